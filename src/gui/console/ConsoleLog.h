@@ -1,0 +1,26 @@
+#pragma once
+// The program's one channel for diagnostics. Every subsystem logs through these functions;
+// the application shell replaces the sink with its console pane, tests with a capture.
+// All functions are safe to call from any thread and never fail.
+
+#include <functional>
+#include <string>
+
+// Appends printf-formatted text (at most consoleMaxMessage characters) without a line break.
+int consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Appends printf-formatted text (at most consoleMaxMessage characters) as one line.
+int consolePrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Appends one finished line; the text is not interpreted as a format.
+int consoleAppendLine(const char* line);
+// Appends the line "ERROR [quonError]: <message>".
+int consoleError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+constexpr int consoleMaxMessage = 512;
+constexpr const char* consoleErrorTag = "quonError";
+
+// Receives each piece of console text; endsLine tells whether a line break follows it.
+// Calls are serialised, so one line is never interleaved with text from another thread.
+using ConsoleSink = std::function<void(const std::string& text, bool endsLine)>;
+
+// Installs a sink and returns the previous one; an empty sink restores standard output.
+ConsoleSink setConsoleSink(ConsoleSink sink);

@@ -1,0 +1,71 @@
+#include "gui/console/ConsoleLog.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+TEST(ConsoleLog, LinesAndFragments)
+{
+    ConsoleCapture capture;
+    consolePrint("Iterations = %d", 7);
+    consolePrint(", residual %.1f", 0.5);
+    consolePrintLine(" done");
+    consoleAppendLine("100% literal, not a format: %s %d");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Iterations = 7, residual 0.5 done",
+                                                         "100% literal, not a format: %s %d"}));
+}
+
+TEST(ConsoleLog, ErrorLineFormat)
+{
+    ConsoleCapture capture;
+    consoleError("could not open %s", "a.tetobj");
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"ERROR [quonError]: could not open a.tetobj"});
+}
+
+TEST(ConsoleLog, MessagesAreCappedAt512Characters)
+{
+    const std::string longText(600, 'x');
+    ConsoleCapture capture;
+    consolePrintLine("%s", longText.c_str());
+    consoleError("%s", longText.c_str());
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(512, 'x'));
+    // The cap applies to the message; the error prefix comes on top.
+    EXPECT_EQ(lines[1], "ERROR [quonError]: " + std::string(512, 'x'));
+}
+
+TEST(ConsoleLog, LinesFromThreadsNeverInterleave)
+{
+    constexpr int threads = 8, perThread = 200;
+    ConsoleCapture capture;
+    {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([t] {
+                for (int i = 0; i < perThread; ++i)
+                    consolePrintLine("thread %d line %d %s", t, i, std::string(40, 'a' + t).c_str());
+            });
+        for (auto& w : workers)
+            w.join();
+    }
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(threads * perThread));
+    for (const auto& line : lines) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &t, &i), 2) << line;
+        EXPECT_EQ(line.substr(line.size() - 40), std::string(40, 'a' + t)) << line;
+    }
+}
+
+TEST(ConsoleLog, EmptySinkRestoresStandardOutput)
+{
+    ConsoleSink previous = setConsoleSink({});
+    testing::internal::CaptureStdout();
+    consolePrintLine("to stdout %d", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout 1\n");
+    setConsoleSink(previous);
+}
