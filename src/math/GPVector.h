@@ -3,6 +3,7 @@
 // every item's `index` equal to its position, so GPAttribute arrays can be indexed by it.
 // The list does not own its items unless its owner calls deleteAll.
 
+#include <cstddef>
 #include <vector>
 
 namespace QuonMath {
