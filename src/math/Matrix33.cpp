@@ -47,11 +47,14 @@ Matrix33 Matrix33::inverse() const
     const double det = determinant();
     if (det == 0.0)
         return identity();
-    // Entry (i, j) is the cofactor of (j, i) over the determinant.
-    return Matrix33(m11 * m22 - m12 * m21, m02 * m21 - m01 * m22, m01 * m12 - m02 * m11,
-                    m12 * m20 - m10 * m22, m00 * m22 - m02 * m20, m02 * m10 - m00 * m12,
-                    m10 * m21 - m11 * m20, m01 * m20 - m00 * m21, m00 * m11 - m01 * m10) *
-           (1.0 / det);
+    // Entry (i, j) is the cofactor of (j, i) over the determinant. Dividing each entry, rather
+    // than multiplying by 1/det, keeps the inverse finite when the determinant is subnormal.
+    Matrix33 r(m11 * m22 - m12 * m21, m02 * m21 - m01 * m22, m01 * m12 - m02 * m11,
+               m12 * m20 - m10 * m22, m00 * m22 - m02 * m20, m02 * m10 - m00 * m12,
+               m10 * m21 - m11 * m20, m01 * m20 - m00 * m21, m00 * m11 - m01 * m10);
+    for (int i = 0; i < 9; ++i)
+        (&r.m00)[i] /= det;
+    return r;
 }
 
 double Matrix33::frobeniusNorm() const
