@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -41,7 +41,14 @@ TEST(Stopwatch, PrintsOneLineOfTheTimeSinceStart)
     watch.printElapsed();
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(00:00:\d+\.\d\d)"))) << lines[0];
+    // A short run prints zero hours and minutes and the seconds with two decimals.
+    int hours = -1, minutes = -1, consumed = 0;
+    double seconds = -1;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%2d:%2d:%lf%n", &hours, &minutes, &seconds, &consumed), 3) << lines[0];
+    EXPECT_EQ(lines[0].substr(0, 6), "00:00:");
+    EXPECT_EQ(consumed, static_cast<int>(lines[0].size()));
+    EXPECT_EQ(lines[0][lines[0].size() - 3], '.');
+    EXPECT_GE(seconds, 0.02);
 }
 
 } // namespace
