@@ -1,0 +1,179 @@
+#include "QuonOGL/src/OGLVertexBuffer.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int positionSlot = 0;
+constexpr int normalSlot = 1;
+constexpr int colorSlot = 2;
+constexpr int texCoordSlot = 3;
+constexpr int initialCapacity = 10;
+
+const void* byteOffset(int offset)
+{
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
+}
+
+} // namespace
+
+OGLVertexBuffer::OGLVertexBuffer(GLenum primitiveMode, GLenum usage) : primitiveMode_(primitiveMode), usage_(usage)
+{
+    glGenBuffers(1, &buffer_);
+}
+
+OGLVertexBuffer::~OGLVertexBuffer()
+{
+    glDeleteBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void OGLVertexBuffer::begin()
+{
+    state_ = State::Building;
+    vertexCount_ = 0;
+    capacity_ = initialCapacity;
+    for (Slot& slot : slots_) {
+        slot.components = -1;
+        slot.client.clear();
+    }
+    declare(positionSlot, 3);
+    declare(normalSlot, 3);
+    declare(colorSlot, 4);
+    declare(texCoordSlot, 3);
+}
+
+void OGLVertexBuffer::declare(int slot, int components)
+{
+    slots_[slot].components = components;
+    slots_[slot].client.assign(static_cast<size_t>(components) * capacity_, 0.0f);
+}
+
+void OGLVertexBuffer::addAttrib(int i, int components)
+{
+    if (state_ != State::Building || !validGenericIndex(i) || components < 1 || components > 4)
+        return;
+    declare(firstGenericSlot + i, components);
+}
+
+void OGLVertexBuffer::setCurrent(int slot, double x, double y, double z, double w)
+{
+    slots_[slot].current = {x, y, z, w};
+}
+
+void OGLVertexBuffer::normal(float x, float y, float z)
+{
+    setCurrent(normalSlot, x, y, z, 0.0);
+}
+
+void OGLVertexBuffer::normal3v(const QuonMath::Vector3& n)
+{
+    normal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z));
+}
+
+void OGLVertexBuffer::color(float r, float g, float b, float a)
+{
+    setCurrent(colorSlot, r, g, b, a);
+}
+
+void OGLVertexBuffer::texCoord(float s, float t, float r)
+{
+    setCurrent(texCoordSlot, s, t, r, 0.0);
+}
+
+void OGLVertexBuffer::setAttrib(int i, float x, float y, float z, float w)
+{
+    if (validGenericIndex(i))
+        setCurrent(firstGenericSlot + i, x, y, z, w);
+}
+
+void OGLVertexBuffer::vertex(float x, float y, float z)
+{
+    if (state_ != State::Building)
+        return;
+    const int v = vertexCount_++;
+    // Doubling when the count reaches the capacity keeps one free entry at all times.
+    if (vertexCount_ >= capacity_) {
+        capacity_ *= 2;
+        for (Slot& slot : slots_) {
+            if (slot.used())
+                slot.client.resize(static_cast<size_t>(slot.components) * capacity_, 0.0f);
+        }
+    }
+    setCurrent(positionSlot, x, y, z, 0.0);
+    for (Slot& slot : slots_) {
+        if (!slot.used())
+            continue;
+        float* entry = slot.client.data() + static_cast<size_t>(slot.components) * v;
+        for (int k = 0; k < slot.components; ++k)
+            entry[k] = static_cast<float>(slot.current[k]);
+    }
+}
+
+void OGLVertexBuffer::vertex3v(const QuonMath::Vector3& p)
+{
+    vertex(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+}
+
+void OGLVertexBuffer::end()
+{
+    if (state_ != State::Building)
+        return;
+    int total = 0;
+    for (Slot& slot : slots_) {
+        slot.offset = -1;
+        slot.size = 0;
+        if (!slot.used())
+            continue;
+        slot.offset = total;
+        slot.size = slot.components * vertexCount_ * static_cast<int>(sizeof(float));
+        total += slot.size;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, total, nullptr, usage_);
+    for (Slot& slot : slots_) {
+        if (slot.used() && slot.size > 0)
+            glBufferSubData(GL_ARRAY_BUFFER, slot.offset, slot.size, slot.client.data());
+        slot.client.clear();
+        slot.client.shrink_to_fit();
+    }
+    state_ = State::Uploaded;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void OGLVertexBuffer::draw() const
+{
+    if (state_ != State::Uploaded)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    const Slot& position = slots_[positionSlot];
+    const Slot& normals = slots_[normalSlot];
+    const Slot& colors = slots_[colorSlot];
+    const Slot& texCoords = slots_[texCoordSlot];
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, byteOffset(normals.offset));
+    glColorPointer(colors.components, GL_FLOAT, 0, byteOffset(colors.offset));
+    glVertexPointer(position.components, GL_FLOAT, 0, byteOffset(position.offset));
+    glTexCoordPointer(texCoords.components, GL_FLOAT, 0, byteOffset(texCoords.offset));
+    // Location 0 is the fixed-function position, so generic attribute 0 is never bound.
+    for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
+        if (!slots_[s].used())
+            continue;
+        glEnableVertexAttribArray(s - firstGenericSlot);
+        glVertexAttribPointer(s - firstGenericSlot, slots_[s].components, GL_FLOAT, GL_FALSE, 0,
+                              byteOffset(slots_[s].offset));
+    }
+    glDrawArrays(primitiveMode_, 0, vertexCount_);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
+        if (slots_[s].used())
+            glDisableVertexAttribArray(s - firstGenericSlot);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}

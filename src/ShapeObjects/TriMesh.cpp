@@ -1,0 +1,396 @@
+#include "ShapeObjects/TriMesh.h"
+
+#include "QuonOGL/src/OGLVertexBuffer.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+using QuonMath::GPVector;
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr double twoPi = 6.283185307179586;
+// Normalisation leaves this margin around the mesh inside the unit box.
+constexpr double boundsMargin = 1.2;
+// The line field is smoothed this strongly, this many times, on every geometry build.
+constexpr double buildLineFieldWeight = 50.0;
+constexpr int buildLineFieldPasses = 3;
+
+// True when the edge v[i]→v[i+1] of t is shared with two or more other triangles.
+bool hasNonManifoldEdge(const Triangle* t)
+{
+    for (int i = 0; i < 3; ++i) {
+        const Vertex* b = t->vertices[(i + 1) % 3];
+        int sharing = 0;
+        for (const Triangle* other : t->vertices[i]->triangles) {
+            if (other != t && other->hasVertex(b))
+                ++sharing;
+        }
+        if (sharing >= 2)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TriMesh::TriMesh(bool normalizeOnBuild_, bool normalsOnBuild_)
+    : normalizeOnBuild(normalizeOnBuild_), normalsOnBuild(normalsOnBuild_)
+{
+    triangles.trackIndex = true;
+    vertices.trackIndex = true;
+    edges.trackIndex = true;
+    corners.trackIndex = true;
+}
+
+TriMesh::TriMesh(const GPVector<Vertex>& vertexList, const GPVector<Triangle>& triangleList,
+                 bool normalizeOnBuild_, bool normalsOnBuild_)
+    : TriMesh(normalizeOnBuild_, normalsOnBuild_)
+{
+    for (Vertex* v : vertexList)
+        vertices.add(v);
+    for (Triangle* t : triangleList)
+        triangles.add(t);
+    build(true);
+}
+
+TriMesh::~TriMesh()
+{
+    vertices.deleteAll();
+    triangles.deleteAll();
+    edges.deleteAll();
+    corners.deleteAll();
+    droppedVertices.deleteAll();
+}
+
+void TriMesh::clearConnectivity()
+{
+    edges.deleteAll();
+    corners.deleteAll();
+    for (Triangle* t : triangles) {
+        t->edges.clear();
+        t->corners.clear();
+    }
+    for (Vertex* v : vertices) {
+        v->triangles.clear();
+        v->edges.clear();
+        v->neighbors.clear();
+        v->corners.clear();
+    }
+}
+
+void TriMesh::build(bool withGeometry)
+{
+    clearConnectivity();
+    linkVertexTriangles();
+    orientTriangles();
+    buildEdges();
+    if (normalizeOnBuild)
+        computeBounds();
+    if (normalsOnBuild)
+        computeNormals();
+    removeDanglingVertices();
+    reportNonManifoldEdges();
+    buildCorners();
+    if (withGeometry)
+        buildGeometry();
+    sparseField.init(triangles, Vector2());
+    matchings.init(corners, 0);
+    eulerCharacteristic = static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
+                          static_cast<int>(triangles.size());
+    consolePrintLine("Euler Characteristic: %d", eulerCharacteristic);
+    consolePrintLine("P: %d, E: %d, V: %d", static_cast<int>(triangles.size()), static_cast<int>(edges.size()),
+                     static_cast<int>(vertices.size()));
+    computeMeanNeighborDistances();
+}
+
+void TriMesh::linkVertexTriangles()
+{
+    for (Triangle* t : triangles) {
+        for (Vertex* v : t->vertices)
+            v->triangles.add(t);
+    }
+}
+
+void TriMesh::orientTriangles()
+{
+    for (Triangle* t : triangles)
+        t->mark = 0;
+    const auto start = std::find_if(triangles.begin(), triangles.end(),
+                                    [](const Triangle* t) { return !hasNonManifoldEdge(t); });
+    if (start == triangles.end()) {
+        consolePrintLine("no manifold triangle to start orientation fixing");
+        return;
+    }
+    std::deque<Triangle*> queue;
+    (*start)->mark = 1;
+    queue.push_back(*start);
+    while (!queue.empty()) {
+        const Triangle* t = queue.front();
+        queue.pop_front();
+        for (Triangle* n : t->edgeNeighbors()) {
+            if (n->mark == 1)
+                continue;
+            n->sharedEdge(*t);
+            n->mark = 1;
+            queue.push_back(n);
+        }
+    }
+}
+
+void TriMesh::buildEdges()
+{
+    meanEdgeLength = 0.0;
+    for (Triangle* r : triangles) {
+        const int n = static_cast<int>(r->vertices.size());
+        for (int i = 0; i < n; ++i) {
+            Vertex* a = r->vertices[i];
+            Vertex* b = r->vertices[(i + 1) % n];
+            Edge* found = nullptr;
+            for (const Triangle* t : a->triangles) {
+                for (Edge* e : t->edges) {
+                    if ((e->end0 == a && e->end1 == b) || (e->end0 == b && e->end1 == a))
+                        found = e;
+                }
+                if (found)
+                    break;
+            }
+            if (!found) {
+                found = new Edge(a, b);
+                a->neighbors.add(b);
+                a->edges.add(found);
+                b->neighbors.add(a);
+                b->edges.add(found);
+                edges.add(found);
+                meanEdgeLength += found->length;
+            }
+            r->edges.add(found);
+            found->triangles.add(r);
+        }
+    }
+    if (!edges.empty())
+        meanEdgeLength /= edges.size();
+}
+
+void TriMesh::removeDanglingVertices()
+{
+    for (unsigned k = 0; k < vertices.size();) {
+        Vertex* v = vertices[k];
+        v->mark = 0;
+        if (!v->triangles.empty()) {
+            ++k;
+            continue;
+        }
+        v->mark = 1;
+        consolePrintLine("Dangling vert %d", v->index);
+        droppedVertices.add(vertices.removeAt(k));
+    }
+}
+
+void TriMesh::reportNonManifoldEdges() const
+{
+    for (const Edge* e : edges) {
+        if (e->triangles.size() >= 3)
+            consolePrintLine("Non-manifold edge %d", e->index);
+    }
+}
+
+void TriMesh::buildCorners()
+{
+    for (const Triangle* t : triangles) {
+        if (t->vertices.size() != 3 || t->edges.size() != 3)
+            return;
+    }
+    for (Triangle* r : triangles) {
+        Corner* c[3];
+        for (int i = 0; i < 3; ++i) {
+            c[i] = new Corner;
+            c[i]->localIndex = i;
+            corners.add(c[i]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            c[i]->triangle = r;
+            r->corners.add(c[i]);
+            c[i]->vertex = r->vertices[i];
+            c[i]->edge = r->edges[(i + 1) % 3];
+            c[i]->edge->corners.add(c[i]);
+            c[i]->edgePerp = r->edgePerps[i];
+            c[i]->prev = c[(i + 2) % 3];
+            c[i]->next = c[(i + 1) % 3];
+        }
+        for (int i = 0; i < 3; ++i)
+            c[i]->sign = c[i]->edge->end0 == c[i]->next->vertex ? 1 : -1;
+    }
+    for (Edge* e : edges) {
+        if (!e->corners.empty())
+            e->corners[0]->opposite = nullptr;
+        if (e->triangles.size() >= 2 && e->corners.size() >= 2) {
+            e->corners[0]->opposite = e->corners[1];
+            e->corners[1]->opposite = e->corners[0];
+        }
+    }
+    for (Triangle* t : triangles) {
+        for (Vertex* v : t->vertices) {
+            for (Corner* c : t->corners) {
+                if (c->vertex == v)
+                    v->corners.add(c);
+            }
+        }
+    }
+    for (Triangle* t : triangles) {
+        for (int i = 0; i < 3; ++i)
+            t->corners[i]->value = t->cornerValues[i];
+    }
+    computeCornerAngles();
+}
+
+void TriMesh::computeCornerAngles()
+{
+    for (Corner* c : corners) {
+        const Vector3& x = c->vertex->position;
+        const Vector3 d1 = c->prev->vertex->position - x;
+        const Vector3 d2 = c->next->vertex->position - x;
+        const Vector3 e1 = d1.normalized();
+        // In the plane, perpendicular to d1, on the side away from d2.
+        const Vector3 w = Vector3::cross(d1, Vector3::cross(d1, d2)).normalized();
+        Vector2 local(Vector3::dot(e1, d2), Vector3::dot(w, d2));
+        local.normalize();
+        double angle = twoPi - std::atan2(local.y, local.x);
+        while (angle > twoPi)
+            angle -= twoPi;
+        while (angle < 0.0)
+            angle += twoPi;
+        c->angle = angle;
+    }
+}
+
+void TriMesh::computeBounds()
+{
+    if (vertices.empty())
+        return;
+    Vector3 lo(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+               std::numeric_limits<double>::max());
+    Vector3 hi = -lo;
+    for (const Vertex* v : vertices) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v->position[k]);
+            hi[k] = std::max(hi[k], v->position[k]);
+        }
+    }
+    center = (lo + hi) * 0.5;
+    const Vector3 half = (hi - lo) * 0.5;
+    radius = boundsMargin * std::max({half.x, half.y, half.z});
+    // All vertices at one point: only move them to the origin, so positions stay finite.
+    if (radius == 0.0)
+        radius = 1.0;
+    normalizeVertices();
+}
+
+void TriMesh::normalizeVertices()
+{
+    for (Vertex* v : vertices)
+        v->position = (v->position - center) / radius;
+}
+
+Vector3 TriMesh::updateCenter()
+{
+    if (vertices.empty())
+        return center;
+    Vector3 lo = vertices[0]->position;
+    Vector3 hi = lo;
+    for (const Vertex* v : vertices) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v->position[k]);
+            hi[k] = std::max(hi[k], v->position[k]);
+        }
+    }
+    center = (lo + hi) * 0.5;
+    return center;
+}
+
+void TriMesh::computeNormals()
+{
+    totalArea = 0.0;
+    for (Triangle* t : triangles)
+        totalArea += t->computePlane();
+    // For a closed mesh the sum does not depend on the test point and is negative when the
+    // plane normals point outward.
+    double signedSum = 0.0;
+    for (const Triangle* t : triangles)
+        signedSum += t->area * Vector3::dot(t->normal, center - t->vertices[0]->position);
+    const double quotient = signedSum / totalArea;
+    const bool planeNormalsInward = std::isnan(quotient) || quotient >= 0.0;
+    for (Triangle* t : triangles) {
+        if (planeNormalsInward)
+            t->normal = -t->normal;
+        else
+            t->flip();
+    }
+    for (Triangle* t : triangles) {
+        Vector3 sum;
+        for (Vertex* v : t->vertices) {
+            v->normal += t->normal * t->area;
+            sum += v->position;
+        }
+        t->centroid = sum * static_cast<double>(1.0f / static_cast<float>(t->vertices.size()));
+    }
+    for (Vertex* v : vertices)
+        v->normal.normalize();
+}
+
+void TriMesh::buildGeometry()
+{
+    for (Triangle* t : triangles) {
+        if (t->corners.size() == 3)
+            t->computeGeometry();
+    }
+    for (Vertex* v : vertices)
+        v->buildTangentFrame();
+    for (Vertex* v : vertices)
+        v->computeCurvature();
+    // The smoothing reads the mean-value weights, so their sums come first.
+    for (Vertex* v : vertices)
+        v->computeWeightSum();
+    for (int pass = 0; pass < buildLineFieldPasses; ++pass)
+        smoothLineField(buildLineFieldWeight);
+    geometryReady = 1;
+}
+
+void TriMesh::computeCurvatures()
+{
+    for (Vertex* v : vertices)
+        v->computeCurvature();
+}
+
+void TriMesh::computeMeanNeighborDistances()
+{
+    for (Vertex* v : vertices) {
+        double sum = 0.0;
+        for (const Vertex* q : v->neighbors)
+            sum += (v->position - q->position).length();
+        v->meanNeighborDistance = v->neighbors.empty() ? 0.0 : sum / v->neighbors.size();
+    }
+}
+
+OGLVertexBuffer* TriMesh::createVertexBatch() const
+{
+    auto* batch = new OGLVertexBuffer(GL_TRIANGLES, GL_STATIC_DRAW);
+    batch->begin();
+    for (const Triangle* t : triangles) {
+        for (const Corner* c : t->corners) {
+            const Vertex* v = c->vertex;
+            batch->normal3v(v->normal);
+            batch->texCoord(static_cast<float>(v->texCoord.x), static_cast<float>(v->texCoord.y), 0.0f);
+            batch->vertex3v(v->position);
+        }
+    }
+    batch->end();
+    return batch;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The triangle surface mesh: built from vertices and triangles into a connected, consistently
+// oriented mesh with edges, a corner table, normals and (optionally) curvature and frames.
+// The mesh owns every vertex, triangle, edge and corner in its four lists; all four track
+// indices, so an element's index is its position and GPAttribute arrays can be indexed by it.
+
+#include "ShapeObjects/Corner.h"
+#include "ShapeObjects/Edge.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/Vertex.h"
+#include "math/GPVector.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+
+#include <string>
+
+class OGLVertexBuffer;
+
+class TriMesh {
+public:
+    // An empty mesh: fill vertices and triangles through the tracking lists, then build.
+    TriMesh(bool normalizeOnBuild, bool normalsOnBuild);
+    // Takes over both lists (the mesh owns their elements from now on) and runs build(true).
+    TriMesh(const QuonMath::GPVector<Vertex>& vertices, const QuonMath::GPVector<Triangle>& triangles,
+            bool normalizeOnBuild, bool normalsOnBuild);
+    ~TriMesh();
+    TriMesh(const TriMesh&) = delete;
+    TriMesh& operator=(const TriMesh&) = delete;
+
+    // Rebuilds edges, corners and everything derived; with geometry also frames and curvature.
+    void build(bool withGeometry);
+
+    void linkVertexTriangles();
+    // Makes the orientation of the first manifold triangle's component consistent.
+    void orientTriangles();
+    void buildEdges();
+    void buildCorners();
+    void computeCornerAngles();
+
+    // Bounding box centre and radius, then normalizeVertices.
+    void computeBounds();
+    void normalizeVertices();
+    // Recomputes the box centre from the current positions into center and returns it.
+    QuonMath::Vector3 updateCenter();
+    // Triangle planes, outward orientation and accumulated vertex normals.
+    void computeNormals();
+    void computeCurvatures();
+
+    // Smooths the principal-direction line field (Eigen's BiCGSTAB).
+    void smoothLineField(double weight);
+    // Smooths the 2D curvature tensor (the math library's sparse solver).
+    void smoothTensorField(double weight);
+
+    // A new static triangle batch of the mesh's corners, owned by the caller; needs a current GL context.
+    OGLVertexBuffer* createVertexBatch() const;
+
+    uint8_t geometryReady = 0;
+    QuonMath::Vector3 center;
+    double meanEdgeLength = 0.0;
+    int eulerCharacteristic = 0;
+    std::string path;
+    std::string name;
+    std::string folder;
+    QuonMath::GPVector<Triangle> triangles;
+    QuonMath::GPVector<Vertex> vertices;
+    QuonMath::GPVector<Edge> edges;
+    QuonMath::GPVector<Corner> corners;
+    double totalArea = 0.0;
+    double radius = 1.0;
+    uint8_t normalizeOnBuild;
+    uint8_t normalsOnBuild;
+    // One 2D vector per triangle and one integer per corner, reset by build; the JVX files use them.
+    QuonMath::GPAttribute<Triangle, QuonMath::Vector2> sparseField;
+    QuonMath::GPAttribute<Corner, int> matchings;
+
+private:
+    void clearConnectivity();
+    void removeDanglingVertices();
+    void reportNonManifoldEdges() const;
+    void buildGeometry();
+    void computeMeanNeighborDistances();
+
+    // Vertices dropped as dangling: no longer part of the mesh, but still owned by it, since
+    // whoever made them may hold pointers to them.
+    QuonMath::GPVector<Vertex> droppedVertices;
+};

@@ -1,0 +1,122 @@
+#include "ShapeObjects/Triangle.h"
+
+#include "ShapeObjects/Corner.h"
+#include "ShapeObjects/Vertex.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <algorithm>
+
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr double oneThird = 0.3333333333333333;
+
+// A quarter turn counter-clockwise.
+Vector2 quarterTurn(const Vector2& v)
+{
+    return v.perp();
+}
+
+} // namespace
+
+Triangle::Triangle(Vertex* a, Vertex* b, Vertex* c)
+{
+    vertices.add(a);
+    vertices.add(b);
+    vertices.add(c);
+}
+
+double Triangle::computePlane()
+{
+    const Vector3& p0 = vertices[0]->position;
+    const Vector3 cross = Vector3::cross(vertices[2]->position - p0, vertices[1]->position - p0);
+    normal = cross.normalized();
+    area = 0.5 * cross.length();
+    return area;
+}
+
+void Triangle::computeGeometry()
+{
+    const Vector3& p0 = vertices[0]->position;
+    const Vector3& p1 = vertices[1]->position;
+    const Vector3& p2 = vertices[2]->position;
+    centroid = (p0 + p1 + p2) * oneThird;
+    origin = p0;
+    axisU = (p1 - p0).normalized();
+    axisV = Vector3::cross(normal, p1 - p0).normalized();
+    localV1x = Vector3::dot(axisU, p1 - origin);
+    localV2x = Vector3::dot(axisU, p2 - origin);
+    localV2y = Vector3::dot(axisV, p2 - origin);
+    Vector2 sum;
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 d = vertices[i]->position - origin;
+        corners[i]->localPos = {Vector3::dot(axisU, d), Vector3::dot(axisV, d)};
+        sum = sum + corners[i]->localPos;
+    }
+    localCentroid = sum * oneThird;
+    for (int i = 0; i < 3; ++i) {
+        // Edge i runs from corner i+1 to corner i+2, the edge opposite corner i.
+        Vector2 perp = quarterTurn(corners[(i + 2) % 3]->localPos - corners[(i + 1) % 3]->localPos);
+        perp.normalize();
+        edgePerps[i] = perp;
+        corners[i]->edgePerp = perp;
+    }
+}
+
+void Triangle::flip()
+{
+    std::swap(vertices[0], vertices[2]);
+    // Keep the edges in the order V0V1, V1V2, V2V0 once they exist, or the corner table built
+    // on them would pair corners with edges that are not opposite them.
+    if (edges.size() == 3)
+        std::swap(edges[0], edges[1]);
+}
+
+bool Triangle::hasVertex(const Vertex* v) const
+{
+    return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
+}
+
+std::vector<Triangle*> Triangle::edgeNeighbors() const
+{
+    std::vector<Triangle*> result;
+    for (int i = 0; i < 3; ++i) {
+        const Vertex* next = vertices[(i + 1) % 3];
+        for (Triangle* t : vertices[i]->triangles) {
+            if (t != this && t->hasVertex(next) && std::find(result.begin(), result.end(), t) == result.end())
+                result.push_back(t);
+        }
+    }
+    // A manifold triangle has at most three edge neighbours.
+    if (result.size() >= 4)
+        consolePrintLine("Triangle %d has %d edge adjacent tris", index, static_cast<int>(result.size()));
+    return result;
+}
+
+void Triangle::sharedEdge(const Triangle& other)
+{
+    int first = -1;
+    for (int i = 0; i < 3 && first < 0; ++i) {
+        if (hasVertex(other.vertices[i]))
+            first = i;
+    }
+    const Vertex* a = first >= 0 ? other.vertices[first] : nullptr;
+    const Vertex* b = nullptr;
+    bool forwardInOther = true;
+    if (a && hasVertex(other.vertices[(first + 1) % 3])) {
+        b = other.vertices[(first + 1) % 3];
+    } else if (a && hasVertex(other.vertices[(first + 2) % 3])) {
+        b = other.vertices[(first + 2) % 3];
+        forwardInOther = false;
+    }
+    if (!b) {
+        consolePrintLine("triangles are not sharing one edge");
+        return;
+    }
+    const int j = static_cast<int>(std::find(vertices.begin(), vertices.end(), a) - vertices.begin());
+    const bool forwardHere = vertices[(j + 1) % 3] == b;
+    if (forwardHere == forwardInOther)
+        flip();
+}

@@ -1,0 +1,197 @@
+#include "ShapeObjects/TriMesh.h"
+#include "TriMeshFixtures.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using QuonMath::Vector3;
+using namespace trimesh_fixtures;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// Every corner sits opposite its own edge, and paired corners share that edge.
+void expectConsistentCornerTable(const TriMesh& mesh)
+{
+    for (const Corner* c : mesh.corners) {
+        const Edge* e = c->edge;
+        const bool oppositeEnds = (e->end0 == c->next->vertex && e->end1 == c->prev->vertex) ||
+                                  (e->end1 == c->next->vertex && e->end0 == c->prev->vertex);
+        EXPECT_TRUE(oppositeEnds) << "corner " << c->index;
+        if (c->opposite) {
+            EXPECT_EQ(c->opposite->opposite, c);
+            EXPECT_EQ(c->opposite->edge, e);
+        }
+    }
+}
+
+// Orientation check independent of computeNormals: (V1 − V0) × (V2 − V0) points away from the
+// origin for a convex mesh around it.
+bool runsCounterClockwiseOutward(const Triangle* t)
+{
+    const Vector3& p0 = t->vertices[0]->position;
+    const Vector3 n = Vector3::cross(t->vertices[1]->position - p0, t->vertices[2]->position - p0);
+    return Vector3::dot(n, p0) > 0.0;
+}
+
+} // namespace
+
+TEST(TriMesh, ClosedTetrahedronIsConnectedWithEulerCharacteristicTwo)
+{
+    ConsoleCapture console;
+    auto mesh = makeTetrahedron(true);
+    mesh->build(false);
+    EXPECT_EQ(mesh->eulerCharacteristic, 2);
+    EXPECT_TRUE(console.contains("Euler Characteristic: 2\n"));
+    EXPECT_TRUE(console.contains("P: 4, E: 6, V: 4\n"));
+    ASSERT_EQ(mesh->edges.size(), 6u);
+    for (const Edge* e : mesh->edges) {
+        ASSERT_EQ(e->corners.size(), 2u);
+        EXPECT_EQ(e->corners[0]->opposite, e->corners[1]);
+        EXPECT_EQ(e->corners[1]->opposite, e->corners[0]);
+    }
+    EXPECT_EQ(mesh->corners.size(), 12u);
+    for (unsigned i = 0; i < mesh->corners.size(); ++i) {
+        EXPECT_EQ(mesh->corners[i]->index, static_cast<int>(i));
+        EXPECT_EQ(mesh->corners[i]->triangle, mesh->triangles[i / 3]);
+        EXPECT_EQ(mesh->corners[i]->localIndex, static_cast<int>(i % 3));
+    }
+    for (const Vertex* v : mesh->vertices) {
+        EXPECT_EQ(v->edges.size(), 3u);
+        EXPECT_FALSE(v->isBoundary());
+        EXPECT_NEAR(v->meanNeighborDistance, std::sqrt(8.0), 1e-12);
+    }
+    expectConsistentCornerTable(*mesh);
+    EXPECT_EQ(mesh->sparseField.size(), 4u);
+    EXPECT_EQ(mesh->matchings.size(), 12u);
+}
+
+TEST(TriMesh, SingleTriangleHasBoundaryEdgesAndAnglesSummingToPi)
+{
+    auto mesh = makeMesh({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});
+    mesh->build(false);
+    ASSERT_EQ(mesh->edges.size(), 3u);
+    for (const Edge* e : mesh->edges)
+        EXPECT_EQ(e->triangles.size(), 1u);
+    double angleSum = 0.0;
+    for (const Corner* c : mesh->corners) {
+        EXPECT_EQ(c->opposite, nullptr);
+        angleSum += c->angle;
+    }
+    EXPECT_NEAR(angleSum, pi, 1e-12);
+    EXPECT_EQ(mesh->eulerCharacteristic, 1);
+    expectConsistentCornerTable(*mesh);
+}
+
+TEST(TriMesh, ClockwiseClosedMeshIsRepairedToOutwardNormals)
+{
+    auto mesh = makeTetrahedron(false);
+    mesh->build(false);
+    for (const Triangle* t : mesh->triangles) {
+        EXPECT_TRUE(runsCounterClockwiseOutward(t)) << "triangle " << t->index;
+        EXPECT_GT(Vector3::dot(t->normal, t->centroid), 0.0) << "triangle " << t->index;
+    }
+    for (const Vertex* v : mesh->vertices)
+        EXPECT_NEAR(Vector3::dot(v->normal, v->position.normalized()), 1.0, 1e-12);
+    // The flips happen after the edges exist; the corner table must still match them.
+    expectConsistentCornerTable(*mesh);
+}
+
+TEST(TriMesh, MixedOrientationOnOneComponentIsMadeConsistent)
+{
+    auto mesh = makeIcosphere(1);
+    // Reverse every other triangle before building.
+    for (unsigned i = 1; i < mesh->triangles.size(); i += 2)
+        std::swap(mesh->triangles[i]->vertices[1], mesh->triangles[i]->vertices[2]);
+    mesh->build(false);
+    for (const Triangle* t : mesh->triangles)
+        EXPECT_TRUE(runsCounterClockwiseOutward(t)) << "triangle " << t->index;
+    expectConsistentCornerTable(*mesh);
+}
+
+TEST(TriMesh, SecondComputeNormalsKeepsOrientation)
+{
+    auto mesh = makeTetrahedron(false);
+    mesh->build(false);
+    mesh->computeNormals();
+    for (const Triangle* t : mesh->triangles) {
+        EXPECT_TRUE(runsCounterClockwiseOutward(t));
+        EXPECT_GT(Vector3::dot(t->normal, t->centroid), 0.0);
+    }
+    for (const Vertex* v : mesh->vertices)
+        EXPECT_NEAR(v->normal.length(), 1.0, 1e-12);
+}
+
+TEST(TriMesh, DanglingVertexIsRemovedAndLastVertexTakesItsPlace)
+{
+    ConsoleCapture console;
+    auto mesh = makeMesh({{0, 0, 0}, {5, 5, 5}, {1, 0, 0}, {0, 1, 0}}, {{0, 2, 3}});
+    Vertex* last = mesh->vertices[3];
+    mesh->build(false);
+    EXPECT_TRUE(console.contains("Dangling vert 1\n"));
+    ASSERT_EQ(mesh->vertices.size(), 3u);
+    EXPECT_EQ(mesh->vertices[1], last);
+    EXPECT_EQ(last->index, 1);
+    EXPECT_TRUE(console.contains("P: 1, E: 3, V: 3\n"));
+}
+
+TEST(TriMesh, ThreeTrianglesOnOneEdgeAreReportedNonManifold)
+{
+    ConsoleCapture console;
+    auto mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}});
+    mesh->build(false);
+    ASSERT_EQ(mesh->edges[0]->triangles.size(), 3u);
+    EXPECT_TRUE(console.contains("Non-manifold edge 0\n"));
+    // Every triangle touches the shared edge, so orientation has no start.
+    EXPECT_TRUE(console.contains("no manifold triangle to start orientation fixing\n"));
+}
+
+TEST(TriMesh, NormalizeOnBuildCentresTheBoxWithMargin)
+{
+    auto mesh = makeMesh({{1, 2, 3}, {5, 2, 3}, {1, 4, 3}, {1, 2, 4}}, {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}}, true);
+    mesh->build(false);
+    Vector3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
+    for (const Vertex* v : mesh->vertices) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v->position[k]);
+            hi[k] = std::max(hi[k], v->position[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(lo[k] + hi[k], 0.0, 1e-12);
+    EXPECT_NEAR(std::max({hi.x, hi.y, hi.z}), 1.0 / 1.2, 1e-12);
+    EXPECT_NEAR(mesh->radius, 2.4, 1e-12);
+    EXPECT_EQ(mesh->center, Vector3(3, 3, 3.5));
+    // Positions map back to the model coordinates.
+    const Vector3 back = mesh->vertices[1]->position * mesh->radius + mesh->center;
+    EXPECT_NEAR((back - Vector3(5, 2, 3)).length(), 0.0, 1e-12);
+}
+
+TEST(TriMesh, ListConstructorTakesOverTheElementsAndBuildsGeometry)
+{
+    auto source = makeIcosphere(1);
+    QuonMath::GPVector<Vertex> vertexList;
+    QuonMath::GPVector<Triangle> triangleList;
+    for (Vertex* v : source->vertices)
+        vertexList.add(v);
+    for (Triangle* t : source->triangles)
+        triangleList.add(t);
+    source->vertices.clear();
+    source->triangles.clear();
+    ConsoleCapture console;
+    TriMesh mesh(vertexList, triangleList, false, true);
+    EXPECT_EQ(mesh.geometryReady, 1);
+    // The line-field smoothing reads the mean-value weights; they must exist before it runs.
+    EXPECT_FALSE(console.contains("Convergence Failure"));
+    for (const Vertex* v : mesh.vertices) {
+        EXPECT_NEAR(v->principalDir1Tangent.length(), 1.0, 1e-12);
+        EXPECT_NEAR(v->tangentU.length(), 1.0, 1e-12);
+        EXPECT_NEAR(QuonMath::Vector3::dot(v->tangentU, v->normal), 0.0, 1e-12);
+    }
+    EXPECT_EQ(mesh.eulerCharacteristic, 2);
+    for (unsigned i = 0; i < mesh.vertices.size(); ++i)
+        EXPECT_EQ(mesh.vertices[i]->index, static_cast<int>(i));
+}
