@@ -1,0 +1,124 @@
+#include "QuonOGL/src/OGLVertexBuffer.h"
+#include "support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The floats of one uploaded slot, read back from the buffer object.
+std::vector<float> readSlot(const OGLVertexBuffer& batch, int slot, int components)
+{
+    std::vector<float> values(static_cast<size_t>(components) * batch.vertexCount());
+    glBindBuffer(GL_ARRAY_BUFFER, batch.bufferObject());
+    glGetBufferSubData(GL_ARRAY_BUFFER, batch.slotOffset(slot), values.size() * sizeof(float), values.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return values;
+}
+
+GLint bufferSize(const OGLVertexBuffer& batch)
+{
+    GLint size = -1;
+    glBindBuffer(GL_ARRAY_BUFFER, batch.bufferObject());
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return size;
+}
+
+} // namespace
+
+class OGLVertexBufferTest : public GLTest {};
+
+TEST_F(OGLVertexBufferTest, SlotsAreUploadedOneBlockAfterAnother)
+{
+    OGLVertexBuffer batch(GL_TRIANGLES, GL_STATIC_DRAW);
+    batch.begin();
+    batch.addAttrib(2, 2);
+    batch.color(0.1f, 0.2f, 0.3f, 0.4f);
+    batch.setAttrib(2, 5.0f, 6.0f, 7.0f, 8.0f);
+    batch.normal3v({0, 0, 1});
+    batch.texCoord(0.5f, 0.25f, 0.0f);
+    batch.vertex(1, 2, 3);
+    batch.normal(1, 0, 0);
+    batch.vertex3v({4, 5, 6});
+    batch.end();
+    ASSERT_EQ(batch.vertexCount(), 2);
+    // Position, normal, colour, texture coordinate, then generic attribute 2 (slot 6).
+    EXPECT_EQ(batch.slotOffset(0), 0);
+    EXPECT_EQ(batch.slotOffset(1), 24);
+    EXPECT_EQ(batch.slotOffset(2), 48);
+    EXPECT_EQ(batch.slotOffset(3), 80);
+    EXPECT_EQ(batch.slotOffset(4), -1);
+    EXPECT_EQ(batch.slotOffset(6), 104);
+    EXPECT_EQ(bufferSize(batch), 120);
+    EXPECT_EQ(readSlot(batch, 0, 3), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(readSlot(batch, 1, 3), (std::vector<float>{0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(readSlot(batch, 2, 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(readSlot(batch, 3, 3), (std::vector<float>{0.5f, 0.25f, 0, 0.5f, 0.25f, 0}));
+    // A two-component slot keeps only the first two components of its current value.
+    EXPECT_EQ(readSlot(batch, 6, 2), (std::vector<float>{5, 6, 5, 6}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OGLVertexBufferTest, ClientArraysDoubleAndKeepEarlierVertices)
+{
+    OGLVertexBuffer batch(GL_POINTS, GL_STATIC_DRAW);
+    batch.begin();
+    const struct {
+        int vertices;
+        int capacity;
+    } steps[] = {{9, 10}, {10, 20}, {19, 20}, {20, 40}, {25, 40}};
+    int added = 0;
+    for (const auto& step : steps) {
+        while (added < step.vertices) {
+            batch.vertex(static_cast<float>(added), 0, 0);
+            ++added;
+        }
+        EXPECT_EQ(batch.capacity(), step.capacity) << step.vertices << " vertices";
+    }
+    batch.end();
+    const std::vector<float> positions = readSlot(batch, 0, 3);
+    ASSERT_EQ(positions.size(), 75u);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(positions[3 * i], static_cast<float>(i));
+}
+
+TEST_F(OGLVertexBufferTest, EmptyBatchUploadsNothingAndLateCallsAreIgnored)
+{
+    OGLVertexBuffer batch(GL_TRIANGLES, GL_STATIC_DRAW);
+    batch.vertex(1, 1, 1); // before begin
+    batch.draw();          // before end
+    EXPECT_EQ(batch.vertexCount(), 0);
+    batch.begin();
+    batch.end();
+    EXPECT_EQ(bufferSize(batch), 0);
+    batch.vertex(1, 1, 1); // after end
+    batch.addAttrib(1, 3);
+    EXPECT_EQ(batch.vertexCount(), 0);
+    EXPECT_EQ(batch.slotOffset(5), -1);
+    batch.draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OGLVertexBufferTest, DrawnBatchCoversTheViewportInItsColour)
+{
+    OGLVertexBuffer batch(GL_TRIANGLES, GL_STATIC_DRAW);
+    batch.begin();
+    batch.color(0.0f, 1.0f, 0.0f, 1.0f);
+    const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& p : square)
+        batch.vertex(p[0], p[1], 0.0f);
+    batch.end();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    batch.draw();
+    const std::vector<unsigned char> pixels = context->readPixels();
+    ASSERT_FALSE(pixels.empty());
+    for (size_t i : {size_t(0), pixels.size() / 2 & ~size_t(3), pixels.size() - 4}) {
+        EXPECT_EQ(pixels[i + 0], 0);
+        EXPECT_EQ(pixels[i + 1], 255);
+        EXPECT_EQ(pixels[i + 2], 0);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
