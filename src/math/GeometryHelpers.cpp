@@ -1,0 +1,117 @@
+#include "math/GeometryHelpers.h"
+
+#include <cmath>
+
+namespace QuonMath {
+
+namespace {
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 6.283185307179586;
+// Below this |det| the ray counts as parallel to the triangle's plane.
+constexpr double parallelTolerance = 1e-13;
+// Within this of ±1 the cosine of two unit directions counts as exactly parallel.
+constexpr double parallelCosineTolerance = 1e-13;
+
+// Into [0, 2π); fmod rather than repeated subtraction, which never ends for huge angles.
+double reduceAngle(double a)
+{
+    a = std::fmod(a, twoPi);
+    return a < 0.0 ? a + twoPi : a;
+}
+} // namespace
+
+bool intersectRayTriangle(const Vector3& V0, const Vector3& V1, const Vector3& V2, Vector3 O, Vector3 D,
+                          double& u, double& v, double& t)
+{
+    const Vector3 e1 = V1 - V0;
+    const Vector3 e2 = V2 - V0;
+    const Vector3 P = Vector3::cross(D, e2);
+    const double det = Vector3::dot(e1, P);
+    if (det > -parallelTolerance && det < parallelTolerance)
+        return false;
+    const double inv = 1.0 / det;
+    const Vector3 T = O - V0;
+    u = inv * Vector3::dot(T, P);
+    if (u < 0.0 || u > 1.0)
+        return false;
+    const Vector3 Q = Vector3::cross(T, e1);
+    v = inv * Vector3::dot(D, Q);
+    if (v < 0.0 || u + v > 1.0)
+        return false;
+    t = inv * Vector3::dot(e2, Q);
+    return true;
+}
+
+double closestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p, Vector3& q)
+{
+    const Vector3 w = p - a;
+    Vector3 d = b - a;
+    const double L = d.length();
+    d.normalize();
+    const double s = Vector3::dot(w, d);
+    if (s < 0.0)
+        q = a;
+    else if (s > L)
+        q = b;
+    else
+        q = a + d * s;
+    return (p - q).length();
+}
+
+double angleDifference(double a, double b)
+{
+    double d = reduceAngle(a) - reduceAngle(b);
+    if (d > pi)
+        d -= twoPi;
+    if (d < -pi)
+        d += twoPi;
+    return d;
+}
+
+double angleBetween(Vector3 u, Vector3 v)
+{
+    u.normalize();
+    v.normalize();
+    const double d = Vector3::dot(u, v);
+    if (std::fabs(d - 1.0) < parallelCosineTolerance)
+        return 0.0;
+    if (std::fabs(d + 1.0) < parallelCosineTolerance)
+        return pi;
+    // The sine from v's component off u keeps the angle accurate where acos is not.
+    Vector3 offAxis = Vector3::cross(u, Vector3::cross(u, v));
+    offAxis.normalize();
+    return std::atan2(std::fabs(Vector3::dot(v, offAxis)), d);
+}
+
+Matrix33 baryBlendMatrix33(const Vector3& weights, const Matrix33& T1, const Matrix33& T2, const Matrix33& T3,
+                           const Matrix33& T4)
+{
+    const double rest = 1.0 - weights.x - weights.y - weights.z;
+    return T1 * weights.x + T2 * weights.y + T3 * weights.z + T4 * rest;
+}
+
+QuadraticRoots solve_quadratic(double A, double B, double C, double D)
+{
+    QuadraticRoots result;
+    if (D < 0.0)
+        return result;
+    const double g = std::copysign(std::sqrt(D), B);
+    if (B + g == g) {
+        if (std::fabs(A) >= std::fabs(C))
+            result.roots << -g, g, A, A;
+        else
+            result.roots << C, C, -g, g;
+    } else {
+        const double q = -(B + g);
+        result.roots << q, C, A, q;
+    }
+    result.count = 2;
+    return result;
+}
+
+Vector3 mapToUnitBall(const Vector3& p)
+{
+    return p / (1.0 + std::sqrt(1.0 + p.lengthSquared()));
+}
+
+} // namespace QuonMath

@@ -1,0 +1,19 @@
+#pragma once
+// Sorting a row's columns and carrying its values along: the loading step of SparseMatrixN.
+
+#include <vector>
+
+namespace QuonMath {
+
+// qsort comparator of two (value, position) records: by value, then by position.
+int compareInts(const void* a, const void* b);
+
+// perm = the positions of a[0..count) in ascending order of value (equal values in position order).
+void argsortInts(const int* a, int count, int* perm);
+
+// v becomes (v[perm[0]], v[perm[1]], …). An empty v is left alone; when the sizes differ the
+// mismatch is reported and v is unchanged.
+void reorderValues(std::vector<double>& v, const std::vector<int>& perm);
+void reorderIndices(std::vector<int>& v, const std::vector<int>& perm);
+
+} // namespace QuonMath

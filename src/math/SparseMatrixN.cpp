@@ -1,0 +1,276 @@
+#include "math/SparseMatrixN.h"
+
+#include "math/IndexSorting.h"
+#include "math/MathOutput.h"
+
+#include <cmath>
+
+namespace QuonMath {
+
+namespace {
+
+// Diagonal entries at most this large in magnitude are not divided by.
+constexpr double preconditionerTolerance = 1e-13;
+
+// y = y + s·x, parallel over entries.
+void addScaled(VectorN& y, double s, const VectorN& x)
+{
+    double* yv = y.values.data();
+    const double* xv = x.values.data();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < y.n; ++i)
+        yv[i] += s * xv[i];
+}
+
+// out = x + s·y, parallel over entries.
+void sumScaled(VectorN& out, const VectorN& x, double s, const VectorN& y)
+{
+    double* ov = out.values.data();
+    const double* xv = x.values.data();
+    const double* yv = y.values.data();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < out.n; ++i)
+        ov[i] = xv[i] + s * yv[i];
+}
+
+// y = s·y + x, parallel over entries.
+void scaleAndAdd(VectorN& y, double s, const VectorN& x)
+{
+    double* yv = y.values.data();
+    const double* xv = x.values.data();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < y.n; ++i)
+        yv[i] = s * yv[i] + xv[i];
+}
+
+void reportBreakdown(int iteration, const char* reason)
+{
+    mathPrintError("Error: Solver breakdown in iteration %d: %s.\n", iteration, reason);
+}
+
+} // namespace
+
+SparseMatrixN::SparseMatrixN(int32_t size)
+    : n(size), values(static_cast<size_t>(size) + 1, 0.0), index(static_cast<size_t>(size) + 1, size + 1)
+{
+}
+
+void SparseMatrixN::beginLoading()
+{
+    loading = true;
+    rowValues.assign(static_cast<size_t>(n), {});
+    rowColumns.assign(static_cast<size_t>(n), {});
+}
+
+void SparseMatrixN::setElement(int32_t row, int32_t col, double value)
+{
+    if (!loading) {
+        mathPrintError("Error: Not loading.\n");
+        return;
+    }
+    if (row < 0 || row >= n || col < 0 || col >= n) {
+        mathPrintError("Error: out of bounds.\n");
+        return;
+    }
+    if (row == col) {
+        values[row] = value;
+        return;
+    }
+    rowValues[row].push_back(value);
+    rowColumns[row].push_back(col);
+}
+
+void SparseMatrixN::setBlock(int32_t row0, int32_t col0, const MatrixNM& m)
+{
+    for (int32_t i = 0; i < m.rows; ++i)
+        for (int32_t j = 0; j < m.cols; ++j)
+            setElement(row0 + i, col0 + j, m.data[i][j]);
+}
+
+void SparseMatrixN::endLoading()
+{
+    if (!loading) {
+        mathPrintError("Error: Not loading.\n");
+        return;
+    }
+    for (int32_t row = 0; row < n; ++row) {
+        std::vector<int>& columns = rowColumns[row];
+        if (columns.empty())
+            continue;
+        std::vector<int> perm(columns.size());
+        argsortInts(columns.data(), static_cast<int>(columns.size()), perm.data());
+        reorderValues(rowValues[row], perm);
+        reorderIndices(columns, perm);
+    }
+    values.resize(static_cast<size_t>(n) + 1);
+    index.resize(static_cast<size_t>(n) + 1);
+    index[0] = n + 1;
+    values[n] = -1.0;
+    int32_t k = n + 1;
+    for (int32_t row = 0; row < n; ++row) {
+        values.insert(values.end(), rowValues[row].begin(), rowValues[row].end());
+        index.insert(index.end(), rowColumns[row].begin(), rowColumns[row].end());
+        k += static_cast<int32_t>(rowColumns[row].size());
+        index[row + 1] = k;
+    }
+    rowValues.clear();
+    rowValues.shrink_to_fit();
+    rowColumns.clear();
+    rowColumns.shrink_to_fit();
+    loading = false;
+}
+
+VectorN SparseMatrixN::operator*(const VectorN& x) const
+{
+    if (x.n != n) {
+        mathPrintError("Error: Mismatched Dimensions.\n");
+        return VectorN();
+    }
+    VectorN y(n);
+    for (int32_t i = 0; i < n; ++i) {
+        double sum = values[i] * x.values[i];
+        for (int32_t k = index[i]; k < index[i + 1]; ++k)
+            sum += values[k] * x.values[index[k]];
+        y.values[i] = sum;
+    }
+    return y;
+}
+
+void SparseMatrixN::multiply(const VectorN& x, VectorN& y) const
+{
+    if (x.n != n || y.n != n) {
+        mathPrintError("Error: Mismatched Dimensions.\n");
+        return;
+    }
+    const double* v = values.data();
+    const int32_t* ix = index.data();
+    const double* xv = x.values.data();
+    double* yv = y.values.data();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < n; ++i) {
+        double sum = v[i] * xv[i];
+        const int32_t end = ix[i + 1];
+        for (int32_t k = ix[i]; k < end; ++k)
+            sum += v[k] * xv[ix[k]];
+        yv[i] = sum;
+    }
+}
+
+void SparseMatrixN::multiplyTransposed(const VectorN& x, VectorN& y) const
+{
+    if (x.n != n || y.n != n) {
+        mathPrintError("Error: Mismatched Dimensions.\n");
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        y.values[i] = values[i] * x.values[i];
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = index[i]; k < index[i + 1]; ++k)
+            y.values[index[k]] += values[k] * x.values[i];
+}
+
+void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
+{
+    if (r.n != n || z.n != n) {
+        mathPrintError("Error: Mismatched Dimensions.\n");
+        return;
+    }
+    const double* diag = values.data();
+    const double* rv = r.values.data();
+    double* zv = z.values.data();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < n; ++i)
+        zv[i] = std::fabs(diag[i]) > preconditionerTolerance ? rv[i] / diag[i] : rv[i];
+}
+
+VectorN SparseMatrixN::solve(const VectorN& b, double tol, int itmax) const
+{
+    if (b.n != n) {
+        mathPrintError("Error: Mismatched Dimensions.\n");
+        return VectorN();
+    }
+    VectorN x(n);
+    solveInPlace(b, x, itmax, 0, tol);
+    return x;
+}
+
+void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int verbose, double tol) const
+{
+    if (b.n != n || x.n != n) {
+        mathPrintError("Error: Mismatched Dimensions.\n");
+        return;
+    }
+    const double bnrm = b.norm();
+    if (bnrm == 0.0) {
+        // The only solution of A·x = 0 the solver can vouch for.
+        x.values.assign(static_cast<size_t>(n), 0.0);
+        return;
+    }
+    VectorN r(n), rt(b), z(n), zt(n), p(n), pt(n), q(n), qt(n), xNext(n);
+    multiply(x, q);
+    r = b - q;
+    applyPreconditioner(r, z);
+
+    double err = r.norm() / bnrm;
+    double rhoPrevious = 1.0;
+    int iterations = 0;
+    for (;;) {
+        const int iteration = iterations + 1;
+        applyPreconditioner(rt, zt);
+        const double rho = VectorN::dot(z, rt);
+        if (rho == 0.0 || !std::isfinite(rho)) {
+            reportBreakdown(iteration, "rho is zero or not finite");
+            break;
+        }
+        if (iteration == 1) {
+            p = z;
+            pt = zt;
+        } else {
+            const double beta = rho / rhoPrevious;
+            scaleAndAdd(p, beta, z);
+            scaleAndAdd(pt, beta, zt);
+        }
+        rhoPrevious = rho;
+        multiply(p, q);
+        const double ptq = VectorN::dot(pt, q);
+        const double alpha = rho / ptq;
+        if (ptq == 0.0 || !std::isfinite(alpha)) {
+            reportBreakdown(iteration, "the search directions are conjugate to zero");
+            break;
+        }
+        multiplyTransposed(pt, qt);
+        sumScaled(xNext, x, alpha, p);
+        addScaled(r, -alpha, q);
+        addScaled(rt, -alpha, qt);
+        applyPreconditioner(r, z);
+        const double stepErr = r.norm() / bnrm;
+        if (!std::isfinite(stepErr)) {
+            reportBreakdown(iteration, "the error estimate is not finite");
+            break;
+        }
+        x.values.swap(xNext.values);
+        err = stepErr;
+        iterations = iteration;
+        if (err < tol || iterations > itmax)
+            break;
+    }
+    if (verbose > 0) {
+        mathPrintMessage("Error estimation = %e", err);
+        mathPrintMessage("Iterations = %d", iterations);
+    }
+}
+
+void SparseMatrixN::toEigen(Eigen::SparseMatrix<double>& target) const
+{
+    std::vector<Eigen::Triplet<double>> triplets;
+    triplets.reserve(values.size());
+    for (int32_t i = 0; i < n; ++i)
+        triplets.emplace_back(i, i, values[i]);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = index[i]; k < index[i + 1]; ++k)
+            triplets.emplace_back(i, index[k], values[k]);
+    target.resize(n, n);
+    target.setFromTriplets(triplets.begin(), triplets.end());
+}
+
+} // namespace QuonMath
