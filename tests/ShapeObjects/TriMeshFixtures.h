@@ -83,12 +83,13 @@ inline std::unique_ptr<TriMesh> makeIcosphere(int levels)
     return makeMesh(points, faces);
 }
 
-// A flat patch in the plane z = 0 of (n+1)×(n+1) lattice points, spacing h, every triangle
-// equilateral (so every angle is acute). Vertex (i, j) has index j·(n+1) + i.
-inline std::unique_ptr<TriMesh> makeEquilateralPatch(int n, double h)
+// A flat patch in the plane z = 0 of (n+1)×(n+1) lattice points: rows `rowHeight` apart, each
+// shifted by h/2 against the one below, points h apart in a row. Every triangle is isosceles with
+// base h; rowHeight = h·√3/2 makes them equilateral, a smaller one makes the apex obtuse.
+// Vertex (i, j) has index j·(n+1) + i.
+inline std::unique_ptr<TriMesh> makeLatticePatch(int n, double h, double rowHeight)
 {
     std::vector<QuonMath::Vector3> points;
-    const double rowHeight = h * std::sqrt(3.0) / 2.0;
     for (int j = 0; j <= n; ++j) {
         for (int i = 0; i <= n; ++i)
             points.push_back({h * (i + 0.5 * j), rowHeight * j, 0.0});
@@ -105,6 +106,11 @@ inline std::unique_ptr<TriMesh> makeEquilateralPatch(int n, double h)
         }
     }
     return makeMesh(points, faces);
+}
+
+inline std::unique_ptr<TriMesh> makeEquilateralPatch(int n, double h)
+{
+    return makeLatticePatch(n, h, h * std::sqrt(3.0) / 2.0);
 }
 
 } // namespace trimesh_fixtures
