@@ -15,6 +15,9 @@
 #include <string>
 
 class OGLVertexBuffer;
+namespace QuonMath {
+class VectorN;
+}
 
 class TriMesh {
 public:
@@ -84,3 +87,8 @@ private:
     // whoever made them may hold pointers to them.
     QuonMath::GPVector<Vertex> droppedVertices;
 };
+
+// Colours every vertex of mesh grey, then each vertex of vertexList by its entry of values (indexed
+// by vertex index): min blue through the hues to max red, values outside [min, max] clamped.
+void colorVerticesByValue(const QuonMath::VectorN& values, const QuonMath::GPVector<Vertex>& vertexList, double max,
+                          TriMesh* mesh, double min);

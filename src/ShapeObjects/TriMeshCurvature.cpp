@@ -1,54 +1,65 @@
-// Mesh-wide curvature passes and the smoothing of the principal-direction field.
+// Mesh-wide curvature passes, the smoothing of the principal-direction field and of the 2D
+// curvature tensor, and colouring vertices by a value.
 
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ColorHelpers.h"
+#include "math/GeometryHelpers.h"
+#include "math/SparseMatrixN.h"
+#include "math/VectorN.h"
 
 #include <Eigen/IterativeLinearSolvers>
-#include <Eigen/Sparse>
+#include <Eigen/SparseCore>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
+using QuonMath::SparseMatrixN;
 using QuonMath::Vector2;
 using QuonMath::Vector3;
+using QuonMath::VectorN;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
-
-double reduceAngle(double a)
-{
-    while (a > twoPi)
-        a -= twoPi;
-    while (a < 0.0)
-        a += twoPi;
-    return a;
-}
-
-double angleDifference(double a, double b)
-{
-    double d = reduceAngle(a) - reduceAngle(b);
-    if (d > pi)
-        d -= twoPi;
-    if (d < -pi)
-        d += twoPi;
-    return d;
-}
+constexpr double halfPi = 1.5707963267948966;
+// The curvature-tensor solve stops at this relative residual or after this many iterations.
+constexpr double tensorSolveTolerance = 1e-10;
+constexpr int tensorSolveIterations = 1500;
+// Mid grey for the vertices a colouring leaves out.
+constexpr double uncolouredGrey = 0.5;
+// Hue of the minimum value in degrees (blue); the maximum maps to 0 (red).
+constexpr float minimumHue = 240.0f;
 
 double tangentAngle(const Vector2& v)
 {
     return std::atan2(v.y, v.x);
 }
 
-// The angle by which a tangent direction turns when carried from v's frame into q's frame
-// along the edge v–q, doubled for a line field.
-double lineTransport(const Vertex* v, const Vertex* q)
+// How a 2D field couples vertex v to its neighbour q: the mean-value weight and the doubled
+// angle by which a tangent direction turns when carried from q's frame into v's along the edge.
+struct NeighborCoupling {
+    int column;
+    double weight;
+    double rotation;
+};
+
+NeighborCoupling couple(const Vertex* v, const Vertex* q)
 {
     const Vector3 e = q->position - v->position;
     const double alpha = tangentAngle(v->worldToTangent(v->projectToTangentPlane(e)));
     const double beta = tangentAngle(q->worldToTangent(q->projectToTangentPlane(e)));
-    return 2.0 * angleDifference(alpha, beta);
+    return {q->index, v->meanValueWeight(q), 2.0 * QuonMath::angleDifference(alpha, beta)};
+}
+
+// Loads −scale·R(rotation) at rows (row, row + 1), columns (column, column + 1).
+void loadRotationBlock(SparseMatrixN& matrix, int row, int column, double scale, double rotation)
+{
+    const double c = scale * std::cos(rotation);
+    const double s = scale * std::sin(rotation);
+    matrix.setElement(row, column, -c);
+    matrix.setElement(row, column + 1, s);
+    matrix.setElement(row + 1, column, -s);
+    matrix.setElement(row + 1, column + 1, -c);
 }
 
 } // namespace
@@ -57,38 +68,34 @@ void TriMesh::smoothLineField(double weight)
 {
     const int n = static_cast<int>(vertices.size());
     Eigen::VectorXd rightSide(2 * n);
-    std::vector<Eigen::Triplet<double>> entries;
+    SparseMatrixN matrix(2 * n);
+    matrix.beginLoading();
     for (Vertex* v : vertices) {
-        const int i = v->index;
+        const int row = 2 * v->index;
         Vector2 u = v->principalDir1Tangent;
         u.normalize();
         if (std::isnan(u.x) || std::isnan(u.y))
             u = {1.0, 0.0};
+        // Lines are unsigned: doubling the angle makes opposite directions equal.
         const double theta = tangentAngle(u);
         v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
-        rightSide[2 * i] = v->lineField.x;
-        rightSide[2 * i + 1] = v->lineField.y;
-        entries.emplace_back(2 * i, 2 * i, weight + 1.0);
-        entries.emplace_back(2 * i + 1, 2 * i + 1, weight + 1.0);
+        rightSide[row] = v->lineField.x;
+        rightSide[row + 1] = v->lineField.y;
         for (const Vertex* q : v->neighbors) {
-            double w = v->meanValueWeight(q);
-            if (std::isnan(w))
-                w = 1.0;
-            double r = lineTransport(v, q);
-            if (std::isnan(r))
-                r = 0.0;
-            const double c = weight * w * std::cos(r);
-            const double s = weight * w * std::sin(r);
-            const int j = q->index;
-            entries.emplace_back(2 * i, 2 * j, -c);
-            entries.emplace_back(2 * i, 2 * j + 1, s);
-            entries.emplace_back(2 * i + 1, 2 * j, -s);
-            entries.emplace_back(2 * i + 1, 2 * j + 1, -c);
+            NeighborCoupling k = couple(v, q);
+            if (std::isnan(k.weight))
+                k.weight = 1.0;
+            if (std::isnan(k.rotation))
+                k.rotation = 0.0;
+            loadRotationBlock(matrix, row, 2 * k.column, weight * k.weight, k.rotation);
         }
+        matrix.setElement(row, row, weight + 1.0);
+        matrix.setElement(row + 1, row + 1, weight + 1.0);
     }
-    Eigen::SparseMatrix<double> matrix(2 * n, 2 * n);
-    matrix.setFromTriplets(entries.begin(), entries.end());
-    Eigen::BiCGSTAB<Eigen::SparseMatrix<double>> solver(matrix);
+    matrix.endLoading();
+    Eigen::SparseMatrix<double> system;
+    matrix.toEigen(system);
+    Eigen::BiCGSTAB<Eigen::SparseMatrix<double>> solver(system);
     const Eigen::VectorXd solution = solver.solve(rightSide);
     if (solver.info() != Eigen::Success)
         consolePrintLine("Convergence Failure");
@@ -97,5 +104,55 @@ void TriMesh::smoothLineField(double weight)
         doubled.normalize();
         const double theta = tangentAngle(doubled) * 0.5;
         v->principalDir1Tangent = {std::cos(theta), std::sin(theta)};
+    }
+}
+
+void TriMesh::smoothTensorField(double weight)
+{
+    const int n = static_cast<int>(vertices.size());
+    VectorN rightSide(3 * n);
+    SparseMatrixN matrix(3 * n);
+    matrix.beginLoading();
+    for (const Vertex* v : vertices) {
+        const int row = 3 * v->index;
+        // Unknowns per vertex: the deviatoric part as a doubled-angle pair, then the mean.
+        const double theta = tangentAngle(v->principalDir1Tangent);
+        const double deviator = (v->k1 - v->k2) * 0.5;
+        rightSide[row] = deviator * std::cos(2.0 * theta);
+        rightSide[row + 1] = deviator * std::sin(2.0 * theta);
+        rightSide[row + 2] = (v->k1 + v->k2) * 0.5;
+        for (const Vertex* q : v->neighbors) {
+            const NeighborCoupling k = couple(v, q);
+            loadRotationBlock(matrix, row, 3 * k.column, weight * k.weight, k.rotation);
+            matrix.setElement(row + 2, 3 * k.column + 2, -weight * k.weight);
+        }
+        for (int c = 0; c < 3; ++c)
+            matrix.setElement(row + c, row + c, weight + 1.0);
+    }
+    matrix.endLoading();
+    const VectorN solution = matrix.solve(rightSide, tensorSolveTolerance, tensorSolveIterations);
+    for (Vertex* v : vertices) {
+        const int row = 3 * v->index;
+        const Vector2 deviator(solution[row], solution[row + 1]);
+        const double mean = solution[row + 2];
+        const double theta = tangentAngle(deviator) * 0.5;
+        const double g = deviator.length();
+        v->principalDir1Tangent = {std::cos(theta), std::sin(theta)};
+        v->principalDir2Tangent = {std::cos(theta + halfPi), std::sin(theta + halfPi)};
+        v->k1 = mean + g;
+        v->k2 = mean - g;
+    }
+}
+
+void colorVerticesByValue(const VectorN& values, const QuonMath::GPVector<Vertex>& vertexList, double max,
+                          TriMesh* mesh, double min)
+{
+    for (Vertex* v : mesh->vertices)
+        QuonMath::setElementColor(*v, uncolouredGrey, uncolouredGrey, uncolouredGrey);
+    for (Vertex* v : vertexList) {
+        const float t = std::clamp(1.0f - static_cast<float>((values[v->index] - min) / (max - min)), 0.0f, 1.0f);
+        float r, g, b;
+        QuonMath::hsvToRgb(minimumHue * t, 1.0f, 1.0f, r, g, b);
+        QuonMath::setElementColor(*v, r, g, b);
     }
 }
