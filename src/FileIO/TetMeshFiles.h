@@ -1,0 +1,25 @@
+#pragma once
+// Tetrahedral mesh files: the ".tetobj" text format and TetGen's ".node"/".ele" pair.
+// Readers are transactional: on any error they print one console line, return false and
+// leave the lists or the mesh as they were.
+
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetVert.h"
+#include "math/GPVector.h"
+
+class TetMesh;
+
+// Appends the vertices ("v x y z"), faces ("f a b c") and tetrahedra ("t a b c d") of a
+// ".tetobj" file to the lists. Indices count from 1, negative ones back from the last vertex
+// so far; a token is cut at its first "/"; index 0 is skipped.
+bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, QuonMath::GPVector<TetFace>& faces,
+                    QuonMath::GPVector<Tet>& tets);
+// Writes the lists as ".tetobj" with six decimals; vertex numbers are element indices + 1.
+bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,
+                     const QuonMath::GPVector<TetFace>& faces, const QuonMath::GPVector<Tet>& tets);
+// Replaces the mesh's vertices and tetrahedra by those of base.node and base.ele, where the
+// path is base + ".ele". Faces and edges are left to the mesh's build.
+bool readTetGenFiles(const char* path, TetMesh& mesh);
+// Writes base.node and base.ele (nodes numbered from 0) for the path base + ".ele".
+bool writeTetGenFiles(const char* path, const TetMesh& mesh);

@@ -1,0 +1,81 @@
+#include "ShapeObjects/Tet.h"
+
+#include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetVert.h"
+
+using QuonMath::Vector3;
+
+namespace {
+constexpr double insideTolerance = 1e-13;
+
+// Determinant of the matrix with columns a, b, c.
+double det3(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    return Vector3::dot(a, Vector3::cross(b, c));
+}
+}
+
+Tet::Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d)
+{
+    vertices.add(a);
+    vertices.add(b);
+    vertices.add(c);
+    vertices.add(d);
+}
+
+void Tet::computeGeometry()
+{
+    const Vector3& p0 = vertices[0]->position;
+    const Vector3& p1 = vertices[1]->position;
+    const Vector3& p2 = vertices[2]->position;
+    const Vector3& p3 = vertices[3]->position;
+    centroid = (p0 + p1 + p2 + p3) * 0.25;
+    origin = p0;
+    axisU = (p1 - p0).normalized();
+    axisW = Vector3::cross(p2 - p0, axisU).normalized();
+    axisV = Vector3::cross(axisW, axisU);
+    localCoords[0] = Vector3();
+    for (int i = 1; i < 4; ++i)
+        localCoords[i] = worldToLocal(vertices[i]->position);
+}
+
+Vector3 Tet::worldToLocal(const Vector3& p) const
+{
+    const Vector3 d = p - origin;
+    return {Vector3::dot(axisU, d), Vector3::dot(axisV, d), Vector3::dot(axisW, d)};
+}
+
+bool Tet::barycentric(double x, double y, double z, double lambda[4]) const
+{
+    const Vector3& p3 = vertices[3]->position;
+    const Vector3 a = vertices[0]->position - p3;
+    const Vector3 b = vertices[1]->position - p3;
+    const Vector3 c = vertices[2]->position - p3;
+    const Vector3 p = Vector3(x, y, z) - p3;
+    const double d = det3(a, b, c);
+    const double divisor = d != 0.0 ? d : 1.0;
+    lambda[0] = det3(p, b, c) / divisor;
+    lambda[1] = det3(a, p, c) / divisor;
+    lambda[2] = det3(a, b, p) / divisor;
+    lambda[3] = 1.0 - lambda[0] - lambda[1] - lambda[2];
+    for (int i = 0; i < 4; ++i) {
+        if (!(lambda[i] > -insideTolerance))
+            return false;
+    }
+    return true;
+}
+
+bool Tet::contains(const Vector3& p) const
+{
+    double lambda[4];
+    return barycentric(p, lambda);
+}
+
+TetFace* Tet::oppositeFace(const TetVert* v) const
+{
+    for (TetFace* f : faces) {
+        if (!f->contains(v))
+            return f;
+    }
+    return nullptr;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A tetrahedron of a tetrahedral mesh with its local frame. The mesh owns it; it owns only
+// its lists.
+
+#include "ShapeObjects/GPElement.h"
+#include "math/GPVector.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+
+class TetVert;
+class TetEdge;
+class TetFace;
+
+class Tet : public GPElement {
+public:
+    Tet() = default;
+    Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d);
+
+    uint8_t visible = 1;
+    // When set the cut plane never hides this tetrahedron.
+    uint8_t keepVisible = 0;
+    uint8_t boundary = 0;
+    QuonMath::GPVector<TetVert> vertices;
+    // (v0v1, v0v2, v0v3, v1v2, v1v3, v2v3)
+    QuonMath::GPVector<TetEdge> edges;
+    // faces[i] is the face opposite vertices[i].
+    QuonMath::GPVector<TetFace> faces;
+    QuonMath::Vector3 centroid;
+    QuonMath::Vector3 origin;
+    QuonMath::Vector3 axisU;
+    QuonMath::Vector3 axisV;
+    QuonMath::Vector3 axisW;
+    // The vertices in the local frame; the first is always the origin.
+    QuonMath::Vector3 localCoords[4];
+
+    // Centroid, origin (v0), the orthonormal frame (axisU along v0v1, axisW normal to the
+    // plane of v0, v1, v2) and the local vertex coordinates.
+    void computeGeometry();
+    QuonMath::Vector3 worldToLocal(const QuonMath::Vector3& p) const;
+    // Barycentric weights of (x, y, z) for v0..v3; true exactly when every weight is above
+    // −1e-13, so points on a face or just outside it count as inside. A flat tetrahedron
+    // gives undivided determinants instead of a division by zero.
+    bool barycentric(double x, double y, double z, double lambda[4]) const;
+    bool barycentric(const QuonMath::Vector3& p, double lambda[4]) const
+    {
+        return barycentric(p.x, p.y, p.z, lambda);
+    }
+    bool contains(const QuonMath::Vector3& p) const;
+    // The first face that does not contain v; null when every face contains it.
+    TetFace* oppositeFace(const TetVert* v) const;
+};

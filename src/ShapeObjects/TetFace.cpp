@@ -1,0 +1,67 @@
+#include "ShapeObjects/TetFace.h"
+
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetVert.h"
+
+#include <algorithm>
+#include <cmath>
+
+using QuonMath::Vector3;
+
+namespace {
+constexpr double facePlaneTolerance = 1e-12;
+constexpr double faceBarycentricTolerance = 1e-14;
+}
+
+TetFace::TetFace(TetVert* a, TetVert* b, TetVert* c)
+{
+    vertices.add(a);
+    vertices.add(b);
+    vertices.add(c);
+}
+
+Vector3 TetFace::centroid() const
+{
+    return (vertices[0]->position + vertices[1]->position + vertices[2]->position) * (1.0 / 3.0);
+}
+
+bool TetFace::contains(const TetVert* v) const
+{
+    return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
+}
+
+bool TetFace::barycentric(const Vector3& p, double lambda[3]) const
+{
+    const Vector3& v0 = vertices[0]->position;
+    const Vector3 d = p - v0;
+    if (std::abs(Vector3::dot(d, normal)) > facePlaneTolerance) {
+        lambda[0] = lambda[1] = lambda[2] = -1.0;
+        return false;
+    }
+    const Vector3 e1 = (vertices[1]->position - v0).normalized();
+    const Vector3 q = Vector3::cross(normal, e1);
+    const Vector3 a = vertices[1]->position - v0;
+    const Vector3 b = vertices[2]->position - v0;
+    const double bq = Vector3::dot(b, q);
+    lambda[2] = Vector3::dot(d, q) / bq;
+    lambda[1] = (Vector3::dot(d, e1) * bq - Vector3::dot(b, e1) * Vector3::dot(d, q)) /
+                (Vector3::dot(a, e1) * bq);
+    lambda[0] = 1.0 - lambda[1] - lambda[2];
+    for (int i = 0; i < 3; ++i) {
+        // Written as a positive test so that non-finite coordinates of a degenerate face fail.
+        if (!(lambda[i] >= -faceBarycentricTolerance && lambda[i] <= 1.0 + faceBarycentricTolerance))
+            return false;
+    }
+    return true;
+}
+
+Tet* TetFace::tetInDirection(const Vector3& dir) const
+{
+    const Tet* t0 = tets[0];
+    Vector3 n = normal;
+    if (Vector3::dot(n, t0->centroid - centroid()) < 0.0)
+        n = -n;
+    if (Vector3::dot(dir, n) > 0.0)
+        return tets[0];
+    return tets.size() == 2 ? tets[1] : nullptr;
+}

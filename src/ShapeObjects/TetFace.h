@@ -1,0 +1,46 @@
+#pragma once
+// A triangular face of a tetrahedral mesh, shared by one tetrahedron (boundary) or two.
+// Made by TetMesh::buildFaces; owns only its lists.
+
+#include "ShapeObjects/AngleFrame.h"
+#include "ShapeObjects/GPElement.h"
+#include "math/GPVector.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+
+class TetVert;
+class TetEdge;
+class Tet;
+class Triangle;
+
+class TetFace : public GPElement {
+public:
+    TetFace() = default;
+    TetFace(TetVert* a, TetVert* b, TetVert* c);
+
+    AngleFrame angleFrame;
+    // The boundary-surface triangle made for this face; null for interior faces.
+    Triangle* surfaceTriangle = nullptr;
+    uint8_t boundary = 0;
+    uint8_t visible = 1;
+    QuonMath::Vector3 normal;
+    QuonMath::GPVector<TetVert> vertices;
+    // Parallel to tets: the vertex of each tetrahedron that is not on this face.
+    QuonMath::GPVector<TetVert> oppositeVertices;
+    // v0v1, v1v2, v2v0 in vertex order.
+    QuonMath::GPVector<TetEdge> edges;
+    QuonMath::GPVector<Tet> tets;
+
+    // Mean of the three vertex positions.
+    QuonMath::Vector3 centroid() const;
+    bool contains(const TetVert* v) const;
+
+    // Barycentric coordinates of a point in the face's plane; false (and −1, −1, −1) when the
+    // point is more than 1e-12 off the plane, otherwise true exactly when all three lie in
+    // [−1e-14, 1 + 1e-14]. Uses the stored normal.
+    bool barycentric(const QuonMath::Vector3& p, double lambda[3]) const;
+    // The tetrahedron on the side dir points to: tets[0] when dir points into it, else tets[1]
+    // (null on the boundary).
+    Tet* tetInDirection(const QuonMath::Vector3& dir) const;
+};

@@ -1,0 +1,146 @@
+#include "ShapeObjects/TetGenAdapter.h"
+
+#include "gui/console/ConsoleLog.h"
+
+#include <fstream>
+
+#ifndef TETLIBRARY
+#define TETLIBRARY
+#endif
+#include <tetgen.h>
+
+using QuonMath::Vector3;
+
+namespace {
+constexpr const char* tetrahedralizeSwitches = "pf";
+constexpr int cornersUsed = 4;
+
+// TetGen takes non-const C strings.
+std::vector<char> mutableString(const std::string& s)
+{
+    return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1);
+}
+
+std::vector<Vector3> pointsOf(const tetgenio& io)
+{
+    std::vector<Vector3> points(static_cast<size_t>(io.numberofpoints));
+    for (int i = 0; i < io.numberofpoints; ++i)
+        points[i] = {io.pointlist[3 * i], io.pointlist[3 * i + 1], io.pointlist[3 * i + 2]};
+    return points;
+}
+
+// Copies the first four corners of each element, rebased to 0; false at the first corner
+// that names no point.
+bool tetsOf(const tetgenio& io, std::vector<std::array<int, 4>>& tets)
+{
+    if (io.numberofcorners < cornersUsed)
+        return false;
+    tets.resize(static_cast<size_t>(io.numberoftetrahedra));
+    for (int t = 0; t < io.numberoftetrahedra; ++t) {
+        for (int k = 0; k < cornersUsed; ++k) {
+            const int corner = io.tetrahedronlist[t * io.numberofcorners + k] - io.firstnumber;
+            if (corner < 0 || corner >= io.numberofpoints)
+                return false;
+            tets[t][k] = corner;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool tetgenTetrahedralize(const std::vector<Vector3>& points,
+                          const std::vector<std::array<int, 3>>& triangles, TetGenMeshData& out)
+{
+    tetgenio in;
+    tetgenio result;
+    in.firstnumber = 0;
+    in.numberofpoints = static_cast<int>(points.size());
+    in.pointlist = new REAL[3 * points.size()];
+    for (size_t i = 0; i < points.size(); ++i) {
+        in.pointlist[3 * i] = points[i].x;
+        in.pointlist[3 * i + 1] = points[i].y;
+        in.pointlist[3 * i + 2] = points[i].z;
+    }
+    in.numberoffacets = static_cast<int>(triangles.size());
+    in.facetlist = new tetgenio::facet[triangles.size()];
+    in.facetmarkerlist = new int[triangles.size()];
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        tetgenio::facet& f = in.facetlist[i];
+        tetgenio::init(&f);
+        f.numberofpolygons = 1;
+        f.polygonlist = new tetgenio::polygon[1];
+        tetgenio::init(&f.polygonlist[0]);
+        f.polygonlist[0].numberofvertices = 3;
+        f.polygonlist[0].vertexlist = new int[3]{triangles[i][0], triangles[i][1], triangles[i][2]};
+        in.facetmarkerlist[i] = 0;
+    }
+    std::vector<char> switches = mutableString(tetrahedralizeSwitches);
+    try {
+        tetrahedralize(switches.data(), &in, &result);
+    } catch (...) {
+        return false;
+    }
+    TetGenMeshData data;
+    data.points = pointsOf(result);
+    if (!tetsOf(result, data.tets))
+        return false;
+    out = std::move(data);
+    return true;
+}
+
+bool tetgenLoadMesh(const std::string& base, TetGenMeshData& out)
+{
+    tetgenio io;
+    std::vector<char> name = mutableString(base);
+    bool loaded = false;
+    try {
+        loaded = io.load_node(name.data()) && io.load_tet(name.data());
+    } catch (...) {
+        loaded = false;
+    }
+    if (!loaded) {
+        consoleError("couldn't read the TetGen files %s.node and %s.ele", base.c_str(), base.c_str());
+        return false;
+    }
+    TetGenMeshData data;
+    data.points = pointsOf(io);
+    if (!tetsOf(io, data.tets)) {
+        consoleError("%s.ele: an element names a node that %s.node does not have", base.c_str(),
+                     base.c_str());
+        return false;
+    }
+    out = std::move(data);
+    return true;
+}
+
+bool tetgenSaveMesh(const std::string& base, const TetGenMeshData& mesh)
+{
+    // TetGen's writers fail silently; make sure both files can be created first.
+    for (const char* extension : {".node", ".ele"}) {
+        std::ofstream probe(base + extension, std::ios::app);
+        if (!probe) {
+            consoleError("couldn't create %s%s", base.c_str(), extension);
+            return false;
+        }
+    }
+    tetgenio io;
+    io.firstnumber = 0;
+    io.numberofpoints = static_cast<int>(mesh.points.size());
+    io.pointlist = new REAL[3 * mesh.points.size()];
+    for (size_t i = 0; i < mesh.points.size(); ++i) {
+        io.pointlist[3 * i] = mesh.points[i].x;
+        io.pointlist[3 * i + 1] = mesh.points[i].y;
+        io.pointlist[3 * i + 2] = mesh.points[i].z;
+    }
+    io.numberofcorners = cornersUsed;
+    io.numberoftetrahedra = static_cast<int>(mesh.tets.size());
+    io.tetrahedronlist = new int[cornersUsed * mesh.tets.size()];
+    for (size_t t = 0; t < mesh.tets.size(); ++t) {
+        for (int k = 0; k < cornersUsed; ++k)
+            io.tetrahedronlist[cornersUsed * t + k] = mesh.tets[t][k];
+    }
+    std::vector<char> name = mutableString(base);
+    io.save_nodes(name.data());
+    io.save_elements(name.data());
+    return true;
+}

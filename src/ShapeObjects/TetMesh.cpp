@@ -1,0 +1,230 @@
+#include "ShapeObjects/TetMesh.h"
+
+#include "FileIO/TetMeshFiles.h"
+#include "QuonOGL/src/OGLVertexBuffer.h"
+#include "ShapeObjects/TetFastMarching.h"
+#include "ShapeObjects/TetGenAdapter.h"
+#include "ShapeObjects/TriMesh.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/Stopwatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using QuonMath::Vector3;
+
+namespace {
+constexpr double boundsStart = 1e14;
+constexpr const char* tetGenExtension = "ele";
+
+bool endsWith(const char* text, const char* suffix)
+{
+    const size_t n = std::strlen(text);
+    const size_t m = std::strlen(suffix);
+    return n >= m && std::strcmp(text + n - m, suffix) == 0;
+}
+
+// Runs one build phase between its console label and the elapsed time.
+template <class Work>
+void timedPhase(const char* label, Work&& work)
+{
+    consolePrint("%s", label);
+    QuonMath::Stopwatch watch;
+    work();
+    watch.printElapsed();
+}
+} // namespace
+
+TetMesh::TetMesh()
+{
+    vertices.trackIndex = true;
+    edges.trackIndex = true;
+    faces.trackIndex = true;
+    tets.trackIndex = true;
+}
+
+TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
+{
+    if (!tetrahedralize(quality, surface)) {
+        consolePrintLine("Error: couldn't tetrahedralize");
+        valid = false;
+        return;
+    }
+    build();
+}
+
+TetMesh::TetMesh(const char* path) : TetMesh()
+{
+    const bool read = endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this)
+                                                       : readTetObjFile(path, vertices, faces, tets);
+    if (!read) {
+        valid = false;
+        return;
+    }
+    isRoot = true;
+    build();
+}
+
+TetMesh::~TetMesh()
+{
+    vertices.deleteAll();
+    edges.deleteAll();
+    faces.deleteAll();
+    tets.deleteAll();
+    delete boundarySurface;
+}
+
+TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)
+{
+    auto* mesh = new TetMesh(quality, current->boundarySurface);
+    if (current->isRoot)
+        mesh->isRoot = true;
+    return mesh;
+}
+
+// The quality argument does not enter TetGen's switches: "pf" is what this system uses.
+bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
+{
+    if (!surface)
+        return false;
+    for (const Corner* c : surface->corners) {
+        if (!c->opposite)
+            return false;
+    }
+    std::vector<Vector3> points;
+    points.reserve(surface->vertices.size());
+    for (const Vertex* v : surface->vertices)
+        points.push_back(v->position);
+    std::vector<std::array<int, 3>> triangles;
+    triangles.reserve(surface->triangles.size());
+    for (const Triangle* t : surface->triangles)
+        triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+    TetGenMeshData result;
+    if (!tetgenTetrahedralize(points, triangles, result))
+        return false;
+
+    vertices.deleteAll();
+    edges.deleteAll();
+    faces.deleteAll();
+    tets.deleteAll();
+    // Back to the surface's own coordinates; the faces are derived by connect.
+    for (const Vector3& p : result.points)
+        vertices.add(new TetVert(p * surface->radius + center));
+    for (const std::array<int, 4>& t : result.tets) {
+        auto* tet = new Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
+        tet->computeGeometry();
+        tets.add(tet);
+    }
+    return true;
+}
+
+void TetMesh::build()
+{
+    computeBounds();
+    for (Tet* t : tets)
+        t->computeGeometry();
+
+    fixCutPlane = true;
+    maskEnabled = false;
+    cutSliderOffset = 2.0;
+    showTets = false;
+    showTransparentTets = false;
+    showIntersectionTet = false;
+    showInfinityIntersection = false;
+    cleanCut = false;
+
+    timedPhase("connecting... ", [this] {
+        connect();
+        double total = 0.0;
+        for (const TetEdge* e : edges)
+            total += (e->v1->position - e->v0->position).length();
+        meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
+    });
+    timedPhase("computing normals... ", [this] { computeFaceNormals(); });
+    computeBoundaryDistance();
+    timedPhase("determining visibility... ", [this] {
+        const double box[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
+        std::copy(box, box + 6, clipBox);
+        cutNormal = Vector3(0.0, 0.0, -1.0);
+        cutOffset = 2.0;
+        displayFactor = 1.0;
+        updateVisibility();
+    });
+
+    consolePrintLine("%s", "");
+    consolePrintLine("TetMesh created:");
+    consolePrintLine("numVerts = %d", static_cast<int>(vertices.size()));
+    consolePrintLine("numEdges = %d", static_cast<int>(edges.size()));
+    consolePrintLine("numFaces = %d", static_cast<int>(faces.size()));
+    consolePrintLine("numTets = %d", static_cast<int>(tets.size()));
+    consolePrintLine("center = <%f %f %f>", center.x, center.y, center.z);
+    consolePrintLine("radius = %f", radius);
+    consolePrintLine("Euler Characteristic = %d",
+                     static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
+                         static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
+
+    for (TetVert* v : vertices) {
+        float sum = 0.0f;
+        for (const TetVert* n : v->neighbors)
+            sum += static_cast<float>((n->position - v->position).length());
+        v->meanEdgeLength = v->neighbors.empty() ? std::numeric_limits<float>::quiet_NaN()
+                                                 : sum / static_cast<float>(v->neighbors.size());
+    }
+
+    delete boundarySurface;
+    boundarySurface = extractBoundarySurface();
+}
+
+void TetMesh::computeBounds()
+{
+    if (vertices.empty())
+        return;
+    Vector3 lo(boundsStart, boundsStart, boundsStart);
+    Vector3 hi = -lo;
+    for (const TetVert* v : vertices) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v->position[k]);
+            hi[k] = std::max(hi[k], v->position[k]);
+        }
+    }
+    center = (lo + hi) * 0.5;
+    double largest = -boundsStart;
+    for (int k = 0; k < 3; ++k)
+        largest = std::max(largest, (hi[k] - lo[k]) * 0.5);
+    // Coinciding vertices would divide by zero: they are only moved to the origin.
+    radius = largest > 0.0 ? largest : 1.0;
+    normalize();
+}
+
+void TetMesh::normalize()
+{
+    for (TetVert* v : vertices)
+        v->position = (v->position - center) / radius;
+}
+
+void TetMesh::denormalize()
+{
+    for (TetVert* v : vertices)
+        v->position = v->position * radius + center;
+}
+
+void TetMesh::computeBoundaryDistance()
+{
+    TetFastMarching marching(this);
+    marching.seedBoundary();
+    marching.march();
+    for (TetVert* v : vertices)
+        v->boundaryDistance = static_cast<float>(marching.distance[v]);
+}
+
+Tet* TetMesh::locatePoint(double x, double y, double z) const
+{
+    double lambda[4];
+    for (Tet* t : tets) {
+        if (t->barycentric(x, y, z, lambda))
+            return t;
+    }
+    return nullptr;
+}

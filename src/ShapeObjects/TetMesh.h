@@ -1,0 +1,125 @@
+#pragma once
+// The tetrahedral mesh every tensor field lives on. It is made empty (for a sub-mesh), by
+// tetrahedralising a closed surface or by reading a mesh file, and then built: normalised
+// into the unit box, connected, oriented, given boundary distances, visibility and its
+// boundary surface. The mesh owns every element, its boundary surface and its face batch.
+
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetEdge.h"
+#include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetVert.h"
+#include "math/GPVector.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class OGLVertexBuffer;
+class TriMesh;
+class Triangle;
+class Vertex;
+
+class TetMesh {
+public:
+    // An empty, unbuilt mesh (isRoot false); the sub-mesh extraction fills and builds it.
+    TetMesh();
+    // Tetrahedralises a closed surface and builds the result. On failure the mesh stays
+    // empty and unbuilt and isValid() is false. The surface is neither kept nor freed.
+    TetMesh(double quality, TriMesh* surface);
+    // Reads a TetGen pair (a path ending in "ele") or a ".tetobj" file and builds the mesh as
+    // a root mesh. When the file cannot be read the mesh stays empty and unbuilt and
+    // isValid() is false, so callers keep their previous mesh.
+    explicit TetMesh(const char* path);
+    ~TetMesh();
+    TetMesh(const TetMesh&) = delete;
+    TetMesh& operator=(const TetMesh&) = delete;
+
+    // False when a constructor could not read or tetrahedralise its input.
+    bool isValid() const { return valid; }
+
+    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pf"); false,
+    // with nothing changed, when a surface corner has no opposite corner.
+    bool tetrahedralize(double quality, TriMesh* surface);
+    // Normalises, connects, orients, measures and reports the mesh (see the .cpp).
+    void build();
+    void computeBounds();
+    void normalize();
+    void denormalize();
+    void computeBoundaryDistance();
+    void connect();
+    void buildEdges();
+    void buildFaces();
+    void computeFaceNormals();
+
+    void setVertexMaskEnabled(bool on);
+    // Recomputes every visible flag and the visible lists from the cut plane and the mask.
+    void updateVisibility();
+    // The clean-cut geometry: cross-sections of the cut tetrahedra and clipped boundary faces.
+    void updateVisibleElements();
+    // The first tetrahedron in list order that contains the point, or null.
+    Tet* locatePoint(double x, double y, double z) const;
+    Tet* locatePoint(const QuonMath::Vector3& p) const { return locatePoint(p.x, p.y, p.z); }
+    // The boundary faces as a closed triangle surface linked back to the mesh; null when a
+    // boundary face has a vertex without a surface vertex. The caller owns the result.
+    TriMesh* extractBoundarySurface();
+    // The face-connected visible region around the seed, pruned of pinch vertices, as a new
+    // built mesh; null when the seed is hidden or nothing remains. Leaves this mesh
+    // denormalised.
+    TetMesh* extractSubMesh(Tet* seed);
+    // (Re)creates the GPU face batch in the current GL context.
+    OGLVertexBuffer* buildFaceBatch();
+
+    // Display box xmin, xmax, ymin, ymax, zmin, zmax.
+    double clipBox[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
+    // A point p is cut away when cutNormal·p + cutOffset < 0.
+    QuonMath::Vector3 cutNormal{0.0, 0.0, -1.0};
+    double cutOffset = 2.0;
+    QuonMath::GPAttribute<TetVert, int> vertexMask;
+    bool fixCutPlane = true;
+    bool maskEnabled = false;
+    double cutSliderOffset = 2.0;
+    double displayFactor = 1.0;
+    bool showTets = false;
+    bool showTransparentTets = false;
+    bool showIntersectionTet = false;
+    bool showInfinityIntersection = false;
+    bool cleanCut = false;
+    // Owned.
+    TriMesh* boundarySurface = nullptr;
+    // Owned element lists, tracking indices.
+    QuonMath::GPVector<TetVert> vertices;
+    QuonMath::GPVector<TetEdge> edges;
+    QuonMath::GPVector<TetFace> faces;
+    QuonMath::GPVector<Tet> tets;
+    // Derived views, not owning.
+    QuonMath::GPVector<Tet> cutTets;
+    QuonMath::GPVector<TetFace> visibleFaces;
+    QuonMath::GPVector<TetVert> visibleVertices;
+    QuonMath::GPVector<TetEdge> visibleEdges;
+    QuonMath::GPAttribute<Triangle, TetFace*> faceOfTriangle;
+    QuonMath::GPAttribute<Vertex, TetVert*> vertOfSurfaceVertex;
+    bool isRoot = false;
+    // For a sub-mesh: each vertex's index in the root mesh.
+    QuonMath::GPAttribute<TetVert, int> parentIndices;
+    // Clean-cut geometry: polygons are records (count n, then n indices into cutPoints).
+    std::vector<QuonMath::Vector3> cutPoints;
+    std::vector<int32_t> cutPolygons;
+    std::vector<Tet*> cutPolygonTets;
+    std::vector<int32_t> clippedPolygons;
+    std::vector<QuonMath::Vector3> clippedFaceNormals;
+    std::vector<QuonMath::Vector3> clippedPointNormals;
+    std::vector<Tet*> clippedTets;
+    // Bounding-box centre and largest half extent before normalisation.
+    QuonMath::Vector3 center;
+    double radius = 1.0;
+    double meanEdgeLength = 0.0;
+    std::unique_ptr<OGLVertexBuffer> faceBatch;
+
+private:
+    bool valid = true;
+};
+
+// A new mesh tetrahedralised from current's boundary surface, a root mesh when current is
+// one; check isValid() before installing it.
+TetMesh* tetrahedralizeSurface(TetMesh* current, double quality);

@@ -1,0 +1,47 @@
+// The GPU face batch of a TetMesh: every face as a triangle whose vertices also carry the
+// other two corners and the opposite vertices, for the tetrahedron shaders.
+
+#include "ShapeObjects/TetMesh.h"
+
+#include "QuonOGL/src/OGLVertexBuffer.h"
+
+using QuonMath::Vector3;
+
+namespace {
+// Generic attributes: the next corner, the corner after it, and the opposite vertices.
+constexpr int nextCornerAttrib = 12;
+constexpr int secondCornerAttrib = 13;
+constexpr int firstOppositeAttrib = 14;
+constexpr int secondOppositeAttrib = 15;
+// Stands for the missing second opposite vertex of a boundary face.
+constexpr float noOpposite = 1e7f;
+
+void setPointAttrib(OGLVertexBuffer& batch, int attrib, const Vector3& p)
+{
+    batch.setAttrib(attrib, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f);
+}
+} // namespace
+
+OGLVertexBuffer* TetMesh::buildFaceBatch()
+{
+    faceBatch = std::make_unique<OGLVertexBuffer>(GL_TRIANGLES, GL_STATIC_DRAW);
+    OGLVertexBuffer& batch = *faceBatch;
+    batch.begin();
+    for (const int attrib : {nextCornerAttrib, secondCornerAttrib, firstOppositeAttrib, secondOppositeAttrib})
+        batch.addAttrib(attrib, 3);
+    for (const TetFace* f : faces) {
+        batch.normal3v(f->normal);
+        setPointAttrib(batch, firstOppositeAttrib, f->oppositeVertices[0]->position);
+        if (f->tets.size() == 2 && f->oppositeVertices.size() == 2)
+            setPointAttrib(batch, secondOppositeAttrib, f->oppositeVertices[1]->position);
+        else
+            batch.setAttrib(secondOppositeAttrib, noOpposite, noOpposite, noOpposite, 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            setPointAttrib(batch, nextCornerAttrib, f->vertices[(k + 1) % 3]->position);
+            setPointAttrib(batch, secondCornerAttrib, f->vertices[(k + 2) % 3]->position);
+            batch.vertex3v(f->vertices[k]->position);
+        }
+    }
+    batch.end();
+    return faceBatch.get();
+}

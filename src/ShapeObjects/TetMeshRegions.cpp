@@ -1,0 +1,208 @@
+// Derived meshes of a TetMesh: its boundary surface and the sub-mesh of a visible region.
+
+#include "ShapeObjects/TetMesh.h"
+
+#include "ShapeObjects/TriMesh.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <algorithm>
+#include <deque>
+
+using QuonMath::Vector3;
+
+namespace {
+// The tetrahedron across face f from t, or null on the boundary.
+Tet* across(const TetFace* f, const Tet* t)
+{
+    if (f->tets.size() != 2)
+        return nullptr;
+    return f->tets[0] == t ? f->tets[1] : f->tets[0];
+}
+
+// Breadth-first over visible tetrahedra through shared faces, from seed, among those that
+// pass accept; returns them in visiting order.
+template <class Accept>
+std::vector<Tet*> visibleRegion(Tet* seed, size_t tetCount, Accept accept)
+{
+    std::vector<char> taken(tetCount, 0);
+    std::vector<Tet*> region;
+    std::deque<Tet*> queue{seed};
+    taken[seed->index] = 1;
+    while (!queue.empty()) {
+        Tet* t = queue.front();
+        queue.pop_front();
+        region.push_back(t);
+        for (const TetFace* f : t->faces) {
+            Tet* n = across(f, t);
+            if (n && !taken[n->index] && n->visible && accept(n)) {
+                taken[n->index] = 1;
+                queue.push_back(n);
+            }
+        }
+    }
+    return region;
+}
+
+// True when the visible tetrahedra around u are not all connected through faces.
+bool isPinch(const TetVert* u, size_t tetCount)
+{
+    Tet* last = nullptr;
+    size_t visibleCount = 0;
+    for (Tet* t : u->tets) {
+        if (t->visible) {
+            last = t;
+            ++visibleCount;
+        }
+    }
+    if (!last)
+        return false;
+    const auto aroundU = visibleRegion(last, tetCount, [u](const Tet* t) {
+        return std::find(t->vertices.begin(), t->vertices.end(), u) != t->vertices.end();
+    });
+    return aroundU.size() != visibleCount;
+}
+} // namespace
+
+TriMesh* TetMesh::extractBoundarySurface()
+{
+    for (TetFace* f : faces) {
+        if (f->tets.size() != 1)
+            continue;
+        f->tets[0]->boundary = 1;
+        for (TetVert* v : f->vertices)
+            v->boundary = 1;
+    }
+    auto* surface = new TriMesh(false, true);
+    for (TetVert* v : vertices) {
+        if (!v->boundary)
+            continue;
+        auto* s = new Vertex(v->position.x, v->position.y, v->position.z);
+        v->surfaceVertex = s;
+        s->link = v;
+        surface->vertices.add(s);
+    }
+    for (TetFace* f : faces) {
+        if (!f->boundary)
+            continue;
+        Vertex* s[3] = {f->vertices[0]->surfaceVertex, f->vertices[1]->surfaceVertex,
+                        f->vertices[2]->surfaceVertex};
+        if (!s[0] || !s[1] || !s[2] || f->tets.empty()) {
+            consoleError("Verts for surface tri not on surface!");
+            delete surface;
+            for (TetVert* v : vertices)
+                v->surfaceVertex = nullptr;
+            for (TetFace* g : faces)
+                g->surfaceTriangle = nullptr;
+            return nullptr;
+        }
+        const Vector3 c = (s[0]->position + s[1]->position + s[2]->position) * (1.0 / 3.0);
+        const Vector3 n =
+            Vector3::cross(s[0]->position - s[1]->position, s[2]->position - s[1]->position).normalized();
+        if (Vector3::dot(n, f->tets[0]->centroid - c) < 0.0)
+            std::swap(s[0], s[2]);
+        auto* triangle = new Triangle(s);
+        f->surfaceTriangle = triangle;
+        triangle->link = f;
+        surface->triangles.add(triangle);
+    }
+    surface->build(true);
+
+    faceOfTriangle.init(surface->triangles, nullptr);
+    for (TetFace* f : faces) {
+        if (!f->surfaceTriangle)
+            continue;
+        faceOfTriangle[f->surfaceTriangle] = f;
+        for (Edge* se : f->surfaceTriangle->edges) {
+            for (TetEdge* e : f->edges) {
+                const Vertex* a = e->v0->surfaceVertex;
+                const Vertex* b = e->v1->surfaceVertex;
+                if ((a == se->end0 && b == se->end1) || (a == se->end1 && b == se->end0)) {
+                    se->tag = e;
+                    break;
+                }
+            }
+        }
+    }
+    vertOfSurfaceVertex.init(surface->vertices, nullptr);
+    for (TetVert* v : vertices) {
+        if (v->surfaceVertex)
+            vertOfSurfaceVertex[v->surfaceVertex] = v;
+    }
+    return surface;
+}
+
+TetMesh* TetMesh::extractSubMesh(Tet* seed)
+{
+    if (!seed || !seed->visible)
+        return nullptr;
+    std::vector<Tet*> region = visibleRegion(seed, tets.size(), [](const Tet*) { return true; });
+
+    std::vector<TetVert*> regionVertices;
+    std::vector<char> listed(vertices.size(), 0);
+    for (const Tet* t : region) {
+        for (TetVert* v : t->vertices) {
+            if (!listed[v->index]) {
+                listed[v->index] = 1;
+                regionVertices.push_back(v);
+            }
+        }
+    }
+
+    // Pinch pruning: a vertex whose visible tetrahedra fall apart into face-connected groups
+    // is dropped with all its tetrahedra, until a pass drops nothing.
+    std::vector<char> droppedTet(tets.size(), 0);
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        std::vector<TetVert*> kept;
+        for (TetVert* u : regionVertices) {
+            if (!isPinch(u, tets.size())) {
+                kept.push_back(u);
+                continue;
+            }
+            dropped = true;
+            for (const Tet* t : u->tets)
+                droppedTet[t->index] = 1;
+        }
+        regionVertices.swap(kept);
+    }
+    region.erase(std::remove_if(region.begin(), region.end(), [&](const Tet* t) { return droppedTet[t->index]; }),
+                 region.end());
+    if (region.empty())
+        return nullptr;
+
+    // Only vertices that a remaining tetrahedron uses go into the sub-mesh.
+    std::vector<char> used(vertices.size(), 0);
+    for (const Tet* t : region) {
+        for (const TetVert* v : t->vertices)
+            used[v->index] = 1;
+    }
+    regionVertices.erase(std::remove_if(regionVertices.begin(), regionVertices.end(),
+                                        [&](const TetVert* v) { return !used[v->index]; }),
+                         regionVertices.end());
+
+    denormalize();
+    auto* sub = new TetMesh();
+    sub->parentIndices.init(static_cast<int>(regionVertices.size()), -1);
+    const bool inheritParents = !isRoot && parentIndices.size() == vertices.size();
+    std::vector<TetVert*> copyOf(vertices.size(), nullptr);
+    for (size_t k = 0; k < regionVertices.size(); ++k) {
+        const TetVert* u = regionVertices[k];
+        auto* v = new TetVert(u->position);
+        sub->vertices.add(v);
+        copyOf[u->index] = v;
+        if (isRoot)
+            sub->parentIndices.values[k] = u->index;
+        else if (inheritParents)
+            sub->parentIndices.values[k] = parentIndices[u];
+        else
+            consoleError("Non-root mesh has no parent indices!");
+    }
+    for (const Tet* t : region) {
+        auto* copy = new Tet(copyOf[t->vertices[0]->index], copyOf[t->vertices[1]->index],
+                             copyOf[t->vertices[2]->index], copyOf[t->vertices[3]->index]);
+        copy->slots[3] = t->index;
+        sub->tets.add(copy);
+    }
+    sub->build();
+    return sub;
+}

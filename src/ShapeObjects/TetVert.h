@@ -1,0 +1,37 @@
+#pragma once
+// A vertex of a tetrahedral mesh. The mesh owns it and fills its incidence lists in
+// TetMesh::connect; the vertex owns only its lists.
+
+#include "ShapeObjects/AngleFrame.h"
+#include "ShapeObjects/GPElement.h"
+#include "math/GPVector.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+
+class TetEdge;
+class TetFace;
+class Tet;
+class Vertex;
+
+class TetVert : public GPElement {
+public:
+    TetVert() = default;
+    explicit TetVert(const QuonMath::Vector3& p) : position(p) {}
+
+    AngleFrame angleFrame;
+    // The boundary-surface vertex made for this vertex; null for interior vertices.
+    Vertex* surfaceVertex = nullptr;
+    uint8_t boundary = 0;
+    uint8_t visible = 1;
+    // Mean distance to the neighbours, set by TetMesh::build.
+    float meanEdgeLength = 0.0f;
+    // Distance to the mesh boundary along the mesh; −1 until computed.
+    float boundaryDistance = -1.0f;
+    QuonMath::Vector3 position;
+    // Entry i of neighbors is the other end of entry i of edges.
+    QuonMath::GPVector<TetVert> neighbors;
+    QuonMath::GPVector<TetEdge> edges;
+    QuonMath::GPVector<TetFace> faces;
+    QuonMath::GPVector<Tet> tets;
+};
