@@ -9,6 +9,10 @@ namespace QuonMath {
 
 namespace {
 
+// Below this many rows or entries a loop runs on the calling thread: starting the thread
+// team would cost more than the loop.
+constexpr int32_t parallelMinimumSize = 4096;
+
 // Diagonal entries at most this large in magnitude are not divided by.
 constexpr double preconditionerTolerance = 1e-13;
 
@@ -17,7 +21,7 @@ void addScaled(VectorN& y, double s, const VectorN& x)
 {
     double* yv = y.values.data();
     const double* xv = x.values.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (y.n >= parallelMinimumSize)
     for (int32_t i = 0; i < y.n; ++i)
         yv[i] += s * xv[i];
 }
@@ -28,7 +32,7 @@ void sumScaled(VectorN& out, const VectorN& x, double s, const VectorN& y)
     double* ov = out.values.data();
     const double* xv = x.values.data();
     const double* yv = y.values.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (out.n >= parallelMinimumSize)
     for (int32_t i = 0; i < out.n; ++i)
         ov[i] = xv[i] + s * yv[i];
 }
@@ -38,7 +42,7 @@ void scaleAndAdd(VectorN& y, double s, const VectorN& x)
 {
     double* yv = y.values.data();
     const double* xv = x.values.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (y.n >= parallelMinimumSize)
     for (int32_t i = 0; i < y.n; ++i)
         yv[i] = s * yv[i] + xv[i];
 }
@@ -146,7 +150,7 @@ void SparseMatrixN::multiply(const VectorN& x, VectorN& y) const
     const int32_t* ix = index.data();
     const double* xv = x.values.data();
     double* yv = y.values.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
     for (int32_t i = 0; i < n; ++i) {
         double sum = v[i] * xv[i];
         const int32_t end = ix[i + 1];
@@ -178,7 +182,7 @@ void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
     const double* diag = values.data();
     const double* rv = r.values.data();
     double* zv = z.values.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
     for (int32_t i = 0; i < n; ++i)
         zv[i] = std::fabs(diag[i]) > preconditionerTolerance ? rv[i] / diag[i] : rv[i];
 }
@@ -219,7 +223,9 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         applyPreconditioner(rt, zt);
         const double rho = VectorN::dot(z, rt);
         if (rho == 0.0 || !std::isfinite(rho)) {
-            reportBreakdown(iteration, "rho is zero or not finite");
+            // A residual that already meets the tolerance (a zero one, say) is no breakdown.
+            if (!(err < tol))
+                reportBreakdown(iteration, "rho is zero or not finite");
             break;
         }
         if (iteration == 1) {
