@@ -189,3 +189,36 @@ TEST(PlyMesh, MissingFileIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// The build generates the default sphere into data/; tests run from src/ as the program does.
+TEST(PlyMesh, DefaultSphereOfDirectionsReadsBackClosedAndOutward)
+{
+    constexpr const char* spherePath = "../data/common_models/sphere_V65538.ply";
+    FILE* file = std::fopen(spherePath, "rb");
+    ASSERT_NE(file, nullptr) << spherePath << " is missing; the default_data target writes it";
+    PlyMesh sphere(file);
+    ASSERT_TRUE(sphere.ok()) << sphere.error;
+    ASSERT_EQ(sphere.vlist.size(), 65538u);
+    ASSERT_EQ(sphere.tlist.size(), 131072u);
+    sphere.initialize();
+    sphere.calc_face_normals();
+    sphere.calc_vertex_normals();
+    EXPECT_EQ(sphere.elist.size(), 196608u);
+    // Written counter-clockwise from outside, so the corner-order normals were turned around.
+    EXPECT_TRUE(sphere.normalsFlipped);
+    double worst = 1.0;
+    for (const PlyMeshTriangle* t : sphere.tlist) {
+        const Vector3 centroid = (t->verts[0]->position + t->verts[1]->position + t->verts[2]->position) / 3.0;
+        worst = std::min(worst, Vector3::dot(t->normal, centroid.normalized()));
+    }
+    // Seven halvings leave triangles spanning under a degree: each normal is within that of radial.
+    EXPECT_GT(worst, std::cos(0.02));
+    for (const PlyMeshVertex* v : sphere.vlist)
+        ASSERT_NEAR(v->position.length(), 1.0, 1e-6);
+    // Area converges to the sphere's 4π from below.
+    EXPECT_NEAR(sphere.totalArea, 4.0 * M_PI, 4.0 * M_PI * 1e-3);
+}
+
+} // namespace
