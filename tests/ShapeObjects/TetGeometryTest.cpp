@@ -1,0 +1,211 @@
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetVert.h"
+#include "ShapeObjects/TetWalks.h"
+
+#include "TetGridFixture.h"
+#include "TetMeshFixtures.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using QuonMath::Vector3;
+using namespace tetmesh_fixtures;
+
+namespace {
+// Exact inputs give results within a few rounding steps.
+constexpr double tight = 1e-14;
+
+void expectVector(const Vector3& actual, const Vector3& expected)
+{
+    EXPECT_NEAR((actual - expected).length(), 0.0, tight) << "<" << actual.x << " " << actual.y << " " << actual.z << ">";
+}
+
+// A free-standing unit tetrahedron with its face opposite v3 (normal +z).
+struct LooseTet {
+    std::vector<std::unique_ptr<TetVert>> v;
+    Tet tet;
+    TetFace bottom;
+    LooseTet()
+    {
+        for (const Vector3& p : unitTetPoints)
+            v.push_back(std::make_unique<TetVert>(p));
+        tet = Tet(v[0].get(), v[1].get(), v[2].get(), v[3].get());
+        bottom = TetFace(v[0].get(), v[1].get(), v[2].get());
+        bottom.normal = {0, 0, 1};
+        tet.computeGeometry();
+    }
+};
+} // namespace
+
+TEST(AngleFrame, ZeroAnglesGiveTheFixedDirections)
+{
+    const AngleFrame frame;
+    expectVector(frame.directions[0], {0, 0, 1});
+    expectVector(frame.directions[1], {0, 1, 0});
+    expectVector(frame.directions[2], {-1, 0, 0});
+    for (int i = 0; i < 3; ++i)
+        expectVector(frame.directions[i + 3], -frame.directions[i]);
+}
+
+TEST(Tet, FrameOfTheUnitTetrahedron)
+{
+    const LooseTet t;
+    expectVector(t.tet.axisU, {1, 0, 0});
+    expectVector(t.tet.axisV, {0, -1, 0});
+    expectVector(t.tet.axisW, {0, 0, -1});
+    expectVector(Vector3::cross(t.tet.axisU, t.tet.axisV), t.tet.axisW);
+    const Vector3 local[4] = {{0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (int i = 0; i < 4; ++i)
+        expectVector(t.tet.localCoords[i], local[i]);
+    expectVector(t.tet.centroid, {0.25, 0.25, 0.25});
+}
+
+TEST(Tet, BarycentricCoordinatesAndTheInsideWindow)
+{
+    const LooseTet t;
+    double lambda[4];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(t.tet.barycentric(unitTetPoints[i], lambda));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(lambda[k], k == i ? 1.0 : 0.0, tight);
+    }
+    ASSERT_TRUE(t.tet.barycentric(t.tet.centroid, lambda));
+    for (double l : lambda)
+        EXPECT_NEAR(l, 0.25, tight);
+    struct Case {
+        double below;
+        bool inside;
+    };
+    for (const Case c : {Case{1e-14, true}, Case{1e-12, false}})
+        EXPECT_EQ(t.tet.barycentric(0.25, 0.25, -c.below, lambda), c.inside) << c.below << " below the face z = 0";
+}
+
+TEST(Tet, FlatTetrahedronGivesUndividedCoordinates)
+{
+    std::vector<std::unique_ptr<TetVert>> v;
+    for (const Vector3& p : std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}})
+        v.push_back(std::make_unique<TetVert>(p));
+    const Tet flat(v[0].get(), v[1].get(), v[2].get(), v[3].get());
+    double lambda[4];
+    flat.barycentric(0.5, 0.5, 1.0, lambda);
+    for (double l : lambda)
+        EXPECT_TRUE(std::isfinite(l));
+}
+
+TEST(TetFace, BarycentricInAndOffThePlane)
+{
+    const LooseTet t;
+    double lambda[3];
+    ASSERT_TRUE(t.bottom.barycentric({0.2, 0.3, 0.0}, lambda));
+    EXPECT_NEAR(lambda[0], 0.5, tight);
+    EXPECT_NEAR(lambda[1], 0.2, tight);
+    EXPECT_NEAR(lambda[2], 0.3, tight);
+    EXPECT_FALSE(t.bottom.barycentric({0.2, 0.3, 2e-12}, lambda));
+    for (double l : lambda)
+        EXPECT_EQ(l, -1.0);
+    EXPECT_FALSE(t.bottom.barycentric({0.8, 0.3, 0.0}, lambda));
+}
+
+TEST(TetFace, DirectionInThePlaneGivesTheSecondTetrahedronOrNone)
+{
+    auto mesh = makeTwoTets();
+    mesh->build();
+    for (const TetFace* f : mesh->faces) {
+        const Vector3 inPlane = f->vertices[1]->position - f->vertices[0]->position;
+        EXPECT_EQ(f->tetInDirection(inPlane), f->tets.size() == 2 ? f->tets[1] : nullptr);
+        const Vector3 intoFirst = f->tets[0]->centroid - f->centroid();
+        EXPECT_EQ(f->tetInDirection(intoFirst), f->tets[0]);
+    }
+}
+
+TEST(TetWalks, RotateAroundTheSharedEdge)
+{
+    auto mesh = makeTwoTets();
+    mesh->build();
+    Tet* first = mesh->tets[0];
+    const TetEdge* e = first->edges[3]; // v1v2, on the shared face
+    TetFace* face = nullptr;
+    Tet* next = nullptr;
+    rotateAroundEdge(e, nullptr, first, face, next);
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->contains(e->v0) && face->contains(e->v1));
+    if (face->tets.size() == 2)
+        EXPECT_EQ(next, mesh->tets[1]);
+    else
+        EXPECT_EQ(next, nullptr);
+    TetFace* other = nullptr;
+    rotateAroundEdge(e, face, first, other, next);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, face);
+}
+
+TEST(TetWalks, WalkCases)
+{
+    ConsoleCapture console;
+    auto mesh = makeTwoTets();
+    mesh->build();
+    Tet* first = mesh->tets[0];
+    Tet* second = mesh->tets[1];
+    const TetFace* shared = first->faces[0];
+    ASSERT_EQ(shared->tets.size(), 2u);
+    const Vector3 onShared = shared->centroid();
+    const Vector3 beyond = first->centroid + (first->centroid - shared->centroid()) * 4.0;
+    struct Case {
+        const char* name;
+        Vector3 start;
+        Vector3 target;
+        Tet* expected;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"target in the start tet", first->centroid, (first->centroid + first->vertices[0]->position) * 0.5, first, false},
+        {"across the shared face", first->centroid, second->centroid, second, false},
+        {"from the shared face to the other side", onShared, second->centroid, second, false},
+        {"out of the mesh", first->centroid, beyond, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        Tet* tet = first;
+        TetFace* exit = nullptr;
+        ASSERT_TRUE(walkToContainingTet(*mesh, c.start, first, c.target, tet, exit)) << c.name;
+        EXPECT_EQ(tet, c.expected) << c.name;
+        if (c.leaves) {
+            ASSERT_NE(exit, nullptr) << c.name;
+            EXPECT_EQ(exit->tets.size(), 1u);
+            EXPECT_NE(exit, shared);
+        } else {
+            EXPECT_EQ(exit, nullptr) << c.name;
+        }
+    }
+    EXPECT_FALSE(console.contains("point not in tet!"));
+    Tet* tet = nullptr;
+    TetFace* exit = nullptr;
+    EXPECT_FALSE(walkToContainingTet(*mesh, second->centroid, first, first->centroid, tet, exit));
+    EXPECT_TRUE(console.contains("point not in tet!"));
+    EXPECT_EQ(tet, nullptr);
+}
+
+// Segments through grid vertices and along grid edges meet faces exactly at their borders,
+// where rounding can leave no crossing inside the window; the walk must still end in the
+// tetrahedron that contains the target.
+TEST(TetWalks, WalksThroughVerticesAndEdgesEndInTheTargetTet)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(4);
+    mesh->build();
+    const Vector3 targets[] = {{0.9, 0.9, 0.9}, {0.9, -0.8, 0.7}, {0.0, 0.0, 0.95}, {-0.95, 0.95, 0.0}};
+    for (Tet* start : {mesh->tets[0], mesh->tets[mesh->tets.size() / 2]}) {
+        for (const Vector3& target : targets) {
+            // Starting at a grid vertex of the start tet aims the segment through grid points.
+            const Vector3 from = start->vertices[0]->position;
+            Tet* tet = nullptr;
+            TetFace* exit = nullptr;
+            ASSERT_TRUE(walkToContainingTet(*mesh, from, start, target, tet, exit));
+            ASSERT_NE(tet, nullptr);
+            EXPECT_TRUE(tet->contains(target));
+        }
+    }
+}
