@@ -1,6 +1,5 @@
 #include "FileIO/TetMeshFiles.h"
 
-#include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -8,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,142 @@ private:
     int line_ = 0;
 };
 
+// The TetGen ".node"/".ele" pair, parsed here rather than by TetGen's loaders, which crash
+// on a truncated element list.
+struct TetGenPair {
+    std::vector<Vector3> points;
+    int firstNumber = 0;
+    std::vector<std::array<int, 4>> tets;
+};
+
+// The data lines of a TetGen file as tokens: "#" starts a comment, blank lines are skipped.
+class TetGenLines {
+public:
+    explicit TetGenLines(const std::string& path) : path_(path), in_(path) {}
+
+    bool opened() const { return static_cast<bool>(in_); }
+    // The next data line; false at the end of the file.
+    bool next(std::vector<std::string>& tokens)
+    {
+        std::string line;
+        while (std::getline(in_, line)) {
+            ++lineNumber_;
+            line = line.substr(0, line.find('#'));
+            for (char& c : line) {
+                if (c == '\t' || c == '\r' || c == ',')
+                    c = ' ';
+            }
+            tokens = blankTokens(line);
+            if (!tokens.empty())
+                return true;
+        }
+        return false;
+    }
+    bool fail(const char* what) const
+    {
+        consoleError("%s, line %d: %s", path_.c_str(), lineNumber_, what);
+        return false;
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+    int lineNumber_ = 0;
+};
+
+bool wholeInteger(const std::string& token, long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(token.c_str(), &end, 10);
+    return end != token.c_str() && *end == '\0' && errno != ERANGE;
+}
+
+bool finiteNumber(const std::string& token, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(token.c_str(), &end);
+    return end != token.c_str() && *end == '\0' && std::isfinite(value);
+}
+
+// Reads a count from the header's first token; the rest of the header is checked by the caller.
+bool headerCount(TetGenLines& lines, std::vector<std::string>& header, long& count)
+{
+    if (!lines.next(header))
+        return lines.fail("the header line is missing");
+    if (!wholeInteger(header[0], count) || count < 0 || count > std::numeric_limits<int>::max())
+        return lines.fail("the element count is not a valid number");
+    return true;
+}
+
+bool readNodeFile(const std::string& path, TetGenPair& pair)
+{
+    TetGenLines lines(path);
+    if (!lines.opened()) {
+        consoleError("couldn't open %s", path.c_str());
+        return false;
+    }
+    std::vector<std::string> tokens;
+    long count = 0;
+    long dimension = 3;
+    if (!headerCount(lines, tokens, count))
+        return false;
+    if (tokens.size() > 1 && (!wholeInteger(tokens[1], dimension) || dimension != 3))
+        return lines.fail("only three-dimensional nodes are read");
+    for (long i = 0; i < count; ++i) {
+        if (!lines.next(tokens))
+            return lines.fail("the file ends before its last node");
+        long number = 0;
+        Vector3 p;
+        if (tokens.size() < 4 || !wholeInteger(tokens[0], number) || !finiteNumber(tokens[1], p.x) ||
+            !finiteNumber(tokens[2], p.y) || !finiteNumber(tokens[3], p.z))
+            return lines.fail("a node needs a number and three finite coordinates");
+        if (i == 0) {
+            if (number != 0 && number != 1)
+                return lines.fail("nodes must be numbered from 0 or 1");
+            pair.firstNumber = static_cast<int>(number);
+        }
+        pair.points.push_back(p);
+    }
+    return true;
+}
+
+bool readEleFile(const std::string& path, TetGenPair& pair)
+{
+    TetGenLines lines(path);
+    if (!lines.opened()) {
+        consoleError("couldn't open %s", path.c_str());
+        return false;
+    }
+    std::vector<std::string> tokens;
+    long count = 0;
+    long corners = tetCorners;
+    if (!headerCount(lines, tokens, count))
+        return false;
+    if (tokens.size() > 1 && (!wholeInteger(tokens[1], corners) || corners < tetCorners))
+        return lines.fail("an element needs at least four corners");
+    const long pointCount = static_cast<long>(pair.points.size());
+    for (long i = 0; i < count; ++i) {
+        if (!lines.next(tokens))
+            return lines.fail("the file ends before its last element");
+        if (static_cast<long>(tokens.size()) < 1 + corners)
+            return lines.fail("an element has too few corners");
+        std::array<int, 4> tet;
+        // Only the first four corners make the linear tetrahedron.
+        for (int k = 0; k < tetCorners; ++k) {
+            long corner = 0;
+            if (!wholeInteger(tokens[1 + k], corner))
+                return lines.fail("a corner is not an integer");
+            corner -= pair.firstNumber;
+            if (corner < 0 || corner >= pointCount)
+                return lines.fail("a corner names no node of the node file");
+            tet[k] = static_cast<int>(corner);
+        }
+        pair.tets.push_back(tet);
+    }
+    return true;
+}
+
 std::string basePath(const char* path)
 {
     const std::string copy(path);
@@ -197,26 +334,47 @@ bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertic
 
 bool readTetGenFiles(const char* path, TetMesh& mesh)
 {
-    TetGenMeshData data;
-    if (!tetgenLoadMesh(basePath(path), data))
+    const std::string base = basePath(path);
+    TetGenPair pair;
+    if (!readNodeFile(base + ".node", pair) || !readEleFile(base + ".ele", pair))
         return false;
     mesh.vertices.deleteAll();
     mesh.tets.deleteAll();
-    for (const Vector3& p : data.points)
+    for (const Vector3& p : pair.points)
         mesh.vertices.add(new TetVert(p));
-    for (const std::array<int, 4>& t : data.tets)
+    for (const std::array<int, 4>& t : pair.tets)
         mesh.tets.add(new Tet(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]], mesh.vertices[t[3]]));
     return true;
 }
 
 bool writeTetGenFiles(const char* path, const TetMesh& mesh)
 {
-    TetGenMeshData data;
-    data.points.reserve(mesh.vertices.size());
+    const std::string base = basePath(path);
+    const std::string nodePath = base + ".node";
+    const std::string elePath = base + ".ele";
+    std::ofstream node(nodePath);
+    std::ofstream ele(elePath);
+    if (!node || !ele) {
+        consoleError("couldn't create %s", !node ? nodePath.c_str() : elePath.c_str());
+        return false;
+    }
+    // Full precision, so a written pair reads back with identical coordinates.
+    node.precision(std::numeric_limits<double>::max_digits10);
+    node << mesh.vertices.size() << "  3  0  0\n";
     for (const TetVert* v : mesh.vertices)
-        data.points.push_back(v->position);
-    data.tets.reserve(mesh.tets.size());
-    for (const Tet* t : mesh.tets)
-        data.tets.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
-    return tetgenSaveMesh(basePath(path), data);
+        node << v->index << "  " << v->position.x << "  " << v->position.y << "  " << v->position.z << "\n";
+    ele << mesh.tets.size() << "  " << tetCorners << "  0\n";
+    for (const Tet* t : mesh.tets) {
+        ele << t->index;
+        for (int k = 0; k < tetCorners; ++k)
+            ele << "  " << t->vertices[k]->index;
+        ele << "\n";
+    }
+    node.flush();
+    ele.flush();
+    if (!node || !ele) {
+        consoleError("couldn't write %s", !node ? nodePath.c_str() : elePath.c_str());
+        return false;
+    }
+    return true;
 }

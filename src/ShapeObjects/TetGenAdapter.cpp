@@ -1,13 +1,11 @@
 #include "ShapeObjects/TetGenAdapter.h"
 
-#include "gui/console/ConsoleLog.h"
-
-#include <fstream>
-
 #ifndef TETLIBRARY
 #define TETLIBRARY
 #endif
 #include <tetgen.h>
+
+#include <string>
 
 using QuonMath::Vector3;
 
@@ -85,62 +83,5 @@ bool tetgenTetrahedralize(const std::vector<Vector3>& points,
     if (!tetsOf(result, data.tets))
         return false;
     out = std::move(data);
-    return true;
-}
-
-bool tetgenLoadMesh(const std::string& base, TetGenMeshData& out)
-{
-    tetgenio io;
-    std::vector<char> name = mutableString(base);
-    bool loaded = false;
-    try {
-        loaded = io.load_node(name.data()) && io.load_tet(name.data());
-    } catch (...) {
-        loaded = false;
-    }
-    if (!loaded) {
-        consoleError("couldn't read the TetGen files %s.node and %s.ele", base.c_str(), base.c_str());
-        return false;
-    }
-    TetGenMeshData data;
-    data.points = pointsOf(io);
-    if (!tetsOf(io, data.tets)) {
-        consoleError("%s.ele: an element names a node that %s.node does not have", base.c_str(),
-                     base.c_str());
-        return false;
-    }
-    out = std::move(data);
-    return true;
-}
-
-bool tetgenSaveMesh(const std::string& base, const TetGenMeshData& mesh)
-{
-    // TetGen's writers fail silently; make sure both files can be created first.
-    for (const char* extension : {".node", ".ele"}) {
-        std::ofstream probe(base + extension, std::ios::app);
-        if (!probe) {
-            consoleError("couldn't create %s%s", base.c_str(), extension);
-            return false;
-        }
-    }
-    tetgenio io;
-    io.firstnumber = 0;
-    io.numberofpoints = static_cast<int>(mesh.points.size());
-    io.pointlist = new REAL[3 * mesh.points.size()];
-    for (size_t i = 0; i < mesh.points.size(); ++i) {
-        io.pointlist[3 * i] = mesh.points[i].x;
-        io.pointlist[3 * i + 1] = mesh.points[i].y;
-        io.pointlist[3 * i + 2] = mesh.points[i].z;
-    }
-    io.numberofcorners = cornersUsed;
-    io.numberoftetrahedra = static_cast<int>(mesh.tets.size());
-    io.tetrahedronlist = new int[cornersUsed * mesh.tets.size()];
-    for (size_t t = 0; t < mesh.tets.size(); ++t) {
-        for (int k = 0; k < cornersUsed; ++k)
-            io.tetrahedronlist[cornersUsed * t + k] = mesh.tets[t][k];
-    }
-    std::vector<char> name = mutableString(base);
-    io.save_nodes(name.data());
-    io.save_elements(name.data());
     return true;
 }

@@ -1,12 +1,10 @@
 #pragma once
-// The only gateway to TetGen: tetrahedralisation of a closed surface and the ".node"/".ele"
-// file pair. TetGen reports failures by throwing; these functions catch them and return false
-// (the file functions with one console line).
+// The only gateway to TetGen: tetrahedralisation of a closed surface. TetGen reports
+// failures by throwing; the adapter catches them and returns false.
 
 #include "math/Vector3.h"
 
 #include <array>
-#include <string>
 #include <vector>
 
 // Points and 0-based tetrahedron corners.
@@ -20,8 +18,3 @@ struct TetGenMeshData {
 // caller reports it.
 bool tetgenTetrahedralize(const std::vector<QuonMath::Vector3>& points,
                           const std::vector<std::array<int, 3>>& triangles, TetGenMeshData& out);
-// Loads base + ".node" and base + ".ele". Corner numbers are rebased by the node file's
-// first number and range-checked; only the first four corners of an element are kept.
-bool tetgenLoadMesh(const std::string& base, TetGenMeshData& out);
-// Saves points and tetrahedra as base + ".node" and base + ".ele", numbered from 0.
-bool tetgenSaveMesh(const std::string& base, const TetGenMeshData& mesh);
