@@ -1,7 +1,13 @@
 #include "Fields/Hyperstreamline.h"
 
 #include "Fields/StreamTextForms.h"
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetVert.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ColorHelpers.h"
+#include "math/GeometryHelpers.h"
 
 #include <boost/math/constants/constants.hpp>
 #include <boost/math/tools/minima.hpp>
@@ -11,6 +17,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <utility>
 
 using QuonMath::Vector3;
@@ -417,6 +424,77 @@ void Hyperstreamline::collectPoints(StreamPoint* start, StreamPoint* end, std::v
     points.clear();
     for (StreamPoint* p = start; p && p != end; p = p->next)
         points.push_back(p);
+}
+
+namespace {
+
+// Follows the line from `from` (inside `tet`) through the mesh in one direction, giving each
+// point the tetrahedron it lies in, until a point lies outside the mesh.
+void walkAlong(const TetMesh& mesh, StreamPoint* from, Tet* tet, StreamPoint* StreamPoint::*step)
+{
+    constexpr double hitMin = 1e-13;
+    constexpr double hitMax = 1.0000000000001;
+    // A segment cannot cross more tetrahedra than the mesh has; rounding at an edge or a vertex
+    // could otherwise cycle around it forever.
+    const size_t maxSteps = mesh.tets.size();
+    const TetFace* crossed = nullptr;
+    double lambda[4];
+    for (StreamPoint *q = from, *p = from->*step; p && tet; q = p, p = p->*step) {
+        const Vector3 direction = p->position - q->position;
+        size_t steps = 0;
+        while (tet && !tet->barycentric(p->position, lambda)) {
+            const TetFace* exit = nullptr;
+            for (const TetFace* f : tet->faces) {
+                double u, v, t;
+                if (f != crossed &&
+                    QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
+                                                   f->vertices[2]->position, q->position, direction, u, v, t) &&
+                    t > hitMin && t <= hitMax) {
+                    exit = f;
+                    break;
+                }
+            }
+            if (exit && exit->tets.size() < 2) {
+                tet = nullptr;
+                break;
+            }
+            if (!exit || ++steps > maxSteps) {
+                // The previous point lies on a face or edge, so its exit is not in the hit window:
+                // find the point by search instead of ending the walk inside the mesh.
+                tet = mesh.locatePoint(p->position);
+                crossed = nullptr;
+            } else {
+                tet = exit->tets[0] == tet ? exit->tets[1] : exit->tets[0];
+                crossed = exit;
+            }
+            if (tet)
+                QuonMath::setElementColor(*tet, 1.0f, 0.0f, 0.0f);
+        }
+        p->tet = tet;
+    }
+}
+
+} // namespace
+
+void Hyperstreamline::assignTets(TetMesh& mesh)
+{
+    // Only the choice of the seed point depends on the shuffle; a fixed seed keeps it repeatable.
+    constexpr unsigned shuffleSeed = 1;
+    std::vector<StreamPoint*> points;
+    collectPoints(head, nullptr, points);
+    for (StreamPoint* p : points)
+        p->tet = nullptr;
+    std::shuffle(points.begin(), points.end(), std::mt19937(shuffleSeed));
+    for (StreamPoint* seed : points) {
+        Tet* tet = mesh.locatePoint(seed->position);
+        if (!tet)
+            continue;
+        QuonMath::setElementColor(*tet, 0.0f, 0.0f, 1.0f);
+        seed->tet = tet;
+        walkAlong(mesh, seed, tet, &StreamPoint::next);
+        walkAlong(mesh, seed, tet, &StreamPoint::prev);
+        return;
+    }
 }
 
 namespace {

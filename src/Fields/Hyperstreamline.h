@@ -13,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+class TetMesh;
+
 // Owns its points and deletes them with itself.
 class Hyperstreamline : public GPElement {
 public:
@@ -54,6 +56,10 @@ public:
 
     // The points from `start` up to but not including `end` (to the tail when `end` is not met).
     void collectPoints(StreamPoint* start, StreamPoint* end, std::vector<StreamPoint*>& points) const;
+    // Sets every point's containing tetrahedron (null outside the mesh): one point is located by
+    // search, the others by walking from it along the line through the mesh faces. The seed's
+    // tetrahedron is coloured blue and every tetrahedron entered on the walk red.
+    void assignTets(TetMesh& mesh);
 
     // The span whose frames were last updated; both null for the whole line.
     StreamPoint* rangeStart = nullptr;

@@ -1,5 +1,7 @@
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamTextForms.h"
+#include "ShapeObjects/TetGridFixture.h"
+#include "math/ColorHelpers.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -345,4 +347,61 @@ TEST(Hyperstreamline, MalformedTextLeavesTheLineUnchanged)
         EXPECT_EQ(positions(line), std::vector<Vector3>{Vector3(5, 5, 5)});
         EXPECT_EQ(line.count, 1);
     }
+}
+
+// Points are located by a walk from one seed; a point outside the mesh ends the walk. The first
+// line's point 20, (0.3, 0.3, 0.13), lies on the face x = y between two tetrahedra of its cell
+// (and happens to be the seed): the walk must go on past it.
+TEST(Hyperstreamline, AssignTetsWalksThroughTheMesh)
+{
+    auto mesh = cubeTetMesh(4);
+    mesh->build();
+    struct Case {
+        const char* name;
+        Vector3 from, to;
+        // Points with x above this lie outside the cube.
+        double leavesAt;
+    };
+    const Case cases[] = {
+        {"inside", {-0.9, -0.8, -0.7}, {0.9, 0.85, 0.6}, 2.0},
+        {"leaving", {-0.5, 0.3, 0.1}, {1.7, 0.4, 0.35}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Vector3> points;
+        for (int i = 0; i <= 30; ++i)
+            points.push_back(c.from + (c.to - c.from) * (i / 30.0));
+        Hyperstreamline* line = makeLine(points);
+        for (Tet* t : mesh->tets)
+            QuonMath::setElementColor(*t, 1.0f, 1.0f, 1.0f);
+        line->assignTets(*mesh);
+        double lambda[4];
+        for (const StreamPoint* p = line->head; p; p = p->next) {
+            if (p->position.x > c.leavesAt) {
+                EXPECT_EQ(p->tet, nullptr);
+                continue;
+            }
+            ASSERT_NE(p->tet, nullptr);
+            EXPECT_TRUE(p->tet->barycentric(p->position, lambda));
+        }
+        int blue = 0, red = 0;
+        for (const Tet* t : mesh->tets) {
+            blue += t->color[2] == 1.0 && t->color[0] == 0.0;
+            red += t->color[0] == 1.0 && t->color[1] == 0.0;
+        }
+        EXPECT_EQ(blue, 1);
+        EXPECT_GT(red, 0);
+        deleteHyperstreamline(line);
+    }
+}
+
+TEST(Hyperstreamline, AssignTetsOutsideTheMeshLeavesEveryPointUnset)
+{
+    auto mesh = cubeTetMesh(2);
+    mesh->build();
+    Hyperstreamline* line = makeLine({{2, 2, 2}, {3, 2, 2}, {3, 3, 2}});
+    line->assignTets(*mesh);
+    for (const StreamPoint* p = line->head; p; p = p->next)
+        EXPECT_EQ(p->tet, nullptr);
+    deleteHyperstreamline(line);
 }

@@ -1,0 +1,99 @@
+#include "ShapeObjects/IsoSurface.h"
+
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetVert.h"
+
+#include <Eigen/Eigenvalues>
+
+using QuonMath::Vector3;
+
+namespace {
+
+// Case code: bit k is set when the level is at or above the value at vertex k.
+int caseCode(double iso, const double values[4])
+{
+    int code = 0;
+    for (int k = 0; k < 4; ++k)
+        if (iso >= values[k])
+            code |= 1 << k;
+    return code;
+}
+
+// The six tetrahedron edges in crossing-slot order.
+constexpr int slotEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+// Bit s set: the level crosses the edge of slot s.
+constexpr int edgeMask[16] = {0, 13, 19, 30, 38, 43, 53, 56, 56, 53, 43, 38, 30, 19, 13, 0};
+// Up to two triangles per case as slot triples, ended by −1.
+constexpr int triangleSlots[16][7] = {
+    {-1, -1, -1, -1, -1, -1, -1}, {0, 3, 2, -1, -1, -1, -1}, {0, 1, 4, -1, -1, -1, -1}, {1, 4, 2, 2, 4, 3, -1},
+    {1, 2, 5, -1, -1, -1, -1},    {0, 3, 5, 0, 5, 1, -1},    {0, 2, 5, 0, 5, 4, -1},    {5, 4, 3, -1, -1, -1, -1},
+    {3, 4, 5, -1, -1, -1, -1},    {4, 5, 0, 5, 2, 0, -1},    {1, 5, 0, 5, 3, 0, -1},    {5, 2, 1, -1, -1, -1, -1},
+    {3, 4, 2, 2, 4, 1, -1},       {4, 1, 0, -1, -1, -1, -1}, {2, 3, 0, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1}};
+
+constexpr double noFieldGrey = 0.5;
+
+// |medium eigenvector| of the linear field C·(x, y, z, 1) at p.
+Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
+{
+    double t[5];
+    for (int i = 0; i < 5; ++i)
+        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+    Eigen::Matrix3d tensor;
+    tensor << t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3]);
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(tensor);
+    const Eigen::Vector3d medium = solver.eigenvectors().col(1);
+    return {std::abs(medium.x()), std::abs(medium.y()), std::abs(medium.z())};
+}
+
+} // namespace
+
+int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
+                        const double* fieldCoefficients)
+{
+    isoValue = iso;
+    triangles.clear();
+    for (Tet* tet : mesh->tets) {
+        double v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = values[tet->vertices[k]];
+        // Most tetrahedra lie on one side: skip them before touching their positions.
+        const int code = caseCode(iso, v);
+        if (code == 0 || code == 15)
+            continue;
+        Vector3 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = tet->vertices[k]->position;
+        polygonizeTet(p, v, fieldCoefficients, tet);
+    }
+    for (IsoTriangle& triangle : triangles)
+        triangle.normal = Vector3::cross(triangle.points[0] - triangle.points[1], triangle.points[2] - triangle.points[1])
+                              .normalized();
+    return static_cast<int>(triangles.size());
+}
+
+void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const double* fieldCoefficients,
+                               Tet* tet)
+{
+    const int code = caseCode(isoValue, values);
+    Vector3 crossing[6];
+    for (int s = 0; s < 6; ++s) {
+        if (!(edgeMask[code] & (1 << s)))
+            continue;
+        const int a = slotEdges[s][0], b = slotEdges[s][1];
+        const double h = values[a] == values[b] ? 0.5 : (isoValue - values[a]) / (values[b] - values[a]);
+        crossing[s] = points[a] * (1.0 - h) + points[b] * h;
+    }
+    for (const int* slot = triangleSlots[code]; *slot >= 0; slot += 3) {
+        IsoTriangle triangle;
+        triangle.tet = tet;
+        for (int i = 0; i < 3; ++i) {
+            triangle.points[i] = crossing[slot[i]];
+            triangle.colors[i] = fieldCoefficients ? mediumEigenvectorColor(fieldCoefficients, triangle.points[i])
+                                                   : Vector3(noFieldGrey, noFieldGrey, noFieldGrey);
+        }
+        triangles.push_back(triangle);
+    }
+}
+
+void IsoSurface::clear() { std::vector<IsoTriangle>().swap(triangles); }
