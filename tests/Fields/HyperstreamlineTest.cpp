@@ -350,8 +350,8 @@ TEST(Hyperstreamline, MalformedTextLeavesTheLineUnchanged)
 }
 
 // Points are located by a walk from one seed; a point outside the mesh ends the walk. The first
-// line's point 20, (0.3, 0.3, 0.13), lies on the face x = y between two tetrahedra of its cell
-// (and happens to be the seed): the walk must go on past it.
+// line's point 20, (0.3, 0.3, 0.13), lies on the face x = y between two tetrahedra of its cell:
+// the walk must go on past it.
 TEST(Hyperstreamline, AssignTetsWalksThroughTheMesh)
 {
     auto mesh = cubeTetMesh(4);
