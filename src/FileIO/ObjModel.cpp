@@ -294,7 +294,7 @@ int ObjModel::load(const char* path)
     ObjParserState state{parsed, -1, 0, {}};
     *this = ObjModel();
     if (!obj_parse_file(state, path)) {
-        error = std::string("cannot open ") + path;
+        error = "cannot open the file";
         return 0;
     }
     for (size_t f = 0; f < parsed.faces.size(); ++f) {

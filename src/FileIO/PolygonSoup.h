@@ -1,0 +1,39 @@
+#pragma once
+// The vertices and polygons of a surface mesh file, before triangulation into a TriMesh.
+// The soup owns both lists' elements.
+
+#include "FileIO/SoupPolygon.h"
+#include "ShapeObjects/Vertex.h"
+#include "math/GPVector.h"
+
+#include <string>
+
+class TriMesh;
+
+class PolygonSoup {
+public:
+    // Loads the file with readMeshFile; on failure (reported there) the soup stays empty.
+    explicit PolygonSoup(const char* filePath);
+    ~PolygonSoup();
+    PolygonSoup(const PolygonSoup&) = delete;
+    PolygonSoup& operator=(const PolygonSoup&) = delete;
+
+    bool isLoaded() const { return loaded; }
+    // A new TriMesh owned by the caller, every non-triangle fanned around its centroid; null when
+    // the file did not load, so a failed import never replaces the caller's mesh.
+    TriMesh* toTriMesh() const;
+
+    std::string path;
+    // Up to and including the last "\" or "/".
+    std::string folder;
+    // The file name without its extension.
+    std::string name;
+    QuonMath::GPVector<SoupPolygon> polygons;
+    QuonMath::GPVector<Vertex> vertices;
+    // Handed to the TriMesh on conversion.
+    bool normalizeOnBuild = true;
+    bool normalsOnBuild = true;
+
+private:
+    bool loaded = false;
+};

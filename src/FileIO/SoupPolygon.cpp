@@ -1,0 +1,9 @@
+#include "FileIO/SoupPolygon.h"
+
+SoupPolygon::SoupPolygon(int count, Vertex* const* polygonVertices)
+{
+    for (int i = 0; i < count; ++i) {
+        vertices.add(polygonVertices[i]);
+        vertexSum += polygonVertices[i]->position;
+    }
+}

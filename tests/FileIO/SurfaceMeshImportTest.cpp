@@ -1,0 +1,269 @@
+#include "FileIO/PolygonSoup.h"
+#include "FileIO/SurfaceMeshFiles.h"
+#include "MeshFileFixtures.h"
+#include "ShapeObjects/TriMesh.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+using QuonMath::GPVector;
+using QuonMath::Vector3;
+
+namespace {
+
+const std::string quadOff = "# a unit square\n"
+                            "# in the plane z = 0\n"
+                            "OFF\n"
+                            "4 1 0\n"
+                            "0 0 0\n"
+                            "1 0 0\n"
+                            "1 1 0\n"
+                            "0 1 0\n"
+                            "4 0 1 2 3\n";
+
+std::vector<int> vertexIndices(const Triangle* t)
+{
+    return {t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index};
+}
+
+TEST(SurfaceMesh, OffQuadBecomesAFanAroundItsCentroid)
+{
+    TempFolder folder;
+    ConsoleCapture capture;
+    PolygonSoup soup(folder.write("square.off", quadOff).c_str());
+    ASSERT_TRUE(soup.isLoaded()) << capture.text();
+    ASSERT_EQ(soup.vertices.size(), 4u);
+    ASSERT_EQ(soup.polygons.size(), 1u);
+    EXPECT_EQ(soup.polygons[0]->vertices.size(), 4u);
+
+    const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->vertices.size(), 5u);
+    ASSERT_EQ(mesh->triangles.size(), 4u);
+    // The mesh is normalised into its bounds, which keeps the centre at the corners' mean.
+    Vector3 mean;
+    for (int i = 0; i < 4; ++i)
+        mean += mesh->vertices[i]->position / 4.0;
+    EXPECT_NEAR((mesh->vertices[4]->position - mean).length(), 0.0, 1e-12);
+    const std::vector<std::vector<int>> fan = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(vertexIndices(mesh->triangles[t]), fan[t]);
+    EXPECT_EQ(mesh->name, "square");
+    EXPECT_EQ(mesh->folder, soup.folder);
+    EXPECT_EQ(mesh->path, soup.path);
+}
+
+TEST(SurfaceMesh, TriangleNeedsNoCentreVertex)
+{
+    TempFolder folder;
+    ConsoleCapture capture;
+    PolygonSoup soup(folder.write("tri.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n").c_str());
+    const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->vertices.size(), 3u);
+    ASSERT_EQ(mesh->triangles.size(), 1u);
+    EXPECT_EQ(vertexIndices(mesh->triangles[0]), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(SurfaceMesh, NOffHeaderSkipsTheDimensionLine)
+{
+    TempFolder folder;
+    GPVector<Vertex> vertices;
+    GPVector<SoupPolygon> polygons;
+    ConsoleCapture capture;
+    ASSERT_TRUE(readOffMesh(folder.write("d.off", "nOFF\n3\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n").c_str(),
+                            vertices, polygons));
+    EXPECT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(polygons.size(), 1u);
+    vertices.deleteAll();
+    polygons.deleteAll();
+}
+
+// The same tetrahedron in each format and letter case of the extension.
+TEST(SurfaceMesh, ExtensionsInAnyLetterCase)
+{
+    const std::string offText = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 0 3 2\n";
+    const std::string objText = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 2 3 4\nf 1 4 3\n";
+    const std::string plyText = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                                "property float z\nelement face 4\nproperty list uchar int vertex_indices\n"
+                                "end_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 0 3 2\n";
+    const std::pair<const char*, const std::string*> files[] = {
+        {"tet.PLY", &plyText}, {"tet.Obj", &objText}, {"tet.OFF", &offText}, {"tet.ply", &plyText}};
+    TempFolder folder;
+    for (const auto& [name, text] : files) {
+        ConsoleCapture capture;
+        PolygonSoup soup(folder.write(name, *text).c_str());
+        ASSERT_TRUE(soup.isLoaded()) << name << ": " << capture.text();
+        EXPECT_EQ(soup.vertices.size(), 4u) << name;
+        ASSERT_EQ(soup.polygons.size(), 4u) << name;
+        EXPECT_EQ(soup.polygons[3]->vertices[1], soup.vertices[3]) << name;
+        const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
+        EXPECT_EQ(mesh->edges.size(), 6u) << name;
+    }
+}
+
+TEST(SurfaceMesh, PlyWithOnlyPositionsWarnsForTheOtherRequestedProperties)
+{
+    TempFolder folder;
+    const std::string text = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                             "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    ConsoleCapture capture;
+    PolygonSoup soup(folder.write("plain.ply", text).c_str());
+    ASSERT_TRUE(soup.isLoaded());
+    const std::vector<std::string> lines = capture.lines();
+    const std::vector<std::string> expected = {
+        "Warning:  Can't find property 'angle_deficit' in element 'vertex'",
+        "Warning:  Can't find property 'vx' in element 'vertex'",
+        "Warning:  Can't find property 'vy' in element 'vertex'",
+        "Warning:  Can't find property 'vz' in element 'vertex'",
+        "Warning:  Can't find property 'layer' in element 'face'",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// An element after the faces is consumed without disturbing what was read before it.
+TEST(SurfaceMesh, BinaryPlyWithAnEdgeElementAfterTheFaces)
+{
+    PlyBody body(PLY_BINARY_LE);
+    const double xyz[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+    for (const auto& p : xyz)
+        body.add(PLY_FLOAT32, p[0]).add(PLY_FLOAT32, p[1]).add(PLY_FLOAT32, p[2]).add(PLY_UINT8, 9);
+    body.add(PLY_UINT8, 3).add(PLY_INT32, 0).add(PLY_INT32, 2).add(PLY_INT32, 1).add(PLY_UINT8, 1);
+    body.add(PLY_UINT8, 3).add(PLY_INT32, 0).add(PLY_INT32, 1).add(PLY_INT32, 3).add(PLY_UINT8, 1);
+    body.add(PLY_INT32, 0).add(PLY_INT32, 1);
+    const std::string head = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty float x\n"
+                             "property float y\nproperty float z\nproperty uchar red\nelement face 2\n"
+                             "property list uchar int vertex_indices\nproperty uchar layer\n"
+                             "element edge 1\nproperty int vertex1\nproperty int vertex2\nend_header\n";
+    TempFolder folder;
+    GPVector<Vertex> vertices;
+    GPVector<SoupPolygon> polygons;
+    ConsoleCapture capture;
+    ASSERT_TRUE(readPlyMesh(folder.write("edges.ply", head + body.bytes).c_str(), vertices, polygons))
+        << capture.text();
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(vertices[3]->position, Vector3(0, 0, 2));
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(polygons[1]->vertices[2], vertices[3]);
+    EXPECT_EQ(polygons[0]->vertexSum, Vector3(2, 2, 0));
+    vertices.deleteAll();
+    polygons.deleteAll();
+}
+
+TEST(SurfaceMesh, ObjTrianglesGetVerticesOfTheirOwnWithNormalsAndUVs)
+{
+    TempFolder folder;
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+                             "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 -1\n"
+                             "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
+                             "f 1/1/1 2/2/2 3/3/3\nf 2/2/4 4/4/4 3/3/4\n";
+    GPVector<Vertex> vertices;
+    GPVector<Triangle> triangles;
+    vertices.trackIndex = true;
+    triangles.trackIndex = true;
+    ASSERT_TRUE(readObjTriMesh(folder.write("pair.obj", text).c_str(), vertices, triangles));
+    ASSERT_EQ(vertices.size(), 6u);
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_EQ(vertices[4]->position, Vector3(1, 1, 0));
+    EXPECT_EQ(vertices[4]->normal, Vector3(0, 0, -1));
+    EXPECT_EQ(vertices[4]->texCoord.x, 1.0);
+    EXPECT_EQ(vertices[4]->texCoord.y, 1.0);
+    EXPECT_EQ(triangles[1]->vertices[0], vertices[3]);
+    vertices.deleteAll();
+    triangles.deleteAll();
+}
+
+TEST(SurfaceMesh, FolderAndNameOfTheSoup)
+{
+    TempFolder folder;
+    ConsoleCapture capture;
+    // On this system the backslashes belong to the file name, which the soup still splits at.
+    const std::string path = folder.write("C:\\data\\bunny.ply", "ply\nformat ascii 1.0\nend_header\n");
+    PolygonSoup soup(path.c_str());
+    ASSERT_TRUE(soup.isLoaded()) << capture.text();
+    EXPECT_EQ(soup.folder, folder.path("C:\\data\\"));
+    EXPECT_EQ(soup.name, "bunny");
+    EXPECT_EQ(soup.path, path);
+}
+
+struct BadSurface {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* reason;
+};
+
+void PrintTo(const BadSurface& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SurfaceMeshRejects : public ::testing::TestWithParam<BadSurface> {};
+
+// The soup stays empty and unconverted; the lists of a direct read keep what they held.
+TEST_P(SurfaceMeshRejects, WithOneConsoleLineAndNothingChanged)
+{
+    TempFolder folder;
+    const BadSurface& c = GetParam();
+    const std::string path = c.text.empty() ? folder.path(c.file) : folder.write(c.file, c.text);
+    GPVector<Vertex> vertices;
+    GPVector<SoupPolygon> polygons;
+    vertices.trackIndex = true;
+    vertices.add(new Vertex(5, 5, 5));
+    {
+        ConsoleCapture capture;
+        EXPECT_FALSE(readMeshFile(path.c_str(), vertices, polygons));
+        // Warnings of missing optional properties may come first; the error is the one last line.
+        const std::vector<std::string> lines = capture.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "ERROR [quonError]: Cannot load the mesh " + path + ": " + c.reason);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("ERROR", 0) == 0; }),
+                  1);
+    }
+    EXPECT_EQ(vertices.size(), 1u);
+    EXPECT_TRUE(polygons.empty());
+    vertices.deleteAll();
+
+    ConsoleCapture capture;
+    PolygonSoup soup(path.c_str());
+    EXPECT_FALSE(soup.isLoaded());
+    EXPECT_TRUE(soup.vertices.empty());
+    EXPECT_EQ(soup.toTriMesh(), nullptr);
+}
+
+const std::string plyTriangleHead = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                    "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                    "end_header\n0 0 0\n1 0 0\n0 1 0\n";
+
+const BadSurface badSurfaces[] = {
+    {"UnknownExtension", "model.stl", "solid x\n", "unknown file type (PLY, OBJ or OFF expected)"},
+    {"NoExtension", "model", "OFF\n0 0 0\n", "unknown file type (PLY, OBJ or OFF expected)"},
+    {"MissingPly", "absent.ply", "", "cannot open the file"},
+    {"MissingOff", "absent.off", "", "cannot open the file"},
+    {"MissingObj", "absent.obj", "", "cannot open the file"},
+    {"PlyIndexPastTheVertices", "bad.ply", plyTriangleHead + "3 0 1 3\n", "face 0 refers to vertex 3 of 3"},
+    {"PlyNegativeIndex", "bad.ply", plyTriangleHead + "3 0 -1 2\n", "face 0 refers to vertex -1 of 3"},
+    {"PlyWrongHeader", "bad.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", "the header has no end_header"},
+    {"PlyTruncated", "bad.ply", plyTriangleHead.substr(0, plyTriangleHead.size() - 6), "ply_get_element: unexpected end of file"},
+    {"OffIndexPastTheVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n", "face 0 refers to vertex 7 of 3"},
+    {"OffTruncatedVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n", "the file ends after 2 of 3 vertices"},
+    {"OffTruncatedFaces", "bad.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "the file ends after 1 of 2 faces"},
+    {"OffShortVertexLine", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n", "line 4 holds fewer than three coordinates"},
+    {"OffCountBeyondItsIndices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n",
+     "line 6 holds fewer indices than its count"},
+    {"OffBadCounts", "bad.off", "OFF\n-3 1 0\n", "bad counts at line 2"},
+    {"OffEmpty", "bad.off", "# nothing but a comment\n", "the file is empty"},
+    {"ObjIndexPastTheVertices", "bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n", "the face at line 3 refers to vertex 3 of 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MalformedFile, SurfaceMeshRejects, ::testing::ValuesIn(badSurfaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
