@@ -223,8 +223,8 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         applyPreconditioner(rt, zt);
         const double rho = VectorN::dot(z, rt);
         if (rho == 0.0 || !std::isfinite(rho)) {
-            // A residual that already meets the tolerance (a zero one, say) is no breakdown.
-            if (!(err < tol))
+            // A residual that is zero or already meets the tolerance is no breakdown.
+            if (err != 0.0 && !(err < tol))
                 reportBreakdown(iteration, "rho is zero or not finite");
             break;
         }

@@ -284,13 +284,16 @@ TEST(SparseMatrixNSolve, RefinesFromTheCallersStartingPoint)
     EXPECT_LT(printedIterations(), iterationsFromZero);
     EXPECT_LT((nearby - expected).norm() / expected.norm(), 1e-7);
 
-    // An exact start has a zero residual: nothing to do, and no breakdown either.
-    MathHookCapture::messages().clear();
-    VectorN exact = expected;
-    A.solveInPlace(b, exact, 10 * n, 1, tol);
-    EXPECT_EQ(exact.values, expected.values);
-    EXPECT_EQ(printedIterations(), 0);
-    EXPECT_TRUE(MathHookCapture::errors().empty());
+    // An exact start has a zero residual: nothing to do, and no breakdown either, even when
+    // the tolerance cannot be met.
+    for (const double exactTol : {tol, 0.0}) {
+        MathHookCapture::messages().clear();
+        VectorN exact = expected;
+        A.solveInPlace(b, exact, 10 * n, 1, exactTol);
+        EXPECT_EQ(exact.values, expected.values);
+        EXPECT_EQ(printedIterations(), 0);
+        EXPECT_TRUE(MathHookCapture::errors().empty());
+    }
 }
 
 // A zero right-hand side: the solution of A·x = 0 is 0, whatever x held.
