@@ -208,6 +208,7 @@ void TriMesh::buildCorners()
         if (t->vertices.size() != 3 || t->edges.size() != 3)
             return;
     }
+    corners.items.reserve(3 * static_cast<size_t>(triangles.size()));
     for (Triangle* r : triangles) {
         Corner* c[3];
         for (int i = 0; i < 3; ++i) {

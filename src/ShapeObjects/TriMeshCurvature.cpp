@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using QuonMath::SparseMatrixN;
 using QuonMath::Vector2;
@@ -51,25 +52,30 @@ NeighborCoupling couple(const Vertex* v, const Vertex* q)
     return {q->index, v->meanValueWeight(q), 2.0 * QuonMath::angleDifference(alpha, beta)};
 }
 
-// Loads −scale·R(rotation) at rows (row, row + 1), columns (column, column + 1).
-void loadRotationBlock(SparseMatrixN& matrix, int row, int column, double scale, double rotation)
+// Writes −scale·R(rotation) at rows (row, row + 1), columns (column, column + 1) through
+// set(row, column, value).
+template <class SetEntry>
+void rotationBlock(SetEntry set, int row, int column, double scale, double rotation)
 {
     const double c = scale * std::cos(rotation);
     const double s = scale * std::sin(rotation);
-    matrix.setElement(row, column, -c);
-    matrix.setElement(row, column + 1, s);
-    matrix.setElement(row + 1, column, -s);
-    matrix.setElement(row + 1, column + 1, -c);
+    set(row, column, -c);
+    set(row, column + 1, s);
+    set(row + 1, column, -s);
+    set(row + 1, column + 1, -c);
 }
 
 } // namespace
 
 void TriMesh::smoothLineField(double weight)
 {
+    // Assembled straight into Eigen's triplets (duplicates summed), since Eigen solves it.
     const int n = static_cast<int>(vertices.size());
     Eigen::VectorXd rightSide(2 * n);
-    SparseMatrixN matrix(2 * n);
-    matrix.beginLoading();
+    std::vector<Eigen::Triplet<double>> entries;
+    // Two diagonal entries per vertex and a 2×2 block per edge end.
+    entries.reserve(2 * static_cast<size_t>(n) + 8 * static_cast<size_t>(edges.size()));
+    auto setEntry = [&entries](int row, int column, double value) { entries.emplace_back(row, column, value); };
     for (Vertex* v : vertices) {
         const int row = 2 * v->index;
         Vector2 u = v->principalDir1Tangent;
@@ -81,20 +87,19 @@ void TriMesh::smoothLineField(double weight)
         v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
         rightSide[row] = v->lineField.x;
         rightSide[row + 1] = v->lineField.y;
+        setEntry(row, row, weight + 1.0);
+        setEntry(row + 1, row + 1, weight + 1.0);
         for (const Vertex* q : v->neighbors) {
             NeighborCoupling k = couple(v, q);
             if (std::isnan(k.weight))
                 k.weight = 1.0;
             if (std::isnan(k.rotation))
                 k.rotation = 0.0;
-            loadRotationBlock(matrix, row, 2 * k.column, weight * k.weight, k.rotation);
+            rotationBlock(setEntry, row, 2 * k.column, weight * k.weight, k.rotation);
         }
-        matrix.setElement(row, row, weight + 1.0);
-        matrix.setElement(row + 1, row + 1, weight + 1.0);
     }
-    matrix.endLoading();
-    Eigen::SparseMatrix<double> system;
-    matrix.toEigen(system);
+    Eigen::SparseMatrix<double> system(2 * n, 2 * n);
+    system.setFromTriplets(entries.begin(), entries.end());
     Eigen::BiCGSTAB<Eigen::SparseMatrix<double>> solver(system);
     const Eigen::VectorXd solution = solver.solve(rightSide);
     if (solver.info() != Eigen::Success)
@@ -113,6 +118,7 @@ void TriMesh::smoothTensorField(double weight)
     VectorN rightSide(3 * n);
     SparseMatrixN matrix(3 * n);
     matrix.beginLoading();
+    auto setEntry = [&matrix](int row, int column, double value) { matrix.setElement(row, column, value); };
     for (const Vertex* v : vertices) {
         const int row = 3 * v->index;
         // Unknowns per vertex: the deviatoric part as a doubled-angle pair, then the mean.
@@ -123,7 +129,7 @@ void TriMesh::smoothTensorField(double weight)
         rightSide[row + 2] = (v->k1 + v->k2) * 0.5;
         for (const Vertex* q : v->neighbors) {
             const NeighborCoupling k = couple(v, q);
-            loadRotationBlock(matrix, row, 3 * k.column, weight * k.weight, k.rotation);
+            rotationBlock(setEntry, row, 3 * k.column, weight * k.weight, k.rotation);
             matrix.setElement(row + 2, 3 * k.column + 2, -weight * k.weight);
         }
         for (int c = 0; c < 3; ++c)
