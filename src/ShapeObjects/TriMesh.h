@@ -12,6 +12,7 @@
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 
+#include <cstdint>
 #include <string>
 
 class OGLVertexBuffer;

@@ -66,7 +66,7 @@ public:
     }
     QuonMath::Vector3 tangentToWorld(double a, double b) const { return tangentU * a + tangentV * b; }
 
-    // Differential geometry over the one-ring (VertexCurvature.cpp); all need the corner table.
+    // Differential geometry over the one-ring; all need the corner table.
     void computeCurvature();
     // The principal directions from shapeForm and the tangent frame.
     void computePrincipalDirections();

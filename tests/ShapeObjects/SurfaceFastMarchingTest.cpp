@@ -48,8 +48,9 @@ TEST(SurfaceFastMarching, FlatAcuteMeshGivesEuclideanDistanceWithUnitGradient)
         EXPECT_EQ(marching.state[v], SurfaceFastMarching::alive);
         EXPECT_NEAR(marching.distance[v], exactDistance(v, source), equilateralDistanceTolerance) << v->index;
         // Near the source the front is not yet planar; elsewhere the slope is 1.
-        if (marching.distance[v] > 3 * spacing)
+        if (marching.distance[v] > 3 * spacing) {
             EXPECT_NEAR(marching.vertexGradient[v].length(), 1.0, gradientTolerance) << v->index;
+        }
     }
     EXPECT_EQ(marching.touchedTriangles.size(), mesh->triangles.size());
 }
@@ -84,8 +85,9 @@ TEST(SurfaceFastMarching, MarchStopsOnceTheTargetIsTaken)
     EXPECT_NEAR(marching.distance[target], 4 * spacing, 1e-9);
     int trial = 0, far = 0;
     for (const Vertex* v : mesh->vertices) {
-        if (marching.state[v] == SurfaceFastMarching::alive)
+        if (marching.state[v] == SurfaceFastMarching::alive) {
             EXPECT_LE(v->key, target->key + 1e-12);
+        }
         trial += marching.state[v] == SurfaceFastMarching::trial;
         if (marching.state[v] == SurfaceFastMarching::far) {
             ++far;
@@ -109,10 +111,12 @@ TEST(SurfaceFastMarching, RadiusLimitsTheMarchedRegion)
     EXPECT_EQ(marching.queue->first(), nullptr);
     for (const Vertex* v : mesh->vertices) {
         const double exact = exactDistance(v, source);
-        if (exact < radius - spacing)
+        if (exact < radius - spacing) {
             EXPECT_NEAR(marching.distance[v], exact, equilateralDistanceTolerance) << v->index;
-        if (exact > radius + 2 * spacing)
+        }
+        if (exact > radius + 2 * spacing) {
             EXPECT_EQ(marching.state[v], SurfaceFastMarching::far) << v->index;
+        }
     }
 }
 
@@ -148,8 +152,9 @@ TEST(SurfaceFastMarching, EachVertexRemembersItsNearestSource)
         const double d0 = exactDistance(v, sources[0]);
         const double d1 = exactDistance(v, sources[1]);
         // Away from the bisector the nearer source is unambiguous.
-        if (std::fabs(d0 - d1) > 2 * spacing)
+        if (std::fabs(d0 - d1) > 2 * spacing) {
             EXPECT_EQ(marching.sourceIndex[v], d0 < d1 ? 0 : 1) << v->index;
+        }
     }
 }
 
