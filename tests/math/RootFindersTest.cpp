@@ -46,8 +46,9 @@ TEST(Zroots, RootsSortedByRealPart)
                                  (i + 1 < m && std::abs(roots[i] - c.roots[i + 1]) < c.tolerance) ||
                                  (i > 0 && std::abs(roots[i] - c.roots[i - 1]) < c.tolerance);
             EXPECT_TRUE(matches) << c.name << ": root " << i << " = " << roots[i];
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(roots[i - 1].real(), roots[i].real()) << c.name;
+            }
         }
     }
     EXPECT_TRUE(MathHookCapture::errors().empty());
@@ -149,7 +150,8 @@ TEST(SolveMonicCubic, SortedRootsWithExactMultipleRoots)
         EXPECT_EQ(solveMonicCubic(c.a, c.b, c.c, x[0], x[1], x[2]), c.count) << c.name;
         for (int k = 0; k < c.count; ++k)
             EXPECT_NEAR(x[k], c.roots[k], c.tolerance) << c.name << " root " << k;
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(x[1], -99) << c.name << ": only x0 is written";
+        }
     }
 }
