@@ -51,14 +51,14 @@ std::vector<Corner*> walkFan(const Vertex* v, Corner* start, Step step, bool& cl
     return visited;
 }
 
-// Towards the previous corner around the vertex: across the edge to c.prev's vertex.
-Corner* stepBackward(Corner* c)
+// The vertex's corner in the triangle across the edge from the vertex to c.next's vertex.
+Corner* acrossEdgeToNext(Corner* c)
 {
     return c->prev->opposite ? c->prev->opposite->prev : nullptr;
 }
 
-// Towards the next corner around the vertex: across the edge to c.next's vertex.
-Corner* stepForward(Corner* c)
+// The vertex's corner in the triangle across the edge from the vertex to c.prev's vertex.
+Corner* acrossEdgeToPrev(Corner* c)
 {
     return c->next->opposite ? c->next->opposite->next : nullptr;
 }
@@ -210,14 +210,14 @@ void Vertex::buildTangentFrame()
         return;
     }
     bool interior = false;
-    const std::vector<Corner*> backward = walkFan(this, corners[0], stepBackward, interior);
+    const std::vector<Corner*> backward = walkFan(this, corners[0], acrossEdgeToNext, interior);
     Corner* fanStart = interior ? corners[0] : backward.back();
 
     bool closed = false;
     Corner* best = fanStart;
     double bestOffPlane = noTangentCandidate;
     Vector3 bestDirection;
-    for (Corner* c : walkFan(this, fanStart, stepForward, closed)) {
+    for (Corner* c : walkFan(this, fanStart, acrossEdgeToPrev, closed)) {
         const Vector3 d = (c->next->vertex->position - position).normalized();
         const double offPlane = std::fabs(Vector3::dot(d, normal));
         if (offPlane < bestOffPlane) {
@@ -236,7 +236,7 @@ void Vertex::buildTangentFrame()
             }
         }
     }
-    const std::vector<Corner*> fan = walkFan(this, newStart, stepForward, closed);
+    const std::vector<Corner*> fan = walkFan(this, newStart, acrossEdgeToPrev, closed);
     corners.clear();
     triangles.clear();
     for (Corner* c : fan) {
