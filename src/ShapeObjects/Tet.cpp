@@ -17,10 +17,7 @@ double det3(const Vector3& a, const Vector3& b, const Vector3& c)
 
 Tet::Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d)
 {
-    vertices.add(a);
-    vertices.add(b);
-    vertices.add(c);
-    vertices.add(d);
+    vertices.items = {a, b, c, d};
 }
 
 void Tet::computeGeometry()

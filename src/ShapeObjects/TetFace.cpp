@@ -15,9 +15,7 @@ constexpr double faceBarycentricTolerance = 1e-14;
 
 TetFace::TetFace(TetVert* a, TetVert* b, TetVert* c)
 {
-    vertices.add(a);
-    vertices.add(b);
-    vertices.add(c);
+    vertices.items = {a, b, c};
 }
 
 Vector3 TetFace::centroid() const

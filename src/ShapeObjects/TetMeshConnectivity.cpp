@@ -6,6 +6,8 @@
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 using QuonMath::Vector3;
 
@@ -19,6 +21,18 @@ template <class T>
 bool listHas(const QuonMath::GPVector<T>& list, const T* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// How many elements of the list touch each vertex, by vertex index.
+template <class Elem, class Corners>
+std::vector<unsigned> incidenceCounts(size_t vertexCount, const QuonMath::GPVector<Elem>& elements, Corners corners)
+{
+    std::vector<unsigned> counts(vertexCount, 0);
+    for (const Elem* e : elements) {
+        for (const TetVert* v : corners(e))
+            ++counts[v->index];
+    }
+    return counts;
 }
 
 bool joins(const TetEdge* e, const TetVert* a, const TetVert* b)
@@ -42,14 +56,28 @@ TetFace* findVisitedFace(const TetVert* a, const TetVert* b, const TetVert* c)
 }
 } // namespace
 
+// Every incidence list is sized before it is filled: millions of small lists grown an item at
+// a time would spend most of the build in the allocator.
 void TetMesh::connect()
 {
+    const auto tetCounts = incidenceCounts(vertices.size(), tets, [](const Tet* t) { return t->vertices; });
+    for (TetVert* v : vertices)
+        v->tets.items.reserve(tetCounts[v->index]);
     for (Tet* t : tets) {
         for (TetVert* v : t->vertices)
             v->tets.add(t);
     }
     buildEdges();
     buildFaces();
+    const auto faceCounts = incidenceCounts(vertices.size(), faces, [](const TetFace* f) { return f->vertices; });
+    const auto edgeCounts = incidenceCounts(vertices.size(), edges, [](const TetEdge* e) {
+        return std::array<const TetVert*, 2>{e->v0, e->v1};
+    });
+    for (TetVert* v : vertices) {
+        v->faces.items.reserve(faceCounts[v->index]);
+        v->edges.items.reserve(edgeCounts[v->index]);
+        v->neighbors.items.reserve(edgeCounts[v->index]);
+    }
     for (TetFace* f : faces) {
         for (TetVert* v : f->vertices)
             v->faces.add(f);
@@ -103,12 +131,14 @@ void TetMesh::buildEdges()
     for (Tet* t : tets)
         t->mark = 0;
     for (Tet* t : tets) {
+        t->edges.items.reserve(6);
         for (const auto& pair : tetEdgePairs) {
             TetVert* a = t->vertices[pair[0]];
             TetVert* b = t->vertices[pair[1]];
             TetEdge* found = nullptr;
+            // s holds b exactly when it is in b's list; its four vertices are the cheaper test.
             for (const Tet* s : a->tets) {
-                if (s->mark != 1 || !listHas(b->tets, s))
+                if (s->mark != 1 || !listHas(s->vertices, b))
                     continue;
                 const auto e = std::find_if(s->edges.begin(), s->edges.end(),
                                             [a, b](const TetEdge* x) { return joins(x, a, b); });
@@ -141,6 +171,7 @@ void TetMesh::buildFaces()
         t->mark = 0;
     for (Tet* t : tets) {
         t->faces.clear();
+        t->faces.items.reserve(4);
         for (const auto& corners : tetFaceCorners) {
             TetVert* a = t->vertices[corners[0]];
             TetVert* b = t->vertices[corners[1]];

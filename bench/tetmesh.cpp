@@ -1,0 +1,192 @@
+// Tetrahedralising a closed sphere surface with TetGen and building the TetMesh of the result,
+// with the time of each of our own build phases reported next to TetGen's; and point location
+// by walking against the linear search.
+
+#include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "ShapeObjects/TetGenAdapter.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetWalks.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuonMath::Vector3;
+using Clock = std::chrono::steady_clock;
+
+// The build logs its counts; keep them out of the timings.
+void silenceConsole()
+{
+    setConsoleSink([](const std::string&, bool) {});
+}
+
+// TetGen's tetrahedralisation of an icosphere, computed once per subdivision level.
+const TetGenMeshData& sphereTetrahedralisation(int level, double* tetgenSeconds = nullptr)
+{
+    static std::map<int, std::pair<TetGenMeshData, double>> cache;
+    auto found = cache.find(level);
+    if (found == cache.end()) {
+        auto surface = trimesh_fixtures::makeIcosphere(level);
+        std::vector<Vector3> points;
+        for (const Vertex* v : surface->vertices)
+            points.push_back(v->position);
+        std::vector<std::array<int, 3>> triangles;
+        for (const Triangle* t : surface->triangles)
+            triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+        TetGenMeshData data;
+        const auto start = Clock::now();
+        tetgenTetrahedralize(points, triangles, data);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        found = cache.emplace(level, std::make_pair(std::move(data), seconds)).first;
+    }
+    if (tetgenSeconds)
+        *tetgenSeconds = found->second.second;
+    return found->second.first;
+}
+
+std::unique_ptr<TetMesh> unbuiltMesh(const TetGenMeshData& data)
+{
+    auto mesh = std::make_unique<TetMesh>();
+    for (const Vector3& p : data.points)
+        mesh->vertices.add(new TetVert(p));
+    for (const auto& t : data.tets)
+        mesh->tets.add(new Tet(mesh->vertices[t[0]], mesh->vertices[t[1]], mesh->vertices[t[2]], mesh->vertices[t[3]]));
+    return mesh;
+}
+
+void BM_TetGenSphere(benchmark::State& state)
+{
+    silenceConsole();
+    auto surface = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+    std::vector<Vector3> points;
+    for (const Vertex* v : surface->vertices)
+        points.push_back(v->position);
+    std::vector<std::array<int, 3>> triangles;
+    for (const Triangle* t : surface->triangles)
+        triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+    TetGenMeshData data;
+    for (auto _ : state)
+        tetgenTetrahedralize(points, triangles, data);
+    state.counters["tets"] = data.tets.size();
+}
+
+// Our whole build after TetGen, phase by phase.
+void BM_TetMeshBuildPhases(benchmark::State& state)
+{
+    silenceConsole();
+    double tetgenSeconds = 0.0;
+    const TetGenMeshData& data = sphereTetrahedralisation(static_cast<int>(state.range(0)), &tetgenSeconds);
+    // The last entry repeats the surface's own TriMesh::build(true) (curvature, frames, three
+    // smoothing solves), which the boundary-surface phase contains, to tell the two apart.
+    const char* names[] = {"geometry", "connect",         "normals",          "boundaryDistance",
+                           "visibility", "boundarySurface", "surfaceTriMeshBuild"};
+    constexpr int phaseCount = 7;
+    double phase[phaseCount] = {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto mesh = unbuiltMesh(data);
+        state.ResumeTiming();
+        auto mark = Clock::now();
+        const auto lap = [&](int i) {
+            const auto now = Clock::now();
+            phase[i] += std::chrono::duration<double>(now - mark).count();
+            mark = now;
+        };
+        mesh->computeBounds();
+        for (Tet* t : mesh->tets)
+            t->computeGeometry();
+        lap(0);
+        mesh->connect();
+        lap(1);
+        mesh->computeFaceNormals();
+        lap(2);
+        mesh->computeBoundaryDistance();
+        lap(3);
+        mesh->updateVisibility();
+        lap(4);
+        TriMesh* surface = mesh->extractBoundarySurface();
+        lap(5);
+        surface->build(true);
+        lap(6);
+        delete surface;
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    for (int i = 0; i < phaseCount; ++i)
+        state.counters[names[i]] = benchmark::Counter(phase[i], benchmark::Counter::kAvgIterations);
+    state.counters["tetgen"] = tetgenSeconds;
+    state.counters["tets"] = data.tets.size();
+}
+
+// Random targets inside the sphere, and the tetrahedron around the centre to walk from.
+struct LocationCase {
+    std::unique_ptr<TetMesh> mesh;
+    std::vector<Vector3> targets;
+    Tet* start = nullptr;
+};
+
+LocationCase& locationCase(int level)
+{
+    static std::map<int, LocationCase> cases;
+    LocationCase& c = cases[level];
+    if (!c.mesh) {
+        constexpr int pointCount = 10000;
+        c.mesh = unbuiltMesh(sphereTetrahedralisation(level));
+        c.mesh->build();
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> coordinate(-0.55, 0.55);
+        while (static_cast<int>(c.targets.size()) < pointCount) {
+            const Vector3 p(coordinate(random), coordinate(random), coordinate(random));
+            if (c.mesh->locatePoint(p))
+                c.targets.push_back(p);
+        }
+        c.start = c.mesh->locatePoint(0.01, 0.02, 0.03);
+    }
+    return c;
+}
+
+void BM_LocateByWalk(benchmark::State& state)
+{
+    silenceConsole();
+    LocationCase& c = locationCase(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (const Vector3& target : c.targets) {
+            Tet* tet = nullptr;
+            TetFace* exit = nullptr;
+            walkToContainingTet(*c.mesh, c.start->centroid, c.start, target, tet, exit);
+            benchmark::DoNotOptimize(tet);
+        }
+    }
+    state.counters["points"] = c.targets.size();
+    state.counters["tets"] = c.mesh->tets.size();
+}
+
+void BM_LocateBySearch(benchmark::State& state)
+{
+    silenceConsole();
+    LocationCase& c = locationCase(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (const Vector3& target : c.targets)
+            benchmark::DoNotOptimize(c.mesh->locatePoint(target));
+    }
+    state.counters["points"] = c.targets.size();
+    state.counters["tets"] = c.mesh->tets.size();
+}
+
+} // namespace
+
+// Level 8: 1 310 720 surface triangles, about 1.9 million tetrahedra.
+BENCHMARK(BM_TetGenSphere)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TetMeshBuildPhases)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocateByWalk)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateBySearch)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
