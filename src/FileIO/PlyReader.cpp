@@ -2,6 +2,8 @@
 
 #include "gui/console/ConsoleLog.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -113,7 +115,8 @@ private:
         void* memory;
         unsigned char* slot;
     };
-    std::vector<Entry> entries_;
+    // Instances rarely allocate more than a few blocks; those stay off the heap.
+    boost::container::small_vector<Entry, 4> entries_;
 };
 
 // Item sources for one instance: words of an ascii line, or bytes of a binary file.
@@ -744,59 +747,46 @@ bool get_ascii_item(const std::string& word, int type, PlyValue& value)
     }
 }
 
-bool get_binary_item(PlyInput& in, int type, PlyValue& value)
+namespace {
+
+// One value of the file's byte order; a constant size lets the copy compile to a move.
+template <class T>
+bool readValue(PlyInput& in, T& value)
 {
-    const int size = ply_type_size(type);
-    if (size == 0) {
-        in.error = format("get_binary_item: bad type = %d", type);
-        return false;
-    }
-    unsigned char bytes[8];
-    if (!in.readBytes(bytes, size))
+    unsigned char bytes[sizeof(T)];
+    if (!in.readBytes(bytes, sizeof(T)))
         return false;
     if ((in.fileType == PLY_BINARY_LE) != hostIsLittleEndian)
-        std::reverse(bytes, bytes + size);
-    switch (type) {
-    case PLY_INT8: value = fromInt(static_cast<int8_t>(bytes[0])); break;
-    case PLY_INT16: {
-        int16_t v;
-        std::memcpy(&v, bytes, 2);
-        value = fromInt(v);
-        break;
-    }
-    case PLY_INT32: {
-        int32_t v;
-        std::memcpy(&v, bytes, 4);
-        value = fromInt(v);
-        break;
-    }
-    case PLY_UINT8: value = fromUnsigned(bytes[0]); break;
-    case PLY_UINT16: {
-        uint16_t v;
-        std::memcpy(&v, bytes, 2);
-        value = fromUnsigned(v);
-        break;
-    }
-    case PLY_UINT32: {
-        uint32_t v;
-        std::memcpy(&v, bytes, 4);
-        value = fromUnsigned(v);
-        break;
-    }
-    case PLY_FLOAT32: {
-        float v;
-        std::memcpy(&v, bytes, 4);
-        value = fromDouble(v);
-        break;
-    }
-    default: {
-        double v;
-        std::memcpy(&v, bytes, 8);
-        value = fromDouble(v);
-        break;
-    }
-    }
+        std::reverse(bytes, bytes + sizeof(T));
+    std::memcpy(&value, bytes, sizeof(T));
     return true;
+}
+
+template <class T, class Convert>
+bool readConverted(PlyInput& in, PlyValue& value, Convert convert)
+{
+    T raw;
+    if (!readValue(in, raw))
+        return false;
+    value = convert(raw);
+    return true;
+}
+
+} // namespace
+
+bool get_binary_item(PlyInput& in, int type, PlyValue& value)
+{
+    switch (type) {
+    case PLY_INT8: return readConverted<int8_t>(in, value, fromInt);
+    case PLY_INT16: return readConverted<int16_t>(in, value, fromInt);
+    case PLY_INT32: return readConverted<int32_t>(in, value, fromInt);
+    case PLY_UINT8: return readConverted<uint8_t>(in, value, fromUnsigned);
+    case PLY_UINT16: return readConverted<uint16_t>(in, value, fromUnsigned);
+    case PLY_UINT32: return readConverted<uint32_t>(in, value, fromUnsigned);
+    case PLY_FLOAT32: return readConverted<float>(in, value, fromDouble);
+    case PLY_FLOAT64: return readConverted<double>(in, value, fromDouble);
+    default: in.error = format("get_binary_item: bad type = %d", type); return false;
+    }
 }
 
 bool store_item(void* destination, int type, const PlyValue& value)
