@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using QuonMath::Vector3;
@@ -147,6 +148,29 @@ TEST(TriMesh, ThreeTrianglesOnOneEdgeAreReportedNonManifold)
     EXPECT_TRUE(console.contains("Non-manifold edge 0\n"));
     // Every triangle touches the shared edge, so orientation has no start.
     EXPECT_TRUE(console.contains("no manifold triangle to start orientation fixing\n"));
+}
+
+TEST(TriMesh, OrientationStartsFromAManifoldTriangleAndReportsCrowdedNeighbourhoods)
+{
+    ConsoleCapture console;
+    // Four triangles on the edge 0–1; triangle 4 shares only the edge 1–2 with triangle 0.
+    auto mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 0, -1}},
+                         {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {0, 1, 6}, {2, 1, 5}});
+    mesh->build(false);
+    EXPECT_FALSE(console.contains("no manifold triangle"));
+    EXPECT_TRUE(console.contains("Triangle 0 has 4 edge adjacent tris\n"));
+    EXPECT_TRUE(console.contains("Non-manifold edge 0\n"));
+    // Triangle 0 was made consistent with the start triangle across their shared edge.
+    const Triangle* start = mesh->triangles[4];
+    const Triangle* t0 = mesh->triangles[0];
+    const auto position = [](const Triangle* t, const Vertex* v) {
+        return std::find(t->vertices.begin(), t->vertices.end(), v) - t->vertices.begin();
+    };
+    const Vertex* a = mesh->vertices[1];
+    const Vertex* b = mesh->vertices[2];
+    const bool forwardInStart = (position(start, a) + 1) % 3 == position(start, b);
+    const bool forwardInT0 = (position(t0, a) + 1) % 3 == position(t0, b);
+    EXPECT_NE(forwardInStart, forwardInT0);
 }
 
 TEST(TriMesh, NormalizeOnBuildCentresTheBoxWithMargin)
