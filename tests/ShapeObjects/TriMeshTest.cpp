@@ -54,6 +54,7 @@ TEST(TriMesh, ClosedTetrahedronIsConnectedWithEulerCharacteristicTwo)
         EXPECT_EQ(e->corners[0]->opposite, e->corners[1]);
         EXPECT_EQ(e->corners[1]->opposite, e->corners[0]);
     }
+    EXPECT_NEAR(mesh->meanEdgeLength, std::sqrt(8.0), 1e-12);
     EXPECT_EQ(mesh->corners.size(), 12u);
     for (unsigned i = 0; i < mesh->corners.size(); ++i) {
         EXPECT_EQ(mesh->corners[i]->index, static_cast<int>(i));
@@ -192,6 +193,9 @@ TEST(TriMesh, NormalizeOnBuildCentresTheBoxWithMargin)
     // Positions map back to the model coordinates.
     const Vector3 back = mesh->vertices[1]->position * mesh->radius + mesh->center;
     EXPECT_NEAR((back - Vector3(5, 2, 3)).length(), 0.0, 1e-12);
+    // Recomputing the centre from the normalised positions overwrites the model centre.
+    EXPECT_NEAR(mesh->updateCenter().length(), 0.0, 1e-12);
+    EXPECT_NEAR(mesh->center.length(), 0.0, 1e-12);
 }
 
 TEST(TriMesh, ListConstructorTakesOverTheElementsAndBuildsGeometry)
