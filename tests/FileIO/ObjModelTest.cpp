@@ -179,6 +179,11 @@ struct BadObj {
     const char* message;
 };
 
+void PrintTo(const BadObj& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ObjRejects : public ::testing::TestWithParam<BadObj> {};
 
 TEST_P(ObjRejects, WithTheFaceLineAndAnEmptyModel)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -153,11 +154,35 @@ TEST(PlyMesh, BoundaryVertexFanStartsAtTheBoundary)
     EXPECT_EQ(mesh->elist.size(), 7u);
 }
 
+// Three fins on one edge, one of them wound the other way: the fans stay complete and bounded.
+TEST(PlyMesh, NonManifoldEdgeKeepsAllItsTriangles)
+{
+    const std::vector<Vector3> vertices = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, -1, 0}};
+    TempFolder folder;
+    const auto mesh = loadMesh(folder, asciiPly(vertices, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}));
+    ASSERT_TRUE(mesh->ok()) << mesh->error;
+    EXPECT_EQ(mesh->elist.size(), 7u);
+    const PlyMeshEdge* spine = mesh->tlist[0]->edges[0];
+    EXPECT_EQ(spine->triangles.size(), 3u);
+    for (int v : {0, 1}) {
+        std::vector<PlyMeshTriangle*> fan = mesh->vlist[v]->triangles;
+        std::sort(fan.begin(), fan.end());
+        std::vector<PlyMeshTriangle*> all = mesh->tlist;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(fan, all) << "vertex " << v;
+    }
+}
+
 struct BadMesh {
     const char* name;
     std::vector<std::vector<int>> faces;
     const char* message;
 };
+
+void PrintTo(const BadMesh& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PlyMeshRejects : public ::testing::TestWithParam<BadMesh> {};
 
