@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -59,6 +60,16 @@ unsigned truncateToUnsigned(double d)
     if (d >= static_cast<double>(UINT_MAX))
         return UINT_MAX;
     return static_cast<unsigned>(d);
+}
+
+// Values beyond single precision become infinite rather than undefined.
+float toFloat(double d)
+{
+    if (d > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (d < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
 }
 
 PlyValue fromInt(int i)
@@ -799,7 +810,7 @@ bool store_item(void* destination, int type, const PlyValue& value)
     case PLY_UINT8: put(static_cast<uint8_t>(value.u)); return true;
     case PLY_UINT16: put(static_cast<uint16_t>(value.u)); return true;
     case PLY_UINT32: put(static_cast<uint32_t>(value.u)); return true;
-    case PLY_FLOAT32: put(static_cast<float>(value.d)); return true;
+    case PLY_FLOAT32: put(toFloat(value.d)); return true;
     case PLY_FLOAT64: put(value.d); return true;
     default: return false;
     }

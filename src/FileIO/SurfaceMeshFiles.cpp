@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
@@ -177,10 +178,11 @@ private:
     std::ifstream file_;
 };
 
-// Missing or unparsable numbers read as 0, as in the rest of the OFF text.
+// Missing or unparsable numbers read as 0, as in the rest of the OFF text; numbers beyond an
+// int saturate, so a huge index is rejected rather than wrapped into the vertex range.
 long offInteger(const std::string& token)
 {
-    return std::strtol(token.c_str(), nullptr, 10);
+    return std::clamp<long>(std::strtol(token.c_str(), nullptr, 10), INT_MIN, INT_MAX);
 }
 
 bool readOffData(OffLines& lines, PolygonData& data, std::string& error)

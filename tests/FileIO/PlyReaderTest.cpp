@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -206,6 +207,20 @@ TEST(PlyReader, TwelveBytesPerVertexOfThreeFloats)
     ASSERT_EQ(r.vertices.size(), 2u);
     EXPECT_EQ(r.vertices[1].x, 4.0f);
     EXPECT_EQ(r.vertices[1].z, 6.0f);
+}
+
+TEST(PlyReader, DoublesBeyondSinglePrecisionBecomeInfinite)
+{
+    TempFolder folder;
+    const std::string path = folder.write(
+        "big.ply", header(PLY_ASCII, "element vertex 1\nproperty double x\nproperty double y\nproperty double z\n") +
+                       "1e300 -1e300 0.5\n");
+    const ReadResult r = readMesh(path);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.vertices.size(), 1u);
+    EXPECT_EQ(r.vertices[0].x, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(r.vertices[0].y, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(r.vertices[0].z, 0.5f);
 }
 
 TEST(PlyReader, MissingPropertyWarnsAndIsSkipped)

@@ -253,6 +253,8 @@ const BadSurface badSurfaces[] = {
     {"PlyWrongHeader", "bad.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", "the header has no end_header"},
     {"PlyTruncated", "bad.ply", plyTriangleHead.substr(0, plyTriangleHead.size() - 6), "ply_get_element: unexpected end of file"},
     {"OffIndexPastTheVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n", "face 0 refers to vertex 7 of 3"},
+    {"OffIndexBeyondAnInt", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 4294967297\n",
+     "face 0 refers to vertex 2147483647 of 3"},
     {"OffTruncatedVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n", "the file ends after 2 of 3 vertices"},
     {"OffTruncatedFaces", "bad.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "the file ends after 1 of 2 faces"},
     {"OffShortVertexLine", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n", "line 4 holds fewer than three coordinates"},
