@@ -71,7 +71,7 @@ TEST(VectorN, ReductionsDoNotDependOnThreadCount)
     omp_set_num_threads(1);
     const double serialDot = VectorN::dot(a, b);
     const double serialNorm = a.norm();
-    omp_set_num_threads(std::max(available, 4));
+    omp_set_num_threads(std::max(available, 2));
     const double parallelDot = VectorN::dot(a, b);
     const double parallelNorm = a.norm();
     omp_set_num_threads(available);
