@@ -88,6 +88,16 @@ void TetMesh::connect()
         e->v0->neighbors.add(e->v1);
         e->v1->neighbors.add(e->v0);
     }
+    std::vector<unsigned> tetsAtEdge(edges.size(), 0);
+    for (const Tet* t : tets) {
+        for (const TetEdge* e : t->edges)
+            ++tetsAtEdge[e->index];
+    }
+    for (TetEdge* e : edges) {
+        e->tets.items.reserve(tetsAtEdge[e->index]);
+        // A boundary edge has one face more than tetrahedra.
+        e->faces.items.reserve(tetsAtEdge[e->index] + 1);
+    }
     for (TetFace* f : faces) {
         for (int i = 0; i < 3; ++i) {
             const TetVert* a = f->vertices[i];
@@ -179,6 +189,9 @@ void TetMesh::buildFaces()
             TetFace* f = findVisitedFace(a, b, c);
             if (!f) {
                 f = new TetFace(a, b, c);
+                f->tets.items.reserve(2);
+                f->oppositeVertices.items.reserve(2);
+                f->edges.items.reserve(3);
                 faces.add(f);
             }
             f->tets.add(t);
