@@ -5,6 +5,9 @@
 #include "ShapeObjects/TetVert.h"
 
 #include <Eigen/Eigenvalues>
+#include <omp.h>
+
+#include <vector>
 
 using QuonMath::Vector3;
 
@@ -48,40 +51,19 @@ Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
 
 } // namespace
 
-int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
-                        const double* fieldCoefficients)
-{
-    isoValue = iso;
-    triangles.clear();
-    for (Tet* tet : mesh->tets) {
-        double v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = values[tet->vertices[k]];
-        // Most tetrahedra lie on one side: skip them before touching their positions.
-        const int code = caseCode(iso, v);
-        if (code == 0 || code == 15)
-            continue;
-        Vector3 p[4];
-        for (int k = 0; k < 4; ++k)
-            p[k] = tet->vertices[k]->position;
-        polygonizeTet(p, v, fieldCoefficients, tet);
-    }
-    for (IsoTriangle& triangle : triangles)
-        triangle.normal = Vector3::cross(triangle.points[0] - triangle.points[1], triangle.points[2] - triangle.points[1])
-                              .normalized();
-    return static_cast<int>(triangles.size());
-}
+namespace {
 
-void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const double* fieldCoefficients,
-                               Tet* tet)
+// The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, appended to out.
+void cutTet(double iso, const Vector3 points[4], const double values[4], const double* fieldCoefficients, Tet* tet,
+            std::vector<IsoTriangle>& out)
 {
-    const int code = caseCode(isoValue, values);
+    const int code = caseCode(iso, values);
     Vector3 crossing[6];
     for (int s = 0; s < 6; ++s) {
         if (!(edgeMask[code] & (1 << s)))
             continue;
         const int a = slotEdges[s][0], b = slotEdges[s][1];
-        const double h = values[a] == values[b] ? 0.5 : (isoValue - values[a]) / (values[b] - values[a]);
+        const double h = values[a] == values[b] ? 0.5 : (iso - values[a]) / (values[b] - values[a]);
         crossing[s] = points[a] * (1.0 - h) + points[b] * h;
     }
     for (const int* slot = triangleSlots[code]; *slot >= 0; slot += 3) {
@@ -92,8 +74,53 @@ void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], 
             triangle.colors[i] = fieldCoefficients ? mediumEigenvectorColor(fieldCoefficients, triangle.points[i])
                                                    : Vector3(noFieldGrey, noFieldGrey, noFieldGrey);
         }
-        triangles.push_back(triangle);
+        triangle.normal =
+            Vector3::cross(triangle.points[0] - triangle.points[1], triangle.points[2] - triangle.points[1]).normalized();
+        out.push_back(triangle);
     }
+}
+
+} // namespace
+
+int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
+                        const double* fieldCoefficients)
+{
+    isoValue = iso;
+    triangles.clear();
+    const std::vector<Tet*>& tets = mesh->tets.items;
+    const long tetCount = static_cast<long>(tets.size());
+    // The pass is bound by the latency of reading the element records, which threads overlap.
+    // Static scheduling hands each thread one contiguous block of tetrahedra in thread order, so
+    // joining the blocks in that order keeps the mesh order for any thread count.
+    std::vector<std::vector<IsoTriangle>> blocks(omp_get_max_threads());
+#pragma omp parallel
+    {
+        std::vector<IsoTriangle>& block = blocks[omp_get_thread_num()];
+#pragma omp for schedule(static)
+        for (long i = 0; i < tetCount; ++i) {
+            Tet* tet = tets[i];
+            double v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = values[tet->vertices[k]];
+            // Most tetrahedra lie on one side: skip them before touching their positions.
+            const int code = caseCode(iso, v);
+            if (code == 0 || code == 15)
+                continue;
+            Vector3 p[4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = tet->vertices[k]->position;
+            cutTet(iso, p, v, fieldCoefficients, tet, block);
+        }
+    }
+    for (const std::vector<IsoTriangle>& block : blocks)
+        triangles.insert(triangles.end(), block.begin(), block.end());
+    return static_cast<int>(triangles.size());
+}
+
+void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const double* fieldCoefficients,
+                               Tet* tet)
+{
+    cutTet(isoValue, points, values, fieldCoefficients, tet, triangles);
 }
 
 void IsoSurface::clear() { std::vector<IsoTriangle>().swap(triangles); }

@@ -30,7 +30,7 @@ public:
     // coefficients (entry 4·i + k: component i of T00, T01, T02, T11, T12; k = x, y, z, constant);
     // with a field each point is coloured by the field's medium eigenvector there, otherwise grey.
     int extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values, const double* fieldCoefficients);
-    // Appends the 0, 1 or 2 triangles of one tetrahedron at the level isoValue.
+    // Appends the 0, 1 or 2 triangles of one tetrahedron at the level isoValue, with normals.
     void polygonizeTet(const QuonMath::Vector3 points[4], const double values[4], const double* fieldCoefficients,
                        Tet* tet);
     // Deletes the triangles and frees their storage.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <omp.h>
 
 using QuonMath::GPAttribute;
 using QuonMath::Vector3;
@@ -175,4 +176,28 @@ TEST(IsoSurface, SphereArea)
     const double d = std::sqrt(3.0) * h;
     EXPECT_LT(worstRadius, d * d / (8.0 * (r - d)));
     EXPECT_NEAR(total / (4.0 * M_PI * r * r), 1.0, 0.5 * (h / r) * (h / r));
+}
+
+// Threads split the tetrahedra into blocks; the result keeps the mesh order for any thread count.
+TEST(IsoSurface, SameTrianglesWithOneThreadAndAll)
+{
+    auto mesh = cubeTetMesh(12);
+    GPAttribute<TetVert, double> values(mesh->vertices, 0.0);
+    for (TetVert* v : mesh->vertices)
+        values[v] = v->position.x * v->position.x + 0.5 * v->position.y - v->position.z * v->position.z;
+    IsoSurface serial(mesh.get()), parallel(mesh.get());
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    serial.extract(0.1, values, nullptr);
+    omp_set_num_threads(std::max(threads, 4));
+    parallel.extract(0.1, values, nullptr);
+    omp_set_num_threads(threads);
+    ASSERT_GT(serial.triangles.size(), 0u);
+    ASSERT_EQ(parallel.triangles.size(), serial.triangles.size());
+    for (size_t i = 0; i < serial.triangles.size(); ++i) {
+        EXPECT_EQ(parallel.triangles[i].tet, serial.triangles[i].tet);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(parallel.triangles[i].points[k], serial.triangles[i].points[k]);
+        EXPECT_EQ(parallel.triangles[i].normal, serial.triangles[i].normal);
+    }
 }

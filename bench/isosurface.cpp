@@ -1,0 +1,175 @@
+// Marching-tetrahedra extraction on a tetrahedralised ball of more than a million tetrahedra,
+// against two floors on the same mesh: a bare pass that only reads every tetrahedron's four
+// vertex values (the cost of reading the mesh once) and a few-line extraction over packed arrays.
+
+#include "ShapeObjects/IsoSurface.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Vertex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using QuonMath::GPAttribute;
+using QuonMath::GPVector;
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr double isoLevel = 0.3;
+
+// Concentric latitude–longitude spheres, each closed, with a resolution proportional to its
+// radius, so that TetGen fills the ball with layers of well-shaped tetrahedra.
+TriMesh* concentricSpheres(int shells, int outerRings)
+{
+    GPVector<Vertex> vertices;
+    GPVector<Triangle> triangles;
+    vertices.trackIndex = true;
+    triangles.trackIndex = true;
+    for (int s = 1; s <= shells; ++s) {
+        const double r = double(s) / shells;
+        const int rings = std::max(3, int(outerRings * r));
+        const int around = 2 * rings;
+        Vertex* north = new Vertex(0, 0, r);
+        vertices.add(north);
+        std::vector<std::vector<Vertex*>> ring(rings - 1);
+        for (int i = 1; i < rings; ++i)
+            for (int j = 0; j < around; ++j) {
+                const double theta = M_PI * i / rings, phi = 2.0 * M_PI * j / around;
+                ring[i - 1].push_back(new Vertex(r * std::sin(theta) * std::cos(phi),
+                                                 r * std::sin(theta) * std::sin(phi), r * std::cos(theta)));
+                vertices.add(ring[i - 1].back());
+            }
+        Vertex* south = new Vertex(0, 0, -r);
+        vertices.add(south);
+        for (int j = 0; j < around; ++j) {
+            const int k = (j + 1) % around;
+            triangles.add(new Triangle(north, ring.front()[j], ring.front()[k]));
+            triangles.add(new Triangle(south, ring.back()[k], ring.back()[j]));
+            for (size_t i = 0; i + 1 < ring.size(); ++i) {
+                triangles.add(new Triangle(ring[i][j], ring[i + 1][j], ring[i + 1][k]));
+                triangles.add(new Triangle(ring[i][j], ring[i + 1][k], ring[i][k]));
+            }
+        }
+    }
+    return new TriMesh(vertices, triangles, false, true);
+}
+
+// The smooth scalar whose level set is extracted: a wavy ellipsoid.
+double smoothScalar(const Vector3& p)
+{
+    return p.x * p.x + 0.5 * p.y * p.y + 0.8 * p.z * p.z + 0.05 * std::sin(6.0 * p.x) * std::cos(5.0 * p.y);
+}
+
+struct BallFixture {
+    std::unique_ptr<TetMesh> mesh;
+    GPAttribute<TetVert, double> values;
+    // The same mesh packed: four vertex indices per tetrahedron, positions and values by index.
+    std::vector<std::array<int, 4>> corners;
+    std::vector<Vector3> positions;
+
+    BallFixture()
+    {
+        std::unique_ptr<TriMesh> surface(concentricSpheres(24, 110));
+        mesh = std::make_unique<TetMesh>(0.01, surface.get());
+        values.init(mesh->vertices, 0.0);
+        for (TetVert* v : mesh->vertices) {
+            values[v] = smoothScalar(v->position);
+            positions.push_back(v->position);
+        }
+        for (Tet* t : mesh->tets)
+            corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index,
+                               t->vertices[3]->index});
+        std::printf("ball: %u vertices, %u tetrahedra\n", mesh->vertices.size(), mesh->tets.size());
+    }
+};
+
+BallFixture& ball()
+{
+    static BallFixture fixture;
+    return fixture;
+}
+
+void reportRates(benchmark::State& state, size_t triangles)
+{
+    const double tets = ball().mesh->tets.size();
+    state.counters["triangles"] = double(triangles);
+    state.counters["triangles/s"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tets/s"] = benchmark::Counter(tets, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void IsoSurfaceExtract(benchmark::State& state)
+{
+    BallFixture& b = ball();
+    IsoSurface surface(b.mesh.get());
+    int triangles = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(triangles = surface.extract(isoLevel, b.values, nullptr));
+    reportRates(state, triangles);
+}
+
+// The floor: read every tetrahedron's four vertex values through the mesh records and classify.
+void ReadMeshOnce(benchmark::State& state)
+{
+    BallFixture& b = ball();
+    size_t crossed = 0;
+    for (auto _ : state) {
+        crossed = 0;
+        for (const Tet* t : b.mesh->tets) {
+            int below = 0;
+            for (int k = 0; k < 4; ++k)
+                below += isoLevel >= b.values[t->vertices[k]];
+            crossed += below % 4 != 0;
+        }
+        benchmark::DoNotOptimize(crossed);
+    }
+    state.counters["crossed tets"] = double(crossed);
+    state.counters["tets/s"] =
+        benchmark::Counter(double(b.mesh->tets.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A few-line extraction over packed arrays: one pass, triangles into a flat array.
+void PackedExtract(benchmark::State& state)
+{
+    BallFixture& b = ball();
+    static constexpr int slotEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+    static constexpr int triangleSlots[16][7] = {
+        {-1}, {0, 3, 2, -1}, {0, 1, 4, -1}, {1, 4, 2, 2, 4, 3, -1}, {1, 2, 5, -1}, {0, 3, 5, 0, 5, 1, -1},
+        {0, 2, 5, 0, 5, 4, -1}, {5, 4, 3, -1}, {3, 4, 5, -1}, {4, 5, 0, 5, 2, 0, -1}, {1, 5, 0, 5, 3, 0, -1},
+        {5, 2, 1, -1}, {3, 4, 2, 2, 4, 1, -1}, {4, 1, 0, -1}, {2, 3, 0, -1}, {-1}};
+    const std::vector<double>& value = b.values.values;
+    std::vector<std::array<Vector3, 3>> triangles;
+    for (auto _ : state) {
+        triangles.clear();
+        for (const auto& c : b.corners) {
+            int code = 0;
+            for (int k = 0; k < 4; ++k)
+                code |= (isoLevel >= value[c[k]]) << k;
+            if (code == 0 || code == 15)
+                continue;
+            Vector3 crossing[6];
+            for (int s = 0; s < 6; ++s) {
+                const int i = c[slotEdges[s][0]], j = c[slotEdges[s][1]];
+                const double h = value[i] == value[j] ? 0.5 : (isoLevel - value[i]) / (value[j] - value[i]);
+                crossing[s] = b.positions[i] * (1.0 - h) + b.positions[j] * h;
+            }
+            for (const int* slot = triangleSlots[code]; *slot >= 0; slot += 3)
+                triangles.push_back({crossing[slot[0]], crossing[slot[1]], crossing[slot[2]]});
+        }
+        benchmark::DoNotOptimize(triangles.data());
+    }
+    reportRates(state, triangles.size());
+}
+
+} // namespace
+
+BENCHMARK(IsoSurfaceExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadMeshOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PackedExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
