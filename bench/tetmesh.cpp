@@ -2,7 +2,9 @@
 // with the time of each of our own build phases reported next to TetGen's; and point location
 // by walking against the linear search.
 
+#include "../tests/ShapeObjects/TetGridFixture.h"
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetWalks.h"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -182,6 +185,43 @@ void BM_LocateBySearch(benchmark::State& state)
     state.counters["tets"] = c.mesh->tets.size();
 }
 
+// The grid cube's tetrahedra inside the unit ball: unlike the tetrahedralised sphere, most
+// vertices lie inside, so the front crosses the whole mesh.
+void BM_BoundaryDistanceMarching(benchmark::State& state)
+{
+    silenceConsole();
+    const int n = static_cast<int>(state.range(0));
+    auto cube = cubeTetMesh(n);
+    TetGenMeshData ball;
+    std::vector<int> renumbered(cube->vertices.size(), -1);
+    for (const Tet* t : cube->tets) {
+        if (!std::all_of(t->vertices.begin(), t->vertices.end(),
+                         [](const TetVert* v) { return v->position.length() <= 1.0 + 1e-12; }))
+            continue;
+        std::array<int, 4> corners;
+        for (int k = 0; k < 4; ++k) {
+            int& id = renumbered[t->vertices[k]->index];
+            if (id < 0) {
+                id = static_cast<int>(ball.points.size());
+                ball.points.push_back(t->vertices[k]->position);
+            }
+            corners[k] = id;
+        }
+        ball.tets.push_back(corners);
+    }
+    cube.reset();
+    auto mesh = unbuiltMesh(ball);
+    mesh->build();
+    for (auto _ : state) {
+        TetFastMarching marching(mesh.get());
+        marching.seedBoundary();
+        marching.march();
+        benchmark::DoNotOptimize(marching.distance.values.data());
+    }
+    state.counters["tets"] = mesh->tets.size();
+    state.counters["vertices"] = mesh->vertices.size();
+}
+
 } // namespace
 
 // Level 8: 1 310 720 surface triangles, about 1.9 million tetrahedra.
@@ -189,4 +229,6 @@ BENCHMARK(BM_TetGenSphere)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_TetMeshBuildPhases)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LocateByWalk)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateBySearch)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 72³ cells of six tetrahedra, about 1.2 million of them inside the ball.
+BENCHMARK(BM_BoundaryDistanceMarching)->Arg(72)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -135,21 +135,21 @@ void TetFastMarching::seedFromCurve(Hyperstreamline* curve)
         const Vector3& end = (*(g + 1))->position;
         const Vector3 start = G->position;
         const Vector3 dir = end - start;
-        Vector3 pieceStart = start;
+        Vector3 crossingStart = start;
         size_t crossings = 0;
         while (t && !t->contains(end)) {
             double s = 0.0;
             TetFace* f = crossedFace(t, lastCrossed, start, dir, s);
             if (!f || ++crossings > maxCrossings) {
                 // Stalled: seed the rest of the segment from here and find its end by search.
-                offerTetVertices(t, pieceStart, end, G->index);
-                pieceStart = end;
+                offerTetVertices(t, crossingStart, end, G->index);
+                crossingStart = end;
                 t = mesh->locatePoint(end);
                 break;
             }
             const Vector3 x = start + dir * s;
-            offerTetVertices(t, pieceStart, x, G->index);
-            pieceStart = x;
+            offerTetVertices(t, crossingStart, x, G->index);
+            crossingStart = x;
             if (f->tets.size() < 2) {
                 t = nullptr;
                 break;
@@ -158,7 +158,7 @@ void TetFastMarching::seedFromCurve(Hyperstreamline* curve)
             lastCrossed = f;
         }
         if (t)
-            offerTetVertices(t, pieceStart, end, G->index);
+            offerTetVertices(t, crossingStart, end, G->index);
     }
 
     const StreamPoint* p = *first;
