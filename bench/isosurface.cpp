@@ -7,6 +7,7 @@
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Vertex.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using QuonMath::GPAttribute;
@@ -76,8 +78,11 @@ struct BallFixture {
 
     BallFixture()
     {
+        // The builds log their counts; keep them out of the report.
+        const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
         std::unique_ptr<TriMesh> surface(concentricSpheres(24, 110));
         mesh = std::make_unique<TetMesh>(0.01, surface.get());
+        setConsoleSink(previous);
         values.init(mesh->vertices, 0.0);
         for (TetVert* v : mesh->vertices) {
             values[v] = smoothScalar(v->position);
@@ -134,37 +139,28 @@ void ReadMeshOnce(benchmark::State& state)
         benchmark::Counter(double(b.mesh->tets.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A few-line extraction over packed arrays: one pass, triangles into a flat array.
+// A few-line extraction over packed arrays: one pass, the cut tetrahedra handed to the same
+// polygonisation.
 void PackedExtract(benchmark::State& state)
 {
     BallFixture& b = ball();
-    static constexpr int slotEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
-    static constexpr int triangleSlots[16][7] = {
-        {-1}, {0, 3, 2, -1}, {0, 1, 4, -1}, {1, 4, 2, 2, 4, 3, -1}, {1, 2, 5, -1}, {0, 3, 5, 0, 5, 1, -1},
-        {0, 2, 5, 0, 5, 4, -1}, {5, 4, 3, -1}, {3, 4, 5, -1}, {4, 5, 0, 5, 2, 0, -1}, {1, 5, 0, 5, 3, 0, -1},
-        {5, 2, 1, -1}, {3, 4, 2, 2, 4, 1, -1}, {4, 1, 0, -1}, {2, 3, 0, -1}, {-1}};
     const std::vector<double>& value = b.values.values;
-    std::vector<std::array<Vector3, 3>> triangles;
+    IsoSurface surface(b.mesh.get());
+    surface.isoValue = isoLevel;
     for (auto _ : state) {
-        triangles.clear();
-        for (const auto& c : b.corners) {
-            int code = 0;
-            for (int k = 0; k < 4; ++k)
-                code |= (isoLevel >= value[c[k]]) << k;
-            if (code == 0 || code == 15)
+        surface.triangles.clear();
+        for (size_t t = 0; t < b.corners.size(); ++t) {
+            const auto& c = b.corners[t];
+            const double v[4] = {value[c[0]], value[c[1]], value[c[2]], value[c[3]]};
+            const int below = (isoLevel >= v[0]) + (isoLevel >= v[1]) + (isoLevel >= v[2]) + (isoLevel >= v[3]);
+            if (below % 4 == 0)
                 continue;
-            Vector3 crossing[6];
-            for (int s = 0; s < 6; ++s) {
-                const int i = c[slotEdges[s][0]], j = c[slotEdges[s][1]];
-                const double h = value[i] == value[j] ? 0.5 : (isoLevel - value[i]) / (value[j] - value[i]);
-                crossing[s] = b.positions[i] * (1.0 - h) + b.positions[j] * h;
-            }
-            for (const int* slot = triangleSlots[code]; *slot >= 0; slot += 3)
-                triangles.push_back({crossing[slot[0]], crossing[slot[1]], crossing[slot[2]]});
+            const Vector3 p[4] = {b.positions[c[0]], b.positions[c[1]], b.positions[c[2]], b.positions[c[3]]};
+            surface.polygonizeTet(p, v, nullptr, b.mesh->tets[t]);
         }
-        benchmark::DoNotOptimize(triangles.data());
+        benchmark::DoNotOptimize(surface.triangles.data());
     }
-    reportRates(state, triangles.size());
+    reportRates(state, surface.triangles.size());
 }
 
 } // namespace

@@ -188,8 +188,13 @@ SubOctahedron* TetOctSubdivision::newOctahedron(int level, SubVertex* const (&v)
     markOctahedronVertices(o);
     for (int k = 0; k < 8; ++k) {
         o->faces[k] = f[k];
-        for (SubEdge* e : f[k]->edges)
-            o->edges[octahedronEdgeTable[e->end0->octaSlot][e->end1->octaSlot]] = e;
+        // Every face edge joins two neighbouring octahedron vertices; the check keeps a wrong
+        // face from writing outside the table.
+        for (SubEdge* e : f[k]->edges) {
+            const int slot = octahedronEdgeTable[e->end0->octaSlot][e->end1->octaSlot];
+            if (slot >= 0)
+                o->edges[slot] = e;
+        }
     }
     appendToLevel(octahedra, level, o);
     return o;
