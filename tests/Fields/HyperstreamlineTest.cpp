@@ -253,30 +253,53 @@ TEST(Hyperstreamline, ComputedFramesTurnSmoothlyAlongAHelix)
     deleteHyperstreamline(line);
 }
 
-// After an edit in the middle only the span's frames change.
-TEST(Hyperstreamline, SpanUpdateKeepsFramesBeforeTheSpan)
+// After a local edit only the span's frames change, transported from the fixed side: from the
+// point before the span, or from the point after it when the span starts at the head.
+TEST(Hyperstreamline, SpanUpdateKeepsFramesOutsideTheSpan)
 {
-    Hyperstreamline* line = makeLine(quarterCircle(16));
-    line->computeFrames();
-    StreamPoint* start = line->head;
-    for (int i = 0; i < 5; ++i)
-        start = start->next;
-    StreamPoint* end = start->next->next->next;
-    std::vector<Vector3> before;
-    for (const StreamPoint* p = line->head; p != start; p = p->next)
-        before.push_back(p->LX);
-    start->next->position += Vector3(0, 0, 0.05);
-    line->updateArcLength();
-    line->updateFrames(start, end);
-    EXPECT_EQ(line->rangeStart, start);
-    EXPECT_TRUE(line->forward);
-    size_t i = 0;
-    for (const StreamPoint* p = line->head; p != start; p = p->next, ++i)
-        EXPECT_EQ(p->LX, before[i]);
-    for (const StreamPoint* p = start; p != end; p = p->next) {
-        expectFrameOrthonormal(p, 1e-12);
-        EXPECT_GT(Vector3::dot(p->LX, p->prev->LX), 0.9);
+    struct Case {
+        int start, end;
+        bool forward;
+    };
+    const Case cases[] = {{5, 8, true}, {0, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Hyperstreamline* line = makeLine(quarterCircle(16));
+        line->computeFrames();
+        std::vector<StreamPoint*> points;
+        line->collectPoints(line->head, nullptr, points);
+        std::vector<Vector3> before;
+        for (const StreamPoint* p : points)
+            before.push_back(p->LX);
+        points[c.start + 1]->position += Vector3(0, 0, 0.05);
+        line->updateArcLength();
+        line->updateFrames(points[c.start], points[c.end]);
+        EXPECT_EQ(line->rangeStart, points[c.start]);
+        EXPECT_EQ(line->rangeEnd, points[c.end]);
+        EXPECT_EQ(line->forward, c.forward);
+        for (int i = 0; i < int(points.size()); ++i) {
+            if (i < c.start || i > c.end) {
+                EXPECT_EQ(points[i]->LX, before[i]) << i;
+                continue;
+            }
+            expectFrameOrthonormal(points[i], 1e-12);
+            const StreamPoint* fixedSide = c.forward ? points[i]->prev : points[i]->next;
+            EXPECT_GT(Vector3::dot(points[i]->LX, fixedSide->LX), 0.9) << i;
+        }
+        deleteHyperstreamline(line);
     }
+}
+
+TEST(Hyperstreamline, CollectPoints)
+{
+    Hyperstreamline* line = makeLine({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    Hyperstreamline other(Vector3(), nullptr);
+    std::vector<StreamPoint*> points = {other.head};
+    line->collectPoints(line->head->next, line->tail, points);
+    EXPECT_EQ(points, (std::vector<StreamPoint*>{line->head->next, line->tail->prev}));
+    // An end that is never met collects up to the tail.
+    line->collectPoints(line->head->next->next, other.head, points);
+    EXPECT_EQ(points, (std::vector<StreamPoint*>{line->tail->prev, line->tail}));
     deleteHyperstreamline(line);
 }
 
