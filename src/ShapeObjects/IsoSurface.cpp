@@ -87,6 +87,8 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
 {
     isoValue = iso;
     triangles.clear();
+    if (!mesh)
+        return 0;
     const std::vector<Tet*>& tets = mesh->tets.items;
     const long tetCount = static_cast<long>(tets.size());
     // The pass is bound by the latency of reading the element records, which threads overlap.

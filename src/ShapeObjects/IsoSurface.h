@@ -25,8 +25,8 @@ class IsoSurface {
 public:
     explicit IsoSurface(TetMesh* mesh = nullptr) : mesh(mesh) {}
 
-    // Replaces the triangles by the level set `iso` of `values` over every tetrahedron of `mesh`
-    // and returns their number. `fieldCoefficients` is null or the linear tensor field's twenty
+    // Replaces the triangles by the level set `iso` of `values` over every tetrahedron of `mesh`,
+    // in mesh order, and returns their number (0 without a mesh). `fieldCoefficients` is null or the linear tensor field's twenty
     // coefficients (entry 4·i + k: component i of T00, T01, T02, T11, T12; k = x, y, z, constant);
     // with a field each point is coloured by the field's medium eigenvector there, otherwise grey.
     int extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values, const double* fieldCoefficients);
