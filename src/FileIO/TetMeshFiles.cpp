@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <limits>
@@ -36,6 +37,17 @@ std::vector<std::string> blankTokens(const std::string& line)
         pos = end == std::string::npos ? line.size() : end;
     }
     return tokens;
+}
+
+// Elements with a repeated corner have no volume or area and break the connectivity.
+template <class It>
+bool distinctCorners(It begin, It end)
+{
+    for (It i = begin; i != end; ++i) {
+        if (std::find(begin, i, *i) != i)
+            return false;
+    }
+    return true;
 }
 
 // A decimal number rounded to single precision; text that is no number reads as 0.
@@ -117,6 +129,8 @@ private:
         }
         if (static_cast<int>(element.size()) != corners)
             return fail(corners == tetCorners ? "a tetrahedron needs four vertices" : "a face needs three vertices");
+        if (!distinctCorners(element.begin(), element.end()))
+            return fail("an element names one vertex twice");
         into.push_back(std::move(element));
         return true;
     }
@@ -257,6 +271,8 @@ bool readEleFile(const std::string& path, TetGenPair& pair)
                 return lines.fail("a corner names no node of the node file");
             tet[k] = static_cast<int>(corner);
         }
+        if (!distinctCorners(tet.begin(), tet.end()))
+            return lines.fail("an element names one node twice");
         pair.tets.push_back(tet);
     }
     return true;

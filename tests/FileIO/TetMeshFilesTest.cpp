@@ -86,6 +86,7 @@ TEST(TetObjFile, MalformedFilesAreRejectedAndTheListsKept)
         {"index that is no number", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 two 3\n"},
         {"non-finite coordinate", "v 0 nan 0\n"},
         {"truncated rfv record", "rfv 1 2 3\n"},
+        {"repeated corner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 1 2 3 -4\n"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -170,6 +171,8 @@ TEST(TetGenFiles, MalformedPairsAreRejectedAndTheMeshKept)
         {"missing node file", nullptr, "1 4 0\n0 0 1 2 3\n"},
         {"element naming a missing node", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n", "1 4 0\n0 0 1 2 7\n"},
         {"truncated element", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n", "2 4 0\n0 0 1 2 3\n"},
+        {"repeated corner", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n", "1 4 0\n0 0 1 2 2\n"},
+        {"truncated node", "4 3 0 0\n0 0 0 0\n1 1 0\n2 0 1 0\n3 0 0 1\n", "1 4 0\n0 0 1 2 3\n"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
