@@ -9,7 +9,6 @@
 #include "math/Stopwatch.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
