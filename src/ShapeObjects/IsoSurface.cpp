@@ -80,6 +80,22 @@ void cutTet(double iso, const Vector3 points[4], const double values[4], const d
     }
 }
 
+// Reading a tetrahedron's vertex values is a chain of cache misses (the tetrahedron, its vertex
+// list, each vertex). Prefetching that chain in stages for the tetrahedra a few iterations ahead
+// lets the misses of many tetrahedra overlap.
+void prefetchAhead(const std::vector<Tet*>& tets, long i)
+{
+    constexpr long distance = 16;
+    const long count = static_cast<long>(tets.size());
+    if (i + 2 * distance < count)
+        __builtin_prefetch(tets[i + 2 * distance]);
+    if (i + distance < count)
+        __builtin_prefetch(tets[i + distance]->vertices.items.data());
+    if (i + distance / 2 < count)
+        for (const TetVert* v : tets[i + distance / 2]->vertices)
+            __builtin_prefetch(&v->index);
+}
+
 } // namespace
 
 int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
@@ -91,7 +107,7 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
         return 0;
     const std::vector<Tet*>& tets = mesh->tets.items;
     const long tetCount = static_cast<long>(tets.size());
-    // The pass is bound by the latency of reading the element records, which threads overlap.
+    // The pass is bound by the latency of reading the element records, which threads overlap too.
     // Static scheduling hands each thread one contiguous block of tetrahedra in thread order, so
     // joining the blocks in that order keeps the mesh order for any thread count.
     std::vector<std::vector<IsoTriangle>> blocks(omp_get_max_threads());
@@ -100,6 +116,7 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
         std::vector<IsoTriangle>& block = blocks[omp_get_thread_num()];
 #pragma omp for schedule(static)
         for (long i = 0; i < tetCount; ++i) {
+            prefetchAhead(tets, i);
             Tet* tet = tets[i];
             double v[4];
             for (int k = 0; k < 4; ++k)
