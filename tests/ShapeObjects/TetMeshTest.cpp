@@ -55,6 +55,8 @@ TEST(TetMesh, OneTetrahedronIsAllBoundaryWithOutwardNormals)
     EXPECT_EQ(eulerCharacteristic(*mesh), 1);
     EXPECT_TRUE(console.contains("Euler Characteristic = 1"));
     EXPECT_TRUE(console.contains("TetMesh created:"));
+    for (const char* phase : {"connecting... ", "computing normals... ", "determining visibility... "})
+        EXPECT_TRUE(console.contains(phase)) << phase;
     expectOutwardBoundaryNormals(*mesh);
     for (const TetVert* v : mesh->vertices) {
         EXPECT_EQ(v->boundary, 1);
