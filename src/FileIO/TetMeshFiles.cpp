@@ -354,6 +354,9 @@ bool readTetGenFiles(const char* path, TetMesh& mesh)
     TetGenPair pair;
     if (!readNodeFile(base + ".node", pair) || !readEleFile(base + ".ele", pair))
         return false;
+    // Edges and faces would point at the deleted vertices; the mesh's build makes new ones.
+    mesh.edges.deleteAll();
+    mesh.faces.deleteAll();
     mesh.vertices.deleteAll();
     mesh.tets.deleteAll();
     for (const Vector3& p : pair.points)

@@ -19,7 +19,7 @@ bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, Quo
 bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,
                      const QuonMath::GPVector<TetFace>& faces, const QuonMath::GPVector<Tet>& tets);
 // Replaces the mesh's vertices and tetrahedra by those of base.node and base.ele, where the
-// path is base + ".ele". Faces and edges are left to the mesh's build.
+// path is base + ".ele"; its edges and faces are deleted for the mesh's build to remake.
 bool readTetGenFiles(const char* path, TetMesh& mesh);
 // Writes base.node and base.ele (nodes numbered from 0) for the path base + ".ele".
 bool writeTetGenFiles(const char* path, const TetMesh& mesh);

@@ -135,8 +135,13 @@ TEST(TetGenFiles, WriteAndReadBackGivesIdenticalCoordinatesAndCorners)
     TempFolder folder;
     const std::string path = folder.path("two.ele");
     ASSERT_TRUE(writeTetGenFiles(path.c_str(), *mesh));
-    TetMesh read;
+    // Read over a built mesh: its old edges and faces must not survive the new vertices.
+    auto readMesh = tetmesh_fixtures::makeUnitTet();
+    readMesh->build();
+    TetMesh& read = *readMesh;
     ASSERT_TRUE(readTetGenFiles(path.c_str(), read));
+    EXPECT_TRUE(read.edges.empty());
+    EXPECT_TRUE(read.faces.empty());
     ASSERT_EQ(read.vertices.size(), mesh->vertices.size());
     ASSERT_EQ(read.tets.size(), mesh->tets.size());
     for (size_t i = 0; i < read.vertices.size(); ++i)
