@@ -20,11 +20,11 @@ Tet* across(const TetFace* f, const Tet* t)
 }
 
 // Breadth-first over visible tetrahedra through shared faces, from seed, among those that
-// pass accept; returns them in visiting order.
+// pass accept; returns them in visiting order. taken (one flag per mesh tetrahedron, all 0)
+// is handed back all 0, so repeated searches cost only what they visit.
 template <class Accept>
-std::vector<Tet*> visibleRegion(Tet* seed, size_t tetCount, Accept accept)
+std::vector<Tet*> visibleRegion(Tet* seed, std::vector<char>& taken, Accept accept)
 {
-    std::vector<char> taken(tetCount, 0);
     std::vector<Tet*> region;
     std::deque<Tet*> queue{seed};
     taken[seed->index] = 1;
@@ -40,11 +40,13 @@ std::vector<Tet*> visibleRegion(Tet* seed, size_t tetCount, Accept accept)
             }
         }
     }
+    for (const Tet* t : region)
+        taken[t->index] = 0;
     return region;
 }
 
 // True when the visible tetrahedra around u are not all connected through faces.
-bool isPinch(const TetVert* u, size_t tetCount)
+bool isPinch(const TetVert* u, std::vector<char>& taken)
 {
     Tet* last = nullptr;
     size_t visibleCount = 0;
@@ -56,7 +58,7 @@ bool isPinch(const TetVert* u, size_t tetCount)
     }
     if (!last)
         return false;
-    const auto aroundU = visibleRegion(last, tetCount, [u](const Tet* t) {
+    const auto aroundU = visibleRegion(last, taken, [u](const Tet* t) {
         return std::find(t->vertices.begin(), t->vertices.end(), u) != t->vertices.end();
     });
     return aroundU.size() != visibleCount;
@@ -135,7 +137,8 @@ TetMesh* TetMesh::extractSubMesh(Tet* seed)
 {
     if (!seed || !seed->visible)
         return nullptr;
-    std::vector<Tet*> region = visibleRegion(seed, tets.size(), [](const Tet*) { return true; });
+    std::vector<char> taken(tets.size(), 0);
+    std::vector<Tet*> region = visibleRegion(seed, taken, [](const Tet*) { return true; });
 
     std::vector<TetVert*> regionVertices;
     std::vector<char> listed(vertices.size(), 0);
@@ -155,7 +158,7 @@ TetMesh* TetMesh::extractSubMesh(Tet* seed)
         dropped = false;
         std::vector<TetVert*> kept;
         for (TetVert* u : regionVertices) {
-            if (!isPinch(u, tets.size())) {
+            if (!isPinch(u, taken)) {
                 kept.push_back(u);
                 continue;
             }
