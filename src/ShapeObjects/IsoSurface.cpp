@@ -80,22 +80,6 @@ void cutTet(double iso, const Vector3 points[4], const double values[4], const d
     }
 }
 
-// Reading a tetrahedron's vertex values is a chain of cache misses (the tetrahedron, its vertex
-// list, each vertex). Prefetching that chain in stages for the tetrahedra a few iterations ahead
-// lets the misses of many tetrahedra overlap.
-void prefetchAhead(const std::vector<Tet*>& tets, long i)
-{
-    constexpr long distance = 16;
-    const long count = static_cast<long>(tets.size());
-    if (i + 2 * distance < count)
-        __builtin_prefetch(tets[i + 2 * distance]);
-    if (i + distance < count)
-        __builtin_prefetch(tets[i + distance]->vertices.items.data());
-    if (i + distance / 2 < count)
-        for (const TetVert* v : tets[i + distance / 2]->vertices)
-            __builtin_prefetch(&v->index);
-}
-
 } // namespace
 
 int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
@@ -111,12 +95,22 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     // Static scheduling hands each thread one contiguous block of tetrahedra in thread order, so
     // joining the blocks in that order keeps the mesh order for any thread count.
     std::vector<std::vector<IsoTriangle>> blocks(omp_get_max_threads());
+    // Reading a tetrahedron's vertex values is a chain of cache misses (the tetrahedron, its vertex
+    // list, each vertex). Prefetching that chain in stages for the tetrahedra ahead lets the misses
+    // of many tetrahedra overlap. (Kept in the loop body: GCC drops a helper that only prefetches.)
+    constexpr long prefetchDistance = 16;
 #pragma omp parallel
     {
         std::vector<IsoTriangle>& block = blocks[omp_get_thread_num()];
 #pragma omp for schedule(static)
         for (long i = 0; i < tetCount; ++i) {
-            prefetchAhead(tets, i);
+            if (i + 2 * prefetchDistance < tetCount)
+                __builtin_prefetch(tets[i + 2 * prefetchDistance]);
+            if (i + prefetchDistance < tetCount)
+                __builtin_prefetch(tets[i + prefetchDistance]->vertices.items.data());
+            if (i + prefetchDistance / 2 < tetCount)
+                for (const TetVert* v : tets[i + prefetchDistance / 2]->vertices)
+                    __builtin_prefetch(&v->index);
             Tet* tet = tets[i];
             double v[4];
             for (int k = 0; k < 4; ++k)
