@@ -9,6 +9,9 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 using QuonMath::GPVector;
 using QuonMath::Vector2;
@@ -39,6 +42,20 @@ bool hasNonManifoldEdge(const Triangle* t)
     return false;
 }
 
+// Shorter lists are walked by one thread: starting the others would cost more than it saves.
+constexpr int parallelPassMinimum = 1024;
+
+// Runs work on every element of a tracked list, in parallel; work may write only to the element
+// it is given (and its own lists), so the result does not depend on the thread count.
+template <class T, class Work>
+void forEachInParallel(const GPVector<T>& list, Work work)
+{
+    const int n = static_cast<int>(list.size());
+#pragma omp parallel for schedule(static) if (n >= parallelPassMinimum)
+    for (int i = 0; i < n; ++i)
+        work(list[i]);
+}
+
 } // namespace
 
 TriMesh::TriMesh(bool normalizeOnBuild_, bool normalsOnBuild_)
@@ -66,14 +83,25 @@ TriMesh::~TriMesh()
     vertices.deleteAll();
     triangles.deleteAll();
     edges.deleteAll();
-    corners.deleteAll();
+    releaseCorners();
     droppedVertices.deleteAll();
+}
+
+void TriMesh::releaseCorners()
+{
+    corners.clear();
+    cornerStore.reset();
+}
+
+bool TriMesh::isListedVertex(const Vertex* v) const
+{
+    return v->index >= 0 && static_cast<unsigned>(v->index) < vertices.size() && vertices[v->index] == v;
 }
 
 void TriMesh::clearConnectivity()
 {
     edges.deleteAll();
-    corners.deleteAll();
+    releaseCorners();
     for (Triangle* t : triangles) {
         t->edges.clear();
         t->corners.clear();
@@ -113,6 +141,16 @@ void TriMesh::build(bool withGeometry)
 
 void TriMesh::linkVertexTriangles()
 {
+    // Sized first: a vertex's list would otherwise grow several times.
+    std::vector<unsigned> triangleCount(vertices.size(), 0);
+    for (const Triangle* t : triangles) {
+        for (const Vertex* v : t->vertices) {
+            if (isListedVertex(v))
+                ++triangleCount[v->index];
+        }
+    }
+    for (Vertex* v : vertices)
+        v->triangles.items.reserve(triangleCount[v->index]);
     for (Triangle* t : triangles) {
         for (Vertex* v : t->vertices)
             v->triangles.add(t);
@@ -148,22 +186,27 @@ void TriMesh::orientTriangles()
 void TriMesh::buildEdges()
 {
     meanEdgeLength = 0.0;
+    // A vertex has at most one edge per incident triangle, and one more on a boundary.
+    for (Vertex* v : vertices) {
+        v->neighbors.items.reserve(v->triangles.size() + 1);
+        v->edges.items.reserve(v->triangles.size() + 1);
+    }
     for (Triangle* r : triangles) {
         const int n = static_cast<int>(r->vertices.size());
+        r->edges.items.reserve(n);
         for (int i = 0; i < n; ++i) {
             Vertex* a = r->vertices[i];
             Vertex* b = r->vertices[(i + 1) % n];
+            // Every edge at a was made with a as an end and sits in a's edge list next to its
+            // other end, so a's neighbours find the one edge {a, b} any of a's triangles holds.
             Edge* found = nullptr;
-            for (const Triangle* t : a->triangles) {
-                for (Edge* e : t->edges) {
-                    if ((e->end0 == a && e->end1 == b) || (e->end0 == b && e->end1 == a))
-                        found = e;
-                }
-                if (found)
-                    break;
+            for (unsigned k = 0; k < a->neighbors.size() && !found; ++k) {
+                if (a->neighbors[k] == b)
+                    found = a->edges[k];
             }
             if (!found) {
                 found = new Edge(a, b);
+                found->triangles.items.reserve(2);
                 a->neighbors.add(b);
                 a->edges.add(found);
                 b->neighbors.add(a);
@@ -208,26 +251,40 @@ void TriMesh::buildCorners()
         if (t->vertices.size() != 3 || t->edges.size() != 3)
             return;
     }
-    corners.items.reserve(3 * static_cast<size_t>(triangles.size()));
+    // One block for all corners, its pages first touched by all threads: millions of small
+    // allocations, each touching fresh memory, were a large part of the build.
+    const size_t cornerCount = 3 * static_cast<size_t>(triangles.size());
+    cornerStore.reset(static_cast<Corner*>(::operator new(cornerCount * sizeof(Corner))));
+    Corner* const store = cornerStore.get();
+#pragma omp parallel for schedule(static) if (cornerCount >= parallelPassMinimum)
+    for (long long i = 0; i < static_cast<long long>(cornerCount); ++i)
+        new (store + i) Corner;
+    corners.items.reserve(cornerCount);
+    for (Edge* e : edges)
+        e->corners.items.reserve(e->triangles.size());
+    for (Vertex* v : vertices)
+        v->corners.items.reserve(v->triangles.size());
+    Corner* next = cornerStore.get();
     for (Triangle* r : triangles) {
-        Corner* c[3];
+        Corner* c = next;
+        next += 3;
+        r->corners.items.reserve(3);
         for (int i = 0; i < 3; ++i) {
-            c[i] = new Corner;
-            c[i]->localIndex = i;
-            corners.add(c[i]);
+            c[i].localIndex = i;
+            corners.add(&c[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            c[i]->triangle = r;
-            r->corners.add(c[i]);
-            c[i]->vertex = r->vertices[i];
-            c[i]->edge = r->edges[(i + 1) % 3];
-            c[i]->edge->corners.add(c[i]);
-            c[i]->edgePerp = r->edgePerps[i];
-            c[i]->prev = c[(i + 2) % 3];
-            c[i]->next = c[(i + 1) % 3];
+            c[i].triangle = r;
+            r->corners.add(&c[i]);
+            c[i].vertex = r->vertices[i];
+            c[i].edge = r->edges[(i + 1) % 3];
+            c[i].edge->corners.add(&c[i]);
+            c[i].edgePerp = r->edgePerps[i];
+            c[i].prev = &c[(i + 2) % 3];
+            c[i].next = &c[(i + 1) % 3];
         }
         for (int i = 0; i < 3; ++i)
-            c[i]->sign = c[i]->edge->end0 == c[i]->next->vertex ? 1 : -1;
+            c[i].sign = c[i].edge->end0 == c[i].next->vertex ? 1 : -1;
     }
     for (Edge* e : edges) {
         if (!e->corners.empty())
@@ -254,7 +311,7 @@ void TriMesh::buildCorners()
 
 void TriMesh::computeCornerAngles()
 {
-    for (Corner* c : corners) {
+    forEachInParallel(corners, [](Corner* c) {
         const Vector3& x = c->vertex->position;
         const Vector3 d1 = c->prev->vertex->position - x;
         const Vector3 d2 = c->next->vertex->position - x;
@@ -269,7 +326,7 @@ void TriMesh::computeCornerAngles()
         while (angle < 0.0)
             angle += twoPi;
         c->angle = angle;
-    }
+    });
 }
 
 void TriMesh::computeBounds()
@@ -348,17 +405,28 @@ void TriMesh::computeNormals()
 
 void TriMesh::buildGeometry()
 {
-    for (Triangle* t : triangles) {
+    forEachInParallel(triangles, [](Triangle* t) {
         if (t->corners.size() == 3)
             t->computeGeometry();
+    });
+    // A vertex without corners only prints that it gets no frame; those go first, in order.
+    for (Vertex* v : vertices) {
+        if (v->corners.empty())
+            v->buildTangentFrame();
     }
-    for (Vertex* v : vertices)
-        v->buildTangentFrame();
-    for (Vertex* v : vertices)
-        v->computeCurvature();
-    // The smoothing reads the mean-value weights, so their sums come first.
-    for (Vertex* v : vertices)
-        v->computeWeightSum();
+    forEachInParallel(vertices, [](Vertex* v) {
+        if (!v->corners.empty())
+            v->buildTangentFrame();
+    });
+    forEachInParallel(vertices, [](Vertex* v) { v->computeCurvature(); });
+    // The smoothing reads the mean-value weights, so their sums come first. A vertex whose sums
+    // fail runs again on its own, so its message comes in vertex order.
+    std::vector<char> weightsFailed(vertices.size());
+    forEachInParallel(vertices, [&weightsFailed](Vertex* v) { weightsFailed[v->index] = !v->accumulateWeightSums(); });
+    for (Vertex* v : vertices) {
+        if (weightsFailed[v->index])
+            v->computeWeightSum();
+    }
     for (int pass = 0; pass < buildLineFieldPasses; ++pass)
         smoothLineField(buildLineFieldWeight);
     geometryReady = 1;
@@ -366,18 +434,17 @@ void TriMesh::buildGeometry()
 
 void TriMesh::computeCurvatures()
 {
-    for (Vertex* v : vertices)
-        v->computeCurvature();
+    forEachInParallel(vertices, [](Vertex* v) { v->computeCurvature(); });
 }
 
 void TriMesh::computeMeanNeighborDistances()
 {
-    for (Vertex* v : vertices) {
+    forEachInParallel(vertices, [](Vertex* v) {
         double sum = 0.0;
         for (const Vertex* q : v->neighbors)
             sum += (v->position - q->position).length();
         v->meanNeighborDistance = v->neighbors.empty() ? 0.0 : sum / v->neighbors.size();
-    }
+    });
 }
 
 OGLVertexBuffer* TriMesh::createVertexBatch() const

@@ -13,6 +13,9 @@
 #include "math/Vector3.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 
 class OGLVertexBuffer;
@@ -79,6 +82,9 @@ public:
 
 private:
     void clearConnectivity();
+    void releaseCorners();
+    // True when v is the vertex listed at its own index.
+    bool isListedVertex(const Vertex* v) const;
     void removeDanglingVertices();
     void reportNonManifoldEdges() const;
     void buildGeometry();
@@ -87,6 +93,13 @@ private:
     // Vertices dropped as dangling: no longer part of the mesh, but still owned by it, since
     // whoever made them may hold pointers to them.
     QuonMath::GPVector<Vertex> droppedVertices;
+    // Corners hold no resources, so their block is released without running destructors.
+    static_assert(std::is_trivially_destructible_v<Corner>);
+    struct CornerBlockRelease {
+        void operator()(Corner* block) const { ::operator delete(block); }
+    };
+    // The corners of the last build, one block; `corners` points into it.
+    std::unique_ptr<Corner, CornerBlockRelease> cornerStore;
 };
 
 // Colours every vertex of mesh grey, then each vertex of vertexList by its entry of values (indexed

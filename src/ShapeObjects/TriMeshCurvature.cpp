@@ -10,9 +10,11 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using QuonMath::SparseMatrixN;
@@ -26,6 +28,10 @@ constexpr double halfPi = 1.5707963267948966;
 // The curvature-tensor solve stops at this relative residual or after this many iterations.
 constexpr double tensorSolveTolerance = 1e-10;
 constexpr int tensorSolveIterations = 1500;
+// Below these sizes one thread does the work: starting the others would cost more than it
+// saves (the solve runs two parallel products per iteration).
+constexpr int parallelAssemblyMinimum = 1024;
+constexpr int parallelSolveMinimumRows = 200000;
 // Mid grey for the vertices a colouring leaves out.
 constexpr double uncolouredGrey = 0.5;
 // Hue of the minimum value in degrees (blue); the maximum maps to 0 (red).
@@ -65,50 +71,117 @@ void rotationBlock(SetEntry set, int row, int column, double scale, double rotat
     set(row + 1, column + 1, -c);
 }
 
+// The two rows of one vertex in the line-field system: the diagonal, then one block per
+// neighbour, sorted by column with repeated columns (a neighbour listed twice, or the vertex
+// itself) summed in the order they were made.
+struct LineFieldRows {
+    std::vector<std::pair<int, double>> entries[2];
+
+    void assemble(int vertex, double weight, const NeighborCoupling* first, const NeighborCoupling* last)
+    {
+        const int row = 2 * vertex;
+        for (int parity = 0; parity < 2; ++parity) {
+            entries[parity].clear();
+            entries[parity].emplace_back(row + parity, weight + 1.0);
+        }
+        auto setEntry = [this, row](int r, int column, double value) { entries[r - row].emplace_back(column, value); };
+        for (const NeighborCoupling* k = first; k != last; ++k)
+            rotationBlock(setEntry, row, 2 * k->column, weight * k->weight, k->rotation);
+        for (auto& list : entries) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            size_t kept = 0;
+            for (size_t j = 1; j < list.size(); ++j) {
+                if (list[j].first == list[kept].first)
+                    list[kept].second += list[j].second;
+                else
+                    list[++kept] = list[j];
+            }
+            list.resize(kept + 1);
+        }
+    }
+};
+
 } // namespace
 
 void TriMesh::smoothLineField(double weight)
 {
-    // Assembled straight into Eigen's triplets (duplicates summed), since Eigen solves it.
+    // Assembled straight into Eigen's row-major storage, one vertex (two rows) per loop step, so
+    // the per-vertex work runs in parallel and Eigen's products run in parallel over rows.
     const int n = static_cast<int>(vertices.size());
     Eigen::VectorXd rightSide(2 * n);
-    std::vector<Eigen::Triplet<double>> entries;
-    // Two diagonal entries per vertex and a 2×2 block per edge end.
-    entries.reserve(2 * static_cast<size_t>(n) + 8 * static_cast<size_t>(edges.size()));
-    auto setEntry = [&entries](int row, int column, double value) { entries.emplace_back(row, column, value); };
-    for (Vertex* v : vertices) {
-        const int row = 2 * v->index;
-        Vector2 u = v->principalDir1Tangent;
-        u.normalize();
-        if (std::isnan(u.x) || std::isnan(u.y))
-            u = {1.0, 0.0};
-        // Lines are unsigned: doubling the angle makes opposite directions equal.
-        const double theta = tangentAngle(u);
-        v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
-        rightSide[row] = v->lineField.x;
-        rightSide[row + 1] = v->lineField.y;
-        setEntry(row, row, weight + 1.0);
-        setEntry(row + 1, row + 1, weight + 1.0);
-        for (const Vertex* q : v->neighbors) {
-            NeighborCoupling k = couple(v, q);
-            if (std::isnan(k.weight))
-                k.weight = 1.0;
-            if (std::isnan(k.rotation))
-                k.rotation = 0.0;
-            rotationBlock(setEntry, row, 2 * k.column, weight * k.weight, k.rotation);
+    std::vector<size_t> couplingStart(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        couplingStart[i + 1] = couplingStart[i] + vertices[i]->neighbors.size();
+    std::vector<NeighborCoupling> couplings(couplingStart[n]);
+    std::vector<int> rowLength(2 * static_cast<size_t>(n));
+#pragma omp parallel if (n >= parallelAssemblyMinimum)
+    {
+        LineFieldRows rows;
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+            Vertex* v = vertices[i];
+            Vector2 u = v->principalDir1Tangent;
+            u.normalize();
+            if (std::isnan(u.x) || std::isnan(u.y))
+                u = {1.0, 0.0};
+            // Lines are unsigned: doubling the angle makes opposite directions equal.
+            const double theta = tangentAngle(u);
+            v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
+            rightSide[2 * i] = v->lineField.x;
+            rightSide[2 * i + 1] = v->lineField.y;
+            NeighborCoupling* k = &couplings[couplingStart[i]];
+            for (const Vertex* q : v->neighbors) {
+                *k = couple(v, q);
+                if (std::isnan(k->weight))
+                    k->weight = 1.0;
+                if (std::isnan(k->rotation))
+                    k->rotation = 0.0;
+                ++k;
+            }
+            rows.assemble(i, weight, &couplings[couplingStart[i]], k);
+            rowLength[2 * i] = static_cast<int>(rows.entries[0].size());
+            rowLength[2 * i + 1] = static_cast<int>(rows.entries[1].size());
         }
     }
-    Eigen::SparseMatrix<double> system(2 * n, 2 * n);
-    system.setFromTriplets(entries.begin(), entries.end());
-    Eigen::BiCGSTAB<Eigen::SparseMatrix<double>> solver(system);
+    Eigen::SparseMatrix<double, Eigen::RowMajor> system(2 * n, 2 * n);
+    int* const rowStart = system.outerIndexPtr();
+    for (int row = 0; row < 2 * n; ++row)
+        rowStart[row + 1] = rowStart[row] + rowLength[row];
+    system.resizeNonZeros(rowStart[2 * n]);
+    // The rows are made again from the stored couplings, now that their places are known.
+#pragma omp parallel if (n >= parallelAssemblyMinimum)
+    {
+        LineFieldRows rows;
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+            rows.assemble(i, weight, &couplings[couplingStart[i]], &couplings[couplingStart[i + 1]]);
+            for (int parity = 0; parity < 2; ++parity) {
+                int at = rowStart[2 * i + parity];
+                for (const auto& [column, value] : rows.entries[parity]) {
+                    system.innerIndexPtr()[at] = column;
+                    system.valuePtr()[at] = value;
+                    ++at;
+                }
+            }
+        }
+    }
+    // Eigen computes every row of a row-major product on one thread, so the result does not
+    // depend on the thread count; it takes its thread count from OpenMP.
+    const int threads = omp_get_max_threads();
+    if (2 * n < parallelSolveMinimumRows)
+        omp_set_num_threads(1);
+    Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver(system);
     const Eigen::VectorXd solution = solver.solve(rightSide);
+    omp_set_num_threads(threads);
     if (solver.info() != Eigen::Success)
         consolePrintLine("Convergence Failure");
-    for (Vertex* v : vertices) {
-        Vector2 doubled(solution[2 * v->index], solution[2 * v->index + 1]);
+#pragma omp parallel for schedule(static) if (n >= parallelAssemblyMinimum)
+    for (int i = 0; i < n; ++i) {
+        Vector2 doubled(solution[2 * i], solution[2 * i + 1]);
         doubled.normalize();
         const double theta = tangentAngle(doubled) * 0.5;
-        v->principalDir1Tangent = {std::cos(theta), std::sin(theta)};
+        vertices[i]->principalDir1Tangent = {std::cos(theta), std::sin(theta)};
     }
 }
 

@@ -159,21 +159,25 @@ void Vertex::computePrincipalDirections()
 
 void Vertex::computeWeightSum()
 {
+    if (!accumulateWeightSums())
+        consolePrintLine("[error!]wrong corner table, vert %d", index);
+}
+
+bool Vertex::accumulateWeightSums()
+{
     weightSum = 0.0;
     cotWeightSum = 0.0;
     inverseLengthSum = 0.0;
     if (triangles.empty() || edges.empty())
-        return;
+        return true;
     if (isBoundary()) {
         weightSum = cotWeightSum = neighbors.size();
-        return;
+        return true;
     }
     for (const Corner* c : corners) {
         const Corner* o = c->prev->opposite;
-        if (!o) {
-            consolePrintLine("[error!]wrong corner table, vert %d", index);
-            return;
-        }
+        if (!o)
+            return false;
         const double length = (position - c->next->vertex->position).length();
         weightSum += (std::tan(o->prev->angle * 0.5) + std::tan(c->angle * 0.5)) / length;
     }
@@ -185,6 +189,7 @@ void Vertex::computeWeightSum()
         cotWeightSum += cotangents * 0.5;
         inverseLengthSum += 1.0 / e->length;
     }
+    return true;
 }
 
 double Vertex::meanValueWeight(const Vertex* q) const

@@ -71,6 +71,9 @@ public:
     // The principal directions from shapeForm and the tangent frame.
     void computePrincipalDirections();
     void computeWeightSum();
+    // computeWeightSum without its console line: false when an interior corner has no opposite
+    // (the sums then stay partial). For passes that report in vertex order afterwards.
+    bool accumulateWeightSums();
     double meanValueWeight(const Vertex* q) const;
     void buildTangentFrame();
 };

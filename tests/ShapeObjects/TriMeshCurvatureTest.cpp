@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using QuonMath::Vector2;
 using QuonMath::Vector3;
@@ -37,7 +41,59 @@ double lineAgreement(const Vector3& a, const Vector3& b)
     return std::fabs(Vector3::dot(a.normalized(), b.normalized()));
 }
 
+// Every value the geometry build derives, per vertex, corner and triangle, with the console
+// lines it printed.
+struct BuildResult {
+    std::vector<double> values;
+    std::vector<std::string> lines;
+};
+
+BuildResult buildWithThreads(int threads)
+{
+    auto mesh = makeIcosphere(4);
+    // Uneven, partly clockwise input, so no two vertices or triangles look alike.
+    for (Vertex* v : mesh->vertices)
+        v->position *= 1.0 + 0.05 * std::sin(7.0 * v->index);
+    for (unsigned t = 0; t < mesh->triangles.size(); t += 5)
+        std::swap(mesh->triangles[t]->vertices[0], mesh->triangles[t]->vertices[1]);
+    const int available = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    BuildResult result;
+    {
+        ConsoleCapture console;
+        mesh->build(true);
+        result.lines = console.lines();
+    }
+    omp_set_num_threads(available);
+    std::vector<double>& out = result.values;
+    for (const Vertex* v : mesh->vertices) {
+        for (const Vector3& w : {v->normal, v->tangentU, v->tangentV, v->principalDir1, v->principalDir2})
+            out.insert(out.end(), {w.x, w.y, w.z});
+        out.insert(out.end(), {v->mixedArea, v->gaussianCurvature, v->meanCurvature, v->k1, v->k2, v->weightSum,
+                               v->cotWeightSum, v->inverseLengthSum, v->meanNeighborDistance, v->lineField.x,
+                               v->lineField.y, v->principalDir1Tangent.x, v->principalDir1Tangent.y});
+        for (const Corner* c : v->corners)
+            out.push_back(c->index);
+    }
+    for (const Corner* c : mesh->corners)
+        out.insert(out.end(), {c->angle, c->localPos.x, c->localPos.y, c->edgePerp.x, c->edgePerp.y});
+    for (const Triangle* t : mesh->triangles)
+        out.insert(out.end(), {t->axisU.x, t->axisU.y, t->axisU.z, t->localV2y, t->centroid.x});
+    return result;
+}
+
 } // namespace
+
+TEST(TriMeshCurvature, GeometryBuildDoesNotDependOnThreadCount)
+{
+    // The mesh is large enough for the line-field products to run in parallel as well.
+    const BuildResult serial = buildWithThreads(1);
+    const BuildResult parallel = buildWithThreads(std::max(omp_get_max_threads(), 2));
+    EXPECT_EQ(serial.lines, parallel.lines);
+    ASSERT_EQ(serial.values.size(), parallel.values.size());
+    for (size_t i = 0; i < serial.values.size(); ++i)
+        ASSERT_EQ(serial.values[i], parallel.values[i]) << "value " << i;
+}
 
 TEST(TriMeshCurvature, GaussBonnetHoldsOnAClosedSphere)
 {
