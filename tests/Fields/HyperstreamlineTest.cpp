@@ -69,8 +69,28 @@ TEST(Hyperstreamline, OnePointLine)
     line.updateArcLength();
     EXPECT_EQ(line.count, 1);
     EXPECT_EQ(line.length, 0.0);
+    EXPECT_EQ(line.head->t, 0.0);
     EXPECT_EQ(line.head, line.tail);
     EXPECT_EQ(line.head->owner, &line);
+    // Resampling keeps the single point instead of making two coincident ends.
+    line.resample(0.02, 10.0);
+    EXPECT_EQ(line.count, 1);
+    EXPECT_EQ(line.head, line.tail);
+}
+
+TEST(Hyperstreamline, EmptyLineTakesAppendedPoints)
+{
+    Hyperstreamline empty;
+    empty.updateArcLength();
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_EQ(empty.length, 0.0);
+    Hyperstreamline* b = makeLine({{0, 0, 0}, {0, 2, 0}});
+    empty.append(*b);
+    EXPECT_EQ(positions(empty), (std::vector<Vector3>{{0, 0, 0}, {0, 2, 0}}));
+    EXPECT_EQ(empty.head->owner, &empty);
+    EXPECT_DOUBLE_EQ(empty.length, 2.0);
+    EXPECT_EQ(b->head, nullptr);
+    deleteHyperstreamline(b);
 }
 
 TEST(Hyperstreamline, ArcLengthAndReverse)
