@@ -7,6 +7,13 @@
 
 using QuonMath::GPVector;
 
+namespace {
+
+// Shorter lists are made by one thread: starting the others would cost more than it saves.
+constexpr int parallelConversionMinimum = 1024;
+
+} // namespace
+
 PolygonSoup::PolygonSoup(const char* filePath)
 {
     polygons.trackIndex = true;
@@ -31,29 +38,57 @@ TriMesh* PolygonSoup::toTriMesh() const
 {
     if (!loaded)
         return nullptr;
+    // Where each polygon's triangles and centre vertex go: a triangle is kept, any other polygon
+    // (but an empty one, which has no centre) becomes a fan around a new centre vertex.
+    const int polygonCount = static_cast<int>(polygons.size());
+    std::vector<size_t> firstTriangle(polygonCount + 1, 0);
+    std::vector<size_t> firstCentre(polygonCount + 1, 0);
+    for (int p = 0; p < polygonCount; ++p) {
+        const int n = static_cast<int>(polygons[p]->vertices.size());
+        firstTriangle[p + 1] = firstTriangle[p] + (n == 3 ? 1 : n);
+        firstCentre[p + 1] = firstCentre[p] + (n == 3 || n == 0 ? 0 : 1);
+    }
+    // The elements are made by all threads, then listed in order: first touching the memory
+    // of millions of elements is most of a conversion.
+    const int vertexCount = static_cast<int>(vertices.size());
+    std::vector<Vertex*> copies(vertexCount);
+#pragma omp parallel for schedule(static) if (vertexCount >= parallelConversionMinimum)
+    for (int i = 0; i < vertexCount; ++i)
+        copies[i] = new Vertex(*vertices[i]);
+    // Soup vertices track their index, so copy i stands for soup vertex i.
+    auto copyOf = [&copies](const Vertex* v) { return copies[v->index]; };
+    std::vector<Vertex*> centres(firstCentre[polygonCount]);
+    std::vector<Triangle*> made(firstTriangle[polygonCount]);
+#pragma omp parallel for schedule(static) if (polygonCount >= parallelConversionMinimum)
+    for (int p = 0; p < polygonCount; ++p) {
+        const SoupPolygon* polygon = polygons[p];
+        const int n = static_cast<int>(polygon->vertices.size());
+        Triangle** t = &made[firstTriangle[p]];
+        if (n == 3) {
+            *t = new Triangle(copyOf(polygon->vertices[0]), copyOf(polygon->vertices[1]),
+                              copyOf(polygon->vertices[2]));
+            continue;
+        }
+        if (n == 0)
+            continue;
+        const QuonMath::Vector3 c = polygon->vertexSum / n;
+        Vertex* centre = new Vertex(c.x, c.y, c.z);
+        centres[firstCentre[p]] = centre;
+        for (int i = 0; i < n; ++i)
+            t[i] = new Triangle(copyOf(polygon->vertices[i]), copyOf(polygon->vertices[(i + 1) % n]), centre);
+    }
     GPVector<Vertex> meshVertices;
     GPVector<Triangle> meshTriangles;
     meshVertices.trackIndex = true;
     meshTriangles.trackIndex = true;
-    for (const Vertex* v : vertices)
-        meshVertices.add(new Vertex(*v));
-    // Soup vertices track their index, so copy i stands for soup vertex i.
-    auto copyOf = [&meshVertices](const Vertex* v) { return meshVertices[v->index]; };
-    for (const SoupPolygon* p : polygons) {
-        const int n = static_cast<int>(p->vertices.size());
-        if (n == 3) {
-            meshTriangles.add(new Triangle(copyOf(p->vertices[0]), copyOf(p->vertices[1]), copyOf(p->vertices[2])));
-            continue;
-        }
-        // A polygon without vertices has no centre and adds nothing.
-        if (n == 0)
-            continue;
-        const QuonMath::Vector3 c = p->vertexSum / n;
-        Vertex* centre = new Vertex(c.x, c.y, c.z);
-        meshVertices.add(centre);
-        for (int i = 0; i < n; ++i)
-            meshTriangles.add(new Triangle(copyOf(p->vertices[i]), copyOf(p->vertices[(i + 1) % n]), centre));
-    }
+    meshVertices.items.reserve(copies.size() + centres.size());
+    for (Vertex* v : copies)
+        meshVertices.add(v);
+    for (Vertex* v : centres)
+        meshVertices.add(v);
+    meshTriangles.items.reserve(made.size());
+    for (Triangle* t : made)
+        meshTriangles.add(t);
     auto* mesh = new TriMesh(meshVertices, meshTriangles, normalizeOnBuild, normalsOnBuild);
     mesh->path = path;
     mesh->folder = folder;

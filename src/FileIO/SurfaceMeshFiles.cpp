@@ -53,26 +53,42 @@ std::string badCorner(const PolygonData& data)
     return {};
 }
 
+// Shorter lists are made by one thread: starting the others would cost more than it saves.
+constexpr long long parallelCommitMinimum = 1024;
+
 bool commit(const char* path, const PolygonData& data, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
 {
     const std::string bad = badCorner(data);
     if (!bad.empty())
         return reject(path, bad);
-    std::vector<Vertex*> added;
-    added.reserve(data.positions.size());
-    for (const Vector3& p : data.positions) {
-        added.push_back(new Vertex(p.x, p.y, p.z));
-        vertices.add(added.back());
+    // The elements are made by all threads, then listed in file order: first touching the
+    // memory of a million elements is most of an import.
+    const long long vertexCount = static_cast<long long>(data.positions.size());
+    std::vector<Vertex*> added(vertexCount);
+#pragma omp parallel for schedule(static) if (vertexCount >= parallelCommitMinimum)
+    for (long long i = 0; i < vertexCount; ++i) {
+        const Vector3& p = data.positions[i];
+        added[i] = new Vertex(p.x, p.y, p.z);
     }
-    std::vector<Vertex*> corners;
-    size_t start = 0;
-    for (const size_t end : data.polygonEnds) {
-        corners.clear();
-        for (size_t c = start; c < end; ++c)
-            corners.push_back(added[data.corners[c]]);
-        polygons.add(new SoupPolygon(static_cast<int>(corners.size()), corners.data()));
-        start = end;
+    const long long polygonCount = static_cast<long long>(data.polygonEnds.size());
+    std::vector<SoupPolygon*> made(polygonCount);
+#pragma omp parallel if (polygonCount >= parallelCommitMinimum)
+    {
+        std::vector<Vertex*> corners;
+#pragma omp for schedule(static)
+        for (long long p = 0; p < polygonCount; ++p) {
+            corners.clear();
+            for (size_t c = p == 0 ? 0 : data.polygonEnds[p - 1]; c < data.polygonEnds[p]; ++c)
+                corners.push_back(added[data.corners[c]]);
+            made[p] = new SoupPolygon(static_cast<int>(corners.size()), corners.data());
+        }
     }
+    vertices.items.reserve(vertices.size() + added.size());
+    for (Vertex* v : added)
+        vertices.add(v);
+    polygons.items.reserve(polygons.size() + made.size());
+    for (SoupPolygon* p : made)
+        polygons.add(p);
     return true;
 }
 

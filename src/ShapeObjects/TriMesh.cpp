@@ -141,7 +141,8 @@ void TriMesh::build(bool withGeometry)
 
 void TriMesh::linkVertexTriangles()
 {
-    // Sized first: a vertex's list would otherwise grow several times.
+    // Sized first: a list would otherwise grow several times. The incidence lists are sized by
+    // all threads here and below, since first touching fresh memory is a large part of a build.
     std::vector<unsigned> triangleCount(vertices.size(), 0);
     for (const Triangle* t : triangles) {
         for (const Vertex* v : t->vertices) {
@@ -149,8 +150,7 @@ void TriMesh::linkVertexTriangles()
                 ++triangleCount[v->index];
         }
     }
-    for (Vertex* v : vertices)
-        v->triangles.items.reserve(triangleCount[v->index]);
+    forEachInParallel(vertices, [&triangleCount](Vertex* v) { v->triangles.items.reserve(triangleCount[v->index]); });
     for (Triangle* t : triangles) {
         for (Vertex* v : t->vertices)
             v->triangles.add(t);
@@ -187,13 +187,13 @@ void TriMesh::buildEdges()
 {
     meanEdgeLength = 0.0;
     // A vertex has at most one edge per incident triangle, and one more on a boundary.
-    for (Vertex* v : vertices) {
+    forEachInParallel(vertices, [](Vertex* v) {
         v->neighbors.items.reserve(v->triangles.size() + 1);
         v->edges.items.reserve(v->triangles.size() + 1);
-    }
+    });
+    forEachInParallel(triangles, [](Triangle* r) { r->edges.items.reserve(r->vertices.size()); });
     for (Triangle* r : triangles) {
         const int n = static_cast<int>(r->vertices.size());
-        r->edges.items.reserve(n);
         for (int i = 0; i < n; ++i) {
             Vertex* a = r->vertices[i];
             Vertex* b = r->vertices[(i + 1) % n];
@@ -260,15 +260,13 @@ void TriMesh::buildCorners()
     for (long long i = 0; i < static_cast<long long>(cornerCount); ++i)
         new (store + i) Corner;
     corners.items.reserve(cornerCount);
-    for (Edge* e : edges)
-        e->corners.items.reserve(e->triangles.size());
-    for (Vertex* v : vertices)
-        v->corners.items.reserve(v->triangles.size());
+    forEachInParallel(edges, [](Edge* e) { e->corners.items.reserve(e->triangles.size()); });
+    forEachInParallel(vertices, [](Vertex* v) { v->corners.items.reserve(v->triangles.size()); });
+    forEachInParallel(triangles, [](Triangle* r) { r->corners.items.reserve(3); });
     Corner* next = cornerStore.get();
     for (Triangle* r : triangles) {
         Corner* c = next;
         next += 3;
-        r->corners.items.reserve(3);
         for (int i = 0; i < 3; ++i) {
             c[i].localIndex = i;
             corners.add(&c[i]);

@@ -23,6 +23,7 @@ Vector2 quarterTurn(const Vector2& v)
 
 Triangle::Triangle(Vertex* a, Vertex* b, Vertex* c)
 {
+    vertices.items.reserve(3);
     vertices.add(a);
     vertices.add(b);
     vertices.add(c);

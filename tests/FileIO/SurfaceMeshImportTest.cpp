@@ -5,10 +5,12 @@
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 using QuonMath::GPVector;
@@ -68,6 +70,81 @@ TEST(SurfaceMesh, TriangleNeedsNoCentreVertex)
     EXPECT_EQ(mesh->vertices.size(), 3u);
     ASSERT_EQ(mesh->triangles.size(), 1u);
     EXPECT_EQ(vertexIndices(mesh->triangles[0]), (std::vector<int>{0, 1, 2}));
+}
+
+// An OFF grid of `side` × `side` cells, alternately one quad and two triangles, with a
+// pentagon in the first cell: more elements than the import makes on one thread.
+std::string mixedGridOff(int side)
+{
+    std::string vertices;
+    std::string faces;
+    int faceCount = 0;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            vertices += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string((i * j) % 7 * 0.1) + "\n";
+    const int extra = (side + 1) * (side + 1);
+    vertices += "0.5 -0.5 0\n";
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int a = j * (side + 1) + i, b = a + 1, c = a + side + 1, d = c + 1;
+            auto face = [&](std::vector<int> corners) {
+                faces += std::to_string(corners.size());
+                for (int k : corners)
+                    faces += " " + std::to_string(k);
+                faces += "\n";
+                ++faceCount;
+            };
+            if (i == 0 && j == 0) {
+                face({a, extra, b, d, c});
+            } else if ((i + j) % 2 == 0) {
+                face({a, b, d, c});
+            } else {
+                face({a, b, d});
+                face({a, d, c});
+            }
+        }
+    return "OFF\n" + std::to_string(extra + 1) + " " + std::to_string(faceCount) + " 0\n" + vertices + faces;
+}
+
+// Vertex positions and triangle corners of the file's TriMesh, with the console lines.
+struct ImportResult {
+    std::vector<double> positions;
+    std::vector<int> corners;
+    std::vector<std::string> lines;
+};
+
+ImportResult importWithThreads(const std::string& path, int threads)
+{
+    const int available = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    ImportResult result;
+    {
+        ConsoleCapture console;
+        const PolygonSoup soup(path.c_str());
+        const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
+        result.lines = console.lines();
+        for (const Vertex* v : mesh->vertices)
+            result.positions.insert(result.positions.end(), {v->position.x, v->position.y, v->position.z});
+        for (const Triangle* t : mesh->triangles) {
+            const std::vector<int> corners = vertexIndices(t);
+            result.corners.insert(result.corners.end(), corners.begin(), corners.end());
+        }
+    }
+    omp_set_num_threads(available);
+    return result;
+}
+
+TEST(SurfaceMesh, ImportDoesNotDependOnThreadCount)
+{
+    TempFolder folder;
+    const std::string path = folder.write("grid.off", mixedGridOff(40));
+    const ImportResult serial = importWithThreads(path, 1);
+    const ImportResult parallel = importWithThreads(path, std::max(omp_get_max_threads(), 2));
+    // 1681 grid vertices, the pentagon's extra one and 800 quad centres.
+    EXPECT_EQ(serial.positions.size(), 3u * (41 * 41 + 1 + 800));
+    EXPECT_EQ(serial.positions, parallel.positions);
+    EXPECT_EQ(serial.corners, parallel.corners);
+    EXPECT_EQ(serial.lines, parallel.lines);
 }
 
 TEST(SurfaceMesh, NOffHeaderSkipsTheDimensionLine)
