@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 using QuonMath::GPVector;
@@ -192,30 +193,61 @@ void TriMesh::buildEdges()
         v->edges.items.reserve(v->triangles.size() + 1);
     });
     forEachInParallel(triangles, [](Triangle* r) { r->edges.items.reserve(r->vertices.size()); });
+
+    // First the neighbours, in the order the edges are met. Every edge at a is made with a as an
+    // end, so a's neighbours find the one edge {a, b} any of a's triangles holds. Per triangle
+    // side: the position of b among a's neighbours, or newEdge where the side makes the edge.
+    constexpr int newEdge = -1;
+    std::vector<int> neighborAt;
+    neighborAt.reserve(3 * static_cast<size_t>(triangles.size()));
+    std::vector<std::pair<Vertex*, Vertex*>> newEnds;
     for (Triangle* r : triangles) {
         const int n = static_cast<int>(r->vertices.size());
         for (int i = 0; i < n; ++i) {
             Vertex* a = r->vertices[i];
             Vertex* b = r->vertices[(i + 1) % n];
-            // Every edge at a was made with a as an end and sits in a's edge list next to its
-            // other end, so a's neighbours find the one edge {a, b} any of a's triangles holds.
-            Edge* found = nullptr;
-            for (unsigned k = 0; k < a->neighbors.size() && !found; ++k) {
-                if (a->neighbors[k] == b)
-                    found = a->edges[k];
+            const auto& ring = a->neighbors.items;
+            const auto known = std::find(ring.begin(), ring.end(), b);
+            if (known != ring.end()) {
+                neighborAt.push_back(static_cast<int>(known - ring.begin()));
+                continue;
             }
-            if (!found) {
-                found = new Edge(a, b);
-                found->triangles.items.reserve(2);
-                a->neighbors.add(b);
-                a->edges.add(found);
-                b->neighbors.add(a);
-                b->edges.add(found);
-                edges.add(found);
-                meanEdgeLength += found->length;
+            neighborAt.push_back(newEdge);
+            newEnds.emplace_back(a, b);
+            a->neighbors.add(b);
+            b->neighbors.add(a);
+        }
+    }
+    // The edges are made by all threads (first touching their memory is slow), then linked in
+    // the order they were met, which fills each vertex's edges in the order of its neighbours.
+    const long long edgeCount = static_cast<long long>(newEnds.size());
+    std::vector<Edge*> made(edgeCount);
+#pragma omp parallel for schedule(static) if (edgeCount >= parallelPassMinimum)
+    for (long long e = 0; e < edgeCount; ++e) {
+        made[e] = new Edge(newEnds[e].first, newEnds[e].second);
+        made[e]->triangles.items.reserve(2);
+    }
+    edges.items.reserve(edges.size() + made.size());
+    auto nextMade = made.begin();
+    auto nextSide = neighborAt.begin();
+    for (Triangle* r : triangles) {
+        const int n = static_cast<int>(r->vertices.size());
+        for (int i = 0; i < n; ++i) {
+            Vertex* a = r->vertices[i];
+            const int at = *nextSide++;
+            Edge* edge;
+            if (at == newEdge) {
+                edge = *nextMade++;
+                Vertex* b = r->vertices[(i + 1) % n];
+                a->edges.add(edge);
+                b->edges.add(edge);
+                edges.add(edge);
+                meanEdgeLength += edge->length;
+            } else {
+                edge = a->edges[at];
             }
-            r->edges.add(found);
-            found->triangles.add(r);
+            r->edges.add(edge);
+            edge->triangles.add(r);
         }
     }
     if (!edges.empty())
