@@ -169,12 +169,14 @@ void TriMesh::orientTriangles()
         return;
     }
     std::deque<Triangle*> queue;
+    std::vector<Triangle*> neighbors;
     (*start)->mark = 1;
     queue.push_back(*start);
     while (!queue.empty()) {
         const Triangle* t = queue.front();
         queue.pop_front();
-        for (Triangle* n : t->edgeNeighbors()) {
+        t->edgeNeighbors(neighbors);
+        for (Triangle* n : neighbors) {
             if (n->mark == 1)
                 continue;
             n->sharedEdge(*t);

@@ -83,6 +83,13 @@ bool Triangle::hasVertex(const Vertex* v) const
 std::vector<Triangle*> Triangle::edgeNeighbors() const
 {
     std::vector<Triangle*> result;
+    edgeNeighbors(result);
+    return result;
+}
+
+void Triangle::edgeNeighbors(std::vector<Triangle*>& result) const
+{
+    result.clear();
     for (int i = 0; i < 3; ++i) {
         const Vertex* next = vertices[(i + 1) % 3];
         for (Triangle* t : vertices[i]->triangles) {
@@ -93,7 +100,6 @@ std::vector<Triangle*> Triangle::edgeNeighbors() const
     // A manifold triangle has at most three edge neighbours.
     if (result.size() >= 4)
         consolePrintLine("Triangle %d has %d edge adjacent tris", index, static_cast<int>(result.size()));
-    return result;
 }
 
 void Triangle::sharedEdge(const Triangle& other)

@@ -54,6 +54,8 @@ public:
     void flip();
     // Triangles sharing an edge with this one; needs the vertices' triangle lists.
     std::vector<Triangle*> edgeNeighbors() const;
+    // The same into a list the caller keeps for the next call.
+    void edgeNeighbors(std::vector<Triangle*>& result) const;
     // Flips this triangle when the edge it shares with other runs the same way in both.
     void sharedEdge(const Triangle& other);
     bool hasVertex(const Vertex* v) const;
