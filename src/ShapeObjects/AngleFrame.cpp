@@ -1,10 +1,12 @@
 #include "ShapeObjects/AngleFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 using QuonMath::Vector3;
 
-void AngleFrame::update()
+namespace {
+void computeDirections(const double angles[3], Vector3 directions[6])
 {
     const double a0 = angles[0];
     const double a1 = angles[1];
@@ -18,4 +20,26 @@ void AngleFrame::update()
     directions[2] = Vector3::cross(d1, d2);
     for (int i = 0; i < 3; ++i)
         directions[i + 3] = -directions[i];
+}
+
+// The frame of zero angles, computed once: every mesh vertex and face starts from it.
+struct ZeroFrame {
+    Vector3 directions[6];
+    ZeroFrame()
+    {
+        const double zero[3] = {0.0, 0.0, 0.0};
+        computeDirections(zero, directions);
+    }
+};
+} // namespace
+
+AngleFrame::AngleFrame()
+{
+    static const ZeroFrame zeroFrame;
+    std::copy(zeroFrame.directions, zeroFrame.directions + 6, directions);
+}
+
+void AngleFrame::update()
+{
+    computeDirections(angles, directions);
 }

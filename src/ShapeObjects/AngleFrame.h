@@ -9,7 +9,8 @@ struct AngleFrame {
     // d1, d2, d3, then −d1, −d2, −d3.
     QuonMath::Vector3 directions[6];
 
-    AngleFrame() { update(); }
+    // Angles 0 and their directions.
+    AngleFrame();
     // Recomputes the directions from the angles: d1 from the two spherical angles, d2 turned
     // about d1 by the third angle, d3 = d1 × d2.
     void update();

@@ -182,13 +182,13 @@ void TetFastMarching::march()
             const TetEdge* e = r->edges[i];
             if (state[p] == alive)
                 continue;
-            if (state[p] == far) {
+            const bool wasFar = state[p] == far;
+            if (wasFar) {
                 state[p] = trial;
                 touched.add(p);
-            } else {
-                queue->remove(p);
             }
             const double old = p->key;
+            double best = old;
             for (const Tet* t : e->tets) {
                 const TetVert* settled[2];
                 int count = 0;
@@ -198,11 +198,18 @@ void TetFastMarching::march()
                 }
                 const double c = count == 2 ? updateFromTriangle(r, settled[0], settled[1], p)
                                             : speed * (p->position - r->position).length() + r->key;
-                if (c < p->key)
-                    p->key = c;
+                if (c < best)
+                    best = c;
             }
-            queue->insert(p);
-            if (old > p->key)
+            // A queued vertex whose key stays keeps its place: the queue orders by key and
+            // address only, so taking it out and back in would change nothing.
+            if (wasFar || best < old) {
+                if (!wasFar)
+                    queue->remove(p);
+                p->key = best;
+                queue->insert(p);
+            }
+            if (old > best)
                 source[p] = source[r];
         }
     }

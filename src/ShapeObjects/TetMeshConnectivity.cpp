@@ -1,5 +1,10 @@
-// TetMesh::connect and its passes: edges and faces shared between tetrahedra are found
-// through the vertices' tetrahedron lists, so no global map is needed.
+// TetMesh::connect and its passes. Edges and faces shared between tetrahedra are found by
+// grouping their occurrences in the tetrahedra by sorted vertex indices, and every incidence
+// list is filled from flat groups counted before they are filled: searching the vertices'
+// lists and growing millions of small lists an item at a time spent the build in cache misses
+// and the allocator. The passes run in parallel; each writes only its own element or slot, and
+// every order follows from the element indices alone, so the result does not depend on the
+// thread count.
 
 #include "ShapeObjects/TetMesh.h"
 
@@ -7,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
+using QuonMath::GPVector;
 using QuonMath::Vector3;
 
 namespace {
@@ -16,116 +23,278 @@ namespace {
 constexpr int tetEdgePairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 // The vertex orders of the faces opposite v0, v1, v2 and v3.
 constexpr int tetFaceCorners[4][3] = {{1, 2, 3}, {2, 3, 0}, {3, 0, 1}, {0, 1, 2}};
+// Smaller passes are not worth starting threads for.
+constexpr long parallelPassMinimum = 4096;
+constexpr int noEdge = -1;
 
+// Runs pass(i) for i = 0 .. count − 1, in parallel when there are enough.
+template <class Pass>
+void forEachIndex(size_t count, Pass pass)
+{
+#pragma omp parallel for schedule(static) if (static_cast<long>(count) >= parallelPassMinimum)
+    for (long i = 0; i < static_cast<long>(count); ++i)
+        pass(static_cast<int>(i));
+}
+
+// A flat scratch array left uninitialised, so that its pages are first touched by the parallel
+// pass that fills it: fresh pages are slow to fault in, and a vector would zero them all on
+// one thread first.
 template <class T>
-bool listHas(const QuonMath::GPVector<T>& list, const T* item)
+class FlatArray {
+public:
+    explicit FlatArray(size_t n) : values(new T[n]) {}
+    T& operator[](size_t i) { return values[i]; }
+    const T& operator[](size_t i) const { return values[i]; }
+    T* data() { return values.get(); }
+    const T* data() const { return values.get(); }
+
+private:
+    std::unique_ptr<T[]> values;
+};
+
+// Source positions grouped by a bucket number; each bucket lists its positions ascending.
+struct Groups {
+    explicit Groups(size_t bucketCount) : start(bucketCount + 1) {}
+
+    FlatArray<int> start;
+    std::unique_ptr<FlatArray<int>> positions;
+
+    const int* begin(int bucket) const { return positions->data() + start[bucket]; }
+    const int* end(int bucket) const { return positions->data() + start[bucket + 1]; }
+    long size(int bucket) const { return start[bucket + 1] - start[bucket]; }
+};
+
+// Groups the positions 0 .. count − 1 by bucketOf(position); a negative bucket leaves the
+// position out. Positions are counted and scattered in parallel, then each bucket is sorted,
+// which restores the order of the positions whatever the scatter order was.
+template <class BucketOf>
+Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
 {
-    return std::find(list.begin(), list.end(), item) != list.end();
+    Groups g(bucketCount);
+    FlatArray<int> next(bucketCount + 1);
+    forEachIndex(bucketCount + 1, [&next](int b) { next[b] = 0; });
+    forEachIndex(count, [&](int k) {
+        const int b = bucketOf(k);
+        if (b < 0)
+            return;
+#pragma omp atomic
+        ++next[b + 1];
+    });
+    g.start[0] = 0;
+    for (size_t b = 0; b < bucketCount; ++b)
+        g.start[b + 1] = g.start[b] + next[b + 1];
+    forEachIndex(bucketCount, [&](int b) { next[b] = g.start[b]; });
+    g.positions = std::make_unique<FlatArray<int>>(g.start[bucketCount]);
+    int* const positions = g.positions->data();
+    forEachIndex(count, [&](int k) {
+        const int b = bucketOf(k);
+        if (b < 0)
+            return;
+        int slot;
+#pragma omp atomic capture
+        slot = next[b]++;
+        positions[slot] = k;
+    });
+    forEachIndex(bucketCount, [&](int b) { std::sort(positions + g.start[b], positions + g.start[b + 1]); });
+    return g;
 }
 
-// How many elements of the list touch each vertex, by vertex index.
-template <class Elem, class Corners>
-std::vector<unsigned> incidenceCounts(size_t vertexCount, const QuonMath::GPVector<Elem>& elements, Corners corners)
+// The four vertex indices of every tetrahedron.
+FlatArray<int> cornerIndices(const GPVector<Tet>& tets)
 {
-    std::vector<unsigned> counts(vertexCount, 0);
-    for (const Elem* e : elements) {
-        for (const TetVert* v : corners(e))
-            ++counts[v->index];
-    }
-    return counts;
+    FlatArray<int> corners(4 * size_t(tets.size()));
+    forEachIndex(tets.size(), [&](int t) {
+        for (int k = 0; k < 4; ++k)
+            corners[4 * size_t(t) + k] = tets[t]->vertices[k]->index;
+    });
+    return corners;
 }
 
-bool joins(const TetEdge* e, const TetVert* a, const TetVert* b)
-{
-    return (e->v0 == a && e->v1 == b) || (e->v0 == b && e->v1 == a);
-}
+// Distinct vertex sets among occurrences of corners in the tetrahedra, numbered in order of
+// first occurrence.
+struct Numbering {
+    // Per occurrence: its number.
+    std::unique_ptr<FlatArray<int>> numberOf;
+    // Per number: its first occurrence, and where its occurrences (ascending) start in members.
+    std::vector<int> firstOccurrence;
+    std::vector<int> membersStart;
+    std::vector<int> memberCount;
+    std::unique_ptr<Groups> members;
+};
 
-// A face made by an already visited tetrahedron around a, with the vertices a, b, c.
-TetFace* findVisitedFace(const TetVert* a, const TetVert* b, const TetVert* c)
+// Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S.
+template <size_t N, size_t S>
+Numbering numberVertexSets(const FlatArray<int>& corners, size_t tetCount, size_t vertexCount,
+                                 const int (&cornerSets)[S][N])
 {
-    for (const Tet* s : a->tets) {
-        if (s->mark != 1 || !listHas(s->vertices, b) || !listHas(s->vertices, c))
-            continue;
-        for (int k = 0; k < 4; ++k) {
-            const TetVert* v = s->vertices[k];
-            if (v != a && v != b && v != c)
-                return s->faces[k];
+    using Key = std::array<int, N>;
+    const auto keyOf = [&](int occurrence) {
+        Key key;
+        const size_t t = occurrence / S;
+        for (size_t k = 0; k < N; ++k)
+            key[k] = corners[4 * t + cornerSets[occurrence % S][k]];
+        std::sort(key.begin(), key.end());
+        return key;
+    };
+    const size_t count = S * tetCount;
+    // Occurrences by their smallest vertex, then sorted by key within each vertex: equal keys
+    // become runs, each led by its first occurrence.
+    auto members = std::make_unique<Groups>(groupPositions(vertexCount, count, [&](int i) { return keyOf(i)[0]; }));
+    auto groupOf = std::make_unique<FlatArray<int>>(count);
+    FlatArray<int> runStart(count);
+    FlatArray<int> runLength(count);
+    int* const positions = members->positions->data();
+#pragma omp parallel if (static_cast<long>(count) >= parallelPassMinimum)
+    {
+        std::vector<std::pair<Key, int>> entries;
+#pragma omp for schedule(dynamic, 256)
+        for (long v = 0; v < static_cast<long>(vertexCount); ++v) {
+            const int first = members->start[v];
+            const int last = members->start[v + 1];
+            entries.clear();
+            for (int j = first; j < last; ++j)
+                entries.emplace_back(keyOf(positions[j]), positions[j]);
+            std::sort(entries.begin(), entries.end());
+            for (int j = 0; j < last - first;) {
+                int end = j;
+                for (; end < last - first && entries[end].first == entries[j].first; ++end) {
+                    positions[first + end] = entries[end].second;
+                    (*groupOf)[entries[end].second] = entries[j].second;
+                }
+                runStart[entries[j].second] = first + j;
+                runLength[entries[j].second] = end - j;
+                j = end;
+            }
         }
     }
-    return nullptr;
+    Numbering n;
+    // groupOf holds each occurrence's first occurrence; that precedes it, so its number is
+    // known by the time it is read and groupOf can take the numbers in place.
+    FlatArray<int>& number = *groupOf;
+    for (size_t i = 0; i < count; ++i) {
+        if (number[i] == static_cast<int>(i)) {
+            number[i] = static_cast<int>(n.firstOccurrence.size());
+            n.firstOccurrence.push_back(static_cast<int>(i));
+            n.membersStart.push_back(runStart[i]);
+            n.memberCount.push_back(runLength[i]);
+        } else {
+            number[i] = number[number[i]];
+        }
+    }
+    n.numberOf = std::move(groupOf);
+    n.members = std::move(members);
+    return n;
+}
+
+// Appends new elements made by make(i), i = 0 .. count − 1, to a mesh list; they are
+// allocated in parallel.
+template <class T, class Make>
+void appendElements(GPVector<T>& list, size_t count, Make make)
+{
+    const size_t base = list.size();
+    list.items.resize(base + count);
+    forEachIndex(count, [&](int i) {
+        T* element = make(i);
+        if (list.trackIndex)
+            element->index = static_cast<int>(base + i);
+        list.items[base + i] = element;
+    });
+}
+
+// Appends elements[elementOf(p)] for the positions p of one bucket, sizing the list once.
+template <class T, class ElementOf>
+void appendGroup(GPVector<T>& list, const Groups& groups, int bucket, ElementOf elementOf)
+{
+    list.items.reserve(list.size() + groups.size(bucket));
+    for (const int* p = groups.begin(bucket); p != groups.end(bucket); ++p)
+        list.add(elementOf(*p));
+}
+
+// The first edge of a whose v0 or v1 is b, or null. Entry i of a's neighbors is the other end
+// of its entry i of edges, so only a query with a = b matches a's first edge.
+TetEdge* edgeFromTo(const TetVert* a, const TetVert* b)
+{
+    if (a->edges.empty())
+        return nullptr;
+    if (a == b)
+        return a->edges[0];
+    const auto found = std::find(a->neighbors.begin(), a->neighbors.end(), b);
+    return found == a->neighbors.end() ? nullptr : a->edges[static_cast<int>(found - a->neighbors.begin())];
 }
 } // namespace
 
-// Every incidence list is sized before it is filled: millions of small lists grown an item at
-// a time would spend most of the build in the allocator.
 void TetMesh::connect()
 {
-    const auto tetCounts = incidenceCounts(vertices.size(), tets, [](const Tet* t) { return t->vertices; });
-    for (TetVert* v : vertices)
-        v->tets.items.reserve(tetCounts[v->index]);
-    for (Tet* t : tets) {
-        for (TetVert* v : t->vertices)
-            v->tets.add(t);
+    const size_t vertexCount = vertices.size();
+    {
+        const FlatArray<int> corners = cornerIndices(tets);
+        const Groups tetsOfVertex = groupPositions(vertexCount, 4 * size_t(tets.size()), [&](int p) { return corners[p]; });
+        forEachIndex(vertexCount, [&](int v) {
+            appendGroup(vertices[v]->tets, tetsOfVertex, v, [this](int p) { return tets[p / 4]; });
+        });
     }
     buildEdges();
     buildFaces();
-    const auto faceCounts = incidenceCounts(vertices.size(), faces, [](const TetFace* f) { return f->vertices; });
-    const auto edgeCounts = incidenceCounts(vertices.size(), edges, [](const TetEdge* e) {
-        return std::array<const TetVert*, 2>{e->v0, e->v1};
-    });
-    for (TetVert* v : vertices) {
-        v->faces.items.reserve(faceCounts[v->index]);
-        v->edges.items.reserve(edgeCounts[v->index]);
-        v->neighbors.items.reserve(edgeCounts[v->index]);
+
+    {
+        const Groups facesOfVertex = groupPositions(vertexCount, 3 * size_t(faces.size()),
+                                                    [this](int p) { return faces[p / 3]->vertices[p % 3]->index; });
+        // Position 2e is edge e seen from its v0, position 2e + 1 from its v1.
+        const Groups edgeEndsOfVertex = groupPositions(vertexCount, 2 * size_t(edges.size()), [this](int p) {
+            const TetEdge* e = edges[p / 2];
+            return (p % 2 == 0 ? e->v0 : e->v1)->index;
+        });
+        forEachIndex(vertexCount, [&](int i) {
+            TetVert* v = vertices[i];
+            appendGroup(v->faces, facesOfVertex, i, [this](int p) { return faces[p / 3]; });
+            appendGroup(v->edges, edgeEndsOfVertex, i, [this](int p) { return edges[p / 2]; });
+            appendGroup(v->neighbors, edgeEndsOfVertex, i, [this](int p) {
+                const TetEdge* e = edges[p / 2];
+                return p % 2 == 0 ? e->v1 : e->v0;
+            });
+        });
     }
-    for (TetFace* f : faces) {
-        for (TetVert* v : f->vertices)
-            v->faces.add(f);
-    }
-    for (TetEdge* e : edges) {
-        e->v0->edges.add(e);
-        e->v1->edges.add(e);
-        e->v0->neighbors.add(e->v1);
-        e->v1->neighbors.add(e->v0);
-    }
-    std::vector<unsigned> tetsAtEdge(edges.size(), 0);
-    for (const Tet* t : tets) {
-        for (const TetEdge* e : t->edges)
-            ++tetsAtEdge[e->index];
-    }
-    for (TetEdge* e : edges) {
-        e->tets.items.reserve(tetsAtEdge[e->index]);
-        // A boundary edge has one face more than tetrahedra.
-        e->faces.items.reserve(tetsAtEdge[e->index] + 1);
-    }
-    for (TetFace* f : faces) {
-        for (int i = 0; i < 3; ++i) {
-            const TetVert* a = f->vertices[i];
-            const TetVert* b = f->vertices[(i + 1) % 3];
-            const auto found = std::find_if(a->edges.begin(), a->edges.end(),
-                                            [b](const TetEdge* e) { return e->v0 == b || e->v1 == b; });
-            if (found == a->edges.end()) {
-                consolePrintLine("ERROR::TetMesh: face edge not found.");
-                continue;
-            }
-            f->edges.add(*found);
-            (*found)->faces.add(f);
+
+    // Edge k of a face runs from its vertex k to vertex k + 1.
+    FlatArray<int> faceEdges(3 * size_t(faces.size()));
+    forEachIndex(faces.size(), [&](int f) {
+        for (int k = 0; k < 3; ++k) {
+            const TetEdge* e = edgeFromTo(faces[f]->vertices[k], faces[f]->vertices[(k + 1) % 3]);
+            faceEdges[3 * size_t(f) + k] = e ? e->index : noEdge;
         }
+    });
+    for (size_t k = 0; k < 3 * size_t(faces.size()); ++k) {
+        if (faceEdges[k] == noEdge)
+            consolePrintLine("ERROR::TetMesh: face edge not found.");
     }
-    for (Tet* t : tets) {
-        for (TetEdge* e : t->edges)
-            e->tets.add(t);
-    }
-    for (TetFace* f : faces) {
+    const Groups facesOfEdge = groupPositions(edges.size(), 3 * size_t(faces.size()), [&](int p) { return faceEdges[p]; });
+    forEachIndex(faces.size(), [&](int f) {
+        for (int k = 0; k < 3; ++k) {
+            if (faceEdges[3 * size_t(f) + k] != noEdge)
+                faces[f]->edges.add(edges[faceEdges[3 * size_t(f) + k]]);
+        }
+    });
+    forEachIndex(edges.size(), [&](int e) {
+        appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; });
+    });
+
+    FlatArray<char> oppositeMissing(faces.size());
+    forEachIndex(faces.size(), [&](int i) {
+        TetFace* f = faces[i];
+        oppositeMissing[i] = 0;
+        f->oppositeVertices.items.reserve(f->tets.size());
         for (const Tet* t : f->tets) {
             const auto opposite = std::find_if(t->vertices.begin(), t->vertices.end(),
                                                [f](const TetVert* v) { return !f->contains(v); });
-            if (opposite == t->vertices.end()) {
-                consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
-                continue;
-            }
-            f->oppositeVertices.add(*opposite);
+            if (opposite == t->vertices.end())
+                ++oppositeMissing[i];
+            else
+                f->oppositeVertices.add(*opposite);
         }
+    });
+    for (size_t i = 0; i < faces.size(); ++i) {
+        for (int k = 0; k < oppositeMissing[i]; ++k)
+            consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
     }
     for (TetFace* f : faces) {
         if (f->tets.size() != 1)
@@ -136,84 +305,80 @@ void TetMesh::connect()
     }
 }
 
+// An edge is numbered by its first occurrence in (tetrahedron, vertex pair) order and keeps
+// that occurrence's direction; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildEdges()
 {
-    for (Tet* t : tets)
-        t->mark = 0;
-    for (Tet* t : tets) {
-        t->edges.items.reserve(6);
-        for (const auto& pair : tetEdgePairs) {
-            TetVert* a = t->vertices[pair[0]];
-            TetVert* b = t->vertices[pair[1]];
-            TetEdge* found = nullptr;
-            // s holds b exactly when it is in b's list; its four vertices are the cheaper test.
-            for (const Tet* s : a->tets) {
-                if (s->mark != 1 || !listHas(s->vertices, b))
-                    continue;
-                const auto e = std::find_if(s->edges.begin(), s->edges.end(),
-                                            [a, b](const TetEdge* x) { return joins(x, a, b); });
-                if (e != s->edges.end()) {
-                    found = *e;
-                    break;
-                }
-                consolePrintLine("ERROR: neighbor visited, but edge not found");
-            }
-            if (!found) {
-                found = new TetEdge(a, b);
-                edges.add(found);
-            }
-            t->edges.add(found);
-        }
+    const FlatArray<int> corners = cornerIndices(tets);
+    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetEdgePairs);
+    const size_t base = edges.size();
+    appendElements(edges, numbering.firstOccurrence.size(), [&](int i) {
+        const int occurrence = numbering.firstOccurrence[i];
+        const Tet* t = tets[occurrence / 6];
+        const int* pair = tetEdgePairs[occurrence % 6];
+        auto* e = new TetEdge(t->vertices[pair[0]], t->vertices[pair[1]]);
+        e->tets.items.reserve(numbering.memberCount[i]);
+        const int* members = numbering.members->positions->data() + numbering.membersStart[i];
+        for (int m = 0; m < numbering.memberCount[i]; ++m)
+            e->tets.add(tets[members[m] / 6]);
+        return e;
+    });
+    forEachIndex(tets.size(), [&](int i) {
+        Tet* t = tets[i];
+        t->edges.items.reserve(t->edges.size() + 6);
+        for (int k = 0; k < 6; ++k)
+            t->edges.add(edges[static_cast<int>(base) + (*numbering.numberOf)[6 * size_t(i) + k]]);
         t->mark = 1;
-    }
+    });
     for (const Tet* t : tets) {
         if (t->edges.size() != 6)
             consolePrintLine("ERROR::TetMesh: wrong number of edges in tet.");
     }
 }
 
-// Needs the vertices' tetrahedron lists (connect fills them first). A face shared by two
-// tetrahedra keeps the vertex order of the first one.
+// A face is numbered by its first occurrence in (tetrahedron, opposite vertex) order and keeps
+// that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
     faces.deleteAll();
-    for (Tet* t : tets)
-        t->mark = 0;
-    for (Tet* t : tets) {
+    const FlatArray<int> corners = cornerIndices(tets);
+    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetFaceCorners);
+    appendElements(faces, numbering.firstOccurrence.size(), [&](int i) {
+        const int occurrence = numbering.firstOccurrence[i];
+        const Tet* t = tets[occurrence / 4];
+        const int* order = tetFaceCorners[occurrence % 4];
+        auto* f = new TetFace(t->vertices[order[0]], t->vertices[order[1]], t->vertices[order[2]]);
+        f->edges.items.reserve(3);
+        f->tets.items.reserve(numbering.memberCount[i]);
+        const int* members = numbering.members->positions->data() + numbering.membersStart[i];
+        for (int m = 0; m < numbering.memberCount[i]; ++m)
+            f->tets.add(tets[members[m] / 4]);
+        return f;
+    });
+    forEachIndex(tets.size(), [&](int i) {
+        Tet* t = tets[i];
         t->faces.clear();
         t->faces.items.reserve(4);
-        for (const auto& corners : tetFaceCorners) {
-            TetVert* a = t->vertices[corners[0]];
-            TetVert* b = t->vertices[corners[1]];
-            TetVert* c = t->vertices[corners[2]];
-            TetFace* f = findVisitedFace(a, b, c);
-            if (!f) {
-                f = new TetFace(a, b, c);
-                f->tets.items.reserve(2);
-                f->oppositeVertices.items.reserve(2);
-                f->edges.items.reserve(3);
-                faces.add(f);
-            }
-            f->tets.add(t);
-            t->faces.add(f);
-        }
+        for (int k = 0; k < 4; ++k)
+            t->faces.add(faces[(*numbering.numberOf)[4 * size_t(i) + k]]);
         t->mark = 1;
-    }
+    });
 }
 
 void TetMesh::computeFaceNormals()
 {
-    for (TetFace* f : faces) {
+    forEachIndex(faces.size(), [this](int i) {
+        TetFace* f = faces[i];
         const Vector3& v0 = f->vertices[0]->position;
         const Vector3& v1 = f->vertices[1]->position;
         const Vector3& v2 = f->vertices[2]->position;
         f->normal = Vector3::cross(v1 - v0, v0 - v2).normalized();
         if (f->tets.size() != 1)
-            continue;
+            return;
         f->boundary = 1;
         if (f->oppositeVertices.size() == 1 && Vector3::dot(f->normal, f->oppositeVertices[0]->position - v0) > 0.0) {
             std::swap(f->vertices[0], f->vertices[2]);
             f->normal = -f->normal;
         }
-    }
+    });
 }

@@ -1,0 +1,196 @@
+#include "ShapeObjects/TetMesh.h"
+
+#include "TetGridFixture.h"
+#include "TetMeshFixtures.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace tetmesh_fixtures;
+
+namespace {
+constexpr int edgePairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+constexpr int faceCorners[4][3] = {{1, 2, 3}, {2, 3, 0}, {3, 0, 1}, {0, 1, 2}};
+
+// The grid cube with its tetrahedra shuffled and each one's corners rotated, so that edges and
+// faces are first met in an order unrelated to the vertex numbering.
+std::unique_ptr<TetMesh> shuffledCube(int n)
+{
+    auto cube = cubeTetMesh(n);
+    std::vector<QuonMath::Vector3> points;
+    for (const TetVert* v : cube->vertices)
+        points.push_back(v->position);
+    std::vector<Quad> quads;
+    for (const Tet* t : cube->tets)
+        quads.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
+    std::mt19937 random(11);
+    std::shuffle(quads.begin(), quads.end(), random);
+    for (Quad& q : quads)
+        std::rotate(q.begin(), q.begin() + random() % 4, q.end());
+    return makeTetMesh(points, quads);
+}
+
+template <class T>
+std::vector<int> indices(const QuonMath::GPVector<T>& list)
+{
+    std::vector<int> out;
+    for (const T* e : list)
+        out.push_back(e->index);
+    return out;
+}
+
+template <class T>
+bool holds(const QuonMath::GPVector<T>& list, const T* item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Every incidence list and flag of a connected mesh as index lists, in element order.
+std::vector<std::vector<int>> connectivity(const TetMesh& m)
+{
+    std::vector<std::vector<int>> all;
+    for (const TetVert* v : m.vertices) {
+        for (const auto& list : {indices(v->neighbors), indices(v->edges), indices(v->faces), indices(v->tets)})
+            all.push_back(list);
+        all.push_back({v->boundary});
+    }
+    for (const TetEdge* e : m.edges)
+        all.insert(all.end(), {{e->v0->index, e->v1->index}, indices(e->faces), indices(e->tets)});
+    for (const TetFace* f : m.faces) {
+        all.insert(all.end(), {indices(f->vertices), indices(f->oppositeVertices), indices(f->edges), indices(f->tets)});
+        all.push_back({f->boundary});
+    }
+    for (const Tet* t : m.tets)
+        all.insert(all.end(), {indices(t->edges), indices(t->faces), {t->boundary}});
+    return all;
+}
+} // namespace
+
+// Edges and faces are numbered by their first occurrence in tetrahedron order and keep the
+// vertex order of that occurrence; every incidence list runs in element order.
+TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElementOrder)
+{
+    ConsoleCapture console;
+    auto mesh = shuffledCube(3);
+    mesh->connect();
+    EXPECT_EQ(console.text().find("ERROR"), std::string::npos) << console.text();
+
+    std::map<std::vector<int>, int> edgeOf;
+    std::map<std::vector<int>, int> faceOf;
+    std::vector<std::vector<int>> tetsOfFace;
+    for (const Tet* t : mesh->tets) {
+        ASSERT_EQ(t->edges.size(), 6u);
+        ASSERT_EQ(t->faces.size(), 4u);
+        for (int k = 0; k < 6; ++k) {
+            const TetVert* a = t->vertices[edgePairs[k][0]];
+            const TetVert* b = t->vertices[edgePairs[k][1]];
+            const auto added = edgeOf.emplace(std::vector<int>{std::min(a->index, b->index), std::max(a->index, b->index)},
+                                              static_cast<int>(edgeOf.size()));
+            const TetEdge* e = t->edges[k];
+            EXPECT_EQ(e->index, added.first->second);
+            if (added.second) {
+                EXPECT_EQ(e->v0, a);
+                EXPECT_EQ(e->v1, b);
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            std::vector<int> key;
+            for (int c : faceCorners[k])
+                key.push_back(t->vertices[c]->index);
+            const std::vector<int> order = key;
+            std::sort(key.begin(), key.end());
+            const auto added = faceOf.emplace(key, static_cast<int>(faceOf.size()));
+            const TetFace* f = t->faces[k];
+            EXPECT_EQ(f->index, added.first->second);
+            if (added.second) {
+                EXPECT_EQ(indices(f->vertices), order);
+                tetsOfFace.emplace_back();
+            }
+            tetsOfFace[f->index].push_back(t->index);
+        }
+    }
+    ASSERT_EQ(mesh->edges.size(), edgeOf.size());
+    ASSERT_EQ(mesh->faces.size(), faceOf.size());
+
+    for (const TetVert* v : mesh->vertices) {
+        std::vector<int> expectedTets, expectedFaces, expectedEdges;
+        for (const Tet* t : mesh->tets)
+            if (holds(t->vertices, v))
+                expectedTets.push_back(t->index);
+        for (const TetFace* f : mesh->faces)
+            if (holds(f->vertices, v))
+                expectedFaces.push_back(f->index);
+        for (const TetEdge* e : mesh->edges)
+            if (e->v0 == v || e->v1 == v)
+                expectedEdges.push_back(e->index);
+        EXPECT_EQ(indices(v->tets), expectedTets);
+        EXPECT_EQ(indices(v->faces), expectedFaces);
+        EXPECT_EQ(indices(v->edges), expectedEdges);
+        ASSERT_EQ(v->neighbors.size(), v->edges.size());
+        for (size_t i = 0; i < v->edges.size(); ++i)
+            EXPECT_EQ(v->neighbors[i], v->edges[i]->v0 == v ? v->edges[i]->v1 : v->edges[i]->v0);
+    }
+    for (const TetEdge* e : mesh->edges) {
+        std::vector<int> expectedFaces, expectedTets;
+        for (const TetFace* f : mesh->faces)
+            if (holds(f->vertices, e->v0) && holds(f->vertices, e->v1))
+                expectedFaces.push_back(f->index);
+        for (const Tet* t : mesh->tets)
+            if (holds(t->vertices, e->v0) && holds(t->vertices, e->v1))
+                expectedTets.push_back(t->index);
+        EXPECT_EQ(indices(e->faces), expectedFaces);
+        EXPECT_EQ(indices(e->tets), expectedTets);
+    }
+    for (const TetFace* f : mesh->faces) {
+        EXPECT_EQ(indices(f->tets), tetsOfFace[f->index]);
+        ASSERT_EQ(f->edges.size(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            const TetEdge* e = f->edges[k];
+            const TetVert* a = f->vertices[k];
+            const TetVert* b = f->vertices[(k + 1) % 3];
+            EXPECT_TRUE((e->v0 == a && e->v1 == b) || (e->v0 == b && e->v1 == a)) << "face " << f->index;
+        }
+        ASSERT_EQ(f->oppositeVertices.size(), f->tets.size());
+        for (size_t j = 0; j < f->tets.size(); ++j) {
+            EXPECT_TRUE(holds(f->tets[j]->vertices, f->oppositeVertices[j]));
+            EXPECT_FALSE(f->contains(f->oppositeVertices[j]));
+        }
+        const bool boundary = f->tets.size() == 1;
+        if (boundary) {
+            EXPECT_EQ(f->tets[0]->boundary, 1);
+            for (const TetVert* v : f->vertices)
+                EXPECT_EQ(v->boundary, 1);
+        }
+    }
+}
+
+// The connectivity passes run in parallel; one thread and several must give the same mesh.
+TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
+{
+    ConsoleCapture console;
+    const int available = omp_get_max_threads();
+    std::vector<std::unique_ptr<TetMesh>> meshes;
+    for (const int threads : {1, std::max(available, 4)}) {
+        omp_set_num_threads(threads);
+        // Large enough for every pass to run on several threads.
+        meshes.push_back(shuffledCube(12));
+        meshes.back()->build();
+    }
+    omp_set_num_threads(available);
+    const TetMesh& one = *meshes[0];
+    const TetMesh& many = *meshes[1];
+    EXPECT_EQ(connectivity(one), connectivity(many));
+    ASSERT_EQ(one.faces.size(), many.faces.size());
+    for (size_t i = 0; i < one.faces.size(); ++i)
+        EXPECT_EQ(one.faces[i]->normal, many.faces[i]->normal) << "face " << i;
+    ASSERT_EQ(one.vertices.size(), many.vertices.size());
+    for (size_t i = 0; i < one.vertices.size(); ++i)
+        EXPECT_EQ(one.vertices[i]->meanEdgeLength, many.vertices[i]->meanEdgeLength) << "vertex " << i;
+    EXPECT_EQ(one.meanEdgeLength, many.meanEdgeLength);
+}
