@@ -4,6 +4,7 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
+#include "ShapeObjects/TetMeshPasses.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Stopwatch.h"
@@ -13,6 +14,7 @@
 #include <limits>
 
 using QuonMath::Vector3;
+using tetmesh_passes::forEachIndex;
 
 namespace {
 constexpr double boundsStart = 1e14;
@@ -122,8 +124,7 @@ bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
 void TetMesh::build()
 {
     computeBounds();
-    for (Tet* t : tets)
-        t->computeGeometry();
+    forEachIndex(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
 
     fixCutPlane = true;
     maskEnabled = false;
@@ -136,9 +137,12 @@ void TetMesh::build()
 
     timedPhase("connecting... ", [this] {
         connect();
+        std::vector<double> lengths(edges.size());
+        forEachIndex(edges.size(), [&](int i) { lengths[i] = (edges[i]->v1->position - edges[i]->v0->position).length(); });
+        // Summed in edge order, so the mean does not depend on the thread count.
         double total = 0.0;
-        for (const TetEdge* e : edges)
-            total += (e->v1->position - e->v0->position).length();
+        for (const double length : lengths)
+            total += length;
         meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
     });
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
@@ -164,13 +168,14 @@ void TetMesh::build()
                      static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
                          static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
 
-    for (TetVert* v : vertices) {
+    forEachIndex(vertices.size(), [this](int i) {
+        TetVert* v = vertices[i];
         float sum = 0.0f;
         for (const TetVert* n : v->neighbors)
             sum += static_cast<float>((n->position - v->position).length());
         v->meanEdgeLength = v->neighbors.empty() ? std::numeric_limits<float>::quiet_NaN()
                                                  : sum / static_cast<float>(v->neighbors.size());
-    }
+    });
 
     delete boundarySurface;
     boundarySurface = extractBoundarySurface();
@@ -199,14 +204,12 @@ void TetMesh::computeBounds()
 
 void TetMesh::normalize()
 {
-    for (TetVert* v : vertices)
-        v->position = (v->position - center) / radius;
+    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
 }
 
 void TetMesh::denormalize()
 {
-    for (TetVert* v : vertices)
-        v->position = v->position * radius + center;
+    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
 }
 
 void TetMesh::computeBoundaryDistance()

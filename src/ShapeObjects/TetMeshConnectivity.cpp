@@ -8,6 +8,7 @@
 
 #include "ShapeObjects/TetMesh.h"
 
+#include "ShapeObjects/TetMeshPasses.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
@@ -17,24 +18,16 @@
 
 using QuonMath::GPVector;
 using QuonMath::Vector3;
+using tetmesh_passes::appendElements;
+using tetmesh_passes::forEachIndex;
+using tetmesh_passes::parallelPassMinimum;
 
 namespace {
 // The vertex pairs of a tetrahedron's six edges, in edge order.
 constexpr int tetEdgePairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 // The vertex orders of the faces opposite v0, v1, v2 and v3.
 constexpr int tetFaceCorners[4][3] = {{1, 2, 3}, {2, 3, 0}, {3, 0, 1}, {0, 1, 2}};
-// Smaller passes are not worth starting threads for.
-constexpr long parallelPassMinimum = 4096;
 constexpr int noEdge = -1;
-
-// Runs pass(i) for i = 0 .. count − 1, in parallel when there are enough.
-template <class Pass>
-void forEachIndex(size_t count, Pass pass)
-{
-#pragma omp parallel for schedule(static) if (static_cast<long>(count) >= parallelPassMinimum)
-    for (long i = 0; i < static_cast<long>(count); ++i)
-        pass(static_cast<int>(i));
-}
 
 // A flat scratch array left uninitialised, so that its pages are first touched by the parallel
 // pass that fills it: fresh pages are slow to fault in, and a vector would zero them all on
@@ -184,21 +177,6 @@ Numbering numberVertexSets(const FlatArray<int>& corners, size_t tetCount, size_
     n.numberOf = std::move(groupOf);
     n.members = std::move(members);
     return n;
-}
-
-// Appends new elements made by make(i), i = 0 .. count − 1, to a mesh list; they are
-// allocated in parallel.
-template <class T, class Make>
-void appendElements(GPVector<T>& list, size_t count, Make make)
-{
-    const size_t base = list.size();
-    list.items.resize(base + count);
-    forEachIndex(count, [&](int i) {
-        T* element = make(i);
-        if (list.trackIndex)
-            element->index = static_cast<int>(base + i);
-        list.items[base + i] = element;
-    });
 }
 
 // Appends elements[elementOf(p)] for the positions p of one bucket, sizing the list once.

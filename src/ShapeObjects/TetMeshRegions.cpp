@@ -2,13 +2,18 @@
 
 #include "ShapeObjects/TetMesh.h"
 
+#include "ShapeObjects/TetMeshPasses.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
 #include <deque>
 
+using QuonMath::GPVector;
 using QuonMath::Vector3;
+using tetmesh_passes::appendElements;
+using tetmesh_passes::collectWhere;
+using tetmesh_passes::forEachIndex;
 
 namespace {
 // The tetrahedron across face f from t, or null on the boundary.
@@ -75,6 +80,8 @@ TriMesh* TetMesh::extractBoundarySurface()
             v->boundary = 1;
     }
     auto* surface = new TriMesh(false, true);
+    // Surface vertices are made one by one in vertex order: the surface's fast marching breaks
+    // ties between equal keys by vertex address.
     for (TetVert* v : vertices) {
         if (!v->boundary)
             continue;
@@ -83,20 +90,24 @@ TriMesh* TetMesh::extractBoundarySurface()
         s->link = v;
         surface->vertices.add(s);
     }
-    for (TetFace* f : faces) {
-        if (!f->boundary)
-            continue;
-        Vertex* s[3] = {f->vertices[0]->surfaceVertex, f->vertices[1]->surfaceVertex,
-                        f->vertices[2]->surfaceVertex};
-        if (!s[0] || !s[1] || !s[2] || f->tets.empty()) {
-            consoleError("Verts for surface tri not on surface!");
-            delete surface;
-            for (TetVert* v : vertices)
-                v->surfaceVertex = nullptr;
-            for (TetFace* g : faces)
-                g->surfaceTriangle = nullptr;
-            return nullptr;
-        }
+    GPVector<TetFace> boundaryFaces;
+    collectWhere(boundaryFaces, faces, [](const TetFace* f) { return f->boundary != 0; });
+    const bool unlinked = std::any_of(boundaryFaces.begin(), boundaryFaces.end(), [](const TetFace* f) {
+        return !f->vertices[0]->surfaceVertex || !f->vertices[1]->surfaceVertex || !f->vertices[2]->surfaceVertex ||
+               f->tets.empty();
+    });
+    if (unlinked) {
+        consoleError("Verts for surface tri not on surface!");
+        delete surface;
+        for (TetVert* v : vertices)
+            v->surfaceVertex = nullptr;
+        for (TetFace* g : faces)
+            g->surfaceTriangle = nullptr;
+        return nullptr;
+    }
+    appendElements(surface->triangles, boundaryFaces.size(), [&](int i) {
+        TetFace* f = boundaryFaces[i];
+        Vertex* s[3] = {f->vertices[0]->surfaceVertex, f->vertices[1]->surfaceVertex, f->vertices[2]->surfaceVertex};
         const Vector3 c = (s[0]->position + s[1]->position + s[2]->position) * (1.0 / 3.0);
         const Vector3 n =
             Vector3::cross(s[0]->position - s[1]->position, s[2]->position - s[1]->position).normalized();
@@ -105,31 +116,42 @@ TriMesh* TetMesh::extractBoundarySurface()
         auto* triangle = new Triangle(s);
         f->surfaceTriangle = triangle;
         triangle->link = f;
-        surface->triangles.add(triangle);
-    }
+        return triangle;
+    });
     surface->build(true);
 
     faceOfTriangle.init(surface->triangles, nullptr);
-    for (TetFace* f : faces) {
-        if (!f->surfaceTriangle)
-            continue;
+    // A surface edge lies on two triangles: the mesh edge of each triangle side is found in
+    // parallel and stored in face order afterwards.
+    std::vector<TetEdge*> sideEdges(3 * size_t(boundaryFaces.size()), nullptr);
+    forEachIndex(boundaryFaces.size(), [&](int i) {
+        TetFace* f = boundaryFaces[i];
         faceOfTriangle[f->surfaceTriangle] = f;
-        for (Edge* se : f->surfaceTriangle->edges) {
+        const auto& sides = f->surfaceTriangle->edges;
+        for (int k = 0; k < static_cast<int>(sides.size()) && k < 3; ++k) {
+            const Edge* se = sides[k];
             for (TetEdge* e : f->edges) {
                 const Vertex* a = e->v0->surfaceVertex;
                 const Vertex* b = e->v1->surfaceVertex;
                 if ((a == se->end0 && b == se->end1) || (a == se->end1 && b == se->end0)) {
-                    se->tag = e;
+                    sideEdges[3 * size_t(i) + k] = e;
                     break;
                 }
             }
         }
+    });
+    for (size_t i = 0; i < boundaryFaces.size(); ++i) {
+        const auto& sides = boundaryFaces[static_cast<int>(i)]->surfaceTriangle->edges;
+        for (int k = 0; k < static_cast<int>(sides.size()) && k < 3; ++k) {
+            if (sideEdges[3 * i + k])
+                sides[k]->tag = sideEdges[3 * i + k];
+        }
     }
     vertOfSurfaceVertex.init(surface->vertices, nullptr);
-    for (TetVert* v : vertices) {
-        if (v->surfaceVertex)
-            vertOfSurfaceVertex[v->surfaceVertex] = v;
-    }
+    forEachIndex(vertices.size(), [this](int i) {
+        if (vertices[i]->surfaceVertex)
+            vertOfSurfaceVertex[vertices[i]->surfaceVertex] = vertices[i];
+    });
     return surface;
 }
 

@@ -3,11 +3,13 @@
 
 #include "ShapeObjects/TetMesh.h"
 
+#include "ShapeObjects/TetMeshPasses.h"
 #include "ShapeObjects/Vertex.h"
 
 #include <algorithm>
 
 using QuonMath::Vector3;
+using tetmesh_passes::collectWhere;
 
 namespace {
 constexpr int noCutPoint = -1;
@@ -46,28 +48,26 @@ void TetMesh::updateVisibility()
     const bool carving = maskEnabled && !cleanCut && vertexMask.size() == vertices.size();
     cutTets.clear();
     visibleVertices.clear();
-    for (TetVert* v : vertices) {
+    collectWhere(visibleVertices, vertices, [&](TetVert* v) {
         v->visible = carving ? (vertexMask[v] != 0) : 1;
         if (Vector3::dot(cutNormal, v->position) + cutOffset < 0.0)
             v->visible = 0;
-        if (v->visible)
-            visibleVertices.add(v);
         if (carving)
             vertexMask[v] = v->visible;
-    }
-    for (Tet* t : tets) {
+        return v->visible != 0;
+    });
+    collectWhere(cutTets, tets, [](Tet* t) {
         t->visible = 1;
         if (t->keepVisible)
-            continue;
+            return false;
         const auto shown = std::count_if(t->vertices.begin(), t->vertices.end(),
                                          [](const TetVert* v) { return v->visible != 0; });
         t->visible = shown == 4;
-        if (shown > 0 && shown < 4)
-            cutTets.add(t);
-    }
+        return shown > 0 && shown < 4;
+    });
     if (!cleanCut) {
         visibleFaces.clear();
-        for (TetFace* f : faces) {
+        collectWhere(visibleFaces, faces, [](TetFace* f) {
             if (f->tets.size() == 1) {
                 f->visible = f->tets[0]->visible;
             } else {
@@ -79,25 +79,22 @@ void TetMesh::updateVisibility()
                         f->normal = -f->normal;
                 }
             }
-            if (f->visible)
-                visibleFaces.add(f);
-        }
+            return f->visible != 0;
+        });
         visibleEdges.clear();
-        for (TetEdge* e : edges) {
+        collectWhere(visibleEdges, edges, [](TetEdge* e) {
             e->visible = std::any_of(e->faces.begin(), e->faces.end(),
                                      [](const TetFace* f) { return f->visible != 0; });
-            if (e->visible)
-                visibleEdges.add(e);
-        }
+            return e->visible != 0;
+        });
     } else if (showTets) {
         updateVisibleElements();
     }
     if (showTets) {
         visibleVertices.clear();
-        for (TetVert* v : vertices) {
-            if (std::any_of(v->faces.begin(), v->faces.end(), [](const TetFace* f) { return f->visible != 0; }))
-                visibleVertices.add(v);
-        }
+        collectWhere(visibleVertices, vertices, [](const TetVert* v) {
+            return std::any_of(v->faces.begin(), v->faces.end(), [](const TetFace* f) { return f->visible != 0; });
+        });
     }
 }
 

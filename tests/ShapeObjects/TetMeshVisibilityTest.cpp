@@ -1,6 +1,7 @@
 #include "ShapeObjects/TetMesh.h"
 
 #include "ShapeObjects/TriMesh.h"
+#include "TetGridFixture.h"
 #include "TetMeshFixtures.h"
 #include "support/ConsoleCapture.h"
 
@@ -186,6 +187,55 @@ TEST(TetMesh, BoundarySurfaceOfOneTetrahedronIsLinkedAndFacesOutward)
         EXPECT_EQ(v->link->surfaceVertex, v);
         EXPECT_EQ(v->position, v->link->position);
     }
+}
+
+// Enough boundary faces for the surface passes to run on several threads.
+TEST(TetMesh, BoundarySurfaceOfAGridCubeFollowsTheBoundaryFacesInOrder)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(20);
+    mesh->build();
+    const TriMesh* surface = mesh->boundarySurface;
+    ASSERT_NE(surface, nullptr);
+    std::vector<const TetFace*> boundaryFaces;
+    for (const TetFace* f : mesh->faces) {
+        if (f->boundary)
+            boundaryFaces.push_back(f);
+    }
+    ASSERT_EQ(surface->triangles.size(), boundaryFaces.size());
+    for (size_t i = 0; i < boundaryFaces.size(); ++i) {
+        const Triangle* t = surface->triangles[static_cast<int>(i)];
+        EXPECT_EQ(t->link, boundaryFaces[i]);
+        EXPECT_EQ(mesh->faceOfTriangle[t], boundaryFaces[i]);
+        EXPECT_GT(Vector3::dot(t->normal, t->centroid - boundaryFaces[i]->tets[0]->centroid), 0.0);
+        for (const Edge* e : t->edges) {
+            ASSERT_NE(e->tag, nullptr);
+            EXPECT_TRUE((e->tag->v0->surfaceVertex == e->end0 && e->tag->v1->surfaceVertex == e->end1) ||
+                        (e->tag->v0->surfaceVertex == e->end1 && e->tag->v1->surfaceVertex == e->end0));
+        }
+    }
+    for (const Vertex* v : surface->vertices)
+        EXPECT_EQ(mesh->vertOfSurfaceVertex[v], v->link);
+}
+
+// A face flagged as boundary whose vertex has no surface vertex refuses the whole surface and
+// leaves no link behind.
+TEST(TetMesh, BoundarySurfaceWithAnInteriorVertexIsRefused)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(2);
+    mesh->build();
+    const auto interior = std::find_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* f) {
+        return std::any_of(f->vertices.begin(), f->vertices.end(), [](const TetVert* v) { return !v->boundary; });
+    });
+    ASSERT_NE(interior, mesh->faces.end());
+    (*interior)->boundary = 1;
+    EXPECT_EQ(mesh->extractBoundarySurface(), nullptr);
+    EXPECT_TRUE(console.contains("Verts for surface tri not on surface!"));
+    for (const TetVert* v : mesh->vertices)
+        EXPECT_EQ(v->surfaceVertex, nullptr);
+    for (const TetFace* f : mesh->faces)
+        EXPECT_EQ(f->surfaceTriangle, nullptr);
 }
 
 namespace {
