@@ -7,6 +7,7 @@
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetMeshPasses.h"
 #include "ShapeObjects/TetWalks.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -87,11 +88,14 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
     silenceConsole();
     double tetgenSeconds = 0.0;
     const TetGenMeshData& data = sphereTetrahedralisation(static_cast<int>(state.range(0)), &tetgenSeconds);
-    // The last entry repeats the surface's own TriMesh::build(true) (curvature, frames, three
-    // smoothing solves), which the boundary-surface phase contains, to tell the two apart.
-    const char* names[] = {"geometry", "connect",         "normals",          "boundaryDistance",
+    // The boundary-surface phase contains the surface's own TriMesh::build(true) (curvature,
+    // frames, three smoothing solves); the last entry times that build on a fresh copy of the
+    // surface, to tell our extraction apart from it.
+    const char* names[] = {"geometry",   "connect",         "normals",          "boundaryDistance",
                            "visibility", "boundarySurface", "surfaceTriMeshBuild"};
     constexpr int phaseCount = 7;
+    constexpr int surfacePhase = 5;
+    constexpr int surfaceBuildPhase = 6;
     double phase[phaseCount] = {};
     for (auto _ : state) {
         state.PauseTiming();
@@ -104,8 +108,7 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
             mark = now;
         };
         mesh->computeBounds();
-        for (Tet* t : mesh->tets)
-            t->computeGeometry();
+        tetmesh_passes::forEachIndex(mesh->tets.size(), [&](int i) { mesh->tets[i]->computeGeometry(); });
         lap(0);
         mesh->connect();
         lap(1);
@@ -115,17 +118,31 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
         lap(3);
         mesh->updateVisibility();
         lap(4);
-        TriMesh* surface = mesh->extractBoundarySurface();
-        lap(5);
-        surface->build(true);
-        lap(6);
-        delete surface;
+        std::unique_ptr<TriMesh> surface(mesh->extractBoundarySurface());
+        lap(surfacePhase);
+        auto copy = std::make_unique<TriMesh>(false, true);
+        for (const Vertex* v : surface->vertices)
+            copy->vertices.add(new Vertex(*v));
+        for (const Triangle* t : surface->triangles)
+            copy->triangles.add(new Triangle(copy->vertices[t->vertices[0]->index], copy->vertices[t->vertices[1]->index],
+                                             copy->vertices[t->vertices[2]->index]));
+        mark = Clock::now();
+        copy->build(true);
+        lap(surfaceBuildPhase);
         state.PauseTiming();
+        copy.reset();
+        surface.reset();
         mesh.reset();
         state.ResumeTiming();
     }
-    for (int i = 0; i < phaseCount; ++i)
+    double own = 0.0;
+    for (int i = 0; i < phaseCount; ++i) {
         state.counters[names[i]] = benchmark::Counter(phase[i], benchmark::Counter::kAvgIterations);
+        if (i != surfaceBuildPhase)
+            own += i == surfacePhase ? phase[i] - phase[surfaceBuildPhase] : phase[i];
+    }
+    // Everything but TetGen and the surface's TriMesh::build.
+    state.counters["ownPhases"] = benchmark::Counter(own, benchmark::Counter::kAvgIterations);
     state.counters["tetgen"] = tetgenSeconds;
     state.counters["tets"] = data.tets.size();
 }

@@ -14,6 +14,7 @@
 #include <limits>
 
 using QuonMath::Vector3;
+using tetmesh_passes::appendElements;
 using tetmesh_passes::forEachIndex;
 
 namespace {
@@ -113,11 +114,12 @@ bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
     // Back to the surface's own coordinates; the faces are derived by connect.
     for (const Vector3& p : result.points)
         vertices.add(new TetVert(p * surface->radius + center));
-    for (const std::array<int, 4>& t : result.tets) {
+    appendElements(tets, result.tets.size(), [&](int i) {
+        const std::array<int, 4>& t = result.tets[i];
         auto* tet = new Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
         tet->computeGeometry();
-        tets.add(tet);
-    }
+        return tet;
+    });
     return true;
 }
 
