@@ -90,12 +90,10 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
     const TetGenMeshData& data = sphereTetrahedralisation(static_cast<int>(state.range(0)), &tetgenSeconds);
     // The boundary-surface phase contains the surface's own TriMesh::build(true) (curvature,
     // frames, three smoothing solves); the last entry times that build on a fresh copy of the
-    // surface, to tell our extraction apart from it.
+    // surface, so the two can be told apart (roughly: both fault in fresh memory).
     const char* names[] = {"geometry",   "connect",         "normals",          "boundaryDistance",
                            "visibility", "boundarySurface", "surfaceTriMeshBuild"};
     constexpr int phaseCount = 7;
-    constexpr int surfacePhase = 5;
-    constexpr int surfaceBuildPhase = 6;
     double phase[phaseCount] = {};
     for (auto _ : state) {
         state.PauseTiming();
@@ -119,7 +117,7 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
         mesh->updateVisibility();
         lap(4);
         std::unique_ptr<TriMesh> surface(mesh->extractBoundarySurface());
-        lap(surfacePhase);
+        lap(5);
         auto copy = std::make_unique<TriMesh>(false, true);
         for (const Vertex* v : surface->vertices)
             copy->vertices.add(new Vertex(*v));
@@ -128,21 +126,15 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
                                              copy->vertices[t->vertices[2]->index]));
         mark = Clock::now();
         copy->build(true);
-        lap(surfaceBuildPhase);
+        lap(6);
         state.PauseTiming();
         copy.reset();
         surface.reset();
         mesh.reset();
         state.ResumeTiming();
     }
-    double own = 0.0;
-    for (int i = 0; i < phaseCount; ++i) {
+    for (int i = 0; i < phaseCount; ++i)
         state.counters[names[i]] = benchmark::Counter(phase[i], benchmark::Counter::kAvgIterations);
-        if (i != surfaceBuildPhase)
-            own += i == surfacePhase ? phase[i] - phase[surfaceBuildPhase] : phase[i];
-    }
-    // Everything but TetGen and the surface's TriMesh::build.
-    state.counters["ownPhases"] = benchmark::Counter(own, benchmark::Counter::kAvgIterations);
     state.counters["tetgen"] = tetgenSeconds;
     state.counters["tets"] = data.tets.size();
 }

@@ -118,7 +118,7 @@ struct Numbering {
 // Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S.
 template <size_t N, size_t S>
 Numbering numberVertexSets(const FlatArray<int>& corners, size_t tetCount, size_t vertexCount,
-                                 const int (&cornerSets)[S][N])
+                           const int (&cornerSets)[S][N])
 {
     using Key = std::array<int, N>;
     const auto keyOf = [&](int occurrence) {
