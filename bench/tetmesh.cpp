@@ -32,22 +32,33 @@ void silenceConsole()
     setConsoleSink([](const std::string&, bool) {});
 }
 
+// An icosphere as the point and triangle arrays TetGen takes.
+struct IcosphereArrays {
+    std::vector<Vector3> points;
+    std::vector<std::array<int, 3>> triangles;
+};
+
+IcosphereArrays icosphereArrays(int level)
+{
+    const auto surface = trimesh_fixtures::makeIcosphere(level);
+    IcosphereArrays arrays;
+    for (const Vertex* v : surface->vertices)
+        arrays.points.push_back(v->position);
+    for (const Triangle* t : surface->triangles)
+        arrays.triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+    return arrays;
+}
+
 // TetGen's tetrahedralisation of an icosphere, computed once per subdivision level.
 const TetGenMeshData& sphereTetrahedralisation(int level, double* tetgenSeconds = nullptr)
 {
     static std::map<int, std::pair<TetGenMeshData, double>> cache;
     auto found = cache.find(level);
     if (found == cache.end()) {
-        auto surface = trimesh_fixtures::makeIcosphere(level);
-        std::vector<Vector3> points;
-        for (const Vertex* v : surface->vertices)
-            points.push_back(v->position);
-        std::vector<std::array<int, 3>> triangles;
-        for (const Triangle* t : surface->triangles)
-            triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+        const IcosphereArrays surface = icosphereArrays(level);
         TetGenMeshData data;
         const auto start = Clock::now();
-        tetgenTetrahedralize(points, triangles, data);
+        tetgenTetrahedralize(surface.points, surface.triangles, data);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         found = cache.emplace(level, std::make_pair(std::move(data), seconds)).first;
     }
@@ -69,16 +80,10 @@ std::unique_ptr<TetMesh> unbuiltMesh(const TetGenMeshData& data)
 void BM_TetGenSphere(benchmark::State& state)
 {
     silenceConsole();
-    auto surface = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
-    std::vector<Vector3> points;
-    for (const Vertex* v : surface->vertices)
-        points.push_back(v->position);
-    std::vector<std::array<int, 3>> triangles;
-    for (const Triangle* t : surface->triangles)
-        triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+    const IcosphereArrays surface = icosphereArrays(static_cast<int>(state.range(0)));
     TetGenMeshData data;
     for (auto _ : state)
-        tetgenTetrahedralize(points, triangles, data);
+        tetgenTetrahedralize(surface.points, surface.triangles, data);
     state.counters["tets"] = data.tets.size();
 }
 

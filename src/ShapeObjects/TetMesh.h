@@ -48,6 +48,8 @@ public:
     void denormalize();
     void computeBoundaryDistance();
     void connect();
+    // Flags the tetrahedra and vertices of faces with one tetrahedron as boundary elements.
+    void markBoundary();
     void buildEdges();
     void buildFaces();
     void computeFaceNormals();

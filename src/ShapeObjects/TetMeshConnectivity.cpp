@@ -274,13 +274,7 @@ void TetMesh::connect()
         for (int k = 0; k < oppositeMissing[i]; ++k)
             consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
     }
-    for (TetFace* f : faces) {
-        if (f->tets.size() != 1)
-            continue;
-        f->tets[0]->boundary = 1;
-        for (TetVert* v : f->vertices)
-            v->boundary = 1;
-    }
+    markBoundary();
 }
 
 // An edge is numbered by its first occurrence in (tetrahedron, vertex pair) order and keeps
@@ -359,4 +353,15 @@ void TetMesh::computeFaceNormals()
             f->normal = -f->normal;
         }
     });
+}
+
+void TetMesh::markBoundary()
+{
+    for (TetFace* f : faces) {
+        if (f->tets.size() != 1)
+            continue;
+        f->tets[0]->boundary = 1;
+        for (TetVert* v : f->vertices)
+            v->boundary = 1;
+    }
 }

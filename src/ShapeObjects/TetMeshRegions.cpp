@@ -72,13 +72,7 @@ bool isPinch(const TetVert* u, std::vector<char>& taken)
 
 TriMesh* TetMesh::extractBoundarySurface()
 {
-    for (TetFace* f : faces) {
-        if (f->tets.size() != 1)
-            continue;
-        f->tets[0]->boundary = 1;
-        for (TetVert* v : f->vertices)
-            v->boundary = 1;
-    }
+    markBoundary();
     auto* surface = new TriMesh(false, true);
     // Surface vertices are made one by one in vertex order: the surface's fast marching breaks
     // ties between equal keys by vertex address.
