@@ -198,9 +198,14 @@ bool finiteNumber(const std::string& token, double& value)
     return end != token.c_str() && *end == '\0' && std::isfinite(value);
 }
 
-// Reads a count from the header's first token; the rest of the header is checked by the caller.
-bool headerCount(TetGenLines& lines, std::vector<std::string>& header, long& count)
+// Checks that the file opened and reads the count from its header's first token; the rest of
+// the header is checked by the caller.
+bool headerCount(TetGenLines& lines, const std::string& path, std::vector<std::string>& header, long& count)
 {
+    if (!lines.opened()) {
+        consoleError("couldn't open %s", path.c_str());
+        return false;
+    }
     if (!lines.next(header))
         return lines.fail("the header line is missing");
     if (!wholeInteger(header[0], count) || count < 0 || count > std::numeric_limits<int>::max())
@@ -211,14 +216,10 @@ bool headerCount(TetGenLines& lines, std::vector<std::string>& header, long& cou
 bool readNodeFile(const std::string& path, TetGenPair& pair)
 {
     TetGenLines lines(path);
-    if (!lines.opened()) {
-        consoleError("couldn't open %s", path.c_str());
-        return false;
-    }
     std::vector<std::string> tokens;
     long count = 0;
     long dimension = 3;
-    if (!headerCount(lines, tokens, count))
+    if (!headerCount(lines, path, tokens, count))
         return false;
     if (tokens.size() > 1 && (!wholeInteger(tokens[1], dimension) || dimension != 3))
         return lines.fail("only three-dimensional nodes are read");
@@ -243,14 +244,10 @@ bool readNodeFile(const std::string& path, TetGenPair& pair)
 bool readEleFile(const std::string& path, TetGenPair& pair)
 {
     TetGenLines lines(path);
-    if (!lines.opened()) {
-        consoleError("couldn't open %s", path.c_str());
-        return false;
-    }
     std::vector<std::string> tokens;
     long count = 0;
     long corners = tetCorners;
-    if (!headerCount(lines, tokens, count))
+    if (!headerCount(lines, path, tokens, count))
         return false;
     if (tokens.size() > 1 && (!wholeInteger(tokens[1], corners) || corners < tetCorners))
         return lines.fail("an element needs at least four corners");
