@@ -2,6 +2,7 @@
 
 #include "FileIO/TetMeshFiles.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
+#include "ShapeObjects/PositionBounds.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMeshPasses.h"
@@ -187,14 +188,8 @@ void TetMesh::computeBounds()
 {
     if (vertices.empty())
         return;
-    Vector3 lo(boundsStart, boundsStart, boundsStart);
-    Vector3 hi = -lo;
-    for (const TetVert* v : vertices) {
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], v->position[k]);
-            hi[k] = std::max(hi[k], v->position[k]);
-        }
-    }
+    Vector3 lo, hi;
+    positionBounds(vertices, boundsStart, lo, hi);
     center = (lo + hi) * 0.5;
     double largest = -boundsStart;
     for (int k = 0; k < 3; ++k)

@@ -1,6 +1,7 @@
 #include "ShapeObjects/TriMesh.h"
 
 #include "QuonOGL/src/OGLVertexBuffer.h"
+#include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <GL/glew.h>
@@ -365,15 +366,8 @@ void TriMesh::computeBounds()
 {
     if (vertices.empty())
         return;
-    Vector3 lo(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-               std::numeric_limits<double>::max());
-    Vector3 hi = -lo;
-    for (const Vertex* v : vertices) {
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], v->position[k]);
-            hi[k] = std::max(hi[k], v->position[k]);
-        }
-    }
+    Vector3 lo, hi;
+    positionBounds(vertices, std::numeric_limits<double>::max(), lo, hi);
     center = (lo + hi) * 0.5;
     const Vector3 half = (hi - lo) * 0.5;
     radius = boundsMargin * std::max({half.x, half.y, half.z});
