@@ -27,28 +27,24 @@ constexpr double cubicLeadTolerance = 1e-6;
 // What the closed form made of a cubic's roots.
 enum class ClosedForm { OneReal, DoubleRoot, ThreeReal };
 
-// The real roots of the cubic p (leading coefficient first), ascending in x, from closed-form
-// estimates (one, or three); returns their number. The estimate of largest magnitude, which the
-// closed form gets to full relative accuracy, is polished. Deflating by it leaves
+// The real roots of the cubic p (leading coefficient first), ascending in x, from the closed
+// form's estimate of its root of largest magnitude, which a closed form gets to full relative
+// accuracy; returns their number. That root is polished, and deflating by it leaves
 // y² − 2·half·y + product, with the product as the constant over that root, so neither it nor
 // the discriminant cancels beyond the scale of the other two roots. That discriminant decides the
 // count wherever it is clear of its rounding error, since the closed form's own cancels at widely
 // spread roots; within it the closed form's count stands. Small roots straight from a closed form
 // can be wrong in every digit.
-int refineRealRoots(const double p[4], ClosedForm closedForm, double x[3])
+int refineRealRoots(const double p[4], ClosedForm closedForm, double largest, double x[3])
 {
-    int largest = 0;
-    if (closedForm != ClosedForm::OneReal)
-        for (int k = 1; k < 3; ++k)
-            if (std::fabs(x[k]) > std::fabs(x[largest]))
-                largest = k;
-    const double r = polishRoot(p, 3, x[largest]);
+    const double r = polishRoot(p, 3, largest);
     const double a = p[1] / p[0];
     const double half = (-a - r) / 2.0;
     const double product = r != 0.0 ? -(p[3] / p[0]) / r : p[2] / p[0];
     const double disc = half * half - product;
     // Eight times what rounding in the coefficients, in r and in the deflation makes of it.
-    const double discRounding = 8.0 * DBL_EPSILON * (std::fabs(half) * (std::fabs(a) + std::fabs(r)) + std::fabs(product));
+    const double discRounding =
+        8.0 * DBL_EPSILON * (std::fabs(half) * (std::fabs(a) + std::fabs(r)) + std::fabs(product));
     const bool clear = std::fabs(disc) > discRounding;
     x[0] = r;
     if (clear ? disc < 0.0 : closedForm == ClosedForm::OneReal)
@@ -60,8 +56,20 @@ int refineRealRoots(const double p[4], ClosedForm closedForm, double x[3])
         x[1] = polishRoot(p, 3, q);
         x[2] = polishRoot(p, 3, product / q);
     }
-    std::sort(x, x + 3);
+    // Ascending.
+    if (x[0] > x[1])
+        std::swap(x[0], x[1]);
+    if (x[1] > x[2])
+        std::swap(x[1], x[2]);
+    if (x[0] > x[1])
+        std::swap(x[0], x[1]);
     return 3;
+}
+
+// Of two estimates, the one of larger magnitude.
+double larger(double x, double y)
+{
+    return std::fabs(x) >= std::fabs(y) ? x : y;
 }
 } // namespace
 
@@ -176,25 +184,26 @@ void solveCubic(double a, double b, double c, double d, unsigned int& count, Vec
     const double Q3 = Q * Q * Q;
     if (R * R - Q3 <= 0.0) {
         count = 3;
-        double x[3] = {-shift, -shift, -shift};
+        double largest = -shift;
         const double sqrtQ3 = std::sqrt(Q3);
         // Q = 0 forces R = 0 here: a triple root, where the angle below would be 0/0.
         if (sqrtQ3 != 0.0) {
-            // Rounding can push the cosine just past ±1.
+            // Rounding can push the cosine just past ±1. The angles θ/3 and (θ + 2π)/3 give the
+            // smallest and the largest root, (θ + 4π)/3 the middle one.
             const double theta = std::acos(std::clamp(R / sqrtQ3, -1.0, 1.0));
             const double s = -2.0 * std::sqrt(Q);
-            for (int k = 0; k < 3; ++k)
-                x[k] = s * std::cos((theta + 2.0 * pi * k) / 3.0) - shift;
+            largest = larger(s * std::cos(theta / 3.0) - shift, s * std::cos((theta + 2.0 * pi) / 3.0) - shift);
         }
-        refineRealRoots(p, ClosedForm::ThreeReal, x);
+        double x[3];
+        refineRealRoots(p, ClosedForm::ThreeReal, largest, x);
         // The order of the angles: smallest, largest, middle.
         roots = Vector3(x[0], x[2], x[1]);
         return;
     }
     const double A = std::pow(std::sqrt(R * R - Q3) + std::fabs(R), 1.0 / 3.0);
     const double sign = R < 0.0 ? 1.0 : -1.0;
-    double x[3] = {(A + Q / A) * sign - shift};
-    count = refineRealRoots(p, ClosedForm::OneReal, x);
+    double x[3];
+    count = refineRealRoots(p, ClosedForm::OneReal, (A + Q / A) * sign - shift, x);
     roots = count == 3 ? Vector3(x[0], x[2], x[1]) : Vector3(x[0], roots.y, roots.z);
 }
 
@@ -210,8 +219,8 @@ int solveMonicCubic(double a, double b, double c, double& x0, double& x1, double
         x0 = x1 = x2 = polishRoot(p, 3, -shift);
         return 3;
     }
-    double x[3];
     ClosedForm closedForm;
+    double largest;
     const double R2 = R * R;
     const double Q3 = Q * Q * Q;
     const double sign = R >= 0.0 ? 1.0 : -1.0;
@@ -219,21 +228,20 @@ int solveMonicCubic(double a, double b, double c, double& x0, double& x1, double
     if (729.0 * N * N == 2916.0 * q * q * q) {
         closedForm = ClosedForm::DoubleRoot;
         const double r = std::sqrt(Q);
-        x[0] = x[1] = sign * r - shift;
-        x[2] = -2.0 * sign * r - shift;
+        largest = larger(sign * r - shift, -2.0 * sign * r - shift);
     } else if (R2 < Q3) {
+        // The angles θ/3 and (θ + 2π)/3 give the smallest and the largest root.
         closedForm = ClosedForm::ThreeReal;
         const double theta = std::acos(sign * std::sqrt(R2 / Q3));
         const double s = -2.0 * std::sqrt(Q);
-        x[0] = s * std::cos(theta / 3.0) - shift;
-        x[1] = s * std::cos((theta + 2.0 * pi) / 3.0) - shift;
-        x[2] = s * std::cos((theta - 2.0 * pi) / 3.0) - shift;
+        largest = larger(s * std::cos(theta / 3.0) - shift, s * std::cos((theta + 2.0 * pi) / 3.0) - shift);
     } else {
         closedForm = ClosedForm::OneReal;
         const double A = -sign * std::cbrt(std::sqrt(R2 - Q3) + std::fabs(R));
-        x[0] = A + Q / A - shift;
+        largest = A + Q / A - shift;
     }
-    const int count = refineRealRoots(p, closedForm, x);
+    double x[3];
+    const int count = refineRealRoots(p, closedForm, largest, x);
     x0 = x[0];
     if (count == 3) {
         x1 = x[1];

@@ -3,14 +3,16 @@
 // cubic solvers and the Jenkins–Traub finder: estimates from a closed form or from a deflated
 // polynomial reach the accuracy the polynomial's own conditioning allows.
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 
 namespace QuonMath {
 
 // Newton steps on Σ p[i]·x^(degree − i) (leading coefficient first) from x, each taken only
-// while it lowers |p(x)|, so the estimate never moves away from its root. T is double, or
-// std::complex<double> for a complex zero of a real polynomial.
+// while it lowers |p(x)|, so the estimate never moves away from its root; a step within a few
+// ulps of x is the last. T is double, or std::complex<double> for a complex zero of a real
+// polynomial.
 template <class T>
 T polishRoot(const double* p, int degree, T x)
 {
@@ -28,8 +30,11 @@ T polishRoot(const double* p, int degree, T x)
     };
     T derivative;
     T value = evaluate(x, derivative);
-    for (int step = 0; step < maxSteps && value != T(0) && derivative != T(0); ++step) {
-        const T next = x - value / derivative;
+    for (int i = 0; i < maxSteps && value != T(0) && derivative != T(0); ++i) {
+        const T step = value / derivative;
+        if (std::abs(step) <= 4.0 * DBL_EPSILON * std::abs(x))
+            return x - step;
+        const T next = x - step;
         T nextDerivative;
         const T nextValue = evaluate(next, nextDerivative);
         if (!(std::abs(nextValue) < std::abs(value)))
