@@ -108,11 +108,6 @@ namespace {
 constexpr double unscaledLow = 0x1p-500;
 constexpr double unscaledHigh = 0x1p500;
 
-double dot(const Vector3& a, const Vector3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // The entries of a symmetric matrix that an eigen-solve reads.
 struct SymmetricEntries {
     double a00, a01, a02, a11, a12, a22;
@@ -130,9 +125,9 @@ Vector3 kernelOfRankTwo(const SymmetricEntries& m)
 {
     const Vector3 r0(m.a00, m.a01, m.a02), r1(m.a01, m.a11, m.a12), r2(m.a02, m.a12, m.a22);
     Vector3 best = Vector3::cross(r0, r1);
-    double bestLength2 = dot(best, best);
+    double bestLength2 = Vector3::dot(best, best);
     for (const Vector3& c : {Vector3::cross(r0, r2), Vector3::cross(r1, r2)}) {
-        const double length2 = dot(c, c);
+        const double length2 = Vector3::dot(c, c);
         if (length2 > bestLength2) {
             best = c;
             bestLength2 = length2;
@@ -223,14 +218,14 @@ void Matrix33::symmetricEigen(Vector3& eigenvalues, Matrix33& eigenvectors) cons
         const Vector3 w = Vector3::cross(v, u);
         // The matrix restricted to the plane (u, w), diagonalised by one Jacobi rotation.
         const Vector3 au = a * u, aw = a * w;
-        const double b00 = dot(u, au), b01 = dot(u, aw), b11 = dot(w, aw);
+        const double b00 = Vector3::dot(u, au), b01 = Vector3::dot(u, aw), b11 = Vector3::dot(w, aw);
         double t = 0.0;
         if (b01 != 0.0) {
             const double tau = (b11 - b00) / (2.0 * b01);
             t = std::copysign(1.0, tau) / (std::fabs(tau) + std::sqrt(1.0 + tau * tau));
         }
         const double c = 1.0 / std::sqrt(1.0 + t * t), s = t * c;
-        values[0] = dot(v, a * v);
+        values[0] = Vector3::dot(v, a * v);
         values[1] = b00 - t * b01;
         values[2] = b11 + t * b01;
         vectors[0] = v;

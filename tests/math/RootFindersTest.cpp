@@ -193,6 +193,16 @@ const CubicRoots hardCubics[] = {
 
 TEST(SolveMonicCubic, PolishedRootsOfHardCubicsMeetTheirConditioning)
 {
+    {
+        // The closed form alone gave −1.325e-5 and 1.0000143 for the roots near 1e-6 and 1.
+        const double p[4] = {1, -1000001.000001, 1000001.000001, -1};
+        const double nominal[3] = {1e-6, 1, 1e6};
+        double x[3];
+        ASSERT_EQ(solveMonicCubic(p[1], p[2], p[3], x[0], x[1], x[2]), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(matchesRoot(p, 3, x[k], nominal[k])) << "root " << k;
+    }
+
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> exponent(-6.0, 6.0);
     std::vector<CubicRoots> cases(std::begin(hardCubics), std::end(hardCubics));
