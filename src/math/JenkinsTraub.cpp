@@ -1,8 +1,11 @@
 #include "math/JenkinsTraub.h"
 
+#include "math/RootPolishing.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <complex>
 #include <iostream>
 #include <vector>
 
@@ -339,56 +342,10 @@ int JenkinsTraubSolver::rpolyFixedShift(int steps)
     return 0;
 }
 
-} // namespace
-
-void rpolyQuadratic(double a, double b1, double c, double& sr, double& si, double& lr, double& li)
+// The three stages with deflation: stores the zeros from place 0 on and lowers degree to their
+// count when the shifts fail.
+void findZeros(const double* op, int& degree, double* zeror, double* zeroi)
 {
-    sr = si = lr = li = 0.0;
-    if (a == 0.0) {
-        if (b1 != 0.0)
-            sr = -c / b1;
-        return;
-    }
-    if (c == 0.0) {
-        lr = -b1 / a;
-        return;
-    }
-    // Discriminant without overflow.
-    const double b = b1 / 2.0;
-    double e, d;
-    if (std::fabs(b) < std::fabs(c)) {
-        e = b * (b / std::fabs(c)) - (c >= 0.0 ? a : -a);
-        d = std::sqrt(std::fabs(e)) * std::sqrt(std::fabs(c));
-    } else {
-        e = 1.0 - (a / b) * (c / b);
-        d = std::sqrt(std::fabs(e)) * std::fabs(b);
-    }
-    if (e >= 0.0) {
-        // Real zeros; the sign avoids cancellation.
-        if (b >= 0.0)
-            d = -d;
-        lr = (-b + d) / a;
-        if (lr != 0.0)
-            sr = (c / lr) / a;
-        return;
-    }
-    sr = lr = -b / a;
-    si = std::fabs(d / a);
-    li = -si;
-}
-
-void rpoly(const double* op, int& degree, double* zeror, double* zeroi)
-{
-    if (degree > rpolyMaxDegree) {
-        std::cout << "\nThe entered Degree is greater than MAXDEGREE. Exiting rpoly. No further action taken.\n";
-        degree = -1;
-        return;
-    }
-    if (op[0] == 0.0) {
-        std::cout << "\nThe leading coefficient is zero. No further action taken. Program terminated.\n";
-        degree = 0;
-        return;
-    }
     constexpr double degreesToRadians = 3.14159265358979323846 / 180.0;
     const double cosr = std::cos(shiftRotationDegrees * degreesToRadians);
     const double sinr = std::sin(shiftRotationDegrees * degreesToRadians);
@@ -532,6 +489,83 @@ void rpoly(const double* op, int& degree, double* zeror, double* zeroi)
         for (int i = 0; i <= N; ++i)
             p[i] = solver.qp[i];
     }
+}
+
+// Polishes the `found` zeros on the original polynomial op of the given degree: deflation leaves
+// every zero after the first with the rounding of the quotients before it. A conjugate pair,
+// which the stages store side by side, stays an exact pair.
+void polishZeros(const double* op, int degree, int found, double* zeror, double* zeroi)
+{
+    for (int k = 0; k < found; ++k) {
+        if (zeroi[k] == 0.0) {
+            zeror[k] = polishRoot(op, degree, zeror[k]);
+            continue;
+        }
+        const bool pairFollows = k + 1 < found && zeror[k + 1] == zeror[k] && zeroi[k + 1] == -zeroi[k];
+        const std::complex<double> z = polishRoot(op, degree, std::complex<double>(zeror[k], zeroi[k]));
+        zeror[k] = z.real();
+        zeroi[k] = z.imag();
+        if (pairFollows) {
+            ++k;
+            zeror[k] = z.real();
+            zeroi[k] = -z.imag();
+        }
+    }
+}
+
+} // namespace
+
+void rpolyQuadratic(double a, double b1, double c, double& sr, double& si, double& lr, double& li)
+{
+    sr = si = lr = li = 0.0;
+    if (a == 0.0) {
+        if (b1 != 0.0)
+            sr = -c / b1;
+        return;
+    }
+    if (c == 0.0) {
+        lr = -b1 / a;
+        return;
+    }
+    // Discriminant without overflow.
+    const double b = b1 / 2.0;
+    double e, d;
+    if (std::fabs(b) < std::fabs(c)) {
+        e = b * (b / std::fabs(c)) - (c >= 0.0 ? a : -a);
+        d = std::sqrt(std::fabs(e)) * std::sqrt(std::fabs(c));
+    } else {
+        e = 1.0 - (a / b) * (c / b);
+        d = std::sqrt(std::fabs(e)) * std::fabs(b);
+    }
+    if (e >= 0.0) {
+        // Real zeros; the sign avoids cancellation.
+        if (b >= 0.0)
+            d = -d;
+        lr = (-b + d) / a;
+        if (lr != 0.0)
+            sr = (c / lr) / a;
+        return;
+    }
+    sr = lr = -b / a;
+    si = std::fabs(d / a);
+    li = -si;
+}
+
+void rpoly(const double* op, int& degree, double* zeror, double* zeroi)
+{
+    if (degree > rpolyMaxDegree) {
+        std::cout << "\nThe entered Degree is greater than MAXDEGREE. Exiting rpoly. No further action taken.\n";
+        degree = -1;
+        return;
+    }
+    if (op[0] == 0.0) {
+        std::cout << "\nThe leading coefficient is zero. No further action taken. Program terminated.\n";
+        degree = 0;
+        return;
+    }
+    const int given = degree;
+    findZeros(op, degree, zeror, zeroi);
+    polishZeros(op, given, degree, zeror, zeroi);
 }
 
 } // namespace QuonMath

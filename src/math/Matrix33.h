@@ -45,17 +45,15 @@ struct Matrix33 {
     }
     Matrix33 transpose() const { return {m00, m10, m20, m01, m11, m21, m02, m12, m22}; }
 
-    double determinant() const
-    {
-        return m00 * m11 * m22 - m20 * m11 * m02 + m10 * m21 * m02 - m21 * m00 * m12 +
-               m01 * m20 * m12 - m01 * m10 * m22;
-    }
+    // The six-term expansion, with every product formed from scaled entries so that it is
+    // finite wherever the determinant is.
+    double determinant() const;
     // Adjugate over determinant; the identity when the determinant is exactly 0 (no tolerance).
     Matrix33 inverse() const;
     double frobeniusNorm() const;
 
-    // Closed-form self-adjoint solve: eigenvalues ascending, unit eigenvector j in column j.
-    // Only the upper triangle takes part.
+    // Self-adjoint solve: eigenvalues ascending, unit eigenvector j in column j, accurate to a
+    // few ulps of the norm also at repeated eigenvalues. Only the upper triangle takes part.
     void symmetricEigen(Vector3& eigenvalues, Matrix33& eigenvectors) const;
     // Descending λ0 ≥ λ1 ≥ λ2 with matching unit eigenvectors.
     void getEigenSystem(double& l0, double& l1, double& l2, Vector3& e0, Vector3& e1, Vector3& e2) const;

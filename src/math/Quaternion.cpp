@@ -59,8 +59,9 @@ void Quaternion::toAxisAngle(Vector3& axis, double& angle)
 {
     if (w > 1)
         normalize();
-    angle = 2 * std::acos(w);
-    const double s = std::sqrt(1 - w * w);
+    // acos(w) and √(1 − w²) lose half the digits of small angles; |v| and atan2 keep them all.
+    const double s = std::sqrt(x * x + y * y + z * z);
+    angle = 2 * std::atan2(s, w);
     if (s < 0.001)
         axis = {x, y, z};
     else

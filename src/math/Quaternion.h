@@ -20,6 +20,8 @@ struct Quaternion {
     // Images of the coordinate axes under the rotation: the columns of the rotation matrix.
     void getAxes(Vector3& xAxis, Vector3& yAxis, Vector3& zAxis) const;
     static Quaternion fromMatrix(const Matrix33& rotation);
+    // The angle 2·atan2(|v|, w) of v = (x, y, z) and the axis v/|v| (v itself when |v| < 0.001);
+    // a quaternion with w > 1 is normalised first.
     void toAxisAngle(Vector3& axis, double& angle);
 };
 

@@ -1,8 +1,10 @@
 #include "math/RootFinders.h"
 
 #include "math/MathOutput.h"
+#include "math/RootPolishing.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -18,8 +20,57 @@ constexpr double laguerFractions[laguerMaxIterations / laguerStepsPerBreak + 1] 
 constexpr double laguerRelativeAccuracy = 1e-13;
 // A root whose imaginary part is this small against its real part is taken as real.
 constexpr double realRootTolerance = 2e-13;
-// Below this |a| solveCubic treats its polynomial as a quadratic.
+// Below this |a| relative to |b| solveCubic treats its polynomial as a quadratic: its dropped
+// root, near −b/a, is then at least a million times larger than the quadratic's scale.
 constexpr double cubicLeadTolerance = 1e-6;
+
+// What the closed form made of a cubic's roots.
+enum class ClosedForm { OneReal, DoubleRoot, ThreeReal };
+
+// The real roots of the cubic p (leading coefficient first), ascending in x, from the closed
+// form's estimate of its root of largest magnitude, which a closed form gets to full relative
+// accuracy; returns their number. That root is polished, and deflating by it leaves
+// y² − 2·half·y + product, with the product as the constant over that root, so neither it nor
+// the discriminant cancels beyond the scale of the other two roots. That discriminant decides the
+// count wherever it is clear of its rounding error, since the closed form's own cancels at widely
+// spread roots; within it the closed form's count stands. Small roots straight from a closed form
+// can be wrong in every digit.
+int refineRealRoots(const double p[4], ClosedForm closedForm, double largest, double x[3])
+{
+    const double r = polishRoot(p, 3, largest);
+    const double a = p[1] / p[0];
+    const double half = (-a - r) / 2.0;
+    const double product = r != 0.0 ? -(p[3] / p[0]) / r : p[2] / p[0];
+    const double disc = half * half - product;
+    // Eight times what rounding in the coefficients, in r and in the deflation makes of it.
+    const double discRounding =
+        8.0 * DBL_EPSILON * (std::fabs(half) * (std::fabs(a) + std::fabs(r)) + std::fabs(product));
+    const bool clear = std::fabs(disc) > discRounding;
+    x[0] = r;
+    if (clear ? disc < 0.0 : closedForm == ClosedForm::OneReal)
+        return 1;
+    if (!clear && (closedForm == ClosedForm::DoubleRoot || disc <= 0.0)) {
+        x[1] = x[2] = polishRoot(p, 3, half);
+    } else {
+        const double q = half + std::copysign(std::sqrt(disc), half);
+        x[1] = polishRoot(p, 3, q);
+        x[2] = polishRoot(p, 3, product / q);
+    }
+    // Ascending.
+    if (x[0] > x[1])
+        std::swap(x[0], x[1]);
+    if (x[1] > x[2])
+        std::swap(x[1], x[2]);
+    if (x[0] > x[1])
+        std::swap(x[0], x[1]);
+    return 3;
+}
+
+// Of two estimates, the one of larger magnitude.
+double larger(double x, double y)
+{
+    return std::fabs(x) >= std::fabs(y) ? x : y;
+}
 } // namespace
 
 void laguer(const std::complex<double>* a, int m, std::complex<double>& x, int& its)
@@ -97,17 +148,33 @@ void zroots(const std::complex<double>* a, int m, std::complex<double>* roots)
 
 void solveCubic(double a, double b, double c, double d, unsigned int& count, Vector3& roots)
 {
-    if (std::fabs(a) < cubicLeadTolerance) {
-        const double disc = c * c - 4.0 * b * d;
+    if (std::fabs(a) < cubicLeadTolerance * std::fabs(b)) {
+        // b·x² + c·x + d at unit size, so that the discriminant stays in range.
+        const double unit = 1.0 / std::max({std::fabs(b), std::fabs(c), std::fabs(d)});
+        const double quadratic[3] = {b * unit, c * unit, d * unit};
+        const double disc = quadratic[1] * quadratic[1] - 4.0 * quadratic[0] * quadratic[2];
         if (disc < 0.0) {
             count = 0;
             return;
         }
         count = 2;
-        roots.x = (-c - std::sqrt(disc)) / (2.0 * b);
-        roots.y = (std::sqrt(disc) - c) / (2.0 * b);
+        // (−c − √disc)/(2b) into roots.x and (√disc − c)/(2b) into roots.y; the one of smaller
+        // magnitude comes from the product of the two, so neither cancels.
+        const bool negativeC = std::signbit(quadratic[1]);
+        const double q = -(quadratic[1] + (negativeC ? -std::sqrt(disc) : std::sqrt(disc))) / 2.0;
+        const double fromSum = q / quadratic[0];
+        const double fromProduct = q != 0.0 ? quadratic[2] / q : 0.0;
+        roots.x = polishRoot(quadratic, 2, negativeC ? fromProduct : fromSum);
+        roots.y = polishRoot(quadratic, 2, negativeC ? fromSum : fromProduct);
         return;
     }
+    if (a == 0.0) {
+        // b = 0 too: the root of c·x + d, where the quadratic would divide by zero.
+        count = c != 0.0 ? 1 : 0;
+        roots.x = c != 0.0 ? -d / c : 0.0;
+        return;
+    }
+    const double p[4] = {a, b, c, d};
     const double B = b / a;
     const double C = c / a;
     const double D = d / a;
@@ -117,70 +184,70 @@ void solveCubic(double a, double b, double c, double d, unsigned int& count, Vec
     const double Q3 = Q * Q * Q;
     if (R * R - Q3 <= 0.0) {
         count = 3;
+        double largest = -shift;
         const double sqrtQ3 = std::sqrt(Q3);
         // Q = 0 forces R = 0 here: a triple root, where the angle below would be 0/0.
-        if (sqrtQ3 == 0.0) {
-            roots = Vector3(-shift, -shift, -shift);
-            return;
+        if (sqrtQ3 != 0.0) {
+            // Rounding can push the cosine just past ±1. The angles θ/3 and (θ + 2π)/3 give the
+            // smallest and the largest root, (θ + 4π)/3 the middle one.
+            const double theta = std::acos(std::clamp(R / sqrtQ3, -1.0, 1.0));
+            const double s = -2.0 * std::sqrt(Q);
+            largest = larger(s * std::cos(theta / 3.0) - shift, s * std::cos((theta + 2.0 * pi) / 3.0) - shift);
         }
-        // Rounding can push the cosine just past ±1.
-        const double theta = std::acos(std::clamp(R / sqrtQ3, -1.0, 1.0));
-        const double s = -2.0 * std::sqrt(Q);
-        roots.x = s * std::cos(theta / 3.0) - shift;
-        roots.y = s * std::cos((theta + 2.0 * pi) / 3.0) - shift;
-        roots.z = s * std::cos((theta + 4.0 * pi) / 3.0) - shift;
+        double x[3];
+        refineRealRoots(p, ClosedForm::ThreeReal, largest, x);
+        // The order of the angles: smallest, largest, middle.
+        roots = Vector3(x[0], x[2], x[1]);
         return;
     }
-    count = 1;
     const double A = std::pow(std::sqrt(R * R - Q3) + std::fabs(R), 1.0 / 3.0);
     const double sign = R < 0.0 ? 1.0 : -1.0;
-    roots.x = (A + Q / A) * sign - shift;
+    double x[3];
+    count = refineRealRoots(p, ClosedForm::OneReal, (A + Q / A) * sign - shift, x);
+    roots = count == 3 ? Vector3(x[0], x[2], x[1]) : Vector3(x[0], roots.y, roots.z);
 }
 
 int solveMonicCubic(double a, double b, double c, double& x0, double& x1, double& x2)
 {
+    const double p[4] = {1.0, a, b, c};
     const double q = a * a - 3.0 * b;
     const double N = 2.0 * a * a * a - 9.0 * a * b + 27.0 * c;
     const double Q = q / 9.0;
     const double R = N / 54.0;
     const double shift = a / 3.0;
     if (R == 0.0 && Q == 0.0) {
-        x0 = x1 = x2 = -shift;
+        x0 = x1 = x2 = polishRoot(p, 3, -shift);
         return 3;
     }
-    // R² = Q³ tested on the undivided values, free of division error.
-    if (729.0 * N * N == 2916.0 * q * q * q) {
-        const double r = std::sqrt(Q);
-        if (R > 0.0) {
-            x0 = -2.0 * r - shift;
-            x1 = x2 = r - shift;
-        } else {
-            x0 = x1 = -r - shift;
-            x2 = 2.0 * r - shift;
-        }
-        return 3;
-    }
+    ClosedForm closedForm;
+    double largest;
     const double R2 = R * R;
     const double Q3 = Q * Q * Q;
     const double sign = R >= 0.0 ? 1.0 : -1.0;
-    if (R2 < Q3) {
+    // R² = Q³ tested on the undivided values, free of division error.
+    if (729.0 * N * N == 2916.0 * q * q * q) {
+        closedForm = ClosedForm::DoubleRoot;
+        const double r = std::sqrt(Q);
+        largest = larger(sign * r - shift, -2.0 * sign * r - shift);
+    } else if (R2 < Q3) {
+        // The angles θ/3 and (θ + 2π)/3 give the smallest and the largest root.
+        closedForm = ClosedForm::ThreeReal;
         const double theta = std::acos(sign * std::sqrt(R2 / Q3));
         const double s = -2.0 * std::sqrt(Q);
-        x0 = s * std::cos(theta / 3.0) - shift;
-        x1 = s * std::cos((theta + 2.0 * pi) / 3.0) - shift;
-        x2 = s * std::cos((theta - 2.0 * pi) / 3.0) - shift;
-        if (x0 > x1)
-            std::swap(x0, x1);
-        if (x1 > x2) {
-            std::swap(x1, x2);
-            if (x0 > x1)
-                std::swap(x0, x1);
-        }
-        return 3;
+        largest = larger(s * std::cos(theta / 3.0) - shift, s * std::cos((theta + 2.0 * pi) / 3.0) - shift);
+    } else {
+        closedForm = ClosedForm::OneReal;
+        const double A = -sign * std::cbrt(std::sqrt(R2 - Q3) + std::fabs(R));
+        largest = A + Q / A - shift;
     }
-    const double A = -sign * std::cbrt(std::sqrt(R2 - Q3) + std::fabs(R));
-    x0 = A + Q / A - shift;
-    return 1;
+    double x[3];
+    const int count = refineRealRoots(p, closedForm, largest, x);
+    x0 = x[0];
+    if (count == 3) {
+        x1 = x[1];
+        x2 = x[2];
+    }
+    return count;
 }
 
 } // namespace QuonMath

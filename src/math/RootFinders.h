@@ -15,12 +15,13 @@ void laguer(const std::complex<double>* a, int m, std::complex<double>& x, int& 
 // All m roots of Σ a[i]·xⁱ (ascending powers), polished, sorted by ascending real part.
 void zroots(const std::complex<double>* a, int m, std::complex<double>* roots);
 
-// Real roots of a·x³ + b·x² + c·x + d in roots.x, .y, .z (count of them, unsorted); a quadratic
-// when |a| < 1e-6.
+// Real roots of a·x³ + b·x² + c·x + d in roots.x, .y, .z (count of them: smallest, largest,
+// middle when there are three); the two roots of b·x² + c·x + d when |a| < 1e-6·|b|, the one of
+// c·x + d when a = b = 0. Every root is polished on the polynomial solved.
 void solveCubic(double a, double b, double c, double d, unsigned int& count, Vector3& roots);
 
-// Real roots of x³ + a·x² + b·x + c, ascending; returns 1 (only x0 written) or 3, with double
-// and triple roots exact.
+// Real roots of x³ + a·x² + b·x + c, ascending, polished; returns 1 (only x0 written) or 3, with
+// double and triple roots exactly equal.
 int solveMonicCubic(double a, double b, double c, double& x0, double& x1, double& x2);
 
 } // namespace QuonMath

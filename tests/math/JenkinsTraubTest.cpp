@@ -1,10 +1,14 @@
+#include "RootReference.h"
+
 #include "math/JenkinsTraub.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 using namespace QuonMath;
@@ -147,5 +151,59 @@ TEST(RpolyQuadratic, SmallAndLargeZeros)
         EXPECT_NEAR(si, c.small.imag(), 1e-15);
         EXPECT_NEAR(lr, c.large.real(), 1e-15 * std::max(1.0, std::abs(c.large)));
         EXPECT_NEAR(li, c.large.imag(), 1e-15);
+    }
+}
+
+// Each zero found, matched by a distinct root of op (extended precision, Newton from the zero)
+// within the bound the polynomial's conditioning allows.
+testing::AssertionResult zerosMeetTheirConditioning(const std::vector<double>& op, const std::vector<Complex>& found)
+{
+    const int degree = static_cast<int>(op.size()) - 1;
+    if (static_cast<int>(found.size()) != degree)
+        return testing::AssertionFailure() << found.size() << " zeros of a polynomial of degree " << degree;
+    std::vector<ComplexLong> roots;
+    for (const Complex& z : found) {
+        const ReferenceRoot reference = referenceRoot(op.data(), degree, ComplexLong(z.real(), z.imag()));
+        const long double error = std::abs(ComplexLong(z.real(), z.imag()) - reference.root);
+        if (!(error <= reference.bound))
+            return testing::AssertionFailure() << z << " misses its root by " << static_cast<double>(error)
+                                               << ", allowed " << static_cast<double>(reference.bound);
+        for (const ComplexLong& other : roots)
+            if (std::abs(other - reference.root) <= 1e-12L * std::abs(other))
+                return testing::AssertionFailure() << "two zeros found near the one root " << z;
+        roots.push_back(reference.root);
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(Rpoly, ZerosOfUnityToTheLastDigits)
+{
+    for (const int degree : {5, 17, 40}) {
+        std::vector<double> op(degree + 1, 0.0);
+        op[0] = 1;
+        op[degree] = -1;
+        const RpolyResult r = runRpoly(op, degree);
+        EXPECT_TRUE(zerosMeetTheirConditioning(op, r.zeros)) << "x^" << degree << " − 1";
+        const auto one = std::find_if(r.zeros.begin(), r.zeros.end(),
+                                      [](const Complex& z) { return std::abs(z - 1.0) < 1e-6; });
+        ASSERT_NE(one, r.zeros.end());
+        EXPECT_NEAR(one->real(), 1.0, 2 * DBL_EPSILON) << "x^" << degree << " − 1";
+    }
+}
+
+// Random coefficients: deflation alone misses the accuracy the conditioning allows by up to 30×.
+TEST(Rpoly, ZerosOfRandomPolynomialsMeetTheirConditioning)
+{
+    std::mt19937 rng(40);
+    std::normal_distribution<double> normal;
+    for (int degree = 2; degree <= 40; ++degree) {
+        for (int trial = 0; trial < 5; ++trial) {
+            std::vector<double> op(degree + 1);
+            for (double& c : op)
+                c = normal(rng);
+            const RpolyResult r = runRpoly(op, degree);
+            ASSERT_EQ(r.degree, degree) << r.output;
+            EXPECT_TRUE(zerosMeetTheirConditioning(op, r.zeros)) << "degree " << degree << " trial " << trial;
+        }
     }
 }

@@ -79,6 +79,34 @@ TEST(Matrix33, InverseOfSingularMatrixIsIdentity)
     EXPECT_TRUE(matricesNear(singular.inverse(), Matrix33::identity(), 0.0));
 }
 
+// The six products used to overflow to ∞ − ∞ for entries above about 5.6e102 even where the
+// determinant itself is a double; it is compared with the expansion in extended precision.
+TEST(Matrix33, DeterminantIsFiniteWhereverTheAnswerIs)
+{
+    const Matrix33 cases[] = {a * 2e102, a * 1e-100, Matrix33::diagonal(1e200, 1e200, 1e-200),
+                              Matrix33(3e200, 1e-300, 0, 1e300, 0, 0, 0, 0, 1), b * 1e-103, a};
+    for (const Matrix33& m : cases) {
+        long double terms[6];
+        const auto entry = [&m](int i) { return static_cast<long double>((&m.m00)[i]); };
+        terms[0] = entry(0) * entry(4) * entry(8);
+        terms[1] = -entry(6) * entry(4) * entry(2);
+        terms[2] = entry(3) * entry(7) * entry(2);
+        terms[3] = -entry(7) * entry(0) * entry(5);
+        terms[4] = entry(1) * entry(6) * entry(5);
+        terms[5] = -entry(1) * entry(3) * entry(8);
+        long double expected = 0, magnitude = 0;
+        for (const long double t : terms) {
+            expected += t;
+            magnitude += std::fabs(t);
+        }
+        const double det = m.determinant();
+        ASSERT_TRUE(std::isfinite(det)) << "expected " << static_cast<double>(expected);
+        // A few roundings in each product and in the sum.
+        EXPECT_LE(std::fabs(det - expected), 8 * std::numeric_limits<double>::epsilon() * magnitude)
+            << det << " instead of " << static_cast<double>(expected);
+    }
+}
+
 struct TinyDeterminantCase {
     double d0, d1, d2;
 };

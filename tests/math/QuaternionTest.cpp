@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -95,6 +96,29 @@ TEST(Quaternion, AxisAndAngle)
     scaled.toAxisAngle(axis, angle);
     EXPECT_EQ(angle, 0.0);
     EXPECT_TRUE(quaternionsNear(scaled, identity, 0.0));
+}
+
+// Half the digits of a small angle used to vanish in acos(w) near 1.
+TEST(Quaternion, AxisAngleKeepsSmallAndLargeAnglesToFullPrecision)
+{
+    const Vector3 n(0.48, -0.6, 0.64); // unit
+    for (const double theta : {1e-12, 1e-8, 1e-6, 1e-3, 1.0, 3.0, std::acos(-1.0) - 1e-9}) {
+        Quaternion q(std::cos(theta / 2), std::sin(theta / 2) * n.x, std::sin(theta / 2) * n.y,
+                     std::sin(theta / 2) * n.z);
+        Vector3 axis;
+        double angle = -1;
+        q.toAxisAngle(axis, angle);
+        EXPECT_NEAR(angle, theta, 4 * DBL_EPSILON * theta) << theta;
+        // Below |v| = 0.001 the axis is v unscaled.
+        const Vector3 expectedAxis = std::sin(theta / 2) < 0.001 ? n * std::sin(theta / 2) : n;
+        EXPECT_TRUE(vectorsNear(axis, expectedAxis, 4 * DBL_EPSILON)) << theta;
+    }
+    Vector3 axis;
+    double angle = -1;
+    Quaternion(1, 5e-9, 0, 0).toAxisAngle(axis, angle);
+    EXPECT_EQ(angle, 1e-8);
+    Quaternion(std::cos(5e-7), std::sin(5e-7), 0, 0).toAxisAngle(axis, angle);
+    EXPECT_NEAR(angle, 1e-6, 2 * DBL_EPSILON * 1e-6);
 }
 
 TEST(Quaternion, SlerpFollowsTheShorterArc)

@@ -1,4 +1,5 @@
 #include "MathHookCapture.h"
+#include "RootReference.h"
 
 #include "math/RootFinders.h"
 
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
+#include <random>
 #include <vector>
 
 using namespace QuonMath;
@@ -154,4 +157,145 @@ TEST(SolveMonicCubic, SortedRootsWithExactMultipleRoots)
             EXPECT_EQ(x[1], -99) << c.name << ": only x0 is written";
         }
     }
+}
+
+namespace {
+
+// The root of p nearest to `nominal`, in extended precision, matched by `found` within the bound
+// the polynomial's conditioning allows.
+testing::AssertionResult matchesRoot(const double* p, int degree, double found, double nominal)
+{
+    const ReferenceRoot reference = referenceRoot(p, degree, nominal);
+    const long double error = std::fabs(found - reference.root.real());
+    if (error <= reference.bound)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << found << " misses the root " << static_cast<double>(reference.root.real())
+                                       << " by " << static_cast<double>(error) << ", allowed "
+                                       << static_cast<double>(reference.bound);
+}
+
+struct CubicRoots {
+    const char* name;
+    double roots[3]; // ascending
+};
+
+// Spread, clustered and near-double roots, where a closed form alone loses digits.
+const CubicRoots hardCubics[] = {
+    {"1e-6, 1, 1e6", {1e-6, 1, 1e6}},
+    {"1e-8, 1e-4, 1", {1e-8, 1e-4, 1}},
+    {"-3e5, 2, 2.5", {-3e5, 2, 2.5}},
+    {"near double", {1, 1 + 1e-7, 5}},
+    {"near triple", {2 - 1e-5, 2, 2 + 1e-5}},
+    {"symmetric", {-7, 0.001, 7}},
+};
+
+} // namespace
+
+TEST(SolveMonicCubic, PolishedRootsOfHardCubicsMeetTheirConditioning)
+{
+    {
+        // The closed form alone gave −1.325e-5 and 1.0000143 for the roots near 1e-6 and 1.
+        const double p[4] = {1, -1000001.000001, 1000001.000001, -1};
+        const double nominal[3] = {1e-6, 1, 1e6};
+        double x[3];
+        ASSERT_EQ(solveMonicCubic(p[1], p[2], p[3], x[0], x[1], x[2]), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(matchesRoot(p, 3, x[k], nominal[k])) << "root " << k;
+    }
+
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> exponent(-6.0, 6.0);
+    std::vector<CubicRoots> cases(std::begin(hardCubics), std::end(hardCubics));
+    for (int trial = 0; trial < 300; ++trial) {
+        CubicRoots c{"random", {}};
+        for (double& r : c.roots)
+            r = (rng() % 2 ? 1.0 : -1.0) * std::pow(10.0, exponent(rng));
+        std::sort(c.roots, c.roots + 3);
+        cases.push_back(c);
+    }
+    for (const CubicRoots& c : cases) {
+        const double* r = c.roots;
+        const double p[4] = {1, -(r[0] + r[1] + r[2]), r[0] * r[1] + r[0] * r[2] + r[1] * r[2], -r[0] * r[1] * r[2]};
+        double x[3];
+        // Widely spread roots cancel the closed form's discriminant: the count must not suffer.
+        ASSERT_EQ(solveMonicCubic(p[1], p[2], p[3], x[0], x[1], x[2]), 3)
+            << c.name << ": " << r[0] << ", " << r[1] << ", " << r[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(matchesRoot(p, 3, x[k], r[k]))
+                << c.name << ": root " << k << " of " << r[0] << ", " << r[1] << ", " << r[2];
+    }
+}
+
+// The inputs of the faults found: roots lost to cancellation and to a closed form near a double root.
+TEST(SolveCubic, PolishedRootsOfHardCubics)
+{
+    {
+        const double p[4] = {2e-6, 1, -3, 2}; // roots near 1.000002, 1.999984 and −5e5
+        unsigned count = 0;
+        Vector3 roots;
+        solveCubic(p[0], p[1], p[2], p[3], count, roots);
+        ASSERT_EQ(count, 3u);
+        EXPECT_TRUE(matchesRoot(p, 3, roots.x, -p[1] / p[0] - 3));
+        EXPECT_TRUE(matchesRoot(p, 3, roots.y, 2));
+        EXPECT_TRUE(matchesRoot(p, 3, roots.z, 1));
+        EXPECT_NEAR(roots.z, 1.0000020000, 1e-10);
+        EXPECT_NEAR(roots.y, 1.9999840001, 1e-10);
+    }
+    {
+        // x²(x − 1): the double root 0 exactly, in the angle order smallest, largest, middle.
+        unsigned count = 0;
+        Vector3 roots;
+        solveCubic(1, -1, 0, 0, count, roots);
+        ASSERT_EQ(count, 3u);
+        EXPECT_EQ(roots, Vector3(0, 1, 0));
+    }
+    {
+        // x² + 1e8·x + 1: the small root without cancellation.
+        const double p[3] = {1, 1e8, 1};
+        unsigned count = 0;
+        Vector3 roots;
+        solveCubic(0, p[0], p[1], p[2], count, roots);
+        ASSERT_EQ(count, 2u);
+        EXPECT_TRUE(matchesRoot(p, 2, roots.x, -1e8));
+        EXPECT_TRUE(matchesRoot(p, 2, roots.y, -1e-8));
+    }
+}
+
+// Scaling a polynomial changes none of its roots: neither the quadratic test nor a discriminant
+// may depend on the size of the coefficients.
+TEST(SolveCubic, ScalingThePolynomialKeepsItsRoots)
+{
+    struct Case {
+        const char* name;
+        double a, b, c, d;
+        unsigned count;
+        Vector3 roots;
+    };
+    const Case polynomials[] = {
+        {"(x − 1)(x − 2)(x − 3)", 1, -6, 11, -6, 3, {1, 3, 2}},
+        {"quadratic fallback", 1e-7, 1, -3, 2, 2, {1, 2, 0}},
+        {"one real root", 1, 0, 0, -8, 1, {2, 0, 0}},
+    };
+    for (const Case& c : polynomials) {
+        for (const double scale : {1e-7, 1e150, 1e-150, 1e300}) {
+            unsigned count = 99;
+            Vector3 roots(0, 0, 0);
+            solveCubic(c.a * scale, c.b * scale, c.c * scale, c.d * scale, count, roots);
+            ASSERT_EQ(count, c.count) << c.name << " scaled by " << scale;
+            for (unsigned k = 0; k < count; ++k)
+                EXPECT_NEAR(roots[k], c.roots[k], simpleRootTolerance) << c.name << " scaled by " << scale;
+        }
+    }
+}
+
+// With a = b = 0 the quadratic fallback would divide by zero: the linear root instead.
+TEST(SolveCubic, LinearPolynomialHasItsOneRoot)
+{
+    unsigned count = 99;
+    Vector3 roots(7, 7, 7);
+    solveCubic(0, 0, 2, -1, count, roots);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(roots.x, 0.5);
+    solveCubic(0, 0, 0, 1, count, roots);
+    EXPECT_EQ(count, 0u);
 }

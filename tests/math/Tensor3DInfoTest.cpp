@@ -13,8 +13,8 @@ using QuonMath::Tensor3DInfo;
 using QuonMath::Vector3;
 
 namespace {
-// The closed-form 3×3 solver is accurate to a few ulps on well-separated unit-scale eigenvalues.
-constexpr double eigenTolerance = 1e-12;
+// The eigen-solver is accurate to a few ulps of the norm, at any gap between eigenvalues.
+constexpr double eigenTolerance = 1e-15;
 
 struct GlyphCase {
     std::string name;
@@ -23,8 +23,6 @@ struct GlyphCase {
     double eigenvalues[3];
     int order[3];
     double c_l, c_p;
-    // False where the middle eigenvalue is zero up to rounding, so its sign is the solver's.
-    bool signCaseDetermined;
     int singleton1, singleton2;
     Vector3 bandCol1, bandCol2;
     double radius[3];
@@ -35,16 +33,20 @@ const double r2 = std::sqrt(2.0);
 
 const GlyphCase glyphCases[] = {
     {"NegativePairNormalised", Matrix33::diagonal(3, -1, -2), true, {3 / r14, -1 / r14, -2 / r14}, {0, 2, 1},
-     1.0 / 6, 1.0 / 3, true, 0, 1, {0, 1, 0}, {1, 0, 0}, {6 / r14, 4 / r14, 2 / r14}},
+     1.0 / 6, 1.0 / 3, 0, 1, {0, 1, 0}, {1, 0, 0}, {6 / r14, 4 / r14, 2 / r14}},
     {"PositivePairNormalised", Matrix33::diagonal(2, 1, -3), true, {2 / r14, 1 / r14, -3 / r14}, {2, 0, 1},
-     1.0 / 6, 1.0 / 3, true, 0, 1, {1, 0, 0}, {0, 1, 0}, {6 / r14, 4 / r14, 2 / r14}},
+     1.0 / 6, 1.0 / 3, 0, 1, {1, 0, 0}, {0, 1, 0}, {6 / r14, 4 / r14, 2 / r14}},
     // Not normalised: the eigenvalues are the input's and the radii scale with it.
-    {"NegativePairRaw", Matrix33::diagonal(3, -1, -2), false, {3, -1, -2}, {0, 2, 1}, 1.0 / 6, 1.0 / 3, true, 0, 1,
+    {"NegativePairRaw", Matrix33::diagonal(3, -1, -2), false, {3, -1, -2}, {0, 2, 1}, 1.0 / 6, 1.0 / 3, 0, 1,
      {0, 1, 0}, {1, 0, 0}, {6, 4, 2}},
-    // Two equal magnitudes and a zero third: c_p is 1 and both measures take the glyph's fixed values.
+    // Two equal magnitudes and a zero third: c_p is 1 and both measures take the glyph's fixed values;
+    // λ1 = 0 takes neither sign case.
     {"PlanarDegenerate", Matrix33::diagonal(1, -1, 0), true, {1 / r2, 0, -1 / r2}, {0, 2, 1},
-     static_cast<double>(0.01f), static_cast<double>(0.99f), false, 0, 0, {}, {},
+     static_cast<double>(0.01f), static_cast<double>(0.99f), 0, 0, {}, {},
      {2 / r2, 2 / r2, static_cast<double>(0.001f)}},
+    // A double zero eigenvalue stays exactly zero: no anisotropy of the pair, no sign case.
+    {"DoubleZero", Matrix33::diagonal(0, 0, 1), true, {1, 0, 0}, {0, 1, 2}, 1, 0, 0, 0, {}, {},
+     {2, static_cast<double>(0.001f), static_cast<double>(0.001f)}},
 };
 
 class Tensor3DInfoGlyph : public testing::TestWithParam<GlyphCase> {};
@@ -65,12 +67,26 @@ TEST_P(Tensor3DInfoGlyph, EigenvaluesOrderAnisotropyAndGlyphData)
     }
     EXPECT_NEAR(info.c_l, c.c_l, 1e-12);
     EXPECT_NEAR(info.c_p, c.c_p, 1e-12);
-    if (c.signCaseDetermined) {
-        EXPECT_EQ(info.singleton1, c.singleton1);
-        EXPECT_EQ(info.singleton2, c.singleton2);
-        EXPECT_EQ(info.bandCol1, c.bandCol1);
-        EXPECT_EQ(info.bandCol2, c.bandCol2);
-    }
+    EXPECT_EQ(info.singleton1, c.singleton1);
+    EXPECT_EQ(info.singleton2, c.singleton2);
+    EXPECT_EQ(info.bandCol1, c.bandCol1);
+    EXPECT_EQ(info.bandCol2, c.bandCol2);
+}
+
+// diag(0, 0, 1) used to come out with eigenvalues ±2.9e-9 and take a sign case the tensor does
+// not have: λ1 = 0 keeps the previous tensor's glyph fields, and c_p is exactly 0.
+TEST(Tensor3DInfo, DoubleZeroEigenvalueKeepsThePreviousSignCase)
+{
+    Tensor3DInfo info;
+    info.compute(Matrix33::diagonal(2, 1, -3), true);
+    info.compute(Matrix33::diagonal(0, 0, 1), true);
+    EXPECT_EQ(info.eigenvalues[1], 0.0);
+    EXPECT_EQ(info.eigenvalues[2], 0.0);
+    EXPECT_EQ(info.c_p, 0.0);
+    EXPECT_EQ(info.singleton1, 0);
+    EXPECT_EQ(info.singleton2, 1);
+    EXPECT_EQ(info.bandCol1, Vector3(1, 0, 0));
+    EXPECT_EQ(info.bandCol2, Vector3(0, 1, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tensor3DInfo, Tensor3DInfoGlyph, testing::ValuesIn(glyphCases),
