@@ -1,8 +1,9 @@
 // One surface importer (the extension FUZZ_SURFACE_EXTENSION picks PLY, OBJ or OFF) on any bytes,
 // then the soup's triangulation. A failed read prints an error line naming the file and leaves
-// the lists as they were; a read that succeeds appends every vertex a PLY header announced and
-// only polygons over the appended vertices; the TriMesh holds one triangle per triangle and a
-// fan with a centre vertex per other polygon, and lists just the vertices its triangles use.
+// the lists as they were; a read that succeeds appends every vertex and face a PLY header
+// announced, and only polygons over the appended vertices; the TriMesh holds one triangle per
+// triangle and a fan with a centre vertex per other polygon, and lists just the vertices its
+// triangles use.
 
 #include "FileIO/PolygonSoup.h"
 #include "FileIO/SurfaceMeshFiles.h"
@@ -49,8 +50,10 @@ void checkDirectRead(const std::string& path, bool& loaded)
         return;
     }
     const PlyAnnouncement announced = announcedByHeader(path);
-    if (announced.headerRead)
+    if (announced.headerRead) {
         FUZZ_CHECK(lists.vertices.size() - 1 == announced.vertices);
+        FUZZ_CHECK(lists.polygons.size() - 1 == announced.faces);
+    }
     for (unsigned p = 1; p < lists.polygons.size(); ++p)
         for (const Vertex* v : lists.polygons[p]->vertices)
             FUZZ_CHECK(v->index >= 1 && static_cast<unsigned>(v->index) < lists.vertices.size() &&
