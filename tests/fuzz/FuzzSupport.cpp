@@ -1,7 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "gui/console/ConsoleLog.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -80,7 +79,7 @@ bool mentionsSystemFiles(const std::string& text)
 
 FuzzConsole::FuzzConsole()
 {
-    setConsoleSink([this](const std::string& text, bool endsLine) {
+    previous_ = setConsoleSink([this](const std::string& text, bool endsLine) {
         open_ += text;
         if (endsLine) {
             lines_.push_back(open_);
@@ -91,7 +90,7 @@ FuzzConsole::FuzzConsole()
 
 FuzzConsole::~FuzzConsole()
 {
-    setConsoleSink({});
+    setConsoleSink(std::move(previous_));
 }
 
 int FuzzConsole::errorLines() const

@@ -3,6 +3,8 @@
 // the readers print, and a check that stops the run, so libFuzzer keeps the input, when a reader
 // breaks one of its promises.
 
+#include "gui/console/ConsoleLog.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +38,7 @@ public:
     bool contains(const std::string& fragment) const;
 
 private:
+    ConsoleSink previous_;
     std::vector<std::string> lines_;
     std::string open_;
 };

@@ -45,7 +45,8 @@ void checkRequestedLists(const PlyElementInfo& element, const unsigned char* rec
     }
 }
 
-// Every second property of the element goes into the record, the rest into other properties.
+// Every second property of the element goes into the record, the rest into other properties;
+// false (with the reader's reason) when the element cannot be read so.
 bool readRequested(PlyInput& in, int index)
 {
     PlyElementInfo& element = in.elements[index];
@@ -60,7 +61,9 @@ bool readRequested(PlyInput& in, int index)
         request.offset = p * slotSize;
         request.countInternalType = PLY_INT32;
         request.countOffset = p * slotSize + countOffsetInSlot;
-        FUZZ_CHECK(ply_get_property(in, request));
+        // A later property of the same name as an earlier one of another kind cannot be had.
+        if (!ply_get_property(in, request))
+            return false;
     }
     const int otherOffset = propertyCount * slotSize;
     const PlyOtherProps other = ply_describe_other_props(in, element.name, otherOffset);
