@@ -64,18 +64,21 @@ TEST(SurfaceMesh, OffQuadBecomesAFanAroundItsCentroid)
 TEST(SurfaceMesh, TriangleNeedsNoCentreVertexAndAnEmptyPolygonNoTriangle)
 {
     const std::string triangle = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
-    const std::string files[] = {"OFF\n3 1 0\n" + triangle, "OFF\n3 2 0\n" + triangle + "0\n",
-                                 "OFF\n3 3 0\n" + triangle + "0\n3 2 1 0\n"};
-    for (const std::string& file : files) {
+    const struct {
+        std::string file;
+        size_t triangles;
+    } cases[] = {{"OFF\n3 1 0\n" + triangle, 1},
+                 {"OFF\n3 2 0\n" + triangle + "0\n", 1},
+                 {"OFF\n3 3 0\n" + triangle + "0\n3 2 1 0\n", 2}};
+    for (const auto& c : cases) {
         TempFolder folder;
         ConsoleCapture capture;
-        PolygonSoup soup(folder.write("tri.off", file).c_str());
+        PolygonSoup soup(folder.write("tri.off", c.file).c_str());
         const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
-        ASSERT_TRUE(mesh) << file;
-        EXPECT_EQ(mesh->vertices.size(), 3u) << file;
-        ASSERT_GE(mesh->triangles.size(), 1u) << file;
-        EXPECT_EQ(mesh->triangles.size(), soup.polygons.size() == 3 ? 2u : 1u) << file;
-        EXPECT_EQ(vertexIndices(mesh->triangles[0]), (std::vector<int>{0, 1, 2})) << file;
+        ASSERT_TRUE(mesh) << c.file;
+        EXPECT_EQ(mesh->vertices.size(), 3u) << c.file;
+        ASSERT_EQ(mesh->triangles.size(), c.triangles) << c.file;
+        EXPECT_EQ(vertexIndices(mesh->triangles[0]), (std::vector<int>{0, 1, 2})) << c.file;
     }
 }
 
