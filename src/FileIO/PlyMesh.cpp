@@ -16,7 +16,8 @@ struct VertexRecord {
 };
 
 struct FaceRecord {
-    unsigned char count = 0;
+    // Wide enough for any declared count type; the reader rejects counts beyond an int.
+    int count = 0;
     int* verts = nullptr;
     unsigned char* other = nullptr;
 };
@@ -27,7 +28,7 @@ const PlyPropertyInfo vertexProps[] = {
     {"z", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, z), PLY_SCALAR, 0, 0, 0},
 };
 const PlyPropertyInfo faceProps[] = {
-    {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(FaceRecord, verts), PLY_LIST, PLY_UINT8, PLY_UINT8,
+    {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(FaceRecord, verts), PLY_LIST, PLY_UINT8, PLY_INT32,
      offsetof(FaceRecord, count)},
 };
 

@@ -189,7 +189,11 @@ public:
         PlyValue length;
         if (!item(in, PLY_INT32, length))
             return false;
-        if (length.i < 0 || !fits(in, length.i, "string"))
+        if (length.i < 0) {
+            in.error = format("negative string length %d in element '%s'", length.i, element_.name.c_str());
+            return false;
+        }
+        if (!fits(in, length.i, "string"))
             return false;
         word.resize(static_cast<size_t>(length.i));
         if (!in.readBytes(word.data(), word.size())) {

@@ -63,7 +63,8 @@ TriMesh* PolygonSoup::toTriMesh() const
     for (int p = 0; p < polygonCount; ++p) {
         const SoupPolygon* polygon = polygons[p];
         const int n = static_cast<int>(polygon->vertices.size());
-        Triangle** t = &made[firstTriangle[p]];
+        // An end pointer when the polygon is empty and last, never dereferenced then.
+        Triangle** t = made.data() + firstTriangle[p];
         if (n == 3) {
             *t = new Triangle(copyOf(polygon->vertices[0]), copyOf(polygon->vertices[1]),
                               copyOf(polygon->vertices[2]));

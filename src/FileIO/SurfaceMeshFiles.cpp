@@ -99,7 +99,8 @@ struct PlyVertexRecord {
 };
 
 struct PlyFaceRecord {
-    unsigned char count = 0;
+    // Wide enough for any declared count type; the reader rejects counts beyond an int.
+    int count = 0;
     int* verts = nullptr;
     unsigned char layer = 0;
 };
@@ -114,7 +115,7 @@ const PlyPropertyInfo plyVertexProps[] = {
     {"vz", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, vz), PLY_SCALAR, 0, 0, 0},
 };
 const PlyPropertyInfo plyFaceProps[] = {
-    {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(PlyFaceRecord, verts), PLY_LIST, PLY_UINT8, PLY_UINT8,
+    {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(PlyFaceRecord, verts), PLY_LIST, PLY_UINT8, PLY_INT32,
      offsetof(PlyFaceRecord, count)},
     {"layer", PLY_UINT8, PLY_UINT8, offsetof(PlyFaceRecord, layer), PLY_SCALAR, 0, 0, 0},
 };

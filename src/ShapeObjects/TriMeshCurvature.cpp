@@ -130,7 +130,7 @@ void TriMesh::smoothLineField(double weight)
             v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
             rightSide[2 * i] = v->lineField.x;
             rightSide[2 * i + 1] = v->lineField.y;
-            NeighborCoupling* k = &couplings[couplingStart[i]];
+            NeighborCoupling* k = couplings.data() + couplingStart[i];
             for (const Vertex* q : v->neighbors) {
                 *k = couple(v, q);
                 if (std::isnan(k->weight))
@@ -139,7 +139,7 @@ void TriMesh::smoothLineField(double weight)
                     k->rotation = 0.0;
                 ++k;
             }
-            rows.assemble(i, weight, &couplings[couplingStart[i]], k);
+            rows.assemble(i, weight, couplings.data() + couplingStart[i], k);
             rowLength[2 * i] = static_cast<int>(rows.entries[0].size());
             rowLength[2 * i + 1] = static_cast<int>(rows.entries[1].size());
         }
@@ -155,7 +155,7 @@ void TriMesh::smoothLineField(double weight)
         LineFieldRows rows;
 #pragma omp for schedule(static)
         for (int i = 0; i < n; ++i) {
-            rows.assemble(i, weight, &couplings[couplingStart[i]], &couplings[couplingStart[i + 1]]);
+            rows.assemble(i, weight, couplings.data() + couplingStart[i], couplings.data() + couplingStart[i + 1]);
             for (int parity = 0; parity < 2; ++parity) {
                 int at = rowStart[2 * i + parity];
                 for (const auto& [column, value] : rows.entries[parity]) {

@@ -175,7 +175,7 @@ TEST(PlyMesh, NonManifoldEdgeKeepsAllItsTriangles)
 
 struct BadMesh {
     const char* name;
-    std::vector<std::vector<int>> faces;
+    std::string file;
     const char* message;
 };
 
@@ -190,17 +190,45 @@ TEST_P(PlyMeshRejects, WithTheReasonAndAnEmptyMesh)
 {
     TempFolder folder;
     const auto mesh = std::make_unique<PlyMesh>(
-        std::fopen(folder.write("bad.ply", asciiPly(octahedronVertices, GetParam().faces)).c_str(), "rb"));
+        std::fopen(folder.write("bad.ply", GetParam().file).c_str(), "rb"));
     EXPECT_FALSE(mesh->ok());
     EXPECT_EQ(mesh->error, GetParam().message);
     EXPECT_TRUE(mesh->vlist.empty());
     EXPECT_TRUE(mesh->tlist.empty());
 }
 
+// Binary little-endian octahedron vertices with a string property; the second one's length is
+// negative (the bytes 00 ff ff ff).
+std::string plyWithNegativeStringLength()
+{
+    PlyBody body(PLY_BINARY_LE);
+    body.add(PLY_FLOAT32, 1).add(PLY_FLOAT32, 0).add(PLY_FLOAT32, 0).text("a");
+    body.add(PLY_FLOAT32, -1).add(PLY_FLOAT32, 0).add(PLY_FLOAT32, 0).add(PLY_INT32, -256);
+    return "ply\nformat binary_little_endian 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+           "property float z\nproperty string e\nend_header\n" +
+           body.bytes;
+}
+
+// One face of 258 corners behind an unsigned short count.
+std::string plyWithA258CornerFace()
+{
+    PlyBody body(PLY_BINARY_LE);
+    for (const Vector3& v : octahedronVertices)
+        body.add(PLY_FLOAT32, v.x).add(PLY_FLOAT32, v.y).add(PLY_FLOAT32, v.z);
+    body.add(PLY_UINT16, 258);
+    for (int k = 0; k < 258; ++k)
+        body.add(PLY_INT32, k % 6);
+    return "ply\nformat binary_little_endian 1.0\nelement vertex 6\nproperty float x\nproperty float y\n"
+           "property float z\nelement face 1\nproperty list ushort int vertex_indices\nend_header\n" +
+           body.bytes;
+}
+
 const BadMesh badMeshes[] = {
-    {"QuadFace", {{0, 2, 4}, {1, 2, 3, 4}}, "Face has 4 vertices (should be three)."},
-    {"IndexPastTheVertices", {{0, 2, 6}}, "face 0 refers to vertex 6 of 6"},
-    {"NegativeIndex", {{0, -1, 2}}, "face 0 refers to vertex -1 of 6"},
+    {"QuadFace", asciiPly(octahedronVertices, {{0, 2, 4}, {1, 2, 3, 4}}), "Face has 4 vertices (should be three)."},
+    {"IndexPastTheVertices", asciiPly(octahedronVertices, {{0, 2, 6}}), "face 0 refers to vertex 6 of 6"},
+    {"NegativeIndex", asciiPly(octahedronVertices, {{0, -1, 2}}), "face 0 refers to vertex -1 of 6"},
+    {"NegativeStringLength", plyWithNegativeStringLength(), "negative string length -256 in element 'vertex'"},
+    {"FaceCountBeyondOneByte", plyWithA258CornerFace(), "Face has 258 vertices (should be three)."},
 };
 
 INSTANTIATE_TEST_SUITE_P(MalformedFile, PlyMeshRejects, ::testing::ValuesIn(badMeshes),

@@ -295,6 +295,9 @@ const MalformedCase malformedPlyFiles[] = {
      header(PLY_BINARY_LE, "element face 1\nproperty list uchar int vertex_indices\nproperty string label\n") +
          littleEndian({{PLY_UINT8, 0}, {PLY_INT32, 2147483647}}),
      "runs past the end of the file"},
+    {"NegativeStringLength",
+     header(PLY_BINARY_LE, "element vertex 1\nproperty string e\n") + littleEndian({{PLY_INT32, -256}}),
+     "negative string length -256 in element 'vertex'"},
     {"IndicesDeclaredAsScalar", header(PLY_ASCII, "element face 1\nproperty int vertex_indices\n") + "7\n",
      "is a scalar, not a list"},
     {"TruncatedOtherElement",

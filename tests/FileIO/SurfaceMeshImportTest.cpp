@@ -60,16 +60,26 @@ TEST(SurfaceMesh, OffQuadBecomesAFanAroundItsCentroid)
     EXPECT_EQ(mesh->path, soup.path);
 }
 
-TEST(SurfaceMesh, TriangleNeedsNoCentreVertex)
+// A triangle is kept as it is and an empty polygon makes nothing, even as the last polygon.
+TEST(SurfaceMesh, TriangleNeedsNoCentreVertexAndAnEmptyPolygonNoTriangle)
 {
-    TempFolder folder;
-    ConsoleCapture capture;
-    PolygonSoup soup(folder.write("tri.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n").c_str());
-    const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
-    ASSERT_TRUE(mesh);
-    EXPECT_EQ(mesh->vertices.size(), 3u);
-    ASSERT_EQ(mesh->triangles.size(), 1u);
-    EXPECT_EQ(vertexIndices(mesh->triangles[0]), (std::vector<int>{0, 1, 2}));
+    const std::string triangle = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    const struct {
+        std::string file;
+        size_t triangles;
+    } cases[] = {{"OFF\n3 1 0\n" + triangle, 1},
+                 {"OFF\n3 2 0\n" + triangle + "0\n", 1},
+                 {"OFF\n3 3 0\n" + triangle + "0\n3 2 1 0\n", 2}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        ConsoleCapture capture;
+        PolygonSoup soup(folder.write("tri.off", c.file).c_str());
+        const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
+        ASSERT_TRUE(mesh) << c.file;
+        EXPECT_EQ(mesh->vertices.size(), 3u) << c.file;
+        ASSERT_EQ(mesh->triangles.size(), c.triangles) << c.file;
+        EXPECT_EQ(vertexIndices(mesh->triangles[0]), (std::vector<int>{0, 1, 2})) << c.file;
+    }
 }
 
 // An OFF grid of `side` × `side` cells, alternately one quad and two triangles, with a
@@ -231,6 +241,40 @@ TEST(SurfaceMesh, BinaryPlyWithAnEdgeElementAfterTheFaces)
     EXPECT_EQ(polygons[0]->vertexSum, Vector3(2, 2, 0));
     vertices.deleteAll();
     polygons.deleteAll();
+}
+
+// A face keeps every corner its count type can announce: 258 corners are not 258 mod 256.
+TEST(SurfaceMesh, BinaryPlyFaceCountsBeyondOneByte)
+{
+    struct CountType {
+        const char* name;
+        int type;
+        int corners;
+    };
+    const CountType counts[] = {{"uchar", PLY_UINT8, 255}, {"ushort", PLY_UINT16, 258}, {"int", PLY_INT32, 258},
+                                {"uint", PLY_UINT32, 70000}};
+    for (const CountType& c : counts) {
+        PlyBody body(PLY_BINARY_BE);
+        for (int i = 0; i < c.corners; ++i)
+            body.add(PLY_FLOAT32, i).add(PLY_FLOAT32, i % 2).add(PLY_FLOAT32, 0);
+        body.add(c.type, c.corners);
+        for (int i = 0; i < c.corners; ++i)
+            body.add(PLY_INT32, i);
+        const std::string head = "ply\nformat binary_big_endian 1.0\nelement vertex " + std::to_string(c.corners) +
+                                 "\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+                                 "property list " + c.name + " int vertex_indices\nend_header\n";
+        TempFolder folder;
+        GPVector<Vertex> vertices;
+        GPVector<SoupPolygon> polygons;
+        ConsoleCapture capture;
+        ASSERT_TRUE(readPlyMesh(folder.write("wide.ply", head + body.bytes).c_str(), vertices, polygons))
+            << c.name << capture.text();
+        ASSERT_EQ(polygons.size(), 1u) << c.name;
+        ASSERT_EQ(polygons[0]->vertices.size(), static_cast<size_t>(c.corners)) << c.name;
+        EXPECT_EQ(polygons[0]->vertices[c.corners - 1], vertices[c.corners - 1]) << c.name;
+        vertices.deleteAll();
+        polygons.deleteAll();
+    }
 }
 
 TEST(SurfaceMesh, ObjTrianglesGetVerticesOfTheirOwnWithNormalsAndUVs)
