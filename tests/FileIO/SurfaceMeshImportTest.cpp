@@ -1,6 +1,6 @@
-#include "FileIO/PolygonSoup.h"
-#include "FileIO/SurfaceMeshFiles.h"
 #include "MeshFileFixtures.h"
+#include "ShapeObjects/PolygonSoup.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 #include "support/ConsoleCapture.h"
 
