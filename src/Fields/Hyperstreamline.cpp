@@ -8,9 +8,9 @@
 #include "ShapeObjects/TetWalks.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
+#include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 
-#include <boost/math/constants/constants.hpp>
 #include <boost/math/tools/minima.hpp>
 
 #include <algorithm>
@@ -131,7 +131,7 @@ double bestFrameAngle(const PlaneDirection& before, const PlaneDirection& after)
         const double c = std::cos(phi), s = std::sin(phi);
         return (1.0 - std::fabs(after.x * c + after.y * s)) + (1.0 - std::fabs(before.x * c + before.y * s));
     };
-    const Bracket bracket = bracketMinimum(cost, 0.0, boost::math::constants::pi<double>());
+    const Bracket bracket = bracketMinimum(cost, 0.0, QuonMath::pi);
     // Boost takes the tolerance as bits: 2^(1 − bits) ≤ brentTolerance.
     const int bits = 1 - std::ilogb(brentTolerance);
     std::uintmax_t iterations = brentMaxIterations;

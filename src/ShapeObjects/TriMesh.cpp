@@ -3,6 +3,7 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
 #include "math/ParallelPass.h"
 
 #include <GL/glew.h>
@@ -24,7 +25,7 @@ using QuonMath::parallelFor;
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+using QuonMath::twoPi;
 // Normalisation leaves this margin around the mesh inside the unit box.
 constexpr double boundsMargin = 1.2;
 // The line field is smoothed this strongly, this many times, on every geometry build.

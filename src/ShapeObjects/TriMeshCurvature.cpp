@@ -4,6 +4,7 @@
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
+#include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
 #include "math/SparseMatrixN.h"
@@ -25,7 +26,7 @@ using QuonMath::VectorN;
 
 namespace {
 
-constexpr double halfPi = 1.5707963267948966;
+using QuonMath::halfPi;
 // The curvature-tensor solve stops at this relative residual or after this many iterations.
 constexpr double tensorSolveTolerance = 1e-10;
 constexpr int tensorSolveIterations = 1500;
