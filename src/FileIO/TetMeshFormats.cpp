@@ -193,8 +193,8 @@ bool headerCount(TetGenLines& lines, const std::string& path, std::vector<std::s
     return true;
 }
 
-// Fills the positions; firstNumber is the number of the first node (0 or 1).
-bool readNodeFile(const std::string& path, MeshArrays& pair, int& firstNumber)
+// Fills the positions; firstNumber becomes the number of the first node (0 or 1).
+bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
 {
     TetGenLines lines(path);
     std::vector<std::string> tokens;
@@ -217,12 +217,13 @@ bool readNodeFile(const std::string& path, MeshArrays& pair, int& firstNumber)
                 return lines.fail("nodes must be numbered from 0 or 1");
             firstNumber = static_cast<int>(number);
         }
-        pair.positions.push_back(p);
+        arrays.positions.push_back(p);
     }
     return true;
 }
 
-bool readEleFile(const std::string& path, int firstNumber, MeshArrays& pair)
+// Fills the tetrahedra, their corners rebased to 0.
+bool readEleFile(const std::string& path, int firstNumber, MeshArrays& arrays)
 {
     TetGenLines lines(path);
     std::vector<std::string> tokens;
@@ -232,7 +233,7 @@ bool readEleFile(const std::string& path, int firstNumber, MeshArrays& pair)
         return false;
     if (tokens.size() > 1 && (!wholeInteger(tokens[1], corners) || corners < tetCorners))
         return lines.fail("an element needs at least four corners");
-    const long pointCount = static_cast<long>(pair.positions.size());
+    const long pointCount = static_cast<long>(arrays.positions.size());
     for (long i = 0; i < count; ++i) {
         if (!lines.next(tokens))
             return lines.fail("the file ends before its last element");
@@ -251,7 +252,7 @@ bool readEleFile(const std::string& path, int firstNumber, MeshArrays& pair)
         }
         if (!distinctCorners(tet.begin(), tet.end()))
             return lines.fail("an element names one node twice");
-        pair.tets.push_back(tet);
+        arrays.tets.push_back(tet);
     }
     return true;
 }
@@ -316,11 +317,11 @@ bool writeTetObjArrays(const char* path, const MeshArrays& arrays)
 bool readTetGenArrays(const char* path, MeshArrays& arrays)
 {
     const std::string base = basePath(path);
-    MeshArrays pair;
+    MeshArrays read;
     int firstNumber = 0;
-    if (!readNodeFile(base + ".node", pair, firstNumber) || !readEleFile(base + ".ele", firstNumber, pair))
+    if (!readNodeFile(base + ".node", read, firstNumber) || !readEleFile(base + ".ele", firstNumber, read))
         return false;
-    arrays = std::move(pair);
+    arrays = std::move(read);
     return true;
 }
 
