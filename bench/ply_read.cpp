@@ -3,8 +3,8 @@
 // alone, the import into a polygon soup, and the import converted into a TriMesh.
 
 #include "FileIO/PlyReader.h"
-#include "FileIO/PolygonSoup.h"
-#include "FileIO/SurfaceMeshFiles.h"
+#include "ShapeObjects/PolygonSoup.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 

@@ -2,14 +2,15 @@
 // with the time of each of our own build phases reported next to TetGen's; and point location
 // by walking against the linear search.
 
-#include "../tests/ShapeObjects/TetGridFixture.h"
-#include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
+#include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
-#include "ShapeObjects/TetMeshPasses.h"
 #include "ShapeObjects/TetWalks.h"
+#include "ShapeObjects/TriMeshFixtures.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,32 +34,21 @@ void silenceConsole()
 }
 
 // An icosphere as the point and triangle arrays TetGen takes.
-struct IcosphereArrays {
-    std::vector<Vector3> points;
-    std::vector<std::array<int, 3>> triangles;
-};
-
-IcosphereArrays icosphereArrays(int level)
+MeshArrays icosphereArrays(int level)
 {
-    const auto surface = trimesh_fixtures::makeIcosphere(level);
-    IcosphereArrays arrays;
-    for (const Vertex* v : surface->vertices)
-        arrays.points.push_back(v->position);
-    for (const Triangle* t : surface->triangles)
-        arrays.triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
-    return arrays;
+    return triMeshArrays(*trimesh_fixtures::makeIcosphere(level));
 }
 
 // TetGen's tetrahedralisation of an icosphere, computed once per subdivision level.
-const TetGenMeshData& sphereTetrahedralisation(int level, double* tetgenSeconds = nullptr)
+const MeshArrays& sphereTetrahedralisation(int level, double* tetgenSeconds = nullptr)
 {
-    static std::map<int, std::pair<TetGenMeshData, double>> cache;
+    static std::map<int, std::pair<MeshArrays, double>> cache;
     auto found = cache.find(level);
     if (found == cache.end()) {
-        const IcosphereArrays surface = icosphereArrays(level);
-        TetGenMeshData data;
+        const MeshArrays surface = icosphereArrays(level);
+        MeshArrays data;
         const auto start = Clock::now();
-        tetgenTetrahedralize(surface.points, surface.triangles, data);
+        tetgenTetrahedralize(surface, data);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         found = cache.emplace(level, std::make_pair(std::move(data), seconds)).first;
     }
@@ -67,23 +57,20 @@ const TetGenMeshData& sphereTetrahedralisation(int level, double* tetgenSeconds 
     return found->second.first;
 }
 
-std::unique_ptr<TetMesh> unbuiltMesh(const TetGenMeshData& data)
+std::unique_ptr<TetMesh> unbuiltMesh(const MeshArrays& data)
 {
     auto mesh = std::make_unique<TetMesh>();
-    for (const Vector3& p : data.points)
-        mesh->vertices.add(new TetVert(p));
-    for (const auto& t : data.tets)
-        mesh->tets.add(new Tet(mesh->vertices[t[0]], mesh->vertices[t[1]], mesh->vertices[t[2]], mesh->vertices[t[3]]));
+    appendTetElements(data, mesh->vertices, mesh->faces, mesh->tets);
     return mesh;
 }
 
 void BM_TetGenSphere(benchmark::State& state)
 {
     silenceConsole();
-    const IcosphereArrays surface = icosphereArrays(static_cast<int>(state.range(0)));
-    TetGenMeshData data;
+    const MeshArrays surface = icosphereArrays(static_cast<int>(state.range(0)));
+    MeshArrays data;
     for (auto _ : state)
-        tetgenTetrahedralize(surface.points, surface.triangles, data);
+        tetgenTetrahedralize(surface, data);
     state.counters["tets"] = data.tets.size();
 }
 
@@ -92,7 +79,7 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
 {
     silenceConsole();
     double tetgenSeconds = 0.0;
-    const TetGenMeshData& data = sphereTetrahedralisation(static_cast<int>(state.range(0)), &tetgenSeconds);
+    const MeshArrays& data = sphereTetrahedralisation(static_cast<int>(state.range(0)), &tetgenSeconds);
     // The boundary-surface phase contains the surface's own TriMesh::build(true) (curvature,
     // frames, three smoothing solves); the last entry times that build on a fresh copy of the
     // surface, so the two can be told apart (roughly: both fault in fresh memory).
@@ -111,7 +98,7 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
             mark = now;
         };
         mesh->computeBounds();
-        tetmesh_passes::forEachIndex(mesh->tets.size(), [&](int i) { mesh->tets[i]->computeGeometry(); });
+        QuonMath::parallelFor(mesh->tets.size(), [&](int i) { mesh->tets[i]->computeGeometry(); });
         lap(0);
         mesh->connect();
         lap(1);
@@ -206,7 +193,7 @@ void BM_BoundaryDistanceMarching(benchmark::State& state)
     silenceConsole();
     const int n = static_cast<int>(state.range(0));
     auto cube = cubeTetMesh(n);
-    TetGenMeshData ball;
+    MeshArrays ball;
     std::vector<int> renumbered(cube->vertices.size(), -1);
     for (const Tet* t : cube->tets) {
         if (!std::all_of(t->vertices.begin(), t->vertices.end(),
@@ -216,8 +203,8 @@ void BM_BoundaryDistanceMarching(benchmark::State& state)
         for (int k = 0; k < 4; ++k) {
             int& id = renumbered[t->vertices[k]->index];
             if (id < 0) {
-                id = static_cast<int>(ball.points.size());
-                ball.points.push_back(t->vertices[k]->position);
+                id = static_cast<int>(ball.positions.size());
+                ball.positions.push_back(t->vertices[k]->position);
             }
             corners[k] = id;
         }

@@ -1,7 +1,7 @@
 // Building a large triangle mesh with geometry and one fast-marching pass over it, on
 // icospheres of 81 920, 327 680 and 1 310 720 triangles.
 
-#include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "ShapeObjects/TriMeshFixtures.h"
 #include "ShapeObjects/SurfaceFastMarching.h"
 #include "gui/console/ConsoleLog.h"
 

@@ -35,14 +35,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s output.ply\n", argv[0]);
         return 1;
     }
-    const SphereMesh sphere = subdividedOctahedronSphere(sphereLevels);
+    const MeshArrays sphere = subdividedOctahedronSphere(sphereLevels);
     std::string bytes = "ply\nformat binary_little_endian 1.0\ncomment unit sphere: octahedron subdivided " +
                         std::to_string(sphereLevels) + " times\nelement vertex " +
-                        std::to_string(sphere.vertices.size()) +
+                        std::to_string(sphere.positions.size()) +
                         "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
                         std::to_string(sphere.triangles.size()) +
                         "\nproperty list uchar int vertex_indices\nend_header\n";
-    for (const QuonMath::Vector3& v : sphere.vertices) {
+    for (const QuonMath::Vector3& v : sphere.positions) {
         putFloat(bytes, v.x);
         putFloat(bytes, v.y);
         putFloat(bytes, v.z);

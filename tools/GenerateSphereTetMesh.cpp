@@ -1,8 +1,9 @@
 // Writes the default tetrahedral mesh: the unit sphere (an octahedron subdivided four times)
 // tetrahedralised through TetMesh, as a ".tetobj" file.
 
-#include "FileIO/TetMeshFiles.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 #include "SphereSubdivision.h"
 
@@ -23,13 +24,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s output.tetobj\n", argv[0]);
         return 1;
     }
-    const SphereMesh sphere = subdividedOctahedronSphere(sphereLevels);
+    const MeshArrays sphere = subdividedOctahedronSphere(sphereLevels);
     QuonMath::GPVector<Vertex> vertices;
     QuonMath::GPVector<Triangle> triangles;
-    for (const QuonMath::Vector3& p : sphere.vertices)
-        vertices.add(new Vertex(p.x, p.y, p.z));
-    for (const auto& t : sphere.triangles)
-        triangles.add(new Triangle(vertices[t[0]], vertices[t[1]], vertices[t[2]]));
+    appendTriangleElements(sphere, vertices, triangles);
     TriMesh surface(vertices, triangles, false, true);
 
     const TetMesh mesh(0.0, &surface);

@@ -6,10 +6,10 @@
 
 using QuonMath::Vector3;
 
-SphereMesh subdividedOctahedronSphere(int levels)
+MeshArrays subdividedOctahedronSphere(int levels)
 {
-    SphereMesh mesh;
-    mesh.vertices = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    MeshArrays mesh;
+    mesh.positions = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     // One face per octant; the corner order flips with the octant's handedness to stay outward.
     for (int sx = 0; sx < 2; ++sx)
         for (int sy = 0; sy < 2; ++sy)
@@ -27,8 +27,8 @@ SphereMesh subdividedOctahedronSphere(int levels)
             const auto found = midpoints.find(key);
             if (found != midpoints.end())
                 return found->second;
-            mesh.vertices.push_back((mesh.vertices[a] + mesh.vertices[b]).normalized());
-            const int index = static_cast<int>(mesh.vertices.size()) - 1;
+            mesh.positions.push_back((mesh.positions[a] + mesh.positions[b]).normalized());
+            const int index = static_cast<int>(mesh.positions.size()) - 1;
             midpoints.emplace(key, index);
             return index;
         };

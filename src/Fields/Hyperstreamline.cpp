@@ -5,11 +5,12 @@
 #include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetVert.h"
+#include "ShapeObjects/TetWalks.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
+#include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 
-#include <boost/math/constants/constants.hpp>
 #include <boost/math/tools/minima.hpp>
 
 #include <algorithm>
@@ -130,7 +131,7 @@ double bestFrameAngle(const PlaneDirection& before, const PlaneDirection& after)
         const double c = std::cos(phi), s = std::sin(phi);
         return (1.0 - std::fabs(after.x * c + after.y * s)) + (1.0 - std::fabs(before.x * c + before.y * s));
     };
-    const Bracket bracket = bracketMinimum(cost, 0.0, boost::math::constants::pi<double>());
+    const Bracket bracket = bracketMinimum(cost, 0.0, QuonMath::pi);
     // Boost takes the tolerance as bits: 2^(1 − bits) ≤ brentTolerance.
     const int bits = 1 - std::ilogb(brentTolerance);
     std::uintmax_t iterations = brentMaxIterations;
@@ -431,45 +432,19 @@ namespace {
 // point the tetrahedron it lies in, until a point lies outside the mesh.
 void walkAlong(const TetMesh& mesh, StreamPoint* from, Tet* tet, StreamPoint* StreamPoint::*step)
 {
-    constexpr double hitMin = 1e-13;
-    constexpr double hitMax = 1.0000000000001;
-    // A segment cannot cross more tetrahedra than the mesh has; rounding at an edge or a vertex
-    // could otherwise cycle around it forever.
-    const size_t maxSteps = mesh.tets.size();
-    const TetFace* crossed = nullptr;
+    TetWalk walk(mesh, tet);
     double lambda[4];
-    for (StreamPoint *q = from, *p = from->*step; p && tet; q = p, p = p->*step) {
-        const Vector3 direction = p->position - q->position;
-        size_t steps = 0;
-        while (tet && !tet->barycentric(p->position, lambda)) {
-            const TetFace* exit = nullptr;
-            for (const TetFace* f : tet->faces) {
-                double u, v, t;
-                if (f != crossed &&
-                    QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
-                                                   f->vertices[2]->position, q->position, direction, u, v, t) &&
-                    t > hitMin && t <= hitMax) {
-                    exit = f;
-                    break;
-                }
-            }
-            if (exit && exit->tets.size() < 2) {
-                tet = nullptr;
-                break;
-            }
-            if (!exit || ++steps > maxSteps) {
-                // The previous point lies on a face or edge, so its exit is not in the hit window:
-                // find the point by search instead of ending the walk inside the mesh.
-                tet = mesh.locatePoint(p->position);
-                crossed = nullptr;
-            } else {
-                tet = exit->tets[0] == tet ? exit->tets[1] : exit->tets[0];
-                crossed = exit;
-            }
-            if (tet)
-                QuonMath::setElementColor(*tet, 1.0f, 0.0f, 0.0f);
+    for (StreamPoint *q = from, *p = from->*step; p && walk.tet; q = p, p = p->*step) {
+        walk.beginSegment(q->position, p->position);
+        while (walk.tet && !walk.tet->barycentric(p->position, lambda)) {
+            // A stall means the previous point lies on a face or edge, so its exit is not in the
+            // window: find the point by search instead of ending the walk inside the mesh.
+            if (walk.step() == TetWalk::Step::Stalled)
+                walk.relocate(p->position);
+            if (walk.tet)
+                QuonMath::setElementColor(*walk.tet, 1.0f, 0.0f, 0.0f);
         }
-        p->tet = tet;
+        p->tet = walk.tet;
     }
 }
 
@@ -494,6 +469,19 @@ void Hyperstreamline::assignTets(TetMesh& mesh)
         walkAlong(mesh, seed, tet, &StreamPoint::prev);
         return;
     }
+}
+
+TetPolyline tetPolylineOf(Hyperstreamline& curve)
+{
+    TetPolyline view;
+    for (StreamPoint* p = curve.head; p && !(p == curve.head && !view.points.empty()); p = p->next) {
+        p->index = view.size();
+        view.positions.push_back(p->position);
+        view.tets.push_back(p->tet);
+        view.points.push_back(p);
+    }
+    view.closed = curve.tail && curve.tail->next == curve.head;
+    return view;
 }
 
 namespace {

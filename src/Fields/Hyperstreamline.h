@@ -5,6 +5,7 @@
 
 #include "Fields/StreamPoint.h"
 #include "ShapeObjects/GPElement.h"
+#include "ShapeObjects/TetPolyline.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 
@@ -78,6 +79,11 @@ private:
     void linkAtTail(StreamPoint* p);
     void smoothAndFinishFrames();
 };
+
+// The line as the mesh's algorithms take it (TetFastMarching's curve seeding): its points from
+// the head along the next links, a closed line ending where it comes back to its head. Each
+// point's index becomes its sequence number.
+TetPolyline tetPolylineOf(Hyperstreamline& curve);
 
 void deleteHyperstreamline(Hyperstreamline* line);
 // Deletes every non-null line with its points and empties the list.

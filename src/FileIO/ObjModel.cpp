@@ -1,5 +1,6 @@
 #include "FileIO/ObjModel.h"
 
+#include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <cstdlib>
@@ -24,18 +25,6 @@ struct ObjParserState {
     // The line of each face, for the message when a face is rejected.
     std::vector<int> faceLines;
 };
-
-std::vector<std::string> splitTokens(const std::string& line, const char* separators)
-{
-    std::vector<std::string> tokens;
-    size_t start = line.find_first_not_of(separators);
-    while (start != std::string::npos) {
-        const size_t end = line.find_first_of(separators, start);
-        tokens.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? end : line.find_first_not_of(separators, end);
-    }
-    return tokens;
-}
 
 std::string withoutLineBreak(std::string line)
 {

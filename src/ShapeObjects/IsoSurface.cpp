@@ -3,9 +3,9 @@
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetVert.h"
+#include "math/ParallelPass.h"
 
 #include <Eigen/Eigenvalues>
-#include <omp.h>
 
 #include <vector>
 
@@ -92,41 +92,32 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     const std::vector<Tet*>& tets = mesh->tets.items;
     const long tetCount = static_cast<long>(tets.size());
     // The pass is bound by the latency of reading the element records, which threads overlap too.
-    // Static scheduling hands each thread one contiguous block of tetrahedra in thread order, so
-    // joining the blocks in that order keeps the mesh order for any thread count.
-    std::vector<std::vector<IsoTriangle>> blocks(omp_get_max_threads());
     // Reading a tetrahedron's vertex values is a chain of cache misses (the tetrahedron, its vertex
     // list, each vertex). Prefetching that chain in stages for the tetrahedra ahead lets the misses
-    // of many tetrahedra overlap. (Kept in the loop body: GCC drops a helper that only prefetches.)
+    // of many tetrahedra overlap. (Kept in the pass body: GCC drops a helper that only prefetches.)
     constexpr long prefetchDistance = 16;
-#pragma omp parallel
-    {
-        std::vector<IsoTriangle>& block = blocks[omp_get_thread_num()];
-#pragma omp for schedule(static)
-        for (long i = 0; i < tetCount; ++i) {
-            if (i + 2 * prefetchDistance < tetCount)
-                __builtin_prefetch(tets[i + 2 * prefetchDistance]);
-            if (i + prefetchDistance < tetCount)
-                __builtin_prefetch(tets[i + prefetchDistance]->vertices.items.data());
-            if (i + prefetchDistance / 2 < tetCount)
-                for (const TetVert* v : tets[i + prefetchDistance / 2]->vertices)
-                    __builtin_prefetch(&v->index);
-            Tet* tet = tets[i];
-            double v[4];
-            for (int k = 0; k < 4; ++k)
-                v[k] = values[tet->vertices[k]];
-            // Most tetrahedra lie on one side: skip them before touching their positions.
-            const int code = caseCode(iso, v);
-            if (code == 0 || code == 15)
-                continue;
-            Vector3 p[4];
-            for (int k = 0; k < 4; ++k)
-                p[k] = tet->vertices[k]->position;
-            cutTet(iso, p, v, fieldCoefficients, tet, block);
-        }
-    }
-    for (const std::vector<IsoTriangle>& block : blocks)
-        triangles.insert(triangles.end(), block.begin(), block.end());
+    triangles = QuonMath::parallelCollect<IsoTriangle>(tets.size(), [&](int index, std::vector<IsoTriangle>& out) {
+        const long i = index;
+        if (i + 2 * prefetchDistance < tetCount)
+            __builtin_prefetch(tets[i + 2 * prefetchDistance]);
+        if (i + prefetchDistance < tetCount)
+            __builtin_prefetch(tets[i + prefetchDistance]->vertices.items.data());
+        if (i + prefetchDistance / 2 < tetCount)
+            for (const TetVert* v : tets[i + prefetchDistance / 2]->vertices)
+                __builtin_prefetch(&v->index);
+        Tet* tet = tets[i];
+        double v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = values[tet->vertices[k]];
+        // Most tetrahedra lie on one side: skip them before touching their positions.
+        const int code = caseCode(iso, v);
+        if (code == 0 || code == 15)
+            return;
+        Vector3 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = tet->vertices[k]->position;
+        cutTet(iso, p, v, fieldCoefficients, tet, out);
+    });
     return static_cast<int>(triangles.size());
 }
 

@@ -1,5 +1,6 @@
 #include "ShapeObjects/SurfaceFastMarching.h"
 
+#include "math/Constants.h"
 #include "math/Matrix33.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ using QuonMath::Vector3;
 namespace {
 
 // π plus 1e-13: a right angle still counts as acute.
-constexpr double obtuseLimit = 3.141592653589893;
+constexpr double obtuseLimit = QuonMath::pi + 1e-13;
 // Normals closer to parallel than this need no unfolding.
 constexpr double parallelNormals = 0.9999999999999;
 // The unfolding walk across obtuse angles gives up after this many triangles and falls back to

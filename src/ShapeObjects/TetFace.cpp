@@ -53,6 +53,14 @@ bool TetFace::barycentric(const Vector3& p, double lambda[3]) const
     return true;
 }
 
+Tet* TetFace::otherTet(const Tet* t) const
+{
+    // A face of more than two tetrahedra (a non-manifold mesh) has no single other side.
+    if (tets.size() != 2)
+        return nullptr;
+    return tets[0] == t ? tets[1] : tets[0];
+}
+
 Tet* TetFace::tetInDirection(const Vector3& dir) const
 {
     const Tet* t0 = tets[0];

@@ -40,6 +40,9 @@ public:
     // point is more than 1e-12 off the plane, otherwise true exactly when all three lie in
     // [−1e-14, 1 + 1e-14]. Uses the stored normal.
     bool barycentric(const QuonMath::Vector3& p, double lambda[3]) const;
+    // The tetrahedron on the other side of the face from t; null on the boundary (and on a face
+    // of more than two tetrahedra).
+    Tet* otherTet(const Tet* t) const;
     // The tetrahedron on the side dir points to: tets[0] when dir points into it, else tets[1]
     // (null on the boundary).
     Tet* tetInDirection(const QuonMath::Vector3& dir) const;

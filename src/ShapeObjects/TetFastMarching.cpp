@@ -1,8 +1,7 @@
 #include "ShapeObjects/TetFastMarching.h"
 
-#include "Fields/Hyperstreamline.h"
-#include "Fields/StreamPoint.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetWalks.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 #include "math/Matrix33.h"
@@ -16,36 +15,9 @@ using QuonMath::Vector3;
 
 namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Window of a face crossing along a segment, in units of the whole segment.
-constexpr double crossingMin = 1e-13;
-constexpr double crossingMax = 1.0000000000001;
 // Polyline segments searched on each side of a vertex's source point.
 constexpr int nearestSearchSegments = 10;
 
-// The polyline's points from its head along the next links; a closed polyline ends where it
-// comes back to its head.
-std::vector<StreamPoint*> polylinePoints(const Hyperstreamline* curve)
-{
-    std::vector<StreamPoint*> points;
-    for (StreamPoint* p = curve->head; p && !(p == curve->head && !points.empty()); p = p->next)
-        points.push_back(p);
-    return points;
-}
-
-// The first face of t other than skip that the ray from origin along dir crosses inside the
-// window, with its parameter; null when none is.
-TetFace* crossedFace(const Tet* t, const TetFace* skip, const Vector3& origin, const Vector3& dir, double& s)
-{
-    for (TetFace* f : t->faces) {
-        double u, v;
-        if (f != skip &&
-            QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
-                                           f->vertices[2]->position, origin, dir, u, v, s) &&
-            s > crossingMin && s <= crossingMax)
-            return f;
-    }
-    return nullptr;
-}
 } // namespace
 
 TetFastMarching::TetFastMarching(TetMesh* mesh_) : mesh(mesh_)
@@ -117,57 +89,45 @@ void TetFastMarching::offerTetVertices(const Tet* t, const Vector3& a, const Vec
     }
 }
 
-void TetFastMarching::seedFromCurve(Hyperstreamline* curve)
+void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 {
-    const std::vector<StreamPoint*> points = polylinePoints(curve);
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i]->index = static_cast<int>(i);
-    const auto first = std::find_if(points.begin(), points.end(), [](const StreamPoint* p) { return p->tet; });
-    if (first == points.end())
+    const int count = curve.size();
+    int first = 0;
+    while (first < count && !curve.tets[first])
+        ++first;
+    if (first == count)
         return;
-    // A straight segment crosses each tetrahedron at most once; more steps mean rounding at an
-    // edge or a vertex keeps the walk in place.
-    const size_t maxCrossings = mesh->tets.size();
-    Tet* t = (*first)->tet;
-    const TetFace* lastCrossed = nullptr;
-    for (auto g = first; g + 1 != points.end() && t; ++g) {
-        const StreamPoint* G = *g;
-        const Vector3& end = (*(g + 1))->position;
-        const Vector3 start = G->position;
-        const Vector3 dir = end - start;
+    TetWalk walk(*mesh, curve.tets[first]);
+    for (int g = first; g + 1 < count && walk.tet; ++g) {
+        const Vector3& start = curve.positions[g];
+        const Vector3& end = curve.positions[g + 1];
+        walk.beginSegment(start, end);
         Vector3 crossingStart = start;
-        size_t crossings = 0;
-        while (t && !t->contains(end)) {
-            double s = 0.0;
-            TetFace* f = crossedFace(t, lastCrossed, start, dir, s);
-            if (!f || ++crossings > maxCrossings) {
-                // Stalled: seed the rest of the segment from here and find its end by search.
-                offerTetVertices(t, crossingStart, end, G->index);
+        while (walk.tet && !walk.tet->contains(end)) {
+            const Tet* left = walk.tet;
+            if (walk.step() == TetWalk::Step::Stalled) {
+                // Seed the rest of the segment from here and find its end by search.
+                offerTetVertices(left, crossingStart, end, g);
                 crossingStart = end;
-                t = mesh->locatePoint(end);
+                walk.relocate(end);
                 break;
             }
-            const Vector3 x = start + dir * s;
-            offerTetVertices(t, crossingStart, x, G->index);
+            const Vector3 x = walk.crossing();
+            offerTetVertices(left, crossingStart, x, g);
             crossingStart = x;
-            if (f->tets.size() < 2) {
-                t = nullptr;
-                break;
-            }
-            t = f->tets[0] == t ? f->tets[1] : f->tets[0];
-            lastCrossed = f;
         }
-        if (t)
-            offerTetVertices(t, crossingStart, end, G->index);
+        if (walk.tet)
+            offerTetVertices(walk.tet, crossingStart, end, g);
     }
 
-    const StreamPoint* p = *first;
-    if (!p->prev)
+    const int before = curve.prev(first);
+    if (before < 0)
         return;
-    const StreamPoint* q = p->prev;
+    const Vector3& p = curve.positions[first];
+    const Vector3 toward = curve.positions[before] - p;
     double s = 0.0;
-    if (crossedFace(p->tet, nullptr, p->position, q->position - p->position, s))
-        offerTetVertices(p->tet, p->position, p->position + (q->position - p->position) * s, q->index);
+    if (exitFace(curve.tets[first], nullptr, p, toward, s))
+        offerTetVertices(curve.tets[first], p, p + toward * s, before);
 }
 
 void TetFastMarching::march()
@@ -270,14 +230,13 @@ double TetFastMarching::updateFromTriangle(const TetVert* A, const TetVert* B, c
     return *std::min_element(std::begin(candidates), std::end(candidates));
 }
 
-void TetFastMarching::findNearestCurvePoints(Hyperstreamline* curve)
+void TetFastMarching::findNearestCurvePoints(const TetPolyline& curve)
 {
-    const std::vector<StreamPoint*> points = polylinePoints(curve);
-    const int count = static_cast<int>(points.size());
+    const int count = curve.size();
     struct Nearest {
         double distance;
         Vector3 position;
-        StreamPoint* point;
+        int point;
     };
     for (TetVert* v : touched) {
         const int s = source[v];
@@ -285,26 +244,26 @@ void TetFastMarching::findNearestCurvePoints(Hyperstreamline* curve)
             consoleError("couldn't find nearest point: idx = %d", s);
             continue;
         }
-        StreamPoint* P = points[s];
         // Over up to ten segments along step; each segment is kept by its first point in
         // polyline order, which going backwards is the farther end.
-        const auto search = [&](StreamPoint* StreamPoint::*step, bool keepFar) {
-            Nearest best{infinity, P->position, P};
-            StreamPoint* g = P;
-            for (int k = 0; k < nearestSearchSegments && g->*step; ++k, g = g->*step) {
-                StreamPoint* other = g->*step;
+        const auto search = [&](int (TetPolyline::*step)(int) const, bool keepFar) {
+            Nearest best{infinity, curve.positions[s], s};
+            int g = s;
+            for (int k = 0; k < nearestSearchSegments && (curve.*step)(g) >= 0; ++k, g = (curve.*step)(g)) {
+                const int other = (curve.*step)(g);
                 Vector3 q;
-                const double d = speed * QuonMath::closestPointOnSegment(g->position, other->position, v->position, q);
+                const double d =
+                    speed * QuonMath::closestPointOnSegment(curve.positions[g], curve.positions[other], v->position, q);
                 if (d < best.distance)
                     best = {d, q, keepFar ? other : g};
             }
             return best;
         };
-        const Nearest forward = search(&StreamPoint::next, false);
-        const Nearest backward = search(&StreamPoint::prev, true);
+        const Nearest forward = search(&TetPolyline::next, false);
+        const Nearest backward = search(&TetPolyline::prev, true);
         const Nearest& best = forward.distance < backward.distance ? forward : backward;
         distance[v] = best.distance;
-        nearestPoint[v] = best.point;
+        nearestPoint[v] = curve.points[best.point];
         nearestPosition[v] = best.position;
     }
 }

@@ -5,6 +5,7 @@
 // Sources are the mesh boundary (TetMesh::computeBoundaryDistance) or a polyline (the curve
 // design elements), for which the nearest polyline point of each reached vertex is found too.
 
+#include "ShapeObjects/TetPolyline.h"
 #include "ShapeObjects/TetVert.h"
 #include "math/GPVector.h"
 #include "math/SkipList.h"
@@ -13,8 +14,6 @@
 #include <memory>
 
 class TetMesh;
-class Hyperstreamline;
-class StreamPoint;
 
 class TetFastMarching {
 public:
@@ -34,8 +33,8 @@ public:
     void addTrial(TetVert* v, int src, double d);
     void seedBoundary();
     // Seeds the vertices of the tetrahedra the polyline passes through with their distance to
-    // it; each point's index becomes its sequence number.
-    void seedFromCurve(Hyperstreamline* curve);
+    // it; a vertex's source is the position of its point in the polyline.
+    void seedFromCurve(const TetPolyline& curve);
     void march();
     // Candidate distance of X from the settled A, B, C (keys): the planar front through the
     // triangle when its foot lies inside, otherwise the best edge or vertex candidate.
@@ -45,7 +44,7 @@ public:
     double updateFromEdge(const TetVert* A, const TetVert* B, const TetVert* X) const;
     // For every touched vertex: its distance to, and nearest point on, the polyline segments
     // near its source point.
-    void findNearestCurvePoints(Hyperstreamline* curve);
+    void findNearestCurvePoints(const TetPolyline& curve);
 
     double speed = 1.0;
     // A settled vertex farther than this does not expand.
@@ -56,7 +55,8 @@ public:
     std::unique_ptr<QuonMath::SkipList> queue;
     // Every vertex that became trial since the last clearTouched.
     QuonMath::GPVector<TetVert> touched;
-    QuonMath::GPAttribute<TetVert, StreamPoint*> nearestPoint;
+    // The element of the polyline point that starts the nearest segment.
+    QuonMath::GPAttribute<TetVert, GPElement*> nearestPoint;
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> nearestPosition;
     TetMesh* mesh;
 

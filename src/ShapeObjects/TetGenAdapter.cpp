@@ -5,7 +5,10 @@
 #endif
 #include <tetgen.h>
 
+#include <array>
+
 #include <string>
+#include <vector>
 
 using QuonMath::Vector3;
 
@@ -46,9 +49,10 @@ bool tetsOf(const tetgenio& io, std::vector<std::array<int, 4>>& tets)
 }
 } // namespace
 
-bool tetgenTetrahedralize(const std::vector<Vector3>& points,
-                          const std::vector<std::array<int, 3>>& triangles, TetGenMeshData& out)
+bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out)
 {
+    const std::vector<Vector3>& points = surface.positions;
+    const std::vector<std::array<int, 3>>& triangles = surface.triangles;
     tetgenio in;
     tetgenio result;
     in.firstnumber = 0;
@@ -78,8 +82,8 @@ bool tetgenTetrahedralize(const std::vector<Vector3>& points,
     } catch (...) {
         return false;
     }
-    TetGenMeshData data;
-    data.points = pointsOf(result);
+    MeshArrays data;
+    data.positions = pointsOf(result);
     if (!tetsOf(result, data.tets))
         return false;
     out = std::move(data);

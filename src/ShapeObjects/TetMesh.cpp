@@ -1,13 +1,14 @@
 #include "ShapeObjects/TetMesh.h"
 
-#include "FileIO/TetMeshFiles.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
-#include "ShapeObjects/TetMeshPasses.h"
+#include "ShapeObjects/TetMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 
 #include <algorithm>
@@ -15,8 +16,7 @@
 #include <limits>
 
 using QuonMath::Vector3;
-using tetmesh_passes::appendElements;
-using tetmesh_passes::forEachIndex;
+using QuonMath::parallelFor;
 
 namespace {
 constexpr double boundsStart = 1e14;
@@ -96,16 +96,8 @@ bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
         if (!c->opposite)
             return false;
     }
-    std::vector<Vector3> points;
-    points.reserve(surface->vertices.size());
-    for (const Vertex* v : surface->vertices)
-        points.push_back(v->position);
-    std::vector<std::array<int, 3>> triangles;
-    triangles.reserve(surface->triangles.size());
-    for (const Triangle* t : surface->triangles)
-        triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
-    TetGenMeshData result;
-    if (!tetgenTetrahedralize(points, triangles, result))
+    MeshArrays result;
+    if (!tetgenTetrahedralize(triMeshArrays(*surface), result))
         return false;
 
     vertices.deleteAll();
@@ -113,21 +105,17 @@ bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
     faces.deleteAll();
     tets.deleteAll();
     // Back to the surface's own coordinates; the faces are derived by connect.
-    for (const Vector3& p : result.points)
-        vertices.add(new TetVert(p * surface->radius + center));
-    appendElements(tets, result.tets.size(), [&](int i) {
-        const std::array<int, 4>& t = result.tets[i];
-        auto* tet = new Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
-        tet->computeGeometry();
-        return tet;
-    });
+    for (Vector3& p : result.positions)
+        p = p * surface->radius + center;
+    appendTetElements(result, vertices, faces, tets);
+    parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
     return true;
 }
 
 void TetMesh::build()
 {
     computeBounds();
-    forEachIndex(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
+    parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
 
     fixCutPlane = true;
     maskEnabled = false;
@@ -141,7 +129,7 @@ void TetMesh::build()
     timedPhase("connecting... ", [this] {
         connect();
         std::vector<double> lengths(edges.size());
-        forEachIndex(edges.size(), [&](int i) { lengths[i] = (edges[i]->v1->position - edges[i]->v0->position).length(); });
+        parallelFor(edges.size(), [&](int i) { lengths[i] = (edges[i]->v1->position - edges[i]->v0->position).length(); });
         // Summed in edge order, so the mean does not depend on the thread count.
         double total = 0.0;
         for (const double length : lengths)
@@ -171,7 +159,7 @@ void TetMesh::build()
                      static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
                          static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
 
-    forEachIndex(vertices.size(), [this](int i) {
+    parallelFor(vertices.size(), [this](int i) {
         TetVert* v = vertices[i];
         float sum = 0.0f;
         for (const TetVert* n : v->neighbors)
@@ -201,12 +189,12 @@ void TetMesh::computeBounds()
 
 void TetMesh::normalize()
 {
-    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
+    parallelFor(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
 }
 
 void TetMesh::denormalize()
 {
-    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
+    parallelFor(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
 }
 
 void TetMesh::computeBoundaryDistance()

@@ -8,7 +8,7 @@
 
 #include "ShapeObjects/TetMesh.h"
 
-#include "ShapeObjects/TetMeshPasses.h"
+#include "math/ParallelPass.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
@@ -18,9 +18,8 @@
 
 using QuonMath::GPVector;
 using QuonMath::Vector3;
-using tetmesh_passes::appendElements;
-using tetmesh_passes::forEachIndex;
-using tetmesh_passes::parallelPassMinimum;
+using QuonMath::appendElements;
+using QuonMath::parallelFor;
 
 namespace {
 // The vertex pairs of a tetrahedron's six edges, in edge order.
@@ -65,8 +64,8 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
 {
     Groups g(bucketCount);
     FlatArray<int> next(bucketCount + 1);
-    forEachIndex(bucketCount + 1, [&next](int b) { next[b] = 0; });
-    forEachIndex(count, [&](int k) {
+    parallelFor(bucketCount + 1, [&next](int b) { next[b] = 0; });
+    parallelFor(count, [&](int k) {
         const int b = bucketOf(k);
         if (b < 0)
             return;
@@ -76,10 +75,10 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
     g.start[0] = 0;
     for (size_t b = 0; b < bucketCount; ++b)
         g.start[b + 1] = g.start[b] + next[b + 1];
-    forEachIndex(bucketCount, [&](int b) { next[b] = g.start[b]; });
+    parallelFor(bucketCount, [&](int b) { next[b] = g.start[b]; });
     g.positions = std::make_unique<FlatArray<int>>(g.start[bucketCount]);
     int* const positions = g.positions->data();
-    forEachIndex(count, [&](int k) {
+    parallelFor(count, [&](int k) {
         const int b = bucketOf(k);
         if (b < 0)
             return;
@@ -88,7 +87,7 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
         slot = next[b]++;
         positions[slot] = k;
     });
-    forEachIndex(bucketCount, [&](int b) { std::sort(positions + g.start[b], positions + g.start[b + 1]); });
+    parallelFor(bucketCount, [&](int b) { std::sort(positions + g.start[b], positions + g.start[b + 1]); });
     return g;
 }
 
@@ -96,7 +95,7 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
 FlatArray<int> cornerIndices(const GPVector<Tet>& tets)
 {
     FlatArray<int> corners(4 * size_t(tets.size()));
-    forEachIndex(tets.size(), [&](int t) {
+    parallelFor(tets.size(), [&](int t) {
         for (int k = 0; k < 4; ++k)
             corners[4 * size_t(t) + k] = tets[t]->vertices[k]->index;
     });
@@ -137,29 +136,25 @@ Numbering numberVertexSets(const FlatArray<int>& corners, size_t tetCount, size_
     FlatArray<int> runStart(count);
     FlatArray<int> runLength(count);
     int* const positions = members->positions->data();
-#pragma omp parallel if (static_cast<long>(count) >= parallelPassMinimum)
-    {
-        std::vector<std::pair<Key, int>> entries;
-#pragma omp for schedule(dynamic, 256)
-        for (long v = 0; v < static_cast<long>(vertexCount); ++v) {
-            const int first = members->start[v];
-            const int last = members->start[v + 1];
-            entries.clear();
-            for (int j = first; j < last; ++j)
-                entries.emplace_back(keyOf(positions[j]), positions[j]);
-            std::sort(entries.begin(), entries.end());
-            for (int j = 0; j < last - first;) {
-                int end = j;
-                for (; end < last - first && entries[end].first == entries[j].first; ++end) {
-                    positions[first + end] = entries[end].second;
-                    (*groupOf)[entries[end].second] = entries[j].second;
-                }
-                runStart[entries[j].second] = first + j;
-                runLength[entries[j].second] = end - j;
-                j = end;
+    using Entries = std::vector<std::pair<Key, int>>;
+    QuonMath::parallelForWithScratch<Entries>(vertexCount, [&](int v, Entries& entries) {
+        const int first = members->start[v];
+        const int last = members->start[v + 1];
+        entries.clear();
+        for (int j = first; j < last; ++j)
+            entries.emplace_back(keyOf(positions[j]), positions[j]);
+        std::sort(entries.begin(), entries.end());
+        for (int j = 0; j < last - first;) {
+            int end = j;
+            for (; end < last - first && entries[end].first == entries[j].first; ++end) {
+                positions[first + end] = entries[end].second;
+                (*groupOf)[entries[end].second] = entries[j].second;
             }
+            runStart[entries[j].second] = first + j;
+            runLength[entries[j].second] = end - j;
+            j = end;
         }
-    }
+    });
     Numbering n;
     // groupOf holds each occurrence's first occurrence; that precedes it, so its number is
     // known by the time it is read and groupOf can take the numbers in place.
@@ -207,7 +202,7 @@ void TetMesh::connect()
     {
         const FlatArray<int> corners = cornerIndices(tets);
         const Groups tetsOfVertex = groupPositions(vertexCount, 4 * size_t(tets.size()), [&](int p) { return corners[p]; });
-        forEachIndex(vertexCount, [&](int v) {
+        parallelFor(vertexCount, [&](int v) {
             appendGroup(vertices[v]->tets, tetsOfVertex, v, [this](int p) { return tets[p / 4]; });
         });
     }
@@ -222,7 +217,7 @@ void TetMesh::connect()
             const TetEdge* e = edges[p / 2];
             return (p % 2 == 0 ? e->v0 : e->v1)->index;
         });
-        forEachIndex(vertexCount, [&](int i) {
+        parallelFor(vertexCount, [&](int i) {
             TetVert* v = vertices[i];
             appendGroup(v->faces, facesOfVertex, i, [this](int p) { return faces[p / 3]; });
             appendGroup(v->edges, edgeEndsOfVertex, i, [this](int p) { return edges[p / 2]; });
@@ -235,7 +230,7 @@ void TetMesh::connect()
 
     // Edge k of a face runs from its vertex k to vertex k + 1.
     FlatArray<int> faceEdges(3 * size_t(faces.size()));
-    forEachIndex(faces.size(), [&](int f) {
+    parallelFor(faces.size(), [&](int f) {
         for (int k = 0; k < 3; ++k) {
             const TetEdge* e = edgeFromTo(faces[f]->vertices[k], faces[f]->vertices[(k + 1) % 3]);
             faceEdges[3 * size_t(f) + k] = e ? e->index : noEdge;
@@ -246,18 +241,18 @@ void TetMesh::connect()
             consolePrintLine("ERROR::TetMesh: face edge not found.");
     }
     const Groups facesOfEdge = groupPositions(edges.size(), 3 * size_t(faces.size()), [&](int p) { return faceEdges[p]; });
-    forEachIndex(faces.size(), [&](int f) {
+    parallelFor(faces.size(), [&](int f) {
         for (int k = 0; k < 3; ++k) {
             if (faceEdges[3 * size_t(f) + k] != noEdge)
                 faces[f]->edges.add(edges[faceEdges[3 * size_t(f) + k]]);
         }
     });
-    forEachIndex(edges.size(), [&](int e) {
+    parallelFor(edges.size(), [&](int e) {
         appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; });
     });
 
     FlatArray<char> oppositeMissing(faces.size());
-    forEachIndex(faces.size(), [&](int i) {
+    parallelFor(faces.size(), [&](int i) {
         TetFace* f = faces[i];
         oppositeMissing[i] = 0;
         f->oppositeVertices.items.reserve(f->tets.size());
@@ -295,7 +290,7 @@ void TetMesh::buildEdges()
             e->tets.add(tets[members[m] / 6]);
         return e;
     });
-    forEachIndex(tets.size(), [&](int i) {
+    parallelFor(tets.size(), [&](int i) {
         Tet* t = tets[i];
         t->edges.items.reserve(t->edges.size() + 6);
         for (int k = 0; k < 6; ++k)
@@ -327,7 +322,7 @@ void TetMesh::buildFaces()
             f->tets.add(tets[members[m] / 4]);
         return f;
     });
-    forEachIndex(tets.size(), [&](int i) {
+    parallelFor(tets.size(), [&](int i) {
         Tet* t = tets[i];
         t->faces.clear();
         t->faces.items.reserve(4);
@@ -339,7 +334,7 @@ void TetMesh::buildFaces()
 
 void TetMesh::computeFaceNormals()
 {
-    forEachIndex(faces.size(), [this](int i) {
+    parallelFor(faces.size(), [this](int i) {
         TetFace* f = faces[i];
         const Vector3& v0 = f->vertices[0]->position;
         const Vector3& v1 = f->vertices[1]->position;

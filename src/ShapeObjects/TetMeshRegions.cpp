@@ -2,7 +2,7 @@
 
 #include "ShapeObjects/TetMesh.h"
 
-#include "ShapeObjects/TetMeshPasses.h"
+#include "math/ParallelPass.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -11,19 +11,11 @@
 
 using QuonMath::GPVector;
 using QuonMath::Vector3;
-using tetmesh_passes::appendElements;
-using tetmesh_passes::collectWhere;
-using tetmesh_passes::forEachIndex;
+using QuonMath::appendElements;
+using QuonMath::collectWhere;
+using QuonMath::parallelFor;
 
 namespace {
-// The tetrahedron across face f from t, or null on the boundary.
-Tet* across(const TetFace* f, const Tet* t)
-{
-    if (f->tets.size() != 2)
-        return nullptr;
-    return f->tets[0] == t ? f->tets[1] : f->tets[0];
-}
-
 // Breadth-first over visible tetrahedra through shared faces, from seed, among those that
 // pass accept; returns them in visiting order. taken (one flag per mesh tetrahedron, all 0)
 // is handed back all 0, so repeated searches cost only what they visit.
@@ -38,7 +30,7 @@ std::vector<Tet*> visibleRegion(Tet* seed, std::vector<char>& taken, Accept acce
         queue.pop_front();
         region.push_back(t);
         for (const TetFace* f : t->faces) {
-            Tet* n = across(f, t);
+            Tet* n = f->otherTet(t);
             if (n && !taken[n->index] && n->visible && accept(n)) {
                 taken[n->index] = 1;
                 queue.push_back(n);
@@ -118,7 +110,7 @@ TriMesh* TetMesh::extractBoundarySurface()
     // A surface edge lies on two triangles: the mesh edge of each triangle side is found in
     // parallel and stored in face order afterwards.
     std::vector<TetEdge*> sideEdges(3 * size_t(boundaryFaces.size()), nullptr);
-    forEachIndex(boundaryFaces.size(), [&](int i) {
+    parallelFor(boundaryFaces.size(), [&](int i) {
         TetFace* f = boundaryFaces[i];
         faceOfTriangle[f->surfaceTriangle] = f;
         const auto& sides = f->surfaceTriangle->edges;
@@ -142,7 +134,7 @@ TriMesh* TetMesh::extractBoundarySurface()
         }
     }
     vertOfSurfaceVertex.init(surface->vertices, nullptr);
-    forEachIndex(vertices.size(), [this](int i) {
+    parallelFor(vertices.size(), [this](int i) {
         if (vertices[i]->surfaceVertex)
             vertOfSurfaceVertex[vertices[i]->surfaceVertex] = vertices[i];
     });

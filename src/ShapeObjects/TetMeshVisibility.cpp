@@ -3,13 +3,13 @@
 
 #include "ShapeObjects/TetMesh.h"
 
-#include "ShapeObjects/TetMeshPasses.h"
+#include "math/ParallelPass.h"
 #include "ShapeObjects/Vertex.h"
 
 #include <algorithm>
 
 using QuonMath::Vector3;
-using tetmesh_passes::collectWhere;
+using QuonMath::collectWhere;
 
 namespace {
 constexpr int noCutPoint = -1;

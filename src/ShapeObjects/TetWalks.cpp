@@ -24,8 +24,46 @@ void rotateAroundEdge(const TetEdge* e, const TetFace* from, const Tet* t, TetFa
             break;
         }
     }
-    if (face && face->tets.size() == 2)
-        next = face->tets[0] == t ? face->tets[1] : face->tets[0];
+    if (face)
+        next = face->otherTet(t);
+}
+
+TetFace* exitFace(const Tet* t, const TetFace* skip, const Vector3& origin, const Vector3& dir, double& s)
+{
+    for (TetFace* f : t->faces) {
+        double u, v;
+        if (f != skip &&
+            QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
+                                           f->vertices[2]->position, origin, dir, u, v, s) &&
+            s > crossingMin && s <= crossingMax)
+            return f;
+    }
+    return nullptr;
+}
+
+void TetWalk::beginSegment(const Vector3& from, const Vector3& to)
+{
+    origin_ = from;
+    direction_ = to - from;
+    steps_ = 0;
+}
+
+TetWalk::Step TetWalk::step()
+{
+    face = exitFace(tet, lastCrossed_, origin_, direction_, s_);
+    if (!face || ++steps_ > mesh_.tets.size()) {
+        face = nullptr;
+        return Step::Stalled;
+    }
+    lastCrossed_ = face;
+    tet = face->otherTet(tet);
+    return tet ? Step::Crossed : Step::LeftMesh;
+}
+
+void TetWalk::relocate(const Vector3& p)
+{
+    tet = mesh_.locatePoint(p);
+    lastCrossed_ = nullptr;
 }
 
 bool walkToContainingTet(const TetMesh& mesh, const Vector3& start, Tet* startTet, const Vector3& target, Tet*& tet,
@@ -53,32 +91,19 @@ bool walkToContainingTet(const TetMesh& mesh, const Vector3& start, Tet* startTe
         else if (Vector3::dot(dir, -inward) > 0.0)
             current = entry->tets[1];
     }
-    const TetFace* lastCrossed = entry;
-    // A straight segment enters each tetrahedron at most once.
-    for (size_t steps = 0; current && !current->barycentric(target, lambda); ++steps) {
-        TetFace* crossed = nullptr;
-        for (TetFace* f : current->faces) {
-            double u, v, s;
-            if (f != lastCrossed &&
-                QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
-                                               f->vertices[2]->position, start, dir, u, v, s) &&
-                s > crossingMin && s <= crossingMax) {
-                crossed = f;
-                break;
-            }
-        }
-        if (!crossed || steps >= mesh.tets.size()) {
-            current = mesh.locatePoint(target);
+    TetWalk walk(mesh, current, entry);
+    walk.beginSegment(start, target);
+    while (walk.tet && !walk.tet->barycentric(target, lambda)) {
+        const TetWalk::Step step = walk.step();
+        if (step == TetWalk::Step::Stalled) {
+            walk.relocate(target);
             break;
         }
-        if (crossed->tets.size() < 2) {
-            exitFace = crossed;
-            current = nullptr;
+        if (step == TetWalk::Step::LeftMesh) {
+            exitFace = walk.face;
             break;
         }
-        current = crossed->tets[0] == current ? crossed->tets[1] : crossed->tets[0];
-        lastCrossed = crossed;
     }
-    tet = current;
+    tet = walk.tet;
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Moving through a tetrahedral mesh: turning around an edge from face to face, and walking
-// along a straight segment to the tetrahedron that contains its end.
+// along straight segments from tetrahedron to tetrahedron through the faces they cross.
 
 #include "math/Vector3.h"
+
+#include <cstddef>
 
 class TetMesh;
 class TetEdge;
@@ -12,6 +14,48 @@ class Tet;
 // Among t's faces after skipping from, the first that contains both ends of e; next is the
 // other tetrahedron of that face, or null when it has only t.
 void rotateAroundEdge(const TetEdge* e, const TetFace* from, const Tet* t, TetFace*& face, Tet*& next);
+
+// The first face of t other than skip that the segment from origin to origin + dir crosses
+// (inside a window slightly wider than the segment, so an end on a face counts), with the
+// crossing's parameter s along dir; null when none is.
+TetFace* exitFace(const Tet* t, const TetFace* skip, const QuonMath::Vector3& origin, const QuonMath::Vector3& dir,
+                  double& s);
+
+// The one walk through the tetrahedra along segments: each step leaves the current tetrahedron
+// through the face the segment crosses and enters the tetrahedron behind it. The face last
+// crossed is never taken back, also across consecutive segments of a polyline. A straight
+// segment enters each tetrahedron at most once, so more steps than the mesh has tetrahedra, or
+// no face in the window (rounding at an edge or a vertex), stall the walk; the caller then
+// finds its point by search with relocate.
+class TetWalk {
+public:
+    enum class Step { Crossed, LeftMesh, Stalled };
+
+    TetWalk(const TetMesh& mesh, Tet* start, const TetFace* entered = nullptr)
+        : tet(start), mesh_(mesh), lastCrossed_(entered)
+    {
+    }
+    // The segment the next steps follow; the step bound starts again.
+    void beginSegment(const QuonMath::Vector3& from, const QuonMath::Vector3& to);
+    // Crossed: tet is the next tetrahedron. LeftMesh: the crossed face is on the boundary and tet
+    // becomes null. Stalled: tet stays. `face` is the crossed face (null when stalled).
+    Step step();
+    // Where the last step crossed its face.
+    QuonMath::Vector3 crossing() const { return origin_ + direction_ * s_; }
+    // After a stall: tet becomes the tetrahedron that contains p, found by search (null outside).
+    void relocate(const QuonMath::Vector3& p);
+
+    Tet* tet;
+    TetFace* face = nullptr;
+
+private:
+    const TetMesh& mesh_;
+    const TetFace* lastCrossed_;
+    QuonMath::Vector3 origin_;
+    QuonMath::Vector3 direction_;
+    double s_ = 0.0;
+    size_t steps_ = 0;
+};
 
 // Walks from start (inside startTet) towards target through the faces the segment crosses.
 // tet becomes the tetrahedron containing target, or null when the walk leaves the mesh, in

@@ -3,6 +3,8 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
+#include "math/ParallelPass.h"
 
 #include <GL/glew.h>
 
@@ -18,10 +20,12 @@
 using QuonMath::GPVector;
 using QuonMath::Vector2;
 using QuonMath::Vector3;
+using QuonMath::forEachElement;
+using QuonMath::parallelFor;
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
+using QuonMath::twoPi;
 // Normalisation leaves this margin around the mesh inside the unit box.
 constexpr double boundsMargin = 1.2;
 // The line field is smoothed this strongly, this many times, on every geometry build.
@@ -42,20 +46,6 @@ bool hasNonManifoldEdge(const Triangle* t)
             return true;
     }
     return false;
-}
-
-// Shorter lists are walked by one thread: starting the others would cost more than it saves.
-constexpr int parallelPassMinimum = 1024;
-
-// Runs work on every element of a tracked list, in parallel; work may write only to the element
-// it is given (and its own lists), so the result does not depend on the thread count.
-template <class T, class Work>
-void forEachInParallel(const GPVector<T>& list, Work work)
-{
-    const int n = static_cast<int>(list.size());
-#pragma omp parallel for schedule(static) if (n >= parallelPassMinimum)
-    for (int i = 0; i < n; ++i)
-        work(list[i]);
 }
 
 } // namespace
@@ -152,7 +142,7 @@ void TriMesh::linkVertexTriangles()
                 ++triangleCount[v->index];
         }
     }
-    forEachInParallel(vertices, [&triangleCount](Vertex* v) { v->triangles.items.reserve(triangleCount[v->index]); });
+    forEachElement(vertices, [&triangleCount](Vertex* v) { v->triangles.items.reserve(triangleCount[v->index]); });
     for (Triangle* t : triangles) {
         for (Vertex* v : t->vertices)
             v->triangles.add(t);
@@ -191,11 +181,11 @@ void TriMesh::buildEdges()
 {
     meanEdgeLength = 0.0;
     // A vertex has at most one edge per incident triangle, and one more on a boundary.
-    forEachInParallel(vertices, [](Vertex* v) {
+    forEachElement(vertices, [](Vertex* v) {
         v->neighbors.items.reserve(v->triangles.size() + 1);
         v->edges.items.reserve(v->triangles.size() + 1);
     });
-    forEachInParallel(triangles, [](Triangle* r) { r->edges.items.reserve(r->vertices.size()); });
+    forEachElement(triangles, [](Triangle* r) { r->edges.items.reserve(r->vertices.size()); });
 
     // First the neighbours, in the order the edges are met. Every edge at a is made with a as an
     // end, so a's neighbours find the one edge {a, b} any of a's triangles holds. Per triangle
@@ -223,13 +213,11 @@ void TriMesh::buildEdges()
     }
     // The edges are made by all threads (first touching their memory is slow), then linked in
     // the order they were met, which fills each vertex's edges in the order of its neighbours.
-    const long long edgeCount = static_cast<long long>(newEnds.size());
-    std::vector<Edge*> made(edgeCount);
-#pragma omp parallel for schedule(static) if (edgeCount >= parallelPassMinimum)
-    for (long long e = 0; e < edgeCount; ++e) {
+    std::vector<Edge*> made(newEnds.size());
+    parallelFor(newEnds.size(), [&](int e) {
         made[e] = new Edge(newEnds[e].first, newEnds[e].second);
         made[e]->triangles.items.reserve(2);
-    }
+    });
     edges.items.reserve(edges.size() + made.size());
     auto nextMade = made.begin();
     auto nextSide = neighborAt.begin();
@@ -291,13 +279,11 @@ void TriMesh::buildCorners()
     const size_t cornerCount = 3 * static_cast<size_t>(triangles.size());
     cornerStore.reset(static_cast<Corner*>(::operator new(cornerCount * sizeof(Corner))));
     Corner* const store = cornerStore.get();
-#pragma omp parallel for schedule(static) if (cornerCount >= parallelPassMinimum)
-    for (long long i = 0; i < static_cast<long long>(cornerCount); ++i)
-        new (store + i) Corner;
+    parallelFor(cornerCount, [store](int i) { new (store + i) Corner; });
     corners.items.reserve(cornerCount);
-    forEachInParallel(edges, [](Edge* e) { e->corners.items.reserve(e->triangles.size()); });
-    forEachInParallel(vertices, [](Vertex* v) { v->corners.items.reserve(v->triangles.size()); });
-    forEachInParallel(triangles, [](Triangle* r) { r->corners.items.reserve(3); });
+    forEachElement(edges, [](Edge* e) { e->corners.items.reserve(e->triangles.size()); });
+    forEachElement(vertices, [](Vertex* v) { v->corners.items.reserve(v->triangles.size()); });
+    forEachElement(triangles, [](Triangle* r) { r->corners.items.reserve(3); });
     Corner* next = cornerStore.get();
     for (Triangle* r : triangles) {
         Corner* c = next;
@@ -344,7 +330,7 @@ void TriMesh::buildCorners()
 
 void TriMesh::computeCornerAngles()
 {
-    forEachInParallel(corners, [](Corner* c) {
+    forEachElement(corners, [](Corner* c) {
         const Vector3& x = c->vertex->position;
         const Vector3 d1 = c->prev->vertex->position - x;
         const Vector3 d2 = c->next->vertex->position - x;
@@ -431,7 +417,7 @@ void TriMesh::computeNormals()
 
 void TriMesh::buildGeometry()
 {
-    forEachInParallel(triangles, [](Triangle* t) {
+    forEachElement(triangles, [](Triangle* t) {
         if (t->corners.size() == 3)
             t->computeGeometry();
     });
@@ -440,15 +426,15 @@ void TriMesh::buildGeometry()
         if (v->corners.empty())
             v->buildTangentFrame();
     }
-    forEachInParallel(vertices, [](Vertex* v) {
+    forEachElement(vertices, [](Vertex* v) {
         if (!v->corners.empty())
             v->buildTangentFrame();
     });
-    forEachInParallel(vertices, [](Vertex* v) { v->computeCurvature(); });
+    forEachElement(vertices, [](Vertex* v) { v->computeCurvature(); });
     // The smoothing reads the mean-value weights, so their sums come first. A vertex whose sums
     // fail runs again on its own, so its message comes in vertex order.
     std::vector<char> weightsFailed(vertices.size());
-    forEachInParallel(vertices, [&weightsFailed](Vertex* v) { weightsFailed[v->index] = !v->accumulateWeightSums(); });
+    forEachElement(vertices, [&weightsFailed](Vertex* v) { weightsFailed[v->index] = !v->accumulateWeightSums(); });
     for (Vertex* v : vertices) {
         if (weightsFailed[v->index])
             v->computeWeightSum();
@@ -460,12 +446,12 @@ void TriMesh::buildGeometry()
 
 void TriMesh::computeCurvatures()
 {
-    forEachInParallel(vertices, [](Vertex* v) { v->computeCurvature(); });
+    forEachElement(vertices, [](Vertex* v) { v->computeCurvature(); });
 }
 
 void TriMesh::computeMeanNeighborDistances()
 {
-    forEachInParallel(vertices, [](Vertex* v) {
+    forEachElement(vertices, [](Vertex* v) {
         double sum = 0.0;
         for (const Vertex* q : v->neighbors)
             sum += (v->position - q->position).length();

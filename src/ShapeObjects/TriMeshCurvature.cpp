@@ -4,7 +4,9 @@
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
+#include "math/Constants.h"
 #include "math/GeometryHelpers.h"
+#include "math/ParallelPass.h"
 #include "math/SparseMatrixN.h"
 #include "math/VectorN.h"
 
@@ -24,13 +26,12 @@ using QuonMath::VectorN;
 
 namespace {
 
-constexpr double halfPi = 1.5707963267948966;
+using QuonMath::halfPi;
 // The curvature-tensor solve stops at this relative residual or after this many iterations.
 constexpr double tensorSolveTolerance = 1e-10;
 constexpr int tensorSolveIterations = 1500;
-// Below these sizes one thread does the work: starting the others would cost more than it
+// Below this size one thread does the solve: starting the others would cost more than it
 // saves (the solve runs two parallel products per iteration).
-constexpr int parallelAssemblyMinimum = 1024;
 constexpr int parallelSolveMinimumRows = 200000;
 // Mid grey for the vertices a colouring leaves out.
 constexpr double uncolouredGrey = 0.5;
@@ -115,57 +116,47 @@ void TriMesh::smoothLineField(double weight)
         couplingStart[i + 1] = couplingStart[i] + vertices[i]->neighbors.size();
     std::vector<NeighborCoupling> couplings(couplingStart[n]);
     std::vector<int> rowLength(2 * static_cast<size_t>(n));
-#pragma omp parallel if (n >= parallelAssemblyMinimum)
-    {
-        LineFieldRows rows;
-#pragma omp for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            Vertex* v = vertices[i];
-            Vector2 u = v->principalDir1Tangent;
-            u.normalize();
-            if (std::isnan(u.x) || std::isnan(u.y))
-                u = {1.0, 0.0};
-            // Lines are unsigned: doubling the angle makes opposite directions equal.
-            const double theta = tangentAngle(u);
-            v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
-            rightSide[2 * i] = v->lineField.x;
-            rightSide[2 * i + 1] = v->lineField.y;
-            NeighborCoupling* k = couplings.data() + couplingStart[i];
-            for (const Vertex* q : v->neighbors) {
-                *k = couple(v, q);
-                if (std::isnan(k->weight))
-                    k->weight = 1.0;
-                if (std::isnan(k->rotation))
-                    k->rotation = 0.0;
-                ++k;
-            }
-            rows.assemble(i, weight, couplings.data() + couplingStart[i], k);
-            rowLength[2 * i] = static_cast<int>(rows.entries[0].size());
-            rowLength[2 * i + 1] = static_cast<int>(rows.entries[1].size());
+    QuonMath::parallelForWithScratch<LineFieldRows>(n, [&](int i, LineFieldRows& rows) {
+        Vertex* v = vertices[i];
+        Vector2 u = v->principalDir1Tangent;
+        u.normalize();
+        if (std::isnan(u.x) || std::isnan(u.y))
+            u = {1.0, 0.0};
+        // Lines are unsigned: doubling the angle makes opposite directions equal.
+        const double theta = tangentAngle(u);
+        v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
+        rightSide[2 * i] = v->lineField.x;
+        rightSide[2 * i + 1] = v->lineField.y;
+        NeighborCoupling* k = couplings.data() + couplingStart[i];
+        for (const Vertex* q : v->neighbors) {
+            *k = couple(v, q);
+            if (std::isnan(k->weight))
+                k->weight = 1.0;
+            if (std::isnan(k->rotation))
+                k->rotation = 0.0;
+            ++k;
         }
-    }
+        rows.assemble(i, weight, couplings.data() + couplingStart[i], k);
+        rowLength[2 * i] = static_cast<int>(rows.entries[0].size());
+        rowLength[2 * i + 1] = static_cast<int>(rows.entries[1].size());
+    });
     Eigen::SparseMatrix<double, Eigen::RowMajor> system(2 * n, 2 * n);
     int* const rowStart = system.outerIndexPtr();
     for (int row = 0; row < 2 * n; ++row)
         rowStart[row + 1] = rowStart[row] + rowLength[row];
     system.resizeNonZeros(rowStart[2 * n]);
     // The rows are made again from the stored couplings, now that their places are known.
-#pragma omp parallel if (n >= parallelAssemblyMinimum)
-    {
-        LineFieldRows rows;
-#pragma omp for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            rows.assemble(i, weight, couplings.data() + couplingStart[i], couplings.data() + couplingStart[i + 1]);
-            for (int parity = 0; parity < 2; ++parity) {
-                int at = rowStart[2 * i + parity];
-                for (const auto& [column, value] : rows.entries[parity]) {
-                    system.innerIndexPtr()[at] = column;
-                    system.valuePtr()[at] = value;
-                    ++at;
-                }
+    QuonMath::parallelForWithScratch<LineFieldRows>(n, [&](int i, LineFieldRows& rows) {
+        rows.assemble(i, weight, couplings.data() + couplingStart[i], couplings.data() + couplingStart[i + 1]);
+        for (int parity = 0; parity < 2; ++parity) {
+            int at = rowStart[2 * i + parity];
+            for (const auto& [column, value] : rows.entries[parity]) {
+                system.innerIndexPtr()[at] = column;
+                system.valuePtr()[at] = value;
+                ++at;
             }
         }
-    }
+    });
     // Eigen computes every row of a row-major product on one thread, so the result does not
     // depend on the thread count; it takes its thread count from OpenMP.
     const int threads = omp_get_max_threads();
@@ -176,13 +167,12 @@ void TriMesh::smoothLineField(double weight)
     omp_set_num_threads(threads);
     if (solver.info() != Eigen::Success)
         consolePrintLine("Convergence Failure");
-#pragma omp parallel for schedule(static) if (n >= parallelAssemblyMinimum)
-    for (int i = 0; i < n; ++i) {
+    QuonMath::parallelFor(n, [&](int i) {
         Vector2 doubled(solution[2 * i], solution[2 * i + 1]);
         doubled.normalize();
         const double theta = tangentAngle(doubled) * 0.5;
         vertices[i]->principalDir1Tangent = {std::cos(theta), std::sin(theta)};
-    }
+    });
 }
 
 void TriMesh::smoothTensorField(double weight)

@@ -6,6 +6,7 @@
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
 #include "math/Matrix33.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ using QuonMath::Vector3;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double halfPi = 0.5 * pi;
+using QuonMath::halfPi;
+using QuonMath::pi;
 // Off-diagonal entries of the shape form at most this large count as zero: the eigenvectors
 // are then the frame axes.
 constexpr double shapeFormZero = 1e-13;

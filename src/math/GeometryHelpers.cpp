@@ -1,12 +1,14 @@
 #include "math/GeometryHelpers.h"
 
+#include "math/Constants.h"
+
 #include <cmath>
 
 namespace QuonMath {
 
 namespace {
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
+using QuonMath::pi;
+using QuonMath::twoPi;
 // Below this |det| the ray counts as parallel to the triangle's plane.
 constexpr double parallelTolerance = 1e-13;
 // Within this of ±1 the cosine of two unit directions counts as exactly parallel.

@@ -1,5 +1,6 @@
 #include "math/JenkinsTraub.h"
 
+#include "math/Constants.h"
 #include "math/RootPolishing.h"
 
 #include <algorithm>
@@ -346,7 +347,6 @@ int JenkinsTraubSolver::rpolyFixedShift(int steps)
 // count when the shifts fail.
 void findZeros(const double* op, int& degree, double* zeror, double* zeroi)
 {
-    constexpr double degreesToRadians = 3.14159265358979323846 / 180.0;
     const double cosr = std::cos(shiftRotationDegrees * degreesToRadians);
     const double sinr = std::sin(shiftRotationDegrees * degreesToRadians);
     const double smallestScaled = FLT_MIN / DBL_EPSILON;

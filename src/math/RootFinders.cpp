@@ -1,5 +1,6 @@
 #include "math/RootFinders.h"
 
+#include "math/Constants.h"
 #include "math/MathOutput.h"
 #include "math/RootPolishing.h"
 
@@ -11,7 +12,7 @@
 namespace QuonMath {
 
 namespace {
-constexpr double pi = 3.141592653589793;
+using QuonMath::pi;
 constexpr int laguerMaxIterations = 80;
 // Every laguerStepsPerBreak-th step takes a fraction of the step, to break limit cycles.
 constexpr int laguerStepsPerBreak = 10;

@@ -1,8 +1,9 @@
-#include "FileIO/PolygonSoup.h"
-#include "FileIO/SurfaceMeshFiles.h"
 #include "MeshFileFixtures.h"
+#include "ShapeObjects/PolygonSoup.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 #include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -125,8 +126,7 @@ struct ImportResult {
 
 ImportResult importWithThreads(const std::string& path, int threads)
 {
-    const int available = omp_get_max_threads();
-    omp_set_num_threads(threads);
+    const ThreadCount threadCount(threads);
     ImportResult result;
     {
         ConsoleCapture console;
@@ -140,7 +140,6 @@ ImportResult importWithThreads(const std::string& path, int threads)
             result.corners.insert(result.corners.end(), corners.begin(), corners.end());
         }
     }
-    omp_set_num_threads(available);
     return result;
 }
 

@@ -1,4 +1,4 @@
-#include "FileIO/TetMeshFiles.h"
+#include "ShapeObjects/TetMeshFiles.h"
 
 #include "MeshFileFixtures.h"
 #include "ShapeObjects/TetGridFixture.h"

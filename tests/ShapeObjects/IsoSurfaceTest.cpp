@@ -1,6 +1,7 @@
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
 #include "TetGridFixture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -186,12 +187,15 @@ TEST(IsoSurface, SameTrianglesWithOneThreadAndAll)
     for (TetVert* v : mesh->vertices)
         values[v] = v->position.x * v->position.x + 0.5 * v->position.y - v->position.z * v->position.z;
     IsoSurface serial(mesh.get()), parallel(mesh.get());
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    serial.extract(0.1, values, nullptr);
-    omp_set_num_threads(std::max(threads, 4));
-    parallel.extract(0.1, values, nullptr);
-    omp_set_num_threads(threads);
+    const int several = std::max(omp_get_max_threads(), 4);
+    {
+        const ThreadCount one(1);
+        serial.extract(0.1, values, nullptr);
+    }
+    {
+        const ThreadCount many(several);
+        parallel.extract(0.1, values, nullptr);
+    }
     ASSERT_GT(serial.triangles.size(), 0u);
     ASSERT_EQ(parallel.triangles.size(), serial.triangles.size());
     for (size_t i = 0; i < serial.triangles.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "TetGridFixture.h"
 #include "TetMeshFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -174,15 +175,13 @@ TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElement
 TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
 {
     ConsoleCapture console;
-    const int available = omp_get_max_threads();
     std::vector<std::unique_ptr<TetMesh>> meshes;
-    for (const int threads : {1, std::max(available, 4)}) {
-        omp_set_num_threads(threads);
+    for (const int threads : {1, std::max(omp_get_max_threads(), 4)}) {
+        const ThreadCount threadCount(threads);
         // Large enough for every pass to run on several threads.
         meshes.push_back(shuffledCube(12));
         meshes.back()->build();
     }
-    omp_set_num_threads(available);
     const TetMesh& one = *meshes[0];
     const TetMesh& many = *meshes[1];
     EXPECT_EQ(connectivity(one), connectivity(many));

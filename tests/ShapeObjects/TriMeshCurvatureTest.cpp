@@ -2,6 +2,7 @@
 #include "TriMeshFixtures.h"
 #include "math/VectorN.h"
 #include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,13 @@ BuildResult buildWithThreads(int threads)
         v->position *= 1.0 + 0.05 * std::sin(7.0 * v->index);
     for (unsigned t = 0; t < mesh->triangles.size(); t += 5)
         std::swap(mesh->triangles[t]->vertices[0], mesh->triangles[t]->vertices[1]);
-    const int available = omp_get_max_threads();
-    omp_set_num_threads(threads);
     BuildResult result;
     {
+        const ThreadCount threadCount(threads);
         ConsoleCapture console;
         mesh->build(true);
         result.lines = console.lines();
     }
-    omp_set_num_threads(available);
     std::vector<double>& out = result.values;
     for (const Vertex* v : mesh->vertices) {
         for (const Vector3& w : {v->normal, v->tangentU, v->tangentV, v->principalDir1, v->principalDir2})

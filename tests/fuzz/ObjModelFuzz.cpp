@@ -4,8 +4,8 @@
 // face index in its list, every material index among the materials.
 
 #include "FileIO/ObjModel.h"
-#include "FileIO/SurfaceMeshFiles.h"
 #include "FuzzSupport.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 
 using QuonMath::GPVector;
 

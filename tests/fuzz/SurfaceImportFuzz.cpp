@@ -5,10 +5,10 @@
 // triangle and a fan with a centre vertex per other polygon, and lists just the vertices its
 // triangles use.
 
-#include "FileIO/PolygonSoup.h"
-#include "FileIO/SurfaceMeshFiles.h"
 #include "FuzzSupport.h"
 #include "PlyAnnouncement.h"
+#include "ShapeObjects/PolygonSoup.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 
 #include <memory>

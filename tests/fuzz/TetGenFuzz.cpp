@@ -3,9 +3,9 @@
 // the mesh as it was; a successful one holds as many nodes and tetrahedra as the headers
 // announce; the built mesh, written as a TetGen pair, reads back identical.
 
-#include "FileIO/TetMeshFiles.h"
 #include "FuzzSupport.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetMeshFiles.h"
 #include "TetMeshComparison.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // one element per "v", "f" and "t" record; the built mesh, written as ".tetobj", reads back as
 // the same mesh up to the six decimals the format keeps.
 
-#include "FileIO/TetMeshFiles.h"
 #include "FuzzSupport.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetMeshFiles.h"
 #include "TetMeshComparison.h"
 
 #include <map>

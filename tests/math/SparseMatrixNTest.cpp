@@ -2,6 +2,7 @@
 
 #include "math/IndexSorting.h"
 #include "math/SparseMatrixN.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -166,12 +167,15 @@ TEST(SparseMatrixN, ParallelProductDoesNotDependOnThreadCount)
     for (int i = 0; i < n; ++i)
         x.values[i] = std::cos(0.01 * i);
     VectorN serial(n), parallel(n);
-    const int available = omp_get_max_threads();
-    omp_set_num_threads(1);
-    A.multiply(x, serial);
-    omp_set_num_threads(std::max(available, 2));
-    A.multiply(x, parallel);
-    omp_set_num_threads(available);
+    const int several = std::max(omp_get_max_threads(), 2);
+    {
+        const ThreadCount one(1);
+        A.multiply(x, serial);
+    }
+    {
+        const ThreadCount many(several);
+        A.multiply(x, parallel);
+    }
     EXPECT_EQ(serial.values, parallel.values);
 }
 
@@ -371,11 +375,15 @@ TEST(SparseMatrixNSolve, IteratesDoNotDependOnThreadCount)
     VectorN b(n);
     for (int i = 0; i < n; ++i)
         b.values[i] = std::cos(0.003 * i);
-    const int available = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const VectorN serial = A.solve(b, 0.0, 9);
-    omp_set_num_threads(std::max(available, 2));
-    const VectorN parallel = A.solve(b, 0.0, 9);
-    omp_set_num_threads(available);
+    const int several = std::max(omp_get_max_threads(), 2);
+    VectorN serial, parallel;
+    {
+        const ThreadCount one(1);
+        serial = A.solve(b, 0.0, 9);
+    }
+    {
+        const ThreadCount many(several);
+        parallel = A.solve(b, 0.0, 9);
+    }
     EXPECT_EQ(serial.values, parallel.values);
 }

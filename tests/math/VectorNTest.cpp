@@ -1,6 +1,7 @@
 #include "MathHookCapture.h"
 
 #include "math/VectorN.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -67,14 +68,18 @@ TEST(VectorN, ReductionsDoNotDependOnThreadCount)
         a.values[i] = std::sin(0.001 * i) * 1e3;
         b.values[i] = 1.0 / (1.0 + i % 97);
     }
-    const int available = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const double serialDot = VectorN::dot(a, b);
-    const double serialNorm = a.norm();
-    omp_set_num_threads(std::max(available, 2));
-    const double parallelDot = VectorN::dot(a, b);
-    const double parallelNorm = a.norm();
-    omp_set_num_threads(available);
+    const int several = std::max(omp_get_max_threads(), 2);
+    double serialDot, serialNorm, parallelDot, parallelNorm;
+    {
+        const ThreadCount one(1);
+        serialDot = VectorN::dot(a, b);
+        serialNorm = a.norm();
+    }
+    {
+        const ThreadCount many(several);
+        parallelDot = VectorN::dot(a, b);
+        parallelNorm = a.norm();
+    }
     EXPECT_EQ(serialDot, parallelDot);
     EXPECT_EQ(serialNorm, parallelNorm);
 

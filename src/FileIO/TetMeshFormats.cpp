@@ -1,6 +1,6 @@
-#include "FileIO/TetMeshFiles.h"
+#include "FileIO/TetMeshFormats.h"
 
-#include "ShapeObjects/TetMesh.h"
+#include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <cerrno>
@@ -19,24 +19,13 @@ using QuonMath::Vector3;
 
 namespace {
 constexpr size_t extensionLength = 4; // ".ele"
-constexpr int faceCorners = 3;
 constexpr int tetCorners = 4;
 constexpr int ignoredNumbers = 6; // of an "rfv" record
 
 // Splits a line on blanks only: a tab belongs to its token.
 std::vector<std::string> blankTokens(const std::string& line)
 {
-    std::vector<std::string> tokens;
-    size_t pos = 0;
-    while (pos < line.size()) {
-        const size_t start = line.find_first_not_of(' ', pos);
-        if (start == std::string::npos)
-            break;
-        const size_t end = line.find(' ', start);
-        tokens.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        pos = end == std::string::npos ? line.size() : end;
-    }
-    return tokens;
+    return splitTokens(line, " ");
 }
 
 // Elements with a repeated corner have no volume or area and break the connectivity.
@@ -56,14 +45,6 @@ double singlePrecision(const std::string& token)
     return static_cast<double>(std::strtof(token.c_str(), nullptr));
 }
 
-// The records of one file, parsed before anything reaches the mesh. Element corners are
-// positions in the combined vertex list (existing vertices first).
-struct TetObjContent {
-    std::vector<Vector3> vertices;
-    std::vector<std::vector<int>> faces;
-    std::vector<std::vector<int>> tets;
-};
-
 class TetObjParser {
 public:
     TetObjParser(const char* path, int existingVertices) : path_(path), existing_(existingVertices) {}
@@ -81,15 +62,16 @@ public:
         if (kind == "v")
             return parseVertex(tokens);
         if (kind == "f")
-            return parseElement(tokens, faceCorners, content.faces);
+            return parseElement(tokens, content.triangles);
         if (kind == "t")
-            return parseElement(tokens, tetCorners, content.tets);
+            return parseElement(tokens, content.tets);
         if (kind == "rfv" && tokens.size() < 1 + ignoredNumbers)
             return fail("an \"rfv\" record needs six numbers");
         return true;
     }
 
-    TetObjContent content;
+    // Element corners count over the existing vertices followed by the file's.
+    MeshArrays content;
 
 private:
     bool fail(const char* what) const
@@ -105,14 +87,15 @@ private:
         const Vector3 p(singlePrecision(tokens[1]), singlePrecision(tokens[2]), singlePrecision(tokens[3]));
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return fail("a vertex coordinate is not finite");
-        content.vertices.push_back(p);
+        content.positions.push_back(p);
         return true;
     }
 
-    bool parseElement(const std::vector<std::string>& tokens, int corners, std::vector<std::vector<int>>& into)
+    template <size_t corners>
+    bool parseElement(const std::vector<std::string>& tokens, std::vector<std::array<int, corners>>& into)
     {
         std::vector<int> element;
-        const long vertexCount = existing_ + static_cast<long>(content.vertices.size());
+        const long vertexCount = existing_ + static_cast<long>(content.positions.size());
         for (size_t i = 1; i < tokens.size(); ++i) {
             const std::string number = tokens[i].substr(0, tokens[i].find('/'));
             char* end = nullptr;
@@ -127,11 +110,13 @@ private:
                 return fail("a vertex index names no vertex read so far");
             element.push_back(static_cast<int>(position));
         }
-        if (static_cast<int>(element.size()) != corners)
+        if (element.size() != corners)
             return fail(corners == tetCorners ? "a tetrahedron needs four vertices" : "a face needs three vertices");
         if (!distinctCorners(element.begin(), element.end()))
             return fail("an element names one vertex twice");
-        into.push_back(std::move(element));
+        std::array<int, corners> cornerArray;
+        std::copy(element.begin(), element.end(), cornerArray.begin());
+        into.push_back(cornerArray);
         return true;
     }
 
@@ -140,13 +125,8 @@ private:
     int line_ = 0;
 };
 
-// The TetGen ".node"/".ele" pair, parsed here rather than by TetGen's loaders, which crash
+// The TetGen ".node"/".ele" pair is parsed here rather than by TetGen's loaders, which crash
 // on a truncated element list.
-struct TetGenPair {
-    std::vector<Vector3> points;
-    int firstNumber = 0;
-    std::vector<std::array<int, 4>> tets;
-};
 
 // The data lines of a TetGen file as tokens: "#" starts a comment, blank lines are skipped.
 class TetGenLines {
@@ -213,7 +193,8 @@ bool headerCount(TetGenLines& lines, const std::string& path, std::vector<std::s
     return true;
 }
 
-bool readNodeFile(const std::string& path, TetGenPair& pair)
+// Fills the positions; firstNumber becomes the number of the first node (0 or 1).
+bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
 {
     TetGenLines lines(path);
     std::vector<std::string> tokens;
@@ -234,14 +215,15 @@ bool readNodeFile(const std::string& path, TetGenPair& pair)
         if (i == 0) {
             if (number != 0 && number != 1)
                 return lines.fail("nodes must be numbered from 0 or 1");
-            pair.firstNumber = static_cast<int>(number);
+            firstNumber = static_cast<int>(number);
         }
-        pair.points.push_back(p);
+        arrays.positions.push_back(p);
     }
     return true;
 }
 
-bool readEleFile(const std::string& path, TetGenPair& pair)
+// Fills the tetrahedra, their corners rebased to 0.
+bool readEleFile(const std::string& path, int firstNumber, MeshArrays& arrays)
 {
     TetGenLines lines(path);
     std::vector<std::string> tokens;
@@ -251,7 +233,7 @@ bool readEleFile(const std::string& path, TetGenPair& pair)
         return false;
     if (tokens.size() > 1 && (!wholeInteger(tokens[1], corners) || corners < tetCorners))
         return lines.fail("an element needs at least four corners");
-    const long pointCount = static_cast<long>(pair.points.size());
+    const long pointCount = static_cast<long>(arrays.positions.size());
     for (long i = 0; i < count; ++i) {
         if (!lines.next(tokens))
             return lines.fail("the file ends before its last element");
@@ -263,14 +245,14 @@ bool readEleFile(const std::string& path, TetGenPair& pair)
             long corner = 0;
             if (!wholeInteger(tokens[1 + k], corner))
                 return lines.fail("a corner is not an integer");
-            corner -= pair.firstNumber;
+            corner -= firstNumber;
             if (corner < 0 || corner >= pointCount)
                 return lines.fail("a corner names no node of the node file");
             tet[k] = static_cast<int>(corner);
         }
         if (!distinctCorners(tet.begin(), tet.end()))
             return lines.fail("an element names one node twice");
-        pair.tets.push_back(tet);
+        arrays.tets.push_back(tet);
     }
     return true;
 }
@@ -282,15 +264,14 @@ std::string basePath(const char* path)
 }
 } // namespace
 
-bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, QuonMath::GPVector<TetFace>& faces,
-                    QuonMath::GPVector<Tet>& tets)
+bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays)
 {
     std::ifstream in(path);
     if (!in) {
         consoleError("couldn't open %s", path);
         return false;
     }
-    TetObjParser parser(path, static_cast<int>(vertices.size()));
+    TetObjParser parser(path, existingVertices);
     std::string line;
     // getline also delivers a last line without a line break.
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
@@ -303,41 +284,29 @@ bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, Quo
         consoleError("couldn't read %s", path);
         return false;
     }
-
-    const TetObjContent& content = parser.content;
-    std::vector<TetVert*> all(vertices.begin(), vertices.end());
-    for (const Vector3& p : content.vertices) {
-        auto* v = new TetVert(p);
-        vertices.add(v);
-        all.push_back(v);
-    }
-    for (const std::vector<int>& f : content.faces)
-        faces.add(new TetFace(all[f[0]], all[f[1]], all[f[2]]));
-    for (const std::vector<int>& t : content.tets)
-        tets.add(new Tet(all[t[0]], all[t[1]], all[t[2]], all[t[3]]));
+    arrays = std::move(parser.content);
     return true;
 }
 
-bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,
-                     const QuonMath::GPVector<TetFace>& faces, const QuonMath::GPVector<Tet>& tets)
+bool writeTetObjArrays(const char* path, const MeshArrays& arrays)
 {
     const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "w"), std::fclose);
     if (!file) {
         consoleError("couldn't create %s", path);
         return false;
     }
-    for (const TetVert* v : vertices)
-        std::fprintf(file.get(), "v %f %f %f\n", v->position.x, v->position.y, v->position.z);
-    const auto writeElement = [&](const char* kind, const QuonMath::GPVector<TetVert>& corners) {
+    for (const Vector3& p : arrays.positions)
+        std::fprintf(file.get(), "v %f %f %f\n", p.x, p.y, p.z);
+    const auto writeElement = [&](const char* kind, const auto& corners) {
         std::fputs(kind, file.get());
-        for (const TetVert* v : corners)
-            std::fprintf(file.get(), " %d", v->index + 1);
+        for (const int c : corners)
+            std::fprintf(file.get(), " %d", c + 1);
         std::fputs("\n", file.get());
     };
-    for (const TetFace* f : faces)
-        writeElement("f", f->vertices);
-    for (const Tet* t : tets)
-        writeElement("t", t->vertices);
+    for (const auto& f : arrays.triangles)
+        writeElement("f", f);
+    for (const auto& t : arrays.tets)
+        writeElement("t", t);
     if (std::ferror(file.get())) {
         consoleError("couldn't write %s", path);
         return false;
@@ -345,25 +314,18 @@ bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertic
     return true;
 }
 
-bool readTetGenFiles(const char* path, TetMesh& mesh)
+bool readTetGenArrays(const char* path, MeshArrays& arrays)
 {
     const std::string base = basePath(path);
-    TetGenPair pair;
-    if (!readNodeFile(base + ".node", pair) || !readEleFile(base + ".ele", pair))
+    MeshArrays read;
+    int firstNumber = 0;
+    if (!readNodeFile(base + ".node", read, firstNumber) || !readEleFile(base + ".ele", firstNumber, read))
         return false;
-    // Edges and faces would point at the deleted vertices; the mesh's build makes new ones.
-    mesh.edges.deleteAll();
-    mesh.faces.deleteAll();
-    mesh.vertices.deleteAll();
-    mesh.tets.deleteAll();
-    for (const Vector3& p : pair.points)
-        mesh.vertices.add(new TetVert(p));
-    for (const std::array<int, 4>& t : pair.tets)
-        mesh.tets.add(new Tet(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]], mesh.vertices[t[3]]));
+    arrays = std::move(read);
     return true;
 }
 
-bool writeTetGenFiles(const char* path, const TetMesh& mesh)
+bool writeTetGenArrays(const char* path, const MeshArrays& arrays)
 {
     const std::string base = basePath(path);
     const std::string nodePath = base + ".node";
@@ -376,14 +338,16 @@ bool writeTetGenFiles(const char* path, const TetMesh& mesh)
     }
     // Full precision, so a written pair reads back with identical coordinates.
     node.precision(std::numeric_limits<double>::max_digits10);
-    node << mesh.vertices.size() << "  3  0  0\n";
-    for (const TetVert* v : mesh.vertices)
-        node << v->index << "  " << v->position.x << "  " << v->position.y << "  " << v->position.z << "\n";
-    ele << mesh.tets.size() << "  " << tetCorners << "  0\n";
-    for (const Tet* t : mesh.tets) {
-        ele << t->index;
-        for (int k = 0; k < tetCorners; ++k)
-            ele << "  " << t->vertices[k]->index;
+    node << arrays.positions.size() << "  3  0  0\n";
+    for (size_t i = 0; i < arrays.positions.size(); ++i) {
+        const Vector3& p = arrays.positions[i];
+        node << i << "  " << p.x << "  " << p.y << "  " << p.z << "\n";
+    }
+    ele << arrays.tets.size() << "  " << tetCorners << "  0\n";
+    for (size_t i = 0; i < arrays.tets.size(); ++i) {
+        ele << i;
+        for (const int corner : arrays.tets[i])
+            ele << "  " << corner;
         ele << "\n";
     }
     node.flush();

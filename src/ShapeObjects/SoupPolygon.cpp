@@ -1,4 +1,4 @@
-#include "FileIO/SoupPolygon.h"
+#include "ShapeObjects/SoupPolygon.h"
 
 SoupPolygon::SoupPolygon(int count, Vertex* const* polygonVertices)
 {

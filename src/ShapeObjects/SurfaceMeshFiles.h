@@ -1,10 +1,11 @@
 #pragma once
-// Surface mesh files (PLY, OBJ, OFF) read as a polygon soup: vertices and polygons of any size.
-// Every reader is transactional: it parses and checks the whole file (counts, indices, truncation)
-// first and only then appends to the lists. On failure it prints one console line naming the
-// file and the reason, returns false and leaves the lists as they were.
+// Surface mesh files (PLY, OBJ, OFF) read as a polygon soup: vertices and polygons of any size,
+// parsed by FileIO/SurfaceMeshFormats. Every reader is transactional: it parses and checks the
+// whole file (counts, indices, truncation) first and only then appends to the lists. On failure
+// it prints one console line naming the file and the reason, returns false and leaves the lists
+// as they were.
 
-#include "FileIO/SoupPolygon.h"
+#include "ShapeObjects/SoupPolygon.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/GPVector.h"

@@ -2,7 +2,7 @@
 // The vertices and polygons of a surface mesh file, before triangulation into a TriMesh.
 // The soup owns both lists' elements.
 
-#include "FileIO/SoupPolygon.h"
+#include "ShapeObjects/SoupPolygon.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/GPVector.h"
 

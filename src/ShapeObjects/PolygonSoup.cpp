@@ -1,18 +1,13 @@
-#include "FileIO/PolygonSoup.h"
+#include "ShapeObjects/PolygonSoup.h"
 
-#include "FileIO/SurfaceMeshFiles.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
+#include "math/ParallelPass.h"
 
 #include <vector>
 
 using QuonMath::GPVector;
-
-namespace {
-
-// Shorter lists are made by one thread: starting the others would cost more than it saves.
-constexpr int parallelConversionMinimum = 1024;
-
-} // namespace
+using QuonMath::parallelFor;
 
 PolygonSoup::PolygonSoup(const char* filePath)
 {
@@ -50,17 +45,13 @@ TriMesh* PolygonSoup::toTriMesh() const
     }
     // The elements are made by all threads, then listed in order: first touching the memory
     // of millions of elements is most of a conversion.
-    const int vertexCount = static_cast<int>(vertices.size());
-    std::vector<Vertex*> copies(vertexCount);
-#pragma omp parallel for schedule(static) if (vertexCount >= parallelConversionMinimum)
-    for (int i = 0; i < vertexCount; ++i)
-        copies[i] = new Vertex(*vertices[i]);
+    std::vector<Vertex*> copies(vertices.size());
+    parallelFor(copies.size(), [&](int i) { copies[i] = new Vertex(*vertices[i]); });
     // Soup vertices track their index, so copy i stands for soup vertex i.
     auto copyOf = [&copies](const Vertex* v) { return copies[v->index]; };
     std::vector<Vertex*> centres(firstCentre[polygonCount]);
     std::vector<Triangle*> made(firstTriangle[polygonCount]);
-#pragma omp parallel for schedule(static) if (polygonCount >= parallelConversionMinimum)
-    for (int p = 0; p < polygonCount; ++p) {
+    parallelFor(polygonCount, [&](int p) {
         const SoupPolygon* polygon = polygons[p];
         const int n = static_cast<int>(polygon->vertices.size());
         // An end pointer when the polygon is empty and last, never dereferenced then.
@@ -68,16 +59,16 @@ TriMesh* PolygonSoup::toTriMesh() const
         if (n == 3) {
             *t = new Triangle(copyOf(polygon->vertices[0]), copyOf(polygon->vertices[1]),
                               copyOf(polygon->vertices[2]));
-            continue;
+            return;
         }
         if (n == 0)
-            continue;
+            return;
         const QuonMath::Vector3 c = polygon->vertexSum / n;
         Vertex* centre = new Vertex(c.x, c.y, c.z);
         centres[firstCentre[p]] = centre;
         for (int i = 0; i < n; ++i)
             t[i] = new Triangle(copyOf(polygon->vertices[i]), copyOf(polygon->vertices[(i + 1) % n]), centre);
-    }
+    });
     GPVector<Vertex> meshVertices;
     GPVector<Triangle> meshTriangles;
     meshVertices.trackIndex = true;

@@ -1,7 +1,8 @@
-#include "FileIO/SurfaceMeshFiles.h"
+#include "FileIO/SurfaceMeshFormats.h"
 
 #include "FileIO/ObjModel.h"
 #include "FileIO/PlyReader.h"
+#include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
@@ -14,81 +15,29 @@
 #include <string>
 #include <vector>
 
-using QuonMath::GPVector;
 using QuonMath::Vector3;
 
 namespace {
 
-// A file's content before anything is committed; indices count from 0 within the file.
-struct PolygonData {
-    std::vector<Vector3> positions;
-    std::vector<int> corners;
-    // One past each polygon's last entry of `corners`.
-    std::vector<size_t> polygonEnds;
-
-    void addPolygon(const int* indices, int count)
-    {
-        corners.insert(corners.end(), indices, indices + count);
-        polygonEnds.push_back(corners.size());
-    }
-};
-
-bool reject(const char* path, const std::string& reason)
-{
-    consoleError("Cannot load the mesh %s: %s", path, reason.c_str());
-    return false;
-}
-
 // Empty when every corner refers to a vertex of the file, else what the first bad one refers to.
-std::string badCorner(const PolygonData& data)
+std::string badCorner(const MeshArrays& data)
 {
-    size_t start = 0;
     for (size_t p = 0; p < data.polygonEnds.size(); ++p) {
-        for (size_t c = start; c < data.polygonEnds[p]; ++c)
-            if (data.corners[c] < 0 || static_cast<size_t>(data.corners[c]) >= data.positions.size())
-                return "face " + std::to_string(p) + " refers to vertex " + std::to_string(data.corners[c]) + " of " +
-                       std::to_string(data.positions.size());
-        start = data.polygonEnds[p];
+        for (size_t c = data.polygonStart(p); c < data.polygonEnds[p]; ++c)
+            if (data.polygonCorners[c] < 0 || static_cast<size_t>(data.polygonCorners[c]) >= data.positions.size())
+                return "face " + std::to_string(p) + " refers to vertex " + std::to_string(data.polygonCorners[c]) +
+                       " of " + std::to_string(data.positions.size());
     }
     return {};
 }
 
-// Shorter lists are made by one thread: starting the others would cost more than it saves.
-constexpr long long parallelCommitMinimum = 1024;
-
-bool commit(const char* path, const PolygonData& data, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+// The record goes to the caller only when all its corners refer to vertices of the file.
+bool deliver(const char* path, MeshArrays& data, MeshArrays& arrays)
 {
     const std::string bad = badCorner(data);
     if (!bad.empty())
-        return reject(path, bad);
-    // The elements are made by all threads, then listed in file order: first touching the
-    // memory of a million elements is most of an import.
-    const long long vertexCount = static_cast<long long>(data.positions.size());
-    std::vector<Vertex*> added(vertexCount);
-#pragma omp parallel for schedule(static) if (vertexCount >= parallelCommitMinimum)
-    for (long long i = 0; i < vertexCount; ++i) {
-        const Vector3& p = data.positions[i];
-        added[i] = new Vertex(p.x, p.y, p.z);
-    }
-    const long long polygonCount = static_cast<long long>(data.polygonEnds.size());
-    std::vector<SoupPolygon*> made(polygonCount);
-#pragma omp parallel if (polygonCount >= parallelCommitMinimum)
-    {
-        std::vector<Vertex*> corners;
-#pragma omp for schedule(static)
-        for (long long p = 0; p < polygonCount; ++p) {
-            corners.clear();
-            for (size_t c = p == 0 ? 0 : data.polygonEnds[p - 1]; c < data.polygonEnds[p]; ++c)
-                corners.push_back(added[data.corners[c]]);
-            made[p] = new SoupPolygon(static_cast<int>(corners.size()), corners.data());
-        }
-    }
-    vertices.items.reserve(vertices.size() + added.size());
-    for (Vertex* v : added)
-        vertices.add(v);
-    polygons.items.reserve(polygons.size() + made.size());
-    for (SoupPolygon* p : made)
-        polygons.add(p);
+        return rejectMeshFile(path, bad);
+    arrays = std::move(data);
     return true;
 }
 
@@ -126,7 +75,7 @@ bool requestAll(PlyInput& in, const PlyPropertyInfo* first, const PlyPropertyInf
 }
 
 // Reads every element into `data`; false with in.error set on the first fault.
-bool readPlyElements(PlyInput& in, PolygonData& data)
+bool readPlyElements(PlyInput& in, MeshArrays& data)
 {
     for (int e = 0; e < static_cast<int>(in.elements.size()); ++e) {
         const int count = ply_select_element(in, e);
@@ -145,7 +94,7 @@ bool readPlyElements(PlyInput& in, PolygonData& data)
             if (!requestAll(in, std::begin(plyFaceProps), std::end(plyFaceProps)))
                 return false;
             data.polygonEnds.reserve(data.polygonEnds.size() + count);
-            data.corners.reserve(data.corners.size() + 3 * static_cast<size_t>(count));
+            data.polygonCorners.reserve(data.polygonCorners.size() + 3 * static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) {
                 PlyFaceRecord f;
                 if (!ply_read_instance(in, &f))
@@ -165,14 +114,7 @@ std::vector<std::string> offTokens(std::string line)
 {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    std::vector<std::string> tokens;
-    size_t start = line.find_first_not_of(' ');
-    while (start != std::string::npos) {
-        const size_t end = line.find(' ', start);
-        tokens.push_back(line.substr(start, end == std::string::npos ? end : end - start));
-        start = end == std::string::npos ? end : line.find_first_not_of(' ', end);
-    }
-    return tokens;
+    return splitTokens(line, " ");
 }
 
 // The lines of an OFF file with "#" comment lines skipped.
@@ -202,7 +144,7 @@ long offInteger(const std::string& token)
     return std::clamp<long>(std::strtol(token.c_str(), nullptr, 10), INT_MIN, INT_MAX);
 }
 
-bool readOffData(OffLines& lines, PolygonData& data, std::string& error)
+bool readOffData(OffLines& lines, MeshArrays& data, std::string& error)
 {
     std::string line;
     if (!lines.next(line)) {
@@ -260,13 +202,19 @@ constexpr size_t longestExtension = 15;
 
 } // namespace
 
-bool readMeshFile(const char* path, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+bool rejectMeshFile(const char* path, const std::string& reason)
+{
+    consoleError("Cannot load the mesh %s: %s", path, reason.c_str());
+    return false;
+}
+
+bool readMeshArrays(const char* path, MeshArrays& arrays)
 {
     struct Reader {
         const char* extension;
-        bool (*read)(const char*, GPVector<Vertex>&, GPVector<SoupPolygon>&);
+        bool (*read)(const char*, MeshArrays&);
     };
-    static const Reader readers[] = {{"ply", readPlyMesh}, {"obj", readObjMesh}, {"off", readOffMesh}};
+    static const Reader readers[] = {{"ply", readPlyArrays}, {"obj", readObjArrays}, {"off", readOffArrays}};
     const std::string file(path);
     const size_t slash = file.find_last_of("\\/");
     const size_t dot = file.rfind('.');
@@ -277,73 +225,46 @@ bool readMeshFile(const char* path, GPVector<Vertex>& vertices, GPVector<SoupPol
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         for (const Reader& r : readers)
             if (extension == r.extension)
-                return r.read(path, vertices, polygons);
+                return r.read(path, arrays);
     }
-    return reject(path, "unknown file type (PLY, OBJ or OFF expected)");
+    return rejectMeshFile(path, "unknown file type (PLY, OBJ or OFF expected)");
 }
 
-bool readPlyMesh(const char* path, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+bool readPlyArrays(const char* path, MeshArrays& arrays)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
     if (!file)
-        return reject(path, "cannot open the file");
+        return rejectMeshFile(path, "cannot open the file");
     std::string error;
     std::unique_ptr<PlyInput> in = ply_read_header(file.get(), error);
     if (!in)
-        return reject(path, error);
-    PolygonData data;
+        return rejectMeshFile(path, error);
+    MeshArrays data;
     if (!readPlyElements(*in, data))
-        return reject(path, in->error);
-    return commit(path, data, vertices, polygons);
+        return rejectMeshFile(path, in->error);
+    return deliver(path, data, arrays);
 }
 
-bool readOffMesh(const char* path, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+bool readOffArrays(const char* path, MeshArrays& arrays)
 {
     OffLines lines(path);
     if (!lines.isOpen())
-        return reject(path, "cannot open the file");
-    PolygonData data;
+        return rejectMeshFile(path, "cannot open the file");
+    MeshArrays data;
     std::string error;
     if (!readOffData(lines, data, error))
-        return reject(path, error);
-    return commit(path, data, vertices, polygons);
+        return rejectMeshFile(path, error);
+    return deliver(path, data, arrays);
 }
 
-bool readObjMesh(const char* path, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+bool readObjArrays(const char* path, MeshArrays& arrays)
 {
     ObjModel model;
     if (!model.load(path))
-        return reject(path, model.error);
-    PolygonData data;
+        return rejectMeshFile(path, model.error);
+    MeshArrays data;
     data.positions = model.vertices;
     for (const ObjFace& face : model.faces)
         data.addPolygon(face.vertexIndex, face.vertexCount);
-    return commit(path, data, vertices, polygons);
-}
-
-bool readObjTriMesh(const char* path, GPVector<Vertex>& vertices, GPVector<Triangle>& triangles)
-{
-    ObjModel model;
-    if (!model.load(path))
-        return reject(path, model.error);
-    const bool perVertexNormals = model.normals.size() >= model.vertices.size();
-    const bool perVertexUVs = model.textureCoords.size() >= model.vertices.size();
-    for (const ObjFace& face : model.faces) {
-        if (face.vertexCount < 3)
-            continue;
-        Vertex* corners[3];
-        for (int k = 0; k < 3; ++k) {
-            const Vector3& p = model.vertices[face.vertexIndex[k]];
-            corners[k] = new Vertex(p.x, p.y, p.z);
-            if (perVertexNormals && face.normalIndex[k] >= 0)
-                corners[k]->normal = model.normals[face.normalIndex[k]];
-            if (perVertexUVs && face.textureIndex[k] >= 0) {
-                const Vector3& uv = model.textureCoords[face.textureIndex[k]];
-                corners[k]->texCoord = QuonMath::Vector2(uv.x, uv.y);
-            }
-            vertices.add(corners[k]);
-        }
-        triangles.add(new Triangle(corners));
-    }
-    return true;
+    return deliver(path, data, arrays);
 }

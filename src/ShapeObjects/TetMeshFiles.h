@@ -1,7 +1,8 @@
 #pragma once
-// Tetrahedral mesh files: the ".tetobj" text format and TetGen's ".node"/".ele" pair.
-// Readers are transactional: on any error they print one console line, return false and
-// leave the lists or the mesh as they were.
+// The tetrahedral mesh files bound to a TetMesh's lists: the ".tetobj" text format and TetGen's
+// ".node"/".ele" pair, parsed and written by FileIO/TetMeshFormats. Readers are transactional:
+// on any error they print one console line, return false and leave the lists or the mesh as
+// they were.
 
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetFace.h"

@@ -1,0 +1,92 @@
+#include "ShapeObjects/MeshArraysElements.h"
+
+#include "ShapeObjects/TriMesh.h"
+#include "math/ParallelPass.h"
+
+#include <vector>
+
+using QuonMath::GPVector;
+using QuonMath::Vector3;
+using QuonMath::appendElements;
+
+namespace {
+// The corner lists of elements, by vertex index.
+template <size_t corners, class T>
+std::vector<std::array<int, corners>> cornerIndices(const GPVector<T>& elements)
+{
+    std::vector<std::array<int, corners>> indices(elements.size());
+    for (size_t e = 0; e < indices.size(); ++e) {
+        for (size_t k = 0; k < corners; ++k)
+            indices[e][k] = elements[static_cast<int>(e)]->vertices[static_cast<int>(k)]->index;
+    }
+    return indices;
+}
+} // namespace
+
+void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GPVector<TetFace>& faces,
+                       GPVector<Tet>& tets)
+{
+    vertices.items.reserve(vertices.size() + arrays.positions.size());
+    for (const Vector3& p : arrays.positions)
+        vertices.add(new TetVert(p));
+    appendElements(faces, arrays.triangles.size(), [&](int i) {
+        const std::array<int, 3>& f = arrays.triangles[i];
+        return new TetFace(vertices[f[0]], vertices[f[1]], vertices[f[2]]);
+    });
+    appendElements(tets, arrays.tets.size(), [&](int i) {
+        const std::array<int, 4>& t = arrays.tets[i];
+        return new Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
+    });
+}
+
+MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<TetFace>& faces, const GPVector<Tet>& tets)
+{
+    MeshArrays arrays;
+    arrays.positions.reserve(vertices.size());
+    for (const TetVert* v : vertices)
+        arrays.positions.push_back(v->position);
+    arrays.triangles = cornerIndices<3>(faces);
+    arrays.tets = cornerIndices<4>(tets);
+    return arrays;
+}
+
+void appendSoupElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+{
+    appendElements(vertices, arrays.positions.size(), [&](int i) {
+        const Vector3& p = arrays.positions[i];
+        return new Vertex(p.x, p.y, p.z);
+    });
+    const std::vector<Vertex*>& all = vertices.items;
+    std::vector<SoupPolygon*> made(arrays.polygonEnds.size());
+    QuonMath::parallelForWithScratch<std::vector<Vertex*>>(made.size(), [&](int p, std::vector<Vertex*>& corners) {
+        corners.clear();
+        for (size_t c = arrays.polygonStart(p); c < arrays.polygonEnds[p]; ++c)
+            corners.push_back(all[arrays.polygonCorners[c]]);
+        made[p] = new SoupPolygon(static_cast<int>(corners.size()), corners.data());
+    });
+    polygons.items.reserve(polygons.size() + made.size());
+    for (SoupPolygon* p : made)
+        polygons.add(p);
+}
+
+void appendTriangleElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<Triangle>& triangles)
+{
+    appendElements(vertices, arrays.positions.size(), [&](int i) {
+        const Vector3& p = arrays.positions[i];
+        return new Vertex(p.x, p.y, p.z);
+    });
+    appendElements(triangles, arrays.triangles.size(), [&](int i) {
+        const std::array<int, 3>& t = arrays.triangles[i];
+        return new Triangle(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
+    });
+}
+
+MeshArrays triMeshArrays(const TriMesh& surface)
+{
+    MeshArrays arrays;
+    arrays.positions.reserve(surface.vertices.size());
+    for (const Vertex* v : surface.vertices)
+        arrays.positions.push_back(v->position);
+    arrays.triangles = cornerIndices<3>(surface.triangles);
+    return arrays;
+}

@@ -1,0 +1,40 @@
+#include "ShapeObjects/TetMeshFiles.h"
+
+#include "FileIO/TetMeshFormats.h"
+#include "ShapeObjects/MeshArraysElements.h"
+#include "ShapeObjects/TetMesh.h"
+
+bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, QuonMath::GPVector<TetFace>& faces,
+                    QuonMath::GPVector<Tet>& tets)
+{
+    MeshArrays arrays;
+    if (!readTetObjArrays(path, static_cast<int>(vertices.size()), arrays))
+        return false;
+    appendTetElements(arrays, vertices, faces, tets);
+    return true;
+}
+
+bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,
+                     const QuonMath::GPVector<TetFace>& faces, const QuonMath::GPVector<Tet>& tets)
+{
+    return writeTetObjArrays(path, tetElementArrays(vertices, faces, tets));
+}
+
+bool readTetGenFiles(const char* path, TetMesh& mesh)
+{
+    MeshArrays arrays;
+    if (!readTetGenArrays(path, arrays))
+        return false;
+    // Edges and faces would point at the deleted vertices; the mesh's build makes new ones.
+    mesh.edges.deleteAll();
+    mesh.faces.deleteAll();
+    mesh.vertices.deleteAll();
+    mesh.tets.deleteAll();
+    appendTetElements(arrays, mesh.vertices, mesh.faces, mesh.tets);
+    return true;
+}
+
+bool writeTetGenFiles(const char* path, const TetMesh& mesh)
+{
+    return writeTetGenArrays(path, tetElementArrays(mesh.vertices, QuonMath::GPVector<TetFace>(), mesh.tets));
+}

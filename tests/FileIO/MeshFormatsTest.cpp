@@ -1,0 +1,82 @@
+// The format readers alone: they fill a MeshArrays record and know no mesh.
+
+#include "FileIO/SurfaceMeshFormats.h"
+#include "FileIO/TetMeshFormats.h"
+#include "MeshFileFixtures.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+// A record with content of its own, to see that a failed read leaves it alone.
+MeshArrays filledRecord()
+{
+    MeshArrays arrays;
+    arrays.positions = {{9, 9, 9}};
+    arrays.triangles = {{0, 0, 0}};
+    return arrays;
+}
+
+void expectUnchanged(const MeshArrays& arrays, const char* what)
+{
+    const MeshArrays original = filledRecord();
+    EXPECT_EQ(arrays.positions, original.positions) << what;
+    EXPECT_EQ(arrays.triangles, original.triangles) << what;
+    EXPECT_TRUE(arrays.tets.empty() && arrays.polygonEnds.empty()) << what;
+}
+} // namespace
+
+TEST(MeshFormats, TetObjCornersCountOverTheCallersVerticesFollowedByTheFiles)
+{
+    TempFolder folder;
+    const std::string path = folder.write("m.tetobj", "v 0 0 0\nv 1 0 0\nf 1 4 -1\nt 2 3 4 5\n");
+    MeshArrays arrays;
+    ASSERT_TRUE(readTetObjArrays(path.c_str(), 3, arrays));
+    EXPECT_EQ(arrays.positions.size(), 2u);
+    EXPECT_EQ(arrays.triangles, (std::vector<std::array<int, 3>>{{0, 3, 4}}));
+    EXPECT_EQ(arrays.tets, (std::vector<std::array<int, 4>>{{1, 2, 3, 4}}));
+}
+
+TEST(MeshFormats, SurfacePolygonsAreFlatWithTheirEnds)
+{
+    TempFolder folder;
+    const std::string path =
+        folder.write("m.off", "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0 0\n3 0 1 2\n4 1 4 2 3\n");
+    MeshArrays arrays;
+    ASSERT_TRUE(readMeshArrays(path.c_str(), arrays));
+    EXPECT_EQ(arrays.positions.size(), 5u);
+    EXPECT_EQ(arrays.polygonCorners, (std::vector<int>{0, 1, 2, 1, 4, 2, 3}));
+    EXPECT_EQ(arrays.polygonEnds, (std::vector<size_t>{3, 7}));
+    EXPECT_EQ(arrays.polygonStart(1), 3u);
+}
+
+TEST(MeshFormats, FailedReadsLeaveTheRecordAsItWas)
+{
+    ConsoleCapture console;
+    TempFolder folder;
+    folder.write("lone.node", "1 3 0 0\n0 0 0 0\n");
+    struct Case {
+        const char* what;
+        bool (*read)(const char*, MeshArrays&);
+        std::string path;
+    };
+    const Case cases[] = {
+        {"tetobj index beyond the vertices",
+         [](const char* p, MeshArrays& a) { return readTetObjArrays(p, 0, a); },
+         folder.write("bad.tetobj", "v 0 0 0\nf 1 2 3\n")},
+        {"TetGen element file missing", readTetGenArrays, folder.path("lone.ele")},
+        {"OFF corner beyond the vertices", readMeshArrays, folder.write("bad.off", "OFF\n1 1 0\n0 0 0\n3 0 1 2\n")},
+        {"unknown extension", readMeshArrays, folder.write("m.stl", "solid\n")},
+    };
+    for (const Case& c : cases) {
+        MeshArrays arrays = filledRecord();
+        EXPECT_FALSE(c.read(c.path.c_str(), arrays)) << c.what;
+        expectUnchanged(arrays, c.what);
+    }
+    EXPECT_EQ(console.lines().size(), std::size(cases));
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The upper library may include the lower one.
+#include "lower/Lower.h"
