@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,19 +23,6 @@ const char* const brokenFragment = "#version 130\nvoid main() { gl_FragColor = v
 const char* const unresolvedFragment =
     "#version 130\nvec4 shade();\nvoid main() { gl_FragColor = shade(); }\n";
 
-std::vector<std::string> compilerLogs;
-
-int recordLog(const char* format, ...)
-{
-    char text[8192];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    compilerLogs.emplace_back(text);
-    return 0;
-}
-
 // Shader files in a temporary folder that is the working directory meanwhile, so bare file
 // names are paths without any "/"; console hooks as the application installs them, with the
 // compiler logs kept apart (their text is the driver's).
@@ -46,13 +31,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        std::filesystem::current_path(folder.path(""));
-        compilerLogs.clear();
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(workingDirectory);
-        GLTest::TearDown();
+        recordedRawTexts().clear();
     }
     void write(const std::string& name, const char* source) { folder.write(name, source); }
 
@@ -68,9 +47,9 @@ protected:
         return pixelAt(context->readPixels(), viewportSize, viewportSize / 2, viewportSize / 2);
     }
 
-    const std::filesystem::path workingDirectory = std::filesystem::current_path();
     TempFolder folder;
-    OGLOutputHooks hooks{consolePrint, consolePrintLine, true, recordLog};
+    WorkingDirectory insideFolder{folder.path("")};
+    OGLOutputHooks hooks{consolePrint, consolePrintLine, true, recordRawText};
 };
 
 struct ProgramCase {
@@ -114,7 +93,7 @@ TEST_P(ProgramCases, LinkResultAndExactMessages)
     }
     EXPECT_EQ(program->isLinked(), c.linked);
     EXPECT_EQ(console.lines(), c.console);
-    EXPECT_EQ(!compilerLogs.empty(), c.compilerLog);
+    EXPECT_EQ(!recordedRawTexts().empty(), c.compilerLog);
     // A program that is not linked is never made current: the square keeps fixed-function white.
     glColor3f(1, 1, 1);
     EXPECT_EQ(drawWith(*program), c.linked ? (Pixel{255, 0, 0, 255}) : (Pixel{255, 255, 255, 255}));
