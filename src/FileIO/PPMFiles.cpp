@@ -68,7 +68,7 @@ bool readPPM(RGBImage& image, const std::string& path)
     long width = 0, height = 0, maximum = 0;
     if (!headerNumber(file.get(), width) || !headerNumber(file.get(), height) ||
         !headerNumber(file.get(), maximum))
-        return fail(path, "malformed PPM header (comment lines are not supported)");
+        return fail(path, "malformed PPM header: width, height and maximum value expected as decimal numbers, without comment lines");
     if (maximum != maxValue)
         return fail(path, "only PPM files with maximum value 255 are read");
     if (width < 1 || height < 1 || width > maxPPMDimension || height > maxPPMDimension)
