@@ -1,4 +1,4 @@
-#include "GLPixels.h"
+#include "GLReadback.h"
 #include "OGLOutputHooks.h"
 #include "QuonOGL/src/DualDepthPeeler.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"

@@ -1,8 +1,9 @@
 // The peeler's program object and the free GLSL file helpers: failures are reported and leave
 // the program unusable, and the test program goes on running.
 
-#include "GLPixels.h"
+#include "GLReadback.h"
 #include "OGLOutputHooks.h"
+#include "ShaderSources.h"
 #include "QuonOGL/src/GLSLFileHelpers.h"
 #include "QuonOGL/src/GLSLProgramObject.h"
 #include "support/ConsoleCapture.h"
@@ -16,11 +17,8 @@
 
 namespace {
 
-const char* const passVertex = "#version 130\nvoid main() { gl_Position = ftransform(); }\n";
 const char* const yellowFragment =
     "#version 130\nuniform vec4 tint;\nvoid main() { gl_FragColor = vec4(1.0, 1.0, 0.0, 1.0) * tint; }\n";
-const char* const brokenFragment = "#version 130\nvoid main() { gl_FragColor = vec4(1.0) }\n";
-const char* const unresolvedFragment = "#version 130\nvec4 shade();\nvoid main() { gl_FragColor = shade(); }\n";
 
 class GLSLFiles : public GLTest {
 protected:

@@ -1,5 +1,6 @@
-#include "GLPixels.h"
+#include "GLReadback.h"
 #include "OGLOutputHooks.h"
+#include "ShaderSources.h"
 #include "QuonOGL/src/OGLShader.h"
 #include "QuonOGL/src/OGLShaderManager.h"
 #include "support/ConsoleCapture.h"
@@ -14,14 +15,9 @@
 
 namespace {
 
-const char* const passVertex = "#version 130\nvoid main() { gl_Position = ftransform(); }\n";
 const char* const colorFragment =
     "#version 130\nuniform vec3 color;\nuniform float unused;\nvoid main() { gl_FragColor = vec4(color, 1.0); }\n";
 const char* const greenFragment = "#version 130\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-const char* const brokenFragment = "#version 130\nvoid main() { gl_FragColor = vec4(1.0) }\n";
-// Compiles, but the function it calls is defined nowhere, so only the link fails.
-const char* const unresolvedFragment =
-    "#version 130\nvec4 shade();\nvoid main() { gl_FragColor = shade(); }\n";
 
 // Shader files in a temporary folder that is the working directory meanwhile, so bare file
 // names are paths without any "/"; console hooks as the application installs them, with the

@@ -1,4 +1,4 @@
-#include "GLPixels.h"
+#include "GLReadback.h"
 #include "QuonOGL/src/PrimitiveBuffers.h"
 #include "support/GLTestContext.h"
 
@@ -9,15 +9,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<float> readSlot(const OGLVertexBuffer& shape, int slot, int components)
-{
-    std::vector<float> values(static_cast<size_t>(components) * shape.vertexCount());
-    glBindBuffer(GL_ARRAY_BUFFER, shape.bufferObject());
-    glGetBufferSubData(GL_ARRAY_BUFFER, shape.slotOffset(slot), values.size() * sizeof(float), values.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return values;
-}
 
 constexpr int positionSlot = 0, normalSlot = 1, texCoordSlot = 3;
 

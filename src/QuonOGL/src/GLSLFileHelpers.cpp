@@ -29,29 +29,20 @@ GLuint loadAndCompileShader(const std::string& path, GLenum type)
 GLuint createShaderProgram(const std::string& vertexPath, const std::string& fragmentPath)
 {
     std::vector<GLuint> shaders;
-    bool compiled = true;
-    for (const auto& [path, type] : {std::pair{&vertexPath, GLenum(GL_VERTEX_SHADER)},
-                                     std::pair{&fragmentPath, GLenum(GL_FRAGMENT_SHADER)}}) {
-        if (type == GL_FRAGMENT_SHADER && path->empty())
-            continue;
-        const GLuint shader = compiled ? loadAndCompileShader(*path, type) : 0;
-        compiled = shader != 0;
-        if (compiled)
+    const auto compile = [&shaders](const std::string& path, GLenum type) {
+        const GLuint shader = loadAndCompileShader(path, type);
+        if (shader)
             shaders.push_back(shader);
-    }
+        return shader != 0;
+    };
     GLuint program = 0;
-    if (compiled) {
-        program = glCreateProgram();
-        for (GLuint shader : shaders)
-            glAttachShader(program, shader);
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
+    if (compile(vertexPath, GL_VERTEX_SHADER) &&
+        (fragmentPath.empty() || compile(fragmentPath, GL_FRAGMENT_SHADER))) {
+        std::string log;
+        program = linkedProgram({&shaders}, log);
+        if (!program) {
             oglPrintError("Error linking shader:");
-            oglPrintRaw(programInfoLog(program).c_str());
-            glDeleteProgram(program);
-            program = 0;
+            oglPrintRaw(log.c_str());
         }
     }
     // The program keeps its executable; the shader objects are no longer needed.

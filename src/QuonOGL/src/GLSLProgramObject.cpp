@@ -47,19 +47,11 @@ void GLSLProgramObject::link()
 {
     if (attachFailed_)
         return;
-    program_ = glCreateProgram();
-    for (const auto* shaders : {&vertexShaders_, &fragmentShaders_})
-        for (GLuint shader : *shaders)
-            glAttachShader(program_, shader);
-    glLinkProgram(program_);
-    OGL_CHECK_ERRORS();
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
+    std::string log;
+    program_ = linkedProgram({&vertexShaders_, &fragmentShaders_}, log);
+    if (!program_) {
         oglPrintError("Failed to link program:");
-        oglPrintRaw(programInfoLog(program_).c_str());
-        glDeleteProgram(program_);
-        program_ = 0;
+        oglPrintRaw(log.c_str());
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "FileIO/PPMFiles.h"
 #include "QuonOGL/src/OGLOutput.h"
-#include "QuonOGL/src/TightUnpacking.h"
+#include "QuonOGL/src/TextureUpload.h"
 
 std::string fileExtension(const std::string& path)
 {
@@ -38,13 +38,7 @@ void OGLTexture::create(int width, int height, const void* data, GLint internalF
     width_ = width;
     height_ = height;
     target_ = target;
-    if (!texture_)
-        glGenTextures(1, &texture_);
-    glBindTexture(target, texture_);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapS);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapT);
+    bindWithSampling(texture_, target, minFilter, magFilter, wrapS, wrapT);
     {
         const TightUnpacking tight;
         glTexImage2D(target, 0, internalFormat, width, height, 0, format, type, data);

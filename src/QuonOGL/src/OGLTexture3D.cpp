@@ -2,7 +2,7 @@
 
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/OGLTexture.h"
-#include "QuonOGL/src/TightUnpacking.h"
+#include "QuonOGL/src/TextureUpload.h"
 
 #include <array>
 #include <cstdint>
@@ -100,13 +100,7 @@ void OGLTexture3D::create(int width, int height, int depth, const void* data, GL
     width_ = width;
     height_ = height;
     depth_ = depth;
-    if (!texture_)
-        glGenTextures(1, &texture_);
-    glBindTexture(target, texture_);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapS);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapT);
+    bindWithSampling(texture_, target, minFilter, magFilter, wrapS, wrapT);
     glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapR);
     {
         const TightUnpacking tight;

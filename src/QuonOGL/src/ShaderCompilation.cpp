@@ -44,6 +44,23 @@ GLuint compiledShader(GLenum type, const std::string& source, std::string& log)
     return 0;
 }
 
+GLuint linkedProgram(std::initializer_list<const std::vector<GLuint>*> shaderLists, std::string& log)
+{
+    const GLuint program = glCreateProgram();
+    for (const std::vector<GLuint>* shaders : shaderLists)
+        for (GLuint shader : *shaders)
+            glAttachShader(program, shader);
+    glLinkProgram(program);
+    OGL_CHECK_ERRORS();
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE)
+        return program;
+    log = programInfoLog(program);
+    glDeleteProgram(program);
+    return 0;
+}
+
 namespace {
 
 template <typename GetLength, typename GetLog>

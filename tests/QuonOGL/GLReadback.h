@@ -1,5 +1,8 @@
 #pragma once
-// Reading single pixels and drawing the screen-filling square the GL tests colour.
+// Reading pixels and buffer contents back, and drawing the screen-filling square the GL tests
+// colour.
+
+#include "QuonOGL/src/OGLVertexBuffer.h"
 
 #include <GL/glew.h>
 
@@ -29,4 +32,14 @@ inline void drawScreenSquare(float z = 0.0f)
     glVertex3f(1, 1, z);
     glVertex3f(-1, 1, z);
     glEnd();
+}
+
+// The floats of one uploaded slot of a vertex buffer, read back from the buffer object.
+inline std::vector<float> readSlot(const OGLVertexBuffer& batch, int slot, int components)
+{
+    std::vector<float> values(static_cast<size_t>(components) * batch.vertexCount());
+    glBindBuffer(GL_ARRAY_BUFFER, batch.bufferObject());
+    glGetBufferSubData(GL_ARRAY_BUFFER, batch.slotOffset(slot), values.size() * sizeof(float), values.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return values;
 }
