@@ -143,6 +143,21 @@ TEST_F(ShaderFiles, ReloadKeepsTheLastGoodProgramUntilTheFileCompilesAgain)
     manager.reloadAll();
     EXPECT_TRUE(program->isLinked());
     EXPECT_EQ(drawWith(*program), (Pixel{0, 255, 0, 255}));
+
+    // A failed link has no executable to keep: the program is not made current until a later
+    // reload links again, and relinking it detaches nothing twice.
+    write("shader.frag", unresolvedFragment);
+    for (int reload = 0; reload < 2; ++reload) {
+        ConsoleCapture console;
+        manager.reloadAll();
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"Error: unable to link shader program"});
+    }
+    EXPECT_FALSE(program->isLinked());
+    glColor3f(1, 1, 1);
+    EXPECT_EQ(drawWith(*program), (Pixel{255, 255, 255, 255}));
+    write("shader.frag", greenFragment);
+    manager.reloadAll();
+    EXPECT_EQ(drawWith(*program), (Pixel{0, 255, 0, 255}));
 }
 
 TEST_F(ShaderFiles, ListsDoubleWhenTheSixthProgramIsAdded)

@@ -22,10 +22,13 @@ OGLShaderProgram::~OGLShaderProgram()
 
 void OGLShaderProgram::detachShaders()
 {
+    if (!attached_)
+        return;
     glDetachShader(program_, vertexShader_->glObject());
     OGL_CHECK_ERRORS();
     glDetachShader(program_, fragmentShader_->glObject());
     OGL_CHECK_ERRORS();
+    attached_ = false;
 }
 
 bool OGLShaderProgram::compileForLink(OGLShader& shader, const char* progress)
@@ -43,8 +46,7 @@ bool OGLShaderProgram::compileForLink(OGLShader& shader, const char* progress)
 
 bool OGLShaderProgram::link()
 {
-    if (linked_)
-        detachShaders();
+    detachShaders();
     // A shader that fails here leaves the program with the executable of its last good link.
     if (!compileForLink(*vertexShader_, "Compiling Vertex Shader...") ||
         !compileForLink(*fragmentShader_, "Compiling Fragment Shader..."))
@@ -53,18 +55,19 @@ bool OGLShaderProgram::link()
     OGL_CHECK_ERRORS();
     glAttachShader(program_, fragmentShader_->glObject());
     OGL_CHECK_ERRORS();
+    attached_ = true;
     glLinkProgram(program_);
     OGL_CHECK_ERRORS();
     GLint status = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &status);
     OGL_CHECK_ERRORS();
-    if (status != GL_TRUE) {
+    // A failed link discards the previous executable too, so the program is no longer linked.
+    linked_ = status == GL_TRUE;
+    if (!linked_) {
         detachShaders();
         oglPrintError("Error: unable to link shader program");
-        return false;
     }
-    linked_ = true;
-    return true;
+    return linked_;
 }
 
 void OGLShaderProgram::begin()

@@ -1,7 +1,8 @@
 #pragma once
 // A GLSL program of one vertex and one fragment shader (not owned) with uniform setters by name.
 // Failures are reported through the library's outputs and never stop the program: a program
-// that never linked is not made current, and a failed relink keeps the last good executable.
+// that is not linked is not made current; a shader that fails to recompile keeps the program on
+// its last good executable, while a failed link (which discards it in GL) leaves it unlinked.
 
 #include "math/Vector3.h"
 
@@ -61,4 +62,5 @@ private:
     OGLShader* fragmentShader_;
     GLuint program_ = 0;
     bool linked_ = false;
+    bool attached_ = false;
 };
