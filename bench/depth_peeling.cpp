@@ -89,52 +89,66 @@ bool ready(benchmark::State& state)
     return true;
 }
 
-double opaqueMilliseconds = 0;
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The reference: the same triangles drawn once, opaque, with the depth test.
+double opaqueDraw(PeelingFixture& f)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const auto start = std::chrono::steady_clock::now();
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    f.scene->draw();
+    glFinish();
+    glDisable(GL_DEPTH_TEST);
+    return millisecondsSince(start);
+}
+
+double peel(PeelingFixture& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f.peeler->render();
+    glFinish();
+    return millisecondsSince(start);
+}
 
 void OpaqueDraw(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    PeelingFixture& f = fixture();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        glEnable(GL_DEPTH_TEST);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        f.scene->draw();
-        glFinish();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-    glDisable(GL_DEPTH_TEST);
-    opaqueMilliseconds = total / double(state.iterations());
-    state.counters["triangles"] = f.triangles();
+    for (auto _ : state)
+        state.SetIterationTime(opaqueDraw(fixture()) / 1000);
+    state.counters["triangles"] = fixture().triangles();
 }
 
+// Each iteration also draws the reference once, so a busy machine slows both alike.
 void DualDepthPeeling(benchmark::State& state)
 {
     if (!ready(state))
         return;
     PeelingFixture& f = fixture();
-    double total = 0;
+    double peeling = 0, reference = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        f.peeler->render();
-        glFinish();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double milliseconds = peel(f);
+        state.SetIterationTime(milliseconds / 1000);
+        peeling += milliseconds;
+        state.PauseTiming();
+        reference += opaqueDraw(f);
+        state.ResumeTiming();
     }
     state.counters["triangles"] = f.triangles();
     state.counters["passes"] = f.peeler->passCount();
-    if (opaqueMilliseconds > 0)
-        state.counters["x opaque draw"] = total / double(state.iterations()) / opaqueMilliseconds;
+    state.counters["x opaque draw"] = peeling / reference;
 }
 
 } // namespace
 
-// The opaque reference runs first, so the peeling run can report its ratio to it.
-BENCHMARK(OpaqueDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DualDepthPeeling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpaqueDraw)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(DualDepthPeeling)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5.0);
 BENCHMARK_MAIN();

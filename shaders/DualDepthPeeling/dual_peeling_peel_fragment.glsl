@@ -32,6 +32,10 @@ void main()
     float nearest = -range.x;
     float farthest = range.y;
     if (depth < nearest || depth > farthest) {
+        // Peeled before: writing would change no max-blended target. The opaque layer's quad,
+        // which covers every pixel, still passes the front blender through.
+        if (translucent)
+            discard;
         gl_FragData[0].xy = vec2(peeled);
         return;
     }
