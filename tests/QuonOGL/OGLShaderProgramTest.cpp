@@ -3,6 +3,7 @@
 #include "ShaderSources.h"
 #include "QuonOGL/src/OGLShader.h"
 #include "QuonOGL/src/OGLShaderManager.h"
+#include "QuonOGL/src/OGLTexture.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
@@ -195,4 +196,32 @@ TEST_F(ShaderFiles, MessagesNameTheLastPathComponent)
     OGLFragmentShader shader(folder.path("sub/a\\b.frag"), true);
     EXPECT_EQ(shader.fileName(), "b.frag");
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Warning: \"b.frag\" shader not compiled successfully."});
+}
+
+TEST_F(ShaderFiles, MatrixAndTextureUniformsReachTheDraw)
+{
+    write("transform.vert", "#version 130\nuniform mat4 transform;\nvoid main() { gl_Position = transform * gl_Vertex; }\n");
+    write("texture.frag", "#version 130\nuniform sampler2D tex;\nvoid main() { gl_FragColor = texture(tex, vec2(0.5)); }\n");
+    OGLShaderManager manager;
+    OGLShaderProgram* program = manager.createProgram("transform.vert", "texture.frag", true);
+    ASSERT_TRUE(program->isLinked());
+    const unsigned char magenta[3] = {255, 0, 255};
+    const OGLTexture texture(1, 1, magenta, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D,
+                             GL_REPEAT, GL_REPEAT);
+    // Column-major: the square shrinks to the middle half of the viewport.
+    const float half[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    program->begin();
+    EXPECT_TRUE(program->setUniformMatrix4("transform", 1, false, half));
+    program->setTexture2D("tex", texture, 2);
+    drawScreenSquare();
+    program->end();
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE2);
+    glActiveTexture(GL_TEXTURE0);
+    const std::vector<unsigned char> pixels = context->readPixels();
+    EXPECT_EQ(pixelAt(pixels, viewportSize, viewportSize / 2, viewportSize / 2), (Pixel{255, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(pixels, viewportSize, 4, 4), (Pixel{0, 0, 0, 255}));
 }
