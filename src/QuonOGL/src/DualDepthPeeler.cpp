@@ -3,6 +3,7 @@
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLOutput.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace {
