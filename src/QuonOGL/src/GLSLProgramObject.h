@@ -40,7 +40,6 @@ public:
     // A shader object compiled from the file, or 0 (reported when the compile fails).
     static GLuint compileShaderFile(const std::string& path, GLenum type);
 
-    GLuint getProgId() const { return program_; }
     // Linked, with every attached shader compiled.
     bool isUsable() const { return program_ != 0; }
 

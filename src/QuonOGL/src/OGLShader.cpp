@@ -16,7 +16,7 @@ std::string lastPathComponent(const std::string& path)
 
 } // namespace
 
-OGLShader::OGLShader(Kind kind, const std::string& path, bool compileNow) : kind_(kind), path_(path)
+OGLShader::OGLShader(Kind kind, const std::string& path, bool compileNow) : path_(path)
 {
     shader_ = glCreateShader(kind == Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     OGL_CHECK_ERRORS();

@@ -22,10 +22,8 @@ public:
     // Passes the compiler log, when there is one, to the library's raw output.
     void printInfoLog() const;
 
-    Kind kind() const { return kind_; }
     GLuint glObject() const { return shader_; }
     bool isCompiled() const { return compiled_; }
-    const std::string& source() const { return source_; }
     // The last component of the path, as messages name the shader.
     const std::string& fileName() const { return fileName_; }
 
@@ -34,7 +32,6 @@ protected:
     OGLShader(Kind kind, const std::string& path, bool compileNow);
 
 private:
-    Kind kind_;
     GLuint shader_ = 0;
     std::string source_;
     std::string path_;

@@ -49,7 +49,6 @@ public:
     bool setVertexAttrib2f(GLuint index, float x, float y);
     bool setVertexAttrib3f(GLuint index, float x, float y, float z);
 
-    GLuint glProgram() const { return program_; }
     bool isLinked() const { return linked_; }
 
 private:
