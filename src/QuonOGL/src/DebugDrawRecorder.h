@@ -21,7 +21,6 @@ public:
     void clear();
     // The palette entry with alpha 1; an index outside the palette is ignored.
     void setColor(int paletteIndex);
-    void setColor(const Color& color) { color_ = color; }
     void setMode(int mode) { mode_ = mode; }
     void setValue(unsigned char flag) { flag_ = flag; }
     // Appends the point and the current colour to the current mode's lists; false, recording
