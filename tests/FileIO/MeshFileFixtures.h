@@ -2,6 +2,7 @@
 // Small mesh files written by the tests themselves into a fresh temporary folder.
 
 #include "FileIO/PlyReader.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,32 +11,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-
-// A temporary folder that removes itself with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() / ("veltrane-meshfiles-" + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // Writes the bytes as they are (no line-break translation) and returns the file's path.
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
-        const std::string file = (path_ / name).string();
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The data section of a PLY file in one encoding: ascii words and lines, or bytes in file order.
 class PlyBody {

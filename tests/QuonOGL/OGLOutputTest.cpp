@@ -1,3 +1,4 @@
+#include "OGLOutputHooks.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "gui/console/ConsoleLog.h"
 #include "support/ConsoleCapture.h"
@@ -25,43 +26,22 @@ int recordingHook(const char* format, ...)
     return 7;
 }
 
-// Installs hooks for one test and restores the library's state afterwards.
-class OGLOutputHooks {
-public:
-    OGLOutputHooks(OGLOutputHook message, OGLOutputHook error, bool enabled)
-        : message_(oglMessageHook), error_(oglErrorHook), enabled_(oglOutputEnabled)
-    {
-        oglMessageHook = message;
-        oglErrorHook = error;
-        oglOutputEnabled = enabled;
-        received.clear();
-    }
-    ~OGLOutputHooks()
-    {
-        oglMessageHook = message_;
-        oglErrorHook = error_;
-        oglOutputEnabled = enabled_;
-    }
-
-private:
-    OGLOutputHook message_;
-    OGLOutputHook error_;
-    bool enabled_;
-};
-
 } // namespace
 
 TEST(OGLOutput, DisabledOutputReachesNoHook)
 {
-    OGLOutputHooks hooks(recordingHook, recordingHook, false);
+    OGLOutputHooks hooks(recordingHook, recordingHook, false, recordingHook);
+    received.clear();
     EXPECT_EQ(oglPrintMessage("progress %d", 1), 1);
     EXPECT_EQ(oglPrintError("error %d", 2), 1);
+    EXPECT_EQ(oglPrintRaw("0:1(1): error: syntax error"), 1);
     EXPECT_TRUE(received.empty());
 }
 
 TEST(OGLOutput, EnabledOutputPassesTheFormattedTextAndTheHookResult)
 {
     OGLOutputHooks hooks(recordingHook, recordingHook, true);
+    received.clear();
     EXPECT_EQ(oglPrintMessage("Compiling %s...", "Vertex Shader"), 7);
     EXPECT_EQ(oglPrintError("%d%%", 50), 7);
     EXPECT_EQ(received, (std::vector<std::string>{"Compiling Vertex Shader...", "50%"}));
@@ -70,15 +50,34 @@ TEST(OGLOutput, EnabledOutputPassesTheFormattedTextAndTheHookResult)
 TEST(OGLOutput, LongMessagesAreCutAt2048Characters)
 {
     OGLOutputHooks hooks(recordingHook, recordingHook, true);
+    received.clear();
     const std::string longText(3000, 'x');
     oglPrintError("%s", longText.c_str());
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], longText.substr(0, oglMaxMessage));
 }
 
+TEST(OGLOutput, RawTextReachesTheRawHookWholeAndUnformatted)
+{
+    OGLOutputHooks hooks(consolePrint, consolePrintLine, true, recordingHook);
+    received.clear();
+    const std::string log = std::string(3000, 'y') + " 100%d\n";
+    EXPECT_EQ(oglPrintRaw(log.c_str()), 7);
+    EXPECT_EQ(received, std::vector<std::string>{log});
+}
+
+TEST(OGLOutput, WithoutARawHookTheErrorHookGetsTheTextLineByLine)
+{
+    OGLOutputHooks hooks;
+    ConsoleCapture console;
+    oglPrintRaw("0:3(5): error: syntax error\n0:4(1): warning: 50%s\n");
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{"0:3(5): error: syntax error", "0:4(1): warning: 50%s"}));
+}
+
 TEST(OGLOutput, ConsoleHooksPrintPercentSignsLiterally)
 {
-    OGLOutputHooks hooks(consolePrint, consolePrintLine, true);
+    OGLOutputHooks hooks;
     ConsoleCapture console;
     oglPrintMessage("Compiling Vertex Shader...");
     oglPrintError("OK! %s", "100%d %s");
@@ -89,7 +88,7 @@ class GLErrorCheck : public GLTest {};
 
 TEST_F(GLErrorCheck, EmptyQueueReportsNothing)
 {
-    OGLOutputHooks hooks(consolePrint, consolePrintLine, true);
+    OGLOutputHooks hooks;
     ConsoleCapture console;
     EXPECT_EQ(checkGLErrors("OGLVertexBuffer.cpp", 12), 0);
     EXPECT_TRUE(console.text().empty());
@@ -97,7 +96,7 @@ TEST_F(GLErrorCheck, EmptyQueueReportsNothing)
 
 TEST_F(GLErrorCheck, QueuedErrorIsReportedWithFileAndLineAndDrained)
 {
-    OGLOutputHooks hooks(consolePrint, consolePrintLine, true);
+    OGLOutputHooks hooks;
     // Mesa keeps only the first error until it is read, so one error is what can be queued here.
     glEnable(0xFFFF);
     ConsoleCapture console;

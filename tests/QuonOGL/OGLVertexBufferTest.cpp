@@ -1,3 +1,4 @@
+#include "GLReadback.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "support/GLTestContext.h"
 
@@ -6,16 +7,6 @@
 #include <vector>
 
 namespace {
-
-// The floats of one uploaded slot, read back from the buffer object.
-std::vector<float> readSlot(const OGLVertexBuffer& batch, int slot, int components)
-{
-    std::vector<float> values(static_cast<size_t>(components) * batch.vertexCount());
-    glBindBuffer(GL_ARRAY_BUFFER, batch.bufferObject());
-    glGetBufferSubData(GL_ARRAY_BUFFER, batch.slotOffset(slot), values.size() * sizeof(float), values.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return values;
-}
 
 GLint bufferSize(const OGLVertexBuffer& batch)
 {

@@ -3,6 +3,10 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 struct GLTestContext::Impl {
     Display* display = nullptr;
     Window window = 0;
@@ -30,12 +34,28 @@ GLXContext createContext(Display* display, GLXFBConfig config)
     return glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
 }
 
+// Xvfb resets itself when its last client leaves, and refuses connections meanwhile; tests open
+// and close contexts one after another, so a refused connection is retried for a while.
+Display* openDisplay()
+{
+    constexpr int attempts = 100;
+    const char* name = std::getenv("DISPLAY");
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if (!name || !*name)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 GLTestContext::GLTestContext(int width, int height)
     : impl_(std::make_unique<Impl>()), width_(width), height_(height)
 {
-    impl_->display = XOpenDisplay(nullptr);
+    impl_->display = openDisplay();
     if (!impl_->display) {
         reason_ = "no X display (set DISPLAY or run under xvfb-run)";
         return;
@@ -98,6 +118,11 @@ GLTestContext::~GLTestContext()
     if (impl_->colormap)
         XFreeColormap(d, impl_->colormap);
     XCloseDisplay(d);
+}
+
+void GLTestContext::makeCurrent() const
+{
+    glXMakeCurrent(impl_->display, impl_->window, impl_->glContext);
 }
 
 std::vector<unsigned char> GLTestContext::readPixels() const

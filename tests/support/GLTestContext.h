@@ -24,6 +24,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // Makes this context current again, as when several canvases take turns.
+    void makeCurrent() const;
     // RGBA bytes of the back buffer, bottom row first (glReadPixels order).
     std::vector<unsigned char> readPixels() const;
 

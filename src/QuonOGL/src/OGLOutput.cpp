@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,6 +46,7 @@ int formatAndPass(OGLOutputHook hook, const char* format, va_list args)
 
 OGLOutputHook oglMessageHook = printText;
 OGLOutputHook oglErrorHook = printLine;
+OGLOutputHook oglRawHook = nullptr;
 bool oglOutputEnabled = false;
 
 int oglPrintMessage(const char* format, ...)
@@ -64,6 +67,29 @@ int oglPrintError(const char* format, ...)
     return result;
 }
 
+int oglPrintRaw(const char* text)
+{
+    if (!oglOutputEnabled)
+        return 1;
+    // Compiler logs have no length bound, so they bypass the formatting buffer.
+    if (oglRawHook)
+        return oglRawHook("%s", text);
+    if (!oglErrorHook)
+        return 1;
+    // The error hook writes one line per call: hand it the log line by line.
+    int result = 1;
+    const std::string log(text);
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        result = oglErrorHook("%s", log.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    return result;
+}
+
 int checkGLErrors(const char* file, int line)
 {
     int drained = 0;
@@ -77,4 +103,10 @@ int checkGLErrors(const char* file, int line)
         drained = 1;
     }
     return drained;
+}
+
+const char* oglLibraryPath(const char* file)
+{
+    const char* inLibrary = std::strstr(file, "QuonOGL/");
+    return inLibrary ? inLibrary + std::strlen("QuonOGL/") : file;
 }

@@ -1,0 +1,8 @@
+#version 130
+void ShadeVertex();
+
+void main()
+{
+    gl_Position = ftransform();
+    ShadeVertex();
+}

@@ -1,0 +1,250 @@
+#include "QuonOGL/src/DualDepthPeeler.h"
+
+#include "QuonOGL/src/OGLFrameBuffer.h"
+#include "QuonOGL/src/OGLOutput.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+const std::string shaderFolder = "../shaders/DualDepthPeeling/";
+// Attachments of the dual peeling frame buffer: depth, front blender and back temporary of
+// ping-pong index 0 (0 to 2) and 1 (3 to 5), then the back blender.
+constexpr int attachmentsPerIndex = 3;
+constexpr int backBlenderAttachment = 6;
+constexpr int attachmentCount = 7;
+// Cleared depth: max blending of (−z, z) then yields (−nearest, farthest).
+constexpr GLfloat emptyDepth = -1.0f;
+
+GLenum attachment(int i)
+{
+    return GL_COLOR_ATTACHMENT0 + i;
+}
+
+std::unique_ptr<OGLTexture> rectangleTarget(int width, int height, GLint internalFormat, GLenum format)
+{
+    return std::make_unique<OGLTexture>(width, height, nullptr, internalFormat, format, GL_FLOAT, GL_NEAREST,
+                                        GL_NEAREST, GL_TEXTURE_RECTANGLE, GL_CLAMP, GL_CLAMP);
+}
+
+void drawBuffers(std::initializer_list<int> attachments)
+{
+    GLenum buffers[attachmentCount];
+    int n = 0;
+    for (int a : attachments)
+        buffers[n++] = attachment(a);
+    glDrawBuffers(n, buffers);
+}
+
+void clearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+{
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+} // namespace
+
+// The ping-pong render targets and the frame buffer that holds them as its seven attachments.
+struct DualDepthPeeler::Targets {
+    Targets(int width, int height)
+    {
+        for (int i = 0; i < 2; ++i) {
+            // Two-component 32-bit float, available on every driver (unlike GL_FLOAT_RG32_NV).
+            depth[i] = rectangleTarget(width, height, GL_RG32F, GL_RG);
+            front[i] = rectangleTarget(width, height, GL_RGBA, GL_RGBA);
+            backTemp[i] = rectangleTarget(width, height, GL_RGBA, GL_RGBA);
+        }
+        backBlender = rectangleTarget(width, height, GL_RGB, GL_RGB);
+        glGenFramebuffers(1, &frameBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+        for (int i = 0; i < 2; ++i) {
+            const OGLTexture* perIndex[] = {depth[i].get(), front[i].get(), backTemp[i].get()};
+            for (int k = 0; k < attachmentsPerIndex; ++k)
+                glFramebufferTexture2D(GL_FRAMEBUFFER, attachment(attachmentsPerIndex * i + k), GL_TEXTURE_RECTANGLE,
+                                       perIndex[k]->getId(), 0);
+        }
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment(backBlenderAttachment), GL_TEXTURE_RECTANGLE,
+                               backBlender->getId(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            oglPrintError("Error: Framebuffer incomplete.");
+        glBindFramebuffer(GL_FRAMEBUFFER, OGLFrameBuffer::current());
+        OGL_CHECK_ERRORS();
+    }
+    ~Targets() { glDeleteFramebuffers(1, &frameBuffer); }
+    Targets(const Targets&) = delete;
+    Targets& operator=(const Targets&) = delete;
+
+    std::unique_ptr<OGLTexture> depth[2], front[2], backTemp[2], backBlender;
+    GLuint frameBuffer = 0;
+};
+
+DualDepthPeeler::DualDepthPeeler()
+{
+    targets_ = std::make_unique<Targets>(width_, height_);
+    init_.attachVertexShader(shaderFolder + "dual_peeling_init_vertex.glsl");
+    init_.attachFragmentShader(shaderFolder + "dual_peeling_init_fragment.glsl");
+    peel_.attachVertexShader(shaderFolder + "shade_vertex.glsl");
+    peel_.attachVertexShader(shaderFolder + "dual_peeling_peel_vertex.glsl");
+    peel_.attachFragmentShader(shaderFolder + "shade_fragment.glsl");
+    peel_.attachFragmentShader(shaderFolder + "dual_peeling_peel_fragment.glsl");
+    blend_.attachVertexShader(shaderFolder + "dual_peeling_blend_vertex.glsl");
+    blend_.attachFragmentShader(shaderFolder + "dual_peeling_blend_fragment.glsl");
+    final_.attachVertexShader(shaderFolder + "dual_peeling_final_vertex.glsl");
+    final_.attachFragmentShader(shaderFolder + "dual_peeling_final_fragment.glsl");
+    for (GLSLProgramObject* program : {&init_, &peel_, &blend_, &final_})
+        program->link();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_NORMALIZE);
+    glGenQueries(1, &query_);
+    OGL_CHECK_ERRORS();
+}
+
+DualDepthPeeler::~DualDepthPeeler()
+{
+    glDeleteQueries(1, &query_);
+}
+
+bool DualDepthPeeler::isUsable() const
+{
+    return init_.isUsable() && peel_.isUsable() && blend_.isUsable() && final_.isUsable();
+}
+
+void DualDepthPeeler::resize(int offsetX, int offsetY, int width, int height)
+{
+    offsetX_ = offsetX;
+    offsetY_ = offsetY;
+    if (width == width_ && height == height_)
+        return;
+    width_ = width;
+    height_ = height;
+    targets_.reset();
+    targets_ = std::make_unique<Targets>(width_, height_);
+}
+
+void DualDepthPeeler::drawFullScreenQuad() const
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUAD_STRIP);
+    glTexCoord2f(0, 1);
+    glVertex3f(-1, 1, 0);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(1, 1, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(1, -1, 0);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void DualDepthPeeler::drawScene(const GLSLProgramObject& program)
+{
+    if (!sceneDraw)
+        return;
+    const GLfloat translucent = 1.0f, opaque = 0.0f;
+    program.setUniform("transp", &translucent, 1);
+    sceneDraw();
+    program.setUniform("transp", &opaque, 1);
+    drawFullScreenQuad();
+}
+
+void DualDepthPeeler::render()
+{
+    passCount_ = 0;
+    if (!isUsable())
+        return;
+    const GLuint restored = OGLFrameBuffer::current();
+    const GLfloat offset[2] = {GLfloat(offsetX_), GLfloat(offsetY_)};
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, targets_->frameBuffer);
+    drawBuffers({1, 2});
+    clearColor(0, 0, 0, 0);
+    drawBuffers({0});
+    clearColor(emptyDepth, emptyDepth, 0, 0);
+    glBlendEquation(GL_MAX);
+    OGL_CHECK_ERRORS();
+
+    init_.bind();
+    init_.bindTexture2D("nonTranspDepth", opaqueDepthTexture, 4);
+    drawScene(init_);
+    init_.unbind();
+    OGL_CHECK_ERRORS();
+
+    drawBuffers({backBlenderAttachment});
+    clearColor(backgroundColor[0], backgroundColor[1], backgroundColor[2], 0);
+
+    int current = 0;
+    // Bounded even with the query on: a scene of deep or coplanar layers cannot stall the view.
+    for (int pass = 1; pass < maxPasses; ++pass) {
+        current = pass % 2;
+        const int previous = 1 - current;
+        const int base = attachmentsPerIndex * current;
+        drawBuffers({base + 1, base + 2});
+        clearColor(0, 0, 0, 0);
+        drawBuffers({base});
+        clearColor(emptyDepth, emptyDepth, 0, 0);
+        drawBuffers({base, base + 1, base + 2});
+        glBlendEquation(GL_MAX);
+
+        peel_.bind();
+        peel_.bindTextureRect("DepthBlenderTex", targets_->depth[previous]->getId(), 0);
+        peel_.bindTextureRect("FrontBlenderTex", targets_->front[previous]->getId(), 1);
+        peel_.setUniform("Alpha", &alpha, 1);
+        peel_.setUniform("vpOffset", offset, 2);
+        peel_.bindTexture2D("nonTranspDepth", opaqueDepthTexture, 4);
+        peel_.bindTexture2D("nonTranspColor", opaqueColorTexture, 3);
+        drawScene(peel_);
+        peel_.unbind();
+        OGL_CHECK_ERRORS();
+
+        drawBuffers({backBlenderAttachment});
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (useOcclusionQuery)
+            glBeginQuery(GL_SAMPLES_PASSED, query_);
+        blend_.bind();
+        blend_.bindTextureRect("TempTex", targets_->backTemp[current]->getId(), 0);
+        blend_.setUniform("vpOffset", offset, 2);
+        drawFullScreenQuad();
+        blend_.unbind();
+        ++passCount_;
+        OGL_CHECK_ERRORS();
+        if (useOcclusionQuery) {
+            glEndQuery(GL_SAMPLES_PASSED);
+            GLuint samples = 0;
+            glGetQueryObjectuiv(query_, GL_QUERY_RESULT, &samples);
+            if (samples == 0)
+                break;
+        }
+    }
+
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, restored);
+    glPopAttrib();
+    const GLfloat noOffset[2] = {0, 0};
+    if (!finalIntoCurrentTarget) {
+        glDrawBuffer(restored == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+        glViewport(offsetX_, offsetY_, width_, height_);
+    }
+    final_.bind();
+    final_.bindTextureRect("DepthBlenderTex", targets_->depth[current]->getId(), 0);
+    final_.bindTextureRect("FrontBlenderTex", targets_->front[current]->getId(), 1);
+    final_.bindTextureRect("BackBlenderTex", targets_->backBlender->getId(), 2);
+    final_.setUniform("vpOffset", finalIntoCurrentTarget ? noOffset : offset, 2);
+    drawFullScreenQuad();
+    final_.unbind();
+    OGL_CHECK_ERRORS();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Order-independent transparency by dual depth peeling: every geometry pass peels the nearest
+// and the farthest remaining layer at once (min–max depth blending into float rectangle
+// textures), accumulating front layers front to back and back layers back to front. The opaque
+// part of the scene, rendered beforehand into a colour and a depth texture, enters every pass as
+// one screen-filling quad. Create, use and destroy it with its context current.
+
+#include "QuonOGL/src/GLSLProgramObject.h"
+#include "QuonOGL/src/OGLTexture.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class DualDepthPeeler {
+public:
+    // Builds the four programs from "../shaders/DualDepthPeeling/" and targets of 1024 × 768.
+    DualDepthPeeler();
+    ~DualDepthPeeler();
+    DualDepthPeeler(const DualDepthPeeler&) = delete;
+    DualDepthPeeler& operator=(const DualDepthPeeler&) = delete;
+
+    // Stores the viewport offset; re-creates the targets only when the size changes.
+    void resize(int offsetX, int offsetY, int width, int height);
+    // One frame into the frame buffer that was current (the library's), see the class comment.
+    // Draws nothing when a peeling program is unusable.
+    void render();
+    // With a scene-draw function: "transp" 1 while it draws, then 0 for the opaque layer's quad.
+    void drawScene(const GLSLProgramObject& program);
+
+    // Set by the scene before each frame.
+    std::function<void()> sceneDraw;
+    GLuint opaqueDepthTexture = 0; // GL_TEXTURE_2D, sampled as "nonTranspDepth"
+    GLuint opaqueColorTexture = 0; // GL_TEXTURE_2D, sampled as "nonTranspColor"
+    float alpha = 0.6f;            // opacity of the translucent geometry
+    std::array<float, 3> backgroundColor = {1.0f, 1.0f, 1.0f};
+    // Bounds the peel passes to maxPasses − 1, with the occlusion query or without.
+    int maxPasses = 8;
+    bool useOcclusionQuery = true;
+    // Draw the final image into the current frame buffer with the caller's draw buffer and viewport.
+    bool finalIntoCurrentTarget = false;
+
+    // Peel passes of the last render.
+    int passCount() const { return passCount_; }
+    bool isUsable() const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    struct Targets;
+
+    void drawFullScreenQuad() const;
+
+    GLSLProgramObject init_, peel_, blend_, final_;
+    GLuint query_ = 0;
+    int width_ = 1024;
+    int height_ = 768;
+    int offsetX_ = 0;
+    int offsetY_ = 0;
+    int passCount_ = 0;
+    std::unique_ptr<Targets> targets_;
+};

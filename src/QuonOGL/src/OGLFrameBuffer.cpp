@@ -1,0 +1,75 @@
+#include "QuonOGL/src/OGLFrameBuffer.h"
+
+#include "QuonOGL/src/OGLOutput.h"
+#include "QuonOGL/src/OGLRenderBuffer.h"
+#include "QuonOGL/src/OGLTexture.h"
+
+namespace {
+
+// The state a pass into a frame buffer may change and its caller expects back.
+constexpr GLbitfield boundState =
+    GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_FOG_BIT | GL_PIXEL_MODE_BIT | GL_POINT_BIT;
+
+} // namespace
+
+GLuint OGLFrameBuffer::current_ = 0;
+
+OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLTexture& depth)
+    : width_(color.width()), height_(color.height())
+{
+    build(depth.width(), depth.height(),
+          [&] { glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depth.target(), depth.getId(), 0); },
+          color);
+}
+
+OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& depth)
+    : width_(color.width()), height_(color.height())
+{
+    build(depth.width(), depth.height(),
+          [&] { glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.getId()); },
+          color);
+}
+
+template <typename AttachDepth>
+void OGLFrameBuffer::build(int depthWidth, int depthHeight, AttachDepth attachDepth, const OGLTexture& color)
+{
+    if (depthWidth != width_ || depthHeight != height_) {
+        oglPrintError("Error: Framebuffer attachments must have the same dimensions.");
+        return;
+    }
+    glGenFramebuffers(1, &frameBuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+    OGL_CHECK_ERRORS();
+    attachDepth();
+    OGL_CHECK_ERRORS();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, color.target(), color.getId(), 0);
+    OGL_CHECK_ERRORS();
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_UNSUPPORTED)
+        oglPrintError("Error: Framebuffers unsupported.");
+    else if (status != GL_FRAMEBUFFER_COMPLETE)
+        oglPrintError("Error: Framebuffer incomplete.");
+    glBindFramebuffer(GL_FRAMEBUFFER, current_);
+}
+
+OGLFrameBuffer::~OGLFrameBuffer()
+{
+    if (frameBuffer_)
+        glDeleteFramebuffers(1, &frameBuffer_);
+}
+
+void OGLFrameBuffer::bind()
+{
+    previous_ = current_;
+    current_ = frameBuffer_;
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+    glPushAttrib(boundState);
+    glViewport(0, 0, width_, height_);
+}
+
+void OGLFrameBuffer::unbind()
+{
+    current_ = previous_;
+    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, current_);
+}

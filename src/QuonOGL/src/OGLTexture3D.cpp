@@ -1,0 +1,110 @@
+#include "QuonOGL/src/OGLTexture3D.h"
+
+#include "QuonOGL/src/OGLOutput.h"
+#include "QuonOGL/src/OGLTexture.h"
+#include "QuonOGL/src/TextureUpload.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr size_t volHeaderBytes = 4096;
+constexpr int volVersion = 4;
+constexpr int volChannels = 3; // uploaded as GL_RGB
+constexpr size_t versionOffset = 4;
+constexpr size_t sizeOffset = 268;
+constexpr size_t channelsOffset = 272;
+constexpr size_t bytesPerChannelOffset = 276;
+
+int32_t littleEndianInt(const std::array<unsigned char, volHeaderBytes>& header, size_t offset)
+{
+    const uint32_t value = uint32_t(header[offset]) | uint32_t(header[offset + 1]) << 8 |
+                           uint32_t(header[offset + 2]) << 16 | uint32_t(header[offset + 3]) << 24;
+    return static_cast<int32_t>(value);
+}
+
+// The texels of a ".vol" file, read whole before any GL object is made. Reports and returns
+// false on the first problem.
+bool readVolume(const std::string& path, int& size, std::vector<unsigned char>& texels)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        oglPrintError("ERROR: cannot open \"%s\"", path.c_str());
+        return false;
+    }
+    std::array<unsigned char, volHeaderBytes> header{};
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
+        oglPrintError("ERROR: bad header: the file is shorter than its %zu-byte header", volHeaderBytes);
+        return false;
+    }
+    if (header[0] != 'V' || header[1] != 'O' || header[2] != 'L' || header[3] != 'U') {
+        oglPrintError("ERROR: bad header: invalid magic");
+        return false;
+    }
+    if (littleEndianInt(header, versionOffset) != volVersion) {
+        oglPrintError("ERROR: bad header: version != 4");
+        return false;
+    }
+    if (littleEndianInt(header, bytesPerChannelOffset) != 1) {
+        oglPrintError("ERROR: bad header: only byte textures supported");
+        return false;
+    }
+    if (littleEndianInt(header, channelsOffset) != volChannels) {
+        oglPrintError("ERROR: bad header: only RGB textures (3 channels) supported");
+        return false;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
+    const int32_t edge = littleEndianInt(header, sizeOffset);
+    if (edge < 1 || edge > maxSize) {
+        oglPrintError("ERROR: bad header: size %d outside 1 to %d", edge, maxSize);
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(edge) * edge * edge * volChannels;
+    std::vector<unsigned char> data(bytes);
+    if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(bytes))) {
+        oglPrintError("ERROR: the file ends before its %d^3 texels", edge);
+        return false;
+    }
+    size = edge;
+    texels = std::move(data);
+    return true;
+}
+
+} // namespace
+
+OGLTexture3D::OGLTexture3D(const std::string& path, GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT,
+                           GLint wrapR)
+{
+    int size = 0;
+    std::vector<unsigned char> texels;
+    if (fileExtension(path) == "vol" && readVolume(path, size, texels))
+        create(size, size, size, texels.data(), GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, minFilter, magFilter,
+               GL_TEXTURE_3D, wrapS, wrapT, wrapR);
+    OGL_CHECK_ERRORS();
+}
+
+OGLTexture3D::~OGLTexture3D()
+{
+    if (texture_)
+        glDeleteTextures(1, &texture_);
+}
+
+void OGLTexture3D::create(int width, int height, int depth, const void* data, GLint internalFormat, GLenum format,
+                          GLenum type, GLint minFilter, GLint magFilter, GLenum target, GLint wrapS, GLint wrapT,
+                          GLint wrapR)
+{
+    width_ = width;
+    height_ = height;
+    depth_ = depth;
+    bindWithSampling(texture_, target, minFilter, magFilter, wrapS, wrapT);
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapR);
+    {
+        const TightUnpacking tight;
+        glTexImage3D(target, 0, internalFormat, width, height, depth, 0, format, type, data);
+    }
+    glBindTexture(target, 0);
+}

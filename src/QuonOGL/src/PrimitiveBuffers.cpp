@@ -1,0 +1,133 @@
+#include "QuonOGL/src/PrimitiveBuffers.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int roundSegments = 10;
+constexpr double roundRadius = 0.5;
+constexpr int sphereBands = 10;
+constexpr int sphereSteps = 20;
+
+std::unique_ptr<OGLVertexBuffer> startShape(GLenum primitive)
+{
+    auto shape = std::make_unique<OGLVertexBuffer>(primitive, GL_STATIC_DRAW);
+    shape->begin();
+    shape->color(1, 1, 1, 1);
+    return shape;
+}
+
+// One vertex given as normal, texture coordinate and position, as the shapes list them.
+void emit(OGLVertexBuffer& shape, double nx, double ny, double nz, double s, double t, double x, double y, double z)
+{
+    shape.normal(float(nx), float(ny), float(nz));
+    shape.texCoord(float(s), float(t), 0.0f);
+    shape.vertex(float(x), float(y), float(z));
+}
+
+double segmentAngle(int j)
+{
+    return j * 2.0 * M_PI / roundSegments;
+}
+
+std::unique_ptr<OGLVertexBuffer> cylinder()
+{
+    auto shape = startShape(GL_TRIANGLES);
+    for (int j = 0; j < roundSegments; ++j) {
+        const double a0 = segmentAngle(j), a1 = segmentAngle(j + 1);
+        const double s0 = std::sin(a0), c0 = std::cos(a0), s1 = std::sin(a1), c1 = std::cos(a1);
+        const double u0 = a0 / (2.0 * M_PI), u1 = a1 / (2.0 * M_PI);
+        const double r = roundRadius;
+        emit(*shape, 0, s0, c0, u0, 0, 0, r * s0, r * c0);
+        emit(*shape, 0, s0, c0, u0, 1, 1, r * s0, r * c0);
+        emit(*shape, 0, s1, c1, u1, 1, 1, r * s1, r * c1);
+        emit(*shape, 0, s0, c0, u0, 0, 0, r * s0, r * c0);
+        emit(*shape, 0, s1, c1, u1, 1, 1, r * s1, r * c1);
+        emit(*shape, 0, s1, c1, u1, 0, 0, r * s1, r * c1);
+    }
+    shape->end();
+    return shape;
+}
+
+std::unique_ptr<OGLVertexBuffer> cone()
+{
+    auto shape = startShape(GL_TRIANGLES);
+    // The exact normal of a cone of height 1 and base radius 0.5.
+    const double slope = std::atan2(1.0, roundRadius);
+    const double along = std::cos(slope), across = std::sin(slope);
+    for (int j = 0; j < roundSegments; ++j) {
+        const double a0 = segmentAngle(j), a1 = segmentAngle(j + 1);
+        const double s0 = std::sin(a0), c0 = std::cos(a0), s1 = std::sin(a1), c1 = std::cos(a1);
+        const double u0 = a0 / (2.0 * M_PI), u1 = a1 / (2.0 * M_PI);
+        const double r = roundRadius;
+        emit(*shape, along, across * s0, across * c0, u0, 0, 0, r * s0, r * c0);
+        emit(*shape, along, across * s1, across * c1, u1, 1, 1, 0, 0);
+        emit(*shape, along, across * s1, across * c1, u1, 0, 0, r * s1, r * c1);
+    }
+    shape->end();
+    return shape;
+}
+
+std::unique_ptr<OGLVertexBuffer> sphere()
+{
+    auto shape = startShape(GL_QUADS);
+    const auto corner = [&](int band, int step) {
+        const double latitude = -M_PI / 2 + band * M_PI / sphereBands;
+        const double longitude = step * M_PI / sphereBands;
+        const double x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude),
+                     z = std::cos(latitude) * std::sin(longitude);
+        emit(*shape, x, y, z, double(step) / sphereSteps, double(band) / sphereBands, x, y, z);
+    };
+    for (int k = 0; k < sphereBands; ++k) {
+        for (int j = 0; j < sphereSteps; ++j) {
+            corner(k + 1, j);
+            corner(k, j);
+            corner(k, j + 1);
+            corner(k + 1, j + 1);
+        }
+    }
+    shape->end();
+    return shape;
+}
+
+std::unique_ptr<OGLVertexBuffer> cube()
+{
+    struct Face {
+        float color[3];
+        float normal[3];
+        float corners[4][3];
+    };
+    static constexpr Face faces[] = {
+        {{1, 0, 0}, {1, 0, 0}, {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}},
+        {{1, 0, 0}, {-1, 0, 0}, {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}},
+        {{0, 1, 0}, {0, 1, 0}, {{1, 1, 1}, {-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}}},
+        {{0, 1, 0}, {0, -1, 0}, {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}}},
+        {{0, 0, 1}, {0, 0, 1}, {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}}},
+        {{0, 0, 1}, {0, 0, -1}, {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}},
+    };
+    auto shape = std::make_unique<OGLVertexBuffer>(GL_QUADS, GL_STATIC_DRAW);
+    shape->begin();
+    for (const Face& face : faces) {
+        shape->color(face.color[0], face.color[1], face.color[2], 1);
+        shape->normal(face.normal[0], face.normal[1], face.normal[2]);
+        for (const auto& p : face.corners)
+            shape->vertex(p[0], p[1], p[2]);
+    }
+    shape->end();
+    return shape;
+}
+
+} // namespace
+
+PrimitiveBuffers::PrimitiveBuffers()
+{
+    createPrimitiveBuffers();
+}
+
+void PrimitiveBuffers::createPrimitiveBuffers()
+{
+    primCylinder = cylinder();
+    primCone = cone();
+    primSphere = sphere();
+    primCube = cube();
+}

@@ -1,0 +1,245 @@
+#include "GLReadback.h"
+#include "OGLOutputHooks.h"
+#include "QuonOGL/src/DualDepthPeeler.h"
+#include "QuonOGL/src/OGLFrameBuffer.h"
+#include "QuonOGL/src/OGLTexture.h"
+#include "support/ConsoleCapture.h"
+#include "support/GLTestContext.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rgb = std::array<double, 3>;
+
+constexpr Rgb red = {1, 0, 0}, blue = {0, 0, 1}, green = {0, 1, 0}, grey = {0.5, 0.5, 0.5};
+constexpr float alpha = 0.5f;
+// Screen-filling translucent squares at window depths 0.4 (near) and 0.6 (far).
+constexpr float nearZ = -0.2f, farZ = 0.2f;
+// One rounding of the 8-bit front blender, one of the back blender and one of the window.
+constexpr int tolerance = 3;
+
+struct Layer {
+    Rgb color;
+    float z;
+};
+
+Rgb over(const Rgb& front, double a, const Rgb& back)
+{
+    return {a * front[0] + (1 - a) * back[0], a * front[1] + (1 - a) * back[1], a * front[2] + (1 - a) * back[2]};
+}
+
+// Every pixel of the window is the colour within the tolerance.
+void expectImage(const GLTestContext& context, const Rgb& expected, const std::string& what)
+{
+    const std::vector<unsigned char> pixels = context.readPixels();
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(pixels[i + c] - int(std::lround(expected[c] * 255))));
+    EXPECT_LE(worst, tolerance) << what << ": centre pixel "
+                                << ::testing::PrintToString(pixelAt(pixels, context.width(), 32, 32));
+}
+
+// A peeler over the test window with an opaque layer of one colour at one depth.
+class PeelerScene : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        peeler = std::make_unique<DualDepthPeeler>();
+        peeler->resize(0, 0, viewportSize, viewportSize);
+        peeler->alpha = alpha;
+        setOpaque(grey, 1.0f);
+    }
+    void TearDown() override
+    {
+        peeler.reset();
+        opaqueColor.reset();
+        opaqueDepth.reset();
+        GLTest::TearDown();
+    }
+
+    void setOpaque(const Rgb& color, float depth)
+    {
+        const size_t texels = static_cast<size_t>(viewportSize) * viewportSize;
+        const std::vector<float> depths(texels, depth);
+        std::vector<unsigned char> colors;
+        for (size_t i = 0; i < texels; ++i)
+            colors.insert(colors.end(), {static_cast<unsigned char>(std::lround(color[0] * 255)),
+                                         static_cast<unsigned char>(std::lround(color[1] * 255)),
+                                         static_cast<unsigned char>(std::lround(color[2] * 255)), 255});
+        opaqueDepth = std::make_unique<OGLTexture>(viewportSize, viewportSize, depths.data(), GL_DEPTH_COMPONENT32F,
+                                                   GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST, GL_NEAREST,
+                                                   GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+        opaqueColor = std::make_unique<OGLTexture>(viewportSize, viewportSize, colors.data(), GL_RGBA8, GL_RGBA,
+                                                   GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D,
+                                                   GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+        peeler->opaqueDepthTexture = opaqueDepth->getId();
+        peeler->opaqueColorTexture = opaqueColor->getId();
+    }
+
+    void drawLayers(const std::vector<Layer>& layers)
+    {
+        peeler->sceneDraw = [layers] {
+            for (const Layer& layer : layers) {
+                glColor3d(layer.color[0], layer.color[1], layer.color[2]);
+                drawScreenSquare(layer.z);
+            }
+        };
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        peeler->render();
+    }
+
+    std::unique_ptr<DualDepthPeeler> peeler;
+    std::unique_ptr<OGLTexture> opaqueDepth, opaqueColor;
+};
+
+} // namespace
+
+TEST_F(PeelerScene, TwoTranslucentSquaresBlendTheSameInEitherOrder)
+{
+    OGLOutputHooks hooks;
+    ConsoleCapture console;
+    const struct {
+        const char* name;
+        Rgb opaque;
+        float opaqueDepth;
+        Rgb expected;
+        int passes; // until a pass adds no back layer
+    } cases[] = {
+        // Red over blue over the opaque grey behind both.
+        {"both in front of the opaque layer", grey, 1.0f, over(red, alpha, over(blue, alpha, grey)), 2},
+        // The opaque green between them hides the blue square.
+        {"far square hidden by the opaque layer", green, 0.5f, over(red, alpha, green), 2},
+    };
+    for (const auto& c : cases) {
+        setOpaque(c.opaque, c.opaqueDepth);
+        for (bool nearFirst : {true, false}) {
+            const Layer nearSquare{red, nearZ}, farSquare{blue, farZ};
+            drawLayers(nearFirst ? std::vector<Layer>{nearSquare, farSquare} : std::vector<Layer>{farSquare, nearSquare});
+            expectImage(*context, c.expected, std::string(c.name) + (nearFirst ? ", near first" : ", far first"));
+            EXPECT_EQ(peeler->passCount(), c.passes) << c.name;
+        }
+    }
+    EXPECT_TRUE(console.lines().empty()) << console.text();
+}
+
+TEST_F(PeelerScene, WithoutASceneFunctionOnlyTheBackgroundIsDrawn)
+{
+    peeler->backgroundColor = {0.2f, 0.4f, 0.6f};
+    peeler->sceneDraw = nullptr;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    peeler->render();
+    // Not even the opaque layer's quad: the image is the back blender's clear colour.
+    expectImage(*context, {0.2, 0.4, 0.6}, "no scene");
+    EXPECT_EQ(peeler->passCount(), 1);
+}
+
+TEST_F(PeelerScene, OnePassWithoutQueryShowsTheInitTargets)
+{
+    peeler->backgroundColor = {0.2f, 0.4f, 0.6f};
+    peeler->useOcclusionQuery = false;
+    peeler->maxPasses = 1;
+    drawLayers({{red, nearZ}});
+    EXPECT_EQ(peeler->passCount(), 0);
+    expectImage(*context, {0.2, 0.4, 0.6}, "no peel pass");
+}
+
+TEST_F(PeelerScene, PassesStopAtTheBoundEvenWhileTheQuerySeesSamples)
+{
+    // 20 squares and the opaque layer: ten passes peel two layers each, the eleventh the last one.
+    std::vector<Layer> layers;
+    for (int i = 0; i < 20; ++i)
+        layers.push_back({i % 2 ? red : blue, -0.95f + 0.09f * i});
+    peeler->maxPasses = 8;
+    drawLayers(layers);
+    EXPECT_EQ(peeler->passCount(), 7);
+    peeler->maxPasses = 16;
+    drawLayers(layers);
+    EXPECT_EQ(peeler->passCount(), 11);
+}
+
+TEST_F(PeelerScene, ResizeToTheSameSizeMovesOnlyTheFinalImage)
+{
+    peeler->resize(16, 8, viewportSize, viewportSize);
+    EXPECT_EQ(peeler->width(), viewportSize);
+    drawLayers({{red, nearZ}});
+    const std::vector<unsigned char> pixels = context->readPixels();
+    const Rgb expected = over(red, alpha, grey);
+    const Pixel shown = {int(std::lround(expected[0] * 255)), int(std::lround(expected[1] * 255)),
+                         int(std::lround(expected[2] * 255)), 255};
+    // Left of and below the offset the window keeps its clear colour.
+    EXPECT_EQ(pixelAt(pixels, viewportSize, 8, 40), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(pixels, viewportSize, 40, 4), (Pixel{0, 0, 0, 255}));
+    const Pixel inside = pixelAt(pixels, viewportSize, 40, 40);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(inside[c], shown[c], tolerance);
+    peeler->resize(0, 0, 32, 16);
+    EXPECT_EQ(peeler->width(), 32);
+    EXPECT_EQ(peeler->height(), 16);
+}
+
+TEST_F(PeelerScene, FinalImageGoesIntoTheFrameBufferThatWasCurrent)
+{
+    OGLTexture color(viewportSize, viewportSize, nullptr, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST,
+                     GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    OGLTexture depth(viewportSize, viewportSize, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST,
+                     GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    OGLFrameBuffer snapshot(color, depth);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    snapshot.bind();
+    peeler->finalIntoCurrentTarget = true;
+    peeler->sceneDraw = [] {
+        glColor3d(red[0], red[1], red[2]);
+        drawScreenSquare(nearZ);
+    };
+    peeler->render();
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), snapshot.getId());
+    snapshot.unbind();
+    std::vector<unsigned char> texels(static_cast<size_t>(viewportSize) * viewportSize * 4);
+    glBindTexture(GL_TEXTURE_2D, color.getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_NEAR(texels[0], 191, tolerance);
+    EXPECT_NEAR(texels[1], 64, tolerance);
+    EXPECT_EQ(pixelAt(context->readPixels(), viewportSize, 32, 32), (Pixel{0, 0, 0, 255}));
+}
+
+TEST(DualDepthPeeler, MissingShadersAreReportedAndNothingIsDrawn)
+{
+    GLTestContext context(64, 64);
+    if (!context.hasDisplay())
+        GTEST_SKIP() << context.reason();
+    ASSERT_TRUE(context.isValid()) << context.reason();
+    // "../shaders/DualDepthPeeling/" does not exist next to this working directory.
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path("run"));
+    WorkingDirectory inside(folder.path("run"));
+    OGLOutputHooks hooks;
+    ConsoleCapture console;
+    DualDepthPeeler peeler;
+    const std::string vertex = "Error: Vertex shader failed to compile";
+    const std::string fragment = "Error: Fragment shader failed to compile";
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{vertex, fragment, vertex, vertex, fragment, fragment, vertex,
+                                                         fragment, vertex, fragment}));
+    EXPECT_FALSE(peeler.isUsable());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    peeler.sceneDraw = [] { drawScreenSquare(); };
+    peeler.render();
+    EXPECT_EQ(peeler.passCount(), 0);
+    EXPECT_EQ(pixelAt(context.readPixels(), 64, 32, 32), (Pixel{0, 0, 0, 255}));
+}
