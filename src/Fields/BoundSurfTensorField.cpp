@@ -66,19 +66,18 @@ void BoundSurfTensorField::computeCornerFrames()
         vertexAngleSum[v] = sum;
         vertexAngleScale[v] = scale;
         double polar = 0.0;
-        for (auto c = v->corners.items.rbegin(); c != v->corners.items.rend(); ++c) {
-            const Corner* corner = *c;
-            cornerPolarStart[corner] = QuonMath::reduceAngle(polar);
-            polar = QuonMath::reduceAngle(polar + corner->angle / scale);
-            cornerPolarEnd[corner] = polar;
+        for (const Corner* c : v->corners) {
+            cornerPolarStart[c] = QuonMath::reduceAngle(polar);
+            polar = QuonMath::reduceAngle(polar + c->angle / scale);
+            cornerPolarEnd[c] = polar;
         }
         for (const Corner* c : v->corners) {
             cornerNextEdgeAngle[c] = QuonMath::reduceAngle(boundsurf::angleOf(c->next->localPos - c->localPos));
             cornerPrevEdgeAngle[c] = QuonMath::reduceAngle(boundsurf::angleOf(c->prev->localPos - c->localPos));
             cornerScaledAngle[c] = c->angle / scale;
             cornerAngleExcess[c] = c->angle / scale - c->angle;
-            cornerStartOffset[c] = QuonMath::angleDifference(wedgeStartEdgeAngle(c), cornerPolarStart[c]);
-            cornerEndOffset[c] = QuonMath::angleDifference(wedgeEndEdgeAngle(c), cornerPolarEnd[c]);
+            cornerStartOffset[c] = QuonMath::angleDifference(cornerNextEdgeAngle[c], cornerPolarStart[c]);
+            cornerEndOffset[c] = QuonMath::angleDifference(cornerPrevEdgeAngle[c], cornerPolarEnd[c]);
         }
     }
 }
@@ -148,7 +147,7 @@ void setBoundSurfVertexDirections(Vertex* v, const Vector2& direction, BoundSurf
 
 double BoundSurfTensorField::polarToTriangleRotation(const Corner* c, double alpha) const
 {
-    const double first = wedgeStartEdgeAngle(c);
+    const double first = cornerNextEdgeAngle[c];
     const double beta = QuonMath::angleDifference(alpha, first);
     const double inTriangle = beta + first;
     const double polar = beta / vertexAngleScale[c->vertex] + cornerPolarStart[c];
@@ -168,8 +167,8 @@ BoundSurfTensorField::EdgeMidpoints BoundSurfTensorField::edgeMidpoints(const Tr
         const Corner* next = t->corners[(i + 1) % 3];
         const Corner* prev = t->corners[(i + 2) % 3];
         m.position[i] = (next->localPos + prev->localPos) * 0.5;
-        // The edge ends the wedge of the next corner and starts the wedge of the previous one.
-        m.value[i] = (cornerEndValue[next] + cornerStartValue[prev]) * 0.5;
+        // The edge starts the wedge of the next corner and ends the wedge of the previous one.
+        m.value[i] = (cornerStartValue[next] + cornerEndValue[prev]) * 0.5;
     }
     return m;
 }
@@ -179,10 +178,10 @@ Vector2 BoundSurfTensorField::evaluate(const Triangle* t, const Vector2& localPo
     const EdgeMidpoints m = edgeMidpoints(t);
     int sub = -1;
     for (int k = 0; k < 3; ++k) {
-        // The segment M_b M_a cuts off corner k, which lies on its left in the clockwise frame.
+        // The segment M_a M_b cuts off corner k, which lies on its left.
         const Vector2& a = m.position[(k + 1) % 3];
         const Vector2& b = m.position[(k + 2) % 3];
-        if (boundsurf::dot(localPoint - b, (b - a).perp()) > 0.0)
+        if (boundsurf::dot(localPoint - a, (a - b).perp()) > 0.0)
             sub = k;
     }
     if (sub < 0) {

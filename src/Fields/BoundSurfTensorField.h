@@ -3,12 +3,12 @@
 // tetrahedral mesh. One complex value per surface vertex in the N-RoSy encoding: a direction of
 // angle θ and magnitude r is stored as r·(cos Nθ, sin Nθ), N = symmetryOrder (2 for lines).
 //
-// Values live in a polar frame per vertex: the corners around the vertex laid side by side,
-// each taking its angle divided by the vertex's angle scale, so the wedges of an interior vertex
-// fill 2π. Triangle frames run clockwise (Triangle::computeGeometry), so a wedge, swept
-// counter-clockwise like the tangent frame, starts on the edge to its corner's previous vertex
-// and ends on the edge to its next vertex, and the wedges follow Vertex::corners backwards. The
-// polar angle 0 of an interior vertex then lies along its tangentU.
+// Values live in a polar frame per vertex: the corners around the vertex, in the order of
+// Vertex::corners, laid side by side from polar angle 0, each taking its angle divided by the
+// vertex's angle scale, so the wedges of an interior vertex fill 2π. A wedge starts on the edge
+// to its corner's next vertex and ends on the edge to its previous vertex, which is
+// counter-clockwise in the triangle frames of a surface whose normals were computed
+// (TriMesh::computeNormals). The polar angle 0 of an interior vertex lies along its tangentU.
 //
 // The field owns its singularities, separatrix lines, point elements, tracer and fast marching;
 // the mesh and the 3D field are not owned.
@@ -153,10 +153,6 @@ public:
     BoundSurfSingularity* pickedSingularity = nullptr;
     TensorField3D* tensorField = nullptr;
 
-    // Angles of the wedge's two edges in the triangle frame: it starts on the edge to the
-    // previous corner's vertex (see the top of this file).
-    double wedgeStartEdgeAngle(const Corner* c) const { return cornerPrevEdgeAngle[c]; }
-    double wedgeEndEdgeAngle(const Corner* c) const { return cornerNextEdgeAngle[c]; }
     // The value of c's vertex seen from c's triangle along the triangle-frame direction alpha.
     QuonMath::Vector2 vertexValueAlong(const Corner* c, double alpha) const;
 

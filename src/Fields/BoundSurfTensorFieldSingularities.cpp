@@ -118,15 +118,14 @@ void BoundSurfTensorField::testTriangle(Triangle* t, GPVector<BoundSurfSingulari
             messages.push_back(formatLine("ERROR in midpoint calc: %e", mismatch));
     }
     for (int g = 0; g < 3; ++g) {
-        // The wedge starts on the edge to the previous corner, whose midpoint is M_(g+1).
-        const int first = (g + 1) % 3;
-        const int second = (g + 2) % 3;
+        // The wedge starts on the edge to the next corner, whose midpoint is M_(g+2).
+        const int first = (g + 2) % 3;
+        const int second = (g + 1) % 3;
         const CornerSubTriangle sub{this,           t->corners[g],  m.position[first], m.position[second],
                                     m.value[first], m.value[second], &messages};
         findCornerSingularities(sub, out);
     }
-    // Counter-clockwise, as the corner loops run.
-    findCentralSingularity(t, {m.position[0], m.position[2], m.position[1]}, {m.value[0], m.value[2], m.value[1]}, out);
+    findCentralSingularity(t, m.position, m.value, out);
 }
 
 int BoundSurfTensorField::countSingularities(const GPVector<Triangle>& triangleList) const
@@ -196,17 +195,17 @@ int BoundSurfTensorField::findCornerSingularities(const CornerSubTriangle& sub,
         return 0;
 
     // Rays from the vertex, counter-clockwise from the wedge's first edge, meet the far edge
-    // (0 at the previous corner's vertex, 1 at the next one's) and the midpoint segment at the
+    // (0 at the next corner's vertex, 1 at the previous one's) and the midpoint segment at the
     // same parameter.
     const Vector2& w = c->localPos;
-    const Vector2& from = c->prev->localPos;
-    const Vector2 along = c->next->localPos - from;
+    const Vector2& from = c->next->localPos;
+    const Vector2 along = c->prev->localPos - from;
     const double step = c->angle / cornerRaySteps;
     double t[cornerRaySteps + 1];
     t[0] = 0.0;
     t[cornerRaySteps] = 1.0;
     for (int i = 1; i < cornerRaySteps; ++i) {
-        const Vector2 d = boundsurf::unitComplex(wedgeStartEdgeAngle(c) + i * step);
+        const Vector2 d = boundsurf::unitComplex(cornerNextEdgeAngle[c] + i * step);
         const double across = along.x * d.y - along.y * d.x;
         const Vector2 q = w - from;
         t[i] = across == 0.0 ? t[i - 1] : (q.x * d.y - q.y * d.x) / across;

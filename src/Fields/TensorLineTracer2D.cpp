@@ -84,8 +84,8 @@ int TensorLineTracer2D::step()
             continue;
         if (c->edge->triangles.size() != 2)
             return reachedBorder;
-        // The frames run clockwise, so edgePerps point out of the triangle.
-        if (boundsurf::dot(direction, t->edgePerps[k]) > 0.0 && c->opposite) {
+        // In a counter-clockwise frame edgePerps point into the triangle.
+        if (boundsurf::dot(direction, t->edgePerps[k]) <= 0.0 && c->opposite) {
             crossEdge(k, from + (to - from) * alongStep);
             followField();
             return advanced;

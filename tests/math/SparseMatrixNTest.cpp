@@ -364,6 +364,17 @@ TEST(IndexSorting, ArgsortAndReorder)
     EXPECT_EQ(MathHookCapture::messages(), (std::vector<std::string>{"ERROR: values/reorder std::vector mismatch."}));
 }
 
+TEST(IndexSorting, ArgsortDoublesOrdersPositionsByValue)
+{
+    const double values[] = {0.5, -2.0, 0.5, 3.0, -1e-300};
+    int indices[5] = {};
+    argsortDoubles(values, 5, indices);
+    EXPECT_EQ(std::vector<int>(indices, indices + 5), (std::vector<int>{1, 4, 0, 2, 3}));
+    int untouched[1] = {42};
+    argsortDoubles(values, 0, untouched);
+    EXPECT_EQ(untouched[0], 42);
+}
+
 TEST(SparseMatrixNSolve, IteratesDoNotDependOnThreadCount)
 {
     const int n = 20000;
