@@ -11,6 +11,8 @@
 #include "math/Stopwatch.h"
 #include "math/VectorN.h"
 
+#include <vector>
+
 using QuonMath::SparseMatrixN;
 using QuonMath::Vector2;
 using QuonMath::VectorN;
@@ -21,43 +23,79 @@ constexpr int solveIterations = 1500;
 constexpr double solveTolerance = 1e-6;
 constexpr double smoothTolerance = 1e-10;
 constexpr int solveVerbose = 1;
+// Vertices per chunk of the parallel assembly.
+constexpr int parallelVertexChunk = 4096;
 
 } // namespace
 
 void BoundSurfTensorField::buildSolveSystem(SparseMatrixN& matrix, VectorN& rightSide, VectorN& start) const
 {
-    matrix.beginLoading();
-    auto setEntry = [&matrix](int row, int column, double value) { matrix.setElement(row, column, value); };
-    for (const Vertex* k : mesh->vertices) {
-        const int row = 3 * k->index;
-        for (int c = 0; c < 3; ++c) {
-            matrix.setElement(row + c, row + c, 1.0);
-            rightSide[row + c] = 0.0;
-        }
-        start[row] = vertexValue[k].x;
-        start[row + 1] = vertexValue[k].y;
-        start[row + 2] = vertexMean[k];
-        if (vertexConstrained[k]) {
-            rightSide[row] = vertexValue[k].x;
-            rightSide[row + 1] = vertexValue[k].y;
-            rightSide[row + 2] = vertexMean[k];
+    const QuonMath::GPVector<Vertex>& vertices = mesh->vertices;
+    const int n = static_cast<int>(vertices.size());
+    // Every vertex's couplings to its neighbours, computed once in parallel, then the rows.
+    std::vector<size_t> first(static_cast<size_t>(n) + 1, 0);
+    for (int k = 0; k < n; ++k)
+        first[k + 1] = first[k] + vertices[k]->neighbors.size();
+    std::vector<NeighborCoupling> couplings(first[n]);
+    std::vector<int32_t> rowLength(3 * static_cast<size_t>(n), 0);
+#pragma omp parallel for schedule(dynamic, parallelVertexChunk) if (n >= parallelVertexChunk)
+    for (int k = 0; k < n; ++k) {
+        const Vertex* v = vertices[k];
+        const int row = 3 * k;
+        start[row] = vertexValue[v].x;
+        start[row + 1] = vertexValue[v].y;
+        start[row + 2] = vertexMean[v];
+        if (vertexConstrained[v]) {
+            rightSide[row] = vertexValue[v].x;
+            rightSide[row + 1] = vertexValue[v].y;
+            rightSide[row + 2] = vertexMean[v];
             continue;
         }
-        for (const Vertex* j : k->neighbors) {
-            const NeighborCoupling coupling = coupleNeighbors(k, j);
+        Vector2 carried;
+        double mean = 0.0;
+        int32_t freeNeighbors = 0;
+        NeighborCoupling* coupling = &couplings[first[k]];
+        for (const Vertex* j : v->neighbors) {
+            *coupling = coupleNeighbors(v, j);
             if (vertexConstrained[j]) {
-                const Vector2 carried =
-                    boundsurf::complexProduct(vertexValue[j], boundsurf::unitComplex(coupling.rotation));
-                rightSide[row] += coupling.weight * carried.x;
-                rightSide[row + 1] += coupling.weight * carried.y;
-                rightSide[row + 2] += coupling.weight * vertexMean[j];
+                carried = carried + boundsurf::complexProduct(vertexValue[j], boundsurf::unitComplex(coupling->rotation)) *
+                                        coupling->weight;
+                mean += coupling->weight * vertexMean[j];
             } else {
-                rotationBlock(setEntry, row, 3 * j->index, coupling.weight, coupling.rotation);
-                matrix.setElement(row + 2, 3 * j->index + 2, -coupling.weight);
+                ++freeNeighbors;
             }
+            ++coupling;
         }
+        rightSide[row] = carried.x;
+        rightSide[row + 1] = carried.y;
+        rightSide[row + 2] = mean;
+        rowLength[row] = rowLength[row + 1] = 2 * freeNeighbors;
+        rowLength[row + 2] = freeNeighbors;
     }
-    matrix.endLoading();
+    matrix.assembleRows(rowLength, [&](int32_t row, int32_t* columns, double* values) {
+        const int k = row / 3;
+        const int part = row % 3;
+        const Vertex* v = vertices[k];
+        if (vertexConstrained[v])
+            return 1.0;
+        // One row of each free neighbour's block: −w·R(ψ) for the value, −w for the mean.
+        auto write = [&](int r, int column, double value) {
+            if (r == row) {
+                *columns++ = column;
+                *values++ = value;
+            }
+        };
+        for (size_t c = first[k]; c < first[k + 1]; ++c) {
+            const NeighborCoupling& coupling = couplings[c];
+            if (vertexConstrained[vertices[coupling.column]])
+                continue;
+            if (part == 2)
+                write(row, 3 * coupling.column + 2, -coupling.weight);
+            else
+                rotationBlock(write, 3 * k, 3 * coupling.column, coupling.weight, coupling.rotation);
+        }
+        return 1.0;
+    });
 }
 
 void BoundSurfTensorField::solve()

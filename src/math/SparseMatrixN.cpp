@@ -9,10 +9,6 @@ namespace QuonMath {
 
 namespace {
 
-// Below this many rows or entries a loop runs on the calling thread: starting the thread
-// team would cost more than the loop.
-constexpr int32_t parallelMinimumSize = 4096;
-
 // Diagonal entries at most this large in magnitude are not divided by.
 constexpr double preconditionerTolerance = 1e-13;
 
@@ -21,7 +17,7 @@ void addScaled(VectorN& y, double s, const VectorN& x)
 {
     double* yv = y.values.data();
     const double* xv = x.values.data();
-#pragma omp parallel for schedule(static) if (y.n >= parallelMinimumSize)
+#pragma omp parallel for schedule(static) if (y.n >= SparseMatrixN::parallelMinimumSize)
     for (int32_t i = 0; i < y.n; ++i)
         yv[i] += s * xv[i];
 }
@@ -32,7 +28,7 @@ void sumScaled(VectorN& out, const VectorN& x, double s, const VectorN& y)
     double* ov = out.values.data();
     const double* xv = x.values.data();
     const double* yv = y.values.data();
-#pragma omp parallel for schedule(static) if (out.n >= parallelMinimumSize)
+#pragma omp parallel for schedule(static) if (out.n >= SparseMatrixN::parallelMinimumSize)
     for (int32_t i = 0; i < out.n; ++i)
         ov[i] = xv[i] + s * yv[i];
 }
@@ -42,7 +38,7 @@ void scaleAndAdd(VectorN& y, double s, const VectorN& x)
 {
     double* yv = y.values.data();
     const double* xv = x.values.data();
-#pragma omp parallel for schedule(static) if (y.n >= parallelMinimumSize)
+#pragma omp parallel for schedule(static) if (y.n >= SparseMatrixN::parallelMinimumSize)
     for (int32_t i = 0; i < y.n; ++i)
         yv[i] = s * yv[i] + xv[i];
 }
@@ -173,6 +169,48 @@ void SparseMatrixN::multiplyTransposed(const VectorN& x, VectorN& y) const
             y.values[index[k]] += values[k] * x.values[i];
 }
 
+void sortRowEntries(int32_t* columns, double* values, int32_t count)
+{
+    // Rows are short: an insertion sort is stable and allocates nothing.
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t column = columns[i];
+        const double value = values[i];
+        int32_t j = i - 1;
+        for (; j >= 0 && columns[j] > column; --j) {
+            columns[j + 1] = columns[j];
+            values[j + 1] = values[j];
+        }
+        columns[j + 1] = column;
+        values[j + 1] = value;
+    }
+}
+
+SparseMatrixN SparseMatrixN::transposed() const
+{
+    SparseMatrixN t(n);
+    const int32_t stored = index[n];
+    t.values.assign(values.begin(), values.begin() + n + 1);
+    t.values.resize(static_cast<size_t>(stored));
+    t.index.assign(static_cast<size_t>(stored), 0);
+    // Entries per column, then where each column's row of Aᵀ starts.
+    std::vector<int32_t> next(static_cast<size_t>(n) + 1, 0);
+    for (int32_t k = n + 1; k < stored; ++k)
+        ++next[index[k] + 1];
+    t.index[0] = n + 1;
+    for (int32_t col = 0; col < n; ++col)
+        t.index[col + 1] = t.index[col] + next[col + 1];
+    for (int32_t col = 0; col < n; ++col)
+        next[col] = t.index[col];
+    for (int32_t row = 0; row < n; ++row) {
+        for (int32_t k = index[row]; k < index[row + 1]; ++k) {
+            const int32_t at = next[index[k]]++;
+            t.values[at] = values[k];
+            t.index[at] = row;
+        }
+    }
+    return t;
+}
+
 void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
 {
     if (r.n != n || z.n != n) {
@@ -210,6 +248,8 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         x.values.assign(static_cast<size_t>(n), 0.0);
         return;
     }
+    // Aᵀ stored once, so its products run in parallel like those of A.
+    const SparseMatrixN transpose = transposed();
     VectorN r(n), rt(b), z(n), zt(n), p(n), pt(n), q(n), qt(n), xNext(n);
     multiply(x, q);
     r = b - q;
@@ -244,7 +284,7 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             reportBreakdown(iteration, "the search directions are conjugate to zero");
             break;
         }
-        multiplyTransposed(pt, qt);
+        transpose.multiply(pt, qt);
         sumScaled(xNext, x, alpha, p);
         addScaled(r, -alpha, q);
         addScaled(rt, -alpha, qt);

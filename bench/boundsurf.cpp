@@ -1,0 +1,243 @@
+// The boundary-surface field on geodesic icospheres: the harmonic solve of a design beside
+// Eigen's BiCGSTAB on the same system (same start, tolerance and iteration limit), and the
+// singularity search in triangles per second at two sizes.
+
+#include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/MathOutput.h"
+#include "math/SparseMatrixN.h"
+#include "math/VectorN.h"
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseCore>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using QuonMath::SparseMatrixN;
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+using QuonMath::VectorN;
+
+namespace {
+
+// 10·317² + 2 = 1 004 892 vertices, and a sphere of a quarter of that.
+constexpr int largeFrequency = 317;
+constexpr int smallFrequency = 159;
+// Every this many vertices one is fixed by the design; the rest is interpolated.
+constexpr int constraintStride = 97;
+// What BoundSurfTensorField::solve passes to the solver.
+constexpr int solveIterations = 1500;
+constexpr double solveTolerance = 1e-6;
+
+void silenceConsole()
+{
+    setConsoleSink([](const std::string&, bool) {});
+}
+
+// The last iteration count the solver printed.
+int printedIterations = -1;
+
+int readIterations(const char* text)
+{
+    std::sscanf(text, "Iterations = %d", &printedIterations);
+    return 0;
+}
+
+// A sphere with only what the field reads: corners, frames, tangent frames and weight sums (the
+// full build also smooths curvature line fields, which costs far more than the field itself).
+std::unique_ptr<TriMesh> sphereSurface(int frequency)
+{
+    auto mesh = trimesh_fixtures::makeGeodesicSphere(frequency);
+    mesh->build(false);
+    const int triangles = static_cast<int>(mesh->triangles.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < triangles; ++i)
+        mesh->triangles[i]->computeGeometry();
+    const int vertices = static_cast<int>(mesh->vertices.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < vertices; ++i) {
+        mesh->vertices[i]->buildTangentFrame();
+        mesh->vertices[i]->accumulateWeightSums();
+    }
+    return mesh;
+}
+
+// The line field of a fixed direction projected onto the tangent planes, turned by a smooth
+// wave so that the sphere carries a few singularities.
+Vector2 designValue(const Vertex* v)
+{
+    const Vector3 direction = Vector3(0.3, 0.2, 1.0).normalized();
+    const Vector2 d = v->worldToTangent(v->projectToTangentPlane(direction));
+    const Vector3& p = v->position;
+    const double a = 2.0 * std::atan2(d.y, d.x) + 3.0 * std::sin(4.0 * p.x + 2.0 * p.y);
+    return {std::cos(a), std::sin(a)};
+}
+
+struct SphereField {
+    std::unique_ptr<TriMesh> mesh;
+    std::unique_ptr<BoundSurfTensorField> field;
+
+    explicit SphereField(int frequency) : mesh(sphereSurface(frequency))
+    {
+        field = std::make_unique<BoundSurfTensorField>(mesh.get());
+    }
+
+    // Every vertex at its design value.
+    void setDesign()
+    {
+        for (Vertex* v : mesh->vertices) {
+            const Vector2 value = designValue(v);
+            field->setVertexValue(v, value.x, value.y);
+        }
+    }
+
+    // As a design leaves it before the solve: a sparse set of fixed vertices, the rest zero.
+    void setConstraints()
+    {
+        for (Vertex* v : mesh->vertices) {
+            const bool fixed = v->index % constraintStride == 0;
+            field->vertexConstrained[v] = fixed;
+            const Vector2 value = fixed ? designValue(v) : Vector2();
+            field->setVertexValue(v, value.x, value.y);
+            field->vertexMean[v] = fixed ? 1.0 : 0.0;
+        }
+    }
+};
+
+SphereField& sphere(int frequency)
+{
+    static std::map<int, std::unique_ptr<SphereField>> made;
+    auto& entry = made[frequency];
+    if (!entry) {
+        silenceConsole();
+        entry = std::make_unique<SphereField>(frequency);
+    }
+    return *entry;
+}
+
+// The solve's system, built once for both solvers.
+struct DesignSystem {
+    SparseMatrixN matrix;
+    VectorN rightSide;
+    VectorN start;
+    Eigen::SparseMatrix<double, Eigen::RowMajor> eigenMatrix;
+
+    explicit DesignSystem(SphereField& s)
+        : matrix(3 * static_cast<int>(s.mesh->vertices.size())), rightSide(matrix.n), start(matrix.n)
+    {
+        s.setConstraints();
+        s.field->buildSolveSystem(matrix, rightSide, start);
+        Eigen::SparseMatrix<double> columnMajor;
+        matrix.toEigen(columnMajor);
+        eigenMatrix = columnMajor;
+        eigenMatrix.makeCompressed();
+    }
+
+    double residual(const double* x) const
+    {
+        const Eigen::Map<const Eigen::VectorXd> xv(x, matrix.n);
+        const Eigen::Map<const Eigen::VectorXd> b(rightSide.values.data(), matrix.n);
+        return (b - eigenMatrix * xv).norm() / b.norm();
+    }
+};
+
+DesignSystem& designSystem()
+{
+    static DesignSystem system(sphere(largeFrequency));
+    return system;
+}
+
+void BM_BuildSolveSystem(benchmark::State& state)
+{
+    SphereField& s = sphere(largeFrequency);
+    s.setConstraints();
+    for (auto _ : state) {
+        SparseMatrixN matrix(3 * static_cast<int>(s.mesh->vertices.size()));
+        VectorN rightSide(matrix.n), start(matrix.n);
+        s.field->buildSolveSystem(matrix, rightSide, start);
+        benchmark::DoNotOptimize(matrix.values.data());
+    }
+    state.counters["vertices"] = s.mesh->vertices.size();
+}
+
+void BM_SparseMatrixNSolve(benchmark::State& state)
+{
+    DesignSystem& system = designSystem();
+    QuonMath::mathMessageHook = readIterations;
+    VectorN x(system.matrix.n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        x = system.start;
+        state.ResumeTiming();
+        system.matrix.solveInPlace(system.rightSide, x, solveIterations, 1, solveTolerance);
+    }
+    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
+    state.counters["iterations"] = printedIterations;
+    state.counters["residual"] = system.residual(x.values.data());
+    state.counters["unknowns"] = system.matrix.n;
+}
+
+void BM_EigenBiCGSTAB(benchmark::State& state)
+{
+    DesignSystem& system = designSystem();
+    const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.matrix.n);
+    const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.matrix.n);
+    Eigen::VectorXd x;
+    int iterations = 0;
+    for (auto _ : state) {
+        Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
+        solver.setTolerance(solveTolerance);
+        solver.setMaxIterations(solveIterations);
+        solver.compute(system.eigenMatrix);
+        x = solver.solveWithGuess(b, start);
+        iterations = static_cast<int>(solver.iterations());
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["residual"] = system.residual(x.data());
+    state.counters["unknowns"] = system.matrix.n;
+}
+
+// The whole solve as the design panel runs it: system, solver and writing the values back.
+void BM_FieldSolve(benchmark::State& state)
+{
+    SphereField& s = sphere(largeFrequency);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.setConstraints();
+        state.ResumeTiming();
+        s.field->solve();
+    }
+    state.counters["vertices"] = s.mesh->vertices.size();
+}
+
+void BM_FindSingularities(benchmark::State& state)
+{
+    SphereField& s = sphere(static_cast<int>(state.range(0)));
+    s.setDesign();
+    for (auto _ : state)
+        s.field->findSingularities();
+    state.SetItemsProcessed(state.iterations() * s.mesh->triangles.size());
+    state.SetComplexityN(s.mesh->triangles.size());
+    state.counters["triangles"] = s.mesh->triangles.size();
+    state.counters["singularities"] = s.field->singularities.size();
+}
+
+} // namespace
+
+BENCHMARK(BM_FindSingularities)
+    ->Arg(smallFrequency)
+    ->Arg(largeFrequency)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildSolveSystem)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparseMatrixNSolve)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenBiCGSTAB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldSolve)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
