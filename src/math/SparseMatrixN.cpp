@@ -12,35 +12,24 @@ namespace {
 // Diagonal entries at most this large in magnitude are not divided by.
 constexpr double preconditionerTolerance = 1e-13;
 
-// y = y + s·x, parallel over entries.
-void addScaled(VectorN& y, double s, const VectorN& x)
+// r / diagonal, or r itself when the diagonal is (almost) zero.
+double preconditioned(double diagonal, double r)
+{
+    return std::fabs(diagonal) > preconditionerTolerance ? r / diagonal : r;
+}
+
+// y = s·y + x and yt = s·yt + xt, parallel over entries.
+void scaleAndAdd(VectorN& y, double s, const VectorN& x, VectorN& yt, const VectorN& xt)
 {
     double* yv = y.values.data();
     const double* xv = x.values.data();
+    double* ytv = yt.values.data();
+    const double* xtv = xt.values.data();
 #pragma omp parallel for schedule(static) if (y.n >= SparseMatrixN::parallelMinimumSize)
-    for (int32_t i = 0; i < y.n; ++i)
-        yv[i] += s * xv[i];
-}
-
-// out = x + s·y, parallel over entries.
-void sumScaled(VectorN& out, const VectorN& x, double s, const VectorN& y)
-{
-    double* ov = out.values.data();
-    const double* xv = x.values.data();
-    const double* yv = y.values.data();
-#pragma omp parallel for schedule(static) if (out.n >= SparseMatrixN::parallelMinimumSize)
-    for (int32_t i = 0; i < out.n; ++i)
-        ov[i] = xv[i] + s * yv[i];
-}
-
-// y = s·y + x, parallel over entries.
-void scaleAndAdd(VectorN& y, double s, const VectorN& x)
-{
-    double* yv = y.values.data();
-    const double* xv = x.values.data();
-#pragma omp parallel for schedule(static) if (y.n >= SparseMatrixN::parallelMinimumSize)
-    for (int32_t i = 0; i < y.n; ++i)
+    for (int32_t i = 0; i < y.n; ++i) {
         yv[i] = s * yv[i] + xv[i];
+        ytv[i] = s * ytv[i] + xtv[i];
+    }
 }
 
 void reportBreakdown(int iteration, const char* reason)
@@ -222,7 +211,7 @@ void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
     double* zv = z.values.data();
 #pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
     for (int32_t i = 0; i < n; ++i)
-        zv[i] = std::fabs(diag[i]) > preconditionerTolerance ? rv[i] / diag[i] : rv[i];
+        zv[i] = preconditioned(diag[i], rv[i]);
 }
 
 VectorN SparseMatrixN::solve(const VectorN& b, double tol, int itmax) const
@@ -255,13 +244,18 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
     r = b - q;
     applyPreconditioner(r, z);
 
+    // The vector updates of a step are fused into as few sweeps as possible, each with the
+    // reduction that follows it: the solver is bound by memory traffic.
+    const double* diag = values.data();
     double err = r.norm() / bnrm;
     double rhoPrevious = 1.0;
     int iterations = 0;
     for (;;) {
         const int iteration = iterations + 1;
-        applyPreconditioner(rt, zt);
-        const double rho = VectorN::dot(z, rt);
+        const double rho = blockOrderedSum(n, [&](int32_t i) {
+            zt.values[i] = preconditioned(diag[i], rt.values[i]);
+            return z.values[i] * rt.values[i];
+        });
         if (rho == 0.0 || !std::isfinite(rho)) {
             // A residual that is zero or already meets the tolerance is no breakdown.
             if (err != 0.0 && !(err < tol))
@@ -273,8 +267,7 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             pt = zt;
         } else {
             const double beta = rho / rhoPrevious;
-            scaleAndAdd(p, beta, z);
-            scaleAndAdd(pt, beta, zt);
+            scaleAndAdd(p, beta, z, pt, zt);
         }
         rhoPrevious = rho;
         multiply(p, q);
@@ -285,11 +278,14 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             break;
         }
         transpose.multiply(pt, qt);
-        sumScaled(xNext, x, alpha, p);
-        addScaled(r, -alpha, q);
-        addScaled(rt, -alpha, qt);
-        applyPreconditioner(r, z);
-        const double stepErr = r.norm() / bnrm;
+        const double residualSquared = blockOrderedSum(n, [&](int32_t i) {
+            xNext.values[i] = x.values[i] + alpha * p.values[i];
+            r.values[i] += -alpha * q.values[i];
+            rt.values[i] += -alpha * qt.values[i];
+            z.values[i] = preconditioned(diag[i], r.values[i]);
+            return r.values[i] * r.values[i];
+        });
+        const double stepErr = std::sqrt(residualSquared) / bnrm;
         if (!std::isfinite(stepErr)) {
             reportBreakdown(iteration, "the error estimate is not finite");
             break;
