@@ -206,12 +206,15 @@ void BM_EigenBiCGSTAB(benchmark::State& state)
 void BM_FieldSolve(benchmark::State& state)
 {
     SphereField& s = sphere(largeFrequency);
+    QuonMath::mathMessageHook = readIterations;
     for (auto _ : state) {
         state.PauseTiming();
         s.setConstraints();
         state.ResumeTiming();
         s.field->solve();
     }
+    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
+    state.counters["iterations"] = printedIterations;
     state.counters["vertices"] = s.mesh->vertices.size();
 }
 

@@ -25,7 +25,7 @@ void scaleAndAdd(VectorN& y, double s, const VectorN& x, VectorN& yt, const Vect
     const double* xv = x.values.data();
     double* ytv = yt.values.data();
     const double* xtv = xt.values.data();
-#pragma omp parallel for schedule(static) if (y.n >= SparseMatrixN::parallelMinimumSize)
+#pragma omp parallel for schedule(dynamic, SparseMatrixN::parallelMinimumSize) if (y.n >= SparseMatrixN::parallelMinimumSize)
     for (int32_t i = 0; i < y.n; ++i) {
         yv[i] = s * yv[i] + xv[i];
         ytv[i] = s * ytv[i] + xtv[i];
@@ -116,12 +116,8 @@ VectorN SparseMatrixN::operator*(const VectorN& x) const
         return VectorN();
     }
     VectorN y(n);
-    for (int32_t i = 0; i < n; ++i) {
-        double sum = values[i] * x.values[i];
-        for (int32_t k = index[i]; k < index[i + 1]; ++k)
-            sum += values[k] * x.values[index[k]];
-        y.values[i] = sum;
-    }
+    for (int32_t i = 0; i < n; ++i)
+        y.values[i] = rowProduct(i, x.values.data());
     return y;
 }
 
@@ -131,18 +127,11 @@ void SparseMatrixN::multiply(const VectorN& x, VectorN& y) const
         mathPrintError("Error: Mismatched Dimensions.\n");
         return;
     }
-    const double* v = values.data();
-    const int32_t* ix = index.data();
     const double* xv = x.values.data();
     double* yv = y.values.data();
-#pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
-    for (int32_t i = 0; i < n; ++i) {
-        double sum = v[i] * xv[i];
-        const int32_t end = ix[i + 1];
-        for (int32_t k = ix[i]; k < end; ++k)
-            sum += v[k] * xv[ix[k]];
-        yv[i] = sum;
-    }
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+    for (int32_t i = 0; i < n; ++i)
+        yv[i] = rowProduct(i, xv);
 }
 
 void SparseMatrixN::multiplyTransposed(const VectorN& x, VectorN& y) const
@@ -209,7 +198,7 @@ void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
     const double* diag = values.data();
     const double* rv = r.values.data();
     double* zv = z.values.data();
-#pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
     for (int32_t i = 0; i < n; ++i)
         zv[i] = preconditioned(diag[i], rv[i]);
 }
@@ -270,8 +259,10 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             scaleAndAdd(p, beta, z, pt, zt);
         }
         rhoPrevious = rho;
-        multiply(p, q);
-        const double ptq = VectorN::dot(pt, q);
+        const double ptq = blockOrderedSum(n, [&](int32_t i) {
+            q.values[i] = rowProduct(i, p.values.data());
+            return pt.values[i] * q.values[i];
+        });
         const double alpha = rho / ptq;
         if (ptq == 0.0 || !std::isfinite(alpha)) {
             reportBreakdown(iteration, "the search directions are conjugate to zero");

@@ -23,7 +23,8 @@ namespace QuonMath {
 class SparseMatrixN {
 public:
     // Below this many rows or entries a loop runs on the calling thread: starting the thread
-    // team would cost more than the loop.
+    // team would cost more than the loop. Longer loops are handed out in chunks of this size as
+    // threads come free, so a core busy with other work does not hold up the others.
     static constexpr int32_t parallelMinimumSize = 4096;
 
     int32_t n = 0;
@@ -70,6 +71,16 @@ public:
     // non-finite error) is reported and x keeps the last finite iterate. With verbose > 0 prints
     // the final error estimate and the iteration count.
     void solveInPlace(const VectorN& b, VectorN& x, int itmax, int verbose, double tol) const;
+
+    // Row i of A times x.
+    double rowProduct(int32_t i, const double* x) const
+    {
+        double sum = values[i] * x[i];
+        const int32_t end = index[i + 1];
+        for (int32_t k = index[i]; k < end; ++k)
+            sum += values[k] * x[index[k]];
+        return sum;
+    }
 
     // Fills target (resized to n × n) with the diagonal and every stored entry, duplicates summed.
     void toEigen(Eigen::SparseMatrix<double>& target) const;

@@ -10,7 +10,8 @@
 namespace QuonMath {
 
 // Sums term(i) for i in [0, count) in fixed blocks whose partial sums are added in block order,
-// so the rounding does not depend on how many threads share the blocks. term may also write
+// so the rounding does not depend on how many threads share the blocks. Blocks are handed out
+// as threads come free. term may also write
 // entry i of other vectors, which lets a pass update vectors and reduce in one sweep.
 template <class Term>
 double blockOrderedSum(int32_t count, Term term)
@@ -18,7 +19,7 @@ double blockOrderedSum(int32_t count, Term term)
     constexpr int32_t blockSize = 4096;
     const int32_t blocks = (count + blockSize - 1) / blockSize;
     std::vector<double> partial(static_cast<size_t>(blocks), 0.0);
-#pragma omp parallel for schedule(static) if (blocks > 1)
+#pragma omp parallel for schedule(dynamic) if (blocks > 1)
     for (int32_t block = 0; block < blocks; ++block) {
         const int32_t end = std::min(count, (block + 1) * blockSize);
         double sum = 0.0;

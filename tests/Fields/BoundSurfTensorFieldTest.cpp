@@ -69,6 +69,21 @@ TEST(BoundSurfTensorField, TinyValueKeepsItsValueButHasNoDirectionOrCornerData)
     }
 }
 
+TEST(BoundSurfTensorField, DirectionsWrittenDirectlyLeaveTheValueAlone)
+{
+    SurfaceField s = flatPatch(2, 1.0);
+    BoundSurfTensorField& f = *s.field;
+    Vertex* v = s.mesh->vertices[1];
+    f.setVertexValue(v, 0.5, 0.5);
+    setBoundSurfVertexDirections(v, {0.0, 2.0}, &f, {1e-14, 0.0});
+    expectNear(f.vertexDirection[v], {0.0, 2.0}, 0.0);
+    expectNear(f.vertexPerpDirection[v], {0.0, 0.0}, 0.0);
+    expectNear(f.vertexValue[v], {0.5, 0.5}, 0.0);
+    setBoundSurfVertexValue(&f, 0.0, -1.0, v);
+    expectNear(f.vertexValue[v], {0.0, -1.0}, 0.0);
+    expectNear(f.vertexDirection[v], {std::cos(0.75 * pi), std::sin(0.75 * pi)}, 1e-15);
+}
+
 TEST(BoundSurfTensorField, ValueGivesHalfAngleDirectionAndCarriedCornerValues)
 {
     SurfaceField s = flatPatch(3, 1.0);
