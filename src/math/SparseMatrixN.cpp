@@ -18,20 +18,6 @@ double preconditioned(double diagonal, double r)
     return std::fabs(diagonal) > preconditionerTolerance ? r / diagonal : r;
 }
 
-// y = s·y + x and yt = s·yt + xt, parallel over entries.
-void scaleAndAdd(VectorN& y, double s, const VectorN& x, VectorN& yt, const VectorN& xt)
-{
-    double* yv = y.values.data();
-    const double* xv = x.values.data();
-    double* ytv = yt.values.data();
-    const double* xtv = xt.values.data();
-#pragma omp parallel for schedule(dynamic, SparseMatrixN::parallelMinimumSize) if (y.n >= SparseMatrixN::parallelMinimumSize)
-    for (int32_t i = 0; i < y.n; ++i) {
-        yv[i] = s * yv[i] + xv[i];
-        ytv[i] = s * ytv[i] + xtv[i];
-    }
-}
-
 void reportBreakdown(int iteration, const char* reason)
 {
     mathPrintError("Error: Solver breakdown in iteration %d: %s.\n", iteration, reason);
@@ -228,35 +214,37 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
     }
     // Aᵀ stored once, so its products run in parallel like those of A.
     const SparseMatrixN transpose = transposed();
-    VectorN r(n), rt(b), z(n), zt(n), p(n), pt(n), q(n), qt(n), xNext(n);
+    VectorN r(n), rt(b), p(n), pt(n), q(n), qt(n), xNext(n);
     multiply(x, q);
     r = b - q;
-    applyPreconditioner(r, z);
 
     // The vector updates of a step are fused into as few sweeps as possible, each with the
-    // reduction that follows it: the solver is bound by memory traffic.
+    // reduction that follows it, and the preconditioned residuals z and z̃ are recomputed where
+    // they are read instead of being stored: the solver is bound by memory traffic.
     const double* diag = values.data();
     double err = r.norm() / bnrm;
     double rhoPrevious = 1.0;
     int iterations = 0;
     for (;;) {
         const int iteration = iterations + 1;
-        const double rho = blockOrderedSum(n, [&](int32_t i) {
-            zt.values[i] = preconditioned(diag[i], rt.values[i]);
-            return z.values[i] * rt.values[i];
-        });
+        const double rho = blockOrderedSum(
+            n, [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; });
         if (rho == 0.0 || !std::isfinite(rho)) {
             // A residual that is zero or already meets the tolerance is no breakdown.
             if (err != 0.0 && !(err < tol))
                 reportBreakdown(iteration, "rho is zero or not finite");
             break;
         }
-        if (iteration == 1) {
-            p = z;
-            pt = zt;
-        } else {
-            const double beta = rho / rhoPrevious;
-            scaleAndAdd(p, beta, z, pt, zt);
+        // The first directions are z and z̃ themselves.
+        const double beta = iteration == 1 ? 0.0 : rho / rhoPrevious;
+        double* pv = p.values.data();
+        double* ptv = pt.values.data();
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+        for (int32_t i = 0; i < n; ++i) {
+            const double z = preconditioned(diag[i], r.values[i]);
+            const double zt = preconditioned(diag[i], rt.values[i]);
+            pv[i] = iteration == 1 ? z : beta * pv[i] + z;
+            ptv[i] = iteration == 1 ? zt : beta * ptv[i] + zt;
         }
         rhoPrevious = rho;
         const double ptq = blockOrderedSum(n, [&](int32_t i) {
@@ -273,7 +261,6 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             xNext.values[i] = x.values[i] + alpha * p.values[i];
             r.values[i] += -alpha * q.values[i];
             rt.values[i] += -alpha * qt.values[i];
-            z.values[i] = preconditioned(diag[i], r.values[i]);
             return r.values[i] * r.values[i];
         });
         const double stepErr = std::sqrt(residualSquared) / bnrm;

@@ -182,6 +182,19 @@ TEST(BoundSurfSingularity, CentralSingularityLiesAtTheZeroOfTheInterpolation)
     }
 }
 
+// A field without a gradient has no separatrix cubic: no directions rather than roots of 0 = 0.
+TEST(BoundSurfSingularity, ConstantFieldAroundAPointGivesNoSeparatrixDirections)
+{
+    SurfaceField s = flatPatch(4, 1.0);
+    setFlatLines(*s.field, 0.5);
+    Triangle* t = triangleNear(*s.mesh, 2.0, 1.7);
+    BoundSurfSingularity point(t, t->localCentroid.x, t->localCentroid.y);
+    point.directions2D.push_back({1.0, 0.0});
+    s.field->computeSeparatrixDirections(&point);
+    EXPECT_TRUE(point.directions2D.empty());
+    EXPECT_TRUE(point.directions3D.empty());
+}
+
 // Running out of halvings keeps the estimate reached; it used to put the point at the corner.
 TEST(BoundSurfSingularity, BisectionOutOfHalvingsReturnsItsLastEstimate)
 {
