@@ -13,10 +13,12 @@
 #include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 using QuonMath::SparseMatrixN;
 using QuonMath::Vector2;
@@ -165,57 +167,58 @@ void BM_BuildSolveSystem(benchmark::State& state)
     state.counters["vertices"] = s.mesh->vertices.size();
 }
 
-void BM_SparseMatrixNSolve(benchmark::State& state)
+// Eigen's BiCGSTAB with its diagonal preconditioner on the system, from the same start.
+double solveWithEigen(const DesignSystem& system, int& iterations, double& residual)
 {
-    DesignSystem& system = designSystem();
-    QuonMath::mathMessageHook = readIterations;
-    VectorN x(system.matrix.n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        x = system.start;
-        state.ResumeTiming();
-        system.matrix.solveInPlace(system.rightSide, x, solveIterations, 1, solveTolerance);
-    }
-    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
-    state.counters["iterations"] = printedIterations;
-    state.counters["residual"] = system.residual(x.values.data());
-    state.counters["unknowns"] = system.matrix.n;
-}
-
-void BM_EigenBiCGSTAB(benchmark::State& state)
-{
-    DesignSystem& system = designSystem();
     const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.matrix.n);
     const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.matrix.n);
-    Eigen::VectorXd x;
-    int iterations = 0;
-    for (auto _ : state) {
-        Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
-        solver.setTolerance(solveTolerance);
-        solver.setMaxIterations(solveIterations);
-        solver.compute(system.eigenMatrix);
-        x = solver.solveWithGuess(b, start);
-        iterations = static_cast<int>(solver.iterations());
-    }
-    state.counters["iterations"] = iterations;
-    state.counters["residual"] = system.residual(x.data());
-    state.counters["unknowns"] = system.matrix.n;
+    const auto begin = std::chrono::steady_clock::now();
+    Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
+    solver.setTolerance(solveTolerance);
+    solver.setMaxIterations(solveIterations);
+    solver.compute(system.eigenMatrix);
+    const Eigen::VectorXd x = solver.solveWithGuess(b, start);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    iterations = static_cast<int>(solver.iterations());
+    residual = system.residual(x.data());
+    return seconds;
 }
 
-// The whole solve as the design panel runs it: system, solver and writing the values back.
-void BM_FieldSolve(benchmark::State& state)
+// The whole solve as the design panel runs it (system, solver, values written back), each run
+// followed by Eigen on the same system, so both see the same load on the machine.
+void BM_SolveBesideEigen(benchmark::State& state)
 {
     SphereField& s = sphere(largeFrequency);
+    const DesignSystem& system = designSystem();
     QuonMath::mathMessageHook = readIterations;
+    double ours = 0.0;
+    double eigen = 0.0;
+    int eigenIterations = 0;
+    double eigenResidual = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
         s.setConstraints();
-        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
         s.field->solve();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        eigen += solveWithEigen(system, eigenIterations, eigenResidual);
     }
     QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
+    std::vector<double> solved(static_cast<size_t>(system.matrix.n));
+    for (const Vertex* v : s.mesh->vertices) {
+        solved[3 * v->index] = s.field->vertexValue[v].x;
+        solved[3 * v->index + 1] = s.field->vertexValue[v].y;
+        solved[3 * v->index + 2] = s.field->vertexMean[v];
+    }
+    const double runs = static_cast<double>(state.iterations());
     state.counters["iterations"] = printedIterations;
-    state.counters["vertices"] = s.mesh->vertices.size();
+    state.counters["residual"] = system.residual(solved.data());
+    state.counters["eigen_ms"] = 1000.0 * eigen / runs;
+    state.counters["eigen_iterations"] = eigenIterations;
+    state.counters["eigen_residual"] = eigenResidual;
+    state.counters["ratio_to_eigen"] = ours / eigen;
+    state.counters["unknowns"] = system.matrix.n;
 }
 
 void BM_FindSingularities(benchmark::State& state)
@@ -239,8 +242,6 @@ BENCHMARK(BM_FindSingularities)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildSolveSystem)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SparseMatrixNSolve)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EigenBiCGSTAB)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FieldSolve)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveBesideEigen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

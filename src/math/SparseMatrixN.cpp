@@ -3,6 +3,7 @@
 #include "math/IndexSorting.h"
 #include "math/MathOutput.h"
 
+#include <array>
 #include <cmath>
 
 namespace QuonMath {
@@ -222,13 +223,14 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
     // reduction that follows it, and the preconditioned residuals z and z̃ are recomputed where
     // they are read instead of being stored: the solver is bound by memory traffic.
     const double* diag = values.data();
+    auto rhoTerm = [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; };
     double err = r.norm() / bnrm;
     double rhoPrevious = 1.0;
+    // Each step's ρ is summed in the sweep that ends the step before.
+    double rho = blockOrderedSum(n, rhoTerm);
     int iterations = 0;
     for (;;) {
         const int iteration = iterations + 1;
-        const double rho = blockOrderedSum(
-            n, [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; });
         if (rho == 0.0 || !std::isfinite(rho)) {
             // A residual that is zero or already meets the tolerance is no breakdown.
             if (err != 0.0 && !(err < tol))
@@ -257,13 +259,14 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             break;
         }
         transpose.multiply(pt, qt);
-        const double residualSquared = blockOrderedSum(n, [&](int32_t i) {
+        const std::array<double, 2> sums = blockOrderedSums<2>(n, [&](int32_t i) {
             xNext.values[i] = x.values[i] + alpha * p.values[i];
             r.values[i] += -alpha * q.values[i];
             rt.values[i] += -alpha * qt.values[i];
-            return r.values[i] * r.values[i];
+            return std::array<double, 2>{r.values[i] * r.values[i], rhoTerm(i)};
         });
-        const double stepErr = std::sqrt(residualSquared) / bnrm;
+        rho = sums[1];
+        const double stepErr = std::sqrt(sums[0]) / bnrm;
         if (!std::isfinite(stepErr)) {
             reportBreakdown(iteration, "the error estimate is not finite");
             break;
