@@ -213,21 +213,24 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         x.values.assign(static_cast<size_t>(n), 0.0);
         return;
     }
-    // Aᵀ stored once, so its products run in parallel like those of A.
+    // Aᵀ stored once, so its rows can be taken in parallel like those of A.
     const SparseMatrixN transpose = transposed();
-    VectorN r(n), rt(b), p(n), pt(n), q(n), qt(n), xNext(n);
+    VectorN r(n), rt(b), p(n), pt(n), q(n);
     multiply(x, q);
     r = b - q;
 
-    // The vector updates of a step are fused into as few sweeps as possible, each with the
-    // reduction that follows it, and the preconditioned residuals z and z̃ are recomputed where
-    // they are read instead of being stored: the solver is bound by memory traffic.
+    // The solver is bound by memory traffic, so each step runs in three sweeps: the new search
+    // directions, A·p with p̃·A·p, and the residual updates with the next ρ and |r|. The
+    // preconditioned residuals and Aᵀ·p̃ are computed where they are read instead of being
+    // stored, and x moves by α·p in the next step's first sweep, once that step is known to be
+    // finite, so a breakdown leaves x at the last finite iterate.
     const double* diag = values.data();
     auto rhoTerm = [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; };
     double err = r.norm() / bnrm;
     double rhoPrevious = 1.0;
-    // Each step's ρ is summed in the sweep that ends the step before.
     double rho = blockOrderedSum(n, rhoTerm);
+    bool movePending = false;
+    double alpha = 0.0;
     int iterations = 0;
     for (;;) {
         const int iteration = iterations + 1;
@@ -239,30 +242,33 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         }
         // The first directions are z and z̃ themselves.
         const double beta = iteration == 1 ? 0.0 : rho / rhoPrevious;
+        double* xv = x.values.data();
         double* pv = p.values.data();
         double* ptv = pt.values.data();
+        const bool move = movePending;
 #pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
         for (int32_t i = 0; i < n; ++i) {
+            if (move)
+                xv[i] = xv[i] + alpha * pv[i];
             const double z = preconditioned(diag[i], r.values[i]);
             const double zt = preconditioned(diag[i], rt.values[i]);
             pv[i] = iteration == 1 ? z : beta * pv[i] + z;
             ptv[i] = iteration == 1 ? zt : beta * ptv[i] + zt;
         }
+        movePending = false;
         rhoPrevious = rho;
         const double ptq = blockOrderedSum(n, [&](int32_t i) {
-            q.values[i] = rowProduct(i, p.values.data());
-            return pt.values[i] * q.values[i];
+            q.values[i] = rowProduct(i, pv);
+            return ptv[i] * q.values[i];
         });
-        const double alpha = rho / ptq;
+        alpha = rho / ptq;
         if (ptq == 0.0 || !std::isfinite(alpha)) {
             reportBreakdown(iteration, "the search directions are conjugate to zero");
             break;
         }
-        transpose.multiply(pt, qt);
         const std::array<double, 2> sums = blockOrderedSums<2>(n, [&](int32_t i) {
-            xNext.values[i] = x.values[i] + alpha * p.values[i];
             r.values[i] += -alpha * q.values[i];
-            rt.values[i] += -alpha * qt.values[i];
+            rt.values[i] += -alpha * transpose.rowProduct(i, ptv);
             return std::array<double, 2>{r.values[i] * r.values[i], rhoTerm(i)};
         });
         rho = sums[1];
@@ -271,11 +277,16 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             reportBreakdown(iteration, "the error estimate is not finite");
             break;
         }
-        x.values.swap(xNext.values);
+        movePending = true;
         err = stepErr;
         iterations = iteration;
         if (err < tol || iterations > itmax)
             break;
+    }
+    if (movePending) {
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+        for (int32_t i = 0; i < n; ++i)
+            x.values[i] = x.values[i] + alpha * p.values[i];
     }
     if (verbose > 0) {
         mathPrintMessage("Error estimation = %e", err);

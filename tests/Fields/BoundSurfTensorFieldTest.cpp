@@ -3,8 +3,10 @@
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <vector>
 
 using QuonMath::Vector2;
 using QuonMath::Vector3;
@@ -49,6 +51,24 @@ TEST(BoundSurfTensorField, InteriorWedgesFillTheFullTurnAndOffsetsAgreeAlongShar
         s.field->setVertexValue(v, std::cos(v->index), std::sin(v->index));
     s.field->findSingularities();
     EXPECT_FALSE(console.contains("ERROR in midpoint calc"));
+}
+
+TEST(BoundSurfTensorField, CornerFramesDoNotDependOnThreadCount)
+{
+    SurfaceField s(trimesh_fixtures::makeIcosphere(5));
+    auto frames = [&s](int threads) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        const BoundSurfTensorField f(s.mesh.get());
+        omp_set_num_threads(before);
+        std::vector<double> out;
+        for (const Corner* c : s.mesh->corners)
+            out.insert(out.end(), {f.cornerPolarStart[c], f.cornerPolarEnd[c], f.cornerStartOffset[c],
+                                   f.cornerEndOffset[c], f.cornerNextEdgeAngle[c], f.vertexAngleScale[c->vertex]});
+        return out;
+    };
+    ASSERT_GE(s.mesh->vertices.size(), 10000u);
+    EXPECT_EQ(frames(4), frames(1));
 }
 
 TEST(BoundSurfTensorField, TinyValueKeepsItsValueButHasNoDirectionOrCornerData)
