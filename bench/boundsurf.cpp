@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -111,48 +110,61 @@ struct SphereField {
     }
 };
 
+// One sphere at a time: a sphere of a million vertices takes most of the memory a machine shared
+// with other work can give.
 SphereField& sphere(int frequency)
 {
-    static std::map<int, std::unique_ptr<SphereField>> made;
-    auto& entry = made[frequency];
-    if (!entry) {
+    static int madeFrequency = 0;
+    static std::unique_ptr<SphereField> made;
+    if (frequency != madeFrequency) {
         silenceConsole();
-        entry = std::make_unique<SphereField>(frequency);
+        made.reset();
+        made = std::make_unique<SphereField>(frequency);
+        madeFrequency = frequency;
     }
-    return *entry;
+    return *made;
 }
 
-// The solve's system, built once for both solvers.
+// The same matrix in Eigen's row-major storage, built row by row without intermediate copies.
+Eigen::SparseMatrix<double, Eigen::RowMajor> toEigenRowMajor(const SparseMatrixN& a)
+{
+    Eigen::SparseMatrix<double, Eigen::RowMajor> m(a.n, a.n);
+    Eigen::VectorXi rowSizes(a.n);
+    for (int row = 0; row < a.n; ++row)
+        rowSizes[row] = a.index[row + 1] - a.index[row] + 1;
+    m.reserve(rowSizes);
+    for (int row = 0; row < a.n; ++row) {
+        m.coeffRef(row, row) += a.values[row];
+        for (int k = a.index[row]; k < a.index[row + 1]; ++k)
+            m.coeffRef(row, a.index[k]) += a.values[k];
+    }
+    m.makeCompressed();
+    return m;
+}
+
+// The solve's system, for Eigen; the field's own solve builds it again.
 struct DesignSystem {
-    SparseMatrixN matrix;
+    int n;
     VectorN rightSide;
     VectorN start;
     Eigen::SparseMatrix<double, Eigen::RowMajor> eigenMatrix;
 
     explicit DesignSystem(SphereField& s)
-        : matrix(3 * static_cast<int>(s.mesh->vertices.size())), rightSide(matrix.n), start(matrix.n)
+        : n(3 * static_cast<int>(s.mesh->vertices.size())), rightSide(n), start(n)
     {
         s.setConstraints();
+        SparseMatrixN matrix(n);
         s.field->buildSolveSystem(matrix, rightSide, start);
-        Eigen::SparseMatrix<double> columnMajor;
-        matrix.toEigen(columnMajor);
-        eigenMatrix = columnMajor;
-        eigenMatrix.makeCompressed();
+        eigenMatrix = toEigenRowMajor(matrix);
     }
 
     double residual(const double* x) const
     {
-        const Eigen::Map<const Eigen::VectorXd> xv(x, matrix.n);
-        const Eigen::Map<const Eigen::VectorXd> b(rightSide.values.data(), matrix.n);
+        const Eigen::Map<const Eigen::VectorXd> xv(x, n);
+        const Eigen::Map<const Eigen::VectorXd> b(rightSide.values.data(), n);
         return (b - eigenMatrix * xv).norm() / b.norm();
     }
 };
-
-DesignSystem& designSystem()
-{
-    static DesignSystem system(sphere(largeFrequency));
-    return system;
-}
 
 void BM_BuildSolveSystem(benchmark::State& state)
 {
@@ -170,8 +182,8 @@ void BM_BuildSolveSystem(benchmark::State& state)
 // Eigen's BiCGSTAB with its diagonal preconditioner on the system, from the same start.
 double solveWithEigen(const DesignSystem& system, int& iterations, double& residual)
 {
-    const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.matrix.n);
-    const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.matrix.n);
+    const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.n);
+    const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.n);
     const auto begin = std::chrono::steady_clock::now();
     Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
     solver.setTolerance(solveTolerance);
@@ -189,7 +201,7 @@ double solveWithEigen(const DesignSystem& system, int& iterations, double& resid
 void BM_SolveBesideEigen(benchmark::State& state)
 {
     SphereField& s = sphere(largeFrequency);
-    const DesignSystem& system = designSystem();
+    const DesignSystem system(s);
     QuonMath::mathMessageHook = readIterations;
     double ours = 0.0;
     double eigen = 0.0;
@@ -205,7 +217,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
         eigen += solveWithEigen(system, eigenIterations, eigenResidual);
     }
     QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
-    std::vector<double> solved(static_cast<size_t>(system.matrix.n));
+    std::vector<double> solved(static_cast<size_t>(system.n));
     for (const Vertex* v : s.mesh->vertices) {
         solved[3 * v->index] = s.field->vertexValue[v].x;
         solved[3 * v->index + 1] = s.field->vertexValue[v].y;
@@ -218,7 +230,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
     state.counters["eigen_iterations"] = eigenIterations;
     state.counters["eigen_residual"] = eigenResidual;
     state.counters["ratio_to_eigen"] = ours / eigen;
-    state.counters["unknowns"] = system.matrix.n;
+    state.counters["unknowns"] = system.n;
 }
 
 void BM_FindSingularities(benchmark::State& state)

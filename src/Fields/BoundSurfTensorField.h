@@ -158,6 +158,8 @@ public:
 
 private:
     void computeCornerFrames();
+    // Values and means from a solution vector of the solves' layout.
+    void writeSolution(const QuonMath::VectorN& x);
     // Midpoint M_i of the edge opposite corner i and its value z_i, the mean of the two
     // end values carried along the edge.
     struct EdgeMidpoints {

@@ -109,10 +109,19 @@ void BoundSurfTensorField::solve()
     consolePrintLine("Solve...");
     matrix.solveInPlace(rightSide, x, solveIterations, solveVerbose, solveTolerance);
     watch.printElapsed();
-    for (Vertex* v : mesh->vertices) {
-        const int row = 3 * v->index;
-        setVertexValue(v, x[row], x[row + 1]);
-        vertexMean[v] = x[row + 2];
+    writeSolution(x);
+}
+
+void BoundSurfTensorField::writeSolution(const VectorN& x)
+{
+    const QuonMath::GPVector<Vertex>& vertices = mesh->vertices;
+    const int n = static_cast<int>(vertices.size());
+    // Each vertex writes only its own value and corners.
+#pragma omp parallel for schedule(dynamic, parallelVertexChunk) if (n >= parallelVertexChunk)
+    for (int k = 0; k < n; ++k) {
+        Vertex* v = vertices[k];
+        setVertexValue(v, x[3 * k], x[3 * k + 1]);
+        vertexMean[v] = x[3 * k + 2];
     }
 }
 
@@ -131,11 +140,6 @@ void BoundSurfTensorField::smooth(double weight, int iterations)
             rightSide[row + 1] = vertexValue[v].y;
             rightSide[row + 2] = vertexMean[v];
         }
-        const VectorN x = matrix.solve(rightSide, smoothTolerance, solveIterations);
-        for (Vertex* v : mesh->vertices) {
-            const int row = 3 * v->index;
-            setVertexValue(v, x[row], x[row + 1]);
-            vertexMean[v] = x[row + 2];
-        }
+        writeSolution(matrix.solve(rightSide, smoothTolerance, solveIterations));
     }
 }
