@@ -36,7 +36,7 @@ class VectorN;
 
 class BoundSurfTensorField {
 public:
-    // The field of line fields.
+    // N of a line field.
     static constexpr int32_t lineSymmetry = 2;
     // Values and directions at most this long count as zero.
     static constexpr double zeroValue = 1e-13;

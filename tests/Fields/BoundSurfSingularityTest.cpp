@@ -1,5 +1,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/SurfaceFieldFixtures.h"
+#include "ShapeObjects/TetGridFixture.h"
+#include "ShapeObjects/TetMesh.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,29 @@ TEST(BoundSurfSingularity, IndicesOnASphereSumToTwiceTheEulerCharacteristic)
         sum += found->index;
     EXPECT_EQ(sum, 2 * s.mesh->eulerCharacteristic);
     EXPECT_GE(f.singularities.size(), 2u);
+    EXPECT_FALSE(console.contains("ERROR in midpoint calc"));
+}
+
+// The same on the boundary surface of a tetrahedral mesh, as the scene builds the field: a cube
+// with sharp edges and corners whose angle sums fall short of 2π.
+TEST(BoundSurfSingularity, IndicesOnATetMeshBoundarySumToTwiceTheEulerCharacteristic)
+{
+    std::unique_ptr<TetMesh> cube = cubeTetMesh(3);
+    {
+        ConsoleCapture quiet;
+        cube->build();
+    }
+    TriMesh* surface = cube->boundarySurface;
+    ASSERT_NE(surface, nullptr);
+    BoundSurfTensorField f(surface);
+    setProjectedLines(f, Vector3(0.3, 0.2, 1.0).normalized());
+    ConsoleCapture console;
+    f.findSingularities();
+    int sum = 0;
+    for (const BoundSurfSingularity* found : f.singularities)
+        sum += found->index;
+    EXPECT_EQ(sum, 2 * surface->eulerCharacteristic);
+    EXPECT_EQ(surface->eulerCharacteristic, 2);
     EXPECT_FALSE(console.contains("ERROR in midpoint calc"));
 }
 
