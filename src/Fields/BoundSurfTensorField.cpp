@@ -13,13 +13,6 @@
 using QuonMath::GPVector;
 using QuonMath::Vector2;
 
-namespace {
-
-// Below this many vertices the corner frames are computed on one thread.
-constexpr int parallelFrameMinimum = 4096;
-
-} // namespace
-
 BoundSurfTensorField::BoundSurfTensorField(TriMesh* boundarySurface) : mesh(boundarySurface)
 {
     const GPVector<Vertex>& vertices = mesh->vertices;
@@ -53,12 +46,8 @@ BoundSurfTensorField::~BoundSurfTensorField()
 
 void BoundSurfTensorField::computeCornerFrames()
 {
-    const GPVector<Vertex>& vertices = mesh->vertices;
-    const int n = static_cast<int>(vertices.size());
     // Each vertex writes only its own corners.
-#pragma omp parallel for schedule(dynamic, 1024) if (n >= parallelFrameMinimum)
-    for (int i = 0; i < n; ++i) {
-        const Vertex* v = vertices[i];
+    boundsurf::forEachInParallel(mesh->vertices, [this](const Vertex* v) {
         double sum = 0.0;
         for (const Corner* c : v->corners)
             sum += c->angle;
@@ -79,7 +68,7 @@ void BoundSurfTensorField::computeCornerFrames()
             cornerStartOffset[c] = QuonMath::angleDifference(cornerNextEdgeAngle[c], cornerPolarStart[c]);
             cornerEndOffset[c] = QuonMath::angleDifference(cornerPrevEdgeAngle[c], cornerPolarEnd[c]);
         }
-    }
+    });
 }
 
 void BoundSurfTensorField::reset()
@@ -199,8 +188,7 @@ Vector2 BoundSurfTensorField::evaluate(const Triangle* t, const Vector2& localPo
 void BoundSurfTensorField::applyElements()
 {
     vertexConstrained = 0;
-    for (Vertex* v : mesh->vertices)
-        setVertexValue(v, 0.0, 0.0);
+    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
     const double N = symmetryOrder;
     for (const TensorElem2D* e : elements) {
         const Vector2 at(e->u, e->v);
@@ -230,28 +218,29 @@ void BoundSurfTensorField::applyElements()
 
 void BoundSurfTensorField::setFromCurvature()
 {
-    for (Vertex* v : mesh->vertices) {
+    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) {
         vertexMean[v] = (v->k1 + v->k2) * 0.5;
         const double a = boundsurf::angleOf(v->principalDir1Tangent);
         const Vector2 value = boundsurf::unitComplex(2.0 * a) * ((v->k1 - v->k2) * 0.5);
         setVertexValue(v, value.x, value.y);
-    }
+    });
 }
 
 void BoundSurfTensorField::normalize()
 {
-    for (Vertex* v : mesh->vertices) {
+    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) {
         const Vector2 value = vertexValue[v];
         const double r = value.length();
         if (r != 0.0)
             setVertexValue(v, value.x / r, value.y / r);
-    }
+    });
     consolePrintLine("2D Field normalized.");
 }
 
 void BoundSurfTensorField::rotateVertices(double angle, const GPVector<Vertex>& vertexList)
 {
     const Vector2 turn = boundsurf::unitComplex(angle);
+    // In list order, one vertex at a time: a vertex listed twice turns twice.
     for (Vertex* v : vertexList) {
         const Vector2 value = boundsurf::complexProduct(vertexValue[v], turn);
         setVertexValue(v, value.x, value.y);
@@ -260,8 +249,7 @@ void BoundSurfTensorField::rotateVertices(double angle, const GPVector<Vertex>& 
 
 void BoundSurfTensorField::clearElements()
 {
-    for (Vertex* v : mesh->vertices)
-        setVertexValue(v, 0.0, 0.0);
+    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
     vertexMean = 0.0;
     vertexConstrained = 0;
     elements.deleteAll();

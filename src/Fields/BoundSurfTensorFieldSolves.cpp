@@ -23,8 +23,6 @@ constexpr int solveIterations = 1500;
 constexpr double solveTolerance = 1e-6;
 constexpr double smoothTolerance = 1e-10;
 constexpr int solveVerbose = 1;
-// Vertices per chunk of the parallel assembly.
-constexpr int parallelVertexChunk = 4096;
 
 } // namespace
 
@@ -38,7 +36,7 @@ void BoundSurfTensorField::buildSolveSystem(SparseMatrixN& matrix, VectorN& righ
         first[k + 1] = first[k] + vertices[k]->neighbors.size();
     std::vector<NeighborCoupling> couplings(first[n]);
     std::vector<int32_t> rowLength(3 * static_cast<size_t>(n), 0);
-#pragma omp parallel for schedule(dynamic, parallelVertexChunk) if (n >= parallelVertexChunk)
+#pragma omp parallel for schedule(dynamic, boundsurf::parallelChunk) if (n >= boundsurf::parallelChunk)
     for (int k = 0; k < n; ++k) {
         const Vertex* v = vertices[k];
         const int row = 3 * k;
@@ -114,15 +112,11 @@ void BoundSurfTensorField::solve()
 
 void BoundSurfTensorField::writeSolution(const VectorN& x)
 {
-    const QuonMath::GPVector<Vertex>& vertices = mesh->vertices;
-    const int n = static_cast<int>(vertices.size());
-    // Each vertex writes only its own value and corners.
-#pragma omp parallel for schedule(dynamic, parallelVertexChunk) if (n >= parallelVertexChunk)
-    for (int k = 0; k < n; ++k) {
-        Vertex* v = vertices[k];
-        setVertexValue(v, x[3 * k], x[3 * k + 1]);
-        vertexMean[v] = x[3 * k + 2];
-    }
+    boundsurf::forEachInParallel(mesh->vertices, [this, &x](Vertex* v) {
+        const int row = 3 * v->index;
+        setVertexValue(v, x[row], x[row + 1]);
+        vertexMean[v] = x[row + 2];
+    });
 }
 
 void BoundSurfTensorField::smooth(double weight, int iterations)
