@@ -250,6 +250,7 @@ void BM_FindSingularities(benchmark::State& state)
 BENCHMARK(BM_FindSingularities)
     ->Arg(smallFrequency)
     ->Arg(largeFrequency)
+    ->MinTime(3.0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
