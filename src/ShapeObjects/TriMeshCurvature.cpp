@@ -1,6 +1,7 @@
 // Mesh-wide curvature passes, the smoothing of the principal-direction field and of the 2D
 // curvature tensor, and colouring vertices by a value.
 
+#include "ShapeObjects/TangentCoupling.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
@@ -43,35 +44,6 @@ double tangentAngle(const Vector2& v)
     return std::atan2(v.y, v.x);
 }
 
-// How a 2D field couples vertex v to its neighbour q: the mean-value weight and the doubled
-// angle by which a tangent direction turns when carried from q's frame into v's along the edge.
-struct NeighborCoupling {
-    int column;
-    double weight;
-    double rotation;
-};
-
-NeighborCoupling couple(const Vertex* v, const Vertex* q)
-{
-    const Vector3 e = q->position - v->position;
-    const double alpha = tangentAngle(v->worldToTangent(v->projectToTangentPlane(e)));
-    const double beta = tangentAngle(q->worldToTangent(q->projectToTangentPlane(e)));
-    return {q->index, v->meanValueWeight(q), 2.0 * QuonMath::angleDifference(alpha, beta)};
-}
-
-// Writes −scale·R(rotation) at rows (row, row + 1), columns (column, column + 1) through
-// set(row, column, value).
-template <class SetEntry>
-void rotationBlock(SetEntry set, int row, int column, double scale, double rotation)
-{
-    const double c = scale * std::cos(rotation);
-    const double s = scale * std::sin(rotation);
-    set(row, column, -c);
-    set(row, column + 1, s);
-    set(row + 1, column, -s);
-    set(row + 1, column + 1, -c);
-}
-
 // The two rows of one vertex in the line-field system: the diagonal, then one block per
 // neighbour, sorted by column with repeated columns (a neighbour listed twice, or the vertex
 // itself) summed in the order they were made.
@@ -105,6 +77,29 @@ struct LineFieldRows {
 
 } // namespace
 
+NeighborCoupling coupleNeighbors(const Vertex* v, const Vertex* q)
+{
+    const Vector3 e = q->position - v->position;
+    const double alpha = tangentAngle(v->worldToTangent(v->projectToTangentPlane(e)));
+    const double beta = tangentAngle(q->worldToTangent(q->projectToTangentPlane(e)));
+    return {q->index, v->meanValueWeight(q), 2.0 * QuonMath::angleDifference(alpha, beta)};
+}
+
+void loadTensorSmoothing(const QuonMath::GPVector<Vertex>& vertices, double weight, SparseMatrixN& matrix)
+{
+    auto setEntry = [&matrix](int row, int column, double value) { matrix.setElement(row, column, value); };
+    for (const Vertex* v : vertices) {
+        const int row = 3 * v->index;
+        for (const Vertex* q : v->neighbors) {
+            const NeighborCoupling k = coupleNeighbors(v, q);
+            rotationBlock(setEntry, row, 3 * k.column, weight * k.weight, k.rotation);
+            matrix.setElement(row + 2, 3 * k.column + 2, -weight * k.weight);
+        }
+        for (int c = 0; c < 3; ++c)
+            matrix.setElement(row + c, row + c, weight + 1.0);
+    }
+}
+
 void TriMesh::smoothLineField(double weight)
 {
     // Assembled straight into Eigen's row-major storage, one vertex (two rows) per loop step, so
@@ -129,7 +124,7 @@ void TriMesh::smoothLineField(double weight)
         rightSide[2 * i + 1] = v->lineField.y;
         NeighborCoupling* k = couplings.data() + couplingStart[i];
         for (const Vertex* q : v->neighbors) {
-            *k = couple(v, q);
+            *k = coupleNeighbors(v, q);
             if (std::isnan(k->weight))
                 k->weight = 1.0;
             if (std::isnan(k->rotation))
@@ -181,7 +176,6 @@ void TriMesh::smoothTensorField(double weight)
     VectorN rightSide(3 * n);
     SparseMatrixN matrix(3 * n);
     matrix.beginLoading();
-    auto setEntry = [&matrix](int row, int column, double value) { matrix.setElement(row, column, value); };
     for (const Vertex* v : vertices) {
         const int row = 3 * v->index;
         // Unknowns per vertex: the deviatoric part as a doubled-angle pair, then the mean.
@@ -190,14 +184,8 @@ void TriMesh::smoothTensorField(double weight)
         rightSide[row] = deviator * std::cos(2.0 * theta);
         rightSide[row + 1] = deviator * std::sin(2.0 * theta);
         rightSide[row + 2] = (v->k1 + v->k2) * 0.5;
-        for (const Vertex* q : v->neighbors) {
-            const NeighborCoupling k = couple(v, q);
-            rotationBlock(setEntry, row, 3 * k.column, weight * k.weight, k.rotation);
-            matrix.setElement(row + 2, 3 * k.column + 2, -weight * k.weight);
-        }
-        for (int c = 0; c < 3; ++c)
-            matrix.setElement(row + c, row + c, weight + 1.0);
     }
+    loadTensorSmoothing(vertices, weight, matrix);
     matrix.endLoading();
     const VectorN solution = matrix.solve(rightSide, tensorSolveTolerance, tensorSolveIterations);
     for (Vertex* v : vertices) {
@@ -218,8 +206,11 @@ void colorVerticesByValue(const VectorN& values, const QuonMath::GPVector<Vertex
 {
     for (Vertex* v : mesh->vertices)
         QuonMath::setElementColor(*v, uncolouredGrey, uncolouredGrey, uncolouredGrey);
+    const double range = max - min;
     for (Vertex* v : vertexList) {
-        const float t = std::clamp(1.0f - static_cast<float>((values[v->index] - min) / (max - min)), 0.0f, 1.0f);
+        // Every value is the minimum when the range is empty (and a division would give NaN).
+        const double scaled = range != 0.0 ? (values[v->index] - min) / range : 0.0;
+        const float t = std::clamp(1.0f - static_cast<float>(scaled), 0.0f, 1.0f);
         float r, g, b;
         QuonMath::hsvToRgb(minimumHue * t, 1.0f, 1.0f, r, g, b);
         QuonMath::setElementColor(*v, r, g, b);

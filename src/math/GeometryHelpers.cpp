@@ -13,14 +13,14 @@ using QuonMath::twoPi;
 constexpr double parallelTolerance = 1e-13;
 // Within this of ±1 the cosine of two unit directions counts as exactly parallel.
 constexpr double parallelCosineTolerance = 1e-13;
+} // namespace
 
-// Into [0, 2π); fmod rather than repeated subtraction, which never ends for huge angles.
 double reduceAngle(double a)
 {
+    // fmod rather than repeated subtraction, which never ends for huge angles.
     a = std::fmod(a, twoPi);
     return a < 0.0 ? a + twoPi : a;
 }
-} // namespace
 
 bool intersectRayTriangle(const Vector3& V0, const Vector3& V1, const Vector3& V2, Vector3 O, Vector3 D,
                           double& u, double& v, double& t)

@@ -20,7 +20,10 @@ bool intersectRayTriangle(const Vector3& V0, const Vector3& V1, const Vector3& V
 // q = the point of segment [a, b] closest to p (a when a == b); returns |p − q|.
 double closestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p, Vector3& q);
 
-// a − b in [−π, π] for angles in radians.
+// The angle in [0, 2π).
+double reduceAngle(double a);
+
+// a − b in [−π, π] for angles in radians, both reduced first.
 double angleDifference(double a, double b);
 
 // Angle in [0, π] between two directions of any length; accurate near 0 and π. 0 when either is zero.

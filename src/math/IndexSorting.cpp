@@ -1,7 +1,9 @@
 #include "math/IndexSorting.h"
 
 #include "math/MathOutput.h"
+#include "math/SortComparators.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace QuonMath {
@@ -50,6 +52,17 @@ void argsortInts(const int* a, int count, int* perm)
     std::qsort(records.data(), records.size(), sizeof(PositionedInt), compareInts);
     for (int i = 0; i < count; ++i)
         perm[i] = records[i].position;
+}
+
+void argsortDoubles(const double* values, int count, int* indices)
+{
+    if (count <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        indices[i] = i;
+    // Equal values keep their positions' order, so the result does not depend on the sort.
+    std::stable_sort(indices, indices + count,
+                     [values](int a, int b) { return compareDoubles(&values[a], &values[b]) < 0; });
 }
 
 void reorderValues(std::vector<double>& v, const std::vector<int>& perm)

@@ -3,48 +3,20 @@
 #include "math/IndexSorting.h"
 #include "math/MathOutput.h"
 
+#include <array>
 #include <cmath>
 
 namespace QuonMath {
 
 namespace {
 
-// Below this many rows or entries a loop runs on the calling thread: starting the thread
-// team would cost more than the loop.
-constexpr int32_t parallelMinimumSize = 4096;
-
 // Diagonal entries at most this large in magnitude are not divided by.
 constexpr double preconditionerTolerance = 1e-13;
 
-// y = y + s·x, parallel over entries.
-void addScaled(VectorN& y, double s, const VectorN& x)
+// r / diagonal, or r itself when the diagonal is (almost) zero.
+double preconditioned(double diagonal, double r)
 {
-    double* yv = y.values.data();
-    const double* xv = x.values.data();
-#pragma omp parallel for schedule(static) if (y.n >= parallelMinimumSize)
-    for (int32_t i = 0; i < y.n; ++i)
-        yv[i] += s * xv[i];
-}
-
-// out = x + s·y, parallel over entries.
-void sumScaled(VectorN& out, const VectorN& x, double s, const VectorN& y)
-{
-    double* ov = out.values.data();
-    const double* xv = x.values.data();
-    const double* yv = y.values.data();
-#pragma omp parallel for schedule(static) if (out.n >= parallelMinimumSize)
-    for (int32_t i = 0; i < out.n; ++i)
-        ov[i] = xv[i] + s * yv[i];
-}
-
-// y = s·y + x, parallel over entries.
-void scaleAndAdd(VectorN& y, double s, const VectorN& x)
-{
-    double* yv = y.values.data();
-    const double* xv = x.values.data();
-#pragma omp parallel for schedule(static) if (y.n >= parallelMinimumSize)
-    for (int32_t i = 0; i < y.n; ++i)
-        yv[i] = s * yv[i] + xv[i];
+    return std::fabs(diagonal) > preconditionerTolerance ? r / diagonal : r;
 }
 
 void reportBreakdown(int iteration, const char* reason)
@@ -131,12 +103,8 @@ VectorN SparseMatrixN::operator*(const VectorN& x) const
         return VectorN();
     }
     VectorN y(n);
-    for (int32_t i = 0; i < n; ++i) {
-        double sum = values[i] * x.values[i];
-        for (int32_t k = index[i]; k < index[i + 1]; ++k)
-            sum += values[k] * x.values[index[k]];
-        y.values[i] = sum;
-    }
+    for (int32_t i = 0; i < n; ++i)
+        y.values[i] = rowProduct(i, x.values.data());
     return y;
 }
 
@@ -146,18 +114,11 @@ void SparseMatrixN::multiply(const VectorN& x, VectorN& y) const
         mathPrintError("Error: Mismatched Dimensions.\n");
         return;
     }
-    const double* v = values.data();
-    const int32_t* ix = index.data();
     const double* xv = x.values.data();
     double* yv = y.values.data();
-#pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
-    for (int32_t i = 0; i < n; ++i) {
-        double sum = v[i] * xv[i];
-        const int32_t end = ix[i + 1];
-        for (int32_t k = ix[i]; k < end; ++k)
-            sum += v[k] * xv[ix[k]];
-        yv[i] = sum;
-    }
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+    for (int32_t i = 0; i < n; ++i)
+        yv[i] = rowProduct(i, xv);
 }
 
 void SparseMatrixN::multiplyTransposed(const VectorN& x, VectorN& y) const
@@ -173,6 +134,48 @@ void SparseMatrixN::multiplyTransposed(const VectorN& x, VectorN& y) const
             y.values[index[k]] += values[k] * x.values[i];
 }
 
+void sortRowEntries(int32_t* columns, double* values, int32_t count)
+{
+    // Rows are short: an insertion sort is stable and allocates nothing.
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t column = columns[i];
+        const double value = values[i];
+        int32_t j = i - 1;
+        for (; j >= 0 && columns[j] > column; --j) {
+            columns[j + 1] = columns[j];
+            values[j + 1] = values[j];
+        }
+        columns[j + 1] = column;
+        values[j + 1] = value;
+    }
+}
+
+SparseMatrixN SparseMatrixN::transposed() const
+{
+    SparseMatrixN t(n);
+    const int32_t stored = index[n];
+    t.values.assign(values.begin(), values.begin() + n + 1);
+    t.values.resize(static_cast<size_t>(stored));
+    t.index.assign(static_cast<size_t>(stored), 0);
+    // Entries per column, then where each column's row of Aᵀ starts.
+    std::vector<int32_t> next(static_cast<size_t>(n) + 1, 0);
+    for (int32_t k = n + 1; k < stored; ++k)
+        ++next[index[k] + 1];
+    t.index[0] = n + 1;
+    for (int32_t col = 0; col < n; ++col)
+        t.index[col + 1] = t.index[col] + next[col + 1];
+    for (int32_t col = 0; col < n; ++col)
+        next[col] = t.index[col];
+    for (int32_t row = 0; row < n; ++row) {
+        for (int32_t k = index[row]; k < index[row + 1]; ++k) {
+            const int32_t at = next[index[k]]++;
+            t.values[at] = values[k];
+            t.index[at] = row;
+        }
+    }
+    return t;
+}
+
 void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
 {
     if (r.n != n || z.n != n) {
@@ -182,9 +185,9 @@ void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
     const double* diag = values.data();
     const double* rv = r.values.data();
     double* zv = z.values.data();
-#pragma omp parallel for schedule(static) if (n >= parallelMinimumSize)
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
     for (int32_t i = 0; i < n; ++i)
-        zv[i] = std::fabs(diag[i]) > preconditionerTolerance ? rv[i] / diag[i] : rv[i];
+        zv[i] = preconditioned(diag[i], rv[i]);
 }
 
 VectorN SparseMatrixN::solve(const VectorN& b, double tol, int itmax) const
@@ -210,55 +213,80 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         x.values.assign(static_cast<size_t>(n), 0.0);
         return;
     }
-    VectorN r(n), rt(b), z(n), zt(n), p(n), pt(n), q(n), qt(n), xNext(n);
+    // Aᵀ stored once, so its rows can be taken in parallel like those of A.
+    const SparseMatrixN transpose = transposed();
+    VectorN r(n), rt(b), p(n), pt(n), q(n);
     multiply(x, q);
     r = b - q;
-    applyPreconditioner(r, z);
 
+    // The solver is bound by memory traffic, so each step runs in three sweeps: the new search
+    // directions, A·p with p̃·A·p, and the residual updates with the next ρ and |r|. The
+    // preconditioned residuals and Aᵀ·p̃ are computed where they are read instead of being
+    // stored, and x moves by α·p in the next step's first sweep, once that step is known to be
+    // finite, so a breakdown leaves x at the last finite iterate.
+    const double* diag = values.data();
+    auto rhoTerm = [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; };
     double err = r.norm() / bnrm;
     double rhoPrevious = 1.0;
+    double rho = blockOrderedSum(n, rhoTerm);
+    bool movePending = false;
+    double alpha = 0.0;
     int iterations = 0;
     for (;;) {
         const int iteration = iterations + 1;
-        applyPreconditioner(rt, zt);
-        const double rho = VectorN::dot(z, rt);
         if (rho == 0.0 || !std::isfinite(rho)) {
             // A residual that is zero or already meets the tolerance is no breakdown.
             if (err != 0.0 && !(err < tol))
                 reportBreakdown(iteration, "rho is zero or not finite");
             break;
         }
-        if (iteration == 1) {
-            p = z;
-            pt = zt;
-        } else {
-            const double beta = rho / rhoPrevious;
-            scaleAndAdd(p, beta, z);
-            scaleAndAdd(pt, beta, zt);
+        // The first directions are z and z̃ themselves.
+        const double beta = iteration == 1 ? 0.0 : rho / rhoPrevious;
+        double* xv = x.values.data();
+        double* pv = p.values.data();
+        double* ptv = pt.values.data();
+        const bool move = movePending;
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+        for (int32_t i = 0; i < n; ++i) {
+            if (move)
+                xv[i] = xv[i] + alpha * pv[i];
+            const double z = preconditioned(diag[i], r.values[i]);
+            const double zt = preconditioned(diag[i], rt.values[i]);
+            pv[i] = iteration == 1 ? z : beta * pv[i] + z;
+            ptv[i] = iteration == 1 ? zt : beta * ptv[i] + zt;
         }
+        movePending = false;
         rhoPrevious = rho;
-        multiply(p, q);
-        const double ptq = VectorN::dot(pt, q);
-        const double alpha = rho / ptq;
+        const double ptq = blockOrderedSum(n, [&](int32_t i) {
+            q.values[i] = rowProduct(i, pv);
+            return ptv[i] * q.values[i];
+        });
+        alpha = rho / ptq;
         if (ptq == 0.0 || !std::isfinite(alpha)) {
             reportBreakdown(iteration, "the search directions are conjugate to zero");
             break;
         }
-        multiplyTransposed(pt, qt);
-        sumScaled(xNext, x, alpha, p);
-        addScaled(r, -alpha, q);
-        addScaled(rt, -alpha, qt);
-        applyPreconditioner(r, z);
-        const double stepErr = r.norm() / bnrm;
+        const std::array<double, 2> sums = blockOrderedSums<2>(n, [&](int32_t i) {
+            r.values[i] += -alpha * q.values[i];
+            rt.values[i] += -alpha * transpose.rowProduct(i, ptv);
+            return std::array<double, 2>{r.values[i] * r.values[i], rhoTerm(i)};
+        });
+        rho = sums[1];
+        const double stepErr = std::sqrt(sums[0]) / bnrm;
         if (!std::isfinite(stepErr)) {
             reportBreakdown(iteration, "the error estimate is not finite");
             break;
         }
-        x.values.swap(xNext.values);
+        movePending = true;
         err = stepErr;
         iterations = iteration;
         if (err < tol || iterations > itmax)
             break;
+    }
+    if (movePending) {
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+        for (int32_t i = 0; i < n; ++i)
+            x.values[i] = x.values[i] + alpha * p.values[i];
     }
     if (verbose > 0) {
         mathPrintMessage("Error estimation = %e", err);

@@ -22,6 +22,11 @@ namespace QuonMath {
 
 class SparseMatrixN {
 public:
+    // Below this many rows or entries a loop runs on the calling thread: starting the thread
+    // team would cost more than the loop. Longer loops are handed out in chunks of this size as
+    // threads come free, so a core busy with other work does not hold up the others.
+    static constexpr int32_t parallelMinimumSize = 4096;
+
     int32_t n = 0;
     std::vector<double> values;
     std::vector<int32_t> index;
@@ -41,12 +46,22 @@ public:
     // Sorts each row by column and builds the storage.
     void endLoading();
 
+    // Builds the storage in one pass instead of a loading pass: row r gets offDiagonalCounts[r]
+    // entries, which fill(r, columns, values) writes in any order (they are then sorted by
+    // column, equal columns kept in the order written) and returns r's diagonal. Rows are
+    // filled in parallel, each by one thread; fill must touch nothing shared.
+    template <class Fill>
+    void assembleRows(const std::vector<int32_t>& offDiagonalCounts, Fill fill);
+
     // A·x, serial; the empty vector on a size mismatch.
     VectorN operator*(const VectorN& x) const;
     // y = A·x into an existing y, parallel over rows (each row written by one thread).
     void multiply(const VectorN& x, VectorN& y) const;
     // y = Aᵀ·x into an existing y, serial.
     void multiplyTransposed(const VectorN& x, VectorN& y) const;
+    // Aᵀ in the same storage; each of its rows lists the entries in ascending column, so its
+    // products add them in the order multiplyTransposed does.
+    SparseMatrixN transposed() const;
     // z = r / diag, entries with |diag| <= 1e-13 passed through unscaled; parallel.
     void applyPreconditioner(const VectorN& r, VectorN& z) const;
 
@@ -57,8 +72,44 @@ public:
     // the final error estimate and the iteration count.
     void solveInPlace(const VectorN& b, VectorN& x, int itmax, int verbose, double tol) const;
 
+    // Row i of A times x.
+    double rowProduct(int32_t i, const double* x) const
+    {
+        double sum = values[i] * x[i];
+        const int32_t end = index[i + 1];
+        for (int32_t k = index[i]; k < end; ++k)
+            sum += values[k] * x[index[k]];
+        return sum;
+    }
+
     // Fills target (resized to n × n) with the diagonal and every stored entry, duplicates summed.
     void toEigen(Eigen::SparseMatrix<double>& target) const;
 };
+
+// Sorts count entries by column, keeping the order of equal columns.
+void sortRowEntries(int32_t* columns, double* values, int32_t count);
+
+template <class Fill>
+void SparseMatrixN::assembleRows(const std::vector<int32_t>& offDiagonalCounts, Fill fill)
+{
+    loading = false;
+    rowValues.clear();
+    rowColumns.clear();
+    index.assign(static_cast<size_t>(n) + 1, 0);
+    index[0] = n + 1;
+    for (int32_t row = 0; row < n; ++row)
+        index[row + 1] = index[row] + offDiagonalCounts[row];
+    const int32_t stored = index[n];
+    index.resize(static_cast<size_t>(stored));
+    values.assign(static_cast<size_t>(stored), 0.0);
+    values[n] = -1.0;
+#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
+    for (int32_t row = 0; row < n; ++row) {
+        int32_t* columns = index.data() + index[row];
+        double* entries = values.data() + index[row];
+        values[row] = fill(row, columns, entries);
+        sortRowEntries(columns, entries, index[row + 1] - index[row]);
+    }
+}
 
 } // namespace QuonMath

@@ -7,31 +7,6 @@
 
 namespace QuonMath {
 
-namespace {
-
-// Sums term(i) for i in [0, count) in fixed blocks whose partial sums are added in block order,
-// so the rounding does not depend on how many threads share the blocks.
-template <class Term>
-double blockOrderedSum(int32_t count, Term term)
-{
-    constexpr int32_t blockSize = 4096;
-    const int32_t blocks = (count + blockSize - 1) / blockSize;
-    std::vector<double> partial(static_cast<size_t>(blocks), 0.0);
-#pragma omp parallel for schedule(static) if (blocks > 1)
-    for (int32_t block = 0; block < blocks; ++block) {
-        const int32_t end = std::min(count, (block + 1) * blockSize);
-        double sum = 0.0;
-        for (int32_t i = block * blockSize; i < end; ++i)
-            sum += term(i);
-        partial[block] = sum;
-    }
-    double total = 0.0;
-    for (const double p : partial)
-        total += p;
-    return total;
-}
-
-} // namespace
 
 VectorN VectorN::operator-(const VectorN& b) const
 {

@@ -2,11 +2,48 @@
 // A dense vector of doubles of any length: right-hand sides and solutions of the sparse solver,
 // small systems of the field design.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace QuonMath {
+
+// Sums the K values of terms(i) (a std::array<double, K>) for i in [0, count) in fixed blocks
+// whose partial sums are added in block order, so the rounding does not depend on how many
+// threads share the blocks. Blocks are handed out as threads come free. terms may also write
+// entry i of other vectors, which lets a pass update vectors and reduce in one sweep.
+template <size_t K, class Terms>
+std::array<double, K> blockOrderedSums(int32_t count, Terms terms)
+{
+    constexpr int32_t blockSize = 4096;
+    const int32_t blocks = (count + blockSize - 1) / blockSize;
+    std::vector<std::array<double, K>> partial(static_cast<size_t>(blocks));
+#pragma omp parallel for schedule(dynamic) if (blocks > 1)
+    for (int32_t block = 0; block < blocks; ++block) {
+        const int32_t end = std::min(count, (block + 1) * blockSize);
+        std::array<double, K> sum{};
+        for (int32_t i = block * blockSize; i < end; ++i) {
+            const std::array<double, K> t = terms(i);
+            for (size_t k = 0; k < K; ++k)
+                sum[k] += t[k];
+        }
+        partial[block] = sum;
+    }
+    std::array<double, K> total{};
+    for (const auto& p : partial)
+        for (size_t k = 0; k < K; ++k)
+            total[k] += p[k];
+    return total;
+}
+
+// The same for one term.
+template <class Term>
+double blockOrderedSum(int32_t count, Term term)
+{
+    return blockOrderedSums<1>(count, [&term](int32_t i) { return std::array<double, 1>{term(i)}; })[0];
+}
 
 class VectorN {
 public:

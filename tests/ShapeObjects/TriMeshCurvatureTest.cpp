@@ -313,3 +313,15 @@ TEST(TriMeshCurvature, ColoringMapsMinimumToBlueAndMaximumToRed)
         EXPECT_EQ(mesh->vertices[k]->color[2], 0.5);
     }
 }
+
+TEST(TriMeshCurvature, ColoringWithAnEmptyRangeGivesTheMinimumColourNotNaN)
+{
+    auto mesh = builtMesh(makeEquilateralPatch(2, 1.0));
+    QuonMath::VectorN values(static_cast<int>(mesh->vertices.size()), 2.0);
+    QuonMath::GPVector<Vertex> coloured;
+    coloured.add(mesh->vertices[0]);
+    colorVerticesByValue(values, coloured, 2.0, mesh.get(), 2.0);
+    const Vector3 blue(0, 0, 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(mesh->vertices[0]->color[c], blue[c]);
+}

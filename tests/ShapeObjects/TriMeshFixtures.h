@@ -83,6 +83,78 @@ inline std::unique_ptr<TriMesh> makeIcosphere(int levels)
     return makeMesh(points, faces);
 }
 
+// The unit icosahedron with every face cut into frequency² triangles, all points pushed onto the
+// sphere: 10·frequency² + 2 vertices, counter-clockwise seen from outside. Frequency 2^k gives
+// the same vertex and triangle counts as makeIcosphere(k).
+inline std::unique_ptr<TriMesh> makeGeodesicSphere(int frequency)
+{
+    const std::unique_ptr<TriMesh> base = makeIcosphere(0);
+    std::vector<QuonMath::Vector3> corners;
+    for (const Vertex* v : base->vertices)
+        corners.push_back(v->position);
+    std::vector<Triple> faces;
+    for (const Triangle* t : base->triangles)
+        faces.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+
+    std::vector<QuonMath::Vector3> points = corners;
+    // Points inside an edge are made once, by the first face that meets the edge, counted from
+    // its lower corner.
+    std::map<std::pair<int, int>, int> edgeStart;
+    auto pointOnEdge = [&](int a, int b, int stepsFromA) {
+        const auto key = std::minmax(a, b);
+        const int fromLower = a == key.first ? stepsFromA : frequency - stepsFromA;
+        auto found = edgeStart.find(key);
+        if (found == edgeStart.end()) {
+            found = edgeStart.emplace(key, static_cast<int>(points.size())).first;
+            for (int k = 1; k < frequency; ++k) {
+                const double s = static_cast<double>(k) / frequency;
+                points.push_back((corners[key.first] * (1.0 - s) + corners[key.second] * s).normalized());
+            }
+        }
+        return found->second + fromLower - 1;
+    };
+    std::vector<Triple> triangles;
+    triangles.reserve(faces.size() * frequency * frequency);
+    std::vector<int> grid((frequency + 1) * (frequency + 1));
+    for (const Triple& f : faces) {
+        // grid[i·(frequency+1) + j] is the point a + i/frequency·(b − a) + j/frequency·(c − a).
+        for (int i = 0; i <= frequency; ++i) {
+            for (int j = 0; i + j <= frequency; ++j) {
+                const int k = frequency - i - j;
+                int& id = grid[i * (frequency + 1) + j];
+                if (i == 0 && j == 0)
+                    id = f[0];
+                else if (i == frequency)
+                    id = f[1];
+                else if (j == frequency)
+                    id = f[2];
+                else if (j == 0)
+                    id = pointOnEdge(f[0], f[1], i);
+                else if (i == 0)
+                    id = pointOnEdge(f[0], f[2], j);
+                else if (k == 0)
+                    id = pointOnEdge(f[1], f[2], j);
+                else {
+                    id = static_cast<int>(points.size());
+                    points.push_back((corners[f[0]] * (static_cast<double>(k) / frequency) +
+                                      corners[f[1]] * (static_cast<double>(i) / frequency) +
+                                      corners[f[2]] * (static_cast<double>(j) / frequency))
+                                         .normalized());
+                }
+            }
+        }
+        auto at = [&](int i, int j) { return grid[i * (frequency + 1) + j]; };
+        for (int i = 0; i < frequency; ++i) {
+            for (int j = 0; i + j < frequency; ++j) {
+                triangles.push_back({at(i, j), at(i + 1, j), at(i, j + 1)});
+                if (i + j + 1 < frequency)
+                    triangles.push_back({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+        }
+    }
+    return makeMesh(points, triangles);
+}
+
 // A flat patch in the plane z = 0 of (n+1)×(n+1) lattice points: rows `rowHeight` apart, each
 // shifted by h/2 against the one below, points h apart in a row. Every triangle is isosceles with
 // base h; rowHeight = h·√3/2 makes them equilateral, a smaller one makes the apex obtuse.

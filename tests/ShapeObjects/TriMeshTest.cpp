@@ -71,6 +71,30 @@ TEST(TriMesh, ClosedTetrahedronIsConnectedWithEulerCharacteristicTwo)
     EXPECT_EQ(mesh->matchings.size(), 12u);
 }
 
+// The benchmarks' large spheres: any subdivision frequency gives a closed sphere.
+TEST(TriMesh, GeodesicSphereIsClosedWithTheIcosphereCounts)
+{
+    for (const int frequency : {1, 3, 4}) {
+        ConsoleCapture console;
+        auto mesh = makeGeodesicSphere(frequency);
+        mesh->build(false);
+        EXPECT_EQ(mesh->vertices.size(), 10u * frequency * frequency + 2) << frequency;
+        EXPECT_EQ(mesh->triangles.size(), 20u * frequency * frequency);
+        EXPECT_EQ(mesh->eulerCharacteristic, 2);
+        for (const Edge* e : mesh->edges)
+            ASSERT_EQ(e->triangles.size(), 2u);
+        for (const Vertex* v : mesh->vertices)
+            EXPECT_NEAR(v->position.length(), 1.0, 1e-15);
+        expectConsistentCornerTable(*mesh);
+    }
+    ConsoleCapture console;
+    auto geodesic = makeGeodesicSphere(4);
+    auto icosphere = makeIcosphere(2);
+    geodesic->build(false);
+    icosphere->build(false);
+    EXPECT_EQ(geodesic->edges.size(), icosphere->edges.size());
+}
+
 TEST(TriMesh, SingleTriangleHasBoundaryEdgesAndAnglesSummingToPi)
 {
     auto mesh = makeMesh({{0, 0, 0}, {2, 0, 0}, {0.5, 1, 0}}, {{0, 1, 2}});

@@ -159,6 +159,49 @@ TEST(SparseMatrixN, ProductsAgreeWithEigen)
     }
 }
 
+// The solver multiplies by the stored transpose; it must add exactly what multiplyTransposed adds,
+// duplicate loads included.
+TEST(SparseMatrixN, StoredTransposeGivesTheTransposedProductBitForBit)
+{
+    const SparseMatrixN A = loaded(5, {{0, 0, 2.1}, {0, 3, 1.3}, {1, 2, -1.7}, {2, 1, 3.3}, {2, 0, 5.9}, {3, 3, 4},
+                                       {3, 0, 6.1}, {4, 0, 0.7}, {4, 0, 0.1}, {1, 4, -2.9}, {4, 4, 1e-3}});
+    const SparseMatrixN T = A.transposed();
+    EXPECT_EQ(T.index.size(), A.index.size());
+    const VectorN x = vectorOf({1.1, -2.3, 3.7, 0.5, -0.9});
+    VectorN expected(5), actual(5);
+    A.multiplyTransposed(x, expected);
+    T.multiply(x, actual);
+    EXPECT_EQ(actual.values, expected.values);
+    const SparseMatrixN back = T.transposed();
+    EXPECT_EQ(back.values, A.values);
+    EXPECT_EQ(back.index, A.index);
+}
+
+TEST(SparseMatrixN, AssembledRowsMatchALoadingPassWithTheSameEntries)
+{
+    // Row r: columns written out of order, one column twice.
+    const std::vector<std::vector<Load>> rows = {
+        {{0, 3, 1.5}, {0, 1, -2.0}}, {}, {{2, 4, 0.25}, {2, 0, 7.0}, {2, 4, -1.0}}, {{3, 2, 3.0}}, {{4, 1, 9.0}}};
+    std::vector<Load> loads;
+    std::vector<int32_t> counts;
+    for (int r = 0; r < 5; ++r) {
+        loads.push_back({r, r, 10.0 + r});
+        loads.insert(loads.end(), rows[r].begin(), rows[r].end());
+        counts.push_back(static_cast<int32_t>(rows[r].size()));
+    }
+    const SparseMatrixN expected = loaded(5, loads);
+    SparseMatrixN A(5);
+    A.assembleRows(counts, [&rows](int32_t r, int32_t* columns, double* values) {
+        for (const Load& l : rows[r]) {
+            *columns++ = l.col;
+            *values++ = l.value;
+        }
+        return 10.0 + r;
+    });
+    EXPECT_EQ(A.values, expected.values);
+    EXPECT_EQ(A.index, expected.index);
+}
+
 TEST(SparseMatrixN, ParallelProductDoesNotDependOnThreadCount)
 {
     const int n = 200001;
@@ -366,6 +409,17 @@ TEST(IndexSorting, ArgsortAndReorder)
     std::vector<double> empty;
     reorderValues(empty, {0});
     EXPECT_EQ(MathHookCapture::messages(), (std::vector<std::string>{"ERROR: values/reorder std::vector mismatch."}));
+}
+
+TEST(IndexSorting, ArgsortDoublesOrdersPositionsByValue)
+{
+    const double values[] = {0.5, -2.0, 0.5, 3.0, -1e-300};
+    int indices[5] = {};
+    argsortDoubles(values, 5, indices);
+    EXPECT_EQ(std::vector<int>(indices, indices + 5), (std::vector<int>{1, 4, 0, 2, 3}));
+    int untouched[1] = {42};
+    argsortDoubles(values, 0, untouched);
+    EXPECT_EQ(untouched[0], 42);
 }
 
 TEST(SparseMatrixNSolve, IteratesDoNotDependOnThreadCount)

@@ -1,0 +1,260 @@
+// The boundary-surface field on geodesic icospheres: the harmonic solve of a design beside
+// Eigen's BiCGSTAB on the same system (same start, tolerance and iteration limit), and the
+// singularity search in triangles per second at two sizes.
+
+#include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/MathOutput.h"
+#include "math/SparseMatrixN.h"
+#include "math/VectorN.h"
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseCore>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using QuonMath::SparseMatrixN;
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+using QuonMath::VectorN;
+
+namespace {
+
+// 10·317² + 2 = 1 004 892 vertices, and a sphere of a quarter of that.
+constexpr int largeFrequency = 317;
+constexpr int smallFrequency = 159;
+// Every this many vertices one is fixed by the design; the rest is interpolated.
+constexpr int constraintStride = 97;
+// What BoundSurfTensorField::solve passes to the solver.
+constexpr int solveIterations = 1500;
+constexpr double solveTolerance = 1e-6;
+
+void silenceConsole()
+{
+    setConsoleSink([](const std::string&, bool) {});
+}
+
+// The last iteration count the solver printed.
+int printedIterations = -1;
+
+int readIterations(const char* text)
+{
+    std::sscanf(text, "Iterations = %d", &printedIterations);
+    return 0;
+}
+
+// A sphere with only what the field reads: corners, frames, tangent frames and weight sums (the
+// full build also smooths curvature line fields, which costs far more than the field itself).
+std::unique_ptr<TriMesh> sphereSurface(int frequency)
+{
+    auto mesh = trimesh_fixtures::makeGeodesicSphere(frequency);
+    mesh->build(false);
+    const int triangles = static_cast<int>(mesh->triangles.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < triangles; ++i)
+        mesh->triangles[i]->computeGeometry();
+    const int vertices = static_cast<int>(mesh->vertices.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < vertices; ++i) {
+        mesh->vertices[i]->buildTangentFrame();
+        mesh->vertices[i]->accumulateWeightSums();
+    }
+    return mesh;
+}
+
+// The line field of a fixed direction projected onto the tangent planes, turned by a smooth
+// wave so that the sphere carries a few singularities.
+Vector2 designValue(const Vertex* v)
+{
+    const Vector3 direction = Vector3(0.3, 0.2, 1.0).normalized();
+    const Vector2 d = v->worldToTangent(v->projectToTangentPlane(direction));
+    const Vector3& p = v->position;
+    const double a = 2.0 * std::atan2(d.y, d.x) + 3.0 * std::sin(4.0 * p.x + 2.0 * p.y);
+    return {std::cos(a), std::sin(a)};
+}
+
+struct SphereField {
+    std::unique_ptr<TriMesh> mesh;
+    std::unique_ptr<BoundSurfTensorField> field;
+
+    explicit SphereField(int frequency) : mesh(sphereSurface(frequency))
+    {
+        field = std::make_unique<BoundSurfTensorField>(mesh.get());
+    }
+
+    // Every vertex at its design value.
+    void setDesign()
+    {
+        for (Vertex* v : mesh->vertices) {
+            const Vector2 value = designValue(v);
+            field->setVertexValue(v, value.x, value.y);
+        }
+    }
+
+    // As a design leaves it before the solve: a sparse set of fixed vertices, the rest zero.
+    void setConstraints()
+    {
+        for (Vertex* v : mesh->vertices) {
+            const bool fixed = v->index % constraintStride == 0;
+            field->vertexConstrained[v] = fixed;
+            const Vector2 value = fixed ? designValue(v) : Vector2();
+            field->setVertexValue(v, value.x, value.y);
+            field->vertexMean[v] = fixed ? 1.0 : 0.0;
+        }
+    }
+};
+
+// One sphere at a time: a sphere of a million vertices takes most of the memory a machine shared
+// with other work can give.
+SphereField& sphere(int frequency)
+{
+    static int madeFrequency = 0;
+    static std::unique_ptr<SphereField> made;
+    if (frequency != madeFrequency) {
+        silenceConsole();
+        made.reset();
+        made = std::make_unique<SphereField>(frequency);
+        madeFrequency = frequency;
+    }
+    return *made;
+}
+
+// The same matrix in Eigen's row-major storage, built row by row without intermediate copies.
+Eigen::SparseMatrix<double, Eigen::RowMajor> toEigenRowMajor(const SparseMatrixN& a)
+{
+    Eigen::SparseMatrix<double, Eigen::RowMajor> m(a.n, a.n);
+    Eigen::VectorXi rowSizes(a.n);
+    for (int row = 0; row < a.n; ++row)
+        rowSizes[row] = a.index[row + 1] - a.index[row] + 1;
+    m.reserve(rowSizes);
+    for (int row = 0; row < a.n; ++row) {
+        m.coeffRef(row, row) += a.values[row];
+        for (int k = a.index[row]; k < a.index[row + 1]; ++k)
+            m.coeffRef(row, a.index[k]) += a.values[k];
+    }
+    m.makeCompressed();
+    return m;
+}
+
+// The solve's system, for Eigen; the field's own solve builds it again.
+struct DesignSystem {
+    int n;
+    VectorN rightSide;
+    VectorN start;
+    Eigen::SparseMatrix<double, Eigen::RowMajor> eigenMatrix;
+
+    explicit DesignSystem(SphereField& s)
+        : n(3 * static_cast<int>(s.mesh->vertices.size())), rightSide(n), start(n)
+    {
+        s.setConstraints();
+        SparseMatrixN matrix(n);
+        s.field->buildSolveSystem(matrix, rightSide, start);
+        eigenMatrix = toEigenRowMajor(matrix);
+    }
+
+    double residual(const double* x) const
+    {
+        const Eigen::Map<const Eigen::VectorXd> xv(x, n);
+        const Eigen::Map<const Eigen::VectorXd> b(rightSide.values.data(), n);
+        return (b - eigenMatrix * xv).norm() / b.norm();
+    }
+};
+
+void BM_BuildSolveSystem(benchmark::State& state)
+{
+    SphereField& s = sphere(largeFrequency);
+    s.setConstraints();
+    for (auto _ : state) {
+        SparseMatrixN matrix(3 * static_cast<int>(s.mesh->vertices.size()));
+        VectorN rightSide(matrix.n), start(matrix.n);
+        s.field->buildSolveSystem(matrix, rightSide, start);
+        benchmark::DoNotOptimize(matrix.values.data());
+    }
+    state.counters["vertices"] = s.mesh->vertices.size();
+}
+
+// Eigen's BiCGSTAB with its diagonal preconditioner on the system, from the same start.
+double solveWithEigen(const DesignSystem& system, int& iterations, double& residual)
+{
+    const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.n);
+    const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.n);
+    const auto begin = std::chrono::steady_clock::now();
+    Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
+    solver.setTolerance(solveTolerance);
+    solver.setMaxIterations(solveIterations);
+    solver.compute(system.eigenMatrix);
+    const Eigen::VectorXd x = solver.solveWithGuess(b, start);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    iterations = static_cast<int>(solver.iterations());
+    residual = system.residual(x.data());
+    return seconds;
+}
+
+// The whole solve as the design panel runs it (system, solver, values written back), each run
+// followed by Eigen on the same system, so both see the same load on the machine.
+void BM_SolveBesideEigen(benchmark::State& state)
+{
+    SphereField& s = sphere(largeFrequency);
+    const DesignSystem system(s);
+    QuonMath::mathMessageHook = readIterations;
+    double ours = 0.0;
+    double eigen = 0.0;
+    int eigenIterations = 0;
+    double eigenResidual = 0.0;
+    for (auto _ : state) {
+        s.setConstraints();
+        const auto begin = std::chrono::steady_clock::now();
+        s.field->solve();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        eigen += solveWithEigen(system, eigenIterations, eigenResidual);
+    }
+    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
+    std::vector<double> solved(static_cast<size_t>(system.n));
+    for (const Vertex* v : s.mesh->vertices) {
+        solved[3 * v->index] = s.field->vertexValue[v].x;
+        solved[3 * v->index + 1] = s.field->vertexValue[v].y;
+        solved[3 * v->index + 2] = s.field->vertexMean[v];
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["iterations"] = printedIterations;
+    state.counters["residual"] = system.residual(solved.data());
+    state.counters["eigen_ms"] = 1000.0 * eigen / runs;
+    state.counters["eigen_iterations"] = eigenIterations;
+    state.counters["eigen_residual"] = eigenResidual;
+    state.counters["ratio_to_eigen"] = ours / eigen;
+    state.counters["unknowns"] = system.n;
+}
+
+void BM_FindSingularities(benchmark::State& state)
+{
+    SphereField& s = sphere(static_cast<int>(state.range(0)));
+    s.setDesign();
+    for (auto _ : state)
+        s.field->findSingularities();
+    state.SetItemsProcessed(state.iterations() * s.mesh->triangles.size());
+    state.SetComplexityN(s.mesh->triangles.size());
+    state.counters["triangles"] = s.mesh->triangles.size();
+    state.counters["singularities"] = s.field->singularities.size();
+}
+
+} // namespace
+
+BENCHMARK(BM_FindSingularities)
+    ->Arg(smallFrequency)
+    ->Arg(largeFrequency)
+    ->MinTime(3.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildSolveSystem)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveBesideEigen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#include "Fields/SelectedElement.h"
+
+BoundSurfTensorRegionElem* gSelectedElement = nullptr;

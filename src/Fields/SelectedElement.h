@@ -1,0 +1,8 @@
+#pragma once
+// The design element selected in the main view. Only painted region elements are ever selected,
+// so the selection is typed: no other kind of element can be taken for one.
+
+class BoundSurfTensorRegionElem;
+
+// Null when nothing is selected; the surface field clears it on reset.
+extern BoundSurfTensorRegionElem* gSelectedElement;
