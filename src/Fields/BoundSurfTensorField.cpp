@@ -7,6 +7,7 @@
 #include "Fields/SelectedElement.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
+#include "math/ParallelPass.h"
 
 #include <cmath>
 
@@ -47,7 +48,7 @@ BoundSurfTensorField::~BoundSurfTensorField()
 void BoundSurfTensorField::computeCornerFrames()
 {
     // Each vertex writes only its own corners.
-    boundsurf::forEachInParallel(mesh->vertices, [this](const Vertex* v) {
+    QuonMath::forEachElement(mesh->vertices, [this](const Vertex* v) {
         double sum = 0.0;
         for (const Corner* c : v->corners)
             sum += c->angle;
@@ -188,7 +189,7 @@ Vector2 BoundSurfTensorField::evaluate(const Triangle* t, const Vector2& localPo
 void BoundSurfTensorField::applyElements()
 {
     vertexConstrained = 0;
-    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
+    QuonMath::forEachElement(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
     const double N = symmetryOrder;
     for (const TensorElem2D* e : elements) {
         const Vector2 at(e->u, e->v);
@@ -218,7 +219,7 @@ void BoundSurfTensorField::applyElements()
 
 void BoundSurfTensorField::setFromCurvature()
 {
-    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) {
+    QuonMath::forEachElement(mesh->vertices, [this](Vertex* v) {
         vertexMean[v] = (v->k1 + v->k2) * 0.5;
         const double a = boundsurf::angleOf(v->principalDir1Tangent);
         const Vector2 value = boundsurf::unitComplex(2.0 * a) * ((v->k1 - v->k2) * 0.5);
@@ -228,7 +229,7 @@ void BoundSurfTensorField::setFromCurvature()
 
 void BoundSurfTensorField::normalize()
 {
-    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) {
+    QuonMath::forEachElement(mesh->vertices, [this](Vertex* v) {
         const Vector2 value = vertexValue[v];
         const double r = value.length();
         if (r != 0.0)
@@ -249,7 +250,7 @@ void BoundSurfTensorField::rotateVertices(double angle, const GPVector<Vertex>& 
 
 void BoundSurfTensorField::clearElements()
 {
-    boundsurf::forEachInParallel(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
+    QuonMath::forEachElement(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
     vertexMean = 0.0;
     vertexConstrained = 0;
     elements.deleteAll();

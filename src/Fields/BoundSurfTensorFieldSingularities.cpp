@@ -4,6 +4,7 @@
 #include "Fields/BoundSurfTensorField.h"
 
 #include "Fields/BoundSurfValueMath.h"
+#include "math/ParallelPass.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 #include "math/RootFinders.h"
@@ -31,8 +32,9 @@ constexpr double centralWindingTolerance = 1e-15;
 constexpr double linearizeScale = 0.05;
 constexpr int linearizeHalvings = 10;
 constexpr double insideSlack = 1e-13;
-// Triangles per chunk of the parallel search; each chunk collects its records in order.
-constexpr int searchChunk = 256;
+// Triangles per chunk of the parallel search (the parallel pass's chunk); each chunk collects
+// its records in order.
+constexpr int searchChunk = static_cast<int>(QuonMath::parallelPassChunk);
 
 std::string formatLine(const char* format, double value)
 {
@@ -77,7 +79,7 @@ void BoundSurfTensorField::findSingularities()
     std::vector<ChunkFindings> findings(static_cast<size_t>(chunks));
     // Chunks are taken dynamically, so a busy core does not hold up the others; each is
     // searched in triangle order and the chunks are joined in order, whatever the thread count.
-#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
+#pragma omp parallel for schedule(dynamic, 1) if (count >= QuonMath::parallelPassMinimum)
     for (int chunk = 0; chunk < chunks; ++chunk) {
         const int end = std::min(count, (chunk + 1) * searchChunk);
         for (int i = chunk * searchChunk; i < end; ++i)

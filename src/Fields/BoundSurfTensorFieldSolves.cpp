@@ -7,6 +7,7 @@
 #include "Fields/BoundSurfValueMath.h"
 #include "ShapeObjects/TangentCoupling.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 #include "math/SparseMatrixN.h"
 #include "math/Stopwatch.h"
 #include "math/VectorN.h"
@@ -36,8 +37,7 @@ void BoundSurfTensorField::buildSolveSystem(SparseMatrixN& matrix, VectorN& righ
         first[k + 1] = first[k] + vertices[k]->neighbors.size();
     std::vector<NeighborCoupling> couplings(first[n]);
     std::vector<int32_t> rowLength(3 * static_cast<size_t>(n), 0);
-#pragma omp parallel for schedule(dynamic, boundsurf::parallelChunk) if (n >= boundsurf::parallelChunk)
-    for (int k = 0; k < n; ++k) {
+    QuonMath::parallelFor(n, [&](int k) {
         const Vertex* v = vertices[k];
         const int row = 3 * k;
         start[row] = vertexValue[v].x;
@@ -47,7 +47,7 @@ void BoundSurfTensorField::buildSolveSystem(SparseMatrixN& matrix, VectorN& righ
             rightSide[row] = vertexValue[v].x;
             rightSide[row + 1] = vertexValue[v].y;
             rightSide[row + 2] = vertexMean[v];
-            continue;
+            return;
         }
         Vector2 carried;
         double mean = 0.0;
@@ -69,7 +69,7 @@ void BoundSurfTensorField::buildSolveSystem(SparseMatrixN& matrix, VectorN& righ
         rightSide[row + 2] = mean;
         rowLength[row] = rowLength[row + 1] = 2 * freeNeighbors;
         rowLength[row + 2] = freeNeighbors;
-    }
+    });
     matrix.assembleRows(rowLength, [&](int32_t row, int32_t* columns, double* values) {
         const int k = row / 3;
         const int part = row % 3;
@@ -112,7 +112,7 @@ void BoundSurfTensorField::solve()
 
 void BoundSurfTensorField::writeSolution(const VectorN& x)
 {
-    boundsurf::forEachInParallel(mesh->vertices, [this, &x](Vertex* v) {
+    QuonMath::forEachElement(mesh->vertices, [this, &x](Vertex* v) {
         const int row = 3 * v->index;
         setVertexValue(v, x[row], x[row + 1]);
         vertexMean[v] = x[row + 2];

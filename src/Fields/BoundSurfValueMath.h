@@ -2,7 +2,7 @@
 // The complex-number and planar helpers of the boundary-surface field and its tracer: values are
 // Vector2s read as x + i·y, positions are triangle-frame points.
 
-#include "math/GPVector.h"
+#include "math/Constants.h"
 #include "math/Vector2.h"
 
 #include <array>
@@ -10,9 +10,9 @@
 
 namespace boundsurf {
 
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
-constexpr double halfPi = 1.5707963267948966;
+using QuonMath::halfPi;
+using QuonMath::pi;
+using QuonMath::twoPi;
 // Point elements are carried into the vertex frames with this factor whatever N.
 constexpr double elementTransportFactor = 2.0;
 
@@ -65,20 +65,6 @@ inline int windingOf(double angleSum)
     if (turns < 0.0)
         return static_cast<int>(turns - 0.5);
     return 0;
-}
-
-// Elements per chunk of a parallel pass; shorter lists are walked by the calling thread.
-constexpr int parallelChunk = 4096;
-
-// Runs work(e) on every element of the list in parallel, in chunks handed out as threads come
-// free; work may write only e's own data, so the result does not depend on the thread count.
-template <class T, class Work>
-void forEachInParallel(const QuonMath::GPVector<T>& list, Work work)
-{
-    const int n = static_cast<int>(list.size());
-#pragma omp parallel for schedule(dynamic, parallelChunk) if (n >= parallelChunk)
-    for (int i = 0; i < n; ++i)
-        work(list[i]);
 }
 
 } // namespace boundsurf
