@@ -30,12 +30,15 @@ SubFace* findRootFace(const TetOctSubdivision& subdivision, const Vector3 (&corn
 }
 } // namespace
 
-std::unique_ptr<TetOctSubdivision> makeDegenSubdivision()
+std::shared_ptr<TetOctSubdivision> sharedDegenSubdivision()
 {
-    auto subdivision = std::make_unique<TetOctSubdivision>();
-    for (int i = 0; i < degenSubdivisionLevels; ++i)
-        subdivision->refine();
-    return subdivision;
+    static const std::shared_ptr<TetOctSubdivision> shared = [] {
+        auto subdivision = std::make_shared<TetOctSubdivision>();
+        for (int i = 0; i < degenSubdivisionLevels; ++i)
+            subdivision->refine();
+        return subdivision;
+    }();
+    return shared;
 }
 
 DegenCurveTracer::DegenCurveTracer(TensorField3D* field)
@@ -43,7 +46,7 @@ DegenCurveTracer::DegenCurveTracer(TensorField3D* field)
       streamlineTracer(std::make_unique<HyperstreamlineTracer>(field)),
       edgeBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 1)),
       triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)),
-      subdivision(makeDegenSubdivision())
+      subdivision(sharedDegenSubdivision())
 {
     points.trackIndex = true;
     streamlines.trackIndex = true;

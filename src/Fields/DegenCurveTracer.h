@@ -47,7 +47,8 @@ public:
     // Cubic Bernstein bases over an edge and a triangle.
     std::unique_ptr<QuonMath::BernsteinBasis> edgeBasis;
     std::unique_ptr<QuonMath::BernsteinBasis> triangleBasis;
-    std::unique_ptr<TetOctSubdivision> subdivision;
+    // Shared by every finder of the process (see sharedDegenSubdivision).
+    std::shared_ptr<TetOctSubdivision> subdivision;
     // The root face spanned by (0,0,0), (0,1,0), (1,0,0): where the face search starts.
     SubFace* rootTriangle = nullptr;
 };
@@ -55,5 +56,8 @@ public:
 // The reference tetrahedron refined to this level serves both degenerate-curve finders.
 constexpr int degenSubdivisionLevels = 5;
 
-// A subdivision of the reference tetrahedron refined degenSubdivisionLevels times.
-std::unique_ptr<TetOctSubdivision> makeDegenSubdivision();
+// The reference tetrahedron refined degenSubdivisionLevels times, built on the first call and
+// shared from then on: its refinement costs more than the rest of a field, and a new mesh
+// brings a new field. Its users only read it, apart from scratch slots they set and use within
+// one run on the GUI thread.
+std::shared_ptr<TetOctSubdivision> sharedDegenSubdivision();

@@ -19,7 +19,7 @@ std::vector<std::vector<Slot*>> tablesFor(const std::vector<std::vector<Record*>
 } // namespace
 
 DegenCurveTreeFinder::DegenCurveTreeFinder(TensorField3D* field)
-    : field(field), mesh(field->mesh), subdivision(makeDegenSubdivision()), maxLevel(degenSubdivisionLevels),
+    : field(field), mesh(field->mesh), subdivision(sharedDegenSubdivision()), maxLevel(degenSubdivisionLevels),
       basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field->mesh->tets.size()),
       subTetNodes(tablesFor<DegenTetTreeNode>(subdivision->tetrahedra)),
       subOctNodes(tablesFor<DegenTetTreeNode>(subdivision->octahedra)),

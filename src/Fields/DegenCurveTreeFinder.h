@@ -48,7 +48,8 @@ public:
 
     TensorField3D* field;
     TetMesh* mesh;
-    std::unique_ptr<TetOctSubdivision> subdivision;
+    // Shared with the degenerate-curve tracer (sharedDegenSubdivision).
+    std::shared_ptr<TetOctSubdivision> subdivision;
     int32_t maxLevel;
     // The tree depth that is recorded for display.
     int32_t recordingDepth = 0;
