@@ -14,19 +14,8 @@ using QuonMath::Vector3;
 
 namespace {
 
-class PipelineTest : public testing::Test {
+class PipelineTest : public FieldOnCube {
 protected:
-    void SetUp() override { makeField(2); }
-
-    void makeField(int cells)
-    {
-        field.reset();
-        mesh = builtCubeMesh(cells);
-        ConsoleCapture quiet;
-        field = TensorField3D::create(nullptr, mesh.get());
-        ASSERT_NE(field, nullptr);
-    }
-
     // A traceless tensor that varies from vertex to vertex, with repeated eigenvalues at some.
     static Matrix33 sampleTensor(const Vector3& p)
     {
@@ -39,9 +28,6 @@ protected:
         for (const TetVert* v : mesh->vertices)
             field->vertexTensors[v] = sampleTensor(v->position);
     }
-
-    std::unique_ptr<TetMesh> mesh;
-    std::unique_ptr<TensorField3D> field;
 };
 
 } // namespace

@@ -16,19 +16,7 @@ using QuonMath::Vector3;
 
 namespace {
 
-class FieldTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        mesh = builtCubeMesh(2);
-        ConsoleCapture quiet;
-        field = TensorField3D::create(nullptr, mesh.get());
-        ASSERT_NE(field, nullptr);
-    }
-
-    std::unique_ptr<TetMesh> mesh;
-    std::unique_ptr<TensorField3D> field;
-};
+using FieldTest = FieldOnCube;
 
 } // namespace
 
