@@ -2,6 +2,7 @@
 #include "Fields/TensorField3D.h"
 
 #include "QuonOGL/src/OGLOutput.h"
+#include "ShapeObjects/TetMeshPasses.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
 
@@ -107,6 +108,12 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
     constrainedFlags.init(vertices, 0);
     fixedFlags.init(vertices, 0);
     tetMaxNorm.init(mesh->tets, 0.0);
+    vertexNorms.assign(vertices.size(), 0.0);
+    tetVertexIndices.resize(mesh->tets.size());
+    tetmesh_passes::forEachIndex(mesh->tets.size(), [&](int i) {
+        for (int k = 0; k < 4; ++k)
+            tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
+    });
 
     degenCurveTracer = std::make_unique<DegenCurveTracer>(this);
     sphereTracer = std::make_unique<DirectionSphereTracer>(this);

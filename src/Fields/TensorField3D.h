@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class APatchTet;
 class BoundSurfTensorField;
@@ -247,6 +248,12 @@ public:
 
     // The view box: the y = 1 face, then the y = −1 face.
     std::array<QuonMath::Vector3, 8> boxCorners;
+
+private:
+    // The four vertex indices of every tetrahedron and one norm per vertex, so that the
+    // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
+    std::vector<std::array<int32_t, 4>> tetVertexIndices;
+    std::vector<double> vertexNorms;
 };
 
 // 3·√6·det / norm³, exactly 0 for a norm at or below 1e-13: in [−1, 1] for traceless tensors.

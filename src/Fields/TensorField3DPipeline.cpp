@@ -15,16 +15,20 @@ constexpr double zeroNorm = 1e-13;
 
 void TensorField3D::updateTensorInfos()
 {
-    const auto& vertices = mesh->vertices;
-    const auto& tets = mesh->tets;
-    vertexInfo.values.resize(vertices.size());
-    tetMaxNorm.values.resize(tets.size());
-    tetmesh_passes::forEachIndex(vertices.size(), [&](int i) { vertexInfo.values[i].compute(vertexTensors.values[i], false); });
-    // The record's norm is the Frobenius norm of the tensor it describes.
-    tetmesh_passes::forEachIndex(tets.size(), [&](int i) {
+    const size_t vertexCount = mesh->vertices.size();
+    vertexInfo.values.resize(vertexCount);
+    vertexNorms.resize(vertexCount);
+    tetMaxNorm.values.resize(tetVertexIndices.size());
+    tetmesh_passes::forEachIndex(vertexCount, [&](int i) {
+        QuonMath::Tensor3DInfo& info = vertexInfo.values[i];
+        info.compute(vertexTensors.values[i], false);
+        // The record's norm is the Frobenius norm of the tensor it describes.
+        vertexNorms[i] = info.norm;
+    });
+    tetmesh_passes::forEachIndex(tetVertexIndices.size(), [&](int i) {
         double largest = 0.0;
-        for (const TetVert* v : tets[i]->vertices)
-            largest = std::max(largest, vertexInfo[v].norm);
+        for (int32_t v : tetVertexIndices[i])
+            largest = std::max(largest, vertexNorms[v]);
         tetMaxNorm.values[i] = largest;
     });
 }

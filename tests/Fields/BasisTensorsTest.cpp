@@ -107,9 +107,11 @@ TEST_F(BasisTest, EigenvaluesFromNormAndModeRebuildEachBasisTensor)
             EXPECT_NEAR(field->basisEigenvalues[j][0], expected.m00, 1e-14);
             EXPECT_NEAR(field->basisEigenvalues[j][2], expected.m22, 1e-14);
             // Only the basis tensor's own column changes.
-            for (int other = 0; other < 4; ++other)
-                if (other != columns[j])
+            for (int other = 0; other < 4; ++other) {
+                if (other != columns[j]) {
                     EXPECT_EQ(field->linCoeffs[other], 7.0);
+                }
+            }
         }
 }
 
