@@ -107,9 +107,9 @@ TEST_F(BasisTest, EigenvaluesFromNormAndModeRebuildEachBasisTensor)
             EXPECT_NEAR(field->basisEigenvalues[j][0], expected.m00, 1e-14);
             EXPECT_NEAR(field->basisEigenvalues[j][2], expected.m22, 1e-14);
             // Only the basis tensor's own column changes.
-            for (int other = 0; other < 4; ++other) {
-                if (other != columns[j]) {
-                    EXPECT_EQ(field->linCoeffs[other], 7.0);
+            for (int i = 0; i < 20; ++i) {
+                if (i % 4 != columns[j]) {
+                    EXPECT_EQ(field->linCoeffs[i], 7.0);
                 }
             }
         }
