@@ -92,7 +92,7 @@ std::unique_ptr<TensorField3D> TensorField3D::create(Scene* owner, TetMesh* mesh
         consoleError("cannot make a tensor field on an empty or unbuilt tetrahedral mesh");
         return nullptr;
     }
-    return std::make_unique<TensorField3D>(owner, mesh);
+    return std::unique_ptr<TensorField3D>(new TensorField3D(owner, mesh));
 }
 
 TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(mesh), tetSurface(false, false)

@@ -43,12 +43,10 @@ public:
     // True for a mesh a field can live on: read or tetrahedralised successfully and built, with
     // vertices, tetrahedra, faces and a boundary surface.
     static bool canHoldField(const TetMesh* mesh);
-    // The field on mesh, or null with one console error line when the mesh cannot hold one;
-    // the caller then keeps its previous mesh and field.
+    // The field on mesh (the only way to make one), or null with one console error line when the
+    // mesh cannot hold one; the caller then keeps its previous mesh and field.
     static std::unique_ptr<TensorField3D> create(Scene* owner, TetMesh* mesh);
 
-    // Builds the field on a mesh for which canHoldField holds (create checks it).
-    TensorField3D(Scene* owner, TetMesh* mesh);
     // Releases everything the field owns, in a fixed order; waits for a running stream trace.
     ~TensorField3D();
     TensorField3D(const TensorField3D&) = delete;
@@ -250,6 +248,9 @@ public:
     std::array<QuonMath::Vector3, 8> boxCorners;
 
 private:
+    // Builds the field on a mesh for which canHoldField holds; create checks it.
+    TensorField3D(Scene* owner, TetMesh* mesh);
+
     // The four vertex indices of every tetrahedron and one norm per vertex, so that the
     // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
     std::vector<std::array<int32_t, 4>> tetVertexIndices;
