@@ -1,7 +1,7 @@
 // The tensor field on a mesh of a million vertices: its construction, and the per-vertex
-// eigen-analysis that ends every design edit (updateTensorInfos) beside a plain all-threads loop
-// of Eigen's closed-form 3×3 solver over the same tensors. And construction on the program's
-// default mesh.
+// eigen-analysis that ends every design edit (updateTensorInfos) beside a plain loop of Eigen's
+// closed-form 3×3 solver over the same tensors, on one thread and on all. And construction on
+// the program's default mesh.
 
 #include "../tests/ShapeObjects/TetGridFixture.h"
 #include "Fields/TensorField3D.h"
@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,24 +22,52 @@ namespace {
 
 using QuonMath::Matrix33;
 
-// A slab of 708 × 708 × 1 cells: 1005362 vertices and 3·10⁶ tetrahedra. A cube of as many
-// vertices has twice the tetrahedra and needs some 17 GB built.
-constexpr int slabCells = 708;
-
 void silenceConsole()
 {
     setConsoleSink([](const std::string&, bool) {});
 }
 
-TetMesh& millionVertexMesh()
+// Meshes are built once per process; each benchmark names the one it runs on. A realistic mesh
+// has five to six tetrahedra per vertex, and a built one costs some 2.7 kB per tetrahedron here,
+// so a million vertices connected that way (16 GB) do not fit beside other work on a shared
+// machine. The million-vertex runs therefore use separate tetrahedra (one per four vertices);
+// the cube shows the per-tetrahedron share at the realistic ratio.
+TetMesh& builtOnce(std::unique_ptr<TetMesh> (*make)())
 {
-    static const std::unique_ptr<TetMesh> mesh = [] {
+    static std::map<std::unique_ptr<TetMesh> (*)(), std::unique_ptr<TetMesh>> meshes;
+    std::unique_ptr<TetMesh>& mesh = meshes[make];
+    if (!mesh) {
         silenceConsole();
-        auto built = boxTetMesh(slabCells, slabCells, 1);
-        built->build();
-        return built;
-    }();
+        mesh = make();
+        mesh->build();
+    }
     return *mesh;
+}
+
+// 250000 separate tetrahedra on a 500 × 500 grid: 10⁶ vertices.
+std::unique_ptr<TetMesh> millionVertices()
+{
+    constexpr int side = 500;
+    constexpr double step = 1.0 / side;
+    auto mesh = std::make_unique<TetMesh>();
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) {
+            const QuonMath::Vector3 base(i * step, j * step, 0.0);
+            TetVert* v[4];
+            const QuonMath::Vector3 corners[4] = {{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 0.5}};
+            for (int k = 0; k < 4; ++k) {
+                v[k] = new TetVert(base + corners[k] * step);
+                mesh->vertices.add(v[k]);
+            }
+            mesh->tets.add(new Tet(v[0], v[1], v[2], v[3]));
+        }
+    return mesh;
+}
+
+// 51³ = 132651 vertices and 750000 tetrahedra.
+std::unique_ptr<TetMesh> cube50()
+{
+    return cubeTetMesh(50);
 }
 
 // Random traceless symmetric tensors, one per vertex.
@@ -54,9 +83,9 @@ std::vector<Matrix33> sampleTensors(size_t count)
     return tensors;
 }
 
-void BM_FieldConstructionMillionVertices(benchmark::State& state)
+void BM_FieldConstruction(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
-    TetMesh& mesh = millionVertexMesh();
+    TetMesh& mesh = builtOnce(make);
     for (auto _ : state) {
         auto field = TensorField3D::create(nullptr, &mesh);
         benchmark::DoNotOptimize(field.get());
@@ -65,8 +94,11 @@ void BM_FieldConstructionMillionVertices(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["vertices"] = mesh.vertices.size();
+    state.counters["tets"] = mesh.tets.size();
 }
-BENCHMARK(BM_FieldConstructionMillionVertices)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FieldConstruction, million_vertices, millionVertices)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Both sides run once on one thread and once on all: on a shared machine the all-threads
 // figures depend on the load.
@@ -85,22 +117,24 @@ private:
     int previous;
 };
 
-void BM_UpdateTensorInfos(benchmark::State& state)
+void BM_UpdateTensorInfos(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
-    TetMesh& mesh = millionVertexMesh();
+    TetMesh& mesh = builtOnce(make);
     auto field = TensorField3D::create(nullptr, &mesh);
     field->vertexTensors = sampleTensors(mesh.vertices.size());
     const ThreadCount threads(static_cast<int>(state.range(0)));
     for (auto _ : state)
         field->updateTensorInfos();
     state.counters["vertices"] = mesh.vertices.size();
+    state.counters["tets"] = mesh.tets.size();
 }
-BENCHMARK(BM_UpdateTensorInfos)->Apply(threadCounts);
+BENCHMARK_CAPTURE(BM_UpdateTensorInfos, million_vertices, millionVertices)->Apply(threadCounts);
+BENCHMARK_CAPTURE(BM_UpdateTensorInfos, cube50, cube50)->Apply(threadCounts);
 
 // The reference: the closed-form solver alone, eigenvalues and eigenvectors kept per vertex.
-void BM_EigenClosedFormLoop(benchmark::State& state)
+void BM_EigenClosedFormLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
-    const size_t count = millionVertexMesh().vertices.size();
+    const size_t count = builtOnce(make).vertices.size();
     const std::vector<Matrix33> tensors = sampleTensors(count);
     std::vector<Eigen::Vector3d> values(count);
     std::vector<Eigen::Matrix3d> vectors(count);
@@ -120,7 +154,8 @@ void BM_EigenClosedFormLoop(benchmark::State& state)
     }
     state.counters["vertices"] = count;
 }
-BENCHMARK(BM_EigenClosedFormLoop)->Apply(threadCounts);
+BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, million_vertices, millionVertices)->Apply(threadCounts);
+BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, cube50, cube50)->Apply(threadCounts);
 
 void BM_FieldConstructionDefaultMesh(benchmark::State& state)
 {
