@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <random>
@@ -156,6 +157,29 @@ void BM_EigenClosedFormLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*
 }
 BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, cube50, cube50)->Apply(threadCounts);
+
+// The same loop with the math library's own solver, which the field's analysis uses: the
+// difference to updateTensorInfos is the field's share (the rest of the record and the
+// per-tetrahedron norms).
+void BM_LibrarySolverLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
+{
+    const size_t count = builtOnce(make).vertices.size();
+    const std::vector<Matrix33> tensors = sampleTensors(count);
+    std::vector<QuonMath::Vector3> values(count);
+    std::vector<std::array<QuonMath::Vector3, 3>> vectors(count);
+    const ThreadCount threads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (long i = 0; i < static_cast<long>(count); ++i) {
+            auto& e = vectors[i];
+            tensors[i].getEigenSystem(values[i].x, values[i].y, values[i].z, e[0], e[1], e[2]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = count;
+}
+BENCHMARK_CAPTURE(BM_LibrarySolverLoop, million_vertices, millionVertices)->Apply(threadCounts);
+BENCHMARK_CAPTURE(BM_LibrarySolverLoop, cube50, cube50)->Apply(threadCounts);
 
 void BM_FieldConstructionDefaultMesh(benchmark::State& state)
 {
