@@ -158,9 +158,7 @@ void BM_EigenClosedFormLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*
 BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, cube50, cube50)->Apply(threadCounts);
 
-// The same loop with the math library's own solver, which the field's analysis uses: the
-// difference to updateTensorInfos is the field's share (the rest of the record and the
-// per-tetrahedron norms).
+// The same loop with the math library's own solver, which the field's analysis uses.
 void BM_LibrarySolverLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
     const size_t count = builtOnce(make).vertices.size();
@@ -180,6 +178,25 @@ void BM_LibrarySolverLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*ma
 }
 BENCHMARK_CAPTURE(BM_LibrarySolverLoop, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_LibrarySolverLoop, cube50, cube50)->Apply(threadCounts);
+
+// The analysis records alone, as updateTensorInfos makes them: updateTensorInfos minus this is
+// the field's own share (the per-tetrahedron norms).
+void BM_AnalysisRecordLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
+{
+    const size_t count = builtOnce(make).vertices.size();
+    const std::vector<Matrix33> tensors = sampleTensors(count);
+    std::vector<QuonMath::Tensor3DInfo> records(count);
+    const ThreadCount threads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (long i = 0; i < static_cast<long>(count); ++i)
+            records[i].compute(tensors[i], false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = count;
+}
+BENCHMARK_CAPTURE(BM_AnalysisRecordLoop, million_vertices, millionVertices)->Apply(threadCounts);
+BENCHMARK_CAPTURE(BM_AnalysisRecordLoop, cube50, cube50)->Apply(threadCounts);
 
 void BM_FieldConstructionDefaultMesh(benchmark::State& state)
 {
