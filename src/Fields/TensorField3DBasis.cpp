@@ -45,6 +45,21 @@ Matrix33 columnsOf(const Vector3& e0, const Vector3& e1, const Vector3& e2)
     return {e0.x, e1.x, e2.x, e0.y, e1.y, e2.y, e0.z, e1.z, e2.z};
 }
 
+// Rebuilds basis tensor j from its norm, mode (clamped to [−1, 1]) and stored frame.
+void rebuildFromInvariants(TensorField3D& field, int j)
+{
+    const double s = 2.0 / std::sqrt(6.0) * field.basisNorms[j];
+    const double theta = std::acos(std::clamp(field.basisModes[j], -1.0, 1.0)) / 3.0;
+    std::array<double, 3> values;
+    for (int k = 1; k <= 3; ++k)
+        values[k - 1] = s * std::cos(theta - twoPi * k / 3.0);
+    std::sort(values.begin(), values.end(), std::greater<double>());
+    field.basisEigenvalues[j] = values;
+    const Matrix33& F = field.basisFrames[j];
+    const Matrix33 B = F * Matrix33::diagonal(values[0], values[1], values[2]) * F.transpose();
+    storeBasisTensor(field.linCoeffs, columnOf(j), B);
+}
+
 } // namespace
 
 double tensorMode(double determinant, double norm)
@@ -118,21 +133,6 @@ void TensorField3D::updateBasisTensorInfo()
         basisAngles[column] = angle / twoPi;
         basisEigenvalueParams[column] = Vector3(l[0], l[1], l[2]);
     }
-}
-
-// Rebuilds basis tensor j from its norm, mode (clamped to [−1, 1]) and stored frame.
-static void rebuildFromInvariants(TensorField3D& field, int j)
-{
-    const double s = 2.0 / std::sqrt(6.0) * field.basisNorms[j];
-    const double theta = std::acos(std::clamp(field.basisModes[j], -1.0, 1.0)) / 3.0;
-    std::array<double, 3> values;
-    for (int k = 1; k <= 3; ++k)
-        values[k - 1] = s * std::cos(theta - twoPi * k / 3.0);
-    std::sort(values.begin(), values.end(), std::greater<double>());
-    field.basisEigenvalues[j] = values;
-    const Matrix33& F = field.basisFrames[j];
-    const Matrix33 B = F * Matrix33::diagonal(values[0], values[1], values[2]) * F.transpose();
-    storeBasisTensor(field.linCoeffs, columnOf(j), B);
 }
 
 void TensorField3D::computeT0Eigenvalues()
