@@ -132,49 +132,52 @@ void BM_UpdateTensorInfos(benchmark::State& state, std::unique_ptr<TetMesh> (*ma
 BENCHMARK_CAPTURE(BM_UpdateTensorInfos, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_UpdateTensorInfos, cube50, cube50)->Apply(threadCounts);
 
-// The reference: the closed-form solver alone, eigenvalues and eigenvectors kept per vertex.
+// A reference pass: body(i) for every vertex's tensor, in a plain OpenMP loop on the benchmark's
+// thread count.
+template <class Body>
+void timeVertexLoop(benchmark::State& state, size_t count, Body body)
+{
+    const ThreadCount threads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (long i = 0; i < static_cast<long>(count); ++i)
+            body(i);
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = count;
+}
+
+// The reference: Eigen's closed-form solver alone, eigenvalues and eigenvectors kept per vertex.
 void BM_EigenClosedFormLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
     const size_t count = builtOnce(make).vertices.size();
     const std::vector<Matrix33> tensors = sampleTensors(count);
     std::vector<Eigen::Vector3d> values(count);
     std::vector<Eigen::Matrix3d> vectors(count);
-    const ThreadCount threads(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (long i = 0; i < static_cast<long>(count); ++i) {
-            const Matrix33& T = tensors[i];
-            Eigen::Matrix3d m;
-            m << T.m00, T.m01, T.m02, T.m10, T.m11, T.m12, T.m20, T.m21, T.m22;
-            Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver;
-            solver.computeDirect(m);
-            values[i] = solver.eigenvalues();
-            vectors[i] = solver.eigenvectors();
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["vertices"] = count;
+    timeVertexLoop(state, count, [&](long i) {
+        const Matrix33& T = tensors[i];
+        Eigen::Matrix3d m;
+        m << T.m00, T.m01, T.m02, T.m10, T.m11, T.m12, T.m20, T.m21, T.m22;
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver;
+        solver.computeDirect(m);
+        values[i] = solver.eigenvalues();
+        vectors[i] = solver.eigenvectors();
+    });
 }
 BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_EigenClosedFormLoop, cube50, cube50)->Apply(threadCounts);
 
-// The same loop with the math library's own solver, which the field's analysis uses.
+// The same with the math library's own solver, which the field's analysis uses.
 void BM_LibrarySolverLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
     const size_t count = builtOnce(make).vertices.size();
     const std::vector<Matrix33> tensors = sampleTensors(count);
     std::vector<QuonMath::Vector3> values(count);
     std::vector<std::array<QuonMath::Vector3, 3>> vectors(count);
-    const ThreadCount threads(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (long i = 0; i < static_cast<long>(count); ++i) {
-            auto& e = vectors[i];
-            tensors[i].getEigenSystem(values[i].x, values[i].y, values[i].z, e[0], e[1], e[2]);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["vertices"] = count;
+    timeVertexLoop(state, count, [&](long i) {
+        auto& e = vectors[i];
+        tensors[i].getEigenSystem(values[i].x, values[i].y, values[i].z, e[0], e[1], e[2]);
+    });
 }
 BENCHMARK_CAPTURE(BM_LibrarySolverLoop, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_LibrarySolverLoop, cube50, cube50)->Apply(threadCounts);
@@ -186,14 +189,7 @@ void BM_AnalysisRecordLoop(benchmark::State& state, std::unique_ptr<TetMesh> (*m
     const size_t count = builtOnce(make).vertices.size();
     const std::vector<Matrix33> tensors = sampleTensors(count);
     std::vector<QuonMath::Tensor3DInfo> records(count);
-    const ThreadCount threads(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (long i = 0; i < static_cast<long>(count); ++i)
-            records[i].compute(tensors[i], false);
-        benchmark::ClobberMemory();
-    }
-    state.counters["vertices"] = count;
+    timeVertexLoop(state, count, [&](long i) { records[i].compute(tensors[i], false); });
 }
 BENCHMARK_CAPTURE(BM_AnalysisRecordLoop, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_AnalysisRecordLoop, cube50, cube50)->Apply(threadCounts);
