@@ -3,9 +3,10 @@
 // closed-form 3×3 solver over the same tensors, on one thread and on all. And construction on
 // the program's default mesh.
 
-#include "../tests/ShapeObjects/TetGridFixture.h"
 #include "Fields/TensorField3D.h"
+#include "ShapeObjects/TetGridFixture.h"
 #include "gui/console/ConsoleLog.h"
+#include "support/ThreadCount.h"
 
 #include <Eigen/Eigenvalues>
 #include <benchmark/benchmark.h>
@@ -107,16 +108,6 @@ void threadCounts(benchmark::internal::Benchmark* b)
 {
     b->Arg(1)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)->UseRealTime();
 }
-
-// Sets the thread count for one benchmark and restores it afterwards.
-class ThreadCount {
-public:
-    explicit ThreadCount(int threads) : previous(omp_get_max_threads()) { omp_set_num_threads(threads); }
-    ~ThreadCount() { omp_set_num_threads(previous); }
-
-private:
-    int previous;
-};
 
 void BM_UpdateTensorInfos(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {

@@ -2,9 +2,9 @@
 #include "Fields/TensorField3D.h"
 
 #include "QuonOGL/src/OGLOutput.h"
-#include "ShapeObjects/TetMeshPasses.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
+#include "math/ParallelPass.h"
 
 #include <cmath>
 #include <vector>
@@ -110,7 +110,7 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
     tetMaxNorm.init(mesh->tets, 0.0);
     vertexNorms.assign(vertices.size(), 0.0);
     tetVertexIndices.resize(mesh->tets.size());
-    tetmesh_passes::forEachIndex(mesh->tets.size(), [&](int i) {
+    QuonMath::parallelFor(mesh->tets.size(), [&](int i) {
         for (int k = 0; k < 4; ++k)
             tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
     });

@@ -2,8 +2,8 @@
 // tensors.
 #include "Fields/TensorField3D.h"
 
-#include "ShapeObjects/TetMeshPasses.h"
 #include "math/ColorHelpers.h"
+#include "math/ParallelPass.h"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ template <class Invariant>
 GPAttribute<TetVert, double> vertexValues(const TensorField3D& field, Invariant invariant)
 {
     GPAttribute<TetVert, double> values(field.mesh->vertices, 0.0);
-    tetmesh_passes::forEachIndex(values.size(), [&](int i) { values.values[i] = invariant(field.vertexTensors.values[i]); });
+    QuonMath::parallelFor(values.size(), [&](int i) { values.values[i] = invariant(field.vertexTensors.values[i]); });
     return values;
 }
 

@@ -1,7 +1,7 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
 #include "Fields/TensorField3D.h"
 
-#include "ShapeObjects/TetMeshPasses.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 
@@ -19,13 +19,13 @@ void TensorField3D::updateTensorInfos()
     vertexInfo.values.resize(vertexCount);
     vertexNorms.resize(vertexCount);
     tetMaxNorm.values.resize(tetVertexIndices.size());
-    tetmesh_passes::forEachIndex(vertexCount, [&](int i) {
+    QuonMath::parallelFor(vertexCount, [&](int i) {
         QuonMath::Tensor3DInfo& info = vertexInfo.values[i];
         info.compute(vertexTensors.values[i], false);
         // The record's norm is the Frobenius norm of the tensor it describes.
         vertexNorms[i] = info.norm;
     });
-    tetmesh_passes::forEachIndex(tetVertexIndices.size(), [&](int i) {
+    QuonMath::parallelFor(tetVertexIndices.size(), [&](int i) {
         double largest = 0.0;
         for (int32_t v : tetVertexIndices[i])
             largest = std::max(largest, vertexNorms[v]);
@@ -35,7 +35,7 @@ void TensorField3D::updateTensorInfos()
 
 void TensorField3D::normalizeTensors()
 {
-    tetmesh_passes::forEachIndex(vertexTensors.size(), [&](int i) {
+    QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
         Matrix33& T = vertexTensors.values[i];
         const double n = T.frobeniusNorm();
         T = n > zeroNorm ? T * (1.0 / n) : Matrix33();

@@ -1,10 +1,11 @@
 #include "Fields/TensorField3D.h"
 #include "FieldFixtures.h"
 #include "math/ValueAsserts.h"
+#include "math/ParallelPass.h"
 #include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -63,18 +64,22 @@ TEST_F(PipelineTest, UpdateTensorInfosDescribesEveryVertexAndTet)
 TEST_F(PipelineTest, UpdateTensorInfosGivesTheSameResultOnOneThreadAsOnAll)
 {
     makeField(16);
-    ASSERT_GT(mesh->vertices.size(), 4096u);
+    ASSERT_GT(mesh->vertices.size(), static_cast<size_t>(QuonMath::parallelPassMinimum));
     fillSampleField();
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    field->updateTensorInfos();
-    const auto single = field->vertexInfo.values;
-    const auto singleNorms = field->tetMaxNorm.values;
-    omp_set_num_threads(std::max(threads, 4));
+    std::vector<QuonMath::Tensor3DInfo> single;
+    std::vector<double> singleNorms;
+    {
+        const ThreadCount one(1);
+        field->updateTensorInfos();
+        single = field->vertexInfo.values;
+        singleNorms = field->tetMaxNorm.values;
+    }
     field->clearTensors();
     fillSampleField();
-    field->updateTensorInfos();
-    omp_set_num_threads(threads);
+    {
+        const ThreadCount many(std::max(omp_get_num_procs(), 4));
+        field->updateTensorInfos();
+    }
     ASSERT_EQ(single.size(), field->vertexInfo.size());
     for (size_t i = 0; i < single.size(); ++i)
         EXPECT_EQ(std::memcmp(&single[i], &field->vertexInfo.values[i], sizeof single[i]), 0) << "vertex " << i;
