@@ -1,25 +1,26 @@
 #pragma once
-// A structured tetrahedral mesh for tests: the cube [−1, 1]³ cut into n³ cells of six
-// tetrahedra around each cell's main diagonal, so neighbouring cells meet face to face. Only the
-// element lists are filled; call build for connectivity.
+// A structured tetrahedral mesh for tests: the cube [−1, 1]³ cut into n³ cells (or nx × ny × nz
+// cells) of six tetrahedra around each cell's main diagonal, so neighbouring cells meet face to
+// face. Only the element lists are filled; call build for connectivity.
 
 #include "ShapeObjects/TetMesh.h"
 
 #include <array>
 #include <memory>
 
-inline std::unique_ptr<TetMesh> cubeTetMesh(int n)
+inline std::unique_ptr<TetMesh> boxTetMesh(int nx, int ny, int nz)
 {
     auto mesh = std::make_unique<TetMesh>();
-    const auto at = [n](int i, int j, int k) { return (i * (n + 1) + j) * (n + 1) + k; };
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j)
-            for (int k = 0; k <= n; ++k)
-                mesh->vertices.add(new TetVert(QuonMath::Vector3(i, j, k) * (2.0 / n) - QuonMath::Vector3(1, 1, 1)));
+    const auto at = [ny, nz](int i, int j, int k) { return (i * (ny + 1) + j) * (nz + 1) + k; };
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j)
+            for (int k = 0; k <= nz; ++k)
+                mesh->vertices.add(new TetVert(QuonMath::Vector3(2.0 * i / nx, 2.0 * j / ny, 2.0 * k / nz) -
+                                               QuonMath::Vector3(1, 1, 1)));
     constexpr int axisOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k)
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k)
                 for (const auto& order : axisOrders) {
                     std::array<int, 3> c = {i, j, k};
                     TetVert* v[4];
@@ -31,4 +32,9 @@ inline std::unique_ptr<TetMesh> cubeTetMesh(int n)
                     mesh->tets.add(new Tet(v[0], v[1], v[2], v[3]));
                 }
     return mesh;
+}
+
+inline std::unique_ptr<TetMesh> cubeTetMesh(int n)
+{
+    return boxTetMesh(n, n, n);
 }

@@ -1,0 +1,32 @@
+#include "Fields/HyperstreamlineTracer.h"
+
+#include "Fields/TensorField3D.h"
+
+#include <mutex>
+
+HyperstreamlineTracer::HyperstreamlineTracer(TensorField3D* field) : mesh(field->mesh), field(field)
+{
+    streamlines.trackIndex = true;
+}
+
+HyperstreamlineTracer::~HyperstreamlineTracer()
+{
+    if (worker.joinable())
+        worker.join();
+    clearStreamlines();
+    releaseRunData();
+}
+
+void HyperstreamlineTracer::clearStreamlines()
+{
+    std::unique_lock<std::shared_mutex> writing(streamlinesLock);
+    deleteAllHyperstreamlines(streamlines);
+}
+
+void HyperstreamlineTracer::releaseRunData()
+{
+    for (QuonMath::GPVector<StreamPoint>* points : tetPoints.values)
+        delete points;
+    tetPoints.values = {};
+    visited.values = {};
+}

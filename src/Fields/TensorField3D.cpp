@@ -1,0 +1,223 @@
+// Construction, defaults and destruction of the tensor field.
+#include "Fields/TensorField3D.h"
+
+#include "QuonOGL/src/OGLOutput.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/ColorHelpers.h"
+#include "math/ParallelPass.h"
+
+#include <cmath>
+#include <vector>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace {
+
+// The slider row at the bottom left of the view.
+constexpr double modeSliderSize = 0.25;
+// The tensor of the constrained first vertex of a new field (traceless).
+const Matrix33 firstVertexTensor(0.75, 2, 1, 2, 0.25, 3, 1, 3, -1);
+// Where checkGLErrors says the error was found.
+constexpr const char* glErrorSource = "Fields\\TensorField3D";
+constexpr int glErrorLine = 1;
+
+// The hexagonal slice disk: circumradius 0.833333 in the plane z = 0, on a triangular grid of
+// sliceDiskSteps segments per side.
+constexpr int sliceDiskSteps = 8;
+const Vector3 sliceDiskCorners[6] = {{0, 0.833333, 0},         {0.721688, 0.416667, 0},
+                                     {0.721688, -0.416667, 0}, {0, -0.833333, 0},
+                                     {-0.721688, -0.416667, 0}, {-0.721688, 0.416667, 0}};
+
+// Grid point (i, j) lies at i·A + j·C with A = corner 0 / n and C = corner 2 / n, 120° apart;
+// the hexagon is max(|i|, |j|, |i − j|) ≤ n. The six corners come first, then the centre.
+void fillSliceDisk(TriMesh& disk)
+{
+    const int n = sliceDiskSteps;
+    const Vector3 A = sliceDiskCorners[0] / n, C = sliceDiskCorners[2] / n;
+    const auto inside = [n](int i, int j) { return std::max({std::abs(i), std::abs(j), std::abs(i - j)}) <= n; };
+    const int side = 2 * n + 1;
+    std::vector<Vertex*> grid(side * side, nullptr);
+    const auto slot = [n, side](int i, int j) { return (i + n) * side + (j + n); };
+    const int cornerIJ[6][2] = {{n, 0}, {n, n}, {0, n}, {-n, 0}, {-n, -n}, {0, -n}};
+    const auto addVertex = [&](int i, int j, const Vector3& p) {
+        Vertex* v = new Vertex(p.x, p.y, p.z);
+        disk.vertices.add(v);
+        grid[slot(i, j)] = v;
+    };
+    for (int k = 0; k < 6; ++k)
+        addVertex(cornerIJ[k][0], cornerIJ[k][1], sliceDiskCorners[k]);
+    addVertex(0, 0, Vector3());
+    for (int i = -n; i <= n; ++i)
+        for (int j = -n; j <= n; ++j)
+            if (inside(i, j) && !grid[slot(i, j)])
+                addVertex(i, j, A * i + C * j);
+    // Both cells of a grid rhombus, wound the same way.
+    for (int i = -n; i < n; ++i)
+        for (int j = -n; j < n; ++j) {
+            const int cells[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}}, {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (const auto& cell : cells) {
+                if (!inside(cell[0][0], cell[0][1]) || !inside(cell[1][0], cell[1][1]) ||
+                    !inside(cell[2][0], cell[2][1]))
+                    continue;
+                disk.triangles.add(new Triangle(grid[slot(cell[0][0], cell[0][1])], grid[slot(cell[1][0], cell[1][1])],
+                                                grid[slot(cell[2][0], cell[2][1])]));
+            }
+        }
+}
+
+// Four vertices at the origin and the four faces of the reference tetrahedron.
+void fillTetSurface(TriMesh& surface)
+{
+    constexpr int faces[4][3] = {{2, 1, 3}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
+    for (int k = 0; k < 4; ++k)
+        surface.vertices.add(new Vertex(0, 0, 0));
+    for (const auto& f : faces)
+        surface.triangles.add(new Triangle(surface.vertices[f[0]], surface.vertices[f[1]], surface.vertices[f[2]]));
+    surface.build(false);
+}
+
+} // namespace
+
+bool TensorField3D::canHoldField(const TetMesh* mesh)
+{
+    return mesh && mesh->isValid() && !mesh->vertices.empty() && !mesh->tets.empty() && !mesh->faces.empty() &&
+           mesh->boundarySurface;
+}
+
+std::unique_ptr<TensorField3D> TensorField3D::create(Scene* owner, TetMesh* mesh)
+{
+    if (!canHoldField(mesh)) {
+        consoleError("cannot make a tensor field on an empty or unbuilt tetrahedral mesh");
+        return nullptr;
+    }
+    return std::unique_ptr<TensorField3D>(new TensorField3D(owner, mesh));
+}
+
+TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(mesh), tetSurface(false, false)
+{
+    pointElements.trackIndex = true;
+    curveElements.trackIndex = true;
+
+    const auto& vertices = mesh->vertices;
+    vertexInfo.init(vertices, QuonMath::Tensor3DInfo());
+    vertexTensors.init(vertices, Matrix33());
+    fixedTensors.init(vertices, Matrix33());
+    baseTensors.init(vertices, Matrix33());
+    constrainedFlags.init(vertices, 0);
+    fixedFlags.init(vertices, 0);
+    tetMaxNorm.init(mesh->tets, 0.0);
+    vertexNorms.assign(vertices.size(), 0.0);
+    tetVertexIndices.resize(mesh->tets.size());
+    QuonMath::parallelFor(mesh->tets.size(), [&](int i) {
+        for (int k = 0; k < 4; ++k)
+            tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
+    });
+
+    degenCurveTracer = std::make_unique<DegenCurveTracer>(this);
+    sphereTracer = std::make_unique<DirectionSphereTracer>(this);
+    degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(this);
+    isoSurface = std::make_unique<IsoSurface>(mesh);
+    normIsoSurface = std::make_unique<IsoSurface>(mesh);
+    streamTracer = std::make_unique<HyperstreamlineTracer>(this);
+
+    for (int k = 0; k < 4; ++k)
+        modeSliders[k] = std::make_unique<ModeSlider>(modeSliderSize, Vector2(-1.0 + modeSliderSize * k, -1.0));
+
+    fillTetSurface(tetSurface);
+
+    restPositions.init(vertices, Vector3());
+    for (const TetVert* v : vertices)
+        restPositions[v] = v->position;
+
+    setDefaultField();
+
+    boundSurfField = nullptr;
+    for (TetVert* v : vertices)
+        QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
+    updateTensorInfos();
+    fastMarching = std::make_unique<TetFastMarching>(mesh);
+
+    // Set after the update, so its vertexInfo entry describes the zero tensor until the next one.
+    const TetVert* first = vertices[0];
+    constrainedFlags[first] = 1;
+    vertexTensors[first] = firstVertexTensor;
+
+    slicePlaneMesh = std::make_unique<TriMesh>(true, true);
+    fillSliceDisk(*slicePlaneMesh);
+    slicePlaneMesh->build(true);
+
+    orientationOrigin = Vector3(0, 0, 0);
+    orientationTip = Vector3(0, 1, 0);
+}
+
+TensorField3D::~TensorField3D()
+{
+    curveElements.deleteAll();
+    pointElements.deleteAll();
+    isoSurface->clear();
+    normIsoSurface->clear();
+    isoSurface.reset();
+    normIsoSurface.reset();
+    degenCurveTracer.reset();
+    sphereTracer.reset();
+    degenCurveTreeFinder.reset();
+    fastMarching.reset();
+    slicePlaneMesh.reset();
+    for (auto& slider : modeSliders)
+        slider.reset();
+    // Joins a running trace before anything it reads is freed.
+    streamTracer.reset();
+}
+
+void TensorField3D::setDefaultField()
+{
+    brushRadius = 0.5;
+    brushShape = 0;
+    brushVisibleOnly = true;
+    brushClearsAll = false;
+    boundaryFromSurfaceField = true;
+    designMode = 0;
+    newElemSingType = 0;
+    newElemLpFactor = 0.2;
+    newElemRotation = 0.0;
+    newElemSetting1 = 0.5;
+    newElemSetting2 = 0.0;
+    newElemInfluenceDist = 0.1;
+    boundaryNormalValue = -1.0;
+    rotationAngles = Vector3();
+    rotationAxis = 0;
+    designWorkflow = 2;
+    glyphScale = 0.35;
+    editSize = 1.0;
+    pickedCorner = -1;
+
+    // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
+    tetCornerPoints << -1, 1, 1, -1,
+                       -1, 1, -1, 1,
+                       -1, -1, 1, 1;
+    resetTetVertices(false);
+
+    linCoeffs = {2, -1, -1, 0,  0, 0, -1, 0,  1, 0, 0, 0,  -1, 2, -1, 0,  0, 1, 0, 0};
+
+    basisAxes.fill(Vector3(1, 0, 0));
+    basisAngles.fill(0.0);
+    basisEigenvalueParams.fill(Vector3());
+    slicePlaneEnabled = 0;
+
+    updateBasisEigenFrames();
+    computeBasisModes();
+    updateBasisTensorInfo();
+    sphereTracer->traceSphere();
+
+    invariantIsoLevel = 0.0;
+    normIsoLevel = 0.1;
+    sphereTracer->normIsoLevel = normIsoLevel;
+    extractNormIsoSurface();
+}
+
+int TensorField3D::checkGLErrors()
+{
+    return ::checkGLErrors(glErrorSource, glErrorLine);
+}

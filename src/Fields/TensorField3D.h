@@ -1,0 +1,275 @@
+#pragma once
+// The central model object: one symmetric traceless tensor field over one TetMesh, held two
+// ways side by side — one tensor per mesh vertex (the discrete field, made by the design
+// operations) and the linear field T0 + x·TX + y·TY + z·TZ given by twenty coefficients —
+// together with the analysis objects, results, design elements and settings the other
+// subsystems read and write. The scene that installs a mesh creates the field on it.
+//
+// The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
+// (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
+// scene and the painter that hold the field.
+
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
+#include "Fields/DirectionSphereTracer.h"
+#include "Fields/HyperstreamlineTracer.h"
+#include "Fields/ModeSlider.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem3D.h"
+#include "ShapeObjects/IsoSurface.h"
+#include "ShapeObjects/TetFastMarching.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "math/GPVector.h"
+#include "math/Matrix33.h"
+#include "math/Polynomial.h"
+#include "math/Tensor3DInfo.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+
+#include <Eigen/Core>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class APatchTet;
+class BoundSurfTensorField;
+class Scene;
+
+class TensorField3D {
+public:
+    // True for a mesh a field can live on: read or tetrahedralised successfully and built, with
+    // vertices, tetrahedra, faces and a boundary surface.
+    static bool canHoldField(const TetMesh* mesh);
+    // The field on mesh (the only way to make one), or null with one console error line when the
+    // mesh cannot hold one; the caller then keeps its previous mesh and field.
+    static std::unique_ptr<TensorField3D> create(Scene* owner, TetMesh* mesh);
+
+    // Releases everything the field owns, in a fixed order; waits for a running stream trace.
+    ~TensorField3D();
+    TensorField3D(const TensorField3D&) = delete;
+    TensorField3D& operator=(const TensorField3D&) = delete;
+
+    // Settings, reference tetrahedron and linear coefficients back to their defaults, then the
+    // basis-tensor analysis and the squared-norm surface.
+    void setDefaultField();
+    // Drains the GL error queue with one line per error; 1 when there was one. Needs a current context.
+    int checkGLErrors();
+
+    // --- The discrete field and its update pipeline ------------------------------------------
+    // vertexInfo and tetMaxNorm from vertexTensors, on all threads.
+    void updateTensorInfos();
+    // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero); vertexInfo is left stale.
+    void normalizeTensors();
+    void clearTensors();
+    // Removes every design element and constraint, zeroes the field and the degenerate curves.
+    void clearDesignElements();
+    // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
+    void copyCurrentCurveElem();
+    // Re-applies the design after an edit of the current curve element or a design setting.
+    void updateDesign();
+    // The six curve coordinate arrays sized to the vertices and zeroed, or their storage freed.
+    void resetCurveCoordinates();
+    void releaseCurveCoordinates();
+
+    // --- Basis tensors of the linear field ---------------------------------------------------
+    // Arrays named basis* run T0, TX, TY, TZ except the axis–angle arrays basisEigenvalueParams,
+    // basisAngles and basisAxes, which run TX, TY, TZ, T0 (by coefficient column).
+    void computeBasisModes();
+    void updateBasisEigenFrames();
+    void updateBasisTensorInfo();
+    // Rebuild one basis tensor from its norm, mode and stored frame.
+    void computeT0Eigenvalues();
+    void computeTXEigenvalues();
+    void computeTYEigenvalues();
+    void computeTZEigenvalues();
+    void setBasisFromAxisAngle();
+    // which: 0 T0, 1 TX, 2 TY, 3 TZ; B becomes Rᵀ·B·R. Other values do nothing.
+    void rotateBasisTensor(int which, const QuonMath::Matrix33& R);
+
+    // --- Reference tetrahedron and view box ---------------------------------------------------
+    // Copies tetCornerPoints into tetSurface and recomputes its normals.
+    void applyTetVertices(bool analyze);
+    // tetCornerTransform from the corners, then applyTetVertices.
+    void resetTetVertices(bool analyze);
+    // The corners from tetCornerTransform, then applyTetVertices(true).
+    void updateTetVerticesFromTransform();
+    void resetBoxCorners();
+    void scaleBoxCorners(double sx, double sy, double sz);
+
+    // --- Invariant iso-surfaces --------------------------------------------------------------
+    // |T|² at normIsoLevel into normIsoSurface, coloured by det of the linear field.
+    void extractNormIsoSurface();
+    // det T, or mode − modeValue, at invariantIsoLevel into isoSurface.
+    void extractDetIsoSurface();
+    void extractModeIsoSurface();
+
+    // --- Members ------------------------------------------------------------------------------
+    // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
+    std::array<QuonMath::Polynomial, 3> gradCrossPolys;
+    // Working matrix of the linear-field analysis.
+    QuonMath::Matrix33 analysisWork = QuonMath::Matrix33::identity();
+
+    // Owned, index tracking on.
+    QuonMath::GPVector<TensorElem3D> pointElements;
+    QuonMath::GPVector<TensorCurveElem> curveElements;
+
+    // Per vertex: the analysis of each vertex tensor, kept current by updateTensorInfos.
+    QuonMath::GPAttribute<TetVert, QuonMath::Tensor3DInfo> vertexInfo;
+    QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> vertexTensors;
+    // Per tet: the largest Frobenius norm of its four vertex tensors.
+    QuonMath::GPAttribute<Tet, double> tetMaxNorm;
+    // The vertex tensors without the current curve element.
+    QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> baseTensors;
+    // Tensors frozen inside the clip region.
+    QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> fixedTensors;
+    // 1 where the vertex tensor constrains the design solves.
+    QuonMath::GPAttribute<TetVert, int> constrainedFlags;
+    // 1 where the vertex tensor is frozen.
+    QuonMath::GPAttribute<TetVert, int> fixedFlags;
+
+    // Re-apply the surface field to the boundary on the boundary-value slider in every design mode.
+    bool boundaryFromSurfaceField = true;
+    // Eraser: 0 "Cylinder", 1 "Sphere".
+    int brushShape = 0;
+    double brushRadius = 0.5;
+    bool brushVisibleOnly = true;
+    bool brushClearsAll = false;
+    // 0 "Free", 1 "Fixed", 2 "Tangent", 3 "Tangent/Dir. Fixed".
+    int designMode = 0;
+
+    // The scene that created the field; not owned, never used by the field itself.
+    Scene* owner;
+    // Not owned; the scene keeps it as long as the field.
+    TetMesh* mesh;
+    std::unique_ptr<DegenCurveTracer> degenCurveTracer;
+    std::unique_ptr<DirectionSphereTracer> sphereTracer;
+    std::unique_ptr<DegenCurveTreeFinder> degenCurveTreeFinder;
+    // The determinant and mode surfaces share isoSurface; the squared norm has its own.
+    std::unique_ptr<IsoSurface> isoSurface;
+    std::unique_ptr<IsoSurface> normIsoSurface;
+    std::unique_ptr<TetFastMarching> fastMarching;
+    bool releasePending = false;
+    // The curve element being edited: one of curveElements, or null.
+    TensorCurveElem* currentCurveElem = nullptr;
+    // currentCurveElem as it was at the end of the last updateDesign; compared by identity only.
+    TensorCurveElem* lastAppliedCurveElem = nullptr;
+
+    // Settings given to a new curve element.
+    int newElemSingType = 0;
+    double newElemLpFactor = 0.2;
+    double newElemRotation = 0.0;
+    double newElemSetting1 = 0.5;
+    double newElemSetting2 = 0.0;
+    double newElemInfluenceDist = 0.1;
+    // The normal–normal value of the tensors written on the boundary.
+    double boundaryNormalValue = -1.0;
+    // Keep the regular grid and the tet frames after an export.
+    bool keepExportData = false;
+    // Rotation reached so far per axis choice, and the axis choice 0 "X", 1 "Y", 2 "Z".
+    QuonMath::Vector3 rotationAngles;
+    int rotationAxis = 0;
+    // 0 "Design", 1 "Editing", 2 "Linear Field Design".
+    int designWorkflow = 2;
+    int viewChoice = 0;
+    double glyphScale = 0.35;
+    // The curve editor's radius is 0.4·editSize².
+    double editSize = 1.0;
+
+    // Per vertex, only during one updateDesign: distance and angle about the curve being
+    // applied, the parameter of its closest point and the frame there.
+    QuonMath::GPAttribute<TetVert, double> curveDistance;
+    QuonMath::GPAttribute<TetVert, double> curveAngle;
+    QuonMath::GPAttribute<TetVert, double> curveParam;
+    QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameX;
+    QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameY;
+    QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameZ;
+
+    std::unique_ptr<HyperstreamlineTracer> streamTracer;
+    // Set by the scene right after construction; not owned.
+    BoundSurfTensorField* boundSurfField = nullptr;
+
+    // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
+    std::array<double, 20> linCoeffs = {};
+
+    // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
+    // eigenvalue k) of T0, TX, TY, TZ.
+    std::array<double, 4> basisNorms = {};
+    std::array<double, 4> basisDets = {};
+    std::array<double, 4> basisModes = {};
+    std::array<std::array<double, 3>, 4> basisEigenvalues = {};
+    std::array<QuonMath::Matrix33, 4> basisFrames;
+    // The axis–angle form the panels edit, by coefficient column (TX, TY, TZ, T0); angles in turns.
+    std::array<QuonMath::Vector3, 4> basisEigenvalueParams;
+    std::array<double, 4> basisAngles = {};
+    std::array<QuonMath::Vector3, 4> basisAxes;
+
+    // The field's reference tetrahedron: its corners (one per column), the inverse of the 4×4
+    // matrix of homogeneous corners (barycentric coordinates of a point), and its surface.
+    Eigen::Matrix<double, 3, 4> tetCornerPoints;
+    Eigen::Matrix4d tetCornerTransform;
+    int pickedCorner = -1;
+    // Four vertices following tetCornerPoints and four triangles.
+    TriMesh tetSurface;
+
+    // Glyphs of T0, TX, TY, TZ.
+    std::array<TensorElem3D, 4> basisElements;
+    // Owned, one per basis tensor T0, TX, TY, TZ.
+    std::array<std::unique_ptr<ModeSlider>, 4> modeSliders;
+    // Picking state of the main scene.
+    int pickState = 0;
+    int pickedIndex = -1;
+
+    // Each vertex's position when the field was made.
+    QuonMath::GPAttribute<TetVert, QuonMath::Vector3> restPositions;
+
+    // The hexagonal slice disk (owned) with its direction field, and whether it is drawn.
+    std::unique_ptr<TriMesh> slicePlaneMesh;
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> slicePlaneDirections;
+    int slicePlaneEnabled = 0;
+
+    // Levels of the determinant/mode surface and of the squared-norm surface.
+    double invariantIsoLevel = 0.0;
+    double normIsoLevel = 0.1;
+
+    // The mode value of the mode surface, in [−1, 1].
+    double modeValue = 0.0;
+    // The A-patch: null until it is built; every use checks it.
+    bool aPatchActive = true;
+    APatchTet* aPatch = nullptr;
+
+    // The orientation-frame widget: its two points.
+    QuonMath::Vector3 orientationOrigin;
+    QuonMath::Vector3 orientationTip{0.0, 1.0, 0.0};
+
+    // The view box: the y = 1 face, then the y = −1 face.
+    std::array<QuonMath::Vector3, 8> boxCorners;
+
+private:
+    // Builds the field on a mesh for which canHoldField holds; create checks it.
+    TensorField3D(Scene* owner, TetMesh* mesh);
+
+    // The four vertex indices of every tetrahedron and one norm per vertex, so that the
+    // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
+    std::vector<std::array<int32_t, 4>> tetVertexIndices;
+    std::vector<double> vertexNorms;
+};
+
+// 3·√6·det / norm³, exactly 0 for a norm at or below 1e-13: in [−1, 1] for traceless tensors.
+double tensorMode(double determinant, double norm);
+
+// Sets a slider's mode parameter, magnitude and right-handed frame from a tensor; the slider
+// keeps its mode parameter for a zero tensor.
+void setModeSliderFromTensor(ModeSlider* slider, const QuonMath::Matrix33& T);
+
+// Writes into out the part of T in the plane of a and b, for F with rows a, b, c (two unit
+// tangents and the unit normal): Fᵀ·P·F with P the traceless completion of the in-plane block of
+// F·T·Fᵀ.
+void projectTensorToTangentPlane(QuonMath::Matrix33& out, const QuonMath::Matrix33& T, const QuonMath::Vector3& a,
+                                 const QuonMath::Vector3& b, const QuonMath::Vector3& c);
+
+// The colour range of the squared-norm surface at level L: 0.9·(√L)³/(3√6), where the
+// determinant reaches its extreme (mode ±1), in single precision.
+float normIsoColorRange(double level);

@@ -1,0 +1,186 @@
+// The four basis tensors of the linear field: their invariants, frames and axis–angle form, and
+// the way back from edited invariants to the coefficients.
+#include "Fields/TensorField3D.h"
+
+#include "math/Quaternion.h"
+
+#include <algorithm>
+#include <cmath>
+
+using QuonMath::Matrix33;
+using QuonMath::Quaternion;
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr double zeroNorm = 1e-13;
+constexpr double twoPi = 2.0 * M_PI;
+
+// The arrays that run T0, TX, TY, TZ hold basis tensor j in coefficient column (j + 3) % 4.
+int columnOf(int basis)
+{
+    return (basis + 3) % 4;
+}
+
+// The traceless tensor stored in one coefficient column.
+Matrix33 basisTensor(const std::array<double, 20>& c, int column)
+{
+    const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
+                 b12 = c[16 + column];
+    return {b00, b01, b02, b01, b11, b12, b02, b12, -(b00 + b11)};
+}
+
+// Writes B00, B01, B02, B11, B12 into one coefficient column.
+void storeBasisTensor(std::array<double, 20>& c, int column, const Matrix33& B)
+{
+    c[column] = B.m00;
+    c[4 + column] = B.m01;
+    c[8 + column] = B.m02;
+    c[12 + column] = B.m11;
+    c[16 + column] = B.m12;
+}
+
+Matrix33 columnsOf(const Vector3& e0, const Vector3& e1, const Vector3& e2)
+{
+    return {e0.x, e1.x, e2.x, e0.y, e1.y, e2.y, e0.z, e1.z, e2.z};
+}
+
+// Rebuilds basis tensor j from its norm, mode (clamped to [−1, 1]) and stored frame.
+void rebuildFromInvariants(TensorField3D& field, int j)
+{
+    const double s = 2.0 / std::sqrt(6.0) * field.basisNorms[j];
+    const double theta = std::acos(std::clamp(field.basisModes[j], -1.0, 1.0)) / 3.0;
+    std::array<double, 3> values;
+    for (int k = 1; k <= 3; ++k)
+        values[k - 1] = s * std::cos(theta - twoPi * k / 3.0);
+    std::sort(values.begin(), values.end(), std::greater<double>());
+    field.basisEigenvalues[j] = values;
+    const Matrix33& F = field.basisFrames[j];
+    const Matrix33 B = F * Matrix33::diagonal(values[0], values[1], values[2]) * F.transpose();
+    storeBasisTensor(field.linCoeffs, columnOf(j), B);
+}
+
+} // namespace
+
+double tensorMode(double determinant, double norm)
+{
+    return norm > zeroNorm ? 3.0 * std::sqrt(6.0) * determinant / (norm * norm * norm) : 0.0;
+}
+
+void setModeSliderFromTensor(ModeSlider* slider, const Matrix33& T)
+{
+    double l1, l2, l3;
+    Vector3 e1, e2, e3;
+    T.getEigenSystem(l1, l2, l3, e1, e2, e3);
+    const double magnitude = std::sqrt(l1 * l1 + l2 * l2 + l3 * l3);
+    if (magnitude > zeroNorm) {
+        const double a = l1 - l2, b = l2 - l3;
+        slider->mode = b > a ? 1.0 - a / (2.0 * b) : b / (2.0 * a);
+    }
+    if (columnsOf(e1, e2, e3).determinant() < 0)
+        e1 = -e1;
+    slider->magnitude = magnitude;
+    slider->frame = columnsOf(e1, e2, e3);
+    slider->updateTensor();
+}
+
+void TensorField3D::computeBasisModes()
+{
+    for (int j = 0; j < 4; ++j) {
+        const Matrix33 B = basisTensor(linCoeffs, columnOf(j));
+        basisNorms[j] = B.frobeniusNorm();
+        basisDets[j] = B.determinant();
+        basisModes[j] = tensorMode(basisDets[j], basisNorms[j]);
+    }
+}
+
+void TensorField3D::updateBasisEigenFrames()
+{
+    for (int j = 0; j < 4; ++j) {
+        Vector3 e[3];
+        auto& l = basisEigenvalues[j];
+        basisTensor(linCoeffs, columnOf(j)).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+        basisFrames[j] = columnsOf(e[0], e[1], e[2]);
+    }
+    const Vector3 glyphPositions[4] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
+    for (int k = 0; k < 4; ++k)
+        basisElements[k].position = glyphPositions[k];
+    // Sliders TX, TY, TZ first, then T0.
+    for (int j : {1, 2, 3, 0})
+        setModeSliderFromTensor(modeSliders[j].get(), basisTensor(linCoeffs, columnOf(j)));
+}
+
+void TensorField3D::updateBasisTensorInfo()
+{
+    computeBasisModes();
+    for (int j = 0; j < 4; ++j) {
+        const int column = columnOf(j);
+        Vector3 e[3];
+        auto& l = basisEigenvalues[j];
+        basisTensor(linCoeffs, column).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+        basisFrames[j] = columnsOf(e[0], e[1], e[2]);
+        Matrix33 F = basisFrames[j];
+        if (F.determinant() < 0)
+            F = columnsOf(-e[0], e[1], e[2]);
+        Vector3 axis;
+        double angle = 0.0;
+        Quaternion::fromMatrix(F).toAxisAngle(axis, angle);
+        if (axis.length() < zeroNorm) {
+            axis = Vector3(1, 0, 0);
+            angle = 0.0;
+        }
+        basisAxes[column] = axis;
+        basisAngles[column] = angle / twoPi;
+        basisEigenvalueParams[column] = Vector3(l[0], l[1], l[2]);
+    }
+}
+
+void TensorField3D::computeT0Eigenvalues()
+{
+    rebuildFromInvariants(*this, 0);
+}
+
+void TensorField3D::computeTXEigenvalues()
+{
+    rebuildFromInvariants(*this, 1);
+}
+
+void TensorField3D::computeTYEigenvalues()
+{
+    rebuildFromInvariants(*this, 2);
+}
+
+void TensorField3D::computeTZEigenvalues()
+{
+    rebuildFromInvariants(*this, 3);
+}
+
+void TensorField3D::setBasisFromAxisAngle()
+{
+    for (int j = 0; j < 4; ++j) {
+        const int column = columnOf(j);
+        Vector3 a = basisAxes[column];
+        a.normalize();
+        const double theta = twoPi * basisAngles[column];
+        Matrix33 R = Matrix33::identity();
+        if (a.length() > zeroNorm) {
+            const double c = std::cos(theta), s = std::sin(theta), t = 1.0 - c;
+            R = Matrix33(c + t * a.x * a.x, t * a.x * a.y - s * a.z, t * a.x * a.z + s * a.y,
+                         t * a.x * a.y + s * a.z, c + t * a.y * a.y, t * a.y * a.z - s * a.x,
+                         t * a.x * a.z - s * a.y, t * a.y * a.z + s * a.x, c + t * a.z * a.z);
+        }
+        const Vector3& p = basisEigenvalueParams[column];
+        storeBasisTensor(linCoeffs, column, R * Matrix33::diagonal(p.x, p.y, p.z) * R.transpose());
+        basisFrames[j] = R;
+    }
+    // Of the traceless tensors actually stored, not of products whose eigenvalues need not sum to 0.
+    computeBasisModes();
+}
+
+void TensorField3D::rotateBasisTensor(int which, const Matrix33& R)
+{
+    if (which < 0 || which > 3)
+        return;
+    const int column = columnOf(which);
+    storeBasisTensor(linCoeffs, column, R.transpose() * basisTensor(linCoeffs, column) * R);
+}

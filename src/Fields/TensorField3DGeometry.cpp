@@ -1,0 +1,50 @@
+// The field's reference tetrahedron with its transform and surface, and the view box.
+#include "Fields/TensorField3D.h"
+
+#include <Eigen/LU>
+
+using QuonMath::Vector3;
+
+namespace {
+const std::array<Vector3, 8> defaultBoxCorners = {Vector3(-1, 1, -1), Vector3(1, 1, -1),  Vector3(1, 1, 1),
+                                                  Vector3(-1, 1, 1),  Vector3(-1, -1, -1), Vector3(1, -1, -1),
+                                                  Vector3(1, -1, 1),  Vector3(-1, -1, 1)};
+} // namespace
+
+void TensorField3D::applyTetVertices(bool analyze)
+{
+    for (int k = 0; k < 4; ++k)
+        tetSurface.vertices[k]->position = Vector3(tetCornerPoints(0, k), tetCornerPoints(1, k), tetCornerPoints(2, k));
+    tetSurface.computeNormals();
+    // The linear-field analysis that `analyze` asks for is not part of the field yet.
+    (void)analyze;
+}
+
+void TensorField3D::resetTetVertices(bool analyze)
+{
+    Eigen::Matrix4d H;
+    H.topRows<3>() = tetCornerPoints;
+    H.row(3).setOnes();
+    // Coplanar corners give non-finite entries; the panels allow them.
+    tetCornerTransform = H.inverse();
+    applyTetVertices(analyze);
+}
+
+void TensorField3D::updateTetVerticesFromTransform()
+{
+    const Eigen::Matrix4d N = tetCornerTransform.inverse();
+    for (int k = 0; k < 4; ++k)
+        tetCornerPoints.col(k) = N.col(k).head<3>() / N(3, k);
+    applyTetVertices(true);
+}
+
+void TensorField3D::resetBoxCorners()
+{
+    boxCorners = defaultBoxCorners;
+}
+
+void TensorField3D::scaleBoxCorners(double sx, double sy, double sz)
+{
+    for (Vector3& c : boxCorners)
+        c = Vector3(c.x * sx, c.y * sy, c.z * sz);
+}

@@ -1,0 +1,70 @@
+// Marching-tetrahedra surfaces of the squared norm, the determinant and the mode of the vertex
+// tensors.
+#include "Fields/TensorField3D.h"
+
+#include "math/ColorHelpers.h"
+#include "math/ParallelPass.h"
+
+#include <cmath>
+
+using QuonMath::GPAttribute;
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// One value per vertex from its tensor, on all threads.
+template <class Invariant>
+GPAttribute<TetVert, double> vertexValues(const TensorField3D& field, Invariant invariant)
+{
+    GPAttribute<TetVert, double> values(field.mesh->vertices, 0.0);
+    QuonMath::parallelFor(values.size(), [&](int i) { values.values[i] = invariant(field.vertexTensors.values[i]); });
+    return values;
+}
+
+// The linear field at p from the coefficients alone.
+Matrix33 linearFieldAt(const std::array<double, 20>& c, const Vector3& p)
+{
+    double t[5];
+    for (int i = 0; i < 5; ++i)
+        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+    return {t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3])};
+}
+
+} // namespace
+
+float normIsoColorRange(double level)
+{
+    const double r = std::sqrt(level);
+    return static_cast<float>(r * r * r / (3.0 * std::sqrt(6.0)) * 0.9);
+}
+
+void TensorField3D::extractNormIsoSurface()
+{
+    const auto values = vertexValues(*this, [](const Matrix33& T) {
+        const double n = T.frobeniusNorm();
+        return n * n;
+    });
+    normIsoSurface->extract(normIsoLevel, values, nullptr);
+    const float range = normIsoColorRange(normIsoLevel);
+    for (IsoTriangle& triangle : normIsoSurface->triangles)
+        for (int k = 0; k < 3; ++k) {
+            const float d = static_cast<float>(linearFieldAt(linCoeffs, triangle.points[k]).determinant());
+            triangle.colors[k] = QuonMath::signedValueColor(d, range);
+        }
+}
+
+void TensorField3D::extractDetIsoSurface()
+{
+    const auto values = vertexValues(*this, [](const Matrix33& T) { return T.determinant(); });
+    isoSurface->extract(invariantIsoLevel, values, linCoeffs.data());
+}
+
+void TensorField3D::extractModeIsoSurface()
+{
+    const double m = modeValue;
+    // A zero tensor has no mode; it counts as mode 0, as the basis tensors do.
+    const auto values =
+        vertexValues(*this, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
+    isoSurface->extract(invariantIsoLevel, values, linCoeffs.data());
+}

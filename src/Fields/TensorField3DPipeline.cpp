@@ -1,0 +1,119 @@
+// The discrete field's derived data and the small whole-field edits of the tensor field.
+#include "Fields/TensorField3D.h"
+
+#include "math/ParallelPass.h"
+
+#include <algorithm>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+// Below this Frobenius norm a tensor is zero.
+constexpr double zeroNorm = 1e-13;
+} // namespace
+
+void TensorField3D::updateTensorInfos()
+{
+    const size_t vertexCount = mesh->vertices.size();
+    vertexInfo.values.resize(vertexCount);
+    vertexNorms.resize(vertexCount);
+    tetMaxNorm.values.resize(tetVertexIndices.size());
+    QuonMath::parallelFor(vertexCount, [&](int i) {
+        QuonMath::Tensor3DInfo& info = vertexInfo.values[i];
+        info.compute(vertexTensors.values[i], false);
+        // The record's norm is the Frobenius norm of the tensor it describes.
+        vertexNorms[i] = info.norm;
+    });
+    QuonMath::parallelFor(tetVertexIndices.size(), [&](int i) {
+        double largest = 0.0;
+        for (int32_t v : tetVertexIndices[i])
+            largest = std::max(largest, vertexNorms[v]);
+        tetMaxNorm.values[i] = largest;
+    });
+}
+
+void TensorField3D::normalizeTensors()
+{
+    QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
+        Matrix33& T = vertexTensors.values[i];
+        const double n = T.frobeniusNorm();
+        T = n > zeroNorm ? T * (1.0 / n) : Matrix33();
+    });
+}
+
+void TensorField3D::clearTensors()
+{
+    vertexTensors = Matrix33();
+    updateTensorInfos();
+}
+
+void TensorField3D::clearDesignElements()
+{
+    currentCurveElem = nullptr;
+    pointElements.deleteAll();
+    curveElements.deleteAll();
+    constrainedFlags.init(mesh->vertices, 0);
+    vertexTensors = Matrix33();
+    degenCurveTracer->curves.deleteAll();
+    degenCurveTracer->points.deleteAll();
+    updateTensorInfos();
+}
+
+void TensorField3D::copyCurrentCurveElem()
+{
+    if (currentCurveElem)
+        curveElements.add(new TensorCurveElem(*currentCurveElem));
+}
+
+void TensorField3D::resetCurveCoordinates()
+{
+    const auto& vertices = mesh->vertices;
+    curveDistance.init(vertices, 0.0);
+    curveAngle.init(vertices, 0.0);
+    curveParam.init(vertices, 0.0);
+    curveFrameX.init(vertices, Vector3());
+    curveFrameY.init(vertices, Vector3());
+    curveFrameZ.init(vertices, Vector3());
+}
+
+void TensorField3D::releaseCurveCoordinates()
+{
+    curveDistance.values = {};
+    curveAngle.values = {};
+    curveParam.values = {};
+    curveFrameX.values = {};
+    curveFrameY.values = {};
+    curveFrameZ.values = {};
+}
+
+void TensorField3D::updateDesign()
+{
+    resetCurveCoordinates();
+    fastMarching->reset();
+    constrainedFlags.init(mesh->vertices, 0);
+
+    TensorCurveElem* const current = currentCurveElem;
+    if (current && current == lastAppliedCurveElem) {
+        // Only the edited element changed: start again from the field without it.
+        if (baseTensors.size() == vertexTensors.size())
+            vertexTensors = baseTensors.values;
+    } else {
+        // The field of the other curve elements; applying an element adds to this.
+        vertexTensors = Matrix33();
+        baseTensors = vertexTensors.values;
+    }
+    lastAppliedCurveElem = current;
+    updateTensorInfos();
+    releaseCurveCoordinates();
+}
+
+void projectTensorToTangentPlane(Matrix33& out, const Matrix33& T, const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    const Matrix33 F(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
+    Matrix33 M = F;
+    M *= T;
+    M *= F.transpose();
+    const Matrix33 P(M.m00, M.m01, 0, M.m01, M.m11, 0, 0, 0, -(M.m00 + M.m11));
+    out = F.transpose() * P * F;
+}

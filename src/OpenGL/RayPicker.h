@@ -1,0 +1,67 @@
+#pragma once
+// Turns a pixel of a view into a ray in world space and intersects it with what the user can
+// grab. A view hands the picker its GL matrices after every camera change; the picks are pure
+// queries. Only hits in front of the eye (ray parameter t > 0) count.
+
+#include "math/Vector3.h"
+
+#include <Eigen/Core>
+
+class TetFace;
+class TetMesh;
+class Triangle;
+class TriMesh;
+
+class RayPicker {
+public:
+    // Miss distances of the picks.
+    static constexpr double noTriangleHit = 1e15;
+
+    // A picker for the triangles of mesh (not owned; the owner deletes the picker first).
+    explicit RayPicker(TriMesh* mesh) : mesh(mesh) {}
+
+    // GL column-major model-view M and projection P; stores (P·M)⁻¹.
+    void setMatrices(const double modelView[16], const double projection[16]);
+    // Pixel (x, y) from the viewport's lower-left corner: the ray's origin on the near plane and
+    // its direction (not normalised).
+    void pixelToRay(double x, double y, QuonMath::Vector3& origin, QuonMath::Vector3& direction) const;
+
+    // The nearest triangle of mesh hit in front of the eye, or null with t = noTriangleHit; of
+    // equal distances the first in list order. barycentric gets (1 − u − v, u, v) of the hit.
+    Triangle* pickTriangle(double x, double y, double& t, QuonMath::Vector3* barycentric = nullptr) const;
+    // Whether the ray hits the triangle in front of the eye; t and barycentric are written on a hit.
+    bool hitTriangle(double x, double y, const QuonMath::Vector3& p0, const QuonMath::Vector3& p1,
+                     const QuonMath::Vector3& p2, double& t, QuonMath::Vector3* barycentric = nullptr) const;
+    // The nearest visible boundary face of a tetrahedral mesh, as pickTriangle.
+    TetFace* pickTetFace(double x, double y, const TetMesh& tetMesh, double& t,
+                         QuonMath::Vector3* barycentric = nullptr) const;
+    // The nearest point of the sphere in front of the eye; on a miss t = +infinity.
+    bool pickSphere(double x, double y, double& t, QuonMath::Vector3& point, double cx, double cy, double cz,
+                    double radius) const;
+
+    TriMesh* mesh;
+    // Viewport size in pixels.
+    int width = 1;
+    int height = 1;
+    // (P·M)⁻¹ of the last matrices handed in.
+    Eigen::Matrix<double, 4, 4, Eigen::RowMajor> unproject = Eigen::Matrix<double, 4, 4, Eigen::RowMajor>::Identity();
+
+private:
+    // The ray with a unit direction (a zero direction stays zero).
+    void unitRay(double x, double y, QuonMath::Vector3& origin, QuonMath::Vector3& direction) const;
+};
+
+// The nearest parameter t > 0 at which the ray O + t·d (d a unit vector) meets the sphere, or
+// false when it misses it or the sphere lies behind.
+bool nearestSphereHit(const QuonMath::Vector3& O, const QuonMath::Vector3& d, const QuonMath::Vector3& centre,
+                      double radius, double& t);
+
+// Entry and exit parameters of the ray O + t·d through a capsule: the cylinder of radius r
+// from C − (L/2)·a to C + (L/2)·a (a a unit axis) closed by half-spheres; false on a miss.
+bool rayCapsuleIntersect(const QuonMath::Vector3& C, const QuonMath::Vector3& a, double L, double r,
+                         const QuonMath::Vector3& O, const QuonMath::Vector3& d, double& entry, double& exit);
+
+// Closest approach of the half-line O + s·u (s ≥ 0) and the segment P0 + t·(P1 − P0), t in [0, 1]:
+// returns the distance and writes s and t.
+double raySegmentDistance(const QuonMath::Vector3& O, const QuonMath::Vector3& u, const QuonMath::Vector3& P0,
+                          const QuonMath::Vector3& P1, double& s, double& t);

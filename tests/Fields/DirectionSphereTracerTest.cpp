@@ -1,0 +1,97 @@
+#include "FieldFixtures.h"
+#include "math/ValueAsserts.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// Coefficient of component i (M00, M01, M02, M11, M12) for k = x, y, z, constant.
+double& coefficient(std::array<double, 20>& c, int i, int k)
+{
+    return c[4 * i + k];
+}
+
+// |T(p)|² of the linear field, with T22 = −(T00 + T11).
+double squaredNorm(const std::array<double, 20>& c, const Vector3& p)
+{
+    double t[5];
+    for (int i = 0; i < 5; ++i)
+        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+    const double n = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3])).frobeniusNorm();
+    return n * n;
+}
+
+} // namespace
+
+// Off-diagonal gradients along the three axes give G = 2I.
+TEST(DirectionSphereTracer, QuadricOfIndependentGradients)
+{
+    DirectionSphereTracer tracer(nullptr);
+    auto& c = tracer.coefficients;
+    coefficient(c, 1, 0) = 1.0;
+    coefficient(c, 1, 3) = 0.5;
+    coefficient(c, 2, 1) = 1.0;
+    coefficient(c, 4, 2) = 1.0;
+    coefficient(c, 0, 3) = std::sqrt(0.75);
+    ConsoleCapture console;
+    tracer.analyzeNormQuadric();
+    EXPECT_FALSE(console.contains("DEGEN!!!"));
+    EXPECT_TRUE(matricesNear(tracer.gram, Matrix33::identity() * 2.0, 1e-15));
+    EXPECT_TRUE(vectorsNear(tracer.minimumPoint, {-0.5, 0, 0}, 1e-15));
+    EXPECT_NEAR(tracer.minimumSquaredNorm, 1.5, 1e-14);
+    EXPECT_NEAR(squaredNorm(c, tracer.minimumPoint), 1.5, 1e-14);
+}
+
+// With TZ = 0 the quadric is singular; the least-squares inverse still finds the minimum.
+TEST(DirectionSphereTracer, DependentGradientsWarnAndStillFindTheMinimum)
+{
+    struct Case {
+        double constantM00, constantM12;
+        double expectedMinimum;
+    };
+    // T0 = −TX lies in the span of the gradients (minimum 0); a constant M12 does not
+    // (its squared norm 2·t² remains).
+    const Case cases[] = {{-1.0, 0.0, 0.0}, {-1.0, 0.5, 0.5}};
+    for (const Case& k : cases) {
+        DirectionSphereTracer tracer(nullptr);
+        auto& c = tracer.coefficients;
+        coefficient(c, 0, 0) = 1.0;
+        coefficient(c, 1, 1) = 1.0;
+        coefficient(c, 0, 3) = k.constantM00;
+        coefficient(c, 4, 3) = k.constantM12;
+        ConsoleCapture console;
+        tracer.analyzeNormQuadric();
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"DEGEN!!!"});
+        EXPECT_NEAR(tracer.minimumSquaredNorm, k.expectedMinimum, 1e-12);
+        EXPECT_NEAR(squaredNorm(c, tracer.minimumPoint), k.expectedMinimum, 1e-12);
+    }
+}
+
+using SphereTraceTest = FieldOnCube;
+
+TEST_F(SphereTraceTest, TraceRaisesTheNormLevelToTheMinimumOnly)
+{
+    DirectionSphereTracer& tracer = *field->sphereTracer;
+    tracer.normIsoLevel = 0.0;
+    field->linCoeffs.fill(0.0);
+    field->linCoeffs[0] = 1.0;
+    field->linCoeffs[5] = 1.0;
+    field->linCoeffs[18] = 1.0;
+    ConsoleCapture console;
+    tracer.traceSphere();
+    // T0 = 0: the minimum is 0 at the origin and the level stays.
+    EXPECT_EQ(tracer.normIsoLevel, 0.0);
+    EXPECT_EQ(field->normIsoLevel, 0.0);
+
+    // A constant M02, outside the span of the gradients, keeps |T|² ≥ 2·2².
+    field->linCoeffs[11] = 2.0;
+    tracer.traceSphere();
+    EXPECT_NEAR(tracer.normIsoLevel, 8.0, 1e-12);
+    EXPECT_EQ(field->normIsoLevel, tracer.normIsoLevel);
+}

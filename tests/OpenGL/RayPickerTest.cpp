@@ -1,0 +1,257 @@
+#include "OpenGL/RayPicker.h"
+#include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetGridFixture.h"
+#include "ShapeObjects/TriMesh.h"
+#include "math/ValueAsserts.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using QuonMath::Vector3;
+
+namespace {
+
+using GLMatrix = std::array<double, 16>;
+
+// GL matrices in column-major order, as glOrtho, glFrustum and glTranslate make them.
+GLMatrix fromRows(const double (&r)[4][4])
+{
+    GLMatrix m;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            m[4 * col + row] = r[row][col];
+    return m;
+}
+
+GLMatrix ortho(double l, double r, double b, double t, double n, double f)
+{
+    return fromRows({{2 / (r - l), 0, 0, -(r + l) / (r - l)},
+                     {0, 2 / (t - b), 0, -(t + b) / (t - b)},
+                     {0, 0, -2 / (f - n), -(f + n) / (f - n)},
+                     {0, 0, 0, 1}});
+}
+
+GLMatrix frustum(double l, double r, double b, double t, double n, double f)
+{
+    return fromRows({{2 * n / (r - l), 0, (r + l) / (r - l), 0},
+                     {0, 2 * n / (t - b), (t + b) / (t - b), 0},
+                     {0, 0, -(f + n) / (f - n), -2 * f * n / (f - n)},
+                     {0, 0, -1, 0}});
+}
+
+GLMatrix translation(double x, double y, double z)
+{
+    return fromRows({{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}, {0, 0, 0, 1}});
+}
+
+// An eye at (0, 0, 5) looking down −z, a 100 × 100 viewport, near plane at distance 1.
+void lookDownZ(RayPicker& picker, const GLMatrix& projection)
+{
+    picker.width = 100;
+    picker.height = 100;
+    const GLMatrix modelView = translation(0, 0, -5);
+    picker.setMatrices(modelView.data(), projection.data());
+}
+
+// Unit-ish triangles around the z axis at the given heights, in list order.
+std::unique_ptr<TriMesh> squaresAt(const std::vector<double>& heights)
+{
+    auto mesh = std::make_unique<TriMesh>(false, false);
+    for (double z : heights) {
+        Vertex* a = new Vertex(-1, -1, z);
+        Vertex* b = new Vertex(2, -1, z);
+        Vertex* c = new Vertex(-1, 2, z);
+        for (Vertex* v : {a, b, c})
+            mesh->vertices.add(v);
+        mesh->triangles.add(new Triangle(a, b, c));
+    }
+    return mesh;
+}
+
+} // namespace
+
+TEST(RayPicker, PixelToRayInOrthographicAndPerspectiveViews)
+{
+    struct Case {
+        GLMatrix projection;
+        double x, y;
+        Vector3 origin;
+        Vector3 direction;
+    };
+    const Case cases[] = {
+        // The viewport centre of an orthographic view: along the view axis.
+        {ortho(-2, 2, -2, 2, 1, 10), 50, 50, {0, 0, 4}, {0, 0, -1}},
+        // Its lower-right corner: parallel to the axis, from the corner of the near plane.
+        {ortho(-2, 2, -2, 2, 1, 10), 100, 0, {2, -2, 4}, {0, 0, -1}},
+        {frustum(-1, 1, -1, 1, 1, 10), 50, 50, {0, 0, 4}, {0, 0, -1}},
+        // Perspective rays leave the eye.
+        {frustum(-1, 1, -1, 1, 1, 10), 100, 100, {1, 1, 4}, Vector3(1, 1, -1).normalized()},
+    };
+    RayPicker picker(nullptr);
+    for (const Case& c : cases) {
+        lookDownZ(picker, c.projection);
+        Vector3 origin, direction;
+        picker.pixelToRay(c.x, c.y, origin, direction);
+        EXPECT_TRUE(vectorsNear(origin, c.origin, 1e-12));
+        EXPECT_TRUE(vectorsNear(direction.normalized(), c.direction, 1e-12));
+    }
+}
+
+TEST(RayPicker, TrianglePicksTakeTheNearestHitInFrontOfTheEye)
+{
+    struct Case {
+        std::vector<double> heights;
+        int expected;
+        double t;
+    };
+    // The eye's near plane is at z = 4, so a triangle at z = 4.5 lies behind the ray's origin.
+    const Case cases[] = {
+        {{-1, 0}, 1, 4},            // the nearer of two
+        {{0, 0}, 0, 4},             // equal distances: the first in list order
+        {{4.5, -2}, 1, 6},          // a hit behind the eye is ignored
+        {{4.5}, -1, RayPicker::noTriangleHit},
+        {{}, -1, RayPicker::noTriangleHit},
+    };
+    for (const Case& c : cases) {
+        auto mesh = squaresAt(c.heights);
+        RayPicker picker(mesh.get());
+        lookDownZ(picker, ortho(-2, 2, -2, 2, 1, 10));
+        double t = 0;
+        Vector3 bary;
+        const Triangle* hit = picker.pickTriangle(50, 50, t, &bary);
+        EXPECT_EQ(hit, c.expected < 0 ? nullptr : mesh->triangles[c.expected]);
+        EXPECT_NEAR(t, c.t, 1e-12);
+        if (hit) {
+            EXPECT_NEAR(bary.x, 1.0 / 3.0, 1e-12);
+            EXPECT_NEAR(bary.y, 1.0 / 3.0, 1e-12);
+        }
+    }
+}
+
+TEST(RayPicker, HitTriangleIgnoresTrianglesBehindTheEye)
+{
+    RayPicker picker(nullptr);
+    lookDownZ(picker, frustum(-1, 1, -1, 1, 1, 10));
+    double t = -1;
+    EXPECT_TRUE(picker.hitTriangle(50, 50, {-1, -1, 0}, {2, -1, 0}, {-1, 2, 0}, t));
+    EXPECT_NEAR(t, 4, 1e-12);
+    t = -1;
+    EXPECT_FALSE(picker.hitTriangle(50, 50, {-1, -1, 6}, {2, -1, 6}, {-1, 2, 6}, t));
+    EXPECT_EQ(t, -1);
+    EXPECT_FALSE(picker.hitTriangle(90, 90, {-1, -1, 0}, {2, -1, 0}, {-1, 2, 0}, t));
+}
+
+TEST(RayPicker, TetFacePickFindsTheVisibleBoundaryFaceInFront)
+{
+    auto mesh = cubeTetMesh(1);
+    {
+        ConsoleCapture quiet;
+        mesh->build();
+    }
+    ASSERT_FALSE(mesh->visibleFaces.empty());
+    RayPicker picker(nullptr);
+    lookDownZ(picker, ortho(-2, 2, -2, 2, 1, 10));
+    double t = 0;
+    const TetFace* face = picker.pickTetFace(60, 55, *mesh, t);
+    ASSERT_NE(face, nullptr);
+    EXPECT_NEAR(t, 3, 1e-12);
+    for (const TetVert* v : face->vertices)
+        EXPECT_EQ(v->position.z, 1.0);
+    EXPECT_EQ(picker.pickTetFace(99, 99, *mesh, t), nullptr);
+    EXPECT_EQ(t, RayPicker::noTriangleHit);
+}
+
+TEST(RayPicker, SpherePickTakesTheNearestRootInFront)
+{
+    struct Case {
+        Vector3 centre;
+        double radius;
+        bool hit;
+        double t;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 1, true, 3},   // the near side
+        {{0, 0, 4}, 1, true, 1},   // the ray starts inside: the far side
+        {{0, 0, 7}, 1, false, 0},  // behind the eye
+        {{3, 0, 0}, 1, false, 0},  // beside the ray
+        {{1, 0, 0}, 1, false, 0},  // touching only
+    };
+    RayPicker picker(nullptr);
+    lookDownZ(picker, ortho(-2, 2, -2, 2, 1, 10));
+    for (const Case& c : cases) {
+        double t = 0;
+        Vector3 point;
+        EXPECT_EQ(picker.pickSphere(50, 50, t, point, c.centre.x, c.centre.y, c.centre.z, c.radius), c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(t, c.t, 1e-12);
+            EXPECT_TRUE(vectorsNear(point, Vector3(0, 0, 4 - c.t), 1e-12));
+        } else {
+            EXPECT_EQ(t, std::numeric_limits<double>::infinity());
+        }
+    }
+}
+
+TEST(RayCapsuleIntersect, EntryAndExitThroughCylinderAndCaps)
+{
+    struct Case {
+        Vector3 origin, direction;
+        bool hit;
+        double entry, exit;
+    };
+    const double capChord = std::sqrt(0.25 - 0.04);
+    const Case cases[] = {
+        // Along the axis: in at one cap, out at the other.
+        {{0, 0, 5}, {0, 0, -1}, true, 3.5, 6.5},
+        {{0, 0, -5}, {0, 0, 1}, true, 3.5, 6.5},
+        // Across the middle of the cylinder.
+        {{5, 0, 0}, {-1, 0, 0}, true, 4.5, 5.5},
+        // Across a cap beyond the cylinder.
+        {{5, 0, 1.2}, {-1, 0, 0}, true, 5 - capChord, 5 + capChord},
+        {{5, 0, 2}, {-1, 0, 0}, false, 0, 0},
+        // Diagonally in through the cylinder's side, out through the upper cap.
+        {{5, 0, 0}, Vector3(-1, 0, 0.2).normalized(), true, 0, 0},
+    };
+    const Vector3 C(0, 0, 0), axis(0, 0, 1);
+    for (const Case& c : cases) {
+        double entry = -1, exit = -1;
+        EXPECT_EQ(rayCapsuleIntersect(C, axis, 2.0, 0.5, c.origin, c.direction, entry, exit), c.hit);
+        if (!c.hit)
+            continue;
+        // Both ends lie on the capsule's surface.
+        for (double t : {entry, exit}) {
+            const Vector3 p = c.origin + c.direction * t;
+            const double z = std::clamp(p.z, -1.0, 1.0);
+            EXPECT_NEAR((p - Vector3(0, 0, z)).length(), 0.5, 1e-12);
+        }
+        EXPECT_LT(entry, exit);
+        if (c.entry != 0) {
+            EXPECT_NEAR(entry, c.entry, 1e-12);
+            EXPECT_NEAR(exit, c.exit, 1e-12);
+        }
+    }
+}
+
+TEST(RaySegmentDistance, ClosestApproachWithClampedParameters)
+{
+    struct Case {
+        Vector3 origin, direction;
+        double distance, s, t;
+    };
+    const Case cases[] = {
+        {{0.5, 1, 0.04}, {0, -1, 0}, 0.04, 1, 0.5},  // across the middle
+        {{0.5, 1, 0}, {0, 1, 0}, 1, 0, 0.5},         // pointing away: the ray's origin
+        {{2, 1, 0}, {0, -1, 0}, 1, 1, 1},            // past the segment's end
+        {{-1, 1, 0}, {1, 0, 0}, 1, 1, 0},            // parallel
+    };
+    for (const Case& c : cases) {
+        double s = -1, t = -1;
+        EXPECT_NEAR(raySegmentDistance(c.origin, c.direction, {0, 0, 0}, {1, 0, 0}, s, t), c.distance, 1e-12);
+        EXPECT_NEAR(s, c.s, 1e-12);
+        EXPECT_NEAR(t, c.t, 1e-12);
+    }
+}
