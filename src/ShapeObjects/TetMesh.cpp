@@ -170,6 +170,7 @@ void TetMesh::build()
 
     delete boundarySurface;
     boundarySurface = extractBoundarySurface();
+    pointIndex.build(tets);
 }
 
 void TetMesh::computeBounds()
@@ -189,12 +190,14 @@ void TetMesh::computeBounds()
 
 void TetMesh::normalize()
 {
-    parallelFor(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
+    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
+    pointIndex.transform(1.0 / radius, center * (-1.0 / radius));
 }
 
 void TetMesh::denormalize()
 {
-    parallelFor(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
+    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
+    pointIndex.transform(radius, center);
 }
 
 void TetMesh::computeBoundaryDistance()
@@ -208,6 +211,8 @@ void TetMesh::computeBoundaryDistance()
 
 Tet* TetMesh::locatePoint(double x, double y, double z) const
 {
+    if (pointIndex.covers(tets.size()))
+        return pointIndex.locate(tets, Vector3(x, y, z));
     double lambda[4];
     for (Tet* t : tets) {
         if (t->barycentric(x, y, z, lambda))

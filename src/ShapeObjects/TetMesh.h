@@ -7,6 +7,7 @@
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetEdge.h"
 #include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetPointIndex.h"
 #include "ShapeObjects/TetVert.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
@@ -59,7 +60,8 @@ public:
     void updateVisibility();
     // The clean-cut geometry: cross-sections of the cut tetrahedra and clipped boundary faces.
     void updateVisibleElements();
-    // The first tetrahedron in list order that contains the point, or null.
+    // The first tetrahedron in list order that contains the point, or null. Looked up in the
+    // point index that build makes; a mesh whose tetrahedra changed since is searched in order.
     Tet* locatePoint(double x, double y, double z) const;
     Tet* locatePoint(const QuonMath::Vector3& p) const { return locatePoint(p.x, p.y, p.z); }
     // The boundary faces as a closed triangle surface linked back to the mesh; null when a
@@ -120,6 +122,7 @@ public:
 
 private:
     bool valid = true;
+    TetPointIndex pointIndex;
 };
 
 // A new mesh tetrahedralised from current's boundary surface, a root mesh when current is
