@@ -7,6 +7,8 @@
 
 #include <Eigen/Eigenvalues>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -35,6 +37,8 @@ constexpr int triangleSlots[16][7] = {
     {3, 4, 2, 2, 4, 1, -1},       {4, 1, 0, -1, -1, -1, -1}, {2, 3, 0, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1}};
 
 constexpr double noFieldGrey = 0.5;
+// Tetrahedra per chunk of the parallel pass.
+constexpr long extractChunk = 16384;
 
 // |medium eigenvector| of the linear field C·(x, y, z, 1) at p.
 Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
@@ -89,35 +93,37 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     triangles.clear();
     if (!mesh)
         return 0;
-    const std::vector<Tet*>& tets = mesh->tets.items;
-    const long tetCount = static_cast<long>(tets.size());
-    // The pass is bound by the latency of reading the element records, which threads overlap too.
-    // Reading a tetrahedron's vertex values is a chain of cache misses (the tetrahedron, its vertex
-    // list, each vertex). Prefetching that chain in stages for the tetrahedra ahead lets the misses
-    // of many tetrahedra overlap. (Kept in the pass body: GCC drops a helper that only prefetches.)
-    constexpr long prefetchDistance = 16;
-    triangles = QuonMath::parallelCollect<IsoTriangle>(tets.size(), [&](int index, std::vector<IsoTriangle>& out) {
-        const long i = index;
-        if (i + 2 * prefetchDistance < tetCount)
-            __builtin_prefetch(tets[i + 2 * prefetchDistance]);
-        if (i + prefetchDistance < tetCount)
-            __builtin_prefetch(tets[i + prefetchDistance]->vertices.items.data());
-        if (i + prefetchDistance / 2 < tetCount)
-            for (const TetVert* v : tets[i + prefetchDistance / 2]->vertices)
-                __builtin_prefetch(&v->index);
-        Tet* tet = tets[i];
-        double v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = values[tet->vertices[k]];
-        // Most tetrahedra lie on one side: skip them before touching their positions.
-        const int code = caseCode(iso, v);
-        if (code == 0 || code == 15)
-            return;
-        Vector3 p[4];
-        for (int k = 0; k < 4; ++k)
-            p[k] = tet->vertices[k]->position;
-        cutTet(iso, p, v, fieldCoefficients, tet, out);
-    });
+    // The pass reads each tetrahedron's packed vertex indices and their values, contiguous or
+    // nearly so; the vertex records are read only for the few tetrahedra the level cuts.
+    const std::vector<std::array<int, 4>>& corners = mesh->packedTetCorners();
+    const double* value = values.values.data();
+    const long tetCount = static_cast<long>(corners.size());
+    const long chunks = (tetCount + extractChunk - 1) / extractChunk;
+    // Chunks are handed out as threads come free, so a busy core holds up one chunk only;
+    // joining the chunks' triangles in chunk order keeps the mesh order for any thread count.
+    std::vector<std::vector<IsoTriangle>> pieces(static_cast<size_t>(chunks));
+#pragma omp parallel for schedule(dynamic) if (chunks > 1)
+    for (long c = 0; c < chunks; ++c) {
+        std::vector<IsoTriangle>& out = pieces[c];
+        const long end = std::min(tetCount, (c + 1) * extractChunk);
+        for (long i = c * extractChunk; i < end; ++i) {
+            const std::array<int, 4>& q = corners[i];
+            const double v[4] = {value[q[0]], value[q[1]], value[q[2]], value[q[3]]};
+            // Most tetrahedra lie on one side: skip them before touching their positions.
+            const int code = caseCode(iso, v);
+            if (code == 0 || code == 15)
+                continue;
+            const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
+                                  mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
+            cutTet(iso, p, v, fieldCoefficients, mesh->tets[static_cast<int>(i)], out);
+        }
+    }
+    size_t total = 0;
+    for (const std::vector<IsoTriangle>& piece : pieces)
+        total += piece.size();
+    triangles.reserve(total);
+    for (const std::vector<IsoTriangle>& piece : pieces)
+        triangles.insert(triangles.end(), piece.begin(), piece.end());
     return static_cast<int>(triangles.size());
 }
 

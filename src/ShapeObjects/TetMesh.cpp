@@ -171,6 +171,23 @@ void TetMesh::build()
     delete boundarySurface;
     boundarySurface = extractBoundarySurface();
     pointIndex.build(tets);
+    packTetCorners();
+}
+
+void TetMesh::packTetCorners()
+{
+    tetCorners.resize(tets.size());
+    forEachIndex(tets.size(), [this](int i) {
+        for (int k = 0; k < 4; ++k)
+            tetCorners[i][k] = tets[i]->vertices[k]->index;
+    });
+}
+
+const std::vector<std::array<int, 4>>& TetMesh::packedTetCorners()
+{
+    if (tetCorners.size() != tets.size())
+        packTetCorners();
+    return tetCorners;
 }
 
 void TetMesh::computeBounds()
