@@ -1,10 +1,12 @@
 // Point location in the benchmark ball of more than a million tetrahedra: TetMesh::locatePoint
 // through its point index (the index build timed on its own), the search of the whole list it
-// replaced, and, where VTK is installed, vtkStaticCellLocator::FindCell on the same tetrahedra
+// replaced, walks to the same points from a vertex, an edge or a face of a tetrahedron nearby
+// (with the number that fell back to a search), and, where VTK is installed, vtkStaticCellLocator::FindCell on the same tetrahedra
 // (its build timed on its own too). Times are per located point; the point sets are the same.
 
 #include "BallFixture.h"
 #include "ShapeObjects/TetPointIndex.h"
+#include "ShapeObjects/TetWalks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +91,40 @@ void LocateByListSearch(benchmark::State& state)
     perPoint(state, points);
 }
 
+// Walks to each point from a corner (0), an edge midpoint (1) or a face centroid (2) of the
+// tetrahedron holding a point a short way off, as a tracer's next step would.
+void WalkFrom(benchmark::State& state)
+{
+    const BallFixture& b = ball();
+    const int kind = static_cast<int>(state.range(0));
+    struct Walk {
+        Vector3 start;
+        Tet* startTet;
+        Vector3 target;
+    };
+    std::vector<Walk> walks;
+    for (const Vector3& p : targets()) {
+        Tet* t = b.mesh->locatePoint(p * 0.97);
+        if (!t)
+            continue;
+        const Vector3 corner = t->vertices[0]->position, next = t->vertices[1]->position;
+        const Vector3 start = kind == 0 ? corner : kind == 1 ? (corner + next) * 0.5 : t->faces[0]->centroid();
+        walks.push_back({start, t, p});
+    }
+    const long before = walkSearchFallbacks();
+    for (auto _ : state) {
+        for (const Walk& w : walks) {
+            Tet* tet = nullptr;
+            TetFace* exit = nullptr;
+            walkToContainingTet(*b.mesh, w.start, w.startTet, w.target, tet, exit);
+            benchmark::DoNotOptimize(tet);
+        }
+    }
+    perPoint(state, walks.size());
+    state.counters["fallbacks per walk"] =
+        static_cast<double>(walkSearchFallbacks() - before) / static_cast<double>(state.iterations() * walks.size());
+}
+
 #ifdef VELTRANE_VTK_REFERENCE
 vtkStaticCellLocator* vtkLocator()
 {
@@ -133,6 +169,7 @@ void VtkFindCell(benchmark::State& state)
 BENCHMARK(PointIndexBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocatePoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateByListSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WalkFrom)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(VtkStaticCellLocatorBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(VtkFindCell)->Unit(benchmark::kMillisecond);
