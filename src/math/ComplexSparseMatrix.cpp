@@ -19,6 +19,13 @@ constexpr int blockRows = 2048;
 // machine waiting for every thread five times costs more than a small pass saves.
 constexpr int parallelMinimumRows = 131072;
 
+// a·b without the checks for infinite and NaN parts that the library's complex product makes
+// through a call per product: in a sparse product that call costs more than the memory.
+inline Complex times(const Complex& a, const Complex& b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // Runs work(i, sums) for every row i in parallel and returns the sums of all rows, added per
 // block in row order and then block by block.
 template <int N, class Work>
@@ -59,7 +66,7 @@ Complex ComplexSparseMatrix::rowTimes(int i, const Complex* x) const
 {
     Complex sum = 0.0;
     for (size_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
-        sum += values[k] * x[columns[k]];
+        sum += times(values[k], x[columns[k]]);
     return sum;
 }
 
@@ -85,13 +92,13 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
     // of the right shape but the wrong size, or a poor one, costs no iterations.
     const auto guess = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
         t[i] = rowTimes(i, x.data());
-        s[0] += std::conj(t[i]) * b[i];
+        s[0] += times(std::conj(t[i]), b[i]);
         s[1] += std::norm(t[i]);
     });
     const Complex scale = guess[1] == 0.0 ? Complex(0.0) : guess[0] / guess[1];
     double rNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                        x[i] *= scale;
-                        r[i] = b[i] - scale * t[i];
+                        x[i] = times(scale, x[i]);
+                        r[i] = b[i] - times(scale, t[i]);
                         s[0] += std::norm(r[i]);
                     })[0].real();
     // The shadow residual: restarted from r when it has become nearly orthogonal to it.
@@ -106,35 +113,35 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
         }
         const Complex beta = (rho / rhoPrevious) * (alpha / omega);
         rhoPrevious = rho;
-        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { p[i] = r[i] + beta * (p[i] - omega * v[i]); });
+        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { p[i] = r[i] + times(beta, p[i] - times(omega, v[i])); });
         const Complex shadowV = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
                                     v[i] = rowTimes(i, p.data());
-                                    s[0] += std::conj(shadow[i]) * v[i];
+                                    s[0] += times(std::conj(shadow[i]), v[i]);
                                 })[0];
         if (shadowV == 0.0)
             return false;
         alpha = rho / shadowV;
         // r becomes the intermediate residual s; x takes the first half step.
         const double sNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                                  r[i] -= alpha * v[i];
-                                  x[i] += alpha * p[i];
+                                  r[i] -= times(alpha, v[i]);
+                                  x[i] += times(alpha, p[i]);
                                   s[0] += std::norm(r[i]);
                               })[0].real();
         if (sNorm2 <= goal)
             return true;
         const auto ts = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
             t[i] = rowTimes(i, r.data());
-            s[0] += std::conj(t[i]) * r[i];
+            s[0] += times(std::conj(t[i]), r[i]);
             s[1] += std::norm(t[i]);
         });
         if (ts[1] == 0.0)
             return false;
         omega = ts[0] / ts[1];
         const auto sums = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
-            x[i] += omega * r[i];
-            r[i] -= omega * t[i];
+            x[i] += times(omega, r[i]);
+            r[i] -= times(omega, t[i]);
             s[0] += std::norm(r[i]);
-            s[1] += std::conj(shadow[i]) * r[i];
+            s[1] += times(std::conj(shadow[i]), r[i]);
         });
         rNorm2 = sums[0].real();
         rho = sums[1];
