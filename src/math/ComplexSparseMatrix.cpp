@@ -12,12 +12,10 @@ namespace {
 using Complex = ComplexSparseMatrix::Complex;
 
 // Rows per block of a pass. Sums are made per block and added in block order, so they come
-// out the same for any thread count; blocks are handed out dynamically, so a busy core holds
-// up only the block it is on.
+// out the same for any thread count.
 constexpr int blockRows = 2048;
-// Below this many rows one thread does the work: an iteration runs five passes, and on a busy
-// machine waiting for every thread five times costs more than a small pass saves.
-constexpr int parallelMinimumRows = 131072;
+// Below this many rows one thread does the work: starting the others would cost more.
+constexpr int parallelMinimumRows = 65536;
 
 // a·b without the checks for infinite and NaN parts that the library's complex product makes
 // through a call per product: in a sparse product that call costs more than the memory.
@@ -26,14 +24,16 @@ inline Complex times(const Complex& a, const Complex& b)
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// Runs work(i, sums) for every row i in parallel and returns the sums of all rows, added per
-// block in row order and then block by block.
+// Runs work(i, sums) for every row i and returns the sums of all rows, added per block in row
+// order and then block by block. Inside a parallel region the blocks are tasks: the calling
+// thread works through them with whichever threads are free, so a thread the system has put
+// aside holds nothing up (a loop shared by the team would wait for it at every pass).
 template <int N, class Work>
 std::array<Complex, N> sumOverRows(int n, Work work)
 {
     const int blocks = (n + blockRows - 1) / blockRows;
     std::vector<std::array<Complex, N>> partial(static_cast<size_t>(blocks));
-#pragma omp parallel for schedule(dynamic) if (n >= parallelMinimumRows)
+#pragma omp taskloop grainsize(2) shared(partial)
     for (int k = 0; k < blocks; ++k) {
         std::array<Complex, N> sums{};
         const int end = std::min(n, (k + 1) * blockRows);
@@ -72,11 +72,24 @@ Complex ComplexSparseMatrix::rowTimes(int i, const Complex* x) const
 
 void ComplexSparseMatrix::multiply(const Complex* x, Complex* y) const
 {
+#pragma omp parallel if (rows() >= parallelMinimumRows)
+#pragma omp single
     sumOverRows<0>(rows(), [&](int i, std::array<Complex, 0>&) { y[i] = rowTimes(i, x); });
 }
 
 bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
                                         int maxIterations) const
+{
+    // One thread runs the iteration; the others take the blocks of its passes as tasks.
+    bool converged = false;
+#pragma omp parallel if (rows() >= parallelMinimumRows)
+#pragma omp single
+    converged = iterateBiCGStab(b, x, tolerance, maxIterations);
+    return converged;
+}
+
+bool ComplexSparseMatrix::iterateBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
+                                          int maxIterations) const
 {
     const int n = rows();
     const double bNorm2 =

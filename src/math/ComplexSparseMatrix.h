@@ -1,6 +1,7 @@
 #pragma once
 // A square complex sparse matrix stored by rows, with a BiCGSTAB solver whose products and
-// sums run in parallel but add up in a fixed order, so results do not depend on the thread count.
+// sums run as parallel tasks but add up in a fixed order, so results do not depend on the thread
+// count.
 // A 2D field whose couplings are scaled rotations is one complex unknown per element: half the
 // storage of the real 2×2-block form, and one complex product per coupling.
 
@@ -30,6 +31,9 @@ public:
 private:
     // Row i of A times x.
     Complex rowTimes(int i, const Complex* x) const;
+    // The solve, run by one thread of a parallel region (or outside any).
+    bool iterateBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
+                         int maxIterations) const;
 
     std::vector<size_t> rowStart{0};
     std::vector<int> columns;
