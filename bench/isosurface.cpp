@@ -128,9 +128,9 @@ void VtkContour3DLinearGrid(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(IsoSurfaceExtract)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IsoSurfaceExtract)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VELTRANE_VTK_REFERENCE
-BENCHMARK(VtkContour3DLinearGrid)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VtkContour3DLinearGrid)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(ReadMeshOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackedExtract)->Unit(benchmark::kMillisecond)->UseRealTime();

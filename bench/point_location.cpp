@@ -91,8 +91,8 @@ void LocateByListSearch(benchmark::State& state)
     perPoint(state, points);
 }
 
-// Walks to each point from a corner (0), an edge midpoint (1) or a face centroid (2) of the
-// tetrahedron holding a point a short way off, as a tracer's next step would.
+// Walks to each point from a corner (0), an edge midpoint (1), a face centroid (2) or the
+// centroid (3) of the tetrahedron holding a point a short way off, as a tracer's next step would.
 void WalkFrom(benchmark::State& state)
 {
     const BallFixture& b = ball();
@@ -108,7 +108,10 @@ void WalkFrom(benchmark::State& state)
         if (!t)
             continue;
         const Vector3 corner = t->vertices[0]->position, next = t->vertices[1]->position;
-        const Vector3 start = kind == 0 ? corner : kind == 1 ? (corner + next) * 0.5 : t->faces[0]->centroid();
+        const Vector3 start = kind == 0   ? corner
+                              : kind == 1 ? (corner + next) * 0.5
+                              : kind == 2 ? t->faces[0]->centroid()
+                                          : t->centroid;
         walks.push_back({start, t, p});
     }
     const long before = walkSearchFallbacks();
@@ -169,7 +172,7 @@ void VtkFindCell(benchmark::State& state)
 BENCHMARK(PointIndexBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocatePoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateByListSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(WalkFrom)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkFrom)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(VtkStaticCellLocatorBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(VtkFindCell)->Unit(benchmark::kMillisecond);

@@ -57,9 +57,16 @@ Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
 
 namespace {
 
-// The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, appended to out.
-void cutTet(double iso, const Vector3 points[4], const double values[4], const double* fieldCoefficients, Tet* tet,
-            std::vector<IsoTriangle>& out)
+// How many triangles the level makes in a tetrahedron of each case.
+int triangleCount(int code)
+{
+    return triangleSlots[code][0] < 0 ? 0 : triangleSlots[code][3] < 0 ? 1 : 2;
+}
+
+// The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, written from
+// out on; returns the end of what it wrote.
+IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4], const double* fieldCoefficients,
+                    Tet* tet, IsoTriangle* out)
 {
     const int code = caseCode(iso, values);
     Vector3 crossing[6];
@@ -80,8 +87,9 @@ void cutTet(double iso, const Vector3 points[4], const double values[4], const d
         }
         triangle.normal =
             Vector3::cross(triangle.points[0] - triangle.points[1], triangle.points[2] - triangle.points[1]).normalized();
-        out.push_back(triangle);
+        *out++ = triangle;
     }
+    return out;
 }
 
 } // namespace
@@ -94,43 +102,57 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     if (!mesh)
         return 0;
     // The pass reads each tetrahedron's packed vertex indices and their values, contiguous or
-    // nearly so; the vertex records are read only for the few tetrahedra the level cuts.
+    // nearly so. A first pass over chunks of tetrahedra keeps the few the level cuts; a second
+    // cuts them straight into their places in the list, so no thread gathers triangles in
+    // memory of its own. Chunks are handed out as threads come free (a busy core holds up one
+    // chunk only), and the places follow chunk order, so the list is in mesh order for any
+    // thread count.
     const std::vector<std::array<int, 4>>& corners = mesh->packedTetCorners();
     const double* value = values.values.data();
     const long tetCount = static_cast<long>(corners.size());
     const long chunks = (tetCount + extractChunk - 1) / extractChunk;
-    // Chunks are handed out as threads come free, so a busy core holds up one chunk only;
-    // joining the chunks' triangles in chunk order keeps the mesh order for any thread count.
-    std::vector<std::vector<IsoTriangle>> pieces(static_cast<size_t>(chunks));
+    const auto tetValues = [&](long i, double v[4]) {
+        for (int k = 0; k < 4; ++k)
+            v[k] = value[corners[i][k]];
+    };
+    std::vector<std::vector<int>> cut(static_cast<size_t>(chunks));
+    std::vector<size_t> start(static_cast<size_t>(chunks) + 1, 0);
 #pragma omp parallel for schedule(dynamic) if (chunks > 1)
     for (long c = 0; c < chunks; ++c) {
-        std::vector<IsoTriangle>& out = pieces[c];
         const long end = std::min(tetCount, (c + 1) * extractChunk);
         for (long i = c * extractChunk; i < end; ++i) {
-            const std::array<int, 4>& q = corners[i];
-            const double v[4] = {value[q[0]], value[q[1]], value[q[2]], value[q[3]]};
-            // Most tetrahedra lie on one side: skip them before touching their positions.
-            const int code = caseCode(iso, v);
-            if (code == 0 || code == 15)
-                continue;
-            const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
-                                  mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
-            cutTet(iso, p, v, fieldCoefficients, mesh->tets[static_cast<int>(i)], out);
+            double v[4];
+            tetValues(i, v);
+            const int made = triangleCount(caseCode(iso, v));
+            if (made > 0) {
+                cut[c].push_back(static_cast<int>(i));
+                start[c + 1] += made;
+            }
         }
     }
-    size_t total = 0;
-    for (const std::vector<IsoTriangle>& piece : pieces)
-        total += piece.size();
-    triangles.reserve(total);
-    for (const std::vector<IsoTriangle>& piece : pieces)
-        triangles.insert(triangles.end(), piece.begin(), piece.end());
+    for (long c = 0; c < chunks; ++c)
+        start[c + 1] += start[c];
+    triangles.resize(start[chunks]);
+#pragma omp parallel for schedule(dynamic) if (chunks > 1)
+    for (long c = 0; c < chunks; ++c) {
+        IsoTriangle* out = triangles.data() + start[c];
+        for (const int i : cut[c]) {
+            double v[4];
+            tetValues(i, v);
+            const std::array<int, 4>& q = corners[i];
+            const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
+                                  mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
+            out = cutTet(iso, p, v, fieldCoefficients, mesh->tets[i], out);
+        }
+    }
     return static_cast<int>(triangles.size());
 }
 
 void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const double* fieldCoefficients,
                                Tet* tet)
 {
-    cutTet(isoValue, points, values, fieldCoefficients, tet, triangles);
+    IsoTriangle made[2];
+    triangles.insert(triangles.end(), made, cutTet(isoValue, points, values, fieldCoefficients, tet, made));
 }
 
 void IsoSurface::clear() { std::vector<IsoTriangle>().swap(triangles); }
