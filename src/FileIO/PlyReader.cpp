@@ -1045,7 +1045,9 @@ private:
     bool lengthFits(const BulkStep& step, const PlyValue& length, long long left)
     {
         if (length.i < 0)
-            return fail(format("negative list count %d in element '%s'", length.i, element_.name.c_str()));
+            return fail(format("negative %s %d in element '%s'",
+                               step.prop->kind == PLY_LIST ? "list count" : "string length", length.i,
+                               element_.name.c_str()));
         if (left >= 0 && static_cast<long long>(length.i) * static_cast<long long>(step.itemSize) > left)
             return pastTheEnd(*step.prop);
         return true;
