@@ -104,8 +104,7 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     // The pass reads each tetrahedron's packed vertex indices and their values, contiguous or
     // nearly so. A first pass over chunks of tetrahedra keeps the few the level cuts; a second
     // cuts them straight into their places in the list, so no thread gathers triangles in
-    // memory of its own. Chunks are handed out as threads come free (a busy core holds up one
-    // chunk only), and the places follow chunk order, so the list is in mesh order for any
+    // memory of its own. The places follow chunk order, so the list is in mesh order for any
     // thread count.
     const std::vector<std::array<int, 4>>& corners = mesh->packedTetCorners();
     const double* value = values.values.data();
@@ -117,32 +116,38 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     };
     std::vector<std::vector<int>> cut(static_cast<size_t>(chunks));
     std::vector<size_t> start(static_cast<size_t>(chunks) + 1, 0);
-#pragma omp parallel for schedule(dynamic) if (chunks > 1)
-    for (long c = 0; c < chunks; ++c) {
-        const long end = std::min(tetCount, (c + 1) * extractChunk);
-        for (long i = c * extractChunk; i < end; ++i) {
-            double v[4];
-            tetValues(i, v);
-            const int made = triangleCount(caseCode(iso, v));
-            if (made > 0) {
-                cut[c].push_back(static_cast<int>(i));
-                start[c + 1] += made;
+    // One thread runs the passes; the chunks are tasks that it and whichever threads are free
+    // take, so a thread the system has put aside holds up no pass.
+#pragma omp parallel if (chunks > 1)
+#pragma omp single
+    {
+#pragma omp taskloop grainsize(1) shared(cut, start)
+        for (long c = 0; c < chunks; ++c) {
+            const long end = std::min(tetCount, (c + 1) * extractChunk);
+            for (long i = c * extractChunk; i < end; ++i) {
+                double v[4];
+                tetValues(i, v);
+                const int made = triangleCount(caseCode(iso, v));
+                if (made > 0) {
+                    cut[c].push_back(static_cast<int>(i));
+                    start[c + 1] += made;
+                }
             }
         }
-    }
-    for (long c = 0; c < chunks; ++c)
-        start[c + 1] += start[c];
-    triangles.resize(start[chunks]);
-#pragma omp parallel for schedule(dynamic) if (chunks > 1)
-    for (long c = 0; c < chunks; ++c) {
-        IsoTriangle* out = triangles.data() + start[c];
-        for (const int i : cut[c]) {
-            double v[4];
-            tetValues(i, v);
-            const std::array<int, 4>& q = corners[i];
-            const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
-                                  mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
-            out = cutTet(iso, p, v, fieldCoefficients, mesh->tets[i], out);
+        for (long c = 0; c < chunks; ++c)
+            start[c + 1] += start[c];
+        triangles.resize(start[chunks]);
+#pragma omp taskloop grainsize(1) shared(cut, start)
+        for (long c = 0; c < chunks; ++c) {
+            IsoTriangle* out = triangles.data() + start[c];
+            for (const int i : cut[c]) {
+                double v[4];
+                tetValues(i, v);
+                const std::array<int, 4>& q = corners[i];
+                const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
+                                      mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
+                out = cutTet(iso, p, v, fieldCoefficients, mesh->tets[i], out);
+            }
         }
     }
     return static_cast<int>(triangles.size());
