@@ -833,8 +833,13 @@ bool get_binary_item(PlyInput& in, int type, PlyValue& value)
         in.error = format("get_binary_item: bad type = %d", type);
         return false;
     }
+    // Reads of a size known here compile to a move; this runs once per item of every instance.
     unsigned char bytes[8];
-    if (!in.readBytes(bytes, size))
+    const bool read = size == 1   ? in.readBytes(bytes, 1)
+                      : size == 2 ? in.readBytes(bytes, 2)
+                      : size == 4 ? in.readBytes(bytes, 4)
+                                  : in.readBytes(bytes, 8);
+    if (!read)
         return false;
     value = decodeFileItem(bytes, type, needsSwap(in));
     return true;
