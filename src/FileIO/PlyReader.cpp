@@ -788,27 +788,34 @@ bool needsSwap(const PlyInput& in)
     return (in.fileType == PLY_BINARY_LE) != hostIsLittleEndian;
 }
 
-template <class T, class Convert>
-PlyValue decodeAs(const unsigned char* bytes, Convert convert)
+// Calls use(T(), convert) with the C++ type of a PLY type code and the function that makes a
+// PlyValue of it; false for a code outside 1 to 8.
+template <class Use>
+bool withItemType(int type, Use use)
 {
-    T raw;
-    std::memcpy(&raw, bytes, sizeof raw);
-    return convert(raw);
+    switch (type) {
+    case PLY_INT8: return use(int8_t(), fromInt);
+    case PLY_INT16: return use(int16_t(), fromInt);
+    case PLY_INT32: return use(int32_t(), fromInt);
+    case PLY_UINT8: return use(uint8_t(), fromUnsigned);
+    case PLY_UINT16: return use(uint16_t(), fromUnsigned);
+    case PLY_UINT32: return use(uint32_t(), fromUnsigned);
+    case PLY_FLOAT32: return use(float(), fromDouble);
+    case PLY_FLOAT64: return use(double(), fromDouble);
+    default: return false;
+    }
 }
 
 // The value of one item of the type in host byte order; the type must be valid.
 PlyValue decodeItem(const unsigned char* bytes, int type)
 {
-    switch (type) {
-    case PLY_INT8: return decodeAs<int8_t>(bytes, fromInt);
-    case PLY_INT16: return decodeAs<int16_t>(bytes, fromInt);
-    case PLY_INT32: return decodeAs<int32_t>(bytes, fromInt);
-    case PLY_UINT8: return decodeAs<uint8_t>(bytes, fromUnsigned);
-    case PLY_UINT16: return decodeAs<uint16_t>(bytes, fromUnsigned);
-    case PLY_UINT32: return decodeAs<uint32_t>(bytes, fromUnsigned);
-    case PLY_FLOAT32: return decodeAs<float>(bytes, fromDouble);
-    default: return decodeAs<double>(bytes, fromDouble);
-    }
+    PlyValue value;
+    withItemType(type, [&](auto raw, auto convert) {
+        std::memcpy(&raw, bytes, sizeof raw);
+        value = convert(raw);
+        return true;
+    });
+    return value;
 }
 
 // The value of one item in the file's byte order.
@@ -828,21 +835,24 @@ PlyValue decodeFileItem(const unsigned char* bytes, int type, bool swap)
 
 bool get_binary_item(PlyInput& in, int type, PlyValue& value)
 {
-    const int size = ply_type_size(type);
-    if (size == 0) {
+    const bool swap = needsSwap(in);
+    bool known = false;
+    // Each type reads its own size, known at compile time: this runs once per item of every
+    // instance.
+    const bool read = withItemType(type, [&](auto raw, auto convert) {
+        known = true;
+        unsigned char bytes[sizeof raw];
+        if (!in.readBytes(bytes, sizeof raw))
+            return false;
+        if (swap)
+            std::reverse(bytes, bytes + sizeof raw);
+        std::memcpy(&raw, bytes, sizeof raw);
+        value = convert(raw);
+        return true;
+    });
+    if (!known)
         in.error = format("get_binary_item: bad type = %d", type);
-        return false;
-    }
-    // Reads of a size known here compile to a move; this runs once per item of every instance.
-    unsigned char bytes[8];
-    const bool read = size == 1   ? in.readBytes(bytes, 1)
-                      : size == 2 ? in.readBytes(bytes, 2)
-                      : size == 4 ? in.readBytes(bytes, 4)
-                                  : in.readBytes(bytes, 8);
-    if (!read)
-        return false;
-    value = decodeFileItem(bytes, type, needsSwap(in));
-    return true;
+    return read;
 }
 
 bool store_item(void* destination, int type, const PlyValue& value)
