@@ -11,8 +11,9 @@
 using QuonMath::Vector3;
 
 namespace {
-// About this many cells per tetrahedron: a cell then lists a few dozen of them.
-constexpr double cellsPerTet = 1.0;
+// Cells per tetrahedron: fewer cells would mean more boxes to test per point, more would mean
+// more list entries to build (a tetrahedron overlaps several cells).
+constexpr double cellsPerTet = 0.25;
 constexpr int maxCellsPerAxis = 1024;
 // Boxes are widened by this fraction of the mesh's size: more than the barycentric test's
 // tolerance lets a point lie outside, and more than the rounding of moving a point between
