@@ -1,6 +1,7 @@
 // Reading a binary little-endian PLY of 1 002 001 vertices and 2 000 000 triangles (a 1000 × 1000
 // grid): a plain fread of the same bytes into arrays as the baseline, the PLY reader library
-// alone (instance by instance, and element by element), the import into a polygon soup, and the import converted into a TriMesh.
+// alone (instance by instance, and element by element), the import into a polygon soup, and the
+// import converted into a TriMesh.
 
 #include "FileIO/PlyReader.h"
 #include "ShapeObjects/PolygonSoup.h"

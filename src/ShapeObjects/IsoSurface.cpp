@@ -37,8 +37,6 @@ constexpr int triangleSlots[16][7] = {
     {3, 4, 2, 2, 4, 1, -1},       {4, 1, 0, -1, -1, -1, -1}, {2, 3, 0, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1}};
 
 constexpr double noFieldGrey = 0.5;
-// Tetrahedra per chunk of the parallel pass.
-constexpr long extractChunk = 16384;
 
 // |medium eigenvector| of the linear field C·(x, y, z, 1) at p.
 Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
@@ -101,55 +99,39 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     triangles.clear();
     if (!mesh)
         return 0;
-    // The pass reads each tetrahedron's packed vertex indices and their values, contiguous or
-    // nearly so. A first pass over chunks of tetrahedra keeps the few the level cuts; a second
-    // cuts them straight into their places in the list, so no thread gathers triangles in
-    // memory of its own. The places follow chunk order, so the list is in mesh order for any
-    // thread count.
+    // The passes read each tetrahedron's packed vertex indices and their values, contiguous or
+    // nearly so. The first keeps the few tetrahedra the level cuts, in mesh order; the second
+    // cuts each straight into its place in the list, so no thread gathers triangles in memory
+    // of its own and the list is in mesh order for any thread count.
     const std::vector<std::array<int, 4>>& corners = mesh->packedTetCorners();
     const double* value = values.values.data();
-    const long tetCount = static_cast<long>(corners.size());
-    const long chunks = (tetCount + extractChunk - 1) / extractChunk;
-    const auto tetValues = [&](long i, double v[4]) {
+    const auto tetValues = [&](int i, double v[4]) {
         for (int k = 0; k < 4; ++k)
             v[k] = value[corners[i][k]];
     };
-    std::vector<std::vector<int>> cut(static_cast<size_t>(chunks));
-    std::vector<size_t> start(static_cast<size_t>(chunks) + 1, 0);
-    // One thread runs the passes; the chunks are tasks that it and whichever threads are free
-    // take, so a thread the system has put aside holds up no pass.
-#pragma omp parallel if (chunks > 1)
-#pragma omp single
-    {
-#pragma omp taskloop grainsize(1) shared(cut, start)
-        for (long c = 0; c < chunks; ++c) {
-            const long end = std::min(tetCount, (c + 1) * extractChunk);
-            for (long i = c * extractChunk; i < end; ++i) {
-                double v[4];
-                tetValues(i, v);
-                const int made = triangleCount(caseCode(iso, v));
-                if (made > 0) {
-                    cut[c].push_back(static_cast<int>(i));
-                    start[c + 1] += made;
-                }
-            }
-        }
-        for (long c = 0; c < chunks; ++c)
-            start[c + 1] += start[c];
-        triangles.resize(start[chunks]);
-#pragma omp taskloop grainsize(1) shared(cut, start)
-        for (long c = 0; c < chunks; ++c) {
-            IsoTriangle* out = triangles.data() + start[c];
-            for (const int i : cut[c]) {
-                double v[4];
-                tetValues(i, v);
-                const std::array<int, 4>& q = corners[i];
-                const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
-                                      mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
-                out = cutTet(iso, p, v, fieldCoefficients, mesh->tets[i], out);
-            }
-        }
+    const std::vector<int> cut =
+        QuonMath::parallelCollect<int>(corners.size(), [&](int i, std::vector<int>& out) {
+            double v[4];
+            tetValues(i, v);
+            if (triangleCount(caseCode(iso, v)) > 0)
+                out.push_back(i);
+        });
+    std::vector<size_t> start(cut.size() + 1, 0);
+    for (size_t k = 0; k < cut.size(); ++k) {
+        double v[4];
+        tetValues(cut[k], v);
+        start[k + 1] = start[k] + triangleCount(caseCode(iso, v));
     }
+    triangles.resize(start.back());
+    QuonMath::parallelFor(cut.size(), [&](int k) {
+        const int i = cut[k];
+        double v[4];
+        tetValues(i, v);
+        const std::array<int, 4>& q = corners[i];
+        const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
+                              mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
+        cutTet(iso, p, v, fieldCoefficients, mesh->tets[i], triangles.data() + start[k]);
+    });
     return static_cast<int>(triangles.size());
 }
 

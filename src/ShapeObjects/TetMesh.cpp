@@ -177,7 +177,7 @@ void TetMesh::build()
 void TetMesh::packTetCorners()
 {
     tetCorners.resize(tets.size());
-    forEachIndex(tets.size(), [this](int i) {
+    parallelFor(tets.size(), [this](int i) {
         for (int k = 0; k < 4; ++k)
             tetCorners[i][k] = tets[i]->vertices[k]->index;
     });
@@ -207,13 +207,13 @@ void TetMesh::computeBounds()
 
 void TetMesh::normalize()
 {
-    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
+    parallelFor(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
     pointIndex.transform(1.0 / radius, center * (-1.0 / radius));
 }
 
 void TetMesh::denormalize()
 {
-    forEachIndex(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
+    parallelFor(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
     pointIndex.transform(radius, center);
 }
 

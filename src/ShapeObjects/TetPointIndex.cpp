@@ -1,8 +1,8 @@
 #include "ShapeObjects/TetPointIndex.h"
 
 #include "ShapeObjects/Tet.h"
-#include "ShapeObjects/TetMeshPasses.h"
 #include "ShapeObjects/TetVert.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,7 @@ void TetPointIndex::build(const QuonMath::GPVector<Tet>& tets)
     const size_t count = tets.size();
     std::vector<std::array<double, 6>> exact(count);
     std::vector<char> flat(count);
-    tetmesh_passes::forEachIndex(count, [&](int i) {
+    QuonMath::parallelFor(count, [&](int i) {
         const Tet* t = tets[i];
         std::array<double, 6>& box = exact[i];
         for (int k = 0; k < 3; ++k) {
@@ -70,7 +70,7 @@ void TetPointIndex::build(const QuonMath::GPVector<Tet>& tets)
         dims_[k] = std::clamp(static_cast<int>(std::ceil(extent[k] / cellSize_)), 1, maxCellsPerAxis);
 
     boxes_.resize(count);
-    tetmesh_passes::forEachIndex(count, [&](int i) {
+    QuonMath::parallelFor(count, [&](int i) {
         for (int k = 0; k < 3; ++k) {
             boxes_[i][k] = std::nextafter(static_cast<float>(exact[i][k] - margin), -floatInfinity);
             boxes_[i][k + 3] = std::nextafter(static_cast<float>(exact[i][k + 3] + margin), floatInfinity);

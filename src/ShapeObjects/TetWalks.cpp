@@ -16,6 +16,8 @@ constexpr double onFaceTolerance = 1e-12;
 // Window of a face crossing along the segment, in units of the whole segment.
 constexpr double crossingMin = 1e-13;
 constexpr double crossingMax = 1.0000000000001;
+// Walks that stalled and searched for their point, since the program started.
+std::atomic<long> searchFallbacks{0};
 } // namespace
 
 void rotateAroundEdge(const TetEdge* e, const TetFace* from, const Tet* t, TetFace*& face, Tet*& next)
@@ -66,13 +68,12 @@ TetWalk::Step TetWalk::step()
 
 void TetWalk::relocate(const Vector3& p)
 {
+    ++searchFallbacks;
     tet = mesh_.locatePoint(p);
     lastCrossed_ = nullptr;
 }
 
 namespace {
-std::atomic<long> searchFallbacks{0};
-
 // How far dir points into t past those of its faces that contain every vertex of `on`: the
 // least cosine between dir and their inward normals (1 when no face contains them all).
 double inwardness(const Tet* t, const std::vector<const TetVert*>& on, const Vector3& dir)
@@ -138,27 +139,14 @@ bool walkToContainingTet(const TetMesh& mesh, const Vector3& start, Tet* startTe
         consoleError("point not in tet!");
         return false;
     }
-    const Vector3 dir = target - start;
     // Faces through start meet the segment at its very beginning, below the crossing window,
     // so none of them counts as crossed.
-    Tet* current = tetEnteredFrom(start, startTet, dir);
-    const TetFace* lastCrossed = nullptr;
-    // A straight segment enters each tetrahedron at most once.
-    for (size_t steps = 0; current && !current->barycentric(target, lambda); ++steps) {
-        TetFace* crossed = nullptr;
-        for (TetFace* f : current->faces) {
-            double u, v, s;
-            if (f != lastCrossed &&
-                QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
-                                               f->vertices[2]->position, start, dir, u, v, s) &&
-                s > crossingMin && s <= crossingMax) {
-                crossed = f;
-                break;
-            }
-        }
-        if (!crossed || steps >= mesh.tets.size()) {
-            ++searchFallbacks;
-            current = mesh.locatePoint(target);
+    TetWalk walk(mesh, tetEnteredFrom(start, startTet, target - start));
+    walk.beginSegment(start, target);
+    while (walk.tet && !walk.tet->barycentric(target, lambda)) {
+        const TetWalk::Step step = walk.step();
+        if (step == TetWalk::Step::Stalled) {
+            walk.relocate(target);
             break;
         }
         if (step == TetWalk::Step::LeftMesh) {

@@ -6,6 +6,7 @@
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
 #include "math/ComplexSparseMatrix.h"
+#include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
 #include "math/SparseMatrixN.h"
@@ -31,9 +32,6 @@ constexpr int tensorSolveIterations = 1500;
 // The line-field solve stops at this relative residual or after this many iterations.
 constexpr double lineFieldSolveTolerance = 1e-10;
 constexpr int lineFieldSolveIterations = 1000;
-// Below this size one thread does the work: starting the others would cost more than it saves.
-constexpr int parallelAssemblyMinimum = 1024;
-constexpr int parallelAssemblyChunk = 256;
 // Mid grey for the vertices a colouring leaves out.
 constexpr double uncolouredGrey = 0.5;
 // Hue of the minimum value in degrees (blue); the maximum maps to 0 (red).
@@ -111,8 +109,7 @@ void TriMesh::smoothLineField(double weight)
     for (int i = 0; i < n; ++i)
         couplingStart[i + 1] = couplingStart[i] + vertices[i]->neighbors.size();
     std::vector<NeighborCoupling> couplings(couplingStart[n]);
-#pragma omp parallel for schedule(dynamic, parallelAssemblyChunk) if (n >= parallelAssemblyMinimum)
-    for (int i = 0; i < n; ++i) {
+    QuonMath::parallelFor(n, [&](int i) {
         Vertex* v = vertices[i];
         Vector2 u = v->principalDir1Tangent;
         u.normalize();
@@ -131,7 +128,7 @@ void TriMesh::smoothLineField(double weight)
                 k->rotation = 0.0;
             ++k;
         }
-    }
+    });
     QuonMath::ComplexSparseMatrix system;
     for (int i = 0; i < n; ++i) {
         system.beginRow();
@@ -143,8 +140,7 @@ void TriMesh::smoothLineField(double weight)
     std::vector<Complex> solution = rightSide;
     if (!system.solveBiCGStab(rightSide, solution, lineFieldSolveTolerance, lineFieldSolveIterations))
         consolePrintLine("Convergence Failure");
-#pragma omp parallel for schedule(static) if (n >= parallelAssemblyMinimum)
-    for (int i = 0; i < n; ++i) {
+    QuonMath::parallelFor(n, [&](int i) {
         Vector2 doubled(solution[i].real(), solution[i].imag());
         doubled.normalize();
         const double theta = tangentAngle(doubled) * 0.5;
