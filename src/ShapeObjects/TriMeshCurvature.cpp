@@ -42,35 +42,6 @@ double tangentAngle(const Vector2& v)
     return std::atan2(v.y, v.x);
 }
 
-// How a 2D field couples vertex v to its neighbour q: the mean-value weight and the doubled
-// angle by which a tangent direction turns when carried from q's frame into v's along the edge.
-struct NeighborCoupling {
-    int column;
-    double weight;
-    double rotation;
-};
-
-NeighborCoupling couple(const Vertex* v, const Vertex* q)
-{
-    const Vector3 e = q->position - v->position;
-    const double alpha = tangentAngle(v->worldToTangent(v->projectToTangentPlane(e)));
-    const double beta = tangentAngle(q->worldToTangent(q->projectToTangentPlane(e)));
-    return {q->index, v->meanValueWeight(q), 2.0 * QuonMath::angleDifference(alpha, beta)};
-}
-
-// Writes −scale·R(rotation) at rows (row, row + 1), columns (column, column + 1) through
-// set(row, column, value).
-template <class SetEntry>
-void rotationBlock(SetEntry set, int row, int column, double scale, double rotation)
-{
-    const double c = scale * std::cos(rotation);
-    const double s = scale * std::sin(rotation);
-    set(row, column, -c);
-    set(row, column + 1, s);
-    set(row + 1, column, -s);
-    set(row + 1, column + 1, -c);
-}
-
 } // namespace
 
 NeighborCoupling coupleNeighbors(const Vertex* v, const Vertex* q)

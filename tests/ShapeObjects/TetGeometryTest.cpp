@@ -229,6 +229,37 @@ TEST(TetWalks, WalksThroughVerticesAndEdgesEndInTheTargetTet)
     }
 }
 
+// One walk along a polyline: every crossing lies on the face it reports, each segment ends in
+// the tetrahedron containing its end, and the last segment leaves the cube through a boundary face
+// on the plane x = 1.
+TEST(TetWalks, OneWalkFollowsAPolylineAndLeavesThroughTheBoundary)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(4);
+    mesh->build();
+    const Vector3 points[] = {{-0.83, -0.71, -0.52}, {0.37, -0.22, 0.61}, {0.12, 0.77, -0.35}, {1.6, 0.41, 0.13}};
+    TetWalk walk(*mesh, mesh->locatePoint(points[0]));
+    ASSERT_NE(walk.tet, nullptr);
+    int crossings = 0;
+    for (size_t i = 0; i + 1 < std::size(points); ++i) {
+        walk.beginSegment(points[i], points[i + 1]);
+        while (walk.tet && !walk.tet->contains(points[i + 1])) {
+            ASSERT_NE(walk.step(), TetWalk::Step::Stalled) << "segment " << i;
+            ++crossings;
+            const TetFace* f = walk.face;
+            EXPECT_NEAR(Vector3::dot(walk.crossing() - f->vertices[0]->position, f->normal), 0.0, 1e-12);
+        }
+        if (i + 2 < std::size(points)) {
+            EXPECT_EQ(walk.tet, mesh->locatePoint(points[i + 1])) << "segment " << i;
+        }
+    }
+    EXPECT_GT(crossings, 6);
+    EXPECT_EQ(walk.tet, nullptr);
+    ASSERT_NE(walk.face, nullptr);
+    EXPECT_EQ(walk.face->tets.size(), 1u);
+    EXPECT_NEAR(walk.crossing().x, 1.0, 1e-12);
+}
+
 // A walk that starts on a vertex, an edge or a face of its tetrahedron first steps into the
 // tetrahedron around it that the segment enters, so it needs no search of the mesh.
 TEST(TetWalks, WalksFromVerticesEdgesAndFacesReachTheTargetWithoutSearching)
