@@ -1,105 +1,28 @@
 // Marching-tetrahedra extraction on a tetrahedralised ball of more than a million tetrahedra,
-// against two floors on the same mesh: a bare pass that only reads every tetrahedron's four
-// vertex values (the cost of reading the mesh once) and a few-line extraction over packed arrays.
+// on one thread and on all (the argument), against two floors on the same mesh: a bare pass that
+// only reads every tetrahedron's four vertex values (the cost of reading the mesh once) and a
+// few-line extraction over packed arrays; and, where VTK is installed, against VTK's
+// vtkContour3DLinearGrid on the same tetrahedra and scalar.
 
+#include "BallFixture.h"
 #include "ShapeObjects/IsoSurface.h"
-#include "ShapeObjects/TetMesh.h"
-#include "ShapeObjects/Triangle.h"
-#include "ShapeObjects/TriMesh.h"
-#include "ShapeObjects/Vertex.h"
-#include "gui/console/ConsoleLog.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cmath>
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
+#include <omp.h>
 
-using QuonMath::GPAttribute;
-using QuonMath::GPVector;
-using QuonMath::Vector3;
+#ifdef VELTRANE_VTK_REFERENCE
+#include "VtkReference.h"
+
+#include <vtkContour3DLinearGrid.h>
+#include <vtkPolyData.h>
+#endif
+
+using namespace bench_ball;
 
 namespace {
 
 constexpr double isoLevel = 0.3;
-
-// Concentric latitude–longitude spheres, each closed, with a resolution proportional to its
-// radius, so that TetGen fills the ball with layers of well-shaped tetrahedra.
-TriMesh* concentricSpheres(int shells, int outerRings)
-{
-    GPVector<Vertex> vertices;
-    GPVector<Triangle> triangles;
-    vertices.trackIndex = true;
-    triangles.trackIndex = true;
-    for (int s = 1; s <= shells; ++s) {
-        const double r = double(s) / shells;
-        const int rings = std::max(3, int(outerRings * r));
-        const int around = 2 * rings;
-        Vertex* north = new Vertex(0, 0, r);
-        vertices.add(north);
-        std::vector<std::vector<Vertex*>> ring(rings - 1);
-        for (int i = 1; i < rings; ++i)
-            for (int j = 0; j < around; ++j) {
-                const double theta = M_PI * i / rings, phi = 2.0 * M_PI * j / around;
-                ring[i - 1].push_back(new Vertex(r * std::sin(theta) * std::cos(phi),
-                                                 r * std::sin(theta) * std::sin(phi), r * std::cos(theta)));
-                vertices.add(ring[i - 1].back());
-            }
-        Vertex* south = new Vertex(0, 0, -r);
-        vertices.add(south);
-        for (int j = 0; j < around; ++j) {
-            const int k = (j + 1) % around;
-            triangles.add(new Triangle(north, ring.front()[j], ring.front()[k]));
-            triangles.add(new Triangle(south, ring.back()[k], ring.back()[j]));
-            for (size_t i = 0; i + 1 < ring.size(); ++i) {
-                triangles.add(new Triangle(ring[i][j], ring[i + 1][j], ring[i + 1][k]));
-                triangles.add(new Triangle(ring[i][j], ring[i + 1][k], ring[i][k]));
-            }
-        }
-    }
-    return new TriMesh(vertices, triangles, false, true);
-}
-
-// The smooth scalar whose level set is extracted: a wavy ellipsoid.
-double smoothScalar(const Vector3& p)
-{
-    return p.x * p.x + 0.5 * p.y * p.y + 0.8 * p.z * p.z + 0.05 * std::sin(6.0 * p.x) * std::cos(5.0 * p.y);
-}
-
-struct BallFixture {
-    std::unique_ptr<TetMesh> mesh;
-    GPAttribute<TetVert, double> values;
-    // The same mesh packed: four vertex indices per tetrahedron, positions and values by index.
-    std::vector<std::array<int, 4>> corners;
-    std::vector<Vector3> positions;
-
-    BallFixture()
-    {
-        // The builds log their counts; keep them out of the report.
-        const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
-        std::unique_ptr<TriMesh> surface(concentricSpheres(24, 110));
-        mesh = std::make_unique<TetMesh>(0.01, surface.get());
-        setConsoleSink(previous);
-        values.init(mesh->vertices, 0.0);
-        for (TetVert* v : mesh->vertices) {
-            values[v] = smoothScalar(v->position);
-            positions.push_back(v->position);
-        }
-        for (Tet* t : mesh->tets)
-            corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index,
-                               t->vertices[3]->index});
-        std::printf("ball: %u vertices, %u tetrahedra\n", mesh->vertices.size(), mesh->tets.size());
-    }
-};
-
-BallFixture& ball()
-{
-    static BallFixture fixture;
-    return fixture;
-}
 
 void reportRates(benchmark::State& state, size_t triangles)
 {
@@ -109,14 +32,31 @@ void reportRates(benchmark::State& state, size_t triangles)
     state.counters["tets/s"] = benchmark::Counter(tets, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Runs the benchmark body with state.range(0) OpenMP threads (0: all), then restores them.
+class ThreadCount {
+public:
+    explicit ThreadCount(const benchmark::State& state) : previous_(omp_get_max_threads())
+    {
+        threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+        omp_set_num_threads(threads);
+    }
+    ~ThreadCount() { omp_set_num_threads(previous_); }
+    int threads;
+
+private:
+    int previous_;
+};
+
 void IsoSurfaceExtract(benchmark::State& state)
 {
     BallFixture& b = ball();
+    const ThreadCount count(state);
     IsoSurface surface(b.mesh.get());
     int triangles = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(triangles = surface.extract(isoLevel, b.values, nullptr));
     reportRates(state, triangles);
+    state.counters["threads"] = count.threads;
 }
 
 // The floor: read every tetrahedron's four vertex values through the mesh records and classify.
@@ -163,9 +103,35 @@ void PackedExtract(benchmark::State& state)
     reportRates(state, surface.triangles.size());
 }
 
+#ifdef VELTRANE_VTK_REFERENCE
+// The reference: independent triangles (no point merging), no normals or attributes.
+void VtkContour3DLinearGrid(benchmark::State& state)
+{
+    const auto grid = vtkBall();
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    vtkSMPTools::Initialize(threads);
+    vtkNew<vtkContour3DLinearGrid> contour;
+    contour->SetInputData(grid);
+    contour->SetValue(0, isoLevel);
+    contour->SetMergePoints(false);
+    contour->SetInterpolateAttributes(false);
+    contour->SetComputeNormals(false);
+    contour->SetSequentialProcessing(threads == 1);
+    for (auto _ : state) {
+        contour->Modified();
+        contour->Update();
+    }
+    reportRates(state, static_cast<size_t>(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells()));
+    state.counters["threads"] = threads;
+}
+#endif
+
 } // namespace
 
-BENCHMARK(IsoSurfaceExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IsoSurfaceExtract)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VELTRANE_VTK_REFERENCE
+BENCHMARK(VtkContour3DLinearGrid)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(ReadMeshOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackedExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Reading a binary little-endian PLY of 1 002 001 vertices and 2 000 000 triangles (a 1000 × 1000
 // grid): a plain fread of the same bytes into arrays as the baseline, the PLY reader library
-// alone, the import into a polygon soup, and the import converted into a TriMesh.
+// alone (instance by instance, and element by element), the import into a polygon soup, and the
+// import converted into a TriMesh.
 
 #include "FileIO/PlyReader.h"
 #include "ShapeObjects/PolygonSoup.h"
@@ -152,6 +153,37 @@ void BM_PlyReaderIntoArrays(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
 
+// The reader library into the same arrays, each element read whole: vertex records straight
+// into the position array, face corners into one item array.
+void BM_PlyReaderWholeElementsIntoArrays(benchmark::State& state)
+{
+    const GridFile& f = gridFile();
+    const PlyPropertyInfo vertexProps[] = {
+        {"x", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, x), PLY_SCALAR, 0, 0, 0},
+        {"y", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, y), PLY_SCALAR, 0, 0, 0},
+        {"z", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, z), PLY_SCALAR, 0, 0, 0}};
+    // Corners go to the item array; the record keeps only the count.
+    const PlyPropertyInfo faceProp = {"vertex_indices", PLY_INT32, PLY_INT32, 0, PLY_LIST, PLY_UINT8, PLY_UINT8, 0};
+    for (auto _ : state) {
+        FILE* in = std::fopen(f.path.c_str(), "rb");
+        std::string error;
+        std::unique_ptr<PlyInput> ply = ply_read_header(in, error);
+        std::vector<VertexRecord> positions(f.vertices);
+        std::vector<unsigned char> counts(f.faces);
+        std::vector<unsigned char> corners;
+        ply_select_element(*ply, 0);
+        for (const PlyPropertyInfo& p : vertexProps)
+            ply_get_property(*ply, p);
+        ply_read_element_records(*ply, positions.data(), sizeof(VertexRecord), corners);
+        ply_select_element(*ply, 1);
+        ply_get_property(*ply, faceProp);
+        ply_read_element_records(*ply, counts.data(), 1, corners);
+        std::fclose(in);
+        benchmark::DoNotOptimize(corners.data());
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+
 // The importer: checked indices, then one Vertex and one SoupPolygon per file record.
 void BM_ImportPolygonSoup(benchmark::State& state)
 {
@@ -181,6 +213,7 @@ void BM_ImportTriMesh(benchmark::State& state)
 
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlyReaderIntoArrays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlyReaderWholeElementsIntoArrays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPolygonSoup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportTriMesh)->Unit(benchmark::kMillisecond)->Iterations(1);
 

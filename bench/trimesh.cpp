@@ -1,5 +1,5 @@
-// Building a large triangle mesh with geometry and one fast-marching pass over it, on
-// icospheres of 81 920, 327 680 and 1 310 720 triangles.
+// Building a large triangle mesh with geometry, one line-field smoothing of the build on its own,
+// and one fast-marching pass over it, on icospheres of 81 920, 327 680 and 1 310 720 triangles.
 
 #include "ShapeObjects/TriMeshFixtures.h"
 #include "ShapeObjects/SurfaceFastMarching.h"
@@ -25,6 +25,17 @@ void BM_TriMeshBuildWithGeometry(benchmark::State& state)
     state.counters["triangles"] = mesh->triangles.size();
 }
 
+// One of the build's three line-field smoothings on its own: the assembly and the solve.
+void BM_LineFieldSmoothing(benchmark::State& state)
+{
+    silenceConsole();
+    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+    mesh->build(true);
+    for (auto _ : state)
+        mesh->smoothLineField(50.0);
+    state.counters["triangles"] = mesh->triangles.size();
+}
+
 void BM_SurfaceFastMarchingOneSource(benchmark::State& state)
 {
     silenceConsole();
@@ -43,6 +54,7 @@ void BM_SurfaceFastMarchingOneSource(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TriMeshBuildWithGeometry)->DenseRange(6, 8)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_LineFieldSmoothing)->DenseRange(6, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceFastMarchingOneSource)
     ->DenseRange(6, 8)
     ->Unit(benchmark::kMillisecond)

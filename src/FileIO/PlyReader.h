@@ -128,12 +128,27 @@ public:
         }
         return readBytesSlow(destination, count);
     }
+    // The next count bytes (at most bufferCapacity()) in place, without consuming them; null
+    // when the file ends sooner. Valid until the next read; skip consumes them.
+    const unsigned char* peek(size_t count)
+    {
+        return end_ - pos_ >= count ? buffer_.data() + pos_ : peekSlow(count);
+    }
+    void skip(size_t count) { pos_ += count; }
+    // As much of what follows as the buffer holds (its capacity, or up to the end of the file);
+    // available says how much.
+    const unsigned char* peekBuffered(size_t& available);
+    size_t bufferCapacity() const { return buffer_.size(); }
     // Bytes between the read position and the end of the file; -1 when the file cannot seek.
-    long long bytesLeft() const;
+    long long bytesLeft() const
+    {
+        return fileEnd_ < 0 ? -1 : fileEnd_ - (bufferEndInFile_ - static_cast<long long>(end_ - pos_));
+    }
 
 private:
     bool fill();
     bool readBytesSlow(void* destination, size_t count);
+    const unsigned char* peekSlow(size_t count);
 
     std::vector<unsigned char> buffer_;
     size_t pos_ = 0;
@@ -172,6 +187,15 @@ bool ply_get_element(PlyInput& in, void* record);
 bool ply_get_element_binary(PlyInput& in, void* record);
 // Reads one instance with the reader the file type needs.
 bool ply_read_instance(PlyInput& in, void* record);
+
+// Reads every instance of the current element at once, much faster than instance by instance
+// on binary files: requested scalars and list counts go into `records`, one record of
+// recordSize bytes per instance laid out as requested; the items of requested lists, converted
+// to their requested type, are appended to listItems one list after the other (no list pointer
+// is written). Unrequested properties are skipped; a requested string property is refused
+// (strings need one allocation each: read those per instance). False with `error` set, as
+// ply_read_instance, on malformed data.
+bool ply_read_element_records(PlyInput& in, void* records, size_t recordSize, std::vector<unsigned char>& listItems);
 
 // Reads every instance of the current element into a new entry of in.otherElements.
 bool ply_get_other_properties(PlyInput& in);

@@ -7,6 +7,8 @@
 
 #include <Eigen/Eigenvalues>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -53,9 +55,16 @@ Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
 
 namespace {
 
-// The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, appended to out.
-void cutTet(double iso, const Vector3 points[4], const double values[4], const double* fieldCoefficients, Tet* tet,
-            std::vector<IsoTriangle>& out)
+// How many triangles the level makes in a tetrahedron of each case.
+int triangleCount(int code)
+{
+    return triangleSlots[code][0] < 0 ? 0 : triangleSlots[code][3] < 0 ? 1 : 2;
+}
+
+// The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, written from
+// out on; returns the end of what it wrote.
+IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4], const double* fieldCoefficients,
+                    Tet* tet, IsoTriangle* out)
 {
     const int code = caseCode(iso, values);
     Vector3 crossing[6];
@@ -76,8 +85,9 @@ void cutTet(double iso, const Vector3 points[4], const double values[4], const d
         }
         triangle.normal =
             Vector3::cross(triangle.points[0] - triangle.points[1], triangle.points[2] - triangle.points[1]).normalized();
-        out.push_back(triangle);
+        *out++ = triangle;
     }
+    return out;
 }
 
 } // namespace
@@ -89,34 +99,38 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     triangles.clear();
     if (!mesh)
         return 0;
-    const std::vector<Tet*>& tets = mesh->tets.items;
-    const long tetCount = static_cast<long>(tets.size());
-    // The pass is bound by the latency of reading the element records, which threads overlap too.
-    // Reading a tetrahedron's vertex values is a chain of cache misses (the tetrahedron, its vertex
-    // list, each vertex). Prefetching that chain in stages for the tetrahedra ahead lets the misses
-    // of many tetrahedra overlap. (Kept in the pass body: GCC drops a helper that only prefetches.)
-    constexpr long prefetchDistance = 16;
-    triangles = QuonMath::parallelCollect<IsoTriangle>(tets.size(), [&](int index, std::vector<IsoTriangle>& out) {
-        const long i = index;
-        if (i + 2 * prefetchDistance < tetCount)
-            __builtin_prefetch(tets[i + 2 * prefetchDistance]);
-        if (i + prefetchDistance < tetCount)
-            __builtin_prefetch(tets[i + prefetchDistance]->vertices.items.data());
-        if (i + prefetchDistance / 2 < tetCount)
-            for (const TetVert* v : tets[i + prefetchDistance / 2]->vertices)
-                __builtin_prefetch(&v->index);
-        Tet* tet = tets[i];
+    // The passes read each tetrahedron's packed vertex indices and their values, contiguous or
+    // nearly so. The first keeps the few tetrahedra the level cuts, in mesh order; the second
+    // cuts each straight into its place in the list, so no thread gathers triangles in memory
+    // of its own and the list is in mesh order for any thread count.
+    const std::vector<std::array<int, 4>>& corners = mesh->packedTetCorners();
+    const double* value = values.values.data();
+    const auto tetValues = [&](int i, double v[4]) {
+        for (int k = 0; k < 4; ++k)
+            v[k] = value[corners[i][k]];
+    };
+    const std::vector<int> cut =
+        QuonMath::parallelCollect<int>(corners.size(), [&](int i, std::vector<int>& out) {
+            double v[4];
+            tetValues(i, v);
+            if (triangleCount(caseCode(iso, v)) > 0)
+                out.push_back(i);
+        });
+    std::vector<size_t> start(cut.size() + 1, 0);
+    for (size_t k = 0; k < cut.size(); ++k) {
         double v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = values[tet->vertices[k]];
-        // Most tetrahedra lie on one side: skip them before touching their positions.
-        const int code = caseCode(iso, v);
-        if (code == 0 || code == 15)
-            return;
-        Vector3 p[4];
-        for (int k = 0; k < 4; ++k)
-            p[k] = tet->vertices[k]->position;
-        cutTet(iso, p, v, fieldCoefficients, tet, out);
+        tetValues(cut[k], v);
+        start[k + 1] = start[k] + triangleCount(caseCode(iso, v));
+    }
+    triangles.resize(start.back());
+    QuonMath::parallelFor(cut.size(), [&](int k) {
+        const int i = cut[k];
+        double v[4];
+        tetValues(i, v);
+        const std::array<int, 4>& q = corners[i];
+        const Vector3 p[4] = {mesh->vertices[q[0]]->position, mesh->vertices[q[1]]->position,
+                              mesh->vertices[q[2]]->position, mesh->vertices[q[3]]->position};
+        cutTet(iso, p, v, fieldCoefficients, mesh->tets[i], triangles.data() + start[k]);
     });
     return static_cast<int>(triangles.size());
 }
@@ -124,7 +138,8 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
 void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const double* fieldCoefficients,
                                Tet* tet)
 {
-    cutTet(isoValue, points, values, fieldCoefficients, tet, triangles);
+    IsoTriangle made[2];
+    triangles.insert(triangles.end(), made, cutTet(isoValue, points, values, fieldCoefficients, tet, made));
 }
 
 void IsoSurface::clear() { std::vector<IsoTriangle>().swap(triangles); }

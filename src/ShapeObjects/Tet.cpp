@@ -42,6 +42,12 @@ Vector3 Tet::worldToLocal(const Vector3& p) const
     return {Vector3::dot(axisU, d), Vector3::dot(axisV, d), Vector3::dot(axisW, d)};
 }
 
+bool Tet::isFlat() const
+{
+    const Vector3& p3 = vertices[3]->position;
+    return det3(vertices[0]->position - p3, vertices[1]->position - p3, vertices[2]->position - p3) == 0.0;
+}
+
 bool Tet::barycentric(double x, double y, double z, double lambda[4]) const
 {
     const Vector3& p3 = vertices[3]->position;

@@ -47,6 +47,8 @@ public:
         return barycentric(p.x, p.y, p.z, lambda);
     }
     bool contains(const QuonMath::Vector3& p) const;
+    // True when the vertices span no volume; barycentric then accepts points far outside.
+    bool isFlat() const;
     // The first face that does not contain v; null when every face contains it.
     TetFace* oppositeFace(const TetVert* v) const;
 };

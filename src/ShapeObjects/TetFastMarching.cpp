@@ -217,8 +217,10 @@ double TetFastMarching::updateFromTriangle(const TetVert* A, const TetVert* B, c
     const double q = coords.y / r;
     const Vector3 foot = A->position + e1 * p + e2 * q;
     const double O = (X->position - foot).length();
-    const double wB = p - std::abs(dB * r * r - dC * w) * O / (K * area2);
-    const double wC = q - std::abs(dC * h * h - dB * w) * O / (K * area2);
+    // The characteristic through X meets the triangle's plane at (wB, wC); the in-plane
+    // gradient's components carry their signs, since the front may fall towards either corner.
+    const double wB = p - (dB * r * r - dC * w) * O / (K * area2);
+    const double wC = q - (dC * h * h - dB * w) * O / (K * area2);
     if (wB > 0.0 && wC > 0.0 && wB + wC < 1.0)
         return ta + p * dB + q * dC + O * K / area2;
     const double candidates[] = {ta + speed * (X->position - A->position).length(),

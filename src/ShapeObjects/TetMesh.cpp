@@ -170,6 +170,24 @@ void TetMesh::build()
 
     delete boundarySurface;
     boundarySurface = extractBoundarySurface();
+    pointIndex.build(tets);
+    packTetCorners();
+}
+
+void TetMesh::packTetCorners()
+{
+    tetCorners.resize(tets.size());
+    parallelFor(tets.size(), [this](int i) {
+        for (int k = 0; k < 4; ++k)
+            tetCorners[i][k] = tets[i]->vertices[k]->index;
+    });
+}
+
+const std::vector<std::array<int, 4>>& TetMesh::packedTetCorners()
+{
+    if (tetCorners.size() != tets.size())
+        packTetCorners();
+    return tetCorners;
 }
 
 void TetMesh::computeBounds()
@@ -190,11 +208,13 @@ void TetMesh::computeBounds()
 void TetMesh::normalize()
 {
     parallelFor(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
+    pointIndex.transform(1.0 / radius, center * (-1.0 / radius));
 }
 
 void TetMesh::denormalize()
 {
     parallelFor(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
+    pointIndex.transform(radius, center);
 }
 
 void TetMesh::computeBoundaryDistance()
@@ -208,6 +228,8 @@ void TetMesh::computeBoundaryDistance()
 
 Tet* TetMesh::locatePoint(double x, double y, double z) const
 {
+    if (pointIndex.covers(tets.size()))
+        return pointIndex.locate(tets, Vector3(x, y, z));
     double lambda[4];
     for (Tet* t : tets) {
         if (t->barycentric(x, y, z, lambda))

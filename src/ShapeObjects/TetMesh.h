@@ -7,10 +7,12 @@
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetEdge.h"
 #include "ShapeObjects/TetFace.h"
+#include "ShapeObjects/TetPointIndex.h"
 #include "ShapeObjects/TetVert.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,9 +61,14 @@ public:
     void updateVisibility();
     // The clean-cut geometry: cross-sections of the cut tetrahedra and clipped boundary faces.
     void updateVisibleElements();
-    // The first tetrahedron in list order that contains the point, or null.
+    // The first tetrahedron in list order that contains the point, or null. Looked up in the
+    // point index that build makes; a mesh whose tetrahedra changed since is searched in order.
     Tet* locatePoint(double x, double y, double z) const;
     Tet* locatePoint(const QuonMath::Vector3& p) const { return locatePoint(p.x, p.y, p.z); }
+    // Each tetrahedron's four vertex indices, in list order: per-tetrahedron passes read these
+    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by build, and
+    // again here when the tetrahedron list has changed size since.
+    const std::vector<std::array<int, 4>>& packedTetCorners();
     // The boundary faces as a closed triangle surface linked back to the mesh; null when a
     // boundary face has a vertex without a surface vertex. The caller owns the result.
     TriMesh* extractBoundarySurface();
@@ -120,6 +127,9 @@ public:
 
 private:
     bool valid = true;
+    TetPointIndex pointIndex;
+    std::vector<std::array<int, 4>> tetCorners;
+    void packTetCorners();
 };
 
 // A new mesh tetrahedralised from current's boundary surface, a root mesh when current is

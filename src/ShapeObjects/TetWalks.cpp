@@ -4,6 +4,10 @@
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 using QuonMath::Vector3;
 
 namespace {
@@ -12,6 +16,8 @@ constexpr double onFaceTolerance = 1e-12;
 // Window of a face crossing along the segment, in units of the whole segment.
 constexpr double crossingMin = 1e-13;
 constexpr double crossingMax = 1.0000000000001;
+// Walks that stalled and searched for their point, since the program started.
+std::atomic<long> searchFallbacks{0};
 } // namespace
 
 void rotateAroundEdge(const TetEdge* e, const TetFace* from, const Tet* t, TetFace*& face, Tet*& next)
@@ -62,8 +68,67 @@ TetWalk::Step TetWalk::step()
 
 void TetWalk::relocate(const Vector3& p)
 {
+    ++searchFallbacks;
     tet = mesh_.locatePoint(p);
     lastCrossed_ = nullptr;
+}
+
+namespace {
+// How far dir points into t past those of its faces that contain every vertex of `on`: the
+// least cosine between dir and their inward normals (1 when no face contains them all).
+double inwardness(const Tet* t, const std::vector<const TetVert*>& on, const Vector3& dir)
+{
+    double least = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (std::find(on.begin(), on.end(), t->vertices[i]) != on.end())
+            continue;
+        // Face i, opposite vertex i, holds every vertex of `on`.
+        const Vector3& a = t->vertices[(i + 1) % 4]->position;
+        const Vector3& b = t->vertices[(i + 2) % 4]->position;
+        const Vector3& c = t->vertices[(i + 3) % 4]->position;
+        Vector3 normal = Vector3::cross(b - a, c - a).normalized();
+        if (Vector3::dot(normal, t->vertices[i]->position - a) < 0.0)
+            normal = -normal;
+        least = std::min(least, Vector3::dot(normal, dir));
+    }
+    return least;
+}
+} // namespace
+
+long walkSearchFallbacks()
+{
+    return searchFallbacks.load();
+}
+
+Tet* tetEnteredFrom(const Vector3& start, Tet* startTet, const Vector3& dir)
+{
+    double lambda[4];
+    startTet->barycentric(start, lambda);
+    // The vertex, edge or face of startTet that start lies on: its corners are those whose
+    // weight is not zero.
+    std::vector<const TetVert*> on;
+    for (int i = 0; i < 4; ++i) {
+        if (lambda[i] >= onFaceTolerance)
+            on.push_back(startTet->vertices[i]);
+    }
+    if (on.size() == 4 || on.empty())
+        return startTet;
+    const Vector3 unit = dir.normalized();
+    Tet* best = startTet;
+    double bestInwardness = inwardness(startTet, on, unit);
+    for (Tet* t : on[0]->tets) {
+        const bool around = std::all_of(on.begin(), on.end(), [t](const TetVert* v) {
+            return std::find(t->vertices.begin(), t->vertices.end(), v) != t->vertices.end();
+        });
+        if (!around)
+            continue;
+        const double d = inwardness(t, on, unit);
+        if (d > bestInwardness || (d == bestInwardness && t->index < best->index)) {
+            best = t;
+            bestInwardness = d;
+        }
+    }
+    return best;
 }
 
 bool walkToContainingTet(const TetMesh& mesh, const Vector3& start, Tet* startTet, const Vector3& target, Tet*& tet,
@@ -74,24 +139,9 @@ bool walkToContainingTet(const TetMesh& mesh, const Vector3& start, Tet* startTe
         consoleError("point not in tet!");
         return false;
     }
-    TetFace* entry = nullptr;
-    for (int i = 0; i < 4 && !entry; ++i) {
-        if (lambda[i] < onFaceTolerance)
-            entry = startTet->oppositeFace(startTet->vertices[i]);
-    }
-    const Vector3 dir = target - start;
-    Tet* current = startTet;
-    if (entry && entry->tets.size() == 2) {
-        Tet* t0 = entry->tets[0];
-        Vector3 inward = entry->normal;
-        if (Vector3::dot(inward, t0->centroid - entry->centroid()) <= 0.0)
-            inward = -inward;
-        if (Vector3::dot(dir, inward) > 0.0 && current != t0)
-            current = t0;
-        else if (Vector3::dot(dir, -inward) > 0.0)
-            current = entry->tets[1];
-    }
-    TetWalk walk(mesh, current, entry);
+    // Faces through start meet the segment at its very beginning, below the crossing window,
+    // so none of them counts as crossed.
+    TetWalk walk(mesh, tetEnteredFrom(start, startTet, target - start));
     walk.beginSegment(start, target);
     while (walk.tet && !walk.tet->barycentric(target, lambda)) {
         const TetWalk::Step step = walk.step();

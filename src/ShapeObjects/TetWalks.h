@@ -65,3 +65,12 @@ private:
 // (then a target outside the mesh gives a null tet without an exit face).
 bool walkToContainingTet(const TetMesh& mesh, const QuonMath::Vector3& start, Tet* startTet,
                          const QuonMath::Vector3& target, Tet*& tet, TetFace*& exitFace);
+
+// The tetrahedron a segment from start along dir enters first: startTet when start lies inside
+// it; when start lies on a vertex, an edge or a face of startTet, the tetrahedron around that
+// vertex, edge or face into which dir points farthest (the lowest index among equals).
+Tet* tetEnteredFrom(const QuonMath::Vector3& start, Tet* startTet, const QuonMath::Vector3& dir);
+
+// Walks that stalled and located their target by a search of the mesh, counted since the
+// program started (for tests and diagnostics).
+long walkSearchFallbacks();

@@ -53,7 +53,7 @@ public:
     void computeNormals();
     void computeCurvatures();
 
-    // Smooths the principal-direction line field (Eigen's BiCGSTAB).
+    // Smooths the principal-direction line field (a complex BiCGSTAB solve).
     void smoothLineField(double weight);
     // Smooths the 2D curvature tensor (the math library's sparse solver).
     void smoothTensorField(double weight);

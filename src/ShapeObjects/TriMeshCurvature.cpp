@@ -5,21 +5,19 @@
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
+#include "math/ComplexSparseMatrix.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
 #include "math/SparseMatrixN.h"
 #include "math/VectorN.h"
 
-#include <Eigen/IterativeLinearSolvers>
-#include <Eigen/SparseCore>
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <complex>
 #include <vector>
 
+using Complex = std::complex<double>;
 using QuonMath::SparseMatrixN;
 using QuonMath::Vector2;
 using QuonMath::Vector3;
@@ -31,9 +29,9 @@ using QuonMath::halfPi;
 // The curvature-tensor solve stops at this relative residual or after this many iterations.
 constexpr double tensorSolveTolerance = 1e-10;
 constexpr int tensorSolveIterations = 1500;
-// Below this size one thread does the solve: starting the others would cost more than it
-// saves (the solve runs two parallel products per iteration).
-constexpr int parallelSolveMinimumRows = 200000;
+// The line-field solve stops at this relative residual or after this many iterations.
+constexpr double lineFieldSolveTolerance = 1e-10;
+constexpr int lineFieldSolveIterations = 1000;
 // Mid grey for the vertices a colouring leaves out.
 constexpr double uncolouredGrey = 0.5;
 // Hue of the minimum value in degrees (blue); the maximum maps to 0 (red).
@@ -43,37 +41,6 @@ double tangentAngle(const Vector2& v)
 {
     return std::atan2(v.y, v.x);
 }
-
-// The two rows of one vertex in the line-field system: the diagonal, then one block per
-// neighbour, sorted by column with repeated columns (a neighbour listed twice, or the vertex
-// itself) summed in the order they were made.
-struct LineFieldRows {
-    std::vector<std::pair<int, double>> entries[2];
-
-    void assemble(int vertex, double weight, const NeighborCoupling* first, const NeighborCoupling* last)
-    {
-        const int row = 2 * vertex;
-        for (int parity = 0; parity < 2; ++parity) {
-            entries[parity].clear();
-            entries[parity].emplace_back(row + parity, weight + 1.0);
-        }
-        auto setEntry = [this, row](int r, int column, double value) { entries[r - row].emplace_back(column, value); };
-        for (const NeighborCoupling* k = first; k != last; ++k)
-            rotationBlock(setEntry, row, 2 * k->column, weight * k->weight, k->rotation);
-        for (auto& list : entries) {
-            std::stable_sort(list.begin(), list.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            size_t kept = 0;
-            for (size_t j = 1; j < list.size(); ++j) {
-                if (list[j].first == list[kept].first)
-                    list[kept].second += list[j].second;
-                else
-                    list[++kept] = list[j];
-            }
-            list.resize(kept + 1);
-        }
-    }
-};
 
 } // namespace
 
@@ -102,16 +69,18 @@ void loadTensorSmoothing(const QuonMath::GPVector<Vertex>& vertices, double weig
 
 void TriMesh::smoothLineField(double weight)
 {
-    // Assembled straight into Eigen's row-major storage, one vertex (two rows) per loop step, so
-    // the per-vertex work runs in parallel and Eigen's products run in parallel over rows.
+    // A doubled-angle direction (x, y) is the complex number x + i·y, and carrying it from a
+    // neighbour's frame is a complex product: the system is one complex unknown per vertex.
+    // It is not symmetric (mean-value weights differ from one end of an edge to the other), so
+    // BiCGSTAB solves it; the diagonal is constant, so there is nothing for a Jacobi
+    // preconditioner to do.
     const int n = static_cast<int>(vertices.size());
-    Eigen::VectorXd rightSide(2 * n);
+    std::vector<Complex> rightSide(static_cast<size_t>(n));
     std::vector<size_t> couplingStart(static_cast<size_t>(n) + 1, 0);
     for (int i = 0; i < n; ++i)
         couplingStart[i + 1] = couplingStart[i] + vertices[i]->neighbors.size();
     std::vector<NeighborCoupling> couplings(couplingStart[n]);
-    std::vector<int> rowLength(2 * static_cast<size_t>(n));
-    QuonMath::parallelForWithScratch<LineFieldRows>(n, [&](int i, LineFieldRows& rows) {
+    QuonMath::parallelFor(n, [&](int i) {
         Vertex* v = vertices[i];
         Vector2 u = v->principalDir1Tangent;
         u.normalize();
@@ -120,8 +89,7 @@ void TriMesh::smoothLineField(double weight)
         // Lines are unsigned: doubling the angle makes opposite directions equal.
         const double theta = tangentAngle(u);
         v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
-        rightSide[2 * i] = v->lineField.x;
-        rightSide[2 * i + 1] = v->lineField.y;
+        rightSide[i] = {v->lineField.x, v->lineField.y};
         NeighborCoupling* k = couplings.data() + couplingStart[i];
         for (const Vertex* q : v->neighbors) {
             *k = coupleNeighbors(v, q);
@@ -131,39 +99,20 @@ void TriMesh::smoothLineField(double weight)
                 k->rotation = 0.0;
             ++k;
         }
-        rows.assemble(i, weight, couplings.data() + couplingStart[i], k);
-        rowLength[2 * i] = static_cast<int>(rows.entries[0].size());
-        rowLength[2 * i + 1] = static_cast<int>(rows.entries[1].size());
     });
-    Eigen::SparseMatrix<double, Eigen::RowMajor> system(2 * n, 2 * n);
-    int* const rowStart = system.outerIndexPtr();
-    for (int row = 0; row < 2 * n; ++row)
-        rowStart[row + 1] = rowStart[row] + rowLength[row];
-    system.resizeNonZeros(rowStart[2 * n]);
-    // The rows are made again from the stored couplings, now that their places are known.
-    QuonMath::parallelForWithScratch<LineFieldRows>(n, [&](int i, LineFieldRows& rows) {
-        rows.assemble(i, weight, couplings.data() + couplingStart[i], couplings.data() + couplingStart[i + 1]);
-        for (int parity = 0; parity < 2; ++parity) {
-            int at = rowStart[2 * i + parity];
-            for (const auto& [column, value] : rows.entries[parity]) {
-                system.innerIndexPtr()[at] = column;
-                system.valuePtr()[at] = value;
-                ++at;
-            }
-        }
-    });
-    // Eigen computes every row of a row-major product on one thread, so the result does not
-    // depend on the thread count; it takes its thread count from OpenMP.
-    const int threads = omp_get_max_threads();
-    if (2 * n < parallelSolveMinimumRows)
-        omp_set_num_threads(1);
-    Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver(system);
-    const Eigen::VectorXd solution = solver.solve(rightSide);
-    omp_set_num_threads(threads);
-    if (solver.info() != Eigen::Success)
+    QuonMath::ComplexSparseMatrix system;
+    for (int i = 0; i < n; ++i) {
+        system.beginRow();
+        system.add(i, weight + 1.0);
+        for (size_t j = couplingStart[i]; j < couplingStart[i + 1]; ++j)
+            system.add(couplings[j].column, -weight * couplings[j].weight * std::polar(1.0, couplings[j].rotation));
+    }
+    // The field itself is close to the smoothed one wherever it is already smooth.
+    std::vector<Complex> solution = rightSide;
+    if (!system.solveBiCGStab(rightSide, solution, lineFieldSolveTolerance, lineFieldSolveIterations))
         consolePrintLine("Convergence Failure");
     QuonMath::parallelFor(n, [&](int i) {
-        Vector2 doubled(solution[2 * i], solution[2 * i + 1]);
+        Vector2 doubled(solution[i].real(), solution[i].imag());
         doubled.normalize();
         const double theta = tangentAngle(doubled) * 0.5;
         vertices[i]->principalDir1Tangent = {std::cos(theta), std::sin(theta)};

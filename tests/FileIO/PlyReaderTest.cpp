@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -86,6 +88,45 @@ ReadResult readMesh(const std::string& path)
     if (!ok)
         result.error = in->error;
     result.otherElements = static_cast<int>(in->otherElements.size());
+    std::fclose(file);
+    return result;
+}
+
+// The same as readMesh with each vertex and face element read whole: faces' indices only.
+ReadResult readMeshWhole(const std::string& path)
+{
+    ReadResult result;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<PlyInput> in = ply_read_header(file, result.error);
+    if (!in) {
+        if (file)
+            std::fclose(file);
+        return result;
+    }
+    bool ok = true;
+    for (int e = 0; ok && e < static_cast<int>(in->elements.size()); ++e) {
+        const int count = ply_select_element(*in, e);
+        const std::string& name = in->elements[e].name;
+        std::vector<unsigned char> items;
+        if (name == "vertex") {
+            for (const PlyPropertyInfo& p : vertexRequests)
+                ok = ok && ply_get_property(*in, p);
+            result.vertices.resize(count);
+            ok = ok && ply_read_element_records(*in, result.vertices.data(), sizeof(VertexRecord), items);
+        } else if (name == "face") {
+            std::vector<FaceRecord> faces(count);
+            ok = ply_get_property(*in, faceIndicesRequest) &&
+                 ply_read_element_records(*in, faces.data(), sizeof(FaceRecord), items);
+            std::vector<int> indices(items.size() / sizeof(int));
+            std::memcpy(indices.data(), items.data(), items.size());
+            for (size_t f = 0, at = 0; ok && f < faces.size(); at += faces[f++].count)
+                result.faces.emplace_back(indices.begin() + at, indices.begin() + at + faces[f].count);
+        } else {
+            ok = ply_get_other_properties(*in);
+        }
+    }
+    if (!ok)
+        result.error = in->error;
     std::fclose(file);
     return result;
 }
@@ -188,6 +229,132 @@ TEST_P(PlyEncoding, ReadsListsOtherPropertiesCommentsAndOtherElements)
     EXPECT_EQ(second[0], 1);
     EXPECT_EQ(second[1], 2);
     EXPECT_EQ(in->bytesLeft(), 0);
+    std::fclose(file);
+}
+
+// Whole elements in every encoding: scalars and a list converted to other types, unrequested
+// scalars, lists and strings skipped, list items laid one after the other.
+TEST_P(PlyEncoding, ReadsWholeElementsIntoRecordsAndOneItemArray)
+{
+    const int fileType = GetParam();
+    const std::string head = header(fileType, "element vertex 3\n"
+                                              "property uchar confidence\n"
+                                              "property float x\nproperty float y\nproperty double z\n"
+                                              "property list uchar int neighbours\n"
+                                              "property string note\n"
+                                              "property list uint short rings\n"
+                                              "property int id\n");
+    PlyBody body(fileType);
+    for (int i = 0; i < 3; ++i) {
+        body.add(PLY_UINT8, 200 + i).add(PLY_FLOAT32, i + 0.5).add(PLY_FLOAT32, -i).add(PLY_FLOAT64, 0.1 * i);
+        body.add(PLY_UINT8, 2).add(PLY_INT32, 7).add(PLY_INT32, 8);
+        body.text("n" + std::to_string(i));
+        body.add(PLY_UINT32, i + 1);
+        for (int k = 0; k <= i; ++k)
+            body.add(PLY_INT16, -10 * i - k);
+        body.add(PLY_INT32, 1000 + i).endLine();
+    }
+    TempFolder folder;
+    FILE* file = std::fopen(folder.write("whole.ply", head + body.bytes).c_str(), "rb");
+    std::string error;
+    std::unique_ptr<PlyInput> in = ply_read_header(file, error);
+    ASSERT_TRUE(in) << error;
+    struct Record {
+        double id;
+        float x, y, z;
+        int ringCount;
+        void* unused;
+    };
+    const PlyPropertyInfo requests[] = {
+        {"x", PLY_FLOAT32, PLY_FLOAT32, offsetof(Record, x), PLY_SCALAR, 0, 0, 0},
+        {"y", PLY_FLOAT32, PLY_FLOAT32, offsetof(Record, y), PLY_SCALAR, 0, 0, 0},
+        {"z", PLY_FLOAT64, PLY_FLOAT32, offsetof(Record, z), PLY_SCALAR, 0, 0, 0},
+        {"id", PLY_INT32, PLY_FLOAT64, offsetof(Record, id), PLY_SCALAR, 0, 0, 0},
+        {"rings", PLY_INT16, PLY_INT32, offsetof(Record, unused), PLY_LIST, PLY_UINT32, PLY_INT32,
+         offsetof(Record, ringCount)}};
+    ASSERT_EQ(ply_select_element(*in, 0), 3);
+    for (const PlyPropertyInfo& p : requests)
+        ASSERT_TRUE(ply_get_property(*in, p));
+    std::vector<Record> records(3);
+    std::vector<unsigned char> items;
+    ASSERT_TRUE(ply_read_element_records(*in, records.data(), sizeof(Record), items)) << in->error;
+    std::vector<int> rings(items.size() / sizeof(int));
+    std::memcpy(rings.data(), items.data(), items.size());
+    std::vector<int> expectedRings;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].x, i + 0.5f);
+        EXPECT_EQ(records[i].y, -i);
+        EXPECT_EQ(records[i].z, static_cast<float>(0.1 * i));
+        EXPECT_EQ(records[i].id, 1000 + i);
+        EXPECT_EQ(records[i].ringCount, i + 1);
+        for (int k = 0; k <= i; ++k)
+            expectedRings.push_back(-10 * i - k);
+    }
+    EXPECT_EQ(rings, expectedRings);
+    EXPECT_EQ(in->bytesLeft(), 0);
+    std::fclose(file);
+}
+
+// Several buffer-fulls, with instances across the buffer's ends and a list longer than the
+// buffer: whole elements read exactly what the instance reader reads.
+TEST_P(PlyEncoding, WholeElementsMatchTheInstanceReaderAcrossBufferEnds)
+{
+    const int fileType = GetParam();
+    const int longList = 300000;
+    const int vertices = 90001;
+    const int faces = 60000;
+    PlyBody body(fileType);
+    body.add(PLY_INT32, longList);
+    for (int k = 0; k < longList; ++k)
+        body.add(PLY_INT32, k);
+    body.endLine();
+    for (int i = 0; i < vertices; ++i)
+        body.add(PLY_FLOAT32, i * 0.25).add(PLY_FLOAT32, -i).add(PLY_FLOAT32, i % 7).endLine();
+    for (int f = 0; f < faces; ++f) {
+        const int corners = 3 + f % 3;
+        body.add(PLY_UINT8, corners);
+        for (int k = 0; k < corners; ++k)
+            body.add(PLY_INT32, (f + k) % vertices);
+        body.endLine();
+    }
+    const std::string head = header(fileType, "element ring 1\nproperty list int int vertex_indices\n"
+                                              "element vertex " + std::to_string(vertices) +
+                                                  "\nproperty float x\nproperty float y\nproperty float z\n" +
+                                                  "element face " + std::to_string(faces) +
+                                                  "\nproperty list uchar int vertex_indices\n");
+    TempFolder folder;
+    const std::string path = folder.write("big.ply", head + body.bytes);
+    const ReadResult whole = readMeshWhole(path);
+    const ReadResult single = readMesh(path);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_EQ(single.error, "");
+    ASSERT_EQ(whole.vertices.size(), static_cast<size_t>(vertices));
+    for (int i = 0; i < vertices; ++i) {
+        ASSERT_EQ(whole.vertices[i].x, single.vertices[i].x) << i;
+        ASSERT_EQ(whole.vertices[i].y, single.vertices[i].y) << i;
+        ASSERT_EQ(whole.vertices[i].z, single.vertices[i].z) << i;
+    }
+    EXPECT_EQ(whole.faces, single.faces);
+
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::string error;
+    std::unique_ptr<PlyInput> in = ply_read_header(file, error);
+    ASSERT_TRUE(in) << error;
+    ASSERT_EQ(ply_select_element(*in, 0), 1);
+    struct Ring {
+        int count;
+        int* items;
+    } ring{};
+    ASSERT_TRUE(ply_get_property(*in, {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(Ring, items), PLY_LIST,
+                                       PLY_INT32, PLY_INT32, offsetof(Ring, count)}));
+    std::vector<unsigned char> items;
+    ASSERT_TRUE(ply_read_element_records(*in, &ring, sizeof ring, items)) << in->error;
+    ASSERT_EQ(ring.count, longList);
+    ASSERT_EQ(items.size(), longList * sizeof(int));
+    std::vector<int> values(longList);
+    std::memcpy(values.data(), items.data(), items.size());
+    for (int k = 0; k < longList; ++k)
+        ASSERT_EQ(values[k], k);
     std::fclose(file);
 }
 
@@ -312,6 +479,14 @@ TEST_P(PlyMalformed, IsRejectedWithItsReason)
 {
     TempFolder folder;
     const ReadResult r = readMesh(folder.write("bad.ply", GetParam().bytes));
+    EXPECT_NE(r.error.find(GetParam().message), std::string::npos) << "error: " << r.error;
+}
+
+TEST_P(PlyMalformed, IsRejectedWithItsReasonWhenReadWhole)
+{
+    // Faces are read whole without their labels, so a bad string must be found while skipping it.
+    TempFolder folder;
+    const ReadResult r = readMeshWhole(folder.write("bad.ply", GetParam().bytes));
     EXPECT_NE(r.error.find(GetParam().message), std::string::npos) << "error: " << r.error;
 }
 

@@ -179,10 +179,12 @@ TEST(IsoSurface, SphereArea)
     EXPECT_NEAR(total / (4.0 * M_PI * r * r), 1.0, 0.5 * (h / r) * (h / r));
 }
 
-// Threads split the tetrahedra into blocks; the result keeps the mesh order for any thread count.
+// Threads take chunks of tetrahedra as they come free; the result keeps the mesh order for any
+// thread count.
 TEST(IsoSurface, SameTrianglesWithOneThreadAndAll)
 {
-    auto mesh = cubeTetMesh(12);
+    // Several chunks' worth of tetrahedra.
+    auto mesh = cubeTetMesh(24);
     GPAttribute<TetVert, double> values(mesh->vertices, 0.0);
     for (TetVert* v : mesh->vertices)
         values[v] = v->position.x * v->position.x + 0.5 * v->position.y - v->position.z * v->position.z;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -95,6 +96,50 @@ TEST(TetFastMarching, TriangleUpdateOfAPlanarFrontAndOfADegenerateTriangle)
     // Collinear corners: only the edge and vertex candidates remain.
     const LooseVert d({1, 0, 0}, 0.0), e({2, 0, 0}, 0.0), y({1, 1, 0}, 0.0);
     EXPECT_NEAR(marching.updateFromTriangle(&a.v, &d.v, &e.v, &y.v), 1.0, 1e-12);
+}
+
+TEST(TetFastMarching, EveryTriangleUpdateWhoseCharacteristicCrossesTheTriangleReproducesAPlanarFront)
+{
+    auto mesh = makeUnitTet();
+    TetFastMarching marching(mesh.get());
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+    const auto randomPoint = [&] { return Vector3(coordinate(random), coordinate(random), coordinate(random)); };
+    int crossing = 0;
+    for (const double speed : {1.0, 2.5}) {
+        marching.speed = speed;
+        for (int i = 0; i < 4000; ++i) {
+            Vector3 k = randomPoint();
+            if (k.length() < 0.1)
+                continue;
+            k = k.normalized();
+            // Keys of a plane front moving along k, as fast marching would settle them.
+            const auto front = [&](const Vector3& p) { return speed * Vector3::dot(k, p) + 0.3; };
+            const Vector3 pa = randomPoint(), pb = randomPoint(), pc = randomPoint(), px = randomPoint();
+            const LooseVert a(pa, front(pa)), b(pb, front(pb)), c(pc, front(pc)), x(px, 0.0);
+            const double update = marching.updateFromTriangle(&a.v, &b.v, &c.v, &x.v);
+            // No candidate can undercut the front itself.
+            EXPECT_GE(update, front(px) - 1e-12);
+
+            // Follow the front back from X to the triangle's plane; away from the triangle's
+            // edges and from grazing angles the triangle alone must give X's exact value.
+            const Vector3 normal = Vector3::cross(pb - pa, pc - pa);
+            const double area2 = normal.length();
+            if (area2 < 0.05 || std::abs(Vector3::dot(normal, k)) < 0.2 * area2)
+                continue;
+            const double back = Vector3::dot(normal, px - pa) / Vector3::dot(normal, k);
+            if (back <= 0.0)
+                continue;
+            const Vector3 foot = px - k * back;
+            const double wa = Vector3::dot(Vector3::cross(pb - foot, pc - foot), normal) / (area2 * area2);
+            const double wb = Vector3::dot(Vector3::cross(pc - foot, pa - foot), normal) / (area2 * area2);
+            if (std::min({wa, wb, 1.0 - wa - wb}) < 1e-3)
+                continue;
+            ++crossing;
+            EXPECT_NEAR(update, front(px), 1e-10) << "speed " << speed << ", case " << i;
+        }
+    }
+    EXPECT_GT(crossing, 200) << "too few characteristics crossed their triangle to check anything";
 }
 
 TEST(TetFastMarching, SingleSourceInOneTetrahedronFollowsItsEdges)

@@ -11,6 +11,7 @@
 
 #include <iterator>
 #include <memory>
+#include <random>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -257,4 +258,44 @@ TEST(TetWalks, OneWalkFollowsAPolylineAndLeavesThroughTheBoundary)
     ASSERT_NE(walk.face, nullptr);
     EXPECT_EQ(walk.face->tets.size(), 1u);
     EXPECT_NEAR(walk.crossing().x, 1.0, 1e-12);
+}
+
+// A walk that starts on a vertex, an edge or a face of its tetrahedron first steps into the
+// tetrahedron around it that the segment enters, so it needs no search of the mesh.
+TEST(TetWalks, WalksFromVerticesEdgesAndFacesReachTheTargetWithoutSearching)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(6);
+    // Uneven cells, so segments between the probes pass through no other vertex or edge.
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> jitter(-0.08, 0.08), coordinate(-0.9, 0.9);
+    for (TetVert* v : mesh->vertices) {
+        if (std::abs(v->position.x) < 0.99 && std::abs(v->position.y) < 0.99 && std::abs(v->position.z) < 0.99)
+            v->position += Vector3(jitter(random), jitter(random), jitter(random));
+    }
+    mesh->build();
+    struct Start {
+        const char* name;
+        Vector3 (*point)(const Tet*, int);
+    };
+    const Start starts[] = {
+        {"vertex", [](const Tet* t, int k) { return t->vertices[k % 4]->position; }},
+        {"edge", [](const Tet* t, int k) { return (t->vertices[k % 4]->position + t->vertices[(k + 1) % 4]->position) * 0.5; }},
+        {"face", [](const Tet* t, int k) { return t->faces[k % 4]->centroid(); }},
+    };
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(mesh->tets.size()) - 1);
+    for (const Start& s : starts) {
+        const long before = walkSearchFallbacks();
+        for (int i = 0; i < 300; ++i) {
+            Tet* startTet = mesh->tets[pick(random)];
+            const Vector3 from = s.point(startTet, i);
+            const Vector3 target(coordinate(random), coordinate(random), coordinate(random));
+            Tet* tet = nullptr;
+            TetFace* exit = nullptr;
+            ASSERT_TRUE(walkToContainingTet(*mesh, from, startTet, target, tet, exit)) << s.name;
+            ASSERT_NE(tet, nullptr) << s.name << " walk " << i;
+            EXPECT_TRUE(tet->contains(target)) << s.name << " walk " << i;
+        }
+        EXPECT_EQ(walkSearchFallbacks() - before, 0) << "walks from a " << s.name << " that fell back to a search";
+    }
 }

@@ -1,6 +1,7 @@
 // The PLY library on any bytes. A failed read says why; a read that succeeds hands over every
 // instance the header announced, each property either in the caller's record (converted to
-// another type than the file's) or kept among the other properties.
+// another type than the file's) or kept among the other properties, or, for an element read
+// whole, in its records and one item array.
 
 #include "FileIO/PlyReader.h"
 #include "FuzzSupport.h"
@@ -83,6 +84,47 @@ bool readRequested(PlyInput& in, int index)
     return true;
 }
 
+// Every second property that is not a string into records of the whole element at once, the
+// items of its lists into one array; false (with the reader's reason) when it cannot be read so.
+bool readWhole(PlyInput& in, int index)
+{
+    PlyElementInfo& element = in.elements[index];
+    const int count = ply_select_element(in, index);
+    const int propertyCount = static_cast<int>(element.properties.size());
+    for (int p = 0; p < propertyCount; p += 2) {
+        if (element.properties[p].kind == PLY_STRING)
+            continue;
+        PlyPropertyInfo request;
+        request.name = element.properties[p].name;
+        request.kind = element.properties[p].kind;
+        request.internalType = PLY_FLOAT64;
+        request.offset = p * slotSize;
+        request.countInternalType = PLY_INT32;
+        request.countOffset = p * slotSize + countOffsetInSlot;
+        if (!ply_get_property(in, request))
+            return false;
+    }
+    const size_t recordSize = std::max(1, propertyCount) * slotSize;
+    std::vector<unsigned char> records(static_cast<size_t>(count) * recordSize);
+    std::vector<unsigned char> items;
+    if (!ply_read_element_records(in, records.data(), recordSize, items))
+        return false;
+    // The item array holds exactly the items the stored counts announce.
+    size_t announced = 0;
+    for (int i = 0; i < count; ++i)
+        for (size_t p = 0; p < element.properties.size(); ++p) {
+            if (!element.store[p] || element.properties[p].kind != PLY_LIST)
+                continue;
+            int listCount;
+            std::memcpy(&listCount, records.data() + i * recordSize + element.properties[p].countOffset,
+                        sizeof listCount);
+            FUZZ_CHECK(listCount >= 0);
+            announced += static_cast<size_t>(listCount) * sizeof(double);
+        }
+    FUZZ_CHECK(announced == items.size());
+    return true;
+}
+
 bool readKept(PlyInput& in, int index)
 {
     ply_select_element(in, index);
@@ -106,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (int e = 0; e < static_cast<int>(in->elements.size()); ++e) {
-        const bool read = e % 2 == 0 ? readRequested(*in, e) : readKept(*in, e);
+        const bool read = e % 3 == 0 ? readRequested(*in, e) : e % 3 == 1 ? readKept(*in, e) : readWhole(*in, e);
         if (!read) {
             FUZZ_CHECK(!in->error.empty());
             return 0;
