@@ -45,26 +45,47 @@ Matrix33 Matrix33::operator*(double s) const
     return r;
 }
 
+namespace {
+
+// The six terms of the determinant's expansion: entries (as indices of m00…m22) and sign.
+struct DeterminantTerm {
+    int i, j, k;
+    double sign;
+};
+constexpr DeterminantTerm determinantTerms[6] = {{0, 4, 8, 1}, {6, 4, 2, -1}, {3, 7, 2, 1},
+                                                 {7, 0, 5, -1}, {1, 6, 5, 1}, {1, 3, 8, -1}};
+// Entries of these magnitudes (or 0) multiply three at a time without overflow or underflow.
+constexpr double plainProductLow = 0x1p-340;
+constexpr double plainProductHigh = 0x1p340;
+
+} // namespace
+
 double Matrix33::determinant() const
 {
+    const double* entry = &m00;
+    bool plain = true;
+    for (int i = 0; i < 9 && plain; ++i) {
+        const double a = std::fabs(entry[i]);
+        plain = a == 0.0 || (a >= plainProductLow && a <= plainProductHigh);
+    }
+    if (plain) {
+        double sum = 0.0;
+        for (const DeterminantTerm& term : determinantTerms)
+            sum += term.sign * entry[term.i] * entry[term.j] * entry[term.k];
+        return sum;
+    }
     // Each entry as mantissa·2^exponent: the products of three mantissas neither overflow nor
-    // underflow, and the six terms are summed at the scale of the largest. In the normal range
-    // this rounds exactly as the plain expansion does.
-    struct Term {
-        int i, j, k;
-        double sign;
-    };
-    static constexpr Term terms[6] = {{0, 4, 8, 1}, {6, 4, 2, -1}, {3, 7, 2, 1},
-                                      {7, 0, 5, -1}, {1, 6, 5, 1}, {1, 3, 8, -1}};
+    // underflow, and the six terms are summed at the scale of the largest, so the result is
+    // finite wherever the determinant is.
     double mantissa[9];
     int exponent[9];
     for (int i = 0; i < 9; ++i)
-        mantissa[i] = std::frexp((&m00)[i], &exponent[i]);
+        mantissa[i] = std::frexp(entry[i], &exponent[i]);
     double product[6];
     int scale[6];
     int top = std::numeric_limits<int>::min();
     for (int t = 0; t < 6; ++t) {
-        const Term& term = terms[t];
+        const DeterminantTerm& term = determinantTerms[t];
         product[t] = term.sign * mantissa[term.i] * mantissa[term.j] * mantissa[term.k];
         scale[t] = exponent[term.i] + exponent[term.j] + exponent[term.k];
         if (product[t] != 0.0)
