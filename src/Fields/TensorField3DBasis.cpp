@@ -2,6 +2,7 @@
 // the way back from edited invariants to the coefficients.
 #include "Fields/TensorField3D.h"
 
+#include "math/Constants.h"
 #include "math/Quaternion.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ using QuonMath::Vector3;
 namespace {
 
 constexpr double zeroNorm = 1e-13;
-constexpr double twoPi = 2.0 * M_PI;
+using QuonMath::twoPi;
 
 // The arrays that run T0, TX, TY, TZ hold basis tensor j in coefficient column (j + 3) % 4.
 int columnOf(int basis)
