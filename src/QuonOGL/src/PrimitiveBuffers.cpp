@@ -1,5 +1,7 @@
 #include "QuonOGL/src/PrimitiveBuffers.h"
 
+#include "math/Constants.h"
+
 #include <cmath>
 
 namespace {
@@ -27,7 +29,7 @@ void emit(OGLVertexBuffer& shape, double nx, double ny, double nz, double s, dou
 
 double segmentAngle(int j)
 {
-    return j * 2.0 * M_PI / roundSegments;
+    return j * QuonMath::twoPi / roundSegments;
 }
 
 std::unique_ptr<OGLVertexBuffer> cylinder()
@@ -36,7 +38,7 @@ std::unique_ptr<OGLVertexBuffer> cylinder()
     for (int j = 0; j < roundSegments; ++j) {
         const double a0 = segmentAngle(j), a1 = segmentAngle(j + 1);
         const double s0 = std::sin(a0), c0 = std::cos(a0), s1 = std::sin(a1), c1 = std::cos(a1);
-        const double u0 = a0 / (2.0 * M_PI), u1 = a1 / (2.0 * M_PI);
+        const double u0 = a0 / QuonMath::twoPi, u1 = a1 / QuonMath::twoPi;
         const double r = roundRadius;
         emit(*shape, 0, s0, c0, u0, 0, 0, r * s0, r * c0);
         emit(*shape, 0, s0, c0, u0, 1, 1, r * s0, r * c0);
@@ -58,7 +60,7 @@ std::unique_ptr<OGLVertexBuffer> cone()
     for (int j = 0; j < roundSegments; ++j) {
         const double a0 = segmentAngle(j), a1 = segmentAngle(j + 1);
         const double s0 = std::sin(a0), c0 = std::cos(a0), s1 = std::sin(a1), c1 = std::cos(a1);
-        const double u0 = a0 / (2.0 * M_PI), u1 = a1 / (2.0 * M_PI);
+        const double u0 = a0 / QuonMath::twoPi, u1 = a1 / QuonMath::twoPi;
         const double r = roundRadius;
         emit(*shape, along, across * s0, across * c0, u0, 0, 0, r * s0, r * c0);
         emit(*shape, along, across * s1, across * c1, u1, 1, 1, 0, 0);
@@ -72,8 +74,8 @@ std::unique_ptr<OGLVertexBuffer> sphere()
 {
     auto shape = startShape(GL_QUADS);
     const auto corner = [&](int band, int step) {
-        const double latitude = -M_PI / 2 + band * M_PI / sphereBands;
-        const double longitude = step * M_PI / sphereBands;
+        const double latitude = -QuonMath::halfPi + band * QuonMath::pi / sphereBands;
+        const double longitude = step * QuonMath::pi / sphereBands;
         const double x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude),
                      z = std::cos(latitude) * std::sin(longitude);
         emit(*shape, x, y, z, double(step) / sphereSteps, double(band) / sphereBands, x, y, z);
