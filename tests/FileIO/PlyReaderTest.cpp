@@ -44,7 +44,10 @@ struct ReadResult {
     int otherElements = 0;
 };
 
-ReadResult readMesh(const std::string& path)
+// Opens the file, hands each element to readElement(in, element index, count, result) and
+// closes it again; a failed read leaves the reader's reason in the result.
+template <class ReadElement>
+ReadResult readElements(const std::string& path, ReadElement readElement)
 {
     ReadResult result;
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -55,25 +58,37 @@ ReadResult readMesh(const std::string& path)
         return result;
     }
     bool ok = true;
-    for (int e = 0; ok && e < static_cast<int>(in->elements.size()); ++e) {
-        const int count = ply_select_element(*in, e);
-        const std::string& name = in->elements[e].name;
+    for (int e = 0; ok && e < static_cast<int>(in->elements.size()); ++e)
+        ok = readElement(*in, e, ply_select_element(*in, e), result);
+    if (!ok)
+        result.error = in->error;
+    result.otherElements = static_cast<int>(in->otherElements.size());
+    std::fclose(file);
+    return result;
+}
+
+// Reads instance by instance: vertices with their other properties, faces with indices and labels.
+ReadResult readMesh(const std::string& path)
+{
+    return readElements(path, [](PlyInput& in, int e, int count, ReadResult& result) {
+        const std::string& name = in.elements[e].name;
+        bool ok = true;
         if (name == "vertex") {
             for (const PlyPropertyInfo& p : vertexRequests)
-                ok = ok && ply_get_property(*in, p);
-            const PlyOtherProps other = ply_describe_other_props(*in, "vertex", offsetof(VertexRecord, other));
+                ok = ok && ply_get_property(in, p);
+            const PlyOtherProps other = ply_describe_other_props(in, "vertex", offsetof(VertexRecord, other));
             for (int i = 0; ok && i < count; ++i) {
                 VertexRecord v{};
-                ok = ply_read_instance(*in, &v);
+                ok = ply_read_instance(in, &v);
                 ply_free_other_buffer(other, v.other);
                 if (ok)
                     result.vertices.push_back(v);
             }
         } else if (name == "face") {
-            ok = ply_get_property(*in, faceIndicesRequest) && ply_get_property(*in, faceLabelRequest);
+            ok = ply_get_property(in, faceIndicesRequest) && ply_get_property(in, faceLabelRequest);
             for (int i = 0; ok && i < count; ++i) {
                 FaceRecord f{};
-                ok = ply_read_instance(*in, &f);
+                ok = ply_read_instance(in, &f);
                 if (ok) {
                     result.faces.emplace_back(f.indices, f.indices + f.count);
                     result.labels.push_back(f.label ? f.label : "");
@@ -82,53 +97,37 @@ ReadResult readMesh(const std::string& path)
                 std::free(f.label);
             }
         } else {
-            ok = ply_get_other_properties(*in);
+            ok = ply_get_other_properties(in);
         }
-    }
-    if (!ok)
-        result.error = in->error;
-    result.otherElements = static_cast<int>(in->otherElements.size());
-    std::fclose(file);
-    return result;
+        return ok;
+    });
 }
 
 // The same as readMesh with each vertex and face element read whole: faces' indices only.
 ReadResult readMeshWhole(const std::string& path)
 {
-    ReadResult result;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    std::unique_ptr<PlyInput> in = ply_read_header(file, result.error);
-    if (!in) {
-        if (file)
-            std::fclose(file);
-        return result;
-    }
-    bool ok = true;
-    for (int e = 0; ok && e < static_cast<int>(in->elements.size()); ++e) {
-        const int count = ply_select_element(*in, e);
-        const std::string& name = in->elements[e].name;
+    return readElements(path, [](PlyInput& in, int e, int count, ReadResult& result) {
+        const std::string& name = in.elements[e].name;
         std::vector<unsigned char> items;
+        bool ok = true;
         if (name == "vertex") {
             for (const PlyPropertyInfo& p : vertexRequests)
-                ok = ok && ply_get_property(*in, p);
+                ok = ok && ply_get_property(in, p);
             result.vertices.resize(count);
-            ok = ok && ply_read_element_records(*in, result.vertices.data(), sizeof(VertexRecord), items);
+            ok = ok && ply_read_element_records(in, result.vertices.data(), sizeof(VertexRecord), items);
         } else if (name == "face") {
             std::vector<FaceRecord> faces(count);
-            ok = ply_get_property(*in, faceIndicesRequest) &&
-                 ply_read_element_records(*in, faces.data(), sizeof(FaceRecord), items);
+            ok = ply_get_property(in, faceIndicesRequest) &&
+                 ply_read_element_records(in, faces.data(), sizeof(FaceRecord), items);
             std::vector<int> indices(items.size() / sizeof(int));
             std::memcpy(indices.data(), items.data(), items.size());
             for (size_t f = 0, at = 0; ok && f < faces.size(); at += faces[f++].count)
                 result.faces.emplace_back(indices.begin() + at, indices.begin() + at + faces[f].count);
         } else {
-            ok = ply_get_other_properties(*in);
+            ok = ply_get_other_properties(in);
         }
-    }
-    if (!ok)
-        result.error = in->error;
-    std::fclose(file);
-    return result;
+        return ok;
+    });
 }
 
 std::string header(int fileType, const std::string& elements)
