@@ -5,6 +5,8 @@
 
 #include "Fields/BoundSurfValueMath.h"
 #include "Fields/SelectedElement.h"
+#include "Fields/TensorField3D.h"
+#include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
@@ -215,6 +217,24 @@ void BoundSurfTensorField::applyElements()
     if (!elements.empty())
         solve();
     findSingularities();
+}
+
+void BoundSurfTensorField::setFromTensorField3D(TensorField3D* field3D)
+{
+    vertexMean = 0.0;
+    vertexValue = Vector2();
+    for (const TetVert* tv : field3D->mesh->vertices) {
+        Vertex* s = tv->surfaceVertex;
+        if (!s)
+            continue;
+        const QuonMath::Matrix33& T = field3D->vertexTensors[tv];
+        const QuonMath::Vector3 Ta = T * s->tangentU;
+        const QuonMath::Vector3 Tb = T * s->tangentV;
+        const double taa = QuonMath::Vector3::dot(s->tangentU, Ta);
+        const double tbb = QuonMath::Vector3::dot(s->tangentV, Tb);
+        const double tab = QuonMath::Vector3::dot(s->tangentU, Tb);
+        setVertexValue(s, (taa - tbb) * 0.5, tab);
+    }
 }
 
 void BoundSurfTensorField::setFromCurvature()

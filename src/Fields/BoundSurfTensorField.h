@@ -61,6 +61,9 @@ public:
     void buildSolveSystem(QuonMath::SparseMatrixN& matrix, QuonMath::VectorN& rightSide,
                           QuonMath::VectorN& start) const;
     void smooth(double weight, int iterations);
+    // Each surface vertex's value from its tetrahedral vertex's tensor T, in its tangent frame
+    // (a, b): ((aᵀTa − bᵀTb)/2, aᵀTb); means 0.
+    void setFromTensorField3D(TensorField3D* field3D);
     void setFromCurvature();
     void normalize();
     // Turns each listed vertex's value by angle (an N-th of it for the line direction).

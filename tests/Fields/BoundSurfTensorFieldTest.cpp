@@ -1,4 +1,5 @@
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFixtures.h"
 #include "Fields/SurfaceFieldFixtures.h"
 #include "support/ConsoleCapture.h"
 
@@ -306,4 +307,34 @@ TEST(BoundSurfTensorField, ClearElementsAndResetEmptyTheListsAndRestoreTheDefaul
         EXPECT_EQ(f.vertexMean[v], 0.0);
         EXPECT_EQ(f.vertexConstrained[v], 0);
     }
+}
+
+// The tensor diag(1, −1, 0) seen in each face of the cube: on z = ±1 a line along x of magnitude
+// 1, on x = ±1 and y = ±1 half the gap of the in-plane eigenvalues (−1, 0 and 1, 0).
+TEST_F(FieldOnCube, SurfaceFieldTakesTheInPlanePartOfTheVertexTensors)
+{
+    for (TetVert* v : mesh->vertices)
+        field->vertexTensors[v] = QuonMath::Matrix33(1, 0, 0, 0, -1, 0, 0, 0, 0);
+    TriMesh* surface = mesh->boundarySurface;
+    BoundSurfTensorField f(surface);
+    f.vertexMean[surface->vertices[0]] = 3.0;
+    f.setFromTensorField3D(field.get());
+    int checked = 0;
+    for (const Vertex* v : surface->vertices) {
+        EXPECT_EQ(f.vertexMean[v], 0.0);
+        // Vertices inside a face, where the normal is the face's.
+        const Vector3& n = v->normal;
+        const double along = std::max({std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)});
+        if (along < 1.0 - 1e-12)
+            continue;
+        ++checked;
+        const bool onZ = std::fabs(n.z) > 0.5;
+        EXPECT_NEAR(f.vertexValue[v].length(), onZ ? 1.0 : 0.5, 1e-12) << v->index;
+        if (onZ) {
+            const Vector2& d = f.vertexDirection[v];
+            const Vector3 line = v->tangentToWorld(d.x, d.y);
+            EXPECT_NEAR(std::fabs(line.x), 1.0, 1e-12) << v->index;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
