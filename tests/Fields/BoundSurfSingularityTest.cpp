@@ -2,6 +2,7 @@
 #include "Fields/SurfaceFieldFixtures.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
+#include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using surface_field_fixtures::triangleNear;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using QuonMath::pi;
 
 // A patch with one point element in its middle, applied.
 SurfaceField patchWithElement(int type)

@@ -1,6 +1,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFixtures.h"
 #include "Fields/SurfaceFieldFixtures.h"
+#include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using surface_field_fixtures::triangleNear;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using QuonMath::pi;
 
 Vector2 times(const Vector2& a, const Vector2& b)
 {

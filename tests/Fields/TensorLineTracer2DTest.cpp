@@ -1,5 +1,6 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/SurfaceFieldFixtures.h"
+#include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using surface_field_fixtures::triangleNear;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using QuonMath::pi;
 
 std::vector<Vector3> pointsOf(const TensorLine2D* line)
 {
