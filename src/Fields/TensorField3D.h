@@ -13,7 +13,9 @@
 #include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/DirectionSphereTracer.h"
 #include "Fields/HyperstreamlineTracer.h"
+#include "Fields/LinearFieldMath.h"
 #include "Fields/ModeSlider.h"
+#include "Fields/PanelTextValues.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
 #include "ShapeObjects/IsoSurface.h"
@@ -21,6 +23,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "math/GPVector.h"
+#include "math/Matrix22.h"
 #include "math/Matrix33.h"
 #include "math/Polynomial.h"
 #include "math/Tensor3DInfo.h"
@@ -246,6 +249,127 @@ public:
 
     // The view box: the y = 1 face, then the y = −1 face.
     std::array<QuonMath::Vector3, 8> boxCorners;
+
+    // --- The linear field: coefficients, invariants, spatial gradient and analysis ------------
+    // (TensorField3DLinear.cpp, TensorField3DSpatialGradient.cpp, TensorField3DAnalysis.cpp)
+    // Row i = component i (M00, M01, M02, M11, M12), columns x, y, z, constant.
+    Eigen::Matrix<double, 5, 4> getCoefficientMatrix() const;
+    // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
+    void loadDefaultLinearField();
+    // An analytic test field in the vertex tensors (linCoeffs untouched).
+    void setTestField(double a);
+    // Rebuilds every derived result whose display switch is on.
+    void refreshVisualizations();
+    // dᵀ(Σ_k d_k·∂T/∂x_k)d for the unit direction d; 0 for a zero direction.
+    double directionalGradient(double x, double y, double z) const;
+    // gradCrossPolys from linCoeffs.
+    void buildInvariantPolynomials();
+    // The per-vertex field of tet at p restricted to the plane of the orthonormal u, v, and its
+    // derivatives along u and v: three traceless 2×2 matrices in the basis (u, v).
+    void computeFaceTensorFrames(const Tet* tet, QuonMath::Matrix22& tensor, QuonMath::Matrix22& derivU,
+                                 QuonMath::Matrix22& derivV, const QuonMath::Vector3& p, const QuonMath::Vector3& u,
+                                 const QuonMath::Vector3& v) const;
+    void tensorAndDerivativesInFrame(const Tet* tet, QuonMath::Matrix33& tensor, QuonMath::Matrix33& derivU,
+                                     QuonMath::Matrix33& derivV, const QuonMath::Vector3& p,
+                                     const QuonMath::Vector3& u, const QuonMath::Vector3& v) const;
+    // Five rows (M00 … M12) of (value at the first vertex, ∂x, ∂y, ∂z) in the tet's local frame.
+    void tetLocalLinearField(const Tet* tet, double out[20]) const;
+
+    // The largest tensor norm over the degenerate-curve points; 0 without points.
+    double maxDegeneratePointNorm() const;
+    void colorDegenerateCurvesByValue();
+    // (smallest, largest) of scalarListA, or empty.
+    std::vector<double> scalarRange() const;
+    void colorizeScalarLists();
+
+    void analyzeSpatialGradient(QuonMath::Matrix33 T0, QuonMath::Matrix33 TX, QuonMath::Matrix33 TY,
+                                QuonMath::Matrix33 TZ);
+    void clearSpatialGradientResults();
+
+    void analyzeLinearField();
+    void updateSelectEvDirections();
+    void computeSphereIntersectionCurves();
+
+    // Panel text the field reads; the panels install their own readers when they are built.
+    PanelTextValues panelText;
+    // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
+    bool tetFieldOffset = false;
+
+    // Display switches of the neutral-surface and mode-surface panels.
+    bool showMatchingTetsNeutralSurface = false;
+    bool showClippingNeutralSurface = false;
+    bool showNeutralSurfaceQuads = false;
+    bool showModeSurfaceMarchingTets = false;
+    bool showModeSurfaceTetMesh = false;
+    bool showSameFrameVerts = false;
+    bool sameFrameAll = false;
+    bool showSameFrameLinesOnModeSurface = false;
+    bool showGammaRZeroPoints = false;
+    bool showAPatch = false;
+    // Switches that steer the linear-field analysis.
+    bool showNeutralSurfaceLic = false;
+    bool showMesLic = false;
+    bool useNewA = false;
+    bool twoDirsComplex = false;
+    bool majorLic = false;
+    bool minorLic = false;
+    bool showQuadVertices = false;
+    bool showMesQuadMesh = false;
+    bool showGammaLevelsets = false;
+    bool showComplexBoundaries = false;
+    bool showInfiniteDualVerts = false;
+    bool showSelectEVs = false;
+
+    // Scales of the vertex tensors written by the analysis: overall, x, y, z and constant terms.
+    double tScale = 1.0;
+    double txScale = 1.0;
+    double tyScale = 1.0;
+    double tzScale = 1.0;
+    double t0Scale = 1.0;
+
+    // Results of the spatial-gradient analysis; lists with one prefix run in parallel.
+    int32_t spatialGradientCase = 0;
+    int32_t linearFieldTypeCode = 0;
+    std::array<double, 2> constantOutsideSpan = {};
+    double constantNormalComponent = 0.0;
+    QuonMath::Vector3 constantFit;
+    std::vector<QuonMath::Vector3> degenDirections;
+    std::vector<QuonMath::Vector3> degenDirSignColors;
+    std::vector<QuonMath::Vector3> degenDirTypeColors;
+    std::vector<QuonMath::Vector3> degenDirKindColors;
+    std::vector<QuonMath::Vector3> degenOppositeDirections;
+    std::vector<QuonMath::Vector3> degenOppSignColors;
+    std::vector<QuonMath::Vector3> degenOppTypeColors;
+    std::vector<QuonMath::Vector3> degenOppKindColors;
+    std::vector<double> degenDiscriminants;
+    std::vector<QuonMath::Vector3> degenPoints;
+    std::vector<QuonMath::Vector3> degenPointTypeColors;
+    std::vector<QuonMath::Vector3> degenPointKindColors;
+    std::vector<QuonMath::Vector3> degenPointSignColors;
+    std::vector<double> scalarListA;
+    std::vector<double> scalarListB;
+    std::vector<QuonMath::Vector3> scalarColorsA;
+    std::vector<QuonMath::Vector3> scalarColorsB;
+
+    // Results of the linear-field analysis: the constant row of the coefficient matrix's
+    // least-squares inverse, the tensor orthogonal to T0, TX, TY, TZ (det ≥ 0) with its eigen
+    // data, its two section directions and the select-EV directions about pickedMid.
+    std::array<double, 5> t0Prime = {};
+    QuonMath::Matrix33 t0PrimeTensor;
+    QuonMath::Matrix33 tBarPrime;
+    std::array<double, 3> tBarPrimeEigenvalues = {};
+    std::array<QuonMath::Vector3, 3> tBarPrimeEigenvectors;
+    double tBarPrimeNorm = 0.0;
+    double tBarPrimeDet = 0.0;
+    double tBarPrimeMode = 0.0;
+    std::array<QuonMath::Vector3, 2> sectionDirs;
+    std::array<QuonMath::Vector3, 2> selectEvDirs;
+    // The direction picked on the sphere of directions and its opposite.
+    QuonMath::Vector3 pickedMid;
+    QuonMath::Vector3 pickedMidOpposite;
+    // Curves 0–3: zero sets on the sphere for the four faces of the reference tetrahedron;
+    // curve 4: for TX, TY, TZ.
+    std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.

@@ -16,8 +16,8 @@ void TensorField3D::applyTetVertices(bool analyze)
     for (int k = 0; k < 4; ++k)
         tetSurface.vertices[k]->position = Vector3(tetCornerPoints(0, k), tetCornerPoints(1, k), tetCornerPoints(2, k));
     tetSurface.computeNormals();
-    // The linear-field analysis that `analyze` asks for is not part of the field yet.
-    (void)analyze;
+    if (analyze)
+        analyzeLinearField();
 }
 
 void TensorField3D::resetTetVertices(bool analyze)

@@ -2,6 +2,7 @@
 // tensors.
 #include "Fields/TensorField3D.h"
 
+#include "Fields/LinearFieldMath.h"
 #include "math/ColorHelpers.h"
 #include "math/ParallelPass.h"
 
@@ -20,15 +21,6 @@ GPAttribute<TetVert, double> vertexValues(const TensorField3D& field, Invariant 
     GPAttribute<TetVert, double> values(field.mesh->vertices, 0.0);
     QuonMath::parallelFor(values.size(), [&](int i) { values.values[i] = invariant(field.vertexTensors.values[i]); });
     return values;
-}
-
-// The linear field at p from the coefficients alone.
-Matrix33 linearFieldAt(const std::array<double, 20>& c, const Vector3& p)
-{
-    double t[5];
-    for (int i = 0; i < 5; ++i)
-        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
-    return {t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3])};
 }
 
 } // namespace
@@ -52,6 +44,7 @@ void TensorField3D::extractNormIsoSurface()
             const float d = static_cast<float>(linearFieldAt(linCoeffs, triangle.points[k]).determinant());
             triangle.colors[k] = QuonMath::signedValueColor(d, range);
         }
+    refreshVisualizations();
 }
 
 void TensorField3D::extractDetIsoSurface()

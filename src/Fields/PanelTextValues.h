@@ -1,0 +1,21 @@
+#pragma once
+// Panel text fields that the field reads: the mode-surface panel's two numeric fields and the
+// neutral panel's sphere field. The field sits below the panels, so it reads them through
+// readers the panels install when they are built; until then the panels' initial texts apply.
+
+#include <functional>
+#include <string>
+
+class PanelTextValues {
+public:
+    std::function<std::string()> sameFrameFirstText = [] { return std::string("0"); };
+    std::function<std::string()> sameFrameSecondText = [] { return std::string("0"); };
+    std::function<std::string()> neutralSphereText = [] { return std::string("4"); };
+
+    // The numeric fields as doubles; text that does not parse reads as 0.
+    double sameFrameFirst() const { return parseDouble(sameFrameFirstText()); }
+    double sameFrameSecond() const { return parseDouble(sameFrameSecondText()); }
+
+    // The text as a number (blanks around it allowed), or 0 when it is not one.
+    static double parseDouble(const std::string& text);
+};

@@ -1,0 +1,175 @@
+#include "FieldFixtures.h"
+#include "Fields/FieldFiles.h"
+#include "Fields/LinearFieldMath.h"
+#include "support/TempFolder.h"
+
+#include <random>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// The table the field falls back to without a default file: (x, y, z, constant) per component.
+constexpr double defaultTable[5][4] = {
+    {2.0, -1.0, -1.0, 0.5}, {0.0, 0.5, -1.0, 0.0}, {1.0, 0.0, 0.0, 0.3}, {-1.0, 2.0, -1.0, 0.0}, {0.5, 1.0, 0.0, 0.0}};
+
+double squaredNorm(const Matrix33& T)
+{
+    const double n = T.frobeniusNorm();
+    return n * n;
+}
+
+// ∇f at p for a polynomial f of degree ≤ 3: central differences at h and h/2 combined so that
+// their h² terms cancel, which leaves only rounding.
+template <class F>
+Vector3 cubicGradient(F f, const Vector3& p, double h)
+{
+    const auto central = [&](const Vector3& step) { return (f(p + step) - f(p - step)) / (2.0 * step.length()); };
+    const auto exact = [&](const Vector3& axis) { return (4.0 * central(axis * (h / 2)) - central(axis * h)) / 3.0; };
+    return {exact(Vector3(1, 0, 0)), exact(Vector3(0, 1, 0)), exact(Vector3(0, 0, 1))};
+}
+
+void randomCoefficients(std::array<double, 20>& c, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (double& x : c)
+        x = u(rng);
+}
+
+} // namespace
+
+using LinearField = FieldOnCube;
+
+TEST_F(LinearField, CoefficientMatrixEqualsTheTableWithoutTheDefaultFile)
+{
+    TempFolder empty;
+    WorkingDirectory noData(empty.path("."));
+    ConsoleCapture console;
+    field->loadDefaultLinearField();
+    const Eigen::Matrix<double, 5, 4> A = field->getCoefficientMatrix();
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(A(i, k), defaultTable[i][k]) << i << ", " << k;
+    // The missing file is not reported; the analysis ran.
+    EXPECT_FALSE(console.contains("ERROR"));
+    EXPECT_TRUE(console.contains("The bifurcation mode:"));
+}
+
+TEST_F(LinearField, DefaultFileGivesADegenerateTensorInsideTheReferenceTetAndANeutralSurfaceThrough)
+{
+    ConsoleCapture console;
+    field->loadDefaultLinearField();
+    EXPECT_FALSE(console.contains("ERROR")) << console.text();
+    std::array<double, 20> table;
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 4; ++k)
+            table[4 * i + k] = defaultTable[i][k];
+    EXPECT_NE(field->linCoeffs, table) << "the generated default file was read";
+    // The centroid of the reference tetrahedron carries a degenerate tensor, so a degenerate curve
+    // passes through it.
+    const Eigen::Vector3d centroid = field->tetCornerPoints.rowwise().mean();
+    double l[3];
+    Vector3 e[3];
+    linearFieldAt(field->linCoeffs, Vector3(centroid(0), centroid(1), centroid(2)))
+        .getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+    EXPECT_LT(std::min(l[0] - l[1], l[1] - l[2]), 1e-12);
+    EXPECT_GT(std::max(l[0] - l[1], l[1] - l[2]), 0.1);
+    // det T takes both signs at the corners: the neutral surface (and the mode-0 surface) crosses.
+    int positive = 0, negative = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double d = linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, k),
+                                                                 field->tetCornerPoints(1, k),
+                                                                 field->tetCornerPoints(2, k)))
+                             .determinant();
+        positive += d > 0;
+        negative += d < 0;
+    }
+    EXPECT_GT(positive, 0);
+    EXPECT_GT(negative, 0);
+}
+
+TEST_F(LinearField, TestFieldAtAPointAndTracelessEverywhere)
+{
+    mesh->vertices[0]->position = Vector3(0.5, 2, 0);
+    const auto before = field->linCoeffs;
+    for (double a : {1.0, 7.5, 50.0}) {
+        field->setTestField(a);
+        for (const Matrix33& T : field->vertexTensors.values)
+            EXPECT_NEAR(T.m00 + T.m11 + T.m22, 0.0, 1e-12 * a * a);
+    }
+    field->setTestField(1.0);
+    const Matrix33& T = field->vertexTensors.values[0];
+    const Matrix33 expected(0.75, 2, 0, 2, 0.25, 0, 0, 0, -1);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(T.at(r, c), expected.at(r, c)) << r << ", " << c;
+    EXPECT_EQ(field->linCoeffs, before);
+    // The analysis records follow the new tensors.
+    EXPECT_NEAR(field->vertexInfo.values[0].norm, T.frobeniusNorm(), 1e-12);
+}
+
+TEST_F(LinearField, RefreshWithEverySwitchOffRebuildsNothing)
+{
+    field->extractDetIsoSurface();
+    const size_t triangles = field->isoSurface->triangles.size();
+    field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
+    field->refreshVisualizations();
+    EXPECT_EQ(field->isoSurface->triangles.size(), triangles) << "no surface rebuilt with every switch off";
+    field->showMatchingTetsNeutralSurface = true;
+    field->refreshVisualizations();
+    EXPECT_TRUE(field->isoSurface->triangles.empty()) << "rebuilt from the zero tensors";
+}
+
+TEST_F(LinearField, InvariantPolynomialsAreTheCrossProductOfTheInvariantGradients)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int trial = 0; trial < 4; ++trial) {
+        if (trial > 0)
+            randomCoefficients(field->linCoeffs, rng);
+        field->buildInvariantPolynomials();
+        const auto& c = field->linCoeffs;
+        for (int k = 0; k < 5; ++k) {
+            const Vector3 p(u(rng), u(rng), u(rng));
+            const auto D = [&c](const Vector3& x) { return linearFieldAt(c, x).determinant(); };
+            const auto N = [&c](const Vector3& x) { return squaredNorm(linearFieldAt(c, x)); };
+            const Vector3 cross = Vector3::cross(cubicGradient(D, p, 1e-2), cubicGradient(N, p, 1e-2));
+            const std::vector<double> x = {p.x, p.y, p.z};
+            const double tolerance = 1e-9 * (1.0 + cross.length());
+            EXPECT_NEAR(field->gradCrossPolys[0].evaluate(x), cross.z, tolerance);
+            EXPECT_NEAR(field->gradCrossPolys[1].evaluate(x), cross.x, tolerance);
+            EXPECT_NEAR(field->gradCrossPolys[2].evaluate(x), cross.y, tolerance);
+        }
+    }
+}
+
+TEST_F(LinearField, ConstantFieldHasNoGradientAndZeroInvariantCross)
+{
+    field->linCoeffs = {};
+    for (int i = 0; i < 5; ++i)
+        field->linCoeffs[4 * i + 3] = i + 1.0;
+    field->buildInvariantPolynomials();
+    for (const auto& p : field->gradCrossPolys)
+        for (const auto& term : p.terms)
+            EXPECT_EQ(term.coefficient, 0.0);
+    EXPECT_EQ(field->directionalGradient(0.3, -2, 1), 0.0);
+}
+
+TEST_F(LinearField, DirectionalGradientIsOddScaleInvariantAndTheNormalDerivative)
+{
+    std::mt19937 rng(5);
+    randomCoefficients(field->linCoeffs, rng);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int k = 0; k < 8; ++k) {
+        Vector3 d(u(rng), u(rng), u(rng));
+        const double g = field->directionalGradient(d.x, d.y, d.z);
+        EXPECT_NEAR(field->directionalGradient(-d.x, -d.y, -d.z), -g, 1e-14);
+        EXPECT_NEAR(field->directionalGradient(3 * d.x, 3 * d.y, 3 * d.z), g, 1e-14);
+        d.normalize();
+        // d(dᵀT(s·d)d)/ds; the constant term drops out.
+        const auto along = [&](double s) { return Vector3::dot(d, linearFieldAt(field->linCoeffs, d * s) * d); };
+        EXPECT_NEAR(g, along(1.0) - along(0.0), 1e-13);
+    }
+    EXPECT_EQ(field->directionalGradient(0, 0, 0), 0.0);
+}
