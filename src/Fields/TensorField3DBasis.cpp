@@ -23,14 +23,6 @@ int columnOf(int basis)
     return (basis + 3) % 4;
 }
 
-// The traceless tensor stored in one coefficient column.
-Matrix33 basisTensor(const std::array<double, 20>& c, int column)
-{
-    const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
-                 b12 = c[16 + column];
-    return {b00, b01, b02, b01, b11, b12, b02, b12, -(b00 + b11)};
-}
-
 // Writes B00, B01, B02, B11, B12 into one coefficient column.
 void storeBasisTensor(std::array<double, 20>& c, int column, const Matrix33& B)
 {
@@ -62,6 +54,13 @@ void rebuildFromInvariants(TensorField3D& field, int j)
 }
 
 } // namespace
+
+Matrix33 basisTensor(const std::array<double, 20>& c, int column)
+{
+    const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
+                 b12 = c[16 + column];
+    return {b00, b01, b02, b01, b11, b12, b02, b12, -(b00 + b11)};
+}
 
 double tensorMode(double determinant, double norm)
 {

@@ -69,6 +69,12 @@ bool rayPlaneIntersection(const Vector3& o, const Vector3& d, const Vector3& p0,
     return true;
 }
 
+void pointerToNdc(int x, int y, int width, int height, float ndc[2])
+{
+    ndc[0] = static_cast<float>(2 * x - width) / static_cast<float>(width);
+    ndc[1] = static_cast<float>(2 * (height - y) - height) / static_cast<float>(height);
+}
+
 void PickRecord::set(double x, double y, int kind_, int target_, const Matrix44& transform_, const int viewport_[4],
                      const Vector3& a, const double frame_[9])
 {

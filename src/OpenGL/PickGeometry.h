@@ -25,6 +25,9 @@ constexpr double rayPlaneParallel = 1e-13;
 bool rayPlaneIntersection(const QuonMath::Vector3& o, const QuonMath::Vector3& d, const QuonMath::Vector3& p0,
                           const QuonMath::Vector3& n, double& t);
 
+// Normalised device coordinates of a window pixel (origin top left) in a window of the given size.
+void pointerToNdc(int x, int y, int width, int height, float ndc[2]);
+
 // The state of the main view's current pick.
 struct PickRecord {
     // A 3×3 frame, row-major (identity at construction).
