@@ -56,6 +56,13 @@ void rebuildFromInvariants(TensorField3D& field, int j)
 
 } // namespace
 
+Matrix33 basisTensor(const std::array<double, 20>& c, int column)
+{
+    const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
+                 b12 = c[16 + column];
+    return {b00, b01, b02, b01, b11, b12, b02, b12, -(b00 + b11)};
+}
+
 double tensorMode(double determinant, double norm)
 {
     return norm > zeroNorm ? 3.0 * std::sqrt(6.0) * determinant / (norm * norm * norm) : 0.0;

@@ -1,0 +1,200 @@
+#pragma once
+// The object every view draws through. Each scene makes its own painter once its GL context is
+// current (contexts share nothing): the painter owns the shader programs, the screen-sized scene
+// target and four cached layers, the 512 × 512 off-screen targets of the convolution passes, two
+// noise textures, the optional solid texture, the tube templates, the primitive shapes, its
+// shader manager and its dual depth peeler, and carries the display switches the panels set.
+
+#include "QuonOGL/src/DualDepthPeeler.h"
+#include "QuonOGL/src/OGLFrameBuffer.h"
+#include "QuonOGL/src/OGLRenderBuffer.h"
+#include "QuonOGL/src/OGLShaderManager.h"
+#include "QuonOGL/src/OGLShaderProgram.h"
+#include "QuonOGL/src/OGLTexture.h"
+#include "QuonOGL/src/OGLTexture3D.h"
+#include "QuonOGL/src/OGLVertexBuffer.h"
+#include "QuonOGL/src/PrimitiveBuffers.h"
+#include "math/Vector3.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TensorField3D;
+class TetMesh;
+class TriMesh;
+
+class OGLShaderPainter {
+public:
+    // Builds every resource in the current GL context.
+    OGLShaderPainter();
+    // Makes the painter's context current (through makeContextCurrent, when set) and releases
+    // every GL object it owns in it.
+    ~OGLShaderPainter();
+    OGLShaderPainter(const OGLShaderPainter&) = delete;
+    OGLShaderPainter& operator=(const OGLShaderPainter&) = delete;
+
+    // Drains the GL error queue, one report per error with this source and the given line;
+    // true when there was one.
+    bool checkGLErrors(int line);
+    // Replaces the solid 3D texture by the ".vol" file's content.
+    void loadSolidTexture(const std::string& path);
+    // The scene target and the four layers at the current viewport's size; marks every layer dirty.
+    void resizeRenderTargets();
+    // Marks all four cached layers stale.
+    void markAllLayersDirty() { layerDirty.fill(true); }
+
+    // Emit GL_LINES / GL_LINE_STRIP vertices inside a primitive the caller opened.
+    void drawArrowInPlane(const QuonMath::Vector3& centre, const QuonMath::Vector3& axis1,
+                          const QuonMath::Vector3& axis2, double angle, double length);
+    void drawCircleInPlane(const QuonMath::Vector3& centre, const QuonMath::Vector3& axis1,
+                           const QuonMath::Vector3& axis2, double radius);
+
+    // --- Surfaces and tetrahedra (OGLShaderPainterSurfaces.cpp) -------------------------------
+    // The sixteen light words of the neutral and mode-surface programs for the current model view.
+    std::array<float, 16> lightBlock() const;
+    // The mesh's faces coloured by meshColorMode, then the wire frame when showWireframe is on.
+    void drawTetCells(const TetMesh* mesh);
+    void drawMeshEdgesBlack(const TetMesh* mesh);
+    // A triangle list coloured by each vertex's kind (its index in the surface, 0 … 3); the
+    // selected triangle orange, all grey when grey is set.
+    void drawMeshFaces(const TriMesh* faces, int selected, bool grey);
+    // Triangle index − 1 of the list alone, in grey; nothing for an index outside 1 … 4.
+    void drawMeshFace(const TriMesh* faces, int index);
+    void drawMeshEdges(const TriMesh* edges);
+    // Translucent yellow triangles on the sphere of directions; spherePosition(record, k) gives
+    // corner k's direction, drawn as both normal and position.
+    template <class Records, class SpherePosition>
+    void drawTranslucentTriangles(const Records& records, SpherePosition spherePosition);
+
+    // --- Display switches and settings ---------------------------------------------------------
+    bool showIntersectionTetWire = false;
+    bool showIntersectionTetTrans = false;
+    bool showIntersectionTetTransGrey = false;
+    // 0 vertex colours, 1 face colours, 2 corner colours, 3 tetrahedron colours.
+    int meshColorMode = 0;
+    bool showWireframe = false;
+    bool showVeroneseWireframe = false;
+    bool coloredLicNoise = true;
+    std::array<float, 4> backgroundColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    int ssaoDisplayType = 2;
+    double nearPlane = 0.1;
+    double farPlane = 8.0;
+    bool ssaoEnabled = true;
+    bool showOrigin = true;
+    // The scene's current zoom: markers and tubes scale with it.
+    double zoom = 1.0;
+    // Not owned.
+    TetMesh* tetMesh = nullptr;
+    TriMesh* surfaceMesh = nullptr;
+    TensorField3D* peelField = nullptr;
+    bool peelUnitBall = false;
+    // Set by the owning scene: makes the painter's own context current before it releases
+    // its GL objects.
+    std::function<void()> makeContextCurrent;
+
+    // --- Programs (owned by shaderManager) -----------------------------------------------------
+    GLuint attribK = 1;
+    GLuint attribLX = 8;
+    GLuint attribLY = 9;
+    OGLShaderProgram* nsymInitProgram = nullptr;
+    OGLShaderProgram* nsymRotProgram = nullptr;
+    OGLShaderProgram* nsymComposeColorProgram = nullptr;
+    OGLShaderProgram* medianEigenvectorSphereProgram = nullptr;
+    OGLShaderProgram* infiniteSphereProgram = nullptr;
+    OGLShaderProgram* neutralLevelSetProgram = nullptr;
+    OGLShaderProgram* nsymComposeGrayProgram = nullptr;
+    OGLShaderProgram* nsymComposeNoShadeColorProgram = nullptr;
+    OGLShaderProgram* nlicProgram = nullptr;
+    OGLShaderProgram* normalsProgram = nullptr;
+    OGLShaderProgram* texture3DProgram = nullptr;
+    OGLShaderProgram* phongColorProgram = nullptr;
+    OGLShaderProgram* superquadricProgram = nullptr;
+    OGLShaderProgram* ssaoProgram = nullptr;
+    OGLShaderProgram* composeLayerProgram = nullptr;
+    OGLShaderProgram* streamtubeSquareProgram = nullptr;
+    OGLShaderProgram* streamtubeDegenProgram = nullptr;
+    OGLShaderProgram* streamtubeDegenNewProgram = nullptr;
+
+    // --- Scene target and cached layers (viewport-sized) ---------------------------------------
+    // Layer 0 tetrahedra, 1 element glyphs, 2 arrow and cell glyphs, 3 curves, tubes and
+    // cut-plane glyphs.
+    static constexpr int layerCount = 4;
+    std::unique_ptr<OGLTexture> sceneDepthTex;
+    std::unique_ptr<OGLTexture> sceneColorTex;
+    std::unique_ptr<OGLFrameBuffer> sceneFbo;
+    std::array<std::unique_ptr<OGLTexture>, layerCount> layerDepthTex;
+    std::array<std::unique_ptr<OGLTexture>, layerCount> layerColorTex;
+    std::array<std::unique_ptr<OGLFrameBuffer>, layerCount> layerFbo;
+    std::array<bool, layerCount> layerDirty = {true, true, true, true};
+
+    // --- Off-screen targets of the convolution passes (512 × 512, never resized) ----------------
+    static constexpr int offscreenSize = 512;
+    std::array<std::unique_ptr<OGLTexture>, 2> fieldImage;
+    std::unique_ptr<OGLTexture> fieldImage2;
+    std::unique_ptr<OGLTexture> normalsImage;
+    std::array<std::unique_ptr<OGLTexture>, 4> licImage;
+    std::unique_ptr<OGLRenderBuffer> offscreenDepth;
+    std::array<std::unique_ptr<OGLFrameBuffer>, 2> fieldImageFbo;
+    std::unique_ptr<OGLFrameBuffer> fieldImage2Fbo;
+    std::unique_ptr<OGLFrameBuffer> normalsImageFbo;
+    std::array<std::unique_ptr<OGLFrameBuffer>, 4> licImageFbo;
+
+    // --- Other resources -------------------------------------------------------------------------
+    static constexpr int colorNoiseSize = 128;
+    static constexpr int greyNoiseSize = 160;
+    std::unique_ptr<OGLTexture> colorNoiseTex;
+    std::unique_ptr<OGLTexture> greyNoiseTex;
+    // Null until loadSolidTexture.
+    std::unique_ptr<OGLTexture3D> solidTexture;
+    std::unique_ptr<OGLVertexBuffer> squareTubeTemplate;
+    std::unique_ptr<OGLVertexBuffer> roundTubeTemplate;
+    std::unique_ptr<OGLVertexBuffer> cappedTubeTemplate;
+    std::unique_ptr<PrimitiveBuffers> primitives;
+    std::unique_ptr<OGLShaderManager> shaderManager;
+    std::unique_ptr<DualDepthPeeler> depthPeeler;
+
+private:
+    void loadPrograms();
+    void createTextures();
+    void createNoiseTextures();
+    void createOffscreenFbos();
+    void createTubeTemplates();
+};
+
+// Noise channel of a random draw v in 0 … 255: white exactly for v mod 255 in 127 … 254.
+unsigned char noiseThreshold(int v);
+
+template <class Records, class SpherePosition>
+void OGLShaderPainter::drawTranslucentTriangles(const Records& records, SpherePosition spherePosition)
+{
+    auto drawRecords = [&] {
+        glBegin(GL_TRIANGLES);
+        for (const auto& record : records)
+            for (int k = 0; k < 3; ++k) {
+                const QuonMath::Vector3 p = spherePosition(record, k);
+                glNormal3d(p.x, p.y, p.z);
+                glVertex3d(p.x, p.y, p.z);
+            }
+        glEnd();
+    };
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColor4f(1.0f, 1.0f, 0.0f, 0.5f);
+    drawRecords();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (showWireframe) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glLineWidth(1.0f);
+        glDisable(GL_LINE_SMOOTH);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        drawRecords();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    checkGLErrors(__LINE__);
+}

@@ -1,0 +1,187 @@
+// The painter's light block of the surface programs and the drawing of the tetrahedral mesh's
+// cells and edges and of small face lists (the intersection tetrahedron).
+
+#include "OpenGL/OGLShaderPainter.h"
+
+#include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/Vertex.h"
+
+#include <Eigen/Dense>
+
+namespace {
+
+void vertex(const QuonMath::Vector3& p)
+{
+    glVertex3d(p.x, p.y, p.z);
+}
+
+void normal(const QuonMath::Vector3& n)
+{
+    glNormal3d(n.x, n.y, n.z);
+}
+
+void color(const double c[4])
+{
+    glColor4dv(c);
+}
+
+// The colour of a face when meshColorMode is 3: its first visible tetrahedron's; null keeps
+// the current colour.
+const double* tetColor(const TetFace* face)
+{
+    if (face->tets.size() > 0 && face->tets[0]->visible)
+        return face->tets[0]->color;
+    if (face->tets.size() > 1 && face->tets[1]->visible)
+        return face->tets[1]->color;
+    return nullptr;
+}
+
+// Colours of the intersection tetrahedron's corners by their index.
+constexpr float kindColors[4][3] = {{1.0f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.5f}, {0.5f, 0.5f, 1.0f}, {1.0f, 1.0f, 0.5f}};
+constexpr float selectedColor[3] = {1.0f, 0.5f, 0.0f};
+constexpr float greyColor[3] = {0.8f, 0.8f, 0.8f};
+
+// The state of the face-list routines: blending on, polygon offset (1, 1).
+void beginFaceList()
+{
+    glEnable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glBegin(GL_TRIANGLES);
+}
+
+void endFaceList()
+{
+    glEnd();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+} // namespace
+
+std::array<float, 16> OGLShaderPainter::lightBlock() const
+{
+    Eigen::Matrix4f modelView;
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
+    const Eigen::Vector4f eye = modelView.partialPivLu().inverse().col(3);
+    const float x = eye[0] / eye[3], y = eye[1] / eye[3], z = eye[2] / eye[3];
+    return {x, y, z, 1.0f, 0.4f, 0.4f, 0.4f, 0.0f, x, y, z, 1.0f, 0.4f, 0.4f, 0.6f, 10.0f};
+}
+
+void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
+{
+    if (!mesh)
+        return;
+    const bool transparent = mesh->showTransparentTets;
+    glDisable(GL_LINE_SMOOTH);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (transparent) {
+        glDepthMask(GL_FALSE);
+    } else {
+        glClearColor(backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    for (const TetFace* face : mesh->faces) {
+        if (meshColorMode == 1 || meshColorMode == 2)
+            color(face->color);
+        else if (meshColorMode == 3)
+            if (const double* c = tetColor(face))
+                color(c);
+        normal(face->normal);
+        for (const TetVert* v : face->vertices) {
+            if (meshColorMode == 0) {
+                if (transparent)
+                    glColor4f(0.5f, 0.5f, 0.5f, 0.3f);
+                else
+                    color(v->color);
+            }
+            vertex(v->position);
+        }
+    }
+    glEnd();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (transparent) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    if (showWireframe)
+        drawMeshEdgesBlack(mesh);
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawMeshEdgesBlack(const TetMesh* mesh)
+{
+    if (!mesh)
+        return;
+    glDisable(GL_LIGHTING);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
+    glBegin(GL_LINES);
+    for (const TetEdge* e : mesh->edges) {
+        vertex(e->v0->position);
+        vertex(e->v1->position);
+    }
+    glEnd();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawMeshFaces(const TriMesh* faces, int selected, bool grey)
+{
+    if (!faces)
+        return;
+    beginFaceList();
+    for (const Triangle* t : faces->triangles) {
+        normal(t->normal);
+        for (const Vertex* v : t->vertices) {
+            const float* c = t->index == selected ? selectedColor : grey ? greyColor : kindColors[v->index & 3];
+            glColor3fv(c);
+            vertex(v->position);
+        }
+    }
+    endFaceList();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawMeshFace(const TriMesh* faces, int index)
+{
+    if (!faces || index < 1 || index > 4 || index > static_cast<int>(faces->triangles.size()))
+        return;
+    const Triangle* t = faces->triangles[index - 1];
+    beginFaceList();
+    normal(t->normal);
+    glColor3fv(greyColor);
+    for (const Vertex* v : t->vertices)
+        vertex(v->position);
+    endFaceList();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawMeshEdges(const TriMesh* edges)
+{
+    if (!edges)
+        return;
+    glEnable(GL_LINE_SMOOTH);
+    glDisable(GL_LIGHTING);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glLineWidth(1.5f);
+    glBegin(GL_LINES);
+    for (const Edge* e : edges->edges) {
+        vertex(e->end0->position);
+        vertex(e->end1->position);
+    }
+    glEnd();
+    checkGLErrors(__LINE__);
+}

@@ -1,0 +1,156 @@
+// The scene's construction on the default data, its one-time GL set-up, the viewport-sized
+// frame targets, the jitter tables and its destruction.
+
+#include "OpenGL/Scene.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/TensorField3D.h"
+#include "FileIO/PlyMesh.h"
+#include "QuonOGL/src/OGLOutput.h"
+#include "ShapeObjects/TetMesh.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+constexpr const char* sourceName = "OpenGL\\Scene";
+constexpr int jitterSamples[Scene::jitterTableCount] = {4, 16, 64};
+} // namespace
+
+Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight)
+    : viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth),
+      windowHeight(windowHeight), canvas(canvas)
+{
+    loadTetMesh(defaultTetMeshPath);
+    loadSphereMesh();
+    pickRecord = std::make_unique<PickRecord>();
+}
+
+Scene::~Scene()
+{
+    // GL objects go with the context they were made in; without a context none were made.
+    if (glInitialized && canvas->makeContextCurrent())
+        releaseGLObjects();
+    // The field and surface field refer to the mesh: they go first.
+    field.reset();
+    surfaceField.reset();
+    intersectionPicker.reset();
+    rayPicker.reset();
+    tetMesh.reset();
+}
+
+void Scene::releaseGLObjects()
+{
+    painter.reset();
+    frameFbo.reset();
+    frameColorTex.reset();
+    frameDepthTex.reset();
+    if (tetMesh)
+        tetMesh->faceBatch.reset();
+}
+
+bool Scene::makeCurrent()
+{
+    if (!canvas || !canvas->makeContextCurrent())
+        return false;
+    if (!glInitialized)
+        initGL();
+    return true;
+}
+
+bool Scene::checkGLErrors(int line)
+{
+    return ::checkGLErrors(sourceName, line) != 0;
+}
+
+void Scene::initGL()
+{
+    if (glInitialized)
+        return;
+    glInitialized = true;
+    glewInit();
+    checkGLErrors(__LINE__);
+    glDrawBuffer(GL_BACK);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearStencil(0);
+    checkGLErrors(__LINE__);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    checkGLErrors(__LINE__);
+
+    int w = 0, h = 0;
+    canvas->getClientSize(w, h);
+    zoom = 1.0;
+    elementSize = std::min(0.15 * zoom, 1.0);
+    applyElementSize();
+
+    painter = std::make_unique<OGLShaderPainter>();
+    painter->makeContextCurrent = [this] { canvas->makeContextCurrent(); };
+    painter->zoom = zoom;
+    painter->tetMesh = tetMesh.get();
+    painter->surfaceMesh = boundarySurface;
+    if (tetMesh)
+        tetMesh->buildFaceBatch();
+
+    setViewportSize(w, h);
+    if (w > 0 && h > 0) {
+        windowWidth = w;
+        windowHeight = h;
+    }
+    viewportOffsetX = (windowWidth - viewportWidth) / 2;
+    viewportOffsetY = (windowHeight - viewportHeight) / 2;
+    setProjection();
+    checkGLErrors(__LINE__);
+    resetView();
+    checkGLErrors(__LINE__);
+    initJitterTables();
+    setModelView(true);
+}
+
+void Scene::setViewportSize(int width, int height)
+{
+    // A zero-sized window would give an infinite aspect and empty targets.
+    if (width <= 0 || height <= 0)
+        return;
+    viewportWidth = width;
+    viewportHeight = height;
+    for (RayPicker* picker : {rayPicker.get(), intersectionPicker.get()})
+        if (picker) {
+            picker->width = width;
+            picker->height = height;
+        }
+    setProjection();
+    if (!glInitialized || !painter)
+        return;
+    painter->resizeRenderTargets();
+    frameFbo.reset();
+    frameColorTex.reset();
+    frameDepthTex.reset();
+    frameDepthTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT,
+                                                 GL_FLOAT, GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE,
+                                                 GL_CLAMP_TO_EDGE);
+    frameColorTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                 GL_LINEAR, GL_LINEAR, GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);
+    frameFbo = std::make_unique<OGLFrameBuffer>(*frameColorTex, *frameDepthTex);
+}
+
+void Scene::initJitterTables()
+{
+    jitterScale = 0.004;
+    for (int table = 0; table < jitterTableCount; ++table) {
+        const int samples = jitterSamples[table];
+        const int n = static_cast<int>(std::lround(std::sqrt(samples)));
+        jitterX[table].assign(samples, 0.0);
+        jitterY[table].assign(samples, 0.0);
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j, ++k) {
+                // Divided by the generator's own maximum, so every offset stays inside its cell.
+                const double r1 = static_cast<double>(std::rand()) / RAND_MAX;
+                const double r2 = static_cast<double>(std::rand()) / RAND_MAX;
+                jitterX[table][k] = static_cast<double>(i) / n - 0.5 + r1 / n;
+                jitterY[table][k] = static_cast<double>(j) / n - 0.5 + r2 / n;
+            }
+    }
+}

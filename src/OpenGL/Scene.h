@@ -1,0 +1,172 @@
+#pragma once
+// The model and view of the main 3D canvas: the scene owns the tetrahedral mesh, the tensor
+// field on it, the boundary-surface field, the sphere of directions, the pickers and the painter,
+// and keeps the camera, projection, lights and the frame the render pass draws into. It is
+// built before any GL context exists and makes no GL call until its canvas has a context;
+// every GL entry point makes that context current first and runs initGL once.
+
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PickGeometry.h"
+#include "OpenGL/RayPicker.h"
+#include "OpenGL/SceneCanvas.h"
+#include "math/Matrix33.h"
+#include "math/Vector3.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class BoundSurfTensorField;
+class PlyMesh;
+class TensorField3D;
+class TetMesh;
+class TriMesh;
+
+// One fixed-function light; the position is in eye coordinates.
+struct SceneLight {
+    bool enabled = false;
+    float ambient[4] = {0, 0, 0, 1};
+    float diffuse[4] = {0, 0, 0, 1};
+    float specular[4] = {0, 0, 0, 1};
+    float position[4] = {0, 0, 1, 0};
+};
+
+class Scene {
+public:
+    // Default data read at construction, relative to the working directory.
+    static constexpr const char* defaultTetMeshPath = "../data/common_models/sphere_vec.tetobj";
+    static constexpr const char* defaultSurfaceFieldPath = "../data/3DTensor_data/sphere_vec_edit_fld.rosy";
+    static constexpr const char* sphereMeshPath = "../data/common_models/sphere_V65538.ply";
+    // Quality bound of the tetrahedralisation of an imported surface.
+    static constexpr double surfaceTetQuality = 0.01;
+
+    // Loads the default mesh, surface field and sphere; no GL call. The canvas passes a square
+    // viewport whose side is the smaller of its client width and height.
+    Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight);
+    // Releases the GL objects in the canvas's context (none when GL was never set up).
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // --- GL set-up, viewport and projection (SceneGL.cpp, SceneView.cpp) ----------------------
+    // Makes the canvas's context current and runs initGL the first time; false without a context.
+    bool makeCurrent();
+    // One-time GL set-up; later calls do nothing.
+    void initGL();
+    // Records the viewport size (sizes ≤ 0 are ignored), hands it to the pickers, re-applies the
+    // projection and recreates the painter's and the scene's viewport-sized targets.
+    void setViewportSize(int width, int height);
+    void initJitterTables();
+    bool checkGLErrors(int line);
+    void setProjection();
+    // New client size of the canvas; sizes ≤ 0 (a minimised window) are ignored.
+    void resize(int width, int height);
+    void resetView();
+    void redraw();
+    // (P·M)⁻¹ of the current GL matrices.
+    Matrix44 viewUnprojectMatrix();
+
+    // --- Camera (SceneCamera.cpp) --------------------------------------------------------------
+    void setModelView(bool loadIdentity);
+    // Trackball rotation by the drag from lastPointerNdc to window pixel (x, y).
+    void rotateView(int x, int y);
+    // Turns the view about the y axis, degrees.
+    void rotateY(float angle);
+    // Moves the view by a pixel delta.
+    void pan(double dx, double dy);
+    // Changes zoom by a relative step (0.05 per wheel notch, ±0.2 for the keys).
+    void zoomView(double delta);
+    void applyElementSize();
+    // The field's intersection tetrahedron under the canvas's drags.
+    void rotateIntersectionTet(int x, int y);
+    void translateIntersectionTet(double dx, double dy);
+    void scaleIntersectionTet(double amount);
+
+    // --- Model installation (SceneModel.cpp) ---------------------------------------------------
+    // Read a mesh file and install it; false, with the current mesh and field kept and one
+    // console error line, when the file gives no mesh a field can live on.
+    bool loadTetMesh(const char* path);
+    bool loadSurfaceMesh(const char* path);
+    // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field.
+    // A mesh that cannot hold a field is refused (deleted unless current).
+    bool setTetMesh(TetMesh* mesh);
+    void rebuildPickers(TriMesh* surface);
+    // Reads the sphere of directions; a file that cannot be read leaves no sphere.
+    void loadSphereMesh();
+    // Cyan, magenta or white per sphere vertex by the direction discriminant of the linear part.
+    void colorSphereVertices();
+
+    // --- Lights (SceneLights.cpp) --------------------------------------------------------------
+    void initLights();
+    void applyLights();
+
+    // --- Members -------------------------------------------------------------------------------
+    double orthoFar = 100.0;
+    double orthoNear = -100.0;
+    SceneLight light0;
+    SceneLight light1;
+    float shininess = 70.0f;
+    std::unique_ptr<PlyMesh> sphereMesh;
+    // The boundary surface of tetMesh (owned by the mesh).
+    TriMesh* boundarySurface = nullptr;
+    std::unique_ptr<TetMesh> tetMesh;
+    std::unique_ptr<OGLShaderPainter> painter;
+    std::unique_ptr<TensorField3D> field;
+    std::unique_ptr<BoundSurfTensorField> surfaceField;
+    // Carried as the first value of the main view file.
+    double viewFileSpare = 0.0;
+    QuonMath::Vector3 translation;
+    float lastPointerNdc[2] = {0.0f, 0.0f};
+    // Column-major 4 × 4, as GL takes them.
+    float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float elementTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // 0 orthographic, 1 perspective.
+    int perspective = 0;
+    double zoom = 1.0;
+    // 2 edits act on the boundary-surface field, 3 on the volume field.
+    int designDimension = 3;
+    bool showAxes = false;
+    bool useStereographicProjection = false;
+    // 0, 1 or 2; the Tab key cycles it.
+    int interactionMode = 0;
+    // min(0.15·zoom, 1): display size of the surface design elements.
+    double elementSize = 0.15;
+    // 0 "Shaded", 1 "NIBFV", 2 "Shaded Tets", 3 "Solid Tex Synth", 4 "Streamtubes".
+    int viewMode = 2;
+    bool showPickedPointsOnIbfvPlane = false;
+    int viewportOffsetX = 0;
+    int viewportOffsetY = 0;
+    int viewportWidth;
+    int viewportHeight;
+    int windowWidth;
+    int windowHeight;
+    bool shiftDown = false;
+    bool controlDown = false;
+    bool altDown = false;
+    SceneCanvas* canvas;
+    bool glInitialized = false;
+    // Over boundarySurface, and over the field's intersection tetrahedron.
+    std::unique_ptr<RayPicker> rayPicker;
+    std::unique_ptr<RayPicker> intersectionPicker;
+    // Sub-pixel jitter of 4, 16 and 64 samples, in [−0.5, 0.5].
+    static constexpr int jitterTableCount = 3;
+    std::array<std::vector<double>, jitterTableCount> jitterX;
+    std::array<std::vector<double>, jitterTableCount> jitterY;
+    double jitterScale = 0.004;
+    std::unique_ptr<PickRecord> pickRecord;
+    std::unique_ptr<OGLTexture> frameDepthTex;
+    std::unique_ptr<OGLTexture> frameColorTex;
+    std::unique_ptr<OGLFrameBuffer> frameFbo;
+    // Opacity of the translucent displays in depth peeling.
+    double transparencyAlpha = 0.3;
+
+private:
+    // Both pickers take the current GL matrices.
+    void updatePickerMatrices();
+    void releaseGLObjects();
+};
+
+// The Jacobian determinant, on the plane normal to the unit direction d, of the traceless part of
+// the linear field's spatial part x·TX + y·TY + z·TZ restricted to that plane.
+double directionDiscriminant(const QuonMath::Vector3& d, const QuonMath::Matrix33& TX, const QuonMath::Matrix33& TY,
+                             const QuonMath::Matrix33& TZ);

@@ -1,0 +1,157 @@
+// The main view's camera: the model-view matrix from translation and rotation, trackball,
+// turn, pan and zoom, and the drags that move the field's intersection tetrahedron.
+
+#include "OpenGL/Scene.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Trackball.h"
+#include "math/Constants.h"
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pan step per pixel and zoom unit, single precision as the view has always used it.
+constexpr float panStep = 0.005f;
+constexpr double minimumZoom = 1e-6;
+constexpr double maximumZoom = 2000.0;
+
+using ColumnMajor4f = Eigen::Map<Eigen::Matrix4f>;
+
+// The upper-left 3 × 3 of a column-major 4 × 4 as GL receives it.
+Eigen::Matrix3d upperLeft(const float m[16])
+{
+    return Eigen::Map<const Eigen::Matrix4f>(m).topLeftCorner<3, 3>().cast<double>();
+}
+
+} // namespace
+
+void Scene::setModelView(bool loadIdentity)
+{
+    if (!makeCurrent())
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    if (loadIdentity)
+        glLoadIdentity();
+    glTranslatef(static_cast<float>(translation.x), static_cast<float>(translation.y),
+                 static_cast<float>(translation.z));
+    glMultMatrixf(rotation);
+    updatePickerMatrices();
+    if (painter)
+        painter->markAllLayersDirty();
+    checkGLErrors(__LINE__);
+}
+
+void Scene::rotateView(int x, int y)
+{
+    float p[2];
+    pointerToNdc(x, y, windowWidth, windowHeight, p);
+    float q[4], d[4];
+    rotMatrixToQuat(reinterpret_cast<const float(*)[4]>(rotation), q);
+    trackballRotation(d, lastPointerNdc[0], lastPointerNdc[1], p[0], p[1]);
+    composeQuats(d, q, q);
+    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(rotation));
+    lastPointerNdc[0] = p[0];
+    lastPointerNdc[1] = p[1];
+    setModelView(true);
+    redraw();
+}
+
+void Scene::rotateY(float angle)
+{
+    const float theta = static_cast<float>(static_cast<double>(angle) / 180.0 * QuonMath::pi);
+    const Eigen::Matrix4f R = Eigen::Affine3f(Eigen::AngleAxisf(theta, Eigen::Vector3f::UnitY())).matrix();
+    ColumnMajor4f view(rotation);
+    view = (R.transpose() * view).eval();
+    setModelView(true);
+    redraw();
+}
+
+void Scene::pan(double dx, double dy)
+{
+    translation.x += zoom * panStep * dx;
+    translation.y -= zoom * panStep * dy;
+    setModelView(true);
+    redraw();
+}
+
+void Scene::zoomView(double delta)
+{
+    const double b = 0.5 * delta;
+    const double factor = b > 0.0 ? 1.0 - b : 1.0 / (1.0 + b);
+    zoom = std::clamp(zoom * factor, minimumZoom, maximumZoom);
+    if (painter)
+        painter->zoom = zoom;
+    elementSize = std::min(0.15 * zoom, 1.0);
+    applyElementSize();
+    setProjection();
+    redraw();
+}
+
+void Scene::applyElementSize()
+{
+    if (!surfaceField)
+        return;
+    for (TensorElem2D* element : surfaceField->elements)
+        element->size = elementSize;
+}
+
+void Scene::rotateIntersectionTet(int x, int y)
+{
+    if (!field)
+        return;
+    float p[2];
+    pointerToNdc(x, y, windowWidth, windowHeight, p);
+    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float drag[4], q[4], D[16];
+    trackballRotation(drag, lastPointerNdc[0], lastPointerNdc[1], p[0], p[1]);
+    composeQuats(drag, identity, q);
+    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(D));
+    lastPointerNdc[0] = p[0];
+    lastPointerNdc[1] = p[1];
+    const Eigen::Matrix3d R = upperLeft(rotation);
+    const Eigen::Matrix3d M = R.transpose() * upperLeft(D) * R;
+    auto& corners = field->tetCornerPoints;
+    // About the marked corner, or about the centroid when none is marked.
+    const Eigen::Vector3d pivot = field->pickedCorner >= 0 ? Eigen::Vector3d(corners.col(field->pickedCorner))
+                                                           : Eigen::Vector3d(corners.rowwise().mean());
+    for (int k = 0; k < 4; ++k)
+        corners.col(k) = pivot + M * (corners.col(k) - pivot);
+    field->applyTetVertices(true);
+    redraw();
+}
+
+void Scene::translateIntersectionTet(double dx, double dy)
+{
+    if (!field)
+        return;
+    const Eigen::Vector3d eyeShift(panStep * zoom * dx, -panStep * zoom * dy, 0.0);
+    const Eigen::Vector3d t = upperLeft(rotation).transpose() * eyeShift;
+    auto& corners = field->tetCornerPoints;
+    // The marked corner alone, or the whole tetrahedron.
+    for (int k = 0; k < 4; ++k)
+        if (field->pickedCorner < 0 || field->pickedCorner == k)
+            corners.col(k) += t;
+    field->applyTetVertices(true);
+    redraw();
+}
+
+void Scene::scaleIntersectionTet(double amount)
+{
+    if (!field)
+        return;
+    auto& corners = field->tetCornerPoints;
+    const bool marked = field->pickedCorner >= 0;
+    const Eigen::Vector3d pivot = marked ? Eigen::Vector3d(corners.col(field->pickedCorner))
+                                         : Eigen::Vector3d(corners.rowwise().mean());
+    const double factor = std::exp(marked ? -amount : amount);
+    for (int k = 0; k < 4; ++k)
+        corners.col(k) = pivot + factor * (corners.col(k) - pivot);
+    field->applyTetVertices(true);
+    redraw();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// What a Scene needs of the window that shows it: its own GL context, its client size and an
+// immediate repaint. The main view canvas implements it; tests implement it over a test context.
+
+class SceneCanvas {
+public:
+    virtual ~SceneCanvas() = default;
+    // Makes the canvas's own GL context current; false while it has none.
+    virtual bool makeContextCurrent() = 0;
+    virtual void getClientSize(int& width, int& height) const = 0;
+    // Refresh with background erase, then update: the paint runs before this returns.
+    virtual void refreshNow() = 0;
+};

@@ -1,0 +1,155 @@
+// Installation of a tetrahedral mesh into the scene with everything built on it, the loading of
+// meshes and of the sphere of directions, and the classification colouring of that sphere.
+
+#include "OpenGL/Scene.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/TensorField3D.h"
+#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PolygonSoup.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
+
+#include <cstdio>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// Values of the discriminant within this of zero count as zero.
+constexpr double discriminantZero = 1e-13;
+const Vector3 positiveColor(0.0, 1.0, 1.0);
+const Vector3 negativeColor(1.0, 0.0, 1.0);
+const Vector3 zeroColor(1.0, 1.0, 1.0);
+
+bool isZero(const Vector3& v)
+{
+    return v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
+}
+
+// The first coordinate axis that d is not parallel to.
+Vector3 auxiliaryAxis(const Vector3& d)
+{
+    for (const Vector3& axis : {Vector3(1, 0, 0), Vector3(0, 1, 0)})
+        if (!isZero(Vector3::cross(d, axis)))
+            return axis;
+    return Vector3(0, 0, 1);
+}
+
+} // namespace
+
+double directionDiscriminant(const Vector3& d, const Matrix33& TX, const Matrix33& TY, const Matrix33& TZ)
+{
+    const Vector3 e1Raw = Vector3::cross(d, auxiliaryAxis(d));
+    const Vector3 e1 = e1Raw.normalized();
+    const Vector3 e2 = Vector3::cross(d, e1Raw).normalized();
+    const Matrix33* T[3] = {&TX, &TY, &TZ};
+    double A1 = 0.0, A2 = 0.0, B1 = 0.0, B2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double P = Vector3::dot(e1, *T[k] * e1) - Vector3::dot(e2, *T[k] * e2);
+        const double Q = Vector3::dot(e1, *T[k] * e2);
+        A1 += P * e1[k];
+        A2 += P * e2[k];
+        B1 += Q * e1[k];
+        B2 += Q * e2[k];
+    }
+    return A1 * B2 - A2 * B1;
+}
+
+bool Scene::loadTetMesh(const char* path)
+{
+    return setTetMesh(new TetMesh(path));
+}
+
+bool Scene::loadSurfaceMesh(const char* path)
+{
+    const PolygonSoup soup(path);
+    const std::unique_ptr<TriMesh> surface(soup.toTriMesh());
+    // The tetrahedralisation refuses an open surface; the current mesh stays until a new one exists.
+    auto* mesh = new TetMesh(surfaceTetQuality, surface.get());
+    if (!setTetMesh(mesh))
+        return false;
+    tetMesh->isRoot = true;
+    return true;
+}
+
+bool Scene::setTetMesh(TetMesh* mesh)
+{
+    if (!TensorField3D::canHoldField(mesh)) {
+        consoleError("cannot install the mesh: it is empty or could not be built; the current mesh is kept");
+        if (mesh != tetMesh.get())
+            delete mesh;
+        return false;
+    }
+    // The old mesh's face batch belongs to this scene's context.
+    const bool gl = glInitialized && canvas && canvas->makeContextCurrent();
+    intersectionPicker.reset();
+    field.reset();
+    rebuildPickers(mesh->boundarySurface);
+    if (mesh != tetMesh.get()) {
+        if (tetMesh && gl)
+            tetMesh->faceBatch.reset();
+        tetMesh.reset(mesh);
+    }
+    field = TensorField3D::create(this, mesh);
+    intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
+    intersectionPicker->width = viewportWidth;
+    intersectionPicker->height = viewportHeight;
+    field->boundSurfField = surfaceField.get();
+    surfaceField->tensorField = field.get();
+    if (painter) {
+        painter->tetMesh = mesh;
+        painter->surfaceMesh = boundarySurface;
+        if (gl)
+            mesh->buildFaceBatch();
+    }
+    return true;
+}
+
+void Scene::rebuildPickers(TriMesh* surface)
+{
+    rayPicker.reset();
+    surfaceField.reset();
+    boundarySurface = surface;
+    rayPicker = std::make_unique<RayPicker>(surface);
+    rayPicker->width = viewportWidth;
+    rayPicker->height = viewportHeight;
+    surfaceField = std::make_unique<BoundSurfTensorField>(surface);
+}
+
+void Scene::loadSphereMesh()
+{
+    sphereMesh.reset();
+    FILE* file = std::fopen(sphereMeshPath, "rb");
+    if (!file) {
+        consoleError("cannot open the sphere mesh \"%s\"; the scene has no sphere of directions", sphereMeshPath);
+        return;
+    }
+    auto sphere = std::make_unique<PlyMesh>(file);
+    if (!sphere->ok()) {
+        consoleError("cannot read the sphere mesh \"%s\": %s", sphereMeshPath, sphere->error.c_str());
+        return;
+    }
+    sphere->initialize();
+    sphere->calc_face_normals();
+    sphere->calc_vertex_normals();
+    sphereMesh = std::move(sphere);
+}
+
+void Scene::colorSphereVertices()
+{
+    if (!sphereMesh || !field)
+        return;
+    const Matrix33 TX = basisTensor(field->linCoeffs, 0);
+    const Matrix33 TY = basisTensor(field->linCoeffs, 1);
+    const Matrix33 TZ = basisTensor(field->linCoeffs, 2);
+    std::vector<PlyMeshVertex*>& vertices = sphereMesh->vlist;
+    QuonMath::parallelFor(vertices.size(), [&](int i) {
+        PlyMeshVertex* v = vertices[i];
+        const double delta = directionDiscriminant(v->position.normalized(), TX, TY, TZ);
+        v->color = delta > discriminantZero ? positiveColor : delta < -discriminantZero ? negativeColor : zeroColor;
+    });
+}

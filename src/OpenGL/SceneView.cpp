@@ -1,0 +1,131 @@
+// The scene's viewport, projection and view reset.
+
+#include "OpenGL/Scene.h"
+
+#include "Fields/BoundSurfTensorField.h"
+
+#include <algorithm>
+
+namespace {
+
+// The smallest aspect ratio the projection uses, so a degenerate viewport gives finite matrices.
+constexpr float minimumAspect = 1e-4f;
+constexpr double orthoHalfExtent = 1.3;
+constexpr double perspectiveHalfExtent = 0.05;
+constexpr double perspectiveNear = 1.0;
+constexpr double perspectiveFar = 1000.0;
+
+// Projection bounds in which the shorter side of the viewport spans ±h.
+void halfExtents(double h, float aspect, double& x, double& y)
+{
+    x = aspect >= 1.0f ? aspect * h : h;
+    y = aspect >= 1.0f ? h : h / aspect;
+}
+
+} // namespace
+
+void Scene::setProjection()
+{
+    if (!makeCurrent())
+        return;
+    checkGLErrors(__LINE__);
+    glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
+    if (painter)
+        painter->depthPeeler->resize(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
+    checkGLErrors(__LINE__);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    checkGLErrors(__LINE__);
+    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    double x = 0.0, y = 0.0;
+    if (perspective) {
+        halfExtents(zoom * perspectiveHalfExtent, aspect, x, y);
+        glFrustum(-x, x, -y, y, perspectiveNear, perspectiveFar);
+        if (painter) {
+            painter->nearPlane = 0.1;
+            painter->farPlane = 100000.0;
+        }
+    } else {
+        halfExtents(zoom * orthoHalfExtent, aspect, x, y);
+        glOrtho(-x, x, -y, y, orthoNear, orthoFar);
+        if (painter) {
+            painter->nearPlane = 0.1;
+            painter->farPlane = 8.0;
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    checkGLErrors(__LINE__);
+    updatePickerMatrices();
+    if (painter)
+        painter->markAllLayersDirty();
+    checkGLErrors(__LINE__);
+}
+
+void Scene::updatePickerMatrices()
+{
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    for (RayPicker* picker : {rayPicker.get(), intersectionPicker.get()})
+        if (picker)
+            picker->setMatrices(modelView, projection);
+}
+
+void Scene::resize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    setViewportSize(width, height);
+    windowWidth = width;
+    windowHeight = height;
+    viewportOffsetX = (windowWidth - viewportWidth) / 2;
+    viewportOffsetY = (windowHeight - viewportHeight) / 2;
+    setProjection();
+}
+
+void Scene::resetView()
+{
+    perspective = 0;
+    translation = QuonMath::Vector3(0.0, 0.0, -3.0);
+    zoom = 0.75;
+    if (painter)
+        painter->zoom = zoom;
+    elementSize = std::min(0.15 * zoom, 1.0);
+    applyElementSize();
+    std::fill(rotation, rotation + 16, 0.0f);
+    std::fill(elementTransform, elementTransform + 16, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        rotation[5 * i] = elementTransform[5 * i] = 1.0f;
+    initLights();
+    useStereographicProjection = false;
+    showAxes = false;
+    setProjection();
+    setModelView(true);
+    viewMode = 2;
+    designDimension = 3;
+    interactionMode = 0;
+}
+
+void Scene::redraw()
+{
+    if (canvas)
+        canvas->refreshNow();
+}
+
+Matrix44 Scene::viewUnprojectMatrix()
+{
+    Matrix44 modelView, projection;
+    if (!makeCurrent())
+        return modelView;
+    double mv[16], p[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    // GL hands column-major arrays; Matrix44 is row-major.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            modelView(i, j) = mv[4 * j + i];
+            projection(i, j) = p[4 * j + i];
+        }
+    projection *= modelView;
+    return inverse44(projection);
+}

@@ -1,0 +1,331 @@
+#include "OpenGL/OGLShaderPainter.h"
+#include "QuonOGL/GLReadback.h"
+#include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/TetGridFixture.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/Vertex.h"
+#include "support/ConsoleCapture.h"
+#include "support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every program with the uniforms its draw routines set: none may be missing from the linked
+// program, or each frame would log "can't find uniform".
+struct ProgramUniforms {
+    OGLShaderProgram* OGLShaderPainter::*program;
+    std::vector<const char*> uniforms;
+};
+
+const std::vector<ProgramUniforms>& programTable()
+{
+    using P = OGLShaderPainter;
+    static const std::vector<ProgramUniforms> table = {
+        {&P::nsymInitProgram, {"globalDir", "N"}},
+        {&P::nsymRotProgram, {"N", "field", "normals"}},
+        {&P::nsymComposeColorProgram, {"img0", "img1", "blend", "N"}},
+        {&P::nsymComposeGrayProgram, {"img0", "img1", "blend", "N"}},
+        {&P::nsymComposeNoShadeColorProgram, {"img0", "img1", "blend", "N"}},
+        {&P::medianEigenvectorSphereProgram,
+         {"MVP", "MV", "img0", "img1", "img2", "img3", "blend1", "blend2", "N", "showAllRegions",
+          "showRealAndComplex", "showCCWandCW", "showSignDiff", "showM1Sign", "showM2Sign", "showTangent",
+          "nonrepeat", "T0_prime_3c", "T0_prime_2c", "T", "T2_bar", "M"}},
+        {&P::infiniteSphereProgram, {"MVP", "MV", "Tx", "Ty", "Tz"}},
+        {&P::neutralLevelSetProgram, {"MVP", "MV", "Tbar_prime_3c", "Tbar_prime_2c", "evalue_a", "evalue_b"}},
+        {&P::nlicProgram, {"noise", "field"}},
+        {&P::normalsProgram, {}},
+        {&P::texture3DProgram, {"texture"}},
+        {&P::phongColorProgram, {"color"}},
+        {&P::superquadricProgram,
+         {"color", "gamma", "c_l", "c_p", "singleton1", "singleton2", "bandCol1", "bandCol2"}},
+        {&P::ssaoProgram, {"texture0", "texture1", "screensize", "near", "far", "displayType"}},
+        {&P::composeLayerProgram, {"depthTex", "colorTex"}},
+        {&P::streamtubeSquareProgram,
+         {"cutPlaneNormal", "cutPlanePos", "camera", "scaleX0", "rot0", "p0", "scaleX1", "rot1", "p1"}},
+        {&P::streamtubeDegenProgram,
+         {"cutPlaneNormal", "cutPlanePos", "color", "scaleX0", "rot0", "p0", "scaleX1", "rot1", "p1"}},
+        {&P::streamtubeDegenNewProgram, {"color0", "color1", "radius", "p0", "p1"}},
+    };
+    return table;
+}
+
+GLint uniformLocation(OGLShaderProgram* program, const char* name)
+{
+    GLint id = 0;
+    program->begin();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+    program->end();
+    return glGetUniformLocation(static_cast<GLuint>(id), name);
+}
+
+class PainterTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        recordedRawTexts().clear();
+    }
+    OGLOutputHooks hooks{consolePrint, consolePrintLine, true, recordRawText};
+};
+
+TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsReported)
+{
+    ConsoleCapture console;
+    OGLShaderPainter painter;
+    for (const std::string& line : console.lines()) {
+        EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+        EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(recordedRawTexts().empty()) << recordedRawTexts().front();
+    EXPECT_EQ(painter.shaderManager->programCount(), 18);
+    for (const ProgramUniforms& entry : programTable()) {
+        OGLShaderProgram* program = painter.*entry.program;
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(program->isLinked());
+        for (const char* name : entry.uniforms)
+            EXPECT_GE(uniformLocation(program, name), 0) << name;
+    }
+    // The field-image program takes the field vector and the tangent frame at fixed locations.
+    GLint id = 0;
+    painter.nsymInitProgram->begin();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+    painter.nsymInitProgram->end();
+    EXPECT_EQ(glGetAttribLocation(id, "K"), 1);
+    EXPECT_EQ(glGetAttribLocation(id, "LX"), 8);
+    EXPECT_EQ(glGetAttribLocation(id, "LY"), 9);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(NoiseThreshold, ExactlyHalfOfTheDrawsAreWhite)
+{
+    int white = 0;
+    for (int v = 0; v < 256; ++v)
+        white += noiseThreshold(v) == 255;
+    EXPECT_EQ(white, 128);
+    const struct {
+        int v;
+        int channel;
+    } edges[] = {{0, 0}, {126, 0}, {127, 255}, {254, 255}, {255, 0}};
+    for (const auto& e : edges)
+        EXPECT_EQ(noiseThreshold(e.v), e.channel) << e.v;
+}
+
+TEST_F(PainterTest, NoiseTexturesAreBlackOrWhiteAndContinueTheProgramsRandomSequence)
+{
+    std::srand(7);
+    OGLShaderPainter painter;
+    const int next = std::rand();
+    std::srand(7);
+    const int draws = 3 * 128 * 128 + 160 * 160;
+    for (int i = 0; i < draws; ++i)
+        std::rand();
+    EXPECT_EQ(next, std::rand()) << "the noise draws three numbers per colour texel and one per grey texel";
+
+    const struct {
+        const OGLTexture& texture;
+        int size;
+        bool grey;
+    } textures[] = {{*painter.colorNoiseTex, 128, false}, {*painter.greyNoiseTex, 160, true}};
+    for (const auto& t : textures) {
+        ASSERT_EQ(t.texture.width(), t.size);
+        std::vector<unsigned char> texels(4 * t.size * t.size);
+        glBindTexture(GL_TEXTURE_2D, t.texture.getId());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        int white = 0;
+        for (size_t i = 0; i < texels.size(); i += 4) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_TRUE(texels[i + c] == 0 || texels[i + c] == 255);
+            ASSERT_EQ(texels[i + 3], 255);
+            if (t.grey) {
+                ASSERT_TRUE(texels[i] == texels[i + 1] && texels[i] == texels[i + 2]);
+            }
+            white += texels[i] == 255;
+        }
+        // Half white, give or take a few standard deviations.
+        const double fraction = double(white) / (t.size * t.size);
+        EXPECT_NEAR(fraction, 0.5, 0.03);
+    }
+}
+
+TEST_F(PainterTest, TubeTemplatesHaveTheirQuadCounts)
+{
+    OGLShaderPainter painter;
+    EXPECT_EQ(painter.squareTubeTemplate->vertexCount(), 4 * 4);
+    EXPECT_EQ(painter.roundTubeTemplate->vertexCount(), 4 * 7);
+    EXPECT_EQ(painter.cappedTubeTemplate->vertexCount(), 4 * 11 * (1 + 7 + 7));
+    ASSERT_NE(painter.primitives, nullptr);
+    EXPECT_EQ(painter.primitives->primSphere->vertexCount(), 800);
+}
+
+TEST_F(PainterTest, RenderTargetsFollowTheViewportAndResizingMarksEveryLayerDirty)
+{
+    glViewport(0, 0, 1, 1);
+    OGLShaderPainter painter;
+    EXPECT_EQ(painter.sceneColorTex->width(), 1);
+    EXPECT_EQ(painter.layerDepthTex[3]->height(), 1);
+    painter.layerDirty.fill(false);
+
+    glViewport(0, 0, 40, 30);
+    painter.resizeRenderTargets();
+    EXPECT_EQ(painter.sceneFbo->width(), 40);
+    EXPECT_EQ(painter.sceneFbo->height(), 30);
+    for (int i = 0; i < OGLShaderPainter::layerCount; ++i) {
+        EXPECT_EQ(painter.layerFbo[i]->width(), 40);
+        EXPECT_EQ(painter.layerColorTex[i]->height(), 30);
+        EXPECT_TRUE(painter.layerDirty[i]);
+    }
+    // The off-screen targets keep their size.
+    EXPECT_EQ(painter.licImage[0]->width(), OGLShaderPainter::offscreenSize);
+}
+
+TEST_F(PainterTest, LightBlockCarriesTheEyePositionInModelCoordinates)
+{
+    OGLShaderPainter painter;
+    const struct {
+        float angle; // about z, degrees
+        float translation[3];
+        float eye[3];
+    } cases[] = {
+        {0.0f, {1.0f, 2.0f, -3.0f}, {-1.0f, -2.0f, 3.0f}},
+        // Eye at the origin of eye space; model = Rz(90)⁻¹ · (0 − t) = Rz(−90)·(0, 0, 5).
+        {90.0f, {0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 5.0f}},
+        {90.0f, {2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(c.translation[0], c.translation[1], c.translation[2]);
+        glRotatef(c.angle, 0.0f, 0.0f, 1.0f);
+        const std::array<float, 16> block = painter.lightBlock();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(block[k], c.eye[k], 1e-5);
+            EXPECT_NEAR(block[8 + k], c.eye[k], 1e-5);
+        }
+        const float fixed[] = {1.0f, 0.4f, 0.4f, 0.4f, 0.0f};
+        EXPECT_EQ(block[3], 1.0f);
+        EXPECT_EQ(block[11], 1.0f);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(block[4 + k], fixed[1 + k]);
+        const float last[] = {0.4f, 0.4f, 0.6f, 10.0f};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(block[12 + k], last[k]);
+    }
+    glLoadIdentity();
+}
+
+// The intersection tetrahedron's surface flattened into the screen: four triangles over the
+// left, right, bottom and top quarter of the window.
+std::unique_ptr<TriMesh> screenFaces()
+{
+    auto mesh = std::make_unique<TriMesh>(false, false);
+    const double corners[5][2] = {{-0.9, -0.9}, {0.9, -0.9}, {0.9, 0.9}, {-0.9, 0.9}, {0.0, 0.0}};
+    for (const auto& c : corners)
+        mesh->vertices.add(new Vertex(c[0], c[1], 0.0));
+    const int faces[4][3] = {{3, 0, 4}, {1, 2, 4}, {0, 1, 4}, {2, 3, 4}};
+    for (const auto& f : faces)
+        mesh->triangles.add(new Triangle(mesh->vertices[f[0]], mesh->vertices[f[1]], mesh->vertices[f[2]]));
+    mesh->build(false);
+    return mesh;
+}
+
+TEST_F(PainterTest, DrawMeshFaceDrawsOnlyTheNumberedTriangle)
+{
+    OGLShaderPainter painter;
+    const auto faces = screenFaces();
+    const struct {
+        int index;
+        bool leftGrey;
+        bool rightGrey;
+    } cases[] = {{0, false, false}, {5, false, false}, {1, true, false}, {2, false, true}};
+    for (const auto& c : cases) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        painter.drawMeshFace(faces.get(), c.index);
+        const auto pixels = context->readPixels();
+        const auto grey = Pixel{204, 204, 204, 255};
+        const auto black = Pixel{0, 0, 0, 255};
+        EXPECT_EQ(pixelAt(pixels, 64, 12, 32), c.leftGrey ? grey : black) << c.index;
+        EXPECT_EQ(pixelAt(pixels, 64, 52, 32), c.rightGrey ? grey : black) << c.index;
+        EXPECT_EQ(pixelAt(pixels, 64, 32, 10), black) << c.index;
+    }
+}
+
+TEST_F(PainterTest, DrawMeshFacesColoursByCornerAndSelection)
+{
+    OGLShaderPainter painter;
+    const auto faces = screenFaces();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    painter.drawMeshFaces(faces.get(), 1, false);
+    const auto pixels = context->readPixels();
+    // The selected second triangle is orange; near corner 0 the first one takes corner 0's colour.
+    EXPECT_EQ(pixelAt(pixels, 64, 58, 32), (Pixel{255, 128, 0, 255}));
+    const Pixel nearCorner0 = pixelAt(pixels, 64, 5, 8);
+    EXPECT_GT(nearCorner0[0], nearCorner0[1]);
+    EXPECT_GT(nearCorner0[0], nearCorner0[2]);
+}
+
+// A mesh of the cube [−0.5, 0.5]³ in the middle of the window, seen along z.
+std::unique_ptr<TetMesh> smallCube()
+{
+    auto mesh = cubeTetMesh(2);
+    mesh->build();
+    for (TetVert* v : mesh->vertices)
+        v->position = v->position * 0.5;
+    mesh->computeFaceNormals();
+    return mesh;
+}
+
+TEST_F(PainterTest, OpaqueTetCellsClearTheTargetWhileTransparentOnesKeepItAndWriteNoDepth)
+{
+    OGLShaderPainter painter;
+    auto mesh = smallCube();
+    for (const bool transparent : {false, true}) {
+        mesh->showTransparentTets = transparent;
+        glClearColor(1, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        painter.drawTetCells(mesh.get());
+        const auto pixels = context->readPixels();
+        const Pixel outside = pixelAt(pixels, 64, 2, 2);
+        const Pixel inside = pixelAt(pixels, 64, 32, 32);
+        EXPECT_EQ(outside, transparent ? (Pixel{255, 0, 0, 255}) : (Pixel{255, 255, 255, 255})) << transparent;
+        EXPECT_NE(inside, outside) << transparent;
+        float depth = 0.0f;
+        glReadPixels(32, 32, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        if (transparent)
+            EXPECT_EQ(depth, 1.0f);
+        else
+            EXPECT_LT(depth, 1.0f);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PainterTest, TranslucentTrianglesBlendHalfYellowOverTheTarget)
+{
+    OGLShaderPainter painter;
+    using Corners = std::array<QuonMath::Vector3, 3>;
+    const std::vector<Corners> triangles = {{{{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}}}};
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    painter.drawTranslucentTriangles(triangles, [](const Corners& t, int k) { return t[k]; });
+    const Pixel p = pixelAt(context->readPixels(), 64, 32, 32);
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_NEAR(p[1], 128, 1);
+    EXPECT_NEAR(p[2], 128, 1);
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_TRUE(depthWrites);
+}
+
+} // namespace

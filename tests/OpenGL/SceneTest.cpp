@@ -1,0 +1,384 @@
+#include "SceneTestCanvas.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/TensorField3D.h"
+#include "FileIO/PlyMesh.h"
+#include "OpenGL/Scene.h"
+#include "QuonOGL/GLReadback.h"
+#include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/TetMesh.h"
+#include "support/ConsoleCapture.h"
+#include "support/GLTestContext.h"
+#include "support/TempFolder.h"
+#include "support/ThreadCount.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// The projection bounds (left, right, bottom, top, near, far) read back from GL.
+struct Frustum {
+    double left, right, bottom, top, near, far;
+};
+
+Frustum currentProjection(bool perspective)
+{
+    double m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    if (!perspective) {
+        const double near = (m[14] + 1) / m[10], far = (m[14] - 1) / m[10];
+        return {-(1 + m[12]) / m[0], (1 - m[12]) / m[0], -(1 + m[13]) / m[5], (1 - m[13]) / m[5], near, far};
+    }
+    const double near = m[14] / (m[10] - 1), far = m[14] / (m[10] + 1);
+    return {near * (m[8] - 1) / m[0], near * (m[8] + 1) / m[0], near * (m[9] - 1) / m[5], near * (m[9] + 1) / m[5],
+            near, far};
+}
+
+// Without a GL context: the model side of the scene.
+TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
+{
+    SceneTestCanvas canvas(nullptr, 1000, 500);
+    {
+        Scene scene(&canvas, 500, 500, 1000, 500);
+        ASSERT_NE(scene.tetMesh, nullptr);
+        ASSERT_NE(scene.field, nullptr);
+        ASSERT_NE(scene.surfaceField, nullptr);
+        EXPECT_EQ(scene.boundarySurface, scene.tetMesh->boundarySurface);
+        EXPECT_EQ(scene.field->boundSurfField, scene.surfaceField.get());
+        EXPECT_EQ(scene.surfaceField->tensorField, scene.field.get());
+        ASSERT_NE(scene.sphereMesh, nullptr);
+        EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
+        EXPECT_EQ(scene.viewportOffsetX, 0);
+        EXPECT_EQ(scene.viewportOffsetY, 0);
+        EXPECT_EQ(scene.viewportWidth, 500);
+        EXPECT_EQ(scene.orthoNear, -100.0);
+        EXPECT_EQ(scene.orthoFar, 100.0);
+        EXPECT_EQ(scene.transparencyAlpha, 0.3);
+        EXPECT_EQ(scene.painter, nullptr);
+        EXPECT_EQ(scene.frameFbo, nullptr);
+        EXPECT_FALSE(scene.glInitialized);
+        EXPECT_EQ(canvas.contextRequests, 0);
+        // A GL entry point without a context does nothing.
+        scene.setModelView(true);
+        EXPECT_FALSE(scene.glInitialized);
+        canvas.contextRequests = 0;
+    }
+    EXPECT_EQ(canvas.contextRequests, 0);
+}
+
+class SceneTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        if (IsSkipped())
+            return;
+        canvas = std::make_unique<SceneTestCanvas>(context.get(), 1000, 500);
+        scene = std::make_unique<Scene>(canvas.get(), 500, 500, 1000, 500);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        GLTest::TearDown();
+    }
+    OGLOutputHooks hooks;
+    std::unique_ptr<SceneTestCanvas> canvas;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(SceneTest, InitGLRunsOnceAndTakesTheClientAreaAsViewport)
+{
+    ConsoleCapture console;
+    ASSERT_TRUE(scene->makeCurrent());
+    ASSERT_TRUE(scene->glInitialized);
+    EXPECT_EQ(scene->viewportWidth, 1000);
+    EXPECT_EQ(scene->viewportHeight, 500);
+    EXPECT_EQ(scene->viewportOffsetX, 0);
+    EXPECT_EQ(scene->viewportOffsetY, 0);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1000);
+    EXPECT_EQ(viewport[3], 500);
+    ASSERT_NE(scene->painter, nullptr);
+    EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
+    EXPECT_NE(scene->tetMesh->faceBatch, nullptr);
+    EXPECT_EQ(scene->frameFbo->width(), 1000);
+    EXPECT_EQ(scene->painter->sceneFbo->height(), 500);
+    EXPECT_EQ(scene->rayPicker->width, 1000);
+    EXPECT_EQ(scene->intersectionPicker->height, 500);
+    EXPECT_EQ(scene->zoom, 0.75);
+    EXPECT_EQ(scene->jitterX[2].size(), 64u);
+
+    const OGLShaderPainter* painter = scene->painter.get();
+    const OGLFrameBuffer* frame = scene->frameFbo.get();
+    scene->initGL();
+    scene->makeCurrent();
+    EXPECT_EQ(scene->painter.get(), painter);
+    EXPECT_EQ(scene->frameFbo.get(), frame);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (const std::string& line : console.lines())
+        EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+}
+
+TEST_F(SceneTest, DestructionReleasesTheGLObjectsInTheScenesOwnContext)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    const GLuint texture = scene->frameColorTex->getId();
+    const GLuint layer = scene->painter->layerColorTex[0]->getId();
+    ASSERT_TRUE(glIsTexture(texture));
+    // Another canvas's context is current when the scene goes.
+    GLTestContext other(16, 16);
+    other.makeCurrent();
+    scene.reset();
+    context->makeCurrent();
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(glIsTexture(layer));
+}
+
+TEST_F(SceneTest, TheSceneDrawsItsMeshThroughItsPainter)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    scene->painter->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    glEnable(GL_DEPTH_TEST);
+    scene->painter->drawTetCells(scene->tetMesh.get());
+    // The window is 64 × 64 inside the 1000 × 500 viewport; the mesh, of radius 1 at zoom 0.75,
+    // covers the viewport's middle third, whose lower-left corner is in the window.
+    scene->resize(64, 64);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene->painter->drawTetCells(scene->tetMesh.get());
+    const auto pixels = context->readPixels();
+    EXPECT_NE(pixelAt(pixels, 64, 32, 32), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(pixels, 64, 1, 1), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SceneTest, ProjectionBoundsFollowTheViewportAndTheZoom)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    const struct {
+        int width, height;
+        bool perspective;
+        double zoom;
+        Frustum expected;
+        double painterFar;
+    } cases[] = {
+        {1000, 500, false, 0.75, {-1.95, 1.95, -0.975, 0.975, -100, 100}, 8.0},
+        {500, 1000, true, 1.0, {-0.05, 0.05, -0.1, 0.1, 1, 1000}, 100000.0},
+        {500, 500, false, 1.0, {-1.3, 1.3, -1.3, 1.3, -100, 100}, 8.0},
+        // An aspect below 1e-4 counts as 1e-4.
+        {1, 100000, false, 1.0, {-1.3, 1.3, -13000, 13000, -100, 100}, 8.0},
+    };
+    for (const auto& c : cases) {
+        scene->viewportWidth = c.width;
+        scene->viewportHeight = c.height;
+        scene->perspective = c.perspective;
+        scene->zoom = c.zoom;
+        scene->setProjection();
+        const Frustum f = currentProjection(c.perspective);
+        const double tolerance = 1e-5 * std::fabs(c.expected.top);
+        EXPECT_NEAR(f.left, c.expected.left, tolerance) << c.width << "x" << c.height;
+        EXPECT_NEAR(f.right, c.expected.right, tolerance);
+        EXPECT_NEAR(f.bottom, c.expected.bottom, tolerance);
+        EXPECT_NEAR(f.top, c.expected.top, tolerance);
+        EXPECT_NEAR(f.near, c.expected.near, 1e-6 * std::fabs(c.expected.far));
+        EXPECT_NEAR(f.far, c.expected.far, 1e-6 * std::fabs(c.expected.far));
+        EXPECT_EQ(scene->painter->nearPlane, 0.1);
+        EXPECT_EQ(scene->painter->farPlane, c.painterFar);
+    }
+}
+
+TEST_F(SceneTest, ResizeTakesTheClientAreaAndIgnoresAnEmptyOne)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    scene->resize(300, 200);
+    EXPECT_EQ(scene->viewportWidth, 300);
+    EXPECT_EQ(scene->windowHeight, 200);
+    EXPECT_EQ(scene->viewportOffsetX, 0);
+    EXPECT_EQ(scene->viewportOffsetY, 0);
+    EXPECT_EQ(scene->rayPicker->width, 300);
+    EXPECT_EQ(scene->frameColorTex->height(), 200);
+    EXPECT_EQ(scene->painter->layerFbo[2]->width(), 300);
+
+    for (const auto& size : {std::pair{300, 0}, std::pair{0, 200}, std::pair{-5, 10}}) {
+        scene->resize(size.first, size.second);
+        EXPECT_EQ(scene->viewportWidth, 300);
+        EXPECT_EQ(scene->viewportHeight, 200);
+        double m[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, m);
+        for (double v : m)
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(SceneTest, ResetViewRestoresTheDefaultView)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    scene->perspective = 1;
+    scene->zoom = 3.0;
+    scene->translation = QuonMath::Vector3(1, 2, 3);
+    scene->rotation[1] = 0.5f;
+    scene->elementTransform[4] = 0.5f;
+    scene->showAxes = scene->useStereographicProjection = true;
+    scene->viewMode = 4;
+    scene->designDimension = 2;
+    scene->interactionMode = 2;
+    scene->light1.enabled = false;
+    scene->resetView();
+    EXPECT_EQ(scene->perspective, 0);
+    EXPECT_EQ(scene->zoom, 0.75);
+    EXPECT_EQ(scene->painter->zoom, 0.75);
+    EXPECT_DOUBLE_EQ(scene->elementSize, 0.15 * 0.75);
+    EXPECT_EQ(scene->translation.z, -3.0);
+    EXPECT_EQ(scene->translation.x, 0.0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(scene->rotation[i], i % 5 == 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(scene->elementTransform[i], i % 5 == 0 ? 1.0f : 0.0f);
+    }
+    EXPECT_FALSE(scene->showAxes);
+    EXPECT_FALSE(scene->useStereographicProjection);
+    EXPECT_TRUE(scene->light1.enabled);
+    EXPECT_EQ(scene->viewMode, 2);
+    EXPECT_EQ(scene->designDimension, 3);
+    EXPECT_EQ(scene->interactionMode, 0);
+    double modelView[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    EXPECT_EQ(modelView[14], -3.0);
+}
+
+TEST_F(SceneTest, LightsReadBackFromGL)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    auto light = [](GLenum l, GLenum what) {
+        std::array<float, 4> v{};
+        glGetLightfv(l, what, v.data());
+        return v;
+    };
+    using V = std::array<float, 4>;
+    EXPECT_EQ(light(GL_LIGHT1, GL_DIFFUSE), (V{0.85f, 0.85f, 0.85f, 1}));
+    EXPECT_EQ(light(GL_LIGHT1, GL_AMBIENT), (V{0.08f, 0.08f, 0.08f, 1}));
+    EXPECT_EQ(light(GL_LIGHT1, GL_SPECULAR), (V{0, 0, 0, 1}));
+    // Loaded under the identity: the eye-space position is the record's.
+    EXPECT_EQ(light(GL_LIGHT1, GL_POSITION), (V{1.5f, 1.5f, 1.5f, 1}));
+    EXPECT_EQ(light(GL_LIGHT0, GL_DIFFUSE), (V{0, 0, 0, 1}));
+    float shininess = 0, specular[4] = {};
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    EXPECT_EQ(shininess, 70.0f);
+    EXPECT_EQ(specular[0], 1.0f);
+
+    // Off: colours black, the record kept; on again: colours and a new position are sent.
+    scene->light1.enabled = false;
+    scene->applyLights();
+    EXPECT_EQ(light(GL_LIGHT1, GL_DIFFUSE), (V{0, 0, 0, 1}));
+    EXPECT_EQ(scene->light1.diffuse[0], 0.85f);
+    scene->light1.enabled = true;
+    scene->light1.position[0] = -2.0f;
+    scene->applyLights();
+    EXPECT_EQ(light(GL_LIGHT1, GL_DIFFUSE), (V{0.85f, 0.85f, 0.85f, 1}));
+    EXPECT_EQ(light(GL_LIGHT1, GL_POSITION), (V{-2.0f, 1.5f, 1.5f, 1}));
+    scene->light0.enabled = true;
+    scene->applyLights();
+    EXPECT_EQ(light(GL_LIGHT0, GL_DIFFUSE), (V{0.25f, 0.25f, 0.25f, 1}));
+    EXPECT_EQ(light(GL_LIGHT0, GL_POSITION), (V{0, 0, 3, 1}));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
+}
+
+TEST_F(SceneTest, JitterSamplesStayInTheirGridCells)
+{
+    scene->initJitterTables();
+    EXPECT_EQ(scene->jitterScale, 0.004);
+    const int sampleCounts[Scene::jitterTableCount] = {4, 16, 64};
+    for (int table = 0; table < Scene::jitterTableCount; ++table) {
+        const int samples = scene->jitterX[table].size();
+        const int n = std::lround(std::sqrt(samples));
+        ASSERT_EQ(samples, sampleCounts[table]);
+        for (int k = 0; k < samples; ++k) {
+            const double x = scene->jitterX[table][k], y = scene->jitterY[table][k];
+            EXPECT_GE(x, double(k / n) / n - 0.5);
+            EXPECT_LE(x, double(k / n + 1) / n - 0.5);
+            EXPECT_GE(y, double(k % n) / n - 0.5);
+            EXPECT_LE(y, double(k % n + 1) / n - 0.5);
+        }
+    }
+}
+
+TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    TetMesh* mesh = scene->tetMesh.get();
+    const auto defaults = scene->field->linCoeffs;
+    scene->field->linCoeffs[0] = 42.0;
+    scene->surfaceField->symmetryOrder = 4;
+    ASSERT_TRUE(scene->setTetMesh(mesh));
+    EXPECT_EQ(scene->tetMesh.get(), mesh);
+    EXPECT_EQ(scene->field->mesh, mesh);
+    EXPECT_EQ(scene->field->linCoeffs, defaults);
+    EXPECT_EQ(scene->surfaceField->symmetryOrder, BoundSurfTensorField::lineSymmetry);
+    EXPECT_EQ(scene->field->boundSurfField, scene->surfaceField.get());
+    EXPECT_EQ(scene->surfaceField->tensorField, scene->field.get());
+    EXPECT_EQ(scene->rayPicker->mesh, mesh->boundarySurface);
+    EXPECT_EQ(scene->intersectionPicker->mesh, &scene->field->tetSurface);
+    EXPECT_EQ(scene->rayPicker->width, scene->viewportWidth);
+    EXPECT_EQ(scene->painter->surfaceMesh, mesh->boundarySurface);
+    EXPECT_NE(mesh->faceBatch, nullptr);
+}
+
+// A closed cube and the same cube without its top, as OFF files.
+std::string cubeOff(bool open)
+{
+    std::string faces = "3 0 2 1\n3 0 3 2\n3 4 5 6\n3 4 6 7\n3 0 1 5\n3 0 5 4\n"
+                        "3 1 2 6\n3 1 6 5\n3 2 3 7\n3 2 7 6\n";
+    const std::string top = "3 3 0 4\n3 3 4 7\n";
+    return "OFF\n8 " + std::to_string(open ? 10 : 12) +
+           " 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n" + faces + (open ? "" : top);
+}
+
+TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    TempFolder folder;
+    TetMesh* mesh = scene->tetMesh.get();
+    TensorField3D* field = scene->field.get();
+    const struct {
+        std::string what;
+        std::function<bool()> load;
+    } cases[] = {
+        {"an unreadable tetrahedral mesh", [&] { return scene->loadTetMesh("missing.tetobj"); }},
+        {"an open surface", [&] { return scene->loadSurfaceMesh(folder.write("open.off", cubeOff(true)).c_str()); }},
+        {"a missing surface", [&] { return scene->loadSurfaceMesh("missing.off"); }},
+    };
+    for (const auto& c : cases) {
+        ConsoleCapture console;
+        EXPECT_FALSE(c.load()) << c.what;
+        EXPECT_TRUE(console.contains("ERROR [quonError]: cannot install the mesh")) << c.what << console.text();
+        EXPECT_EQ(scene->tetMesh.get(), mesh) << c.what;
+        EXPECT_EQ(scene->field.get(), field) << c.what;
+    }
+    EXPECT_TRUE(scene->loadSurfaceMesh(folder.write("closed.off", cubeOff(false)).c_str()));
+    EXPECT_NE(scene->tetMesh->tets.size(), mesh == scene->tetMesh.get() ? 0u : mesh->tets.size());
+    EXPECT_EQ(scene->field->mesh, scene->tetMesh.get());
+    EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
+    EXPECT_TRUE(scene->tetMesh->isRoot);
+}
+
+TEST(SceneSphere, AMissingSphereFileIsReportedAndLeavesNoSphere)
+{
+    TempFolder folder;
+    WorkingDirectory inside(folder.path("."));
+    SceneTestCanvas canvas(nullptr, 100, 100);
+    ConsoleCapture console;
+    Scene scene(&canvas, 100, 100, 100, 100);
+    EXPECT_EQ(scene.sphereMesh, nullptr);
+    EXPECT_TRUE(console.contains("cannot open the sphere mesh \"../data/common_models/sphere_V65538.ply\""));
+    scene.colorSphereVertices();
+}
+
+} // namespace
