@@ -4,6 +4,7 @@
 // of two quadratic forms (QZ) and the classification of degenerate directions.
 
 #include "math/Matrix33.h"
+#include "math/Polynomial.h"
 #include "math/VectorN.h"
 #include "math/Vector3.h"
 
@@ -27,6 +28,9 @@ QuonMath::Matrix33 linearFieldAt(const std::array<double, 20>& coeffs, const Quo
 // The five components at each of four corners (one per column): gradient · corner + constant.
 Eigen::Matrix<double, 5, 4> evalLinearFieldAtTetVertices(const Eigen::Matrix<double, 5, 4>& coefficients,
                                                          const Eigen::Matrix<double, 3, 4>& corners);
+
+// N = |T|² and D = det T of the linear field as polynomials in x (variable 0), y and z.
+void linearFieldInvariants(const std::array<double, 20>& coeffs, QuonMath::Polynomial& N, QuonMath::Polynomial& D);
 
 // True when the Gram determinant of the three five-component vectors exceeds 1e-13. A vector
 // without entries or with more than five counts as zero.

@@ -325,3 +325,18 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
         previous = worst;
     }
 }
+
+TEST_F(LinearFieldAnalysis, IntersectionCurvesFollowTheMeshSwitches)
+{
+    field->linCoeffs = tableField;
+    analyze();
+    for (const auto& segments : field->sphereIntersectionSegments)
+        EXPECT_TRUE(segments.empty());
+    for (bool* on : {&mesh->showIntersectionTet, &mesh->showInfinityIntersection}) {
+        *on = true;
+        analyze();
+        EXPECT_FALSE(field->sphereIntersectionSegments[4].empty());
+        *on = false;
+        field->sphereIntersectionSegments[4].clear();
+    }
+}

@@ -230,6 +230,23 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
     EXPECT_NEAR(T.m00, (1.0 + 3.0) / 2, 1e-14);
 }
 
+TEST(LinearFieldInvariants, NormAndDeterminantPolynomialsAtRandomPoints)
+{
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    std::array<double, 20> c;
+    randomCoefficients(c, rng);
+    QuonMath::Polynomial N, D;
+    linearFieldInvariants(c, N, D);
+    for (int k = 0; k < 20; ++k) {
+        const Vector3 p(u(rng), u(rng), u(rng));
+        const Matrix33 T = linearFieldAt(c, p);
+        const std::vector<double> x = {p.x, p.y, p.z};
+        EXPECT_NEAR(N.evaluate(x), squaredNorm(T), 1e-12 * (1 + squaredNorm(T)));
+        EXPECT_NEAR(D.evaluate(x), T.determinant(), 1e-12 * (1 + std::abs(T.determinant())));
+    }
+}
+
 TEST_F(LinearField, InvariantPolynomialsAreTheCrossProductOfTheInvariantGradients)
 {
     std::mt19937 rng(11);
