@@ -75,8 +75,8 @@ void BM_AnalyzeSpatialGradientCone(benchmark::State& state)
     }
     const auto& c = d.field->linCoeffs;
     for (auto _ : state)
-        d.field->analyzeSpatialGradient(linearFieldColumnTensor(c, 3), linearFieldColumnTensor(c, 0),
-                                        linearFieldColumnTensor(c, 1), linearFieldColumnTensor(c, 2));
+        d.field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0),
+                                        basisTensor(c, 1), basisTensor(c, 2));
     state.counters["directions"] = d.field->degenDirections.size();
 }
 BENCHMARK(BM_AnalyzeSpatialGradientCone)->Unit(benchmark::kMillisecond);
@@ -116,7 +116,7 @@ void BM_InvariantCrossPlainLoop(benchmark::State& state)
         return;
     }
     const auto& c = d.field->linCoeffs;
-    const Matrix33 G[3] = {linearFieldColumnTensor(c, 0), linearFieldColumnTensor(c, 1), linearFieldColumnTensor(c, 2)};
+    const Matrix33 G[3] = {basisTensor(c, 0), basisTensor(c, 1), basisTensor(c, 2)};
     const std::vector<Vector3>& points = samples();
     const auto frobenius = [](const Matrix33& a, const Matrix33& b) {
         return a.m00 * b.m00 + a.m01 * b.m01 + a.m02 * b.m02 + a.m10 * b.m10 + a.m11 * b.m11 + a.m12 * b.m12 +

@@ -130,7 +130,7 @@ void linearFieldInvariants(const std::array<double, 20>& c, QuonMath::Polynomial
         m01 * m02 * m12 * 2.0 - m00 * m12 * m12;
 }
 
-Matrix33 linearFieldColumnTensor(const std::array<double, 20>& c, int column)
+Matrix33 basisTensor(const std::array<double, 20>& c, int column)
 {
     const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
                  b12 = c[16 + column];

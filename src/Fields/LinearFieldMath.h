@@ -20,8 +20,8 @@ struct SphereSegment {
     QuonMath::Vector3 end;
 };
 
-// The traceless tensor of coefficient column k (0 TX, 1 TY, 2 TZ, 3 T0).
-QuonMath::Matrix33 linearFieldColumnTensor(const std::array<double, 20>& coeffs, int column);
+// The traceless tensor stored in one coefficient column of linCoeffs (0 x, 1 y, 2 z, 3 constant).
+QuonMath::Matrix33 basisTensor(const std::array<double, 20>& coeffs, int column);
 // The linear field at p, its constant term scaled by constantScale.
 QuonMath::Matrix33 linearFieldAt(const std::array<double, 20>& coeffs, const QuonMath::Vector3& p,
                                  double constantScale = 1.0);

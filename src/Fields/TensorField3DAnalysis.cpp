@@ -234,7 +234,7 @@ void TensorField3D::computeSphereIntersectionCurves()
             M[k] = curve < 4 ? linearFieldAt(linCoeffs, Vector3(tetCornerPoints(0, k + (k >= curve)),
                                                                 tetCornerPoints(1, k + (k >= curve)),
                                                                 tetCornerPoints(2, k + (k >= curve))))
-                             : linearFieldColumnTensor(linCoeffs, k);
+                             : basisTensor(linCoeffs, k);
         for (size_t i = 0; i < directions.size(); ++i) {
             const Vector3 &d = directions[i], a = M[0] * d, b = M[1] * d, c = M[2] * d;
             s[i] = Vector3::dot(a, Vector3::cross(b, c));

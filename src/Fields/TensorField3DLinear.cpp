@@ -83,8 +83,8 @@ double TensorField3D::directionalGradient(double x, double y, double z) const
 {
     Vector3 d(x, y, z);
     d.normalize();
-    const Matrix33 G = linearFieldColumnTensor(linCoeffs, 0) * d.x + linearFieldColumnTensor(linCoeffs, 1) * d.y +
-                       linearFieldColumnTensor(linCoeffs, 2) * d.z;
+    const Matrix33 G = basisTensor(linCoeffs, 0) * d.x + basisTensor(linCoeffs, 1) * d.y +
+                       basisTensor(linCoeffs, 2) * d.z;
     return Vector3::dot(d, G * d);
 }
 

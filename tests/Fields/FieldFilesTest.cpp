@@ -109,7 +109,7 @@ TEST_F(FieldFiles, TetFieldRoundTripSetsTheCoefficientsThenAnalysesOnce)
     EXPECT_EQ(reports, 1);
     // The analysis describes the loaded field: tBarPrime is orthogonal to its basis tensors.
     for (int k = 0; k < 4; ++k) {
-        const Matrix33 B = linearFieldColumnTensor(field->linCoeffs, k);
+        const Matrix33 B = basisTensor(field->linCoeffs, k);
         double dot = 0.0;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)

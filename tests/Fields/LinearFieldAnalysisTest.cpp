@@ -88,9 +88,9 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     field->tzScale = 0.5;
     analyze();
     ASSERT_EQ(report.size(), 4u);
-    const Matrix33 T0 = linearFieldColumnTensor(field->linCoeffs, 3);
-    const Matrix33 basis[4] = {linearFieldColumnTensor(field->linCoeffs, 0), linearFieldColumnTensor(field->linCoeffs, 1),
-                               linearFieldColumnTensor(field->linCoeffs, 2), T0};
+    const Matrix33 T0 = basisTensor(field->linCoeffs, 3);
+    const Matrix33 basis[4] = {basisTensor(field->linCoeffs, 0), basisTensor(field->linCoeffs, 1),
+                               basisTensor(field->linCoeffs, 2), T0};
     // tBarPrime: unit, det ≥ 0, Frobenius-orthogonal to the four basis tensors.
     EXPECT_NEAR(field->tBarPrimeNorm, field->tBarPrime.frobeniusNorm(), 1e-15);
     EXPECT_GE(field->tBarPrimeDet, 0.0);
@@ -311,7 +311,7 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
                 M[k] = curve < 4 ? linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, corner),
                                                                           field->tetCornerPoints(1, corner),
                                                                           field->tetCornerPoints(2, corner)))
-                                 : linearFieldColumnTensor(field->linCoeffs, k);
+                                 : basisTensor(field->linCoeffs, k);
             }
             for (const SphereSegment& s : field->sphereIntersectionSegments[curve])
                 for (const Vector3& x : {s.start, s.end}) {
@@ -320,8 +320,9 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
                 }
         }
         // Each level halves the edges: the interpolation error falls about fourfold.
-        if (levels > 2)
+        if (levels > 2) {
             EXPECT_LT(worst, previous / 3.0) << levels;
+        }
         previous = worst;
     }
 }

@@ -193,8 +193,8 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
     randomCoefficients(field->linCoeffs, rng);
     for (const TetVert* v : mesh->vertices)
         field->vertexTensors[v] = linearFieldAt(field->linCoeffs, v->position);
-    const Matrix33 G[3] = {linearFieldColumnTensor(field->linCoeffs, 0), linearFieldColumnTensor(field->linCoeffs, 1),
-                           linearFieldColumnTensor(field->linCoeffs, 2)};
+    const Matrix33 G[3] = {basisTensor(field->linCoeffs, 0), basisTensor(field->linCoeffs, 1),
+                           basisTensor(field->linCoeffs, 2)};
     for (const Tet* tet : {mesh->tets[0], mesh->tets[mesh->tets.size() / 2]}) {
         const Vector3 p = (tet->vertices[0]->position + tet->vertices[1]->position + tet->vertices[2]->position +
                            tet->vertices[3]->position) * 0.25;
