@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector2;
@@ -340,4 +341,33 @@ TEST_F(LinearFieldAnalysis, IntersectionCurvesFollowTheMeshSwitches)
         *on = false;
         field->sphereIntersectionSegments[4].clear();
     }
+}
+
+TEST_F(LinearFieldAnalysis, BifurcationModeOfALinearTBarPrimeIsZeroNotNaN)
+{
+    // T0, TX, TY, TZ span everything Frobenius-orthogonal to a linear tensor (diag(2, −1, −1) turned
+    // about the z axis), so tBarPrime is that tensor normalised: mode 1, which rounding may carry
+    // past 1, where √(1 − mode²) would be NaN.
+    int beyondOne = 0;
+    for (double angle : {0.0, 0.1, 0.2, 0.3, 0.5, 0.7, 1.1, 1.3, 1.7, 2.3}) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        const Matrix33 R(c, -s, 0, s, c, 0, 0, 0, 1);
+        const Matrix33 basis[4] = {Matrix33(0, 1, 0, 1, 0, 0, 0, 0, 0), Matrix33(0, 0, 1, 0, 0, 0, 1, 0, 0),
+                                   Matrix33(0, 0, 0, 0, 0, 1, 0, 1, 0), Matrix33(0, 0, 0, 0, 1, 0, 0, 0, -1)};
+        for (int k = 0; k < 4; ++k) {
+            const Matrix33 B = R * basis[k] * R.transpose();
+            const double entries[5] = {B.m00, B.m01, B.m02, B.m11, B.m12};
+            for (int i = 0; i < 5; ++i)
+                field->linCoeffs[4 * i + k] = entries[i];
+        }
+        analyze();
+        EXPECT_NEAR(std::abs(field->tBarPrimeMode), 1.0, 1e-12);
+        beyondOne += std::abs(field->tBarPrimeMode) > 1.0;
+        ASSERT_FALSE(report.empty());
+        const double printed = std::strtod(report[0].c_str() + std::strlen("The bifurcation mode:"), nullptr);
+        EXPECT_TRUE(std::isfinite(printed)) << report[0];
+        EXPECT_LT(printed, 1e-7) << report[0];
+    }
+    // The fixture reaches the case the clamp is for (on this platform two of the ten turns do).
+    EXPECT_GT(beyondOne, 0);
 }
