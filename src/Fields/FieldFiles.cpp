@@ -71,12 +71,20 @@ bool readTetField(const char* path, TensorField3D& field)
     return true;
 }
 
+// A vertex's index in the root mesh: its own in a root mesh (or a mesh without parent indices),
+// else the stored parent index.
+int rootIndexOf(const TetMesh& mesh, const TetVert* v)
+{
+    const bool hasParents = !mesh.isRoot && mesh.parentIndices.size() == mesh.vertices.size();
+    return hasParents ? mesh.parentIndices[v] : v->index;
+}
+
 // The mesh vertex of each root-mesh index the field's mesh holds.
 std::unordered_map<int, TetVert*> verticesByRootIndex(const TetMesh& mesh)
 {
     std::unordered_map<int, TetVert*> byIndex;
     for (TetVert* v : mesh.vertices)
-        byIndex.emplace(mesh.isRoot ? v->index : mesh.parentIndices[v], v);
+        byIndex.emplace(rootIndexOf(mesh, v), v);
     return byIndex;
 }
 
@@ -216,7 +224,7 @@ bool writeVertConstFile(const char* path, const TensorField3D& field)
         if (!field.fixedFlags[v])
             continue;
         const Matrix33& T = field.vertexTensors[v];
-        record.constraints.push_back({mesh.isRoot ? v->index : mesh.parentIndices[v], {T.m00, T.m01, T.m02, T.m11, T.m12}});
+        record.constraints.push_back({rootIndexOf(mesh, v), {T.m00, T.m01, T.m02, T.m11, T.m12}});
     }
     return writeVertConstArrays(path, record);
 }

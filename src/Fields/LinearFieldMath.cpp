@@ -99,9 +99,38 @@ void appendConicLineIntersections(const Eigen::Matrix3d& A, const Eigen::Vector3
         directions[count++] = Vector3(x(0), x(1), x(2));
 }
 
+constexpr int polynomialVariables = 3;
+
+// c + cx·x + cy·y + cz·z, terms added constant first.
+QuonMath::Polynomial linearPolynomial(double c, double cx, double cy, double cz)
+{
+    QuonMath::Polynomial p;
+    p.terms.emplace_back(c, polynomialVariables);
+    const double linear[3] = {cx, cy, cz};
+    for (int k = 0; k < 3; ++k) {
+        QuonMath::Monomial m(linear[k], polynomialVariables);
+        m.exponents[k] = 1;
+        p.terms.push_back(m);
+    }
+    p.simplify();
+    return p;
+}
+
 } // namespace
 
-Matrix33 linearFieldColumnTensor(const std::array<double, 20>& c, int column)
+void linearFieldInvariants(const std::array<double, 20>& c, QuonMath::Polynomial& N, QuonMath::Polynomial& D)
+{
+    QuonMath::Polynomial M[5];
+    for (int i = 0; i < 5; ++i)
+        M[i] = linearPolynomial(c[4 * i + 3], c[4 * i], c[4 * i + 1], c[4 * i + 2]);
+    const QuonMath::Polynomial &m00 = M[0], &m01 = M[1], &m02 = M[2], &m11 = M[3], &m12 = M[4];
+    // |T|² and det T of the traceless T with M22 = −(M00 + M11).
+    N = (m00 * m00 + m01 * m01 + m02 * m02 + m11 * m11 + m12 * m12 + m00 * m11) * 2.0;
+    D = m00 * m01 * m01 - m00 * m00 * m11 + m01 * m01 * m11 - m02 * m02 * m11 - m00 * m11 * m11 +
+        m01 * m02 * m12 * 2.0 - m00 * m12 * m12;
+}
+
+Matrix33 basisTensor(const std::array<double, 20>& c, int column)
 {
     const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
                  b12 = c[16 + column];

@@ -381,9 +381,6 @@ private:
     std::vector<double> vertexNorms;
 };
 
-// The traceless tensor stored in one coefficient column of linCoeffs (0 x, 1 y, 2 z, 3 constant).
-QuonMath::Matrix33 basisTensor(const std::array<double, 20>& c, int column);
-
 // 3·√6·det / norm³, exactly 0 for a norm at or below 1e-13: in [−1, 1] for traceless tensors.
 double tensorMode(double determinant, double norm);
 

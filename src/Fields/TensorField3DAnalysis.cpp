@@ -25,6 +25,18 @@ namespace {
 
 using CoefficientMatrix = Eigen::Matrix<double, 5, 4>;
 
+// The least-squares solution X of A·X = I5: the rows of the columns beyond A's numerical rank are
+// zero (so A = 0 gives X = 0), which the QR's own solve does not give for an exactly zero A.
+Eigen::Matrix<double, 4, 5> leastSquaresInverse(const Eigen::ColPivHouseholderQR<CoefficientMatrix>& qr)
+{
+    const int rank = static_cast<int>(qr.rank());
+    const Eigen::Matrix<double, 5, 5> Qt = Eigen::Matrix<double, 5, 5>(qr.householderQ()).transpose();
+    Eigen::Matrix<double, 4, 5> Y = Eigen::Matrix<double, 4, 5>::Zero();
+    Y.topRows(rank) =
+        qr.matrixR().topLeftCorner(rank, rank).triangularView<Eigen::Upper>().solve(Qt.topRows(rank));
+    return qr.colsPermutation() * Y;
+}
+
 Matrix33 dualTensor(const Eigen::Matrix<double, 5, 1>& q)
 {
     return QuonMath::tracelessTensorFrom5(q(0), q(1), q(2), q(3), q(4));
@@ -120,7 +132,7 @@ void TensorField3D::analyzeLinearField()
     // The characteristic tensors.
     const CoefficientMatrix A = getCoefficientMatrix();
     const Eigen::ColPivHouseholderQR<CoefficientMatrix> qr(A);
-    const Eigen::Matrix<double, 4, 5> X = qr.solve(Eigen::Matrix<double, 5, 5>::Identity());
+    const Eigen::Matrix<double, 4, 5> X = leastSquaresInverse(qr);
     for (int i = 0; i < 5; ++i)
         t0Prime[i] = X(3, i);
     t0PrimeTensor = QuonMath::tracelessTensorFrom5(t0Prime[0], t0Prime[1], t0Prime[2], t0Prime[3], t0Prime[4]);
@@ -222,7 +234,7 @@ void TensorField3D::computeSphereIntersectionCurves()
             M[k] = curve < 4 ? linearFieldAt(linCoeffs, Vector3(tetCornerPoints(0, k + (k >= curve)),
                                                                 tetCornerPoints(1, k + (k >= curve)),
                                                                 tetCornerPoints(2, k + (k >= curve))))
-                             : linearFieldColumnTensor(linCoeffs, k);
+                             : basisTensor(linCoeffs, k);
         for (size_t i = 0; i < directions.size(); ++i) {
             const Vector3 &d = directions[i], a = M[0] * d, b = M[1] * d, c = M[2] * d;
             s[i] = Vector3::dot(a, Vector3::cross(b, c));

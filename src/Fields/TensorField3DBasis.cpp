@@ -56,13 +56,6 @@ void rebuildFromInvariants(TensorField3D& field, int j)
 
 } // namespace
 
-Matrix33 basisTensor(const std::array<double, 20>& c, int column)
-{
-    const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
-                 b12 = c[16 + column];
-    return {b00, b01, b02, b01, b11, b12, b02, b12, -(b00 + b11)};
-}
-
 double tensorMode(double determinant, double norm)
 {
     return norm > zeroNorm ? 3.0 * std::sqrt(6.0) * determinant / (norm * norm * norm) : 0.0;
@@ -88,7 +81,7 @@ void setModeSliderFromTensor(ModeSlider* slider, const Matrix33& T)
 void TensorField3D::computeBasisModes()
 {
     for (int j = 0; j < 4; ++j) {
-        const Matrix33 B = linearFieldColumnTensor(linCoeffs, columnOf(j));
+        const Matrix33 B = basisTensor(linCoeffs, columnOf(j));
         basisNorms[j] = B.frobeniusNorm();
         basisDets[j] = B.determinant();
         basisModes[j] = tensorMode(basisDets[j], basisNorms[j]);
@@ -100,7 +93,7 @@ void TensorField3D::updateBasisEigenFrames()
     for (int j = 0; j < 4; ++j) {
         Vector3 e[3];
         auto& l = basisEigenvalues[j];
-        linearFieldColumnTensor(linCoeffs, columnOf(j)).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+        basisTensor(linCoeffs, columnOf(j)).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
         basisFrames[j] = columnsOf(e[0], e[1], e[2]);
     }
     const Vector3 glyphPositions[4] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
@@ -108,7 +101,7 @@ void TensorField3D::updateBasisEigenFrames()
         basisElements[k].position = glyphPositions[k];
     // Sliders TX, TY, TZ first, then T0.
     for (int j : {1, 2, 3, 0})
-        setModeSliderFromTensor(modeSliders[j].get(), linearFieldColumnTensor(linCoeffs, columnOf(j)));
+        setModeSliderFromTensor(modeSliders[j].get(), basisTensor(linCoeffs, columnOf(j)));
 }
 
 void TensorField3D::updateBasisTensorInfo()
@@ -118,7 +111,7 @@ void TensorField3D::updateBasisTensorInfo()
         const int column = columnOf(j);
         Vector3 e[3];
         auto& l = basisEigenvalues[j];
-        linearFieldColumnTensor(linCoeffs, column).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+        basisTensor(linCoeffs, column).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
         basisFrames[j] = columnsOf(e[0], e[1], e[2]);
         Matrix33 F = basisFrames[j];
         if (F.determinant() < 0)
@@ -183,5 +176,5 @@ void TensorField3D::rotateBasisTensor(int which, const Matrix33& R)
     if (which < 0 || which > 3)
         return;
     const int column = columnOf(which);
-    storeBasisTensor(linCoeffs, column, R.transpose() * linearFieldColumnTensor(linCoeffs, column) * R);
+    storeBasisTensor(linCoeffs, column, R.transpose() * basisTensor(linCoeffs, column) * R);
 }

@@ -11,7 +11,6 @@
 
 using QuonMath::Matrix22;
 using QuonMath::Matrix33;
-using QuonMath::Monomial;
 using QuonMath::Polynomial;
 using QuonMath::Vector3;
 
@@ -24,23 +23,6 @@ constexpr std::array<double, 20> defaultLinearCoefficients = {
     1.0, 0.0,  0.0,  0.3, //
     -1.0, 2.0, -1.0, 0.0, //
     0.5, 1.0,  0.0,  0.0};
-
-constexpr int polynomialVariables = 3;
-
-// c + cx·x + cy·y + cz·z.
-Polynomial linearPolynomial(double c, double cx, double cy, double cz)
-{
-    Polynomial p;
-    p.terms.emplace_back(c, polynomialVariables);
-    const double linear[3] = {cx, cy, cz};
-    for (int k = 0; k < 3; ++k) {
-        Monomial m(linear[k], polynomialVariables);
-        m.exponents[k] = 1;
-        p.terms.push_back(m);
-    }
-    p.simplify();
-    return p;
-}
 
 Matrix33 tracelessFromComponents(const double m[5])
 {
@@ -101,20 +83,15 @@ double TensorField3D::directionalGradient(double x, double y, double z) const
 {
     Vector3 d(x, y, z);
     d.normalize();
-    const Matrix33 G = linearFieldColumnTensor(linCoeffs, 0) * d.x + linearFieldColumnTensor(linCoeffs, 1) * d.y +
-                       linearFieldColumnTensor(linCoeffs, 2) * d.z;
+    const Matrix33 G = basisTensor(linCoeffs, 0) * d.x + basisTensor(linCoeffs, 1) * d.y +
+                       basisTensor(linCoeffs, 2) * d.z;
     return Vector3::dot(d, G * d);
 }
 
 void TensorField3D::buildInvariantPolynomials()
 {
-    Polynomial M[5];
-    for (int i = 0; i < 5; ++i)
-        M[i] = linearPolynomial(linCoeffs[4 * i + 3], linCoeffs[4 * i], linCoeffs[4 * i + 1], linCoeffs[4 * i + 2]);
-    const Polynomial &m00 = M[0], &m01 = M[1], &m02 = M[2], &m11 = M[3], &m12 = M[4];
-    const Polynomial N = (m00 * m00 + m01 * m01 + m02 * m02 + m11 * m11 + m12 * m12 + m00 * m11) * 2.0;
-    const Polynomial D = m00 * m01 * m01 - m00 * m00 * m11 + m01 * m01 * m11 - m02 * m02 * m11 - m00 * m11 * m11 +
-                         m01 * m02 * m12 * 2.0 - m00 * m12 * m12;
+    Polynomial N, D;
+    linearFieldInvariants(linCoeffs, N, D);
     Polynomial dN[3], dD[3];
     for (int k = 0; k < 3; ++k) {
         dN[k] = N.derivative(k);

@@ -72,11 +72,21 @@ Polynomial Polynomial::derivative(int32_t k) const
 
 double Polynomial::evaluate(const std::vector<double>& x) const
 {
+    // Exponents are small whole numbers: repeated products instead of the general pow.
+    const auto power = [](double base, int32_t exponent) {
+        if (exponent < 0)
+            return std::pow(base, exponent);
+        double result = 1.0;
+        for (; exponent > 0; exponent >>= 1, base *= base)
+            if (exponent & 1)
+                result *= base;
+        return result;
+    };
     double sum = 0.0;
     for (const Monomial& term : terms) {
         double value = term.coefficient;
         for (size_t j = 0; j < term.exponents.size(); ++j)
-            value *= std::pow(x[j], term.exponents[j]);
+            value *= power(x[j], term.exponents[j]);
         sum += value;
     }
     return sum;

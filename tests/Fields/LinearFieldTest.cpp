@@ -2,7 +2,9 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
 #include "support/TempFolder.h"
+#include "support/ThreadCount.h"
 
+#include <cstring>
 #include <random>
 
 using QuonMath::Matrix33;
@@ -109,16 +111,140 @@ TEST_F(LinearField, TestFieldAtAPointAndTracelessEverywhere)
     EXPECT_NEAR(field->vertexInfo.values[0].norm, T.frobeniusNorm(), 1e-12);
 }
 
-TEST_F(LinearField, RefreshWithEverySwitchOffRebuildsNothing)
+TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
 {
-    field->extractDetIsoSurface();
-    const size_t triangles = field->isoSurface->triangles.size();
-    field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
-    field->refreshVisualizations();
-    EXPECT_EQ(field->isoSurface->triangles.size(), triangles) << "no surface rebuilt with every switch off";
-    field->showMatchingTetsNeutralSurface = true;
-    field->refreshVisualizations();
-    EXPECT_TRUE(field->isoSurface->triangles.empty()) << "rebuilt from the zero tensors";
+    // Each switch with whether it rebuilds the shared determinant/mode surface. The other steps
+    // (neutral surfaces, tet-mesh mode surface, same-frame and gamma-r points, A-patch) come with
+    // the surface extractions and select nothing here yet.
+    struct Case {
+        bool TensorField3D::*selector;
+        bool rebuildsIsoSurface;
+    };
+    const Case cases[] = {{nullptr, false},
+                          {&TensorField3D::showMatchingTetsNeutralSurface, true},
+                          {&TensorField3D::showModeSurfaceMarchingTets, true},
+                          {&TensorField3D::showClippingNeutralSurface, false},
+                          {&TensorField3D::showNeutralSurfaceQuads, false},
+                          {&TensorField3D::showModeSurfaceTetMesh, false},
+                          {&TensorField3D::showSameFrameVerts, false},
+                          {&TensorField3D::showGammaRZeroPoints, false},
+                          {&TensorField3D::showAPatch, false}};
+    // diag(x + 0.3, 1, −x − 1.3): the determinant changes sign at x = −0.3, between grid planes.
+    field->linCoeffs = {};
+    field->linCoeffs[0] = 1.0;
+    field->linCoeffs[3] = 0.3;
+    field->linCoeffs[15] = 1.0;
+    ConsoleCapture quiet;
+    for (const Case& c : cases) {
+        field->analyzeLinearField();
+        field->extractDetIsoSurface();
+        ASSERT_FALSE(field->isoSurface->triangles.empty());
+        // Zero tensors: a rebuilt surface is empty.
+        field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
+        if (c.selector)
+            (*field).*(c.selector) = true;
+        field->refreshVisualizations();
+        EXPECT_EQ(field->isoSurface->triangles.empty(), c.rebuildsIsoSurface);
+        if (c.selector)
+            (*field).*(c.selector) = false;
+    }
+}
+
+TEST_F(LinearField, PanelTextDefaultsAndUnparsableText)
+{
+    const PanelTextValues defaults;
+    EXPECT_EQ(defaults.sameFrameFirst(), 0.0);
+    EXPECT_EQ(defaults.sameFrameSecond(), 0.0);
+    EXPECT_EQ(defaults.neutralSphereText(), "4");
+    struct Case {
+        const char* text;
+        double value;
+    };
+    for (const Case& c : {Case{"2.5", 2.5}, Case{" -3 ", -3.0}, Case{"abc", 0.0}, Case{"1.5x", 0.0}, Case{"", 0.0},
+                          Case{"inf", 0.0}, Case{"1e3", 1000.0}})
+        EXPECT_EQ(PanelTextValues::parseDouble(c.text), c.value) << c.text;
+    field->panelText.sameFrameFirstText = [] { return std::string("7.9"); };
+    EXPECT_EQ(field->panelText.sameFrameFirst(), 7.9);
+}
+
+TEST_F(LinearField, VertexPassesGiveTheSameTensorsOnOneThreadAsOnAll)
+{
+    makeField(12);
+    std::mt19937 rng(7);
+    randomCoefficients(field->linCoeffs, rng);
+    field->tScale = 1.5;
+    std::vector<Matrix33> one[2], all[2];
+    for (int run = 0; run < 2; ++run) {
+        const ThreadCount threads(run == 0 ? 1 : std::max(omp_get_num_procs(), 4));
+        std::vector<Matrix33>* out = run == 0 ? one : all;
+        ConsoleCapture quiet;
+        field->analyzeLinearField();
+        out[0] = field->vertexTensors.values;
+        field->setTestField(3.0);
+        out[1] = field->vertexTensors.values;
+    }
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(std::memcmp(one[k].data(), all[k].data(), one[k].size() * sizeof(Matrix33)), 0) << k;
+}
+
+TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivatives)
+{
+    std::mt19937 rng(13);
+    randomCoefficients(field->linCoeffs, rng);
+    for (const TetVert* v : mesh->vertices)
+        field->vertexTensors[v] = linearFieldAt(field->linCoeffs, v->position);
+    const Matrix33 G[3] = {basisTensor(field->linCoeffs, 0), basisTensor(field->linCoeffs, 1),
+                           basisTensor(field->linCoeffs, 2)};
+    for (const Tet* tet : {mesh->tets[0], mesh->tets[mesh->tets.size() / 2]}) {
+        const Vector3 p = (tet->vertices[0]->position + tet->vertices[1]->position + tet->vertices[2]->position +
+                           tet->vertices[3]->position) * 0.25;
+        Vector3 u(0.3, -0.4, 0.5);
+        u.normalize();
+        Vector3 v = Vector3::cross(u, Vector3(0, 0, 1));
+        v.normalize();
+        QuonMath::Matrix22 T, dU, dV;
+        field->computeFaceTensorFrames(tet, T, dU, dV, p, u, v);
+        // The block of M in the basis (u, v), made traceless.
+        const auto block = [&](const Matrix33& M) {
+            const double uu = Vector3::dot(u, M * u), uv = Vector3::dot(u, M * v), vv = Vector3::dot(v, M * v);
+            return QuonMath::Matrix22((uu - vv) / 2, uv, uv, (vv - uu) / 2);
+        };
+        const QuonMath::Matrix22 expected[3] = {block(linearFieldAt(field->linCoeffs, p)),
+                                                block(G[0] * u.x + G[1] * u.y + G[2] * u.z),
+                                                block(G[0] * v.x + G[1] * v.y + G[2] * v.z)};
+        const QuonMath::Matrix22* got[3] = {&T, &dU, &dV};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got[k]->m00 + got[k]->m11, 0.0, 1e-14);
+            EXPECT_NEAR(got[k]->m00, expected[k].m00, 1e-12) << k;
+            EXPECT_NEAR(got[k]->m01, expected[k].m01, 1e-12) << k;
+            EXPECT_NEAR(got[k]->m10, expected[k].m10, 1e-12) << k;
+        }
+    }
+    // Equal vertex tensors: no derivatives.
+    field->vertexTensors.values.assign(field->vertexTensors.size(), Matrix33(1, 2, 0, 2, -3, 1, 0, 1, 2));
+    QuonMath::Matrix22 T, dU, dV;
+    field->computeFaceTensorFrames(mesh->tets[0], T, dU, dV, Vector3(0.1, 0.1, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0));
+    for (const QuonMath::Matrix22* d : {&dU, &dV})
+        EXPECT_NEAR(std::abs(d->m00) + std::abs(d->m01) + std::abs(d->m10) + std::abs(d->m11), 0.0, 1e-13);
+    EXPECT_NEAR(T.m00 + T.m11, 0.0, 1e-15);
+    EXPECT_NEAR(T.m00, (1.0 + 3.0) / 2, 1e-14);
+}
+
+TEST(LinearFieldInvariants, NormAndDeterminantPolynomialsAtRandomPoints)
+{
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    std::array<double, 20> c;
+    randomCoefficients(c, rng);
+    QuonMath::Polynomial N, D;
+    linearFieldInvariants(c, N, D);
+    for (int k = 0; k < 20; ++k) {
+        const Vector3 p(u(rng), u(rng), u(rng));
+        const Matrix33 T = linearFieldAt(c, p);
+        const std::vector<double> x = {p.x, p.y, p.z};
+        EXPECT_NEAR(N.evaluate(x), squaredNorm(T), 1e-12 * (1 + squaredNorm(T)));
+        EXPECT_NEAR(D.evaluate(x), T.determinant(), 1e-12 * (1 + std::abs(T.determinant())));
+    }
 }
 
 TEST_F(LinearField, InvariantPolynomialsAreTheCrossProductOfTheInvariantGradients)
