@@ -219,7 +219,9 @@ Vector2 BoundSurfTensorField::traceRegionDirection(const Vertex* v) const
         for (const double w : l)
             if (!withinSlack(w))
                 return {};
-        lastSegment = point - entry;
+        // A step that ends where it started (through a vertex) has no direction of its own.
+        if ((point - entry).length() > 0.0)
+            lastSegment = point - entry;
         k = next;
     }
     const Corner* n = k->next;
