@@ -30,11 +30,6 @@ constexpr double agreement = 0.5;
 constexpr double edgeSlack = 1e-13;
 constexpr int maxCrossings = 100;
 
-Vector2 rotated(const Vector2& d, double angle)
-{
-    return boundsurf::complexProduct(d, boundsurf::unitComplex(angle));
-}
-
 // Parameters (along the ray, along the edge a→b) where the line p + s·d meets the line a + t·(b − a);
 // false when they are parallel.
 bool intersectLines(const Vector2& p, const Vector2& d, const Vector2& a, const Vector2& b, double& s, double& t)
@@ -84,7 +79,7 @@ int BoundSurfTensorField::updateRegionElem(BoundSurfTensorRegionElem* e)
             // Carried from the triangle frame into q's frame along both wedge edges, summed.
             regionDirection[q] =
                 regionDirection[q] +
-                (rotated(d, -cornerStartOffset[c]) + rotated(d, -cornerEndOffset[c])) * weights[k];
+                (boundsurf::rotated(d, -cornerStartOffset[c]) + boundsurf::rotated(d, -cornerEndOffset[c])) * weights[k];
         }
     }
     fm.march(marchFraction * e->width);
@@ -127,7 +122,7 @@ int BoundSurfTensorField::updateRegionElem(BoundSurfTensorRegionElem* e)
                 if (!inCoverage(j))
                     continue;
                 // Directions are plain vectors: half the doubled-angle coupling.
-                const Vector2 t = rotated(regionDirection[j], 0.5 * coupleNeighbors(v, j).rotation);
+                const Vector2 t = boundsurf::rotated(regionDirection[j], 0.5 * coupleNeighbors(v, j).rotation);
                 if (boundsurf::dot(t, copy[i]) > agreement)
                     ++agree;
                 m = m + t * smoothingBlend;
@@ -227,11 +222,11 @@ Vector2 BoundSurfTensorField::traceRegionDirection(const Vertex* v) const
     const Corner* n = k->next;
     const Corner* p = k->prev;
     const double f = (point - p->localPos).length() / (n->localPos - p->localPos).length();
-    const Vector2 q = rotated(regionDirection[n->vertex], cornerStartOffset[n]) * f +
-                      rotated(regionDirection[p->vertex], cornerEndOffset[p]) * (1.0 - f);
+    const Vector2 q = boundsurf::rotated(regionDirection[n->vertex], cornerStartOffset[n]) * f +
+                      boundsurf::rotated(regionDirection[p->vertex], cornerEndOffset[p]) * (1.0 - f);
     const Vector2 turned =
-        rotated(q, QuonMath::angleDifference(boundsurf::angleOf(firstSegment), boundsurf::angleOf(lastSegment)));
-    return rotated(turned, -cornerStartOffset[s]) + rotated(turned, -cornerEndOffset[s]);
+        boundsurf::rotated(q, QuonMath::angleDifference(boundsurf::angleOf(firstSegment), boundsurf::angleOf(lastSegment)));
+    return boundsurf::rotated(turned, -cornerStartOffset[s]) + boundsurf::rotated(turned, -cornerEndOffset[s]);
 }
 
 int BoundSurfTensorField::applyRegionElems(TensorField3D* field3D)

@@ -6,6 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 
 #include "Fields/BoundSurfValueMath.h"
+#include "Fields/SingularityEdit.h"
 #include "ShapeObjects/TangentCoupling.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
@@ -26,185 +27,20 @@ using QuonMath::VectorN;
 
 namespace {
 
-// Other singularities push the path away within this distance.
-constexpr double repulsionRadius = 0.2;
 // Region radius of a move and the largest of a cancellation.
 constexpr double regionRadius = 0.4;
 // A cancellation's region radius per unit of path length.
 constexpr double pathRadiusFactor = 1.5;
 // The sources of a move's radiating field reach this far (0.4·0.2 in double arithmetic).
-constexpr double moveSourceRadius = regionRadius * repulsionRadius;
-// The path ends at a vertex of the source triangle, where the cost is 0.
-constexpr double costReached = 1e-13;
-// Region keys are coloured blue (0) through red (this value and beyond).
+constexpr double moveSourceRadius = regionRadius * 0.2;
+// The vertices a move's region march reached are coloured over this range.
 constexpr double keyColourRange = 1.4;
-constexpr float keyHue = 240.0f;
 constexpr int referenceIterations = 5000;
 constexpr double referenceTolerance = 1e-7;
 constexpr int regionIterations = 1500;
 constexpr double regionTolerance = 1e-7;
 constexpr int quiet = 0;
 constexpr int moveAttempts = 6;
-
-Vector2 rotated(const Vector2& d, double angle)
-{
-    return boundsurf::complexProduct(d, boundsurf::unitComplex(angle));
-}
-
-// The working data of one cancellation or move; per-vertex and per-triangle arrays by index.
-struct TopologyEdit {
-    explicit TopologyEdit(const BoundSurfTensorField& f)
-        : savedValues(f.vertexValue.values), savedMeans(f.vertexMean.values),
-          repulsion(f.mesh->vertices.size(), 0.0), cost(f.mesh->vertices.size(), SurfaceFastMarching::unreached),
-          excluded(f.mesh->triangles.size(), 0), regionFlags(f.mesh->triangles.size(), 0),
-          regionVertexFlags(f.mesh->vertices.size(), 0), interiorFlags(f.mesh->vertices.size(), 0)
-    {
-    }
-
-    std::vector<Vector2> savedValues;
-    std::vector<double> savedMeans;
-    std::vector<double> repulsion;
-    std::vector<double> cost;
-    std::vector<char> excluded;
-    std::vector<char> regionFlags;
-    GPVector<Triangle> region;
-    std::vector<char> regionVertexFlags;
-    std::vector<char> interiorFlags;
-    GPVector<Vertex> regionVertices;
-    GPVector<Vertex> interiorVertices;
-    std::vector<Vector2> reference;
-    double pathLength = 0.0;
-};
-
-// The march's distance plus the repulsion where it exceeds the repulsion radius.
-double repelledCost(double distance, double repulsion)
-{
-    return distance > repulsionRadius ? distance + repulsion : distance;
-}
-
-// Other singularities (not in the given triangles) are excluded, and the vertices near them repel.
-void computeRepulsion(BoundSurfTensorField& f, TopologyEdit& edit, const Triangle* a, const Triangle* b)
-{
-    SurfaceFastMarching& fm = *f.fastMarching;
-    fm.reset();
-    for (const BoundSurfSingularity* s : f.singularities) {
-        if (s->triangle == a || s->triangle == b)
-            continue;
-        edit.excluded[s->triangle->index] = 1;
-        for (Vertex* v : s->triangle->vertices)
-            fm.addSource(v, 0.0);
-    }
-    fm.march(repulsionRadius);
-    for (const Vertex* v : fm.touchedVertices)
-        edit.repulsion[v->index] = repulsionRadius - std::min(repulsionRadius, fm.distance[v]);
-}
-
-// The cost of every vertex the march from source to target reached.
-void computeCost(BoundSurfTensorField& f, TopologyEdit& edit, const Triangle* source, const Triangle* target)
-{
-    SurfaceFastMarching& fm = *f.fastMarching;
-    fm.reset();
-    for (Vertex* v : source->vertices)
-        fm.addSource(v, 0.0);
-    for (Vertex* v : target->vertices)
-        fm.targets.add(v);
-    fm.march(SurfaceFastMarching::unreached);
-    for (const Vertex* v : fm.touchedVertices)
-        edit.cost[v->index] = repelledCost(fm.distance[v], edit.repulsion[v->index]);
-}
-
-// v becomes a path source and its free triangles join the region.
-void addPathVertex(BoundSurfTensorField& f, TopologyEdit& edit, Vertex* v)
-{
-    f.fastMarching->addSource(v, 0.0);
-    for (Triangle* t : v->triangles) {
-        if (edit.excluded[t->index] || edit.regionFlags[t->index])
-            continue;
-        edit.regionFlags[t->index] = 1;
-        edit.region.add(t);
-    }
-}
-
-// Steepest descent of the cost from the target triangle's first vertex to the source triangle.
-// Each step must lower the cost, so the walk ends within the number of reached vertices; false
-// where no neighbour is lower (a hollow of the repulsion, or a target the march never reached).
-bool descendPath(BoundSurfTensorField& f, TopologyEdit& edit, const Triangle* target)
-{
-    f.fastMarching->reset();
-    Vertex* current = target->vertices[0];
-    addPathVertex(f, edit, current);
-    while (edit.cost[current->index] >= costReached) {
-        Vertex* lowest = nullptr;
-        for (Vertex* n : current->neighbors)
-            if (!lowest || edit.cost[n->index] < edit.cost[lowest->index])
-                lowest = n;
-        if (!lowest || edit.cost[lowest->index] >= edit.cost[current->index]) {
-            consolePrintLine("Path search stuck: no lower neighbour.");
-            return false;
-        }
-        edit.pathLength += (lowest->position - current->position).length();
-        addPathVertex(f, edit, lowest);
-        current = lowest;
-    }
-    return true;
-}
-
-// The march around the path: each reached triangle's key is the largest cost of its vertices.
-void markRegionKeys(BoundSurfTensorField& f, TopologyEdit& edit, double radius)
-{
-    SurfaceFastMarching& fm = *f.fastMarching;
-    fm.march(radius);
-    for (Triangle* t : fm.touchedTriangles) {
-        double key = 0.0;
-        for (const Vertex* v : t->vertices)
-            key = std::max(key, repelledCost(fm.distance[v], edit.repulsion[v->index]));
-        t->key = key;
-        float r, g, b;
-        QuonMath::hsvToRgb(keyHue * static_cast<float>(std::clamp(1.0 - key / keyColourRange, 0.0, 1.0)), 1.0f, 1.0f,
-                           r, g, b);
-        QuonMath::setElementColor(*t, r, g, b);
-    }
-}
-
-// White surface, grey region, red interior vertices; the region's vertex lists and flags.
-void collectRegionVertices(const BoundSurfTensorField& f, TopologyEdit& edit)
-{
-    for (Triangle* t : f.mesh->triangles)
-        QuonMath::setElementColor(*t, 1.0f, 1.0f, 1.0f);
-    for (Triangle* t : edit.region)
-        QuonMath::setElementColor(*t, 0.5f, 0.5f, 0.5f);
-    for (const Triangle* t : edit.region) {
-        for (Vertex* v : t->vertices) {
-            if (edit.regionVertexFlags[v->index])
-                continue;
-            edit.regionVertexFlags[v->index] = 1;
-            edit.regionVertices.add(v);
-            const bool interior = std::all_of(v->triangles.begin(), v->triangles.end(),
-                                              [&edit](const Triangle* u) { return edit.regionFlags[u->index] != 0; });
-            if (interior) {
-                edit.interiorFlags[v->index] = 1;
-                edit.interiorVertices.add(v);
-                QuonMath::setElementColor(*v, 1.0f, 0.0f, 0.0f);
-            }
-        }
-    }
-}
-
-// The region's lines as vectors relative to the reference field seeded by seed.
-void toVectorForm(BoundSurfTensorField& f, TopologyEdit& edit, Triangle* seed, bool reflect)
-{
-    f.computeReferenceField(seed, edit.reference, &edit.regionVertices, &edit.regionVertexFlags);
-    f.toVectorField(edit.reference, edit.regionVertices);
-    if (reflect)
-        f.reflectAbout(edit.reference, edit.regionVertices);
-}
-
-void toLineForm(BoundSurfTensorField& f, TopologyEdit& edit, bool reflect)
-{
-    if (reflect)
-        f.reflectAbout(edit.reference, edit.regionVertices);
-    f.toLineField(edit.reference, edit.regionVertices);
-}
 
 // Position of each listed vertex in its mark; a vertex is listed when the mark points back to it.
 struct ListNumbering {
@@ -326,7 +162,7 @@ void BoundSurfTensorField::computeReferenceField(Triangle* seed, std::vector<Vec
             const double w = v->meanValueWeight(j) / sum;
             const double psi = unprojectedTurn(v, j);
             if (fixed[j->mark])
-                carried = carried + rotated(reference[j->index], psi) * w;
+                carried = carried + boundsurf::rotated(reference[j->index], psi) * w;
             else
                 rotationBlock(setEntry, row, 2 * j->mark, w, psi);
         }
@@ -413,7 +249,7 @@ void BoundSurfTensorField::solveRegion(const GPVector<Vertex>& unknowns, const s
                 rotationBlock(setEntry, row, 3 * j->mark, k.weight, psi);
                 matrix.setElement(row + 2, 3 * j->mark + 2, -k.weight);
             } else {
-                carried = carried + rotated(vertexValue[j], psi) * k.weight;
+                carried = carried + boundsurf::rotated(vertexValue[j], psi) * k.weight;
                 mean += k.weight * vertexMean[j];
             }
         }
@@ -452,45 +288,43 @@ void BoundSurfTensorField::cancelSingularities(BoundSurfSingularity* first, Boun
         consolePrintLine("Singularies must have opposite index for cancellation.");
         return;
     }
-    TopologyEdit edit(*this);
+    SingularityEdit edit(*this);
     const bool reflect = first->index == -1;
-    computeRepulsion(*this, edit, first->triangle, second->triangle);
-    computeCost(*this, edit, first->triangle, second->triangle);
-    bool success = descendPath(*this, edit, second->triangle);
+    edit.computeRepulsion(first->triangle, second->triangle);
+    edit.computeCost(first->triangle, second->triangle);
+    bool success = edit.descendPath(second->triangle);
     if (success) {
         const double radius = std::min(regionRadius, pathRadiusFactor * edit.pathLength);
-        markRegionKeys(*this, edit, radius);
-        growRegion(edit.region, edit.regionFlags, edit.excluded, radius);
-        collectRegionVertices(*this, edit);
+        edit.markRegionKeys(radius);
+        edit.growRegion(radius);
         consolePrintLine("Canceling...");
-        toVectorForm(*this, edit, first->triangle, reflect);
+        edit.toVectorForm(first->triangle, reflect);
         solveRegion(edit.interiorVertices, edit.interiorFlags, nullptr);
-        toLineForm(*this, edit, reflect);
+        edit.toLineForm(reflect);
         success = countSingularities(edit.region) == 0;
     }
     if (success) {
         consolePrintLine("Success!");
     } else {
         consolePrintLine("Cancelation failed.");
-        restoreValues(edit.savedValues, edit.savedMeans);
+        edit.restore();
     }
     findSingularities();
 }
 
 void BoundSurfTensorField::moveSingularity(BoundSurfSingularity* s, Triangle* target)
 {
-    TopologyEdit edit(*this);
+    SingularityEdit edit(*this);
     const bool reflect = s->index == -1;
-    computeRepulsion(*this, edit, s->triangle, s->triangle);
-    computeCost(*this, edit, s->triangle, target);
-    bool success = descendPath(*this, edit, target);
+    edit.computeRepulsion(s->triangle, s->triangle);
+    edit.computeCost(s->triangle, target);
+    bool success = edit.descendPath(target);
     if (success) {
         SurfaceFastMarching& fm = *fastMarching;
-        markRegionKeys(*this, edit, regionRadius);
+        edit.markRegionKeys(regionRadius);
         const VectorN zero(static_cast<int>(mesh->vertices.size()));
         colorVerticesByValue(zero, fm.touchedVertices, keyColourRange, mesh, 0.0);
-        growRegion(edit.region, edit.regionFlags, edit.excluded, regionRadius);
-        collectRegionVertices(*this, edit);
+        edit.growRegion(regionRadius);
 
         // A field radiating from the target's centroid.
         fm.reset();
@@ -498,7 +332,7 @@ void BoundSurfTensorField::moveSingularity(BoundSurfSingularity* s, Triangle* ta
             fm.addSource(v, (v->position - target->centroid).length());
         fm.march(moveSourceRadius);
         consolePrintLine("Moving...");
-        toVectorForm(*this, edit, target, reflect);
+        edit.toVectorForm(target, reflect);
         for (Triangle* t : fm.touchedTriangles) {
             const Vector2& g = fm.triangleGradient[t];
             const Vector3 c = (t->axisU * g.x + t->axisV * g.y).normalized();
@@ -522,7 +356,7 @@ void BoundSurfTensorField::moveSingularity(BoundSurfSingularity* s, Triangle* ta
             for (Vertex* v : fm.touchedVertices) {
                 if (!edit.interiorFlags[v->index])
                     continue;
-                const Vector2 value = boundsurf::unit(rotated(fm.vertexGradient[v], turn + P));
+                const Vector2 value = boundsurf::unit(boundsurf::rotated(fm.vertexGradient[v], turn + P));
                 setVertexValue(v, value.x, value.y);
                 fixed[v->index] = 1;
             }
@@ -530,8 +364,8 @@ void BoundSurfTensorField::moveSingularity(BoundSurfSingularity* s, Triangle* ta
                 Vertex* v = k->vertex;
                 if (!edit.interiorFlags[v->index])
                     continue;
-                const Vector2 out = boundsurf::unit(rotated(k->localPos - target->localCentroid, turn + P));
-                const Vector2 value = rotated(out, -symmetryOrder * cornerStartOffset[k]);
+                const Vector2 out = boundsurf::unit(boundsurf::rotated(k->localPos - target->localCentroid, turn + P));
+                const Vector2 value = boundsurf::rotated(out, -symmetryOrder * cornerStartOffset[k]);
                 setVertexValue(v, value.x, value.y);
                 fixed[v->index] = 1;
             }
@@ -554,13 +388,13 @@ void BoundSurfTensorField::moveSingularity(BoundSurfSingularity* s, Triangle* ta
         }
         // Without a good configuration the kept values still hold the singularity where it was.
         success = good && countSingularities(edit.region) == 1;
-        toLineForm(*this, edit, reflect);
+        edit.toLineForm(reflect);
     }
     if (success) {
         consolePrintLine("Success!");
     } else {
         consolePrintLine("Movement failed.");
-        restoreValues(edit.savedValues, edit.savedMeans);
+        edit.restore();
     }
     findSingularities();
 }
