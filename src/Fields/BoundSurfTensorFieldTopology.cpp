@@ -27,10 +27,7 @@ using QuonMath::VectorN;
 
 namespace {
 
-// Region radius of a move and the largest of a cancellation.
-constexpr double regionRadius = 0.4;
-// A cancellation's region radius per unit of path length.
-constexpr double pathRadiusFactor = 1.5;
+constexpr double regionRadius = SingularityEdit::regionRadius;
 // The sources of a move's radiating field reach this far (0.4·0.2 in double arithmetic).
 constexpr double moveSourceRadius = regionRadius * 0.2;
 // The vertices a move's region march reached are coloured over this range.
@@ -294,9 +291,10 @@ void BoundSurfTensorField::cancelSingularities(BoundSurfSingularity* first, Boun
     edit.computeCost(first->triangle, second->triangle);
     bool success = edit.descendPath(second->triangle);
     if (success) {
-        const double radius = std::min(regionRadius, pathRadiusFactor * edit.pathLength);
+        const double radius = SingularityEdit::cancelRadius(edit.pathLength);
         edit.markRegionKeys(radius);
         edit.growRegion(radius);
+        edit.colourRegion();
         consolePrintLine("Canceling...");
         edit.toVectorForm(first->triangle, reflect);
         solveRegion(edit.interiorVertices, edit.interiorFlags, nullptr);
@@ -325,6 +323,7 @@ void BoundSurfTensorField::moveSingularity(BoundSurfSingularity* s, Triangle* ta
         const VectorN zero(static_cast<int>(mesh->vertices.size()));
         colorVerticesByValue(zero, fm.touchedVertices, keyColourRange, mesh, 0.0);
         edit.growRegion(regionRadius);
+        edit.colourRegion();
 
         // A field radiating from the target's centroid.
         fm.reset();

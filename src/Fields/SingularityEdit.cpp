@@ -11,6 +11,8 @@ namespace {
 constexpr double repulsionRadius = 0.2;
 // The path ends at a vertex of the source triangle, where the cost is 0.
 constexpr double costReached = 1e-13;
+// A cancellation's region radius per unit of path length.
+constexpr double pathRadiusFactor = 1.5;
 // Region keys are coloured blue (0) through red (this value and beyond).
 constexpr double keyColourRange = 1.4;
 constexpr float keyHue = 240.0f;
@@ -22,6 +24,11 @@ double repelledCost(double distance, double repulsion)
 }
 
 } // namespace
+
+double SingularityEdit::cancelRadius(double pathLength)
+{
+    return std::min(regionRadius, pathRadiusFactor * pathLength);
+}
 
 SingularityEdit::SingularityEdit(BoundSurfTensorField& field_)
     : field(field_), savedValues(field_.vertexValue.values), savedMeans(field_.vertexMean.values),
@@ -114,12 +121,18 @@ void SingularityEdit::growRegion(double limit)
     collectRegionVertices();
 }
 
-void SingularityEdit::collectRegionVertices()
+void SingularityEdit::colourRegion() const
 {
     for (Triangle* t : field.mesh->triangles)
         QuonMath::setElementColor(*t, 1.0f, 1.0f, 1.0f);
     for (Triangle* t : region)
         QuonMath::setElementColor(*t, 0.5f, 0.5f, 0.5f);
+    for (Vertex* v : interiorVertices)
+        QuonMath::setElementColor(*v, 1.0f, 0.0f, 0.0f);
+}
+
+void SingularityEdit::collectRegionVertices()
+{
     for (const Triangle* t : region) {
         for (Vertex* v : t->vertices) {
             if (regionVertexFlags[v->index])
@@ -131,7 +144,6 @@ void SingularityEdit::collectRegionVertices()
             if (interior) {
                 interiorFlags[v->index] = 1;
                 interiorVertices.add(v);
-                QuonMath::setElementColor(*v, 1.0f, 0.0f, 0.0f);
             }
         }
     }

@@ -10,6 +10,11 @@
 
 class SingularityEdit {
 public:
+    // Region radius of a move, and the largest of a cancellation.
+    static constexpr double regionRadius = 0.4;
+    // A cancellation's region radius: 1.5 × its path length, at most regionRadius.
+    static double cancelRadius(double pathLength);
+
     // Saves the field's values and means.
     explicit SingularityEdit(BoundSurfTensorField& field);
 
@@ -24,8 +29,10 @@ public:
     bool descendPath(const Triangle* target);
     // Marches from the path to radius; each reached triangle's key is the largest cost of its vertices.
     void markRegionKeys(double radius);
-    // Grows the region to limit, colours it and collects its vertices and interior vertices.
+    // Grows the region to limit and collects its vertices and interior vertices.
     void growRegion(double limit);
+    // The surface white, the region grey, its interior vertices red.
+    void colourRegion() const;
     // The region's lines as vectors relative to a reference field seeded by seed, and back.
     void toVectorForm(Triangle* seed, bool reflect);
     void toLineForm(bool reflect);
