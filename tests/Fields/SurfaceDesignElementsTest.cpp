@@ -200,10 +200,12 @@ TEST(SurfaceRegion, CoverageLiesWithinTheWidthAndFollowsTheStroke)
         }
         // Everything the march reached (a quarter of the width) is covered.
         for (const Vertex* v : s.mesh->vertices) {
-            if (distanceToStroke(v->position, points) < 0.8 * 0.25 * width)
+            if (distanceToStroke(v->position, points) < 0.8 * 0.25 * width) {
                 EXPECT_TRUE(covered[v->index]) << v->index;
-            if (!covered[v->index])
+            }
+            if (!covered[v->index]) {
                 EXPECT_EQ(f.vertexRegionElem[v], nullptr);
+            }
         }
     }
 }
@@ -245,6 +247,11 @@ TEST(SurfaceRegion, DeleteRemovesOnlyTheSelectedElementOfTheFieldAndResetClearsT
     f.reset();
     EXPECT_EQ(gSelectedElement, nullptr);
     EXPECT_EQ(f.regionElems.size(), 2u);
+
+    // A field that goes takes its elements with it, and the selection of one of them.
+    gSelectedElement = last;
+    s.field.reset();
+    EXPECT_EQ(gSelectedElement, nullptr);
 }
 
 // A stroke across the top face of the cube, off the lattice points, with decay, so the

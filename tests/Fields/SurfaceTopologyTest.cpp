@@ -340,3 +340,29 @@ TEST(SurfaceTopology, AcrossTriangleKeysOrderTheGrowingQueue)
     }
     EXPECT_EQ(taken, s.mesh->corners.size());
 }
+
+// Keys of triangles the last march did not reach are left from earlier work (here 0, below any
+// limit): growing must stop at the march's edge instead of flooding the surface.
+TEST(SurfaceTopology, RegionGrowsOnlyIntoTrianglesTheLastMarchReached)
+{
+    SurfaceField s = flatPatch(20, 0.1);
+    BoundSurfTensorField& f = *s.field;
+    SurfaceFastMarching& fm = *f.fastMarching;
+    for (Triangle* t : s.mesh->triangles)
+        t->key = 0.0;
+    Triangle* seed = triangleNear(*s.mesh, 1.5, 0.85);
+    fm.reset();
+    fm.addSource(seed->vertices[0], 0.0);
+    fm.march(0.25);
+    for (Triangle* t : fm.touchedTriangles)
+        t->key = std::max({fm.distance[t->vertices[0]], fm.distance[t->vertices[1]], fm.distance[t->vertices[2]]});
+    GPVector<Triangle> region;
+    std::vector<char> flags(s.mesh->triangles.size(), 0);
+    const std::vector<char> excluded(s.mesh->triangles.size(), 0);
+    region.add(seed);
+    flags[seed->index] = 1;
+    f.growRegion(region, flags, excluded, 1.0);
+    EXPECT_EQ(region.size(), fm.touchedTriangles.size());
+    for (const Triangle* t : region)
+        EXPECT_EQ(fm.triangleDone[t], 1) << t->index;
+}
