@@ -3,6 +3,7 @@
 // singularity search in triangles per second at two sizes.
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "SurfaceFieldMesh.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/MathOutput.h"
@@ -49,25 +50,6 @@ int readIterations(const char* text)
     return 0;
 }
 
-// A sphere with only what the field reads: corners, frames, tangent frames and weight sums (the
-// full build also smooths curvature line fields, which costs far more than the field itself).
-std::unique_ptr<TriMesh> sphereSurface(int frequency)
-{
-    auto mesh = trimesh_fixtures::makeGeodesicSphere(frequency);
-    mesh->build(false);
-    const int triangles = static_cast<int>(mesh->triangles.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < triangles; ++i)
-        mesh->triangles[i]->computeGeometry();
-    const int vertices = static_cast<int>(mesh->vertices.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < vertices; ++i) {
-        mesh->vertices[i]->buildTangentFrame();
-        mesh->vertices[i]->accumulateWeightSums();
-    }
-    return mesh;
-}
-
 // The line field of a fixed direction projected onto the tangent planes, turned by a smooth
 // wave so that the sphere carries a few singularities.
 Vector2 designValue(const Vertex* v)
@@ -83,7 +65,7 @@ struct SphereField {
     std::unique_ptr<TriMesh> mesh;
     std::unique_ptr<BoundSurfTensorField> field;
 
-    explicit SphereField(int frequency) : mesh(sphereSurface(frequency))
+    explicit SphereField(int frequency) : mesh(surfaceForField(trimesh_fixtures::makeGeodesicSphere(frequency)))
     {
         field = std::make_unique<BoundSurfTensorField>(mesh.get());
     }

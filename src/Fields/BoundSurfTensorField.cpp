@@ -32,8 +32,10 @@ BoundSurfTensorField::BoundSurfTensorField(TriMesh* boundarySurface) : mesh(boun
         values->init(vertices, Vector2());
     vertexMean.init(vertices, 0.0);
     vertexConstrained.init(vertices, 0);
+    vertexRegionElem.init(vertices, nullptr);
     separatrixLines.trackIndex = true;
     elements.trackIndex = true;
+    regionElems.trackIndex = true;
     computeCornerFrames();
     tracer = std::make_unique<TensorLineTracer2D>(this);
     fastMarching = std::make_unique<SurfaceFastMarching>(mesh);
@@ -45,6 +47,11 @@ BoundSurfTensorField::~BoundSurfTensorField()
     deleteSingularityList(singularities);
     deleteTensorLineList(separatrixLines);
     elements.deleteAll();
+    // The selection must not outlive the element it names.
+    for (const BoundSurfTensorRegionElem* e : regionElems)
+        if (e == gSelectedElement)
+            gSelectedElement = nullptr;
+    deleteRegionElemList(regionElems);
 }
 
 void BoundSurfTensorField::computeCornerFrames()

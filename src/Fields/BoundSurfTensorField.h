@@ -14,6 +14,7 @@
 // the mesh and the 3D field are not owned.
 
 #include "Fields/BoundSurfSingularity.h"
+#include "Fields/BoundSurfTensorRegionElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorLine2D.h"
 #include "Fields/TensorLineTracer2D.h"
@@ -159,8 +160,49 @@ public:
     // The value of c's vertex seen from c's triangle along the triangle-frame direction alpha.
     QuonMath::Vector2 vertexValueAlong(const Corner* c, double alpha) const;
 
+    // Painted region elements (BoundSurfTensorFieldRegions.cpp).
+    // Coverage and directions of e from the stroke; null does nothing. Returns 0.
+    int updateRegionElem(BoundSurfTensorRegionElem* e);
+    // Writes every region element into the 3D field's vertex tensors and constraints; returns 0
+    // after the field's updateTensorInfos.
+    int applyRegionElems(TensorField3D* field3D);
+    // Deletes gSelectedElement when it is one of regionElems (else nothing) and clears it.
+    void deleteCurrentRegionElem();
+    // Owned, index tracking on.
+    QuonMath::GPVector<BoundSurfTensorRegionElem> regionElems;
+    // The element that last covered each vertex, or null.
+    QuonMath::GPAttribute<Vertex, BoundSurfTensorRegionElem*> vertexRegionElem;
+
+    // Cancelling and moving singularities (BoundSurfTensorFieldTopology.cpp). Both end with
+    // symmetryOrder 2 and a fresh singularity search, so the records passed in are gone.
+    void cancelSingularities(BoundSurfSingularity* first, BoundSurfSingularity* second);
+    void moveSingularity(BoundSurfSingularity* s, Triangle* target);
+    // Grows the region across edges, lowest triangle key first, into triangles the last march
+    // reached with a key up to limit, never into excluded ones.
+    void growRegion(QuonMath::GPVector<Triangle>& region, std::vector<char>& regionFlags,
+                    const std::vector<char>& excluded, double limit) const;
+    // A smooth unit vector field over vertexList (all vertices when null), equal to seed's u axis
+    // at its three vertices; neighbours outside regionFlags (when given) are left out.
+    void computeReferenceField(Triangle* seed, std::vector<QuonMath::Vector2>& reference,
+                               const QuonMath::GPVector<Vertex>* vertexList, const std::vector<char>* regionFlags);
+    // Line field ↔ vector field relative to the reference (symmetryOrder 1 ↔ 2).
+    void toVectorField(const std::vector<QuonMath::Vector2>& reference, const QuonMath::GPVector<Vertex>& vertexList);
+    void toLineField(const std::vector<QuonMath::Vector2>& reference, const QuonMath::GPVector<Vertex>& vertexList);
+    // Reflects each value about its reference direction (turns index −1 into +1 and back).
+    void reflectAbout(const std::vector<QuonMath::Vector2>& reference, const QuonMath::GPVector<Vertex>& vertexList);
+    // Harmonic solve for the unknown vertices; neighbours outside regionFlags and vertices in
+    // fixedFlags (when given) keep their values.
+    void solveRegion(const QuonMath::GPVector<Vertex>& unknowns, const std::vector<char>& regionFlags,
+                     const std::vector<char>* fixedFlags);
+    // Writes saved values and means back; copies of the wrong length change nothing and report
+    // "field size mismatch.". True when written.
+    bool restoreValues(const std::vector<QuonMath::Vector2>& values, const std::vector<double>& means);
+
 private:
     void computeCornerFrames();
+    // The stroke direction at a covered vertex, traced along the field toward the stroke's
+    // sources (the field then holds the negated distance gradient, symmetryOrder 1).
+    QuonMath::Vector2 traceRegionDirection(const Vertex* v) const;
     // Values and means from a solution vector of the solves' layout.
     void writeSolution(const QuonMath::VectorN& x);
     // Midpoint M_i of the edge opposite corner i and its value z_i, the mean of the two
@@ -178,6 +220,10 @@ private:
     void testTriangle(Triangle* t, QuonMath::GPVector<BoundSurfSingularity>& out,
                       std::vector<std::string>& messages) const;
 };
+
+// The region-growing queue's order on corners: by ascending key of the triangle across the
+// corner's opposite edge; corners without an opposite corner come last.
+int compareAcrossTriangleKey(const void* a, const void* b);
 
 // The same as field->setVertexValue(v, x, y), with the vertex last.
 void setBoundSurfVertexValue(BoundSurfTensorField* field, double x, double y, Vertex* v);

@@ -26,6 +26,12 @@ inline QuonMath::Vector2 complexProduct(const QuonMath::Vector2& a, const QuonMa
     return {a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x};
 }
 
+// d turned by angle.
+inline QuonMath::Vector2 rotated(const QuonMath::Vector2& d, double angle)
+{
+    return complexProduct(d, unitComplex(angle));
+}
+
 // atan2 of the vector (of its unit vector, the same): 0 for the zero vector.
 inline double angleOf(const QuonMath::Vector2& d)
 {

@@ -1,3 +1,4 @@
 #include "Fields/SelectedElement.h"
 
 BoundSurfTensorRegionElem* gSelectedElement = nullptr;
+QuonMath::Vector3 lastStrokePoint;

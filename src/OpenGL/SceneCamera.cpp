@@ -97,8 +97,10 @@ void Scene::applyElementSize()
 {
     if (!surfaceField)
         return;
-    for (TensorElem2D* element : surfaceField->elements)
+    for (TensorElem2D* element : surfaceField->elements) {
         element->size = elementSize;
+        element->updateGeometry();
+    }
 }
 
 void Scene::rotateIntersectionTet(int x, int y)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace surface_field_fixtures {
 
@@ -64,5 +65,39 @@ inline Triangle* triangleNear(const TriMesh& mesh, double x, double y)
     }
     return best;
 }
+
+// Everything a value write changes: values, means and the derived direction and corner data.
+struct FieldSnapshot {
+    explicit FieldSnapshot(const BoundSurfTensorField& f)
+        : values(f.vertexValue.values), means(f.vertexMean.values), directions(f.vertexDirection.values),
+          perps(f.vertexPerpDirection.values), startValues(f.cornerStartValue.values),
+          endValues(f.cornerEndValue.values), startAngles(f.cornerStartAngle.values), endAngles(f.cornerEndAngle.values)
+    {
+    }
+    // Exactly equal, entry by entry.
+    bool operator==(const FieldSnapshot& o) const
+    {
+        auto same = [](const std::vector<QuonMath::Vector2>& a, const std::vector<QuonMath::Vector2>& b) {
+            if (a.size() != b.size())
+                return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (a[i].x != b[i].x || a[i].y != b[i].y)
+                    return false;
+            return true;
+        };
+        return same(values, o.values) && means == o.means && same(directions, o.directions) &&
+               same(perps, o.perps) && same(startValues, o.startValues) && same(endValues, o.endValues) &&
+               startAngles == o.startAngles && endAngles == o.endAngles;
+    }
+
+    std::vector<QuonMath::Vector2> values;
+    std::vector<double> means;
+    std::vector<QuonMath::Vector2> directions;
+    std::vector<QuonMath::Vector2> perps;
+    std::vector<QuonMath::Vector2> startValues;
+    std::vector<QuonMath::Vector2> endValues;
+    std::vector<double> startAngles;
+    std::vector<double> endAngles;
+};
 
 } // namespace surface_field_fixtures

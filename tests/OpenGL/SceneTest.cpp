@@ -231,11 +231,18 @@ TEST_F(SceneTest, ResetViewRestoresTheDefaultView)
     scene->designDimension = 2;
     scene->interactionMode = 2;
     scene->light1.enabled = false;
+    Triangle* t = scene->surfaceField->mesh->triangles[0];
+    scene->surfaceField->elements.add(
+        new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 1.0));
     scene->resetView();
     EXPECT_EQ(scene->perspective, 0);
     EXPECT_EQ(scene->zoom, 0.75);
     EXPECT_EQ(scene->painter->zoom, 0.75);
     EXPECT_DOUBLE_EQ(scene->elementSize, 0.15 * 0.75);
+    // The surface elements take the size, and their handles follow it.
+    const TensorElem2D* e = scene->surfaceField->elements[0];
+    EXPECT_EQ(e->size, scene->elementSize);
+    EXPECT_DOUBLE_EQ(e->handleSize, 0.2 * scene->elementSize);
     EXPECT_EQ(scene->translation.z, -3.0);
     EXPECT_EQ(scene->translation.x, 0.0);
     for (int i = 0; i < 16; ++i) {
