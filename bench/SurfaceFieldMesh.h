@@ -4,21 +4,17 @@
 // fields, which costs far more than the field itself at these sizes).
 
 #include "ShapeObjects/TriMesh.h"
+#include "math/ParallelPass.h"
 
 #include <memory>
 
 inline std::unique_ptr<TriMesh> surfaceForField(std::unique_ptr<TriMesh> mesh)
 {
     mesh->build(false);
-    const int triangles = static_cast<int>(mesh->triangles.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < triangles; ++i)
-        mesh->triangles[i]->computeGeometry();
-    const int vertices = static_cast<int>(mesh->vertices.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < vertices; ++i) {
+    QuonMath::parallelFor(mesh->triangles.size(), [&](int i) { mesh->triangles[i]->computeGeometry(); });
+    QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
         mesh->vertices[i]->buildTangentFrame();
         mesh->vertices[i]->accumulateWeightSums();
-    }
+    });
     return mesh;
 }
