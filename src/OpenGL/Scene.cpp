@@ -4,6 +4,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
@@ -24,7 +25,16 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
       windowHeight(windowHeight), canvas(canvas)
 {
     loadTetMesh(defaultTetMeshPath);
+    // The mesh is installed once: the surface field keeps the directions read here.
+    if (surfaceField)
+        readRosyFile(defaultSurfaceFieldPath, *surfaceField);
     loadSphereMesh();
+    if (field) {
+        field->showMatchingTetsNeutralSurface = false;
+        field->showClippingNeutralSurface = false;
+        field->showNeutralSurfaceQuads = false;
+        field->loadDefaultLinearField();
+    }
     pickRecord = std::make_unique<PickRecord>();
 }
 

@@ -1,12 +1,15 @@
 #include "SceneTestCanvas.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Vertex.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
@@ -47,7 +50,12 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
 {
     SceneTestCanvas canvas(nullptr, 1000, 500);
     {
+        ConsoleCapture console;
         Scene scene(&canvas, 500, 500, 1000, 500);
+        for (const std::string& line : console.lines()) {
+            EXPECT_EQ(line.find("mismatch"), std::string::npos) << line;
+            EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+        }
         ASSERT_NE(scene.tetMesh, nullptr);
         ASSERT_NE(scene.field, nullptr);
         ASSERT_NE(scene.surfaceField, nullptr);
@@ -66,6 +74,22 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(scene.frameFbo, nullptr);
         EXPECT_FALSE(scene.glInitialized);
         EXPECT_EQ(canvas.contextRequests, 0);
+
+        // The surface field holds the default surface field's directions and singularities.
+        BoundSurfTensorField read(scene.boundarySurface);
+        ASSERT_TRUE(readRosyFile(defaultSurfaceFieldPath, read));
+        int nonZero = 0;
+        for (const Vertex* v : scene.boundarySurface->vertices) {
+            EXPECT_EQ(scene.surfaceField->vertexValue[v].x, read.vertexValue[v].x);
+            EXPECT_EQ(scene.surfaceField->vertexValue[v].y, read.vertexValue[v].y);
+            nonZero += scene.surfaceField->vertexValue[v].x != 0.0 || scene.surfaceField->vertexValue[v].y != 0.0;
+        }
+        EXPECT_EQ(nonZero, static_cast<int>(scene.boundarySurface->vertices.size()));
+        EXPECT_EQ(scene.surfaceField->singularities.size(), read.singularities.size());
+        // And the field the default linear field.
+        auto expected = TensorField3D::create(nullptr, scene.tetMesh.get());
+        ASSERT_TRUE(readLinearFieldFile(defaultLinearFieldPath, *expected));
+        EXPECT_EQ(scene.field->linCoeffs, expected->linCoeffs);
         // A GL entry point without a context does nothing.
         scene.setModelView(true);
         EXPECT_FALSE(scene.glInitialized);
@@ -321,7 +345,7 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
 {
     ASSERT_TRUE(scene->makeCurrent());
     TetMesh* mesh = scene->tetMesh.get();
-    const auto defaults = scene->field->linCoeffs;
+    const auto defaults = TensorField3D::create(nullptr, mesh)->linCoeffs;
     scene->field->linCoeffs[0] = 42.0;
     scene->surfaceField->symmetryOrder = 4;
     ASSERT_TRUE(scene->setTetMesh(mesh));
