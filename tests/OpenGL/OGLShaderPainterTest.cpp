@@ -1,6 +1,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
@@ -84,6 +85,16 @@ TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsR
     }
     EXPECT_TRUE(recordedRawTexts().empty()) << recordedRawTexts().front();
     EXPECT_EQ(painter.shaderManager->programCount(), 18);
+    // Settings the scenes read before they first set them.
+    EXPECT_EQ(painter.zoom, 1.0);
+    EXPECT_EQ(painter.nearPlane, 0.1);
+    EXPECT_EQ(painter.farPlane, 8.0);
+    EXPECT_TRUE(painter.coloredLicNoise && painter.ssaoEnabled && painter.showOrigin);
+    EXPECT_FALSE(painter.showWireframe || painter.showIntersectionTetTrans || painter.peelUnitBall);
+    EXPECT_EQ(painter.ssaoDisplayType, 2);
+    EXPECT_EQ(painter.backgroundColor, (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(painter.solidTexture, nullptr);
+    EXPECT_EQ(painter.tetMesh, nullptr);
     for (const ProgramUniforms& entry : programTable()) {
         OGLShaderProgram* program = painter.*entry.program;
         ASSERT_NE(program, nullptr);
@@ -308,6 +319,28 @@ TEST_F(PainterTest, OpaqueTetCellsClearTheTargetWhileTransparentOnesKeepItAndWri
             EXPECT_LT(depth, 1.0f);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PainterTest, TetColourModeKeepsTheCurrentColourForFacesOfHiddenTetrahedra)
+{
+    OGLShaderPainter painter;
+    auto mesh = smallCube();
+    for (Tet* t : mesh->tets) {
+        t->color[0] = 1.0;
+        t->color[1] = t->color[2] = 0.0;
+    }
+    painter.meshColorMode = 3;
+    for (const bool visible : {true, false}) {
+        for (Tet* t : mesh->tets)
+            t->visible = visible;
+        glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+        painter.drawTetCells(mesh.get());
+        const Pixel p = pixelAt(context->readPixels(), 64, 32, 32);
+        // Visible tetrahedra give their red; hidden ones leave the green that was current.
+        EXPECT_EQ(p[0] > 0, visible) << visible;
+        EXPECT_EQ(p[1] > 0, !visible) << visible;
+        EXPECT_EQ(p[2], 0);
+    }
 }
 
 TEST_F(PainterTest, TranslucentTrianglesBlendHalfYellowOverTheTarget)
