@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -400,16 +401,31 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
     EXPECT_TRUE(scene->tetMesh->isRoot);
 }
 
-TEST(SceneSphere, AMissingSphereFileIsReportedAndLeavesNoSphere)
+TEST(SceneSphere, AnUnreadableSphereFileIsReportedAndLeavesNoSphere)
 {
-    TempFolder folder;
-    WorkingDirectory inside(folder.path("."));
-    SceneTestCanvas canvas(nullptr, 100, 100);
-    ConsoleCapture console;
-    Scene scene(&canvas, 100, 100, 100, 100);
-    EXPECT_EQ(scene.sphereMesh, nullptr);
-    EXPECT_TRUE(console.contains("cannot open the sphere mesh \"../data/common_models/sphere_V65538.ply\""));
-    scene.colorSphereVertices();
+    const struct {
+        const char* what;
+        const char* content; // null: no file
+        const char* line;
+    } cases[] = {
+        {"missing", nullptr, "cannot open the sphere mesh \"../data/common_models/sphere_V65538.ply\""},
+        {"malformed", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n",
+         "cannot read the sphere mesh \"../data/common_models/sphere_V65538.ply\": "},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        std::filesystem::create_directories(folder.path("src"));
+        std::filesystem::create_directories(folder.path("data/common_models"));
+        if (c.content)
+            folder.write("data/common_models/sphere_V65538.ply", c.content);
+        WorkingDirectory inside(folder.path("src"));
+        SceneTestCanvas canvas(nullptr, 100, 100);
+        ConsoleCapture console;
+        Scene scene(&canvas, 100, 100, 100, 100);
+        EXPECT_EQ(scene.sphereMesh, nullptr) << c.what;
+        EXPECT_TRUE(console.contains(c.line)) << c.what << "\n" << console.text();
+        scene.colorSphereVertices();
+    }
 }
 
 } // namespace
