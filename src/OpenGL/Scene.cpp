@@ -123,6 +123,8 @@ void Scene::setViewportSize(int width, int height)
     // A zero-sized window would give an infinite aspect and empty targets.
     if (width <= 0 || height <= 0)
         return;
+    // The first GL entry point runs initGL before this size is recorded.
+    const bool gl = makeCurrent();
     viewportWidth = width;
     viewportHeight = height;
     for (RayPicker* picker : {rayPicker.get(), intersectionPicker.get()})
@@ -131,7 +133,7 @@ void Scene::setViewportSize(int width, int height)
             picker->height = height;
         }
     setProjection();
-    if (!glInitialized || !painter)
+    if (!gl)
         return;
     painter->resizeRenderTargets();
     frameFbo.reset();

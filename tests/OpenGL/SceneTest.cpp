@@ -222,8 +222,9 @@ TEST_F(SceneTest, ProjectionBoundsFollowTheViewportAndTheZoom)
 
 TEST_F(SceneTest, ResizeTakesTheClientAreaAndIgnoresAnEmptyOne)
 {
-    ASSERT_TRUE(scene->makeCurrent());
+    // The first size event sets GL up (at the 1000 × 500 client size), then takes its own size.
     scene->resize(300, 200);
+    ASSERT_TRUE(scene->glInitialized);
     EXPECT_EQ(scene->viewportWidth, 300);
     EXPECT_EQ(scene->windowHeight, 200);
     EXPECT_EQ(scene->viewportOffsetX, 0);
