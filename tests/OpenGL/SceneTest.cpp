@@ -396,7 +396,8 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
         EXPECT_EQ(scene->field.get(), field) << c.what;
     }
     EXPECT_TRUE(scene->loadSurfaceMesh(folder.write("closed.off", cubeOff(false)).c_str()));
-    EXPECT_NE(scene->tetMesh->tets.size(), mesh == scene->tetMesh.get() ? 0u : mesh->tets.size());
+    // The cube's eight corners, not the default mesh.
+    EXPECT_EQ(scene->tetMesh->vertices.size(), 8u);
     EXPECT_EQ(scene->field->mesh, scene->tetMesh.get());
     EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
     EXPECT_TRUE(scene->tetMesh->isRoot);
