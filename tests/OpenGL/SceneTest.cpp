@@ -170,14 +170,10 @@ TEST_F(SceneTest, DestructionReleasesTheGLObjectsInTheScenesOwnContext)
 
 TEST_F(SceneTest, TheSceneDrawsItsMeshThroughItsPainter)
 {
-    ASSERT_TRUE(scene->makeCurrent());
+    // The test window's size: the default mesh (radius 1 at zoom 0.75) covers its middle.
+    scene->resize(64, 64);
     scene->painter->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
     glEnable(GL_DEPTH_TEST);
-    scene->painter->drawTetCells(scene->tetMesh.get());
-    // The window is 64 × 64 inside the 1000 × 500 viewport; the mesh, of radius 1 at zoom 0.75,
-    // covers the viewport's middle third, whose lower-left corner is in the window.
-    scene->resize(64, 64);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene->painter->drawTetCells(scene->tetMesh.get());
     const auto pixels = context->readPixels();
     EXPECT_NE(pixelAt(pixels, 64, 32, 32), (Pixel{0, 0, 0, 255}));
