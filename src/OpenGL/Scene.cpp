@@ -4,6 +4,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
@@ -24,7 +25,16 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
       windowHeight(windowHeight), canvas(canvas)
 {
     loadTetMesh(defaultTetMeshPath);
+    // The mesh is installed once: the surface field keeps the directions read here.
+    if (surfaceField)
+        readRosyFile(defaultSurfaceFieldPath, *surfaceField);
     loadSphereMesh();
+    if (field) {
+        field->showMatchingTetsNeutralSurface = false;
+        field->showClippingNeutralSurface = false;
+        field->showNeutralSurfaceQuads = false;
+        field->loadDefaultLinearField();
+    }
     pickRecord = std::make_unique<PickRecord>();
 }
 
@@ -113,6 +123,8 @@ void Scene::setViewportSize(int width, int height)
     // A zero-sized window would give an infinite aspect and empty targets.
     if (width <= 0 || height <= 0)
         return;
+    // The first GL entry point runs initGL before this size is recorded.
+    const bool gl = makeCurrent();
     viewportWidth = width;
     viewportHeight = height;
     for (RayPicker* picker : {rayPicker.get(), intersectionPicker.get()})
@@ -121,7 +133,7 @@ void Scene::setViewportSize(int width, int height)
             picker->height = height;
         }
     setProjection();
-    if (!glInitialized || !painter)
+    if (!gl)
         return;
     painter->resizeRenderTargets();
     frameFbo.reset();

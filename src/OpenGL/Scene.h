@@ -35,7 +35,6 @@ class Scene {
 public:
     // Default data read at construction, relative to the working directory.
     static constexpr const char* defaultTetMeshPath = "../data/common_models/sphere_vec.tetobj";
-    static constexpr const char* defaultSurfaceFieldPath = "../data/3DTensor_data/sphere_vec_edit_fld.rosy";
     static constexpr const char* sphereMeshPath = "../data/common_models/sphere_V65538.ply";
     // Quality bound of the tetrahedralisation of an imported surface.
     static constexpr double surfaceTetQuality = 0.01;
@@ -95,6 +94,8 @@ public:
     void loadSphereMesh();
     // Cyan, magenta or white per sphere vertex by the direction discriminant of the linear part.
     void colorSphereVertices();
+    // The field's spatial-gradient analysis of the four coefficient tensors.
+    void updateLinearField();
 
     // --- Lights (SceneLights.cpp) --------------------------------------------------------------
     void initLights();

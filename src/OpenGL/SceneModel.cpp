@@ -4,6 +4,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/PlyMesh.h"
 #include "ShapeObjects/PolygonSoup.h"
@@ -100,6 +101,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
     intersectionPicker->height = viewportHeight;
     field->boundSurfField = surfaceField.get();
     surfaceField->tensorField = field.get();
+    field->analyzeLinearField();
     if (painter) {
         painter->tetMesh = mesh;
         painter->surfaceMesh = boundarySurface;
@@ -152,4 +154,13 @@ void Scene::colorSphereVertices()
         const double delta = directionDiscriminant(v->position.normalized(), TX, TY, TZ);
         v->color = delta > discriminantZero ? positiveColor : delta < -discriminantZero ? negativeColor : zeroColor;
     });
+}
+
+void Scene::updateLinearField()
+{
+    if (!field)
+        return;
+    const auto& c = field->linCoeffs;
+    field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0),
+                                  basisTensor(c, 1), basisTensor(c, 2));
 }

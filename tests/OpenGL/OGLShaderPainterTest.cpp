@@ -1,6 +1,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,16 @@ TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsR
     }
     EXPECT_TRUE(recordedRawTexts().empty()) << recordedRawTexts().front();
     EXPECT_EQ(painter.shaderManager->programCount(), 18);
+    // Settings the scenes read before they first set them.
+    EXPECT_EQ(painter.zoom, 1.0);
+    EXPECT_EQ(painter.nearPlane, 0.1);
+    EXPECT_EQ(painter.farPlane, 8.0);
+    EXPECT_TRUE(painter.coloredLicNoise && painter.ssaoEnabled && painter.showOrigin);
+    EXPECT_FALSE(painter.showWireframe || painter.showIntersectionTetTrans || painter.peelUnitBall);
+    EXPECT_EQ(painter.ssaoDisplayType, 2);
+    EXPECT_EQ(painter.backgroundColor, (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(painter.solidTexture, nullptr);
+    EXPECT_EQ(painter.tetMesh, nullptr);
     for (const ProgramUniforms& entry : programTable()) {
         OGLShaderProgram* program = painter.*entry.program;
         ASSERT_NE(program, nullptr);
@@ -308,6 +321,73 @@ TEST_F(PainterTest, OpaqueTetCellsClearTheTargetWhileTransparentOnesKeepItAndWri
             EXPECT_LT(depth, 1.0f);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PainterTest, TetColourModeKeepsTheCurrentColourForFacesOfHiddenTetrahedra)
+{
+    OGLShaderPainter painter;
+    auto mesh = smallCube();
+    for (Tet* t : mesh->tets) {
+        t->color[0] = 1.0;
+        t->color[1] = t->color[2] = 0.0;
+    }
+    painter.meshColorMode = 3;
+    for (const bool visible : {true, false}) {
+        for (Tet* t : mesh->tets)
+            t->visible = visible;
+        glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+        painter.drawTetCells(mesh.get());
+        const Pixel p = pixelAt(context->readPixels(), 64, 32, 32);
+        // Visible tetrahedra give their red; hidden ones leave the green that was current.
+        EXPECT_EQ(p[0] > 0, visible) << visible;
+        EXPECT_EQ(p[1] > 0, !visible) << visible;
+        EXPECT_EQ(p[2], 0);
+    }
+}
+
+// The window-space vertices of what draw emits inside one primitive of the given mode, through GL's
+// feedback mode (identity matrices, 64 × 64 viewport).
+std::vector<std::array<float, 2>> feedbackVertices(GLenum mode, const std::function<void()>& draw)
+{
+    std::vector<float> buffer(4096);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    glBegin(mode);
+    draw();
+    glEnd();
+    const int values = glRenderMode(GL_RENDER);
+    std::vector<std::array<float, 2>> vertices;
+    for (int i = 0; i < values;) {
+        const auto token = static_cast<GLenum>(buffer[i++]);
+        EXPECT_TRUE(token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN);
+        // Each segment comes with both ends; in a strip a segment after the first adds its second.
+        const bool sharesFirstEnd = mode == GL_LINE_STRIP && !vertices.empty();
+        for (int k = 0; k < 2; ++k, i += 2)
+            if (k == 1 || !sharesFirstEnd)
+                vertices.push_back({buffer[i], buffer[i + 1]});
+    }
+    return vertices;
+}
+
+TEST_F(PainterTest, PlaneArrowAndCircleEmitTheirVertices)
+{
+    OGLShaderPainter painter;
+    const QuonMath::Vector3 centre(0, 0, 0), x(1, 0, 0), y(0, 1, 0);
+    const auto arrow = feedbackVertices(GL_LINES, [&] { painter.drawArrowInPlane(centre, x, y, 0.0, 1.0); });
+    ASSERT_EQ(arrow.size(), 6u);
+    // Shaft from (−0.5, 0) to the tip (0.5, 0) — window x 16 to 48 — and two strokes back from the tip.
+    EXPECT_NEAR(arrow[0][0], 16.0f, 1e-3f);
+    EXPECT_NEAR(arrow[1][0], 48.0f, 1e-3f);
+    EXPECT_LT(arrow[3][0], 48.0f);
+    EXPECT_LT(arrow[5][0], 48.0f);
+    EXPECT_NEAR(arrow[3][1] - 32.0f, -(arrow[5][1] - 32.0f), 1e-3f);
+
+    const auto circle = feedbackVertices(GL_LINE_STRIP, [&] { painter.drawCircleInPlane(centre, x, y, 0.5); });
+    ASSERT_EQ(circle.size(), 21u);
+    EXPECT_NEAR(circle.front()[0], circle.back()[0], 1e-3f);
+    EXPECT_NEAR(circle.front()[1], circle.back()[1], 1e-3f);
+    for (const auto& v : circle)
+        EXPECT_NEAR(std::hypot(v[0] - 32.0f, v[1] - 32.0f), 16.0f, 1e-3f);
 }
 
 TEST_F(PainterTest, TranslucentTrianglesBlendHalfYellowOverTheTarget)

@@ -1,12 +1,15 @@
 #include "SceneTestCanvas.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Vertex.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,7 +51,12 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
 {
     SceneTestCanvas canvas(nullptr, 1000, 500);
     {
+        ConsoleCapture console;
         Scene scene(&canvas, 500, 500, 1000, 500);
+        for (const std::string& line : console.lines()) {
+            EXPECT_EQ(line.find("mismatch"), std::string::npos) << line;
+            EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+        }
         ASSERT_NE(scene.tetMesh, nullptr);
         ASSERT_NE(scene.field, nullptr);
         ASSERT_NE(scene.surfaceField, nullptr);
@@ -66,6 +75,22 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(scene.frameFbo, nullptr);
         EXPECT_FALSE(scene.glInitialized);
         EXPECT_EQ(canvas.contextRequests, 0);
+
+        // The surface field holds the default surface field's directions and singularities.
+        BoundSurfTensorField read(scene.boundarySurface);
+        ASSERT_TRUE(readRosyFile(defaultSurfaceFieldPath, read));
+        int nonZero = 0;
+        for (const Vertex* v : scene.boundarySurface->vertices) {
+            EXPECT_EQ(scene.surfaceField->vertexValue[v].x, read.vertexValue[v].x);
+            EXPECT_EQ(scene.surfaceField->vertexValue[v].y, read.vertexValue[v].y);
+            nonZero += scene.surfaceField->vertexValue[v].x != 0.0 || scene.surfaceField->vertexValue[v].y != 0.0;
+        }
+        EXPECT_EQ(nonZero, static_cast<int>(scene.boundarySurface->vertices.size()));
+        EXPECT_EQ(scene.surfaceField->singularities.size(), read.singularities.size());
+        // And the field the default linear field.
+        auto expected = TensorField3D::create(nullptr, scene.tetMesh.get());
+        ASSERT_TRUE(readLinearFieldFile(defaultLinearFieldPath, *expected));
+        EXPECT_EQ(scene.field->linCoeffs, expected->linCoeffs);
         // A GL entry point without a context does nothing.
         scene.setModelView(true);
         EXPECT_FALSE(scene.glInitialized);
@@ -145,14 +170,10 @@ TEST_F(SceneTest, DestructionReleasesTheGLObjectsInTheScenesOwnContext)
 
 TEST_F(SceneTest, TheSceneDrawsItsMeshThroughItsPainter)
 {
-    ASSERT_TRUE(scene->makeCurrent());
+    // The test window's size: the default mesh (radius 1 at zoom 0.75) covers its middle.
+    scene->resize(64, 64);
     scene->painter->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
     glEnable(GL_DEPTH_TEST);
-    scene->painter->drawTetCells(scene->tetMesh.get());
-    // The window is 64 × 64 inside the 1000 × 500 viewport; the mesh, of radius 1 at zoom 0.75,
-    // covers the viewport's middle third, whose lower-left corner is in the window.
-    scene->resize(64, 64);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene->painter->drawTetCells(scene->tetMesh.get());
     const auto pixels = context->readPixels();
     EXPECT_NE(pixelAt(pixels, 64, 32, 32), (Pixel{0, 0, 0, 255}));
@@ -197,8 +218,9 @@ TEST_F(SceneTest, ProjectionBoundsFollowTheViewportAndTheZoom)
 
 TEST_F(SceneTest, ResizeTakesTheClientAreaAndIgnoresAnEmptyOne)
 {
-    ASSERT_TRUE(scene->makeCurrent());
+    // The first size event sets GL up (at the 1000 × 500 client size), then takes its own size.
     scene->resize(300, 200);
+    ASSERT_TRUE(scene->glInitialized);
     EXPECT_EQ(scene->viewportWidth, 300);
     EXPECT_EQ(scene->windowHeight, 200);
     EXPECT_EQ(scene->viewportOffsetX, 0);
@@ -321,7 +343,7 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
 {
     ASSERT_TRUE(scene->makeCurrent());
     TetMesh* mesh = scene->tetMesh.get();
-    const auto defaults = scene->field->linCoeffs;
+    const auto defaults = TensorField3D::create(nullptr, mesh)->linCoeffs;
     scene->field->linCoeffs[0] = 42.0;
     scene->surfaceField->symmetryOrder = 4;
     ASSERT_TRUE(scene->setTetMesh(mesh));
@@ -370,22 +392,209 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
         EXPECT_EQ(scene->field.get(), field) << c.what;
     }
     EXPECT_TRUE(scene->loadSurfaceMesh(folder.write("closed.off", cubeOff(false)).c_str()));
-    EXPECT_NE(scene->tetMesh->tets.size(), mesh == scene->tetMesh.get() ? 0u : mesh->tets.size());
+    // The cube's eight corners, not the default mesh.
+    EXPECT_EQ(scene->tetMesh->vertices.size(), 8u);
     EXPECT_EQ(scene->field->mesh, scene->tetMesh.get());
     EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
     EXPECT_TRUE(scene->tetMesh->isRoot);
 }
 
-TEST(SceneSphere, AMissingSphereFileIsReportedAndLeavesNoSphere)
+TEST(SceneSphere, AnUnreadableSphereFileIsReportedAndLeavesNoSphere)
 {
-    TempFolder folder;
-    WorkingDirectory inside(folder.path("."));
-    SceneTestCanvas canvas(nullptr, 100, 100);
-    ConsoleCapture console;
-    Scene scene(&canvas, 100, 100, 100, 100);
-    EXPECT_EQ(scene.sphereMesh, nullptr);
-    EXPECT_TRUE(console.contains("cannot open the sphere mesh \"../data/common_models/sphere_V65538.ply\""));
+    const struct {
+        const char* what;
+        const char* content; // null: no file
+        const char* line;
+    } cases[] = {
+        {"missing", nullptr, "cannot open the sphere mesh \"../data/common_models/sphere_V65538.ply\""},
+        {"malformed", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n",
+         "cannot read the sphere mesh \"../data/common_models/sphere_V65538.ply\": "},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        std::filesystem::create_directories(folder.path("src"));
+        std::filesystem::create_directories(folder.path("data/common_models"));
+        if (c.content)
+            folder.write("data/common_models/sphere_V65538.ply", c.content);
+        WorkingDirectory inside(folder.path("src"));
+        SceneTestCanvas canvas(nullptr, 100, 100);
+        ConsoleCapture console;
+        Scene scene(&canvas, 100, 100, 100, 100);
+        EXPECT_EQ(scene.sphereMesh, nullptr) << c.what;
+        EXPECT_TRUE(console.contains(c.line)) << c.what << "\n" << console.text();
+        scene.colorSphereVertices();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The camera operations on a scene without a context: the state they keep.
+class SceneCamera : public ::testing::Test {
+protected:
+    SceneTestCanvas canvas{nullptr, 200, 100};
+    Scene scene{&canvas, 100, 100, 200, 100};
+};
+
+TEST_F(SceneCamera, ZoomStepsAreRelativeAndBounded)
+{
+    scene.zoom = 1.0;
+    scene.zoomView(0.0);
+    EXPECT_EQ(scene.zoom, 1.0);
+    scene.zoomView(0.2);
+    EXPECT_DOUBLE_EQ(scene.zoom, 0.9);
+    EXPECT_DOUBLE_EQ(scene.elementSize, 0.15 * 0.9);
+    scene.zoomView(-0.2);
+    EXPECT_NEAR(scene.zoom, 1.0, 1e-15);
+    // A factor of zero or less hits the lower bound.
+    scene.zoomView(2.0);
+    EXPECT_EQ(scene.zoom, 1e-6);
+    scene.zoom = 1999.0;
+    scene.zoomView(-0.2);
+    EXPECT_EQ(scene.zoom, 2000.0);
+    EXPECT_EQ(scene.elementSize, 1.0);
+    EXPECT_EQ(canvas.refreshes, 5);
+}
+
+TEST_F(SceneCamera, PanMovesByHalfAPercentOfTheZoomPerPixel)
+{
+    scene.zoom = 1.0;
+    scene.translation = QuonMath::Vector3(0, 0, -3);
+    scene.pan(20, 0);
+    EXPECT_NEAR(scene.translation.x, 0.1, 1e-8);
+    scene.zoom = 2.0;
+    scene.pan(0, 10);
+    EXPECT_NEAR(scene.translation.y, -0.1, 1e-8);
+    EXPECT_EQ(scene.translation.z, -3.0);
+}
+
+TEST_F(SceneCamera, RotationsFollowTheTrackballAndTheYAxis)
+{
+    // No motion: the rotation stays.
+    float ndc[2];
+    pointerToNdc(150, 20, 200, 100, ndc);
+    scene.lastPointerNdc[0] = ndc[0];
+    scene.lastPointerNdc[1] = ndc[1];
+    const std::vector<float> before(scene.rotation, scene.rotation + 16);
+    scene.rotateView(150, 20);
+    EXPECT_EQ(std::vector<float>(scene.rotation, scene.rotation + 16), before);
+
+    // A drag to the right turns the scene's x axis toward the eye... about the y axis.
+    pointerToNdc(100, 50, 200, 100, ndc);
+    scene.lastPointerNdc[0] = ndc[0];
+    scene.lastPointerNdc[1] = ndc[1];
+    scene.rotateView(140, 50);
+    EXPECT_NEAR(scene.rotation[5], 1.0f, 1e-6f);
+    EXPECT_LT(scene.rotation[0], 1.0f);
+    EXPECT_EQ(scene.lastPointerNdc[0], 0.4f);
+
+    // rotateY(90) from the identity: the x axis goes to +z in eye space (a turn by −90° about y).
+    std::fill(scene.rotation, scene.rotation + 16, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        scene.rotation[5 * i] = 1.0f;
+    scene.rotateY(90.0f);
+    EXPECT_NEAR(scene.rotation[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(scene.rotation[2], 1.0f, 1e-6f);
+    EXPECT_NEAR(scene.rotation[8], -1.0f, 1e-6f);
+    EXPECT_NEAR(scene.rotation[5], 1.0f, 1e-6f);
+}
+
+TEST_F(SceneCamera, IntersectionTetrahedronScalesAndMovesAboutItsCentroid)
+{
+    ASSERT_NE(scene.field, nullptr);
+    auto& corners = scene.field->tetCornerPoints;
+    const Eigen::Vector3d centroid = corners.rowwise().mean();
+    const Eigen::Matrix<double, 3, 4> original = corners;
+    scene.scaleIntersectionTet(std::log(2.0));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR((corners.col(k) - centroid - 2.0 * (original.col(k) - centroid)).norm(), 0.0, 1e-12);
+    scene.zoom = 1.0;
+    scene.translateIntersectionTet(20, 0);
+    EXPECT_NEAR(corners.rowwise().mean().x() - centroid.x(), 0.1, 1e-8);
+    // The field's surface follows its corners.
+    EXPECT_NEAR(scene.field->tetSurface.vertices[0]->position.x, corners(0, 0), 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+using QuonMath::Vector3;
+
+std::vector<Vector3> sphereColors(const Scene& scene)
+{
+    std::vector<Vector3> colors;
+    for (const PlyMeshVertex* v : scene.sphereMesh->vlist)
+        colors.push_back(v->color);
+    return colors;
+}
+
+TEST_F(SceneCamera, AntipodalSphereDirectionsShareTheirClassification)
+{
+    ASSERT_NE(scene.sphereMesh, nullptr);
     scene.colorSphereVertices();
+    // Positions rounded to find each vertex's antipode.
+    std::map<std::tuple<long, long, long>, const PlyMeshVertex*> byPosition;
+    auto key = [](const Vector3& p) {
+        return std::make_tuple(std::lround(p.x * 1e6), std::lround(p.y * 1e6), std::lround(p.z * 1e6));
+    };
+    for (const PlyMeshVertex* v : scene.sphereMesh->vlist)
+        byPosition[key(v->position)] = v;
+    int cyan = 0, magenta = 0, pairs = 0;
+    for (const PlyMeshVertex* v : scene.sphereMesh->vlist) {
+        cyan += v->color.x == 0.0;
+        magenta += v->color.y == 0.0;
+        const auto antipode = byPosition.find(key(-v->position));
+        if (antipode == byPosition.end())
+            continue;
+        ++pairs;
+        EXPECT_EQ(antipode->second->color.x, v->color.x);
+        EXPECT_EQ(antipode->second->color.y, v->color.y);
+    }
+    EXPECT_EQ(pairs, 65538);
+    // The default field classifies directions both ways.
+    EXPECT_GT(cyan, 0);
+    EXPECT_GT(magenta, 0);
+}
+
+TEST_F(SceneCamera, SphereColoursWithoutASpatialPartAreWhiteAndDoNotDependOnTheThreads)
+{
+    ASSERT_NE(scene.sphereMesh, nullptr);
+    std::vector<Vector3> one, all;
+    {
+        ThreadCount threads(1);
+        scene.colorSphereVertices();
+        one = sphereColors(scene);
+    }
+    scene.colorSphereVertices();
+    all = sphereColors(scene);
+    ASSERT_EQ(one.size(), all.size());
+    for (size_t i = 0; i < one.size(); ++i)
+        ASSERT_TRUE(one[i].x == all[i].x && one[i].y == all[i].y && one[i].z == all[i].z) << i;
+
+    // Only the constant tensor T0 (column 3) left: every direction is white.
+    for (int i = 0; i < 20; ++i)
+        if (i % 4 != 3)
+            scene.field->linCoeffs[i] = 0.0;
+    scene.colorSphereVertices();
+    for (const Vector3& c : sphereColors(scene))
+        ASSERT_TRUE(c.x == 1.0 && c.y == 1.0 && c.z == 1.0);
+}
+
+TEST(DirectionDiscriminant, AxisDirectionsTakeTheNextAxisAsAuxiliary)
+{
+    const QuonMath::Matrix33 TX{1, 0.3, 0, 0.3, -0.5, 0.2, 0, 0.2, -0.5}, TY{0, 1, 0.4, 1, 0.2, 0, 0.4, 0, -0.2},
+        TZ{-0.3, 0, 1, 0, 0.6, 0.1, 1, 0.1, -0.3};
+    // The discriminant does not depend on the frame chosen in the plane, so it is continuous:
+    // on an axis it must match the directions just beside it (the x axis as auxiliary axis of
+    // d = x would give no frame at all and 0).
+    for (const Vector3& axis : {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(-1, 0, 0)}) {
+        const double onAxis = directionDiscriminant(axis, TX, TY, TZ);
+        const double beside = directionDiscriminant((axis + Vector3(1e-7, 2e-7, -1e-7)).normalized(), TX, TY, TZ);
+        EXPECT_NE(onAxis, 0.0);
+        EXPECT_NEAR(onAxis, beside, 1e-5 * std::fabs(onAxis));
+    }
 }
 
 } // namespace
