@@ -1,4 +1,5 @@
 #include "OpenGL/Trackball.h"
+#include "math/Constants.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ void expectMatrixNear(const Matrix& a, const Matrix& b, float tolerance)
 
 TEST(Trackball, DragsGiveTheirRotations)
 {
-    const float s30 = std::sin(15.0f * 3.14159265f / 180.0f), c30 = std::cos(15.0f * 3.14159265f / 180.0f);
+    const float s30 = static_cast<float>(std::sin(15.0 * QuonMath::degreesToRadians));
+    const float c30 = static_cast<float>(std::cos(15.0 * QuonMath::degreesToRadians));
     const struct {
         float p1x, p1y, p2x, p2y;
         Quat expected;
