@@ -11,10 +11,15 @@ HyperstreamlineTracer::HyperstreamlineTracer(TensorField3D* field) : mesh(field-
 
 HyperstreamlineTracer::~HyperstreamlineTracer()
 {
-    if (worker.joinable())
-        worker.join();
+    waitForRun();
     clearStreamlines();
     releaseRunData();
+}
+
+void HyperstreamlineTracer::waitForRun()
+{
+    if (worker.joinable())
+        worker.join();
 }
 
 void HyperstreamlineTracer::clearStreamlines()

@@ -32,6 +32,8 @@ public:
     HyperstreamlineTracer(const HyperstreamlineTracer&) = delete;
     HyperstreamlineTracer& operator=(const HyperstreamlineTracer&) = delete;
 
+    // Returns once no worker runs: joins a running or finished one.
+    void waitForRun();
     // Under the write side: deletes every published line with its points.
     void clearStreamlines();
     // Frees the per-tetrahedron point lists and the search flags of a run.
