@@ -1,12 +1,12 @@
 // Hyperstreamline tracing (one whole run of the tracer's worker, from start to the last line)
-// over the program's default ball and over a ball of more than a million tetrahedra, with lines
+// over the program's default ball and over a cube of more than a million tetrahedra, with lines
 // and points per second. Beside it, the reference: the same steps again (the walk to each next
 // point and the eigenvector choice there) without seeding or separation tests, which is the
 // floor a run cannot go below.
 
-#include "BallFixture.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/TensorField3D.h"
+#include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -58,10 +58,19 @@ TracedField& defaultBall()
     return *traced;
 }
 
-TracedField& millionBall()
+// 56³ cells of six tetrahedra: 1053696 tetrahedra, about 2.9 GB once built. Made without
+// TetGen, whose working copy would add a gigabyte to the peak.
+TracedField& millionCube()
 {
-    static TracedField traced(bench_ball::ball().mesh.get());
-    return traced;
+    static std::unique_ptr<TetMesh> mesh;
+    static std::unique_ptr<TracedField> traced;
+    if (!traced) {
+        setConsoleSink([](const std::string&, bool) {});
+        mesh = cubeTetMesh(56);
+        mesh->build();
+        traced = std::make_unique<TracedField>(mesh.get());
+    }
+    return *traced;
 }
 
 struct RunCounts {
@@ -133,11 +142,11 @@ BENCHMARK_CAPTURE(BM_TraceHyperstreamlines, default_ball, defaultBall)->Unit(ben
 BENCHMARK_CAPTURE(BM_StepsWithoutSeparationReference, default_ball, defaultBall)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_TraceHyperstreamlines, million_ball, millionBall)
+BENCHMARK_CAPTURE(BM_TraceHyperstreamlines, million_cube, millionCube)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
-BENCHMARK_CAPTURE(BM_StepsWithoutSeparationReference, million_ball, millionBall)
+BENCHMARK_CAPTURE(BM_StepsWithoutSeparationReference, million_cube, millionCube)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
