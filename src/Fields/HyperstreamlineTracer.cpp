@@ -110,7 +110,12 @@ void HyperstreamlineTracer::run(const Vector3& seed, Tet* seedTet)
     angleSource.seed();
     seeds.push({seed, seedTet});
     std::vector<Hyperstreamline*> discarded;
-    while (!seeds.empty()) {
+    // New seeds come only from kept lines: while none is kept, the next tet's centroid in mesh
+    // order seeds the run, so a short first line does not leave the whole mesh empty.
+    unsigned nextStart = 0;
+    while (!seeds.empty() || (streamlines.empty() && ++nextStart < mesh->tets.size())) {
+        if (seeds.empty())
+            seeds.push({mesh->tets[nextStart]->centroid, mesh->tets[nextStart]});
         {
             std::shared_lock<std::shared_mutex> reading(streamlinesLock);
             if (streamlines.size() >= maxStreamlines)

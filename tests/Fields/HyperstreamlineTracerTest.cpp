@@ -23,12 +23,12 @@ struct FieldOnSlab {
     std::unique_ptr<TetMesh> mesh;
     std::unique_ptr<TensorField3D> field;
 
-    explicit FieldOnSlab(const Matrix33& tensor = Matrix33::diagonal(1, 0, -1))
+    explicit FieldOnSlab(const Matrix33& tensor = Matrix33::diagonal(1, 0, -1), double width = 0.2)
     {
         ConsoleCapture quiet;
         mesh = boxTetMesh(10, 2, 2);
         for (TetVert* v : mesh->vertices)
-            v->position = Vector3(v->position.x, 0.2 * v->position.y, 0.2 * v->position.z);
+            v->position = Vector3(v->position.x, width * v->position.y, width * v->position.z);
         mesh->build();
         field = TensorField3D::create(nullptr, mesh.get());
         field->vertexTensors = tensor;
@@ -120,6 +120,22 @@ TEST(HyperstreamlineTracer, ConstantFieldGivesStraightLinesAboutASeparationApart
     // beside it down to the stop distance.
     EXPECT_GT(median, tracer.stopFactor * tracer.separation);
     EXPECT_LE(median, tracer.separation);
+}
+
+TEST(HyperstreamlineTracer, RunWhoseFirstLineIsTooShortStartsAgainFromTheNextTets)
+{
+    // Across the slab, 0.2 wide, near its end x = −1 where the first tet lies; along it elsewhere.
+    FieldOnSlab slab(Matrix33(), 0.1);
+    for (const TetVert* v : slab.mesh->vertices)
+        slab.field->vertexTensors[v] =
+            v->position.x < -0.7 ? Matrix33::diagonal(0, 1, -1) : Matrix33::diagonal(1, 0, -1);
+    HyperstreamlineTracer& tracer = slab.tracer();
+    ASSERT_TRUE(tracer.startTracing());
+    tracer.waitForRun();
+    const auto lines = publishedLines(tracer);
+    EXPECT_GT(lines.size(), 5u);
+    for (const auto& line : lines)
+        EXPECT_GT(std::abs(line.back().x - line.front().x), 0.25);
 }
 
 TEST(HyperstreamlineTracer, LineReachingTheBoundaryEndsOnTheBoundaryFace)
