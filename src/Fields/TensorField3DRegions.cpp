@@ -29,11 +29,13 @@ bool onKeptSide(const TetMesh& mesh, const Vector3& p)
     return Vector3::dot(mesh.cutNormal, p) + mesh.cutOffset >= 0.0;
 }
 
-// The lattice indices whose points can lie in [lo, hi] widened by h, for spacing h from −1.
+// The lattice indices, for spacing h from −1, whose points lie in [lo, hi] widened by far more
+// than the inside window, so that no point the barycentric test accepts is left out.
 void latticeRange(double lo, double hi, double h, int n, int& first, int& last)
 {
-    first = std::max(0, static_cast<int>((lo - h + 1.0) / h));
-    last = std::min(n - 1, static_cast<int>((hi + h + 1.0) / h));
+    constexpr double margin = 1e-9;
+    first = std::max(0, static_cast<int>(std::ceil((lo + 1.0) / h - margin)));
+    last = std::min(n - 1, static_cast<int>(std::floor((hi + 1.0) / h + margin)));
 }
 } // namespace
 
