@@ -66,12 +66,15 @@ bool HyperstreamlineTracer::startTracing()
     if (clearDebugDrawing)
         clearDebugDrawing();
     busy = true;
-    worker = std::thread([this] {
-        if (!mesh->tets.empty())
-            run(mesh->tets[0]->centroid, mesh->tets[0]);
-        busy = false;
-    });
+    worker = std::thread(&HyperstreamlineTracer::tracerThreadMain, this);
     return true;
+}
+
+void HyperstreamlineTracer::tracerThreadMain()
+{
+    if (!mesh->tets.empty())
+        run(mesh->tets[0]->centroid, mesh->tets[0]);
+    busy = false;
 }
 
 void HyperstreamlineTracer::waitForRun()

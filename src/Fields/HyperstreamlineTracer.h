@@ -93,6 +93,8 @@ public:
     std::function<void()> clearDebugDrawing;
 
 private:
+    // The worker: one run from the centroid of the mesh's first tet, then busy is cleared.
+    void tracerThreadMain();
     // The seed angles: a fixed sequence per run, so a run on the same field places the same lines.
     std::minstd_rand angleSource;
 };

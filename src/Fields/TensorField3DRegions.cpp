@@ -52,6 +52,10 @@ void TensorField3D::clearRegularGrid()
 
 void TensorField3D::buildRegularGrid(int n)
 {
+    if (n < 2) {
+        consoleError("a regular grid needs at least 2 points per axis, not %d", n);
+        return;
+    }
     const double h = 2.0 / (n - 1);
     clearRegularGrid();
     regularGridSize = n;

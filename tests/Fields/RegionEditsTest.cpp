@@ -94,6 +94,12 @@ TEST(RegularGrid, TwoPointsPerAxisAreTheEightCornersOfTheCube)
     box.field->clearRegularGrid();
     EXPECT_TRUE(box.field->regularGrid.empty());
     EXPECT_EQ(box.field->regularGridSize, 0);
+
+    // One point per axis has no spacing: refused, nothing built.
+    ConsoleCapture console;
+    box.field->buildRegularGrid(1);
+    EXPECT_TRUE(console.contains("ERROR [quonError]: a regular grid needs at least 2 points per axis, not 1"));
+    EXPECT_TRUE(box.field->regularGrid.empty());
 }
 
 TEST(RegularGrid, PointsOnSharedElementsGoToTheLastTetInMeshOrderWithAnyThreadCount)
