@@ -253,6 +253,7 @@ TEST(HyperstreamlineTracer, EditsWaitForARunningTraceWhileThePainterReadsItsLine
         },
         [](TensorField3D& f) { f.normalizeTensors(); },
         [](TensorField3D& f) { f.clearTensors(); },
+        [](TensorField3D& f) { f.setTestField(1.0); },
     };
     for (auto edit : edits) {
         slab.field->vertexTensors = Matrix33::diagonal(1, 0, -1);
