@@ -1,19 +1,24 @@
 #pragma once
 // Evenly spaced hyperstreamlines traced through the whole mesh on a worker thread of their own.
 // Finished lines are published one by one under a reader–writer lock, so the painter can draw
-// them while the run goes on. This holds the tracer's state and its lifetime; a field and the
-// degenerate-curve tracer each own one.
+// them while the run goes on. A field and the degenerate-curve tracer each own one.
+//
+// The worker reads the mesh and the field's vertex tensors without a lock: whoever changes or
+// frees them first waits for the run (waitForRun; TensorField3D::waitForStreamTrace).
 
 #include "Fields/Hyperstreamline.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 
 #include <atomic>
+#include <functional>
 #include <queue>
+#include <random>
 #include <shared_mutex>
 #include <thread>
 
 class Tet;
+class TetFace;
 class TetMesh;
 class TensorField3D;
 
@@ -32,10 +37,36 @@ public:
     HyperstreamlineTracer(const HyperstreamlineTracer&) = delete;
     HyperstreamlineTracer& operator=(const HyperstreamlineTracer&) = delete;
 
+    // Starts a run on a new worker from the centroid of the mesh's first tet; false, with one
+    // console line, while a worker runs.
+    bool startTracing();
+    // Returns once no worker runs: joins a running or finished one.
+    void waitForRun();
     // Under the write side: deletes every published line with its points.
     void clearStreamlines();
     // Frees the per-tetrahedron point lists and the search flags of a run.
     void releaseRunData();
+
+    // --- One run, on the worker -----------------------------------------------------------------
+    void run(const QuonMath::Vector3& seed, Tet* seedTet);
+    // Both halves from the seed, joined at it, with frames and end fade; owned by the caller.
+    Hyperstreamline* traceFromSeed(const QuonMath::Vector3& p, Tet* t);
+    // One half-line from p along direction (a unit vector or zero); otherHalf may be null.
+    Hyperstreamline* traceDirection(const QuonMath::Vector3& p, Tet* t, QuonMath::Vector3 direction,
+                                    const Hyperstreamline* otherHalf);
+    // The eigenvector at x (in t) best aligned with reference, signed to agree with it; zero,
+    // with a console error, when x is not in t or no eigenvector is finite.
+    QuonMath::Vector3 tensorDirection(const QuonMath::Vector3& x, const Tet* t, const QuonMath::Vector3& reference) const;
+    // A registered point of this run closer than d to x, in x's tet t or in tets reached through
+    // faces closer than d; points of discarded lines, and the last 0.2 of arc length before x on
+    // ownLine and after the seed on otherHalf, do not count. Null when there is none.
+    StreamPoint* findNearbyPoint(const QuonMath::Vector3& x, Tet* t, const Hyperstreamline* ownLine,
+                                 const Hyperstreamline* otherHalf, double d);
+    void registerPoint(StreamPoint* point, Tet* t);
+    // Queues candidate seeds at the separation distance around a kept line.
+    void seedAlongLine(const Hyperstreamline* line);
+    // Under the write side: deletes the published lines marked done.
+    void removeDoneStreamlines();
 
     // The worker of the current or last run.
     std::thread worker;
@@ -57,4 +88,20 @@ public:
     double maxHalfLength = 0.3;
     TetMesh* mesh;
     TensorField3D* field;
+    // Called by startTracing before the worker starts: the scene points it at the painter's
+    // debug-drawing clear. May be empty.
+    std::function<void()> clearDebugDrawing;
+
+private:
+    // The worker: one run from the centroid of the mesh's first tet, then busy is cleared.
+    void tracerThreadMain();
+    // The seed angles: a fixed sequence per run, so a run on the same field places the same lines.
+    std::minstd_rand angleSource;
 };
+
+// Walks from `from` (in t) towards `to` through the faces the segment crosses; the tet that
+// contains `to`, or null. When the segment leaves the mesh, exitFace is the boundary face and
+// s the segment parameter of the crossing; otherwise exitFace is null.
+Tet* walkToPoint(const TetMesh& mesh, Tet* t, const QuonMath::Vector3& from, const QuonMath::Vector3& to, double& s,
+                 TetFace*& exitFace);
+

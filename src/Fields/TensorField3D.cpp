@@ -105,6 +105,7 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
     vertexTensors.init(vertices, Matrix33());
     fixedTensors.init(vertices, Matrix33());
     baseTensors.init(vertices, Matrix33());
+    eraseShadow.init(vertices, Matrix33());
     constrainedFlags.init(vertices, 0);
     fixedFlags.init(vertices, 0);
     tetMaxNorm.init(mesh->tets, 0.0);

@@ -12,6 +12,7 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/DirectionSphereTracer.h"
+#include "Fields/GridCell.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/ModeSlider.h"
@@ -371,6 +372,60 @@ public:
     // curve 4: for TX, TY, TZ.
     std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;
 
+    // --- Regular grid, clip regions and region edits (TensorField3DRegions.cpp) ----------------
+    // Every edit of vertexTensors first waits for a running stream trace (waitForStreamTrace).
+    // The n³ lattice over [−1, 1]³ (n ≥ 2), sampled from the vertex tensors; cells outside the
+    // mesh take the data of the nearest inside cell.
+    void buildRegularGrid(int n);
+    void clearRegularGrid();
+    void clipRegularGrid();
+    void sampleRegularGrid();
+    // Freeze the tensors of the vertices on the kept side of the cut plane (of those constrained).
+    void fixTensorsInClipRegion();
+    void fixConstrainedTensorsInClipRegion();
+    // The eraser brush at p along r (normalised in place).
+    void eraseAt(const QuonMath::Vector3& p, QuonMath::Vector3& r);
+    // Every vertex tensor turned by phi about the axis of rotationAxis (0 turns about z, 1 about x,
+    // 2 about y).
+    void rotateTensorsAboutAxis(double phi);
+    // Boundary tensors from the boundary surface's smoothed principal directions.
+    void setBoundaryFromCurvature(double weight);
+    // Boundary tensors from the surface field's line directions; the surface field lives on
+    // mesh->boundarySurface (the scene's boundSurfField).
+    void setBoundaryFromSurfaceField(const BoundSurfTensorField* surfaceField);
+    // For each vertex with a surface vertex s: the traceless part of M[s] in the tangent plane,
+    // normalValue[s] along the normal; both indexed by the boundary surface's vertex index.
+    void applyBoundaryTensors2D(const std::vector<QuonMath::Matrix22>& M, const std::vector<double>& normalValue);
+    // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
+    void waitForStreamTrace();
+
+    // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
+    std::vector<std::vector<std::vector<GridCell>>> regularGrid;
+    int32_t regularGridSize = 0;
+    // Per vertex: the tensors the eraser removed.
+    QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> eraseShadow;
+
+    // --- Tetrahedron frames and face transitions (TensorField3DFrames.cpp) ---------------------
+    // One eigenvector frame per tet, signs aligned across faces by a breadth-first walk, the
+    // transition code of every interior face the walk connects and the axis nearest each
+    // boundary face's normal.
+    void computeTetFrames();
+    // Frees the frame, code and axis arrays; tetTensors and tetInfo stay.
+    void clearTetFrames();
+
+    // Per tet: the mean vertex tensor at Frobenius norm 1 (zero when it is zero), its analysis.
+    QuonMath::GPAttribute<Tet, QuonMath::Matrix33> tetTensors;
+    QuonMath::GPAttribute<Tet, QuonMath::Tensor3DInfo> tetInfo;
+    // e0, e1, e2 per tet: right-handed, from the major and medium eigenvectors.
+    std::array<QuonMath::GPAttribute<Tet, QuonMath::Vector3>, 3> tetEigenvectors;
+    // Per face: 12, 342, 45 or 315 for the sign change between the frames of its two tets; −1
+    // where the walk did not connect them and on the boundary.
+    QuonMath::GPAttribute<TetFace, int32_t> faceTransitionCodes;
+    // Per face: the frame axis of a boundary face's tet nearest its normal; 0 for other faces.
+    QuonMath::GPAttribute<TetFace, int32_t> boundaryFaceAxis;
+    int32_t boundaryFaceCount = 0;
+    int32_t boundaryVertexCount = 0;
+
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     TensorField3D(Scene* owner, TetMesh* mesh);
@@ -397,3 +452,6 @@ void projectTensorToTangentPlane(QuonMath::Matrix33& out, const QuonMath::Matrix
 // The colour range of the squared-norm surface at level L: 0.9·(√L)³/(3√6), where the
 // determinant reaches its extreme (mode ±1), in single precision.
 float normIsoColorRange(double level);
+
+// The indices of v's components in ascending order of value; ties keep the order 2, 1, 0.
+void sortOrder3(const QuonMath::Vector3& v, int out[3]);

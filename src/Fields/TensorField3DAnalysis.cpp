@@ -147,6 +147,7 @@ void TensorField3D::analyzeLinearField()
     consolePrintLine("number of verts on sphere%d", static_cast<int>(mesh->vertices.size()));
 
     // The vertex tensors from the scaled coefficients.
+    waitForStreamTrace();
     const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
     QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
         const Vector3& p = mesh->vertices[v]->position;

@@ -63,6 +63,7 @@ void TensorField3D::loadDefaultLinearField()
 
 void TensorField3D::setTestField(double a)
 {
+    waitForStreamTrace();
     QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
         const Vector3& p = mesh->vertices[i]->position;
         const double s = (a * p.x) * (a * p.x) + p.z * p.z;

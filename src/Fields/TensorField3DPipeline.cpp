@@ -35,6 +35,7 @@ void TensorField3D::updateTensorInfos()
 
 void TensorField3D::normalizeTensors()
 {
+    waitForStreamTrace();
     QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
         Matrix33& T = vertexTensors.values[i];
         const double n = T.frobeniusNorm();
@@ -44,12 +45,14 @@ void TensorField3D::normalizeTensors()
 
 void TensorField3D::clearTensors()
 {
+    waitForStreamTrace();
     vertexTensors = Matrix33();
     updateTensorInfos();
 }
 
 void TensorField3D::clearDesignElements()
 {
+    waitForStreamTrace();
     currentCurveElem = nullptr;
     pointElements.deleteAll();
     curveElements.deleteAll();
@@ -89,6 +92,7 @@ void TensorField3D::releaseCurveCoordinates()
 
 void TensorField3D::updateDesign()
 {
+    waitForStreamTrace();
     resetCurveCoordinates();
     fastMarching->reset();
     constrainedFlags.init(mesh->vertices, 0);

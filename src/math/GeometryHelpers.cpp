@@ -3,6 +3,7 @@
 #include "math/Constants.h"
 
 #include <cmath>
+#include <utility>
 
 namespace QuonMath {
 
@@ -58,6 +59,46 @@ double closestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& 
     else
         q = a + d * s;
     return (p - q).length();
+}
+
+Vector3 closestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    const Vector3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = Vector3::dot(ab, ap), d2 = Vector3::dot(ac, ap);
+    if (d1 <= 0.0 && d2 <= 0.0)
+        return a;
+    const Vector3 bp = p - b;
+    const double d3 = Vector3::dot(ab, bp), d4 = Vector3::dot(ac, bp);
+    if (d3 >= 0.0 && d4 <= d3)
+        return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
+        return a + ab * (d1 / (d1 - d3));
+    const Vector3 cp = p - c;
+    const double d5 = Vector3::dot(ab, cp), d6 = Vector3::dot(ac, cp);
+    if (d6 >= 0.0 && d5 <= d6)
+        return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
+        return a + ac * (d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const double area = va + vb + vc;
+    if (!(area > 0.0)) {
+        // A degenerate triangle: the nearest point of its edges.
+        Vector3 best, q;
+        double nearest = closestPointOnSegment(a, b, p, best);
+        for (const auto& [from, to] : {std::pair(b, c), std::pair(c, a)})
+            if (closestPointOnSegment(from, to, p, q) < nearest) {
+                nearest = (p - q).length();
+                best = q;
+            }
+        return best;
+    }
+    // Inside the face region: the projection onto the plane.
+    const double denominator = 1.0 / area;
+    return a + ab * (vb * denominator) + ac * (vc * denominator);
 }
 
 double angleDifference(double a, double b)

@@ -20,6 +20,9 @@ bool intersectRayTriangle(const Vector3& V0, const Vector3& V1, const Vector3& V
 // q = the point of segment [a, b] closest to p (a when a == b); returns |p − q|.
 double closestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p, Vector3& q);
 
+// The point of the triangle (a, b, c) nearest to p, from p's vertex, edge or face region.
+Vector3 closestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c);
+
 // The angle in [0, 2π).
 double reduceAngle(double a);
 
