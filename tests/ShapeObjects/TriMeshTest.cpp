@@ -1,11 +1,14 @@
 #include "ShapeObjects/TriMesh.h"
 #include "TriMeshFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using QuonMath::Vector3;
 using namespace trimesh_fixtures;
@@ -246,4 +249,47 @@ TEST(TriMesh, ListConstructorTakesOverTheElementsAndBuildsGeometry)
     EXPECT_EQ(mesh.eulerCharacteristic, 2);
     for (unsigned i = 0; i < mesh.vertices.size(); ++i)
         EXPECT_EQ(mesh.vertices[i]->index, static_cast<int>(i));
+}
+
+// The corner lists are filled per edge and per vertex on all threads; they must hold what one pass
+// over the triangles in order gives, also where a triangle holds a vertex twice (its edge twice)
+// and where a triangle holds a vertex that is not in the mesh's list.
+TEST(TriMesh, CornerListsFollowTheTrianglesWithRepeatedAndUnlistedVertices)
+{
+    auto mesh = makeIcosphere(4);
+    std::vector<Vertex*> held(mesh->vertices.begin(), mesh->vertices.end());
+    mesh->triangles.add(new Triangle(held[0], held[0], held[1]));
+    auto unlisted = std::make_unique<Vertex>(2.0, 2.0, 2.0);
+    mesh->triangles.add(new Triangle(held[7], unlisted.get(), held[8]));
+    held.push_back(unlisted.get());
+    {
+        const ThreadCount threads(std::max(omp_get_max_threads(), 4));
+        ConsoleCapture console;
+        mesh->build(false);
+    }
+    ASSERT_EQ(mesh->corners.size(), 3 * mesh->triangles.size());
+    for (const Edge* e : mesh->edges) {
+        std::vector<Corner*> expected;
+        for (Corner* c : mesh->corners) {
+            if (c->edge == e)
+                expected.push_back(c);
+        }
+        EXPECT_EQ(e->corners.items, expected) << "edge " << e->index;
+    }
+    for (const Vertex* v : held) {
+        std::vector<Corner*> expected;
+        for (const Triangle* t : mesh->triangles) {
+            for (const Vertex* w : t->vertices) {
+                for (Corner* c : t->corners) {
+                    if (w == v && c->vertex == v)
+                        expected.push_back(c);
+                }
+            }
+        }
+        EXPECT_EQ(v->corners.items, expected) << "vertex at " << v->position.x << ", " << v->position.y;
+    }
+    // Vertex 0 is one of the icosahedron's corners (five triangles); the new triangle holds it twice.
+    EXPECT_EQ(held[0]->corners.size(), 5u + 4u);
+    EXPECT_EQ(unlisted->corners.size(), 1u);
+    expectConsistentCornerTable(*mesh);
 }
