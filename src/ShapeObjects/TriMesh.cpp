@@ -3,6 +3,7 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ComplexSparseMatrix.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 
@@ -463,8 +464,10 @@ void TriMesh::buildGeometry()
         if (weightsFailed[v->index])
             v->computeWeightSum();
     }
+    // The smoothings differ only in their right side, so they share one system.
+    const QuonMath::ComplexSparseMatrix lineSystem = lineFieldSystem(buildLineFieldWeight);
     for (int pass = 0; pass < buildLineFieldPasses; ++pass)
-        smoothLineField(buildLineFieldWeight);
+        solveLineField(lineSystem);
     geometryReady = 1;
 }
 
