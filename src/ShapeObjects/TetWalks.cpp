@@ -36,12 +36,20 @@ void rotateAroundEdge(const TetEdge* e, const TetFace* from, const Tet* t, TetFa
 
 TetFace* exitFace(const Tet* t, const TetFace* skip, const Vector3& origin, const Vector3& dir, double& s)
 {
-    for (TetFace* f : t->faces) {
+    for (int i = 0; i < 4; ++i) {
+        TetFace* f = t->faces[i];
+        const Vector3& a = f->vertices[0]->position;
+        const Vector3& b = f->vertices[1]->position;
+        const Vector3& c = f->vertices[2]->position;
         double u, v;
-        if (f != skip &&
-            QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
-                                           f->vertices[2]->position, origin, dir, u, v, s) &&
-            s > crossingMin && s <= crossingMax)
+        if (f == skip || !QuonMath::intersectRayTriangle(a, b, c, origin, dir, u, v, s) ||
+            !(s > crossingMin && s <= crossingMax))
+            continue;
+        // A segment leaves only through faces it crosses outwards, away from the opposite corner.
+        // One that starts on a face and runs nearly along it may meet that face again inside the
+        // window by rounding, going in.
+        const Vector3 n = Vector3::cross(b - a, c - a);
+        if (Vector3::dot(n, dir) * Vector3::dot(n, t->vertices[i]->position - a) < 0.0)
             return f;
     }
     return nullptr;

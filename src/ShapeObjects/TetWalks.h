@@ -16,8 +16,8 @@ class Tet;
 void rotateAroundEdge(const TetEdge* e, const TetFace* from, const Tet* t, TetFace*& face, Tet*& next);
 
 // The first face of t other than skip that the segment from origin to origin + dir crosses
-// (inside a window slightly wider than the segment, so an end on a face counts), with the
-// crossing's parameter s along dir; null when none is.
+// outwards (inside a window slightly wider than the segment, so an end on a face counts), with
+// the crossing's parameter s along dir; null when none is.
 TetFace* exitFace(const Tet* t, const TetFace* skip, const QuonMath::Vector3& origin, const QuonMath::Vector3& dir,
                   double& s);
 

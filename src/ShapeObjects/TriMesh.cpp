@@ -3,6 +3,7 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ComplexSparseMatrix.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 
@@ -275,55 +276,79 @@ void TriMesh::buildCorners()
             return;
     }
     // One block for all corners, its pages first touched by all threads: millions of small
-    // allocations, each touching fresh memory, were a large part of the build.
+    // allocations, each touching fresh memory, were a large part of the build. Every list is
+    // filled by the one thread that owns it, in the order a single pass over the triangles
+    // would fill it: the corners by triangle, an edge's by its triangles, a vertex's by its.
     const size_t cornerCount = 3 * static_cast<size_t>(triangles.size());
     cornerStore.reset(static_cast<Corner*>(::operator new(cornerCount * sizeof(Corner))));
     Corner* const store = cornerStore.get();
-    parallelFor(cornerCount, [store](int i) { new (store + i) Corner; });
-    corners.items.reserve(cornerCount);
-    forEachElement(edges, [](Edge* e) { e->corners.items.reserve(e->triangles.size()); });
-    forEachElement(vertices, [](Vertex* v) { v->corners.items.reserve(v->triangles.size()); });
-    forEachElement(triangles, [](Triangle* r) { r->corners.items.reserve(3); });
-    Corner* next = cornerStore.get();
-    for (Triangle* r : triangles) {
-        Corner* c = next;
-        next += 3;
+    corners.items.resize(cornerCount);
+    parallelFor(triangles.size(), [this, store](int t) {
+        Triangle* r = triangles[t];
+        Corner* c = store + 3 * static_cast<size_t>(t);
         for (int i = 0; i < 3; ++i) {
+            new (c + i) Corner;
+            c[i].index = 3 * t + i;
             c[i].localIndex = i;
-            corners.add(&c[i]);
+            corners[3 * t + i] = &c[i];
         }
+        r->corners.items.reserve(3);
         for (int i = 0; i < 3; ++i) {
             c[i].triangle = r;
             r->corners.add(&c[i]);
             c[i].vertex = r->vertices[i];
             c[i].edge = r->edges[(i + 1) % 3];
-            c[i].edge->corners.add(&c[i]);
             c[i].edgePerp = r->edgePerps[i];
             c[i].prev = &c[(i + 2) % 3];
             c[i].next = &c[(i + 1) % 3];
+            c[i].value = r->cornerValues[i];
         }
         for (int i = 0; i < 3; ++i)
             c[i].sign = c[i].edge->end0 == c[i].next->vertex ? 1 : -1;
-    }
-    for (Edge* e : edges) {
+    });
+    // An edge's triangles are listed by triangle, once per side, so a triangle that has the
+    // edge twice comes twice in a row.
+    forEachElement(edges, [](Edge* e) {
+        e->corners.items.reserve(e->triangles.size());
+        const Triangle* previous = nullptr;
+        for (const Triangle* r : e->triangles) {
+            if (r == previous)
+                continue;
+            previous = r;
+            for (int i = 0; i < 3; ++i) {
+                if (r->edges[(i + 1) % 3] == e)
+                    e->corners.add(r->corners[i]);
+            }
+        }
         if (!e->corners.empty())
             e->corners[0]->opposite = nullptr;
         if (e->triangles.size() >= 2 && e->corners.size() >= 2) {
             e->corners[0]->opposite = e->corners[1];
             e->corners[1]->opposite = e->corners[0];
         }
-    }
-    for (Triangle* t : triangles) {
-        for (Vertex* v : t->vertices) {
+    });
+    // A vertex's triangles are listed by triangle, once per time the triangle holds it.
+    const auto linkVertexCorners = [](Vertex* v) {
+        v->corners.items.reserve(v->triangles.size());
+        for (const Triangle* t : v->triangles) {
             for (Corner* c : t->corners) {
                 if (c->vertex == v)
                     v->corners.add(c);
             }
         }
-    }
-    for (Triangle* t : triangles) {
-        for (int i = 0; i < 3; ++i)
-            t->corners[i]->value = t->cornerValues[i];
+    };
+    forEachElement(vertices, linkVertexCorners);
+    // Triangles may hold vertices the list does not: they get their corners too.
+    size_t listedSlots = 0;
+    for (const Vertex* v : vertices)
+        listedSlots += v->triangles.size();
+    if (listedSlots != cornerCount) {
+        for (const Triangle* t : triangles) {
+            for (Vertex* v : t->vertices) {
+                if (!isListedVertex(v) && v->corners.empty())
+                    linkVertexCorners(v);
+            }
+        }
     }
     computeCornerAngles();
 }
@@ -439,8 +464,10 @@ void TriMesh::buildGeometry()
         if (weightsFailed[v->index])
             v->computeWeightSum();
     }
+    // The smoothings differ only in their right side, so they share one system.
+    const QuonMath::ComplexSparseMatrix lineSystem = lineFieldSystem(buildLineFieldWeight);
     for (int pass = 0; pass < buildLineFieldPasses; ++pass)
-        smoothLineField(buildLineFieldWeight);
+        solveLineField(lineSystem);
     geometryReady = 1;
 }
 

@@ -20,6 +20,7 @@
 
 class OGLVertexBuffer;
 namespace QuonMath {
+class ComplexSparseMatrix;
 class VectorN;
 }
 
@@ -88,6 +89,10 @@ private:
     void removeDanglingVertices();
     void reportNonManifoldEdges() const;
     void buildGeometry();
+    // The line-field smoothing in two parts: its system (which depends only on the geometry) and
+    // one solve of it from the current principal directions.
+    QuonMath::ComplexSparseMatrix lineFieldSystem(double weight) const;
+    void solveLineField(const QuonMath::ComplexSparseMatrix& system);
     void computeMeanNeighborDistances();
 
     // Vertices dropped as dangling: no longer part of the mesh, but still owned by it, since

@@ -69,17 +69,51 @@ void loadTensorSmoothing(const QuonMath::GPVector<Vertex>& vertices, double weig
 
 void TriMesh::smoothLineField(double weight)
 {
+    solveLineField(lineFieldSystem(weight));
+}
+
+QuonMath::ComplexSparseMatrix TriMesh::lineFieldSystem(double weight) const
+{
     // A doubled-angle direction (x, y) is the complex number x + i·y, and carrying it from a
     // neighbour's frame is a complex product: the system is one complex unknown per vertex.
     // It is not symmetric (mean-value weights differ from one end of an edge to the other), so
     // BiCGSTAB solves it; the diagonal is constant, so there is nothing for a Jacobi
     // preconditioner to do.
     const int n = static_cast<int>(vertices.size());
-    std::vector<Complex> rightSide(static_cast<size_t>(n));
     std::vector<size_t> couplingStart(static_cast<size_t>(n) + 1, 0);
     for (int i = 0; i < n; ++i)
         couplingStart[i + 1] = couplingStart[i] + vertices[i]->neighbors.size();
-    std::vector<NeighborCoupling> couplings(couplingStart[n]);
+    // Each row's couplings are worked out in parallel; the matrix then only takes them in order.
+    std::vector<int> couplingColumns(couplingStart[n]);
+    std::vector<Complex> couplingValues(couplingStart[n]);
+    QuonMath::parallelFor(n, [&](int i) {
+        const Vertex* v = vertices[i];
+        size_t j = couplingStart[i];
+        for (const Vertex* q : v->neighbors) {
+            NeighborCoupling k = coupleNeighbors(v, q);
+            if (std::isnan(k.weight))
+                k.weight = 1.0;
+            if (std::isnan(k.rotation))
+                k.rotation = 0.0;
+            couplingColumns[j] = k.column;
+            couplingValues[j] = -weight * k.weight * std::polar(1.0, k.rotation);
+            ++j;
+        }
+    });
+    QuonMath::ComplexSparseMatrix system;
+    for (int i = 0; i < n; ++i) {
+        system.beginRow();
+        system.add(i, weight + 1.0);
+        for (size_t j = couplingStart[i]; j < couplingStart[i + 1]; ++j)
+            system.add(couplingColumns[j], couplingValues[j]);
+    }
+    return system;
+}
+
+void TriMesh::solveLineField(const QuonMath::ComplexSparseMatrix& system)
+{
+    const int n = static_cast<int>(vertices.size());
+    std::vector<Complex> rightSide(static_cast<size_t>(n));
     QuonMath::parallelFor(n, [&](int i) {
         Vertex* v = vertices[i];
         Vector2 u = v->principalDir1Tangent;
@@ -90,23 +124,7 @@ void TriMesh::smoothLineField(double weight)
         const double theta = tangentAngle(u);
         v->lineField = {std::cos(2.0 * theta), std::sin(2.0 * theta)};
         rightSide[i] = {v->lineField.x, v->lineField.y};
-        NeighborCoupling* k = couplings.data() + couplingStart[i];
-        for (const Vertex* q : v->neighbors) {
-            *k = coupleNeighbors(v, q);
-            if (std::isnan(k->weight))
-                k->weight = 1.0;
-            if (std::isnan(k->rotation))
-                k->rotation = 0.0;
-            ++k;
-        }
     });
-    QuonMath::ComplexSparseMatrix system;
-    for (int i = 0; i < n; ++i) {
-        system.beginRow();
-        system.add(i, weight + 1.0);
-        for (size_t j = couplingStart[i]; j < couplingStart[i + 1]; ++j)
-            system.add(couplings[j].column, -weight * couplings[j].weight * std::polar(1.0, couplings[j].rotation));
-    }
     // The field itself is close to the smoothed one wherever it is already smooth.
     std::vector<Complex> solution = rightSide;
     if (!system.solveBiCGStab(rightSide, solution, lineFieldSolveTolerance, lineFieldSolveIterations))

@@ -157,6 +157,19 @@ Vector3 kernelOfRankTwo(const SymmetricEntries& m)
     return best * (1.0 / std::sqrt(bestLength2));
 }
 
+// cos(acos(x) / 3) for x in [0, 1], the largest root of 4c³ − 3c = x, without the two calls:
+// a cubic fit (within 4.1e-5 of the root, where the derivative 12c² − 3 is at least 6) and two
+// Newton steps, after which only rounding is left.
+double cosineOfThirdAngle(double x)
+{
+    double c = 0.8660663295331917 + x * (0.1653303502208454 + x * (-0.040691197422887695 + x * 0.00931968389748192));
+    for (int step = 0; step < 2; ++step) {
+        const double c2 = c * c;
+        c -= ((4.0 * c2 - 3.0) * c - x) / (12.0 * c2 - 3.0);
+    }
+    return c;
+}
+
 // The unit eigenvector of the eigenvalue of a farthest from the other two (the zero vector for a
 // multiple of the identity). Of the roots 2·√p·cos(φ + 2πk/3) of the characteristic polynomial
 // λ³ − 3p·λ − det of the traceless part, that is the one of largest magnitude; its gap to the
@@ -187,7 +200,7 @@ Vector3 farthestEigenvector(const SymmetricEntries& a)
                        s.a02 * (s.a01 * s.a12 - s.a11 * s.a02);
     const double sqrtP = std::sqrt(p);
     const double cos3phi = std::min(std::fabs(det) / (2.0 * p * sqrtP), 1.0);
-    const double farthest = std::copysign(2.0 * sqrtP * std::cos(std::acos(cos3phi) / 3.0), det);
+    const double farthest = std::copysign(2.0 * sqrtP * cosineOfThirdAngle(cos3phi), det);
     s.a00 -= farthest;
     s.a11 -= farthest;
     s.a22 -= farthest;

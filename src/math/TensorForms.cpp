@@ -1,16 +1,22 @@
 #include "math/TensorForms.h"
 
-#include <algorithm>
-
 namespace QuonMath {
 
 std::array<int32_t, 3> sortIndicesDescending3(double v0, double v1, double v2)
 {
     const double values[3] = {v0, v1, v2};
-    std::array<int32_t, 3> order = {0, 1, 2};
-    // Stable, so equal values keep the lower index first.
-    std::stable_sort(order.begin(), order.end(), [&values](int32_t a, int32_t b) { return values[a] > values[b]; });
-    return order;
+    // Stable, so equal values keep the lower index first: the first two in order, then the
+    // third merged in from the back, past each one it beats. (A library stable sort would take
+    // a buffer from the heap on every call; this is its order, also where a NaN compares with
+    // nothing.)
+    const bool swapped = values[1] > values[0];
+    const int32_t a = swapped ? 1 : 0;
+    const int32_t b = swapped ? 0 : 1;
+    if (!(values[2] > values[b]))
+        return {a, b, 2};
+    if (!(values[2] > values[a]))
+        return {a, 2, b};
+    return {2, a, b};
 }
 
 Matrix33 tracelessTensorFrom5(double a, double b, double c, double d, double e)

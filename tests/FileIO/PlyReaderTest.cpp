@@ -120,7 +120,8 @@ ReadResult readMeshWhole(const std::string& path)
             ok = ply_get_property(in, faceIndicesRequest) &&
                  ply_read_element_records(in, faces.data(), sizeof(FaceRecord), items);
             std::vector<int> indices(items.size() / sizeof(int));
-            std::memcpy(indices.data(), items.data(), items.size());
+            if (!items.empty())
+                std::memcpy(indices.data(), items.data(), items.size());
             for (size_t f = 0, at = 0; ok && f < faces.size(); at += faces[f++].count)
                 result.faces.emplace_back(indices.begin() + at, indices.begin() + at + faces[f].count);
         } else {

@@ -299,3 +299,55 @@ TEST(TetWalks, WalksFromVerticesEdgesAndFacesReachTheTargetWithoutSearching)
         EXPECT_EQ(walkSearchFallbacks() - before, 0) << "walks from a " << s.name << " that fell back to a search";
     }
 }
+
+// A segment that starts on a face and runs nearly along it, slightly into one of its two
+// tetrahedra, meets that face again a rounding error after its start; that face never counts
+// as crossed (the walk would step back across it into the wrong tetrahedron).
+TEST(TetWalks, WalksAlongTheFaceTheyStartOnNeverCrossIt)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(6);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> jitter(-0.08, 0.08);
+    for (TetVert* v : mesh->vertices) {
+        if (std::abs(v->position.x) < 0.99 && std::abs(v->position.y) < 0.99 && std::abs(v->position.z) < 0.99)
+            v->position += Vector3(jitter(random), jitter(random), jitter(random));
+    }
+    mesh->build();
+    const long before = walkSearchFallbacks();
+    int walks = 0;
+    int firstSteps = 0;
+    for (const TetFace* f : mesh->faces) {
+        if (f->tets.size() != 2)
+            continue;
+        const Vector3 from = f->centroid();
+        for (int side = 0; side < 2; ++side) {
+            Vector3 inward = f->normal;
+            if (Vector3::dot(inward, f->oppositeVertices[side]->position - from) < 0.0)
+                inward = -inward;
+            for (const double slope : {1e-4, 1e-3, 1e-2}) {
+                const Vector3 along = f->vertices[walks % 3]->position - from;
+                // Past the face's vertex, so the walk leaves the start tetrahedron.
+                const Vector3 target = from + (along + inward * (slope * along.length())) * 1.5;
+                if (!mesh->locatePoint(target))
+                    continue;
+                TetWalk walk(*mesh, tetEnteredFrom(from, f->tets[side], target - from));
+                ASSERT_EQ(walk.tet, f->tets[side]);
+                walk.beginSegment(from, target);
+                if (!walk.tet->contains(target)) {
+                    walk.step();
+                    EXPECT_NE(walk.face, f) << "face " << f->index << " slope " << slope;
+                    ++firstSteps;
+                }
+                Tet* tet = nullptr;
+                TetFace* exit = nullptr;
+                ASSERT_TRUE(walkToContainingTet(*mesh, from, f->tets[side], target, tet, exit));
+                ASSERT_NE(tet, nullptr) << "face " << f->index;
+                EXPECT_TRUE(tet->contains(target)) << "face " << f->index;
+                ++walks;
+            }
+        }
+    }
+    EXPECT_GT(firstSteps, 1000);
+    EXPECT_EQ(walkSearchFallbacks() - before, 0) << "of " << walks << " walks fell back to a search";
+}

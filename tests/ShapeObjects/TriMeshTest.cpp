@@ -1,11 +1,14 @@
 #include "ShapeObjects/TriMesh.h"
 #include "TriMeshFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using QuonMath::Vector3;
 using namespace trimesh_fixtures;
@@ -246,4 +249,80 @@ TEST(TriMesh, ListConstructorTakesOverTheElementsAndBuildsGeometry)
     EXPECT_EQ(mesh.eulerCharacteristic, 2);
     for (unsigned i = 0; i < mesh.vertices.size(); ++i)
         EXPECT_EQ(mesh.vertices[i]->index, static_cast<int>(i));
+}
+
+// The edge and corner lists are filled per triangle, per edge and per vertex on all threads; they
+// must hold what one pass over the triangles in order gives, also where a triangle holds a vertex
+// twice (an edge from the vertex to itself and an edge twice), where three triangles share an edge
+// and where a triangle holds a vertex that is not in the mesh's list.
+TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices)
+{
+    auto mesh = makeIcosphere(4);
+    std::vector<Vertex*> held(mesh->vertices.begin(), mesh->vertices.end());
+    mesh->triangles.add(new Triangle(held[0], held[0], held[1]));
+    const Triangle* shared = mesh->triangles[9];
+    mesh->triangles.add(new Triangle(shared->vertices[1], shared->vertices[0], held[40]));
+    auto unlisted = std::make_unique<Vertex>(2.0, 2.0, 2.0);
+    mesh->triangles.add(new Triangle(held[7], unlisted.get(), held[8]));
+    held.push_back(unlisted.get());
+    {
+        const ThreadCount threads(std::max(omp_get_max_threads(), 4));
+        ConsoleCapture console;
+        mesh->build(false);
+    }
+    const auto joins = [](const Triangle* t, int k, const Edge* e) {
+        const Vertex* a = t->vertices[k];
+        const Vertex* b = t->vertices[(k + 1) % 3];
+        return (a == e->end0 && b == e->end1) || (a == e->end1 && b == e->end0);
+    };
+    ASSERT_EQ(mesh->corners.size(), 3 * mesh->triangles.size());
+    for (const Edge* e : mesh->edges) {
+        std::vector<Triangle*> expectedTriangles;
+        for (Triangle* t : mesh->triangles) {
+            for (int k = 0; k < 3; ++k) {
+                if (joins(t, k, e))
+                    expectedTriangles.push_back(t);
+            }
+        }
+        EXPECT_EQ(e->triangles.items, expectedTriangles) << "edge " << e->index;
+        std::vector<Corner*> expectedCorners;
+        for (Corner* c : mesh->corners) {
+            if (c->edge == e)
+                expectedCorners.push_back(c);
+        }
+        EXPECT_EQ(e->corners.items, expectedCorners) << "edge " << e->index;
+    }
+    for (const Triangle* t : mesh->triangles) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(joins(t, k, t->edges[k])) << "triangle " << t->index << " side " << k;
+    }
+    for (const Vertex* v : held) {
+        std::vector<Edge*> expectedEdges;
+        std::vector<Vertex*> expectedNeighbors;
+        for (Edge* e : mesh->edges) {
+            for (Vertex* end : {e->end0, e->end1}) {
+                if (end == v) {
+                    expectedEdges.push_back(e);
+                    expectedNeighbors.push_back(end == e->end0 ? e->end1 : e->end0);
+                }
+            }
+        }
+        EXPECT_EQ(v->edges.items, expectedEdges) << "vertex at " << v->position.x << ", " << v->position.y;
+        EXPECT_EQ(v->neighbors.items, expectedNeighbors) << "vertex at " << v->position.x << ", " << v->position.y;
+        std::vector<Corner*> expectedCorners;
+        for (const Triangle* t : mesh->triangles) {
+            for (const Vertex* w : t->vertices) {
+                for (Corner* c : t->corners) {
+                    if (w == v && c->vertex == v)
+                        expectedCorners.push_back(c);
+                }
+            }
+        }
+        EXPECT_EQ(v->corners.items, expectedCorners) << "vertex at " << v->position.x << ", " << v->position.y;
+    }
+    // Vertex 0 is one of the icosahedron's corners (five triangles); the new triangle holds it twice.
+    EXPECT_EQ(held[0]->corners.size(), 5u + 4u);
+    EXPECT_EQ(unlisted->corners.size(), 1u);
+    EXPECT_EQ(unlisted->neighbors.size(), 2u);
+    expectConsistentCornerTable(*mesh);
 }

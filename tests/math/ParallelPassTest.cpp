@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace QuonMath;
@@ -79,4 +81,18 @@ TEST(ParallelPass, ElementsAreAppendedAndCollectedInListOrder)
     for (int k = 0; k < static_cast<int>(multiplesOfSeven.size()); ++k)
         EXPECT_EQ(multiplesOfSeven[k]->value, 7 * k);
     list.deleteAll();
+}
+
+// The wait setting only counts if it is in the environment before OpenMP reads it, when its
+// library loads: set any later, threads would keep spinning between passes.
+TEST(ParallelPass, IdleThreadsSleepInsteadOfSpinning)
+{
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    ASSERT_NE(policy, nullptr);
+    if (std::string(policy) != "passive" || std::getenv("GOMP_SPINCOUNT"))
+        GTEST_SKIP() << "the environment sets how threads wait";
+    testing::internal::CaptureStderr();
+    omp_display_env(true);
+    const std::string settings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(settings.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << settings;
 }

@@ -110,6 +110,8 @@ std::vector<HardCase> hardCases()
         {"NearTriple", Matrix33::identity() + random * 1e-10},
         {"TripleRotated", rotatedDiagonal(5, 5, 5, rng)},
         {"Traceless", rotatedDiagonal(1, 1, -2, rng)},
+        // Evenly spaced: the traceless part has determinant 0, the end of the cubic's range.
+        {"EvenlySpaced", rotatedDiagonal(-1, 0.5, 2, rng)},
         {"Random", random},
         {"Zero", Matrix33()},
     };
