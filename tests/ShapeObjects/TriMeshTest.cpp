@@ -1,4 +1,5 @@
 #include "ShapeObjects/TriMesh.h"
+#include "math/Constants.h"
 #include "TriMeshFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
@@ -14,8 +15,6 @@ using QuonMath::Vector3;
 using namespace trimesh_fixtures;
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
 
 // Every corner sits opposite its own edge, and paired corners share that edge.
 void expectConsistentCornerTable(const TriMesh& mesh)
@@ -110,7 +109,7 @@ TEST(TriMesh, SingleTriangleHasBoundaryEdgesAndAnglesSummingToPi)
         EXPECT_EQ(c->opposite, nullptr);
         angleSum += c->angle;
     }
-    EXPECT_NEAR(angleSum, pi, 1e-12);
+    EXPECT_NEAR(angleSum, QuonMath::pi, 1e-12);
     EXPECT_EQ(mesh->eulerCharacteristic, 1);
     expectConsistentCornerTable(*mesh);
 }
