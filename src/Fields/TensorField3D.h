@@ -110,6 +110,13 @@ public:
     void extractDetIsoSurface();
     void extractModeIsoSurface();
 
+    // --- Degenerate curves ----------------------------------------------------------------------
+    // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
+    // slice plane off and forgets the picked degenerate point.
+    void traceDegenerateCurves();
+    // The degenerate point picked in the main view; not owned, null after every new trace.
+    DegeneratePoint* pickedDegeneratePoint = nullptr;
+
     // --- Members ------------------------------------------------------------------------------
     // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
     std::array<QuonMath::Polynomial, 3> gradCrossPolys;
