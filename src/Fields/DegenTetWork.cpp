@@ -33,6 +33,8 @@ constexpr double exitParameterMax = 1.0000000000001;
 // (a loop inside one tetrahedron would otherwise be traced forever).
 constexpr double sectionStepsPerEdge = 50.0;
 constexpr int sectionMinimumStepLimit = 1000;
+// Degeneracy values of normalised tensors below this count as zero in the sign test.
+constexpr double vanishingValue = 1e-11;
 
 Matrix33 tracelessFromFive(const Matrix33& M)
 {
@@ -151,8 +153,15 @@ bool DegenTetWork::passesSignTest(const Vector3& c0, const Vector3& c1, const Ve
     }
     functionValues.resize(n);
     for (int i = 0; i < degeneracyFunctionCount; ++i) {
-        for (size_t j = 0; j < n; ++j)
+        bool vanishes = true;
+        for (size_t j = 0; j < n; ++j) {
             functionValues[j] = values[j][i];
+            vanishes = vanishes && std::fabs(functionValues[j]) < vanishingValue;
+        }
+        // A function that is zero all over the triangle (a field without xz and yz coupling
+        // has four such) excludes nothing.
+        if (vanishes)
+            continue;
         triangleEvaluator.setPointValues(functionValues);
         if (!triangleEvaluator.hasSignChange())
             return false;
