@@ -300,6 +300,9 @@ void DegenCurveTracer::traceTet(Tet* tet, DegenTetWork& state)
             if (!s)
                 continue;
             if (!s->tail->face) {
+                // Left out of the curves; the walks from both sides stop at its ends.
+                state.errorLine("degenerate curve section from face " + std::to_string(p->face->index) +
+                                " stops inside tet " + std::to_string(tet->index));
                 flagSection(s);
             } else {
                 s->resample(resampleStep, resampleCorner, state);

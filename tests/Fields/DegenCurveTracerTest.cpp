@@ -280,3 +280,49 @@ TEST_F(DegenCurveTracerTest, SeparatricesGetAProperFrameForEveryAxisDirection)
     EXPECT_EQ(q.wedgeSign, 1);
     EXPECT_EQ(q.separatrices.size(), 1u);
 }
+
+TEST_F(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassified)
+{
+    sample(3, lf2Tensor);
+    {
+        ConsoleCapture quiet;
+        tracer().traceAllCurves();
+    }
+    ASSERT_EQ(tracer().curves.size(), 1u);
+    DegenerateCurve* good = tracer().curves[0];
+    for (const DegeneratePoint* p : pointsOf(good)) {
+        delete p->tensorInfo;
+        const_cast<DegeneratePoint*>(p)->tensorInfo = nullptr;
+    }
+    // A one-point curve on an inner face has no direction to start from.
+    TetFace* inner = *std::find_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* f) { return f->tets.size() == 2; });
+    auto* lone = new DegeneratePoint();
+    lone->face = inner;
+    lone->tet = inner->tets[0];
+    lone->position = inner->centroid();
+    tracer().curves.items.insert(tracer().curves.items.begin(), new DegenerateCurve(lone, &tracer()));
+
+    ConsoleCapture console;
+    tracer().classifyPoints();
+    EXPECT_TRUE(console.contains("degenerate curve 0 starts on an inner face without a second point: not classified"));
+    EXPECT_EQ(lone->tensorInfo, nullptr);
+    for (const DegeneratePoint* p : pointsOf(good))
+        EXPECT_NE(p->tensorInfo, nullptr);
+}
+
+TEST_F(DegenCurveTracerTest, AZeroTangentEndsTheSectionInsteadOfSteppingInPlace)
+{
+    // A zero field: every point is degenerate, the correction never moves and the tangent is zero.
+    sample(2, [](const Vector3&) { return Matrix33(); });
+    Tet* tet = mesh->tets[0];
+    DegeneratePoint seed;
+    seed.face = tet->faces[0];
+    seed.tet = tet;
+    seed.position = seed.face->centroid();
+    tracer().setupTet(tet);
+    DegenerateCurve* section = tracer().work.traceSection(&seed, tet);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->count, 1);
+    EXPECT_EQ(section->tail->face, seed.face);
+    delete section;
+}
