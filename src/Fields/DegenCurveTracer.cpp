@@ -11,11 +11,8 @@
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <deque>
-#include <optional>
 #include <string>
 
 using QuonMath::Matrix33;
@@ -50,34 +47,6 @@ SubFace* findRootFace(const TetOctSubdivision& subdivision, const Vector3 (&corn
             return f;
     }
     return nullptr;
-}
-
-using NumberedLine = std::pair<int, std::pair<bool, std::string>>;
-
-// Runs work(i, thread's working state) for i < count on all threads and then prints the lines
-// of all elements in element order.
-template <class Work>
-void parallelTracerPass(DegenCurveTracer* tracer, size_t count, Work&& work)
-{
-    std::vector<std::vector<NumberedLine>> threadLines(static_cast<size_t>(omp_get_max_threads()));
-    QuonMath::parallelForWithScratch<std::optional<DegenTetWork>>(
-        count, [&](int i, std::optional<DegenTetWork>& state) {
-            if (!state)
-                state.emplace(tracer, true);
-            work(i, *state);
-            std::vector<NumberedLine>& mine = threadLines[static_cast<size_t>(omp_get_thread_num())];
-            for (auto& line : state->lines)
-                mine.emplace_back(i, std::move(line));
-            state->lines.clear();
-        });
-    std::vector<NumberedLine> all;
-    for (auto& lines : threadLines)
-        all.insert(all.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-    std::stable_sort(all.begin(), all.end(), [](const NumberedLine& a, const NumberedLine& b) { return a.first < b.first; });
-    DegenTetWork printer(tracer, true);
-    for (auto& line : all)
-        printer.lines.push_back(std::move(line.second));
-    printer.flushLines();
 }
 
 void flagSection(DegenerateCurve* s)
@@ -244,27 +213,24 @@ void DegenCurveTracer::findFacePoints()
     for (auto& list : faceLists.values)
         list.clear();
     debugDrawClear();
-    std::vector<std::vector<Vector3>> found(mesh->faces.size());
-    std::vector<char> searched(mesh->faces.size(), 0);
-    parallelTracerPass(this, mesh->faces.size(), [&](int i, DegenTetWork& state) {
+    // Each face is searched on its own; the seeds are made afterwards in face order.
+    const auto found = parallelTracerPass<Vector3>(this, mesh->faces.size(),
+                                                   [&](int i, DegenTetWork& state, std::vector<Vector3>& out) {
+                                                       TetFace* face = mesh->faces[i];
+                                                       if (isFaceSearchable(face))
+                                                           out = state.findPointsOnFace(face);
+                                                   });
+    for (const auto& [i, Y] : found) {
         TetFace* face = mesh->faces[i];
-        searched[i] = isFaceSearchable(face);
-        if (searched[i])
-            found[i] = state.findPointsOnFace(face);
-    });
-    for (size_t i = 0; i < found.size(); ++i) {
-        TetFace* face = mesh->faces[static_cast<int>(i)];
-        if (searched[i])
-            work.setupTet(face->tets[0]);
-        for (const Vector3& Y : found[i]) {
-            auto* p = new DegeneratePoint();
-            p->face = face;
-            p->tet = face->tets[0];
-            p->position = Y;
-            faceLists[face].push_back(p);
-            points.add(p);
-        }
+        auto* p = new DegeneratePoint();
+        p->face = face;
+        p->tet = face->tets[0];
+        p->position = Y;
+        faceLists[face].push_back(p);
+        points.add(p);
     }
+    if (!found.empty())
+        work.setupTet(mesh->faces[found.back().first]->tets[0]);
 }
 
 // --- Sections --------------------------------------------------------------------------------
@@ -287,6 +253,12 @@ void DegenCurveTracer::orientSeedTangents()
 
 void DegenCurveTracer::traceTet(Tet* tet, DegenTetWork& state)
 {
+    // Most tetrahedra have no seed on any face: nothing to load for them.
+    const bool seeded = std::any_of(tet->faces.begin(), tet->faces.end(), [this](const TetFace* f) {
+        return std::any_of(faceLists[f].begin(), faceLists[f].end(), [](const DegeneratePoint* p) { return !p->curve; });
+    });
+    if (!seeded)
+        return;
     state.setupTet(tet);
     std::vector<DegenerateCurve*>& sections = tetLists[tet];
     for (TetFace* face : tet->faces) {
@@ -321,7 +293,8 @@ void DegenCurveTracer::traceSections()
     // Each tetrahedron reads only the seeds of its faces and writes only its own list, so the
     // tetrahedra are traced on all threads; their section ends join the face lists afterwards,
     // in the order a single pass in mesh order appends them.
-    parallelTracerPass(this, mesh->tets.size(), [&](int i, DegenTetWork& state) { traceTet(mesh->tets[i], state); });
+    parallelTracerPass<char>(this, mesh->tets.size(),
+                             [&](int i, DegenTetWork& state, std::vector<char>&) { traceTet(mesh->tets[i], state); });
     for (Tet* tet : mesh->tets)
         for (DegenerateCurve* s : tetLists[tet]) {
             if (s->done)
@@ -335,7 +308,7 @@ void DegenCurveTracer::traceSections()
 
 void DegenCurveTracer::flagDuplicateSections()
 {
-    parallelTracerPass(this, mesh->tets.size(), [&](int t, DegenTetWork& state) {
+    parallelTracerPass<char>(this, mesh->tets.size(), [&](int t, DegenTetWork& state, std::vector<char>&) {
         const std::vector<DegenerateCurve*>& sections = tetLists[mesh->tets[t]];
         for (size_t i = 0; i < sections.size(); ++i)
             for (size_t j = i + 1; j < sections.size(); ++j)

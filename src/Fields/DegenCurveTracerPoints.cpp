@@ -8,15 +8,11 @@
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
-#include "math/ParallelPass.h"
 #include "math/RootFinders.h"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -267,21 +263,9 @@ bool DegenCurveTracer::classifyCurve(DegenerateCurve* curve, DegenTetWork& state
 void DegenCurveTracer::classifyPoints()
 {
     // The curves are independent; each keeps its own error lines, printed in curve order.
-    std::vector<char> classified(curves.size(), 1);
-    std::vector<std::vector<std::pair<bool, std::string>>> lines(curves.size());
-    QuonMath::parallelForWithScratch<std::optional<DegenTetWork>>(
-        curves.size(), [&](int i, std::optional<DegenTetWork>& state) {
-            if (!state)
-                state.emplace(this, true);
-            classified[i] = classifyCurve(curves[i], *state);
-            lines[i] = std::move(state->lines);
-            state->lines.clear();
-        });
-    for (size_t i = 0; i < curves.size(); ++i) {
-        work.lines = std::move(lines[i]);
-        if (!classified[i])
-            work.errorLine("degenerate curve " + std::to_string(i) +
-                           " starts on an inner face without a second point: not classified");
-        work.flushLines();
-    }
+    parallelTracerPass<char>(this, curves.size(), [this](int i, DegenTetWork& state, std::vector<char>&) {
+        if (!classifyCurve(curves[i], state))
+            state.errorLine("degenerate curve " + std::to_string(i) +
+                            " starts on an inner face without a second point: not classified");
+    });
 }

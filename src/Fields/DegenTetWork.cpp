@@ -47,6 +47,30 @@ Matrix33 rotationOf(const Tet* tet)
             tet->axisV.z, tet->axisW.x, tet->axisW.y, tet->axisW.z};
 }
 
+// R·S·Rᵀ of a symmetric S, written out: the face search does this for every mesh face.
+Matrix33 rotatedSymmetric(const Matrix33& R, const Matrix33& S)
+{
+    double RS[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            RS[i][j] = R.at(i, 0) * S.at(0, j) + R.at(i, 1) * S.at(1, j) + R.at(i, 2) * S.at(2, j);
+    Matrix33 out;
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j)
+            out.at(i, j) = out.at(j, i) = RS[i][0] * R.at(j, 0) + RS[i][1] * R.at(j, 1) + RS[i][2] * R.at(j, 2);
+    return out;
+}
+
+// a·A + b·B + c·C without temporaries.
+Matrix33 blend(double a, const Matrix33& A, double b, const Matrix33& B, double c, const Matrix33& C)
+{
+    Matrix33 out;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out.at(i, j) = a * A.at(i, j) + b * B.at(i, j) + c * C.at(i, j);
+    return out;
+}
+
 Matrix33 rowsOf(const Vector3& a, const Vector3& b, const Vector3& c)
 {
     return {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
@@ -110,17 +134,33 @@ void DegenTetWork::setupTet(Tet* tet)
     const Matrix33 Dy = (M[2] - Dx * x2 - M[0]) * (1.0 / y2);
     const Matrix33 Dz = (M[3] - Dx * x3 - Dy * y3 - M[0]) * (1.0 / z3);
     const Matrix33 R = rotationOf(tet);
-    const Matrix33 Rt = R.transpose();
     const Matrix33* parts[4] = {&M[0], &Dx, &Dy, &Dz};
     for (int k = 0; k < 4; ++k)
-        localField[k] = R * tracelessFromFive(*parts[k]) * Rt;
+        localField[k] = rotatedSymmetric(R, tracelessFromFive(*parts[k]));
     currentTet = tet;
 }
 
 Matrix33 DegenTetWork::localTensorAt(const Vector3& world) const
 {
     const Vector3 xi = currentTet->worldToLocal(world);
-    return localField[0] + localField[1] * xi.x + localField[2] * xi.y + localField[3] * xi.z;
+    Matrix33 T = blend(xi.x, localField[1], xi.y, localField[2], xi.z, localField[3]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            T.at(i, j) += localField[0].at(i, j);
+    return T;
+}
+
+void DegenTetWork::loadFaceTensors(const TetFace* face)
+{
+    // The field at a vertex of the tetrahedron is the vertex tensor, so the face's corners need
+    // only three rotations into the first tetrahedron's frame, not its whole local field.
+    const Tet* tet = face->tets[0];
+    const double scale = tracer->field->tetMaxNorm[tet];
+    const Matrix33 R = rotationOf(tet);
+    for (int k = 0; k < 3; ++k)
+        faceTensors[k] = scale > 0.0 ? rotatedSymmetric(R, tracelessFromFive(tracer->field->vertexTensors[face->vertices[k]] *
+                                                                           (1.0 / scale)))
+                                     : Matrix33();
 }
 
 int DegenTetWork::correctInPlane(const Tet* tet, Vector3& Q, const Vector3& P, const Vector3& u, const Vector3& v,
@@ -142,14 +182,18 @@ int DegenTetWork::correctInPlane(const Tet* tet, Vector3& Q, const Vector3& P, c
 
 bool DegenTetWork::passesSignTest(const Vector3& c0, const Vector3& c1, const Vector3& c2)
 {
+    return passesSignTestOf(localTensorAt(c0), localTensorAt(c1), localTensorAt(c2));
+}
+
+bool DegenTetWork::passesSignTestOf(const Matrix33& T0, const Matrix33& T1, const Matrix33& T2)
+{
     // The field is linear, so the tensors at the domain points blend those at the corners.
-    const Matrix33 T0 = localTensorAt(c0), T1 = localTensorAt(c1), T2 = localTensorAt(c2);
     const QuonMath::BernsteinBasis& basis = *tracer->triangleBasis;
     const size_t n = static_cast<size_t>(basis.count);
     std::array<DegeneracyValues, 16> values;
     for (size_t j = 0; j < n; ++j) {
         const std::vector<double>& w = basis.domainPoints[j];
-        values[j] = degeneracyFunctions(T0 * w[0] + T1 * w[1] + T2 * w[2]);
+        values[j] = degeneracyFunctions(blend(w[0], T0, w[1], T1, w[2], T2));
     }
     functionValues.resize(n);
     for (int i = 0; i < degeneracyFunctionCount; ++i) {
@@ -171,20 +215,30 @@ bool DegenTetWork::passesSignTest(const Vector3& c0, const Vector3& c1, const Ve
 
 void DegenTetWork::searchFaceTriangle(const SubFace* node, const TetFace* face, std::vector<TriangleFrame>& out)
 {
-    const Vector3& p0 = face->vertices[0]->position;
-    const Vector3& p1 = face->vertices[1]->position;
-    const Vector3& p2 = face->vertices[2]->position;
-    const Vector3 c0 = placeVertex(node->vertices[0], p0, p1, p2);
-    const Vector3 c1 = placeVertex(node->vertices[1], p0, p1, p2);
-    const Vector3 c2 = placeVertex(node->vertices[2], p0, p1, p2);
-    if (!passesSignTest(c0, c1, c2))
+    if (node == tracer->rootTriangle)
+        loadFaceTensors(face);
+    Matrix33 T[3];
+    for (int k = 0; k < 3; ++k) {
+        const double x = node->vertices[k]->position.x, y = node->vertices[k]->position.y;
+        T[k] = blend(x, faceTensors[0], y, faceTensors[1], 1.0 - x - y, faceTensors[2]);
+    }
+    if (!passesSignTestOf(T[0], T[1], T[2]))
         return;
     if (node->children[0]) {
         for (const SubFace* child : node->children)
             searchFaceTriangle(child, face, out);
-    } else {
-        refineTriangle(tracer->rootTriangle, frameOf(c0, c1, c2), out);
+        return;
     }
+    // Only the finest survivors need the whole local field.
+    if (currentTet != face->tets[0])
+        setupTet(face->tets[0]);
+    const Vector3& p0 = face->vertices[0]->position;
+    const Vector3& p1 = face->vertices[1]->position;
+    const Vector3& p2 = face->vertices[2]->position;
+    refineTriangle(tracer->rootTriangle,
+                   frameOf(placeVertex(node->vertices[0], p0, p1, p2), placeVertex(node->vertices[1], p0, p1, p2),
+                           placeVertex(node->vertices[2], p0, p1, p2)),
+                   out);
 }
 
 void DegenTetWork::refineTriangle(const SubFace* node, const TriangleFrame& world, std::vector<TriangleFrame>& out)
@@ -220,10 +274,13 @@ int DegenTetWork::solveOnFace(const Tet* tet, const TetFace* face, Vector3& Y, d
 std::vector<Vector3> DegenTetWork::findPointsOnFace(TetFace* face)
 {
     Tet* tet = face->tets[0];
-    setupTet(tet);
     std::vector<TriangleFrame> candidates;
     searchFaceTriangle(tracer->rootTriangle, face, candidates);
     std::vector<Vector3> found;
+    if (candidates.empty())
+        return found;
+    if (currentTet != tet)
+        setupTet(tet);
     const auto add = [&found](const Vector3& Y) {
         for (const Vector3& q : found)
             if ((q - Y).length() <= endPointTolerance)
