@@ -3,7 +3,9 @@
 // and beside it the other finder of the same curves, the subdivision finder, on the same field.
 
 #include "BallFixture.h"
+#include "Fields/DegeneracyEquations.h"
 #include "Fields/TensorField3D.h"
+#include "math/ParallelPass.h"
 #include "gui/console/ConsoleLog.h"
 #include "support/ThreadCount.h"
 
@@ -130,8 +132,30 @@ void BM_subdivisionFinder(benchmark::State& state)
     state.counters["threads"] = threadsOf(state);
 }
 
+// Reference: the least any face search must do, one pass over all faces reading the three
+// vertex tensors and taking the discriminant of their mean, on the same threads.
+void BM_faceLoopReference(benchmark::State& state)
+{
+    TensorField3D& field = wavyField();
+    const ThreadCount threads(threadsOf(state));
+    const TetMesh& mesh = *field.mesh;
+    std::vector<char> small(mesh.faces.size());
+    for (auto _ : state) {
+        QuonMath::parallelFor(mesh.faces.size(), [&](int i) {
+            const TetFace* f = mesh.faces[i];
+            const Matrix33 mean = (field.vertexTensors[f->vertices[0]] + field.vertexTensors[f->vertices[1]] +
+                                   field.vertexTensors[f->vertices[2]]) *
+                                  (1.0 / 3.0);
+            small[i] = tracelessDiscriminant(mean * (1.0 / field.tetMaxNorm[f->tets[0]])) < 1e-3;
+        });
+        benchmark::DoNotOptimize(small.data());
+    }
+    state.counters["threads"] = threadsOf(state);
+}
+
 // Each run takes seconds on a million tetrahedra: one iteration each, wall time.
 BENCHMARK(BM_traceAllCurves)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_faceLoopReference)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_subdivisionFinder)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

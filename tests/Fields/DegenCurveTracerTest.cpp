@@ -1,6 +1,7 @@
 #include "DegenerateFieldFixtures.h"
 #include "QuonOGL/src/DebugDrawRecorder.h"
 #include "math/Constants.h"
+#include "math/GeometryHelpers.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
@@ -112,7 +113,19 @@ TEST_F(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
         }
     }
     EXPECT_EQ(seeds, static_cast<int>(tracer().points.size()));
-    EXPECT_GE(seeds, 4);
+    // Exactly the faces the line crosses carry a seed.
+    const Vector3 bottom = lf2Line(-1.0), top = lf2Line(1.0);
+    int crossed = 0;
+    for (const TetFace* f : mesh->faces) {
+        double u, v, t;
+        const bool hit = QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
+                                                        f->vertices[2]->position, bottom, top - bottom, u, v, t) &&
+                         t >= 0.0 && t <= 1.0;
+        crossed += hit;
+        EXPECT_EQ(tracer().faceLists[f].size(), hit ? 1u : 0u) << "face " << f->index;
+    }
+    EXPECT_EQ(seeds, crossed);
+    EXPECT_GE(seeds, 6);
 
     ConsoleCapture console;
     field->traceDegenerateCurves();
@@ -264,6 +277,7 @@ TEST_F(DegenCurveTracerTest, SeparatricesGetAProperFrameForEveryAxisDirection)
         q.uniqueEigenvector = w;
         tracer().computeSeparatrices(&q);
         EXPECT_NE(q.wedgeSign, 0);
+        EXPECT_FALSE(q.separatrices.empty());
         for (const Vector3& s : q.separatrices) {
             EXPECT_NEAR(s.length(), 1.0, 1e-9) << w.x << w.y << w.z;
             EXPECT_NEAR(Vector3::dot(s, w), 0.0, 1e-9);
@@ -325,4 +339,21 @@ TEST_F(DegenCurveTracerTest, AZeroTangentEndsTheSectionInsteadOfSteppingInPlace)
     EXPECT_EQ(section->count, 1);
     EXPECT_EQ(section->tail->face, seed.face);
     delete section;
+}
+
+TEST_F(DegenCurveTracerTest, ALineThroughAnInteriorVertexIsReportedAndSplitNotCrashed)
+{
+    // x = y = 0 runs along mesh edges through the cube's centre vertex.
+    sample(2, [](const Vector3& p) { return inPlaneDeviator(p.x, p.y); });
+    ConsoleCapture console;
+    tracer().traceAllCurves();
+    EXPECT_TRUE(console.contains("Hit interior vertex, can't handle this case!"));
+    EXPECT_TRUE(console.contains("traceAllCurves -- END"));
+    // What was traced up to the vertex is kept as open curves from the boundary.
+    EXPECT_FALSE(tracer().curves.empty());
+    for (const DegenerateCurve* c : tracer().curves)
+        for (const DegeneratePoint* p : pointsOf(c)) {
+            EXPECT_NEAR(p->position.x, 0.0, 1e-6);
+            EXPECT_NEAR(p->position.y, 0.0, 1e-6);
+        }
 }
