@@ -35,6 +35,8 @@ constexpr double sectionStepsPerEdge = 50.0;
 constexpr int sectionMinimumStepLimit = 1000;
 // Degeneracy values of normalised tensors below this count as zero in the sign test.
 constexpr double vanishingValue = 1e-11;
+// Domain points of the cubic triangle basis.
+constexpr size_t maxDomainPoints = 10;
 
 Matrix33 tracelessFromFive(const Matrix33& M)
 {
@@ -187,19 +189,22 @@ bool DegenTetWork::passesSignTest(const Vector3& c0, const Vector3& c1, const Ve
 
 bool DegenTetWork::passesSignTestOf(const Matrix33& T0, const Matrix33& T1, const Matrix33& T2)
 {
-    // The field is linear, so the tensors at the domain points blend those at the corners.
+    // The field is linear, so the tensors at the domain points blend those at the corners; each
+    // function is evaluated only when the ones before it changed sign.
     const QuonMath::BernsteinBasis& basis = *tracer->triangleBasis;
     const size_t n = static_cast<size_t>(basis.count);
-    std::array<DegeneracyValues, 16> values;
+    const auto c0 = symmetricComponents(T0), c1 = symmetricComponents(T1), c2 = symmetricComponents(T2);
+    std::array<std::array<double, symmetricComponentCount>, maxDomainPoints> points;
     for (size_t j = 0; j < n; ++j) {
         const std::vector<double>& w = basis.domainPoints[j];
-        values[j] = degeneracyFunctions(blend(w[0], T0, w[1], T1, w[2], T2));
+        for (int k = 0; k < symmetricComponentCount; ++k)
+            points[j][k] = w[0] * c0[k] + w[1] * c1[k] + w[2] * c2[k];
     }
     functionValues.resize(n);
     for (int i = 0; i < degeneracyFunctionCount; ++i) {
         bool vanishes = true;
         for (size_t j = 0; j < n; ++j) {
-            functionValues[j] = values[j][i];
+            functionValues[j] = degeneracyFunction(i, points[j]);
             vanishes = vanishes && std::fabs(functionValues[j]) < vanishingValue;
         }
         // A function that is zero all over the triangle (a field without xz and yz coupling

@@ -37,20 +37,40 @@ std::array<double, symmetricComponentCount> symmetricComponents(const Matrix33& 
     return {M.m00, M.m01, M.m02, M.m11, M.m12, M.m22};
 }
 
+double degeneracyFunction(int i, const std::array<double, symmetricComponentCount>& c)
+{
+    const double m00 = c[0], m01 = c[1], m02 = c[2], m11 = c[3], m12 = c[4], m22 = c[5];
+    switch (i) {
+    case 0:
+        return m11 * (m22 * m22 - m00 * m00 + m12 * m12 - m01 * m01) +
+               m00 * (m11 * m11 - m22 * m22 + m01 * m01 - m02 * m02) + m22 * (m00 * m00 - m11 * m11 + m02 * m02 - m12 * m12);
+    case 1:
+        return m12 * (2 * (m12 * m12 - m00 * m00) - (m02 * m02 + m01 * m01) + 2 * (m11 * m00 + m22 * m00 - m22 * m11)) +
+               (2 * m00 - m22 - m11) * m02 * m01;
+    case 2:
+        return m02 * (2 * (m02 * m02 - m11 * m11) - (m12 * m12 + m01 * m01) + 2 * (m22 * m11 + m11 * m00 - m22 * m00)) +
+               (2 * m11 - m00 - m22) * m12 * m01;
+    case 3:
+        return m01 * (2 * (m01 * m01 - m22 * m22) - (m12 * m12 + m02 * m02) + 2 * (m22 * m11 + m22 * m00 - m11 * m00)) +
+               (2 * m22 - m11 - m00) * m12 * m02;
+    case 4:
+        return m02 * m01 * (m11 - m22) + (m02 * m02 - m01 * m01) * m12;
+    case 5:
+        return m12 * m01 * (m22 - m00) + (m01 * m01 - m12 * m12) * m02;
+    case 6:
+        return m12 * m02 * (m00 - m11) + (m12 * m12 - m02 * m02) * m01;
+    default:
+        return 0.0;
+    }
+}
+
 DegeneracyValues degeneracyFunctions(const Matrix33& M)
 {
-    const double m00 = M.m00, m01 = M.m01, m02 = M.m02, m11 = M.m11, m12 = M.m12, m22 = M.m22;
-    return {m11 * (m22 * m22 - m00 * m00 + m12 * m12 - m01 * m01) + m00 * (m11 * m11 - m22 * m22 + m01 * m01 - m02 * m02) +
-                m22 * (m00 * m00 - m11 * m11 + m02 * m02 - m12 * m12),
-            m12 * (2 * (m12 * m12 - m00 * m00) - (m02 * m02 + m01 * m01) + 2 * (m11 * m00 + m22 * m00 - m22 * m11)) +
-                (2 * m00 - m22 - m11) * m02 * m01,
-            m02 * (2 * (m02 * m02 - m11 * m11) - (m12 * m12 + m01 * m01) + 2 * (m22 * m11 + m11 * m00 - m22 * m00)) +
-                (2 * m11 - m00 - m22) * m12 * m01,
-            m01 * (2 * (m01 * m01 - m22 * m22) - (m12 * m12 + m02 * m02) + 2 * (m22 * m11 + m22 * m00 - m11 * m00)) +
-                (2 * m22 - m11 - m00) * m12 * m02,
-            m02 * m01 * (m11 - m22) + (m02 * m02 - m01 * m01) * m12,
-            m12 * m01 * (m22 - m00) + (m01 * m01 - m12 * m12) * m02,
-            m12 * m02 * (m00 - m11) + (m12 * m12 - m02 * m02) * m01};
+    const auto c = symmetricComponents(M);
+    DegeneracyValues F;
+    for (int i = 0; i < degeneracyFunctionCount; ++i)
+        F[i] = degeneracyFunction(i, c);
+    return F;
 }
 
 DegeneracyJacobian degeneracyJacobian(const Matrix33& M)

@@ -21,6 +21,8 @@ using DiscriminantHessian = std::array<std::array<double, symmetricComponentCoun
 std::array<double, symmetricComponentCount> symmetricComponents(const QuonMath::Matrix33& M);
 
 DegeneracyValues degeneracyFunctions(const QuonMath::Matrix33& M);
+// F_i alone, of the components (M00, M01, M02, M11, M12, M22).
+double degeneracyFunction(int i, const std::array<double, symmetricComponentCount>& components);
 // J[i][k] = ∂F_i/∂(component k).
 DegeneracyJacobian degeneracyJacobian(const QuonMath::Matrix33& M);
 
