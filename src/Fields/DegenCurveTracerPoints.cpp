@@ -4,7 +4,6 @@
 #include "Fields/DegenCurveTracer.h"
 
 #include "Fields/DegeneracyEquations.h"
-#include "Fields/FaceTensorFrames.h"
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
@@ -196,7 +195,7 @@ void DegenCurveTracer::computeSeparatrices(DegeneratePoint* q) const
     const Vector3 u = Vector3::cross(w, h).normalized();
     const Vector3 v = Vector3::cross(w, u);
     QuonMath::Matrix22 T2, dTu, dTv;
-    computeFaceTensorFrames(*field, q->tet, T2, dTu, dTv, q->position, u, v);
+    field->computeFaceTensorFrames(q->tet, T2, dTu, dTv, q->position, u, v);
     const double a = dTu.m00, b = dTv.m00, c = dTu.m10, d = dTv.m10;
     separatrixDirections(u, v, q->separatrices, a, b, c, d);
     q->wedgeSign = a * d - b * c > 0.0 ? 1 : -1;
