@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -135,6 +136,28 @@ TEST_F(DegenerateFieldTest, ResamplingPlacesPointsEveryStepAndKeepsSharpCorners)
     ASSERT_EQ(p.size(), 4u);
     EXPECT_NEAR((p[1] - start).length(), 0.02, 1e-9);
     EXPECT_NEAR((p[2] - start).length(), 0.04, 1e-9);
+}
+
+TEST_F(DegenerateFieldTest, ResampledPointsInNeighbouringTetsAreCorrectedInTheLoadedField)
+{
+    // A section along the line of LF2 through several tetrahedra: the corrections use the loaded
+    // tetrahedron's field and frame for every sample, so points on the line stay on it.
+    sample(3, lf2Tensor);
+    DegenTetWork work(&tracer(), false);
+    auto curve = polyline({lf2Line(-0.5), lf2Line(0.5)}, &tracer(), mesh.get());
+    work.setupTet(curve->head->tet);
+    ConsoleCapture console;
+    curve->resample(0.02, 0.5, work);
+    EXPECT_FALSE(console.contains("couldn't correct re-sampled point in tet!"));
+    const Vector3 a = lf2Line(0.0), d = (lf2Line(1.0) - a).normalized();
+    std::set<const Tet*> tets;
+    int32_t k = 0;
+    for (const DegeneratePoint* p = curve->head; p && k < curve->count; p = p->next, ++k) {
+        const Vector3 r = p->position - a;
+        EXPECT_LT((r - d * Vector3::dot(r, d)).length(), 1e-9);
+        tets.insert(p->tet);
+    }
+    EXPECT_GT(tets.size(), 3u);
 }
 
 TEST_F(DegenerateFieldTest, ResamplingACurveThatStartsAtTheOriginSaysSoOnce)
