@@ -235,19 +235,23 @@ void DegenCurveTracer::findFacePoints()
 
 // --- Sections --------------------------------------------------------------------------------
 
+Vector3 DegenCurveTracer::seedTangent(const DegeneratePoint* seed, const Tet* tet) const
+{
+    const TetFace* face = seed->face;
+    const Vector3 Cf =
+        (face->vertices[0]->position + face->vertices[1]->position + face->vertices[2]->position) * 0.3333333333333333;
+    Vector3 inward = face->normal;
+    if (Vector3::dot(inward, tet->centroid - Cf) < 0.0)
+        inward = -inward;
+    const Vector3 t = curveTangent(tet, seed->position);
+    return Vector3::dot(t, inward) < 0.0 ? -t : t;
+}
+
 void DegenCurveTracer::orientSeedTangents()
 {
     QuonMath::forEachElement(points, [this](DegeneratePoint* seed) {
-        for (Tet* tet : seed->face->tets) {
-            const Vector3 Cf = seed->face->centroid();
-            Vector3 inward = seed->face->normal;
-            if (Vector3::dot(inward, tet->centroid - Cf) < 0.0)
-                inward = -inward;
-            Vector3 t = curveTangent(tet, seed->position);
-            if (Vector3::dot(t, inward) < 0.0)
-                t = -t;
-            seed->sideTangents[seed->face->tets.size() >= 2 && seed->face->tets[1] == tet ? 1 : 0] = t;
-        }
+        for (Tet* tet : seed->face->tets)
+            seed->sideTangents[tangentSlot(seed->face, tet)] = seedTangent(seed, tet);
     });
 }
 

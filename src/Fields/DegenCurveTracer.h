@@ -57,6 +57,8 @@ public:
     void loadTetTensors(const Tet* tet, std::array<QuonMath::Matrix33, 4>& M) const;
     // The unit tangent of the degenerate curve at X from the tetrahedron's interpolation, or zero.
     QuonMath::Vector3 curveTangent(const Tet* tet, const QuonMath::Vector3& X) const;
+    // The tangent at a seed seen from a tetrahedron beside its face, pointing into it.
+    QuonMath::Vector3 seedTangent(const DegeneratePoint* seed, const Tet* tet) const;
 
     // --- The tracer's own working state (single-threaded calls) ---
     void setupTet(Tet* tet) { work.setupTet(tet); }

@@ -26,11 +26,6 @@ constexpr double exitParameterMin = 1e-13;
 constexpr double exitParameterMax = 1.0000000000001;
 constexpr double outsideTolerance = -1e-12;
 
-int tangentSlot(const TetFace* face, const Tet* tet)
-{
-    return face && face->tets.size() >= 2 && face->tets[0] != tet && face->tets[1] == tet ? 1 : 0;
-}
-
 Vector3 orientedLike(Vector3 t, const Vector3& reference)
 {
     return Vector3::dot(t, reference) < 0.0 ? -t : t;

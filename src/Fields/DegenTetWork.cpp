@@ -27,8 +27,6 @@ constexpr int sectionTries = 3;
 // A crossing is accepted only at a seed this close to it.
 constexpr double seedCatchDistance = 0.001;
 constexpr double vertexTolerance = 1e-12;
-constexpr double exitParameterMin = 1e-13;
-constexpr double exitParameterMax = 1.0000000000001;
 // A section never has more points than this many steps across its tetrahedron's longest edge
 // (a loop inside one tetrahedron would otherwise be traced forever).
 constexpr double sectionStepsPerEdge = 50.0;
@@ -98,12 +96,6 @@ Vector3 placeVertex(const SubVertex* v, const Vector3& p0, const Vector3& p1, co
 double halfMeanEdge(const TriangleFrame& C)
 {
     return ((C.p1 - C.p0).length() + (C.p2 - C.p1).length() + (C.p0 - C.p2).length()) * meanEdgeHalf;
-}
-
-// Which entry of sideTangents holds the tangent seen from tet for a point on face.
-int tangentSlot(const TetFace* face, const Tet* tet)
-{
-    return face && face->tets.size() >= 2 && face->tets[0] != tet && face->tets[1] == tet ? 1 : 0;
 }
 
 double longestEdge(const Tet* tet)
@@ -314,20 +306,12 @@ DegenerateCurve* DegenTetWork::traceSection(DegeneratePoint* p, Tet* tet)
     double lambda[4];
     if (!p->face || !p->face->barycentric(p->position, lambda))
         return nullptr;
-    const Vector3 Cf = (p->face->vertices[0]->position + p->face->vertices[1]->position +
-                        p->face->vertices[2]->position) *
-                       0.3333333333333333;
-    Vector3 inward = p->face->normal;
-    if (Vector3::dot(inward, tet->centroid - Cf) < 0.0)
-        inward = -inward;
-    Vector3 seedTangent = tracer->curveTangent(tet, p->position);
-    if (Vector3::dot(seedTangent, inward) < 0.0)
-        seedTangent = -seedTangent;
+    const Vector3 tangent = tracer->seedTangent(p, tet);
     // Written only when it changes: the seed tangents are set before a parallel trace, so that
     // two tetrahedra beside one seed then only read it.
     Vector3& seedSlot = p->sideTangents[tangentSlot(p->face, tet)];
-    if (seedSlot != seedTangent)
-        seedSlot = seedTangent;
+    if (seedSlot != tangent)
+        seedSlot = tangent;
 
     DegeneratePoint* E = new DegeneratePoint(*p);
     auto* section = new DegenerateCurve(E, tracer);

@@ -96,6 +96,10 @@ private:
     void orientFrames();
 };
 
+// The entry of sideTangents that holds the tangent seen from tet for a point on face: 1 for a
+// face's second tetrahedron, 0 otherwise (also for points on no face).
+int tangentSlot(const TetFace* face, const Tet* tet);
+
 // A unit vector normal to the unit vector n (the curve code's fixed choice, not the most stable one).
 QuonMath::Vector3 perpendicularOf(const QuonMath::Vector3& n);
 
