@@ -116,6 +116,8 @@ void BM_traceAllCurves(benchmark::State& state)
     state.counters["tets"] = static_cast<double>(field.mesh->tets.size());
 }
 
+// Second argument 1: the tested run; 0: the untested run, whose trees are single leaves, so it
+// shows the cost of the run's fixed part (the mesh edges it records).
 void BM_subdivisionFinder(benchmark::State& state)
 {
     TensorField3D& field = wavyField();
@@ -123,7 +125,7 @@ void BM_subdivisionFinder(benchmark::State& state)
     for (auto _ : state) {
         consoleLines().clear();
         captureConsole();
-        field.degenCurveTreeFinder->findAllCurves(true);
+        field.degenCurveTreeFinder->findAllCurves(state.range(1) != 0);
     }
     long trees = 0;
     for (const DegenTetTree& tree : field.degenCurveTreeFinder->tetTrees)
@@ -156,7 +158,12 @@ void BM_faceLoopReference(benchmark::State& state)
 // Each run takes seconds on a million tetrahedra: one iteration each, wall time.
 BENCHMARK(BM_traceAllCurves)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_faceLoopReference)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_subdivisionFinder)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_subdivisionFinder)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
