@@ -9,6 +9,7 @@
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -118,14 +119,25 @@ bool DegenCurveTreeFinder::isLeafElement(const SubRecord* element) const
 
 bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTreeScratch& scratch) const
 {
+    // The five traceless components of the four loaded tensors, blended at each domain point.
     const auto& A = scratch.vertexTensors;
+    double corner[4][5];
+    for (int k = 0; k < 4; ++k) {
+        const double c[5] = {A[k].m00, A[k].m01, A[k].m02, A[k].m11, A[k].m12};
+        std::copy(c, c + 5, corner[k]);
+    }
     Matrix33 tensors[tetDomainPoints];
     for (int j = 0; j < tetDomainPoints; ++j) {
         const std::vector<double>& w = basis->domainPoints[j];
         Vector3 r;
         for (int k = 0; k < 4; ++k)
             r += S->vertices[k]->position * w[k];
-        tensors[j] = A[0] * r.x + A[1] * r.y + A[2] * r.z + A[3] * (1.0 - r.x - r.y - r.z);
+        const double weight[4] = {r.x, r.y, r.z, 1.0 - r.x - r.y - r.z};
+        double c[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 5; ++i)
+                c[i] += weight[k] * corner[k][i];
+        tensors[j] = Matrix33(c[0], c[1], c[2], c[1], c[3], c[4], c[2], c[4], -(c[0] + c[3]));
     }
     double values[tetDomainPoints], c[tetDomainPoints];
     for (int g = degeneracyFunctionCount - 1; g >= 0; --g) {
