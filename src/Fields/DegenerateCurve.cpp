@@ -79,7 +79,7 @@ void DegenerateCurve::join(DegenerateCurve* other)
 void DegenerateCurve::removeNearDuplicates()
 {
     DegeneratePoint* p = head;
-    while (p && p->next) {
+    for (int32_t visited = 0; p && p->next && visited < count; ++visited) {
         DegeneratePoint* s = p->next;
         if (s->face && s->face == p->face && (s->position - p->position).length() < nearDuplicateDistance) {
             s->prev = p->prev;

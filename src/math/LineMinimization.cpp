@@ -14,6 +14,9 @@ constexpr double tinyDenominator = 1e-20;
 constexpr double goldenSection = 0.381966;
 constexpr double absoluteGuard = 1e-10;
 constexpr int brentIterations = 100;
+// Enough to cross any double range by golden-ratio growth; ends the bracketing of a function
+// that keeps decreasing.
+constexpr int maxBracketSteps = 2000;
 
 double withSign(double magnitude, double sign) { return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
 } // namespace
@@ -27,7 +30,7 @@ MinimumBracket bracketMinimum(const ScalarFunction& f, double x0, double x1)
     }
     double x2 = x1 + goldenRatio * (x1 - x0);
     double f2 = f(x2);
-    while (f2 < f1) {
+    for (int step = 0; step < maxBracketSteps && f2 < f1; ++step) {
         const double r = (x1 - x0) * (f1 - f2);
         const double q = (x1 - x2) * (f1 - f0);
         double u = x1 - ((x1 - x2) * q - (x1 - x0) * r) /
