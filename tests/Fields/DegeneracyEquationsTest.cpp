@@ -1,4 +1,6 @@
 #include "Fields/DegeneracyEquations.h"
+#include "Fields/RKNewtonRhap.h"
+#include "support/ConsoleCapture.h"
 #include "math/Quaternion.h"
 
 #include <Eigen/Geometry>
@@ -153,4 +155,27 @@ TEST(GaussNewtonDegenerate, AStalledCorrectionIsAFailureEvenAtToleranceOne)
     EXPECT_EQ(gaussNewtonDegenerate(C0, none, none, s, t, 1.0, 0.1), 1);
     EXPECT_EQ(s, 0.25);
     EXPECT_EQ(t, -0.5);
+}
+
+TEST(RKNewtonRhap, DerivativeIsTheGaussNewtonStepOrZeroWithAMessage)
+{
+    RKNewtonRhap stepper(nullptr);
+    stepper.coeffBase = Matrix33(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, -2.0);
+    stepper.coeffU = Matrix33::diagonal(1.0, -1.0, 0.0);
+    stepper.coeffV = Matrix33(0.0, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    const double y[3] = {0.0, 0.05, -0.02};
+    double dydt[3] = {0.0, 9.0, 9.0};
+    Vector2 step;
+    ASSERT_TRUE(gaussNewtonStep(stepper.coeffBase + stepper.coeffU * 0.05 + stepper.coeffV * -0.02, stepper.coeffU,
+                                stepper.coeffV, step));
+    stepper.derivs(0.0, y, dydt);
+    EXPECT_EQ(dydt[1], step.x);
+    EXPECT_EQ(dydt[2], step.y);
+    // Without directions the normal matrix is singular.
+    stepper.coeffU = stepper.coeffV = Matrix33();
+    ConsoleCapture console;
+    stepper.derivs(0.0, y, dydt);
+    EXPECT_TRUE(console.contains("Error in newton rhapson!!"));
+    EXPECT_EQ(dydt[1], 0.0);
+    EXPECT_EQ(dydt[2], 0.0);
 }
