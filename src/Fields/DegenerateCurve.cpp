@@ -79,7 +79,8 @@ void DegenerateCurve::join(DegenerateCurve* other)
 void DegenerateCurve::removeNearDuplicates()
 {
     DegeneratePoint* p = head;
-    for (int32_t visited = 0; p && p->next && visited < count; ++visited) {
+    const int32_t before = count;
+    for (int32_t visited = 0; p && p->next && visited < before; ++visited) {
         DegeneratePoint* s = p->next;
         if (s->face && s->face == p->face && (s->position - p->position).length() < nearDuplicateDistance) {
             s->prev = p->prev;

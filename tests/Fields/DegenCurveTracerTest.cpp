@@ -150,8 +150,12 @@ TEST_F(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
         ASSERT_NE(p->tensorInfo, nullptr);
         EXPECT_NEAR(std::fabs(p->uniqueEigenvector.z), 1.0, 1e-9);
         EXPECT_EQ(p->separatrices.size(), 1u);
-        if (i > 0)
-            longest = std::max(longest, (p->position - pts[i - 1]->position).length());
+        if (i > 0) {
+            const double gap = (p->position - pts[i - 1]->position).length();
+            longest = std::max(longest, gap);
+            // Section ends met from both sides are one point after the finishing.
+            EXPECT_FALSE(p->face && p->face == pts[i - 1]->face && gap < 0.005) << i;
+        }
     }
     EXPECT_LE(longest, 0.02 + 1e-6);
     EXPECT_GT(pts.size(), static_cast<size_t>(2.0 / 0.02));

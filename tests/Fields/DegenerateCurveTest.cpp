@@ -97,6 +97,16 @@ TEST_F(DegenerateFieldTest, NearDuplicatesOnOneFaceAreRemoved)
         EXPECT_EQ(curve.tail, kept);
         EXPECT_EQ(curve.head->next->prev, curve.head);
     }
+    // Every pair along the list goes, not only the first.
+    DegenerateCurve curve(pointAt({0, 0, 0}, f0), nullptr);
+    curve.append(pointAt({0.001, 0, 0}, f0));
+    curve.append(pointAt({0.5, 0, 0}, f1));
+    curve.append(pointAt({0.502, 0, 0}, f1));
+    curve.append(pointAt({0.503, 0, 0}, f1));
+    curve.removeNearDuplicates();
+    EXPECT_EQ(positionsOf(curve), (std::vector<Vector3>{{0.001, 0, 0}, {0.503, 0, 0}}));
+    EXPECT_EQ(curve.count, 2);
+    EXPECT_EQ(curve.head->prev, nullptr);
 }
 
 TEST_F(DegenerateFieldTest, ResamplingPlacesPointsEveryStepAndKeepsSharpCorners)
