@@ -12,7 +12,6 @@
 #include "math/Stopwatch.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 
 using QuonMath::Matrix33;
