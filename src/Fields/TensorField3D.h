@@ -203,7 +203,9 @@ public:
     BoundSurfTensorField* boundSurfField = nullptr;
 
     // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
-    std::array<double, 20> linCoeffs = {};
+    // 16-byte aligned: GCC 12 stores coefficient pairs into it with aligned SSE moves (the
+    // tetrahedron-field reader crashed once a member before it moved it by 8 bytes).
+    alignas(16) std::array<double, 20> linCoeffs = {};
 
     // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
     // eigenvalue k) of T0, TX, TY, TZ.
