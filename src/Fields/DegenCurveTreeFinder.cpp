@@ -1,11 +1,31 @@
 #include "Fields/DegenCurveTreeFinder.h"
 
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegeneracyEquations.h"
 #include "Fields/TensorField3D.h"
+#include "QuonOGL/src/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
+#include "math/Stopwatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
 
 namespace {
 constexpr int bernsteinDegree = 3;
+constexpr int tetDomainPoints = 20;
+// Bernstein coefficients below this do not serve as the sign reference.
+constexpr double coefficientFloor = 1e-11;
+// Debug recorder: triangle list, mesh edges in colour 2, tree cells in 3 then 1.
+constexpr int recorderTriangles = 2;
+constexpr int meshEdgeColor = 2;
+constexpr int treeColor = 3;
+constexpr int cellEdgeColor = 1;
 
 // One null slot per element of every level.
 template <class Slot, class Record>
@@ -16,13 +36,264 @@ std::vector<std::vector<Slot*>> tablesFor(const std::vector<std::vector<Record*>
         tables[level].assign(levels[level].size(), nullptr);
     return tables;
 }
+
+Vector3 toWorld(const Vector3& r, const Vector3 (&P)[4])
+{
+    return P[0] * r.x + P[1] * r.y + P[2] * r.z + P[3] * (1.0 - r.x - r.y - r.z);
+}
 } // namespace
+
+DegenTreeScratch::DegenTreeScratch(const TetOctSubdivision& subdivision)
+    : subTetNodes(tablesFor<DegenTetTreeNode>(subdivision.tetrahedra)),
+      subOctNodes(tablesFor<DegenTetTreeNode>(subdivision.octahedra)),
+      subFaceRecords(tablesFor<DegenTreeFace>(subdivision.faces))
+{
+}
 
 DegenCurveTreeFinder::DegenCurveTreeFinder(TensorField3D* field)
     : field(field), mesh(field->mesh), subdivision(sharedDegenSubdivision()), maxLevel(degenSubdivisionLevels),
-      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field->mesh->tets.size()),
-      subTetNodes(tablesFor<DegenTetTreeNode>(subdivision->tetrahedra)),
-      subOctNodes(tablesFor<DegenTetTreeNode>(subdivision->octahedra)),
-      subFaceRecords(tablesFor<DegenTreeFace>(subdivision->faces))
+      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field->mesh->tets.size())
 {
+}
+
+void DegenCurveTreeFinder::findAllCurves(bool testedMode)
+{
+    recordingDepth = 0;
+    tested = testedMode ? 1 : 0;
+    consolePrint("Find all curves...");
+    const QuonMath::Stopwatch watch;
+    debugDrawClear();
+    QuonMath::parallelForWithScratch<std::optional<DegenTreeScratch>>(
+        mesh->tets.size(), [&](int i, std::optional<DegenTreeScratch>& scratch) {
+            if (!scratch)
+                scratch.emplace(*subdivision);
+            processTet(mesh->tets[i], *scratch);
+        });
+    // The recorder is one program-wide list: the mesh edges go in afterwards, in mesh order.
+    debugDrawSetMode(recorderTriangles);
+    debugDrawSetColor(meshEdgeColor);
+    for (const Tet* tet : mesh->tets)
+        for (const TetEdge* e : tet->edges) {
+            debugDrawAddVertex(e->v0->position);
+            debugDrawAddVertex(e->v1->position);
+        }
+    consolePrint("Done. ");
+    watch.printElapsed();
+    recordTrees();
+}
+
+void DegenCurveTreeFinder::loadTet(const Tet* tet, DegenTreeScratch& scratch) const
+{
+    const double scale = field->tetMaxNorm[tet];
+    for (int k = 0; k < 4; ++k)
+        scratch.vertexTensors[k] = scale > 0.0 ? field->vertexTensors[tet->vertices[k]] * (1.0 / scale) : Matrix33();
+}
+
+void DegenCurveTreeFinder::processTet(const Tet* tet, DegenTreeScratch& scratch)
+{
+    loadTet(tet, scratch);
+    DegenTetTree& tree = tetTrees[static_cast<size_t>(tet->index)];
+    tree = DegenTetTree();
+    scratch.tree = &tree;
+    SubTet* R = subdivision->tetrahedra[0][0];
+    if (!tested)
+        tree.root = makeLeafNode(R, scratch);
+    else if (mayContainDegeneracy(R, scratch))
+        tree.root = isLeafElement(R) ? makeLeafNode(R, scratch) : subdivideSubTet(R, scratch);
+    for (DegenTetTreeNode* node : scratch.madeNodes) {
+        const SubRecord* element = node->subTet ? static_cast<const SubRecord*>(node->subTet) : node->subOct;
+        auto& table = node->subTet ? scratch.subTetNodes : scratch.subOctNodes;
+        table[element->level][element->index] = nullptr;
+    }
+    for (DegenTreeFace* face : scratch.madeFaces)
+        scratch.subFaceRecords[face->subFace->level][face->subFace->index] = nullptr;
+    scratch.madeNodes.clear();
+    scratch.madeFaces.clear();
+    scratch.tree = nullptr;
+}
+
+bool DegenCurveTreeFinder::isLeafElement(const SubRecord* element) const
+{
+    return !element->split || element->level >= maxLevel;
+}
+
+bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTreeScratch& scratch) const
+{
+    // The five traceless components of the four loaded tensors, blended at each domain point.
+    const auto& A = scratch.vertexTensors;
+    double corner[4][5];
+    for (int k = 0; k < 4; ++k) {
+        const double c[5] = {A[k].m00, A[k].m01, A[k].m02, A[k].m11, A[k].m12};
+        std::copy(c, c + 5, corner[k]);
+    }
+    Matrix33 tensors[tetDomainPoints];
+    for (int j = 0; j < tetDomainPoints; ++j) {
+        const std::vector<double>& w = basis->domainPoints[j];
+        Vector3 r;
+        for (int k = 0; k < 4; ++k)
+            r += S->vertices[k]->position * w[k];
+        const double weight[4] = {r.x, r.y, r.z, 1.0 - r.x - r.y - r.z};
+        double c[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 5; ++i)
+                c[i] += weight[k] * corner[k][i];
+        tensors[j] = Matrix33(c[0], c[1], c[2], c[1], c[3], c[4], c[2], c[4], -(c[0] + c[3]));
+    }
+    double values[tetDomainPoints], c[tetDomainPoints];
+    for (int g = degeneracyFunctionCount - 1; g >= 0; --g) {
+        for (int j = 0; j < tetDomainPoints; ++j)
+            values[j] = degeneracyPolynomial(g, tensors[j]);
+        basis->applySparse(values, c);
+        int reference = 0;
+        while (reference < tetDomainPoints && std::fabs(c[reference]) < coefficientFloor)
+            ++reference;
+        if (reference == tetDomainPoints)
+            return true;
+        bool changes = false;
+        for (int k = 1; k < tetDomainPoints && !changes; ++k)
+            changes = c[k] * c[reference] < 0.0;
+        if (!changes)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<DegenTetTreeNode> DegenCurveTreeFinder::processSubTet(SubTet* S, DegenTreeScratch& scratch) const
+{
+    if (!mayContainDegeneracy(S, scratch))
+        return nullptr;
+    return isLeafElement(S) ? makeLeafNode(S, scratch) : subdivideSubTet(S, scratch);
+}
+
+std::unique_ptr<DegenTetTreeNode> DegenCurveTreeFinder::processSubOct(SubOctahedron* O, DegenTreeScratch& scratch) const
+{
+    bool passed[4] = {false, false, false, false};
+    bool any = false;
+    for (int k = 0; k < 4; ++k)
+        any |= passed[k] = mayContainDegeneracy(O->diagonalSplit->tets[k], scratch);
+    if (!any)
+        return nullptr;
+    if (!isLeafElement(O))
+        return subdivideSubOct(O, scratch);
+    auto node = std::make_unique<DegenTetTreeNode>();
+    node->subOct = O;
+    for (int k = 0; k < 4; ++k)
+        if (passed[k])
+            node->children.push_back(makeLeafNode(O->diagonalSplit->tets[k], scratch));
+    return node;
+}
+
+namespace {
+// Adds an octahedron's node to the collection; one without subdivision children gives its
+// children instead (the octahedron level is flattened away).
+void collectOctahedron(std::unique_ptr<DegenTetTreeNode> node, const SubOctahedron* O,
+                       std::vector<std::unique_ptr<DegenTetTreeNode>>& collection)
+{
+    if (!node)
+        return;
+    if (!O->split) {
+        for (auto& child : node->children)
+            collection.push_back(std::move(child));
+    } else {
+        collection.push_back(std::move(node));
+    }
+}
+} // namespace
+
+std::unique_ptr<DegenTetTreeNode> DegenCurveTreeFinder::subdivideSubTet(SubTet* S, DegenTreeScratch& scratch) const
+{
+    std::vector<std::unique_ptr<DegenTetTreeNode>> collection;
+    for (SubTet* child : S->children)
+        if (auto node = processSubTet(child, scratch))
+            collection.push_back(std::move(node));
+    collectOctahedron(processSubOct(S->octahedron, scratch), S->octahedron, collection);
+    if (collection.empty())
+        return nullptr;
+    auto node = std::make_unique<DegenTetTreeNode>();
+    node->subTet = S;
+    node->children = std::move(collection);
+    scratch.subTetNodes[S->level][S->index] = node.get();
+    scratch.madeNodes.push_back(node.get());
+    return node;
+}
+
+std::unique_ptr<DegenTetTreeNode> DegenCurveTreeFinder::subdivideSubOct(SubOctahedron* O,
+                                                                        DegenTreeScratch& scratch) const
+{
+    std::vector<std::unique_ptr<DegenTetTreeNode>> collection;
+    for (SubTet* child : O->tetChildren)
+        if (auto node = processSubTet(child, scratch))
+            collection.push_back(std::move(node));
+    for (SubOctahedron* child : O->octaChildren)
+        collectOctahedron(processSubOct(child, scratch), child, collection);
+    if (collection.empty())
+        return nullptr;
+    auto node = std::make_unique<DegenTetTreeNode>();
+    node->subOct = O;
+    node->children = std::move(collection);
+    scratch.subOctNodes[O->level][O->index] = node.get();
+    scratch.madeNodes.push_back(node.get());
+    return node;
+}
+
+std::unique_ptr<DegenTetTreeNode> DegenCurveTreeFinder::makeLeafNode(SubTet* S, DegenTreeScratch& scratch) const
+{
+    auto node = std::make_unique<DegenTetTreeNode>();
+    node->subTet = S;
+    scratch.subTetNodes[S->level][S->index] = node.get();
+    scratch.madeNodes.push_back(node.get());
+    for (int i = 0; i < 4; ++i) {
+        SubFace* F = S->faces[i];
+        DegenTreeFace* record = scratch.subFaceRecords[F->level][F->index];
+        if (!record)
+            record = makeTreeFace(F, scratch);
+        record->leaves[F->cells[0] == S ? 0 : 1] = node.get();
+        node->faces[i] = record;
+    }
+    return node;
+}
+
+DegenTreeFace* DegenCurveTreeFinder::makeTreeFace(SubFace* F, DegenTreeScratch& scratch) const
+{
+    scratch.tree->faces.push_back(std::make_unique<DegenTreeFace>());
+    DegenTreeFace* record = scratch.tree->faces.back().get();
+    record->subFace = F;
+    scratch.subFaceRecords[F->level][F->index] = record;
+    scratch.madeFaces.push_back(record);
+    return record;
+}
+
+void DegenCurveTreeFinder::recordTrees()
+{
+    recordingDepth = maxLevel;
+    debugDrawSetMode(recorderTriangles);
+    debugDrawSetColor(treeColor);
+    debugDrawSetValue(0);
+    for (const Tet* tet : mesh->tets) {
+        const DegenTetTree& tree = tetTrees[static_cast<size_t>(tet->index)];
+        if (!tree.root)
+            continue;
+        const Vector3 P[4] = {tet->vertices[0]->position, tet->vertices[1]->position, tet->vertices[2]->position,
+                              tet->vertices[3]->position};
+        recordTreeNode(tree.root.get(), 0, P);
+    }
+}
+
+void DegenCurveTreeFinder::recordTreeNode(const DegenTetTreeNode* node, int depth, const Vector3 (&positions)[4]) const
+{
+    if (depth != recordingDepth) {
+        for (const auto& child : node->children)
+            recordTreeNode(child.get(), depth + 1, positions);
+        return;
+    }
+    for (const DegenTreeFace* face : node->faces) {
+        if (!face)
+            continue;
+        debugDrawSetColor(cellEdgeColor);
+        const SubFace* F = face->subFace;
+        for (int e = 0; e < 3; ++e) {
+            debugDrawAddVertex(toWorld(F->vertices[e]->position, positions));
+            debugDrawAddVertex(toWorld(F->vertices[(e + 1) % 3]->position, positions));
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class Tet;
 class TetMesh;
 class TensorField3D;
 struct DegenTreeFace;
@@ -39,12 +40,44 @@ struct DegenTetTree {
     std::vector<std::unique_ptr<DegenTreeFace>> faces;
 };
 
+// What processing one mesh tetrahedron needs besides the shared subdivision: its vertex tensors
+// and the lookup tables of the elements made for it. Each thread of a run has its own.
+struct DegenTreeScratch {
+    explicit DegenTreeScratch(const TetOctSubdivision& subdivision);
+
+    // The tetrahedron being processed, divided by its scale: reference vertices (1,0,0),
+    // (0,1,0), (0,0,1), (0,0,0).
+    std::array<QuonMath::Matrix33, 4> vertexTensors;
+    // Per subdivision level, by index within the level: the node or face record made for the
+    // element in the tetrahedron being processed.
+    std::vector<std::vector<DegenTetTreeNode*>> subTetNodes;
+    std::vector<std::vector<DegenTetTreeNode*>> subOctNodes;
+    std::vector<std::vector<DegenTreeFace*>> subFaceRecords;
+    // What was entered in the tables for the current tetrahedron, to reset them afterwards.
+    std::vector<DegenTetTreeNode*> madeNodes;
+    std::vector<DegenTreeFace*> madeFaces;
+    // Where the face records of the current tree go.
+    DegenTetTree* tree = nullptr;
+};
+
 class DegenCurveTreeFinder {
 public:
     // Bound to the field's mesh as it is now: one empty tree per tetrahedron.
     explicit DegenCurveTreeFinder(TensorField3D* field);
     DegenCurveTreeFinder(const DegenCurveTreeFinder&) = delete;
     DegenCurveTreeFinder& operator=(const DegenCurveTreeFinder&) = delete;
+
+    // Rebuilds the tree of every tetrahedron (on all threads) and records the finest cells for
+    // display; untested, every tree is one leaf for the whole tetrahedron.
+    void findAllCurves(bool testedMode);
+
+    // --- Steps of a run (public for the tests) ---
+    void processTet(const Tet* tet, DegenTreeScratch& scratch);
+    void loadTet(const Tet* tet, DegenTreeScratch& scratch) const;
+    // The Bernstein convex-hull test: false when one of the seven degeneracy polynomials cannot
+    // vanish on the sub-tetrahedron.
+    bool mayContainDegeneracy(const SubTet* S, const DegenTreeScratch& scratch) const;
+    void recordTrees();
 
     TensorField3D* field;
     TetMesh* mesh;
@@ -57,17 +90,16 @@ public:
     uint8_t tested = 0;
     // Cubic Bernstein basis over a tetrahedron.
     std::unique_ptr<QuonMath::BernsteinBasis> basis;
-    // The tetrahedron being processed, divided by its scale: reference vertices (1,0,0),
-    // (0,1,0), (0,0,1), (0,0,0).
-    std::array<QuonMath::Matrix33, 4> vertexTensors;
     // Per mesh tetrahedron, by index.
     std::vector<DegenTetTree> tetTrees;
-    // Per subdivision level, by index within the level: the node or face record made for the
-    // element in the tetrahedron being processed.
-    std::vector<std::vector<DegenTetTreeNode*>> subTetNodes;
-    std::vector<std::vector<DegenTetTreeNode*>> subOctNodes;
-    std::vector<std::vector<DegenTreeFace*>> subFaceRecords;
-    // What was entered in the tables for the current tetrahedron, to reset them afterwards.
-    std::vector<DegenTetTreeNode*> madeNodes;
-    std::vector<DegenTreeFace*> madeFaces;
+
+private:
+    bool isLeafElement(const SubRecord* element) const;
+    std::unique_ptr<DegenTetTreeNode> processSubTet(SubTet* S, DegenTreeScratch& scratch) const;
+    std::unique_ptr<DegenTetTreeNode> processSubOct(SubOctahedron* O, DegenTreeScratch& scratch) const;
+    std::unique_ptr<DegenTetTreeNode> subdivideSubTet(SubTet* S, DegenTreeScratch& scratch) const;
+    std::unique_ptr<DegenTetTreeNode> subdivideSubOct(SubOctahedron* O, DegenTreeScratch& scratch) const;
+    std::unique_ptr<DegenTetTreeNode> makeLeafNode(SubTet* S, DegenTreeScratch& scratch) const;
+    DegenTreeFace* makeTreeFace(SubFace* F, DegenTreeScratch& scratch) const;
+    void recordTreeNode(const DegenTetTreeNode* node, int depth, const QuonMath::Vector3 (&positions)[4]) const;
 };

@@ -1,5 +1,7 @@
 #include "Fields/DegeneratePoint.h"
 
+#include "ShapeObjects/TetFace.h"
+
 DegeneratePoint::DegeneratePoint() = default;
 
 DegeneratePoint::DegeneratePoint(const DegeneratePoint& q)
@@ -29,4 +31,9 @@ DegenerateCurve::~DegenerateCurve()
         delete p;
         p = following;
     }
+}
+
+int tangentSlot(const TetFace* face, const Tet* tet)
+{
+    return face && face->tets.size() >= 2 && face->tets[0] != tet && face->tets[1] == tet ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 
 class DegenCurveTracer;
 class DegenerateCurve;
+class DegenTetWork;
 class Tet;
 class TetFace;
 
@@ -62,6 +63,24 @@ public:
     // Deletes its points, at most count of them from the head.
     ~DegenerateCurve();
 
+    // Links p behind the tail and adds the new segment to length; p's index follows its predecessor's.
+    void append(DegeneratePoint* p);
+    // Swaps the direction of the list; length and indices stay.
+    void reverse();
+    // Moves other's points behind the tail (the link between the two is not added to length) and
+    // leaves other empty.
+    void join(DegenerateCurve* other);
+    // Deletes every point whose successor lies on the same face within the end-point tolerance.
+    void removeNearDuplicates();
+    // Rebuilds the list at arc-length steps, keeping face points and corners sharper than the
+    // threshold, and pulls the new inner points back onto the degenerate set with the
+    // tetrahedron field loaded in work; then computes the frames.
+    void resample(double step, double cornerThreshold, DegenTetWork& work);
+    // Tube frames transported along the list and smoothed; a loop gets one frame at both ends.
+    void computeFrames();
+    // Colour of every point by its type and wedge sign.
+    void setColors();
+
     DegenCurveTracer* owner;
     DegeneratePoint* head;
     DegeneratePoint* tail;
@@ -70,4 +89,29 @@ public:
     double length = 0.0;
     // Not owned, index tracking off: the tetrahedron a section was traced in.
     QuonMath::GPVector<Tet> tets;
+
+private:
+    void transportFrames(const QuonMath::Vector3& start);
+    void smoothFrames(bool restricted);
+    void orientFrames();
 };
+
+// The entry of sideTangents that holds the tangent seen from tet for a point on face: 1 for a
+// face's second tetrahedron, 0 otherwise (also for points on no face).
+int tangentSlot(const TetFace* face, const Tet* tet);
+
+// A unit vector normal to the unit vector n (the curve code's fixed choice, not the most stable one).
+QuonMath::Vector3 perpendicularOf(const QuonMath::Vector3& n);
+
+// The frame objective of one point: how far cos θ·F1 + sin θ·W is from being parallel to the
+// neighbours' frame normals, F1 the point's frame normal and W = F1 × its tangent.
+class FrameObjective {
+public:
+    double operator()(double theta) const;
+
+    QuonMath::Vector3 F1, W;
+    // The neighbours' frame normals in the (F1, W) plane, unit or zero.
+    double previous[2] = {0.0, 0.0};
+    double following[2] = {0.0, 0.0};
+};
+FrameObjective setFrameObjective(const DegeneratePoint& point);

@@ -110,6 +110,13 @@ public:
     void extractDetIsoSurface();
     void extractModeIsoSurface();
 
+    // --- Degenerate curves ----------------------------------------------------------------------
+    // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
+    // slice plane off and forgets the picked degenerate point.
+    void traceDegenerateCurves();
+    // The degenerate point picked in the main view; not owned, null after every new trace.
+    DegeneratePoint* pickedDegeneratePoint = nullptr;
+
     // --- Members ------------------------------------------------------------------------------
     // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
     std::array<QuonMath::Polynomial, 3> gradCrossPolys;
@@ -196,7 +203,9 @@ public:
     BoundSurfTensorField* boundSurfField = nullptr;
 
     // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
-    std::array<double, 20> linCoeffs = {};
+    // 16-byte aligned: GCC 12 stores coefficient pairs into it with aligned SSE moves (the
+    // tetrahedron-field reader crashed once a member before it moved it by 8 bytes).
+    alignas(16) std::array<double, 20> linCoeffs = {};
 
     // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
     // eigenvalue k) of T0, TX, TY, TZ.

@@ -22,9 +22,11 @@ TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsSizedToTheMesh)
     EXPECT_EQ(tracer.field, field.get());
     ASSERT_NE(tracer.streamlineTracer, nullptr);
     EXPECT_FALSE(tracer.streamlineTracer->busy);
-    for (const Matrix33& B : tracer.localField)
+    for (const Matrix33& B : tracer.work.localField)
         EXPECT_TRUE(matricesNear(B, Matrix33::identity(), 0.0));
-    EXPECT_EQ(tracer.currentTet, nullptr);
+    EXPECT_EQ(tracer.work.currentTet, nullptr);
+    ASSERT_NE(tracer.stepper, nullptr);
+    EXPECT_EQ(tracer.work.triangleEvaluator.count, 10);
     EXPECT_EQ(tracer.edgeBasis->count, 4);
     EXPECT_EQ(tracer.triangleBasis->count, 10);
     EXPECT_EQ(tracer.subdivision->finestLevel, degenSubdivisionLevels);
@@ -47,11 +49,12 @@ TEST_F(AnalysisObjectsTest, SubdivisionFinderHasOneTreeSlotPerTetAndTablesPerLev
     // Both finders read one subdivision.
     EXPECT_EQ(finder.subdivision, field->degenCurveTracer->subdivision);
     const TetOctSubdivision& s = *finder.subdivision;
-    ASSERT_EQ(finder.subTetNodes.size(), s.tetrahedra.size());
+    const DegenTreeScratch scratch(s);
+    ASSERT_EQ(scratch.subTetNodes.size(), s.tetrahedra.size());
     for (size_t level = 0; level < s.tetrahedra.size(); ++level) {
-        EXPECT_EQ(finder.subTetNodes[level].size(), s.tetrahedra[level].size());
-        EXPECT_EQ(finder.subOctNodes[level].size(), s.octahedra[level].size());
-        EXPECT_EQ(finder.subFaceRecords[level].size(), s.faces[level].size());
+        EXPECT_EQ(scratch.subTetNodes[level].size(), s.tetrahedra[level].size());
+        EXPECT_EQ(scratch.subOctNodes[level].size(), s.octahedra[level].size());
+        EXPECT_EQ(scratch.subFaceRecords[level].size(), s.faces[level].size());
     }
 }
 

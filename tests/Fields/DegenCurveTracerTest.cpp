@@ -1,0 +1,363 @@
+#include "DegenerateFieldFixtures.h"
+#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/Constants.h"
+#include "math/GeometryHelpers.h"
+#include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+// Distance of p from the line of LF2.
+double lf2Distance(const Vector3& p)
+{
+    const Vector3 a = lf2Line(0.0), d = (lf2Line(1.0) - a).normalized();
+    const Vector3 r = p - a;
+    return (r - d * Vector3::dot(r, d)).length();
+}
+
+std::vector<const DegeneratePoint*> pointsOf(const DegenerateCurve* c)
+{
+    std::vector<const DegeneratePoint*> out;
+    int32_t k = 0;
+    for (const DegeneratePoint* p = c->head; p && k < c->count; p = p->next, ++k)
+        out.push_back(p);
+    return out;
+}
+
+bool onBoundary(const Vector3& p)
+{
+    return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) > 1.0 - 1e-9;
+}
+
+// Everything a trace produces, to compare two runs exactly.
+struct TraceRecord {
+    std::vector<std::vector<double>> values;
+    bool operator==(const TraceRecord& o) const { return values == o.values; }
+};
+
+TraceRecord recordOf(const DegenCurveTracer& tracer)
+{
+    TraceRecord r;
+    for (const DegenerateCurve* c : tracer.curves) {
+        std::vector<double> v = {double(c->count), double(c->closed), c->length};
+        for (const DegeneratePoint* p : pointsOf(c)) {
+            for (const Vector3& x : {p->position, p->frameNormal, p->frameTangent, p->uniqueEigenvector,
+                                     p->sideTangents[0], p->sideTangents[1]})
+                v.insert(v.end(), {x.x, x.y, x.z});
+            v.insert(v.end(), {double(p->type), double(p->wedgeSign), double(p->boundaryCode),
+                               double(p->separatrices.size()), p->color[0], p->color[1], p->color[2]});
+        }
+        r.values.push_back(v);
+    }
+    return r;
+}
+
+std::vector<std::string> untimedLines(const ConsoleCapture& console)
+{
+    static const std::regex time(R"(\d\d:\d\d:\d+\.\d\d)");
+    std::vector<std::string> out;
+    for (const std::string& line : console.lines())
+        out.push_back(std::regex_replace(line, time, "T"));
+    return out;
+}
+} // namespace
+
+using DegenCurveTracerTest = DegenerateFieldTest;
+
+TEST_F(DegenCurveTracerTest, FacesAreSearchedOnlyWithAStrongVertexAndNoZeroOne)
+{
+    struct Case {
+        double norms[3];
+        double fourth;
+        bool searchable;
+    };
+    const Case cases[] = {{{1.0, 1.0, 1.0}, 1.0, true},     {{0.1, 0.1, 0.1}, 1.0, false},
+                          {{0.1, 0.2, 0.1}, 1.0, true},     {{0.0, 1.0, 1.0}, 1.0, false},
+                          {{0.0, 0.0, 0.0}, 0.0, false},    {{1e-14, 1.0, 1.0}, 1.0, false}};
+    for (const Case& c : cases) {
+        Tet* tet = mesh->tets[0];
+        TetFace* face = tet->faces[0];
+        const auto tensorOfNorm = [](double n) { return Matrix33::diagonal(1.0, -1.0, 0.0) * (n / std::sqrt(2.0)); };
+        field->vertexTensors[tet->vertices[0]] = tensorOfNorm(c.fourth);
+        for (int k = 0; k < 3; ++k)
+            field->vertexTensors[face->vertices[k]] = tensorOfNorm(c.norms[k]);
+        field->tetMaxNorm[face->tets[0]] = std::max({c.norms[0], c.norms[1], c.norms[2], c.fourth});
+        EXPECT_EQ(tracer().isFaceSearchable(face), c.searchable) << c.norms[0] << " " << c.norms[1];
+    }
+}
+
+TEST_F(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOpenCurve)
+{
+    sample(3, lf2Tensor);
+    tracer().findFacePoints();
+    int seeds = 0;
+    for (const TetFace* f : mesh->faces) {
+        const auto& list = tracer().faceLists[f];
+        seeds += static_cast<int>(list.size());
+        EXPECT_LE(list.size(), 1u) << "face " << f->index;
+        for (const DegeneratePoint* p : list) {
+            EXPECT_LT(lf2Distance(p->position), 1e-6);
+            double w[3];
+            EXPECT_TRUE(f->barycentric(p->position, w));
+        }
+    }
+    EXPECT_EQ(seeds, static_cast<int>(tracer().points.size()));
+    // Exactly the faces the line crosses carry a seed.
+    const Vector3 bottom = lf2Line(-1.0), top = lf2Line(1.0);
+    int crossed = 0;
+    for (const TetFace* f : mesh->faces) {
+        double u, v, t;
+        const bool hit = QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
+                                                        f->vertices[2]->position, bottom, top - bottom, u, v, t) &&
+                         t >= 0.0 && t <= 1.0;
+        crossed += hit;
+        EXPECT_EQ(tracer().faceLists[f].size(), hit ? 1u : 0u) << "face " << f->index;
+    }
+    EXPECT_EQ(seeds, crossed);
+    EXPECT_GE(seeds, 6);
+
+    ConsoleCapture console;
+    field->traceDegenerateCurves();
+    ASSERT_EQ(tracer().curves.size(), 1u);
+    const DegenerateCurve* curve = tracer().curves[0];
+    EXPECT_FALSE(curve->closed);
+    const std::vector<const DegeneratePoint*> pts = pointsOf(curve);
+    ASSERT_GE(pts.size(), 50u);
+    EXPECT_TRUE(onBoundary(pts.front()->position));
+    EXPECT_TRUE(onBoundary(pts.back()->position));
+    EXPECT_EQ(pts.front()->boundaryCode, 2);
+    EXPECT_EQ(pts.back()->boundaryCode, 2);
+    // The line crosses the cube from z = −1 to z = 1: 2·√(1 + 0.05² + 0.03²) long.
+    EXPECT_NEAR((pts.back()->position - pts.front()->position).length(), 2.0 * std::sqrt(1.0034), 1e-6);
+    double longest = 0.0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const DegeneratePoint* p = pts[i];
+        EXPECT_LT(lf2Distance(p->position), 1e-4) << i;
+        EXPECT_EQ(p->type, 0) << i;
+        EXPECT_EQ(p->wedgeSign, 1) << i;
+        EXPECT_EQ(std::vector<double>(p->color, p->color + 4), (std::vector<double>{1.0, 0.7, 0.0, 1.0}));
+        ASSERT_NE(p->tensorInfo, nullptr);
+        EXPECT_NEAR(std::fabs(p->uniqueEigenvector.z), 1.0, 1e-9);
+        EXPECT_EQ(p->separatrices.size(), 1u);
+        if (i > 0) {
+            const double gap = (p->position - pts[i - 1]->position).length();
+            longest = std::max(longest, gap);
+            // Section ends met from both sides are one point after the finishing.
+            EXPECT_FALSE(p->face && p->face == pts[i - 1]->face && gap < 0.005) << i;
+        }
+    }
+    EXPECT_LE(longest, 0.02 + 1e-6);
+    EXPECT_GT(pts.size(), static_cast<size_t>(2.0 / 0.02));
+    EXPECT_EQ(field->pickedDegeneratePoint, nullptr);
+    EXPECT_EQ(field->slicePlaneEnabled, 0);
+
+    // Seeds and sections are gone after the run.
+    EXPECT_TRUE(tracer().points.empty());
+    for (const Tet* t : mesh->tets)
+        EXPECT_TRUE(tracer().tetLists[t].empty());
+
+    const std::vector<std::string> expected = {
+        "traceAllCurves -- BEGIN",
+        "find initial face intersections....Done. ",
+        "T",
+        "trace curves in tets....Done. ",
+        "T",
+        "connect tet curve sections (Boundary)....Done [1 open curves found]. ",
+        "T",
+        "connect tet curve sections (loops)....Done [0 loops found]. ",
+        "T",
+        ".Done. ",
+        "T",
+        "traceAllCurves -- END -- [1 open curves/loops found] T",
+    };
+    EXPECT_EQ(untimedLines(console), expected);
+}
+
+TEST_F(DegenCurveTracerTest, AFieldWithoutDegeneratePointsGivesNothing)
+{
+    sample(2, spreadTensor);
+    ConsoleCapture console;
+    tracer().traceAllCurves();
+    EXPECT_TRUE(tracer().curves.empty());
+    EXPECT_TRUE(tracer().points.empty());
+    EXPECT_TRUE(console.contains("traceAllCurves -- END -- [0 open curves/loops found] "));
+}
+
+TEST_F(DegenCurveTracerTest, AClosedCurveInsideTheMeshIsALoop)
+{
+    sample(6, loopTensor);
+    ConsoleCapture console;
+    tracer().traceAllCurves();
+    ASSERT_EQ(tracer().curves.size(), 1u);
+    const DegenerateCurve* loop = tracer().curves[0];
+    EXPECT_TRUE(console.contains("LOOP"));
+    EXPECT_TRUE(console.contains("[0 open curves found]"));
+    EXPECT_TRUE(console.contains("[1 loops found]"));
+    EXPECT_EQ(loop->closed, 1);
+    EXPECT_EQ(loop->head->position, loop->tail->position);
+    EXPECT_EQ(loop->head->frameNormal, loop->tail->frameNormal);
+    // The field interpolates (x − 0.03)² + (y + 0.02)² linearly over cells of 1/3, which
+    // overestimates it by at most the weighted variance of a cell's xy corners, (√2/3)²/4.
+    for (const DegeneratePoint* p : pointsOf(loop)) {
+        EXPECT_NEAR(loopRadial(p->position), -0.03, 0.03);
+        EXPECT_NEAR(p->position.z, 0.07 + 0.05 * p->position.x, 0.02);
+    }
+}
+
+TEST_F(DegenCurveTracerTest, TwoRunsAndOneOrManyThreadsGiveTheSameCurves)
+{
+    sample(6, loopTensor);
+    ConsoleCapture quiet;
+    TraceRecord one;
+    {
+        ThreadCount single(1);
+        tracer().traceAllCurves();
+        one = recordOf(tracer());
+    }
+    ASSERT_FALSE(one.values.empty());
+    tracer().traceAllCurves();
+    EXPECT_TRUE(recordOf(tracer()) == one);
+    {
+        ThreadCount many(std::max(4, omp_get_num_procs()));
+        tracer().traceAllCurves();
+        EXPECT_TRUE(recordOf(tracer()) == one);
+    }
+}
+
+TEST(DegenerateClassification, LinearAndPlanarTypes)
+{
+    EXPECT_EQ(isLinearTypeTensor(Matrix33::diagonal(3, 1, 1)), 1);
+    EXPECT_EQ(isLinearTypeTensor(Matrix33::diagonal(1, 3, 1)), 1);
+    EXPECT_EQ(isLinearTypeTensor(Matrix33::diagonal(3, 3, 1)), 0);
+    EXPECT_EQ(isLinearTypeTensor(Matrix33::diagonal(-1, 2, -1)), 1);
+}
+
+TEST(DegenerateClassification, WedgeAndTrisectorSeparatrices)
+{
+    const Vector3 u(1, 0, 0), v(0, 1, 0);
+    struct Case {
+        double a, b, c, d;
+        std::vector<double> degrees;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1, {0.0}},                // wedge
+        {1, 0, 0, -1, {0.0, 120.0, 240.0}}, // trisector
+    };
+    for (const Case& c : cases) {
+        std::vector<Vector3> directions = {Vector3(9, 9, 9)};
+        separatrixDirections(u, v, directions, c.a, c.b, c.c, c.d);
+        ASSERT_EQ(directions.size(), c.degrees.size() + 1);
+        EXPECT_EQ(directions[0], Vector3(9, 9, 9));
+        for (size_t i = 0; i < c.degrees.size(); ++i) {
+            const double phi = c.degrees[i] * QuonMath::pi / 180.0;
+            EXPECT_NEAR(directions[i + 1].x, std::cos(phi), 1e-9);
+            EXPECT_NEAR(directions[i + 1].y, std::sin(phi), 1e-9);
+        }
+    }
+}
+
+TEST_F(DegenCurveTracerTest, SeparatricesGetAProperFrameForEveryAxisDirection)
+{
+    sample(2, lf2Tensor);
+    for (const Vector3& w : {Vector3(0, 0, 1), Vector3(0, 0, -1), Vector3(-1, 0, 0), Vector3(0, -1, 0),
+                             Vector3(1, 1, 1).normalized() * -1.0}) {
+        DegeneratePoint q;
+        q.position = lf2Line(0.2);
+        for (Tet* t : mesh->tets)
+            if (t->contains(q.position))
+                q.tet = t;
+        ASSERT_NE(q.tet, nullptr);
+        q.uniqueEigenvector = w;
+        tracer().computeSeparatrices(&q);
+        EXPECT_NE(q.wedgeSign, 0);
+        EXPECT_FALSE(q.separatrices.empty());
+        for (const Vector3& s : q.separatrices) {
+            EXPECT_NEAR(s.length(), 1.0, 1e-9) << w.x << w.y << w.z;
+            EXPECT_NEAR(Vector3::dot(s, w), 0.0, 1e-9);
+        }
+    }
+    // On the LF2 line the unique eigenvector is ±e_z and the point is a wedge.
+    DegeneratePoint q;
+    q.position = lf2Line(0.2);
+    for (Tet* t : mesh->tets)
+        if (t->contains(q.position))
+            q.tet = t;
+    q.uniqueEigenvector = Vector3(0, 0, -1);
+    tracer().computeSeparatrices(&q);
+    EXPECT_EQ(q.wedgeSign, 1);
+    EXPECT_EQ(q.separatrices.size(), 1u);
+}
+
+TEST_F(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassified)
+{
+    sample(3, lf2Tensor);
+    {
+        ConsoleCapture quiet;
+        tracer().traceAllCurves();
+    }
+    ASSERT_EQ(tracer().curves.size(), 1u);
+    DegenerateCurve* good = tracer().curves[0];
+    for (const DegeneratePoint* p : pointsOf(good)) {
+        delete p->tensorInfo;
+        const_cast<DegeneratePoint*>(p)->tensorInfo = nullptr;
+    }
+    // A one-point curve on an inner face has no direction to start from.
+    TetFace* inner = *std::find_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* f) { return f->tets.size() == 2; });
+    auto* lone = new DegeneratePoint();
+    lone->face = inner;
+    lone->tet = inner->tets[0];
+    lone->position = inner->centroid();
+    tracer().curves.items.insert(tracer().curves.items.begin(), new DegenerateCurve(lone, &tracer()));
+
+    ConsoleCapture console;
+    tracer().classifyPoints();
+    EXPECT_TRUE(console.contains("degenerate curve 0 starts on an inner face without a second point: not classified"));
+    EXPECT_EQ(lone->tensorInfo, nullptr);
+    for (const DegeneratePoint* p : pointsOf(good))
+        EXPECT_NE(p->tensorInfo, nullptr);
+}
+
+TEST_F(DegenCurveTracerTest, AZeroTangentEndsTheSectionInsteadOfSteppingInPlace)
+{
+    // A zero field: every point is degenerate, the correction never moves and the tangent is zero.
+    sample(2, [](const Vector3&) { return Matrix33(); });
+    Tet* tet = mesh->tets[0];
+    DegeneratePoint seed;
+    seed.face = tet->faces[0];
+    seed.tet = tet;
+    seed.position = seed.face->centroid();
+    tracer().setupTet(tet);
+    DegenerateCurve* section = tracer().work.traceSection(&seed, tet);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->count, 1);
+    EXPECT_EQ(section->tail->face, seed.face);
+    delete section;
+}
+
+TEST_F(DegenCurveTracerTest, ALineThroughAnInteriorVertexIsReportedAndSplitNotCrashed)
+{
+    // x = y = 0 runs along mesh edges through the cube's centre vertex.
+    sample(2, [](const Vector3& p) { return inPlaneDeviator(p.x, p.y); });
+    ConsoleCapture console;
+    tracer().traceAllCurves();
+    EXPECT_TRUE(console.contains("Hit interior vertex, can't handle this case!"));
+    EXPECT_TRUE(console.contains("traceAllCurves -- END"));
+    // What was traced up to the vertex is kept as open curves from the boundary.
+    EXPECT_FALSE(tracer().curves.empty());
+    for (const DegenerateCurve* c : tracer().curves)
+        for (const DegeneratePoint* p : pointsOf(c)) {
+            EXPECT_NEAR(p->position.x, 0.0, 1e-6);
+            EXPECT_NEAR(p->position.y, 0.0, 1e-6);
+        }
+}
