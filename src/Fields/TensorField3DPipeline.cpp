@@ -102,12 +102,19 @@ void TensorField3D::updateDesign()
         // Only the edited element changed: start again from the field without it.
         if (baseTensors.size() == vertexTensors.size())
             vertexTensors = baseTensors.values;
+        // The other elements' constraints come back with their tensors.
+        if (baseConstrainedFlags.size() == constrainedFlags.size())
+            constrainedFlags = baseConstrainedFlags;
     } else {
-        // The field of the other curve elements; applying an element adds to this.
-        vertexTensors = Matrix33();
+        applyOtherCurveElements();
         baseTensors = vertexTensors.values;
+        baseConstrainedFlags = constrainedFlags.values;
     }
+    if (current)
+        applyCurrentCurveElement();
     lastAppliedCurveElem = current;
+    // Design mode 1 ("Fixed") also writes the surface field onto the boundary here, once the
+    // boundary edits exist (setBoundaryFromSurfaceField).
     updateTensorInfos();
     releaseCurveCoordinates();
 }
