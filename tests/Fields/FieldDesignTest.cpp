@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 using QuonMath::Matrix33;
@@ -35,22 +34,8 @@ double frobeniusDot(const Matrix33& a, const Matrix33& b)
     return sum;
 }
 
-bool sameBytes(const std::vector<Matrix33>& a, const std::vector<Matrix33>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Matrix33)) == 0;
-}
-
 class FieldDesign : public FieldOnCube {
 protected:
-    TetVert* vertexNear(const Vector3& p) const
-    {
-        TetVert* best = mesh->vertices[0];
-        for (TetVert* v : mesh->vertices)
-            if ((v->position - p).length() < (best->position - p).length())
-                best = v;
-        return best;
-    }
-
     // Every vertex at some nonzero tensor and unconstrained, so that solves must replace them.
     void fillUnconstrained()
     {
