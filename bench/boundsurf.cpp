@@ -3,6 +3,7 @@
 // singularity search in triangles per second at two sizes.
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "EigenBiCGSTAB.h"
 #include "SurfaceFieldMesh.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "gui/console/ConsoleLog.h"
@@ -10,8 +11,6 @@
 #include "math/SparseMatrixN.h"
 #include "math/VectorN.h"
 
-#include <Eigen/IterativeLinearSolvers>
-#include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -107,29 +106,12 @@ SphereField& sphere(int frequency)
     return *made;
 }
 
-// The same matrix in Eigen's row-major storage, built row by row without intermediate copies.
-Eigen::SparseMatrix<double, Eigen::RowMajor> toEigenRowMajor(const SparseMatrixN& a)
-{
-    Eigen::SparseMatrix<double, Eigen::RowMajor> m(a.n, a.n);
-    Eigen::VectorXi rowSizes(a.n);
-    for (int row = 0; row < a.n; ++row)
-        rowSizes[row] = a.index[row + 1] - a.index[row] + 1;
-    m.reserve(rowSizes);
-    for (int row = 0; row < a.n; ++row) {
-        m.coeffRef(row, row) += a.values[row];
-        for (int k = a.index[row]; k < a.index[row + 1]; ++k)
-            m.coeffRef(row, a.index[k]) += a.values[k];
-    }
-    m.makeCompressed();
-    return m;
-}
-
 // The solve's system, for Eigen; the field's own solve builds it again.
 struct DesignSystem {
     int n;
     VectorN rightSide;
     VectorN start;
-    Eigen::SparseMatrix<double, Eigen::RowMajor> eigenMatrix;
+    bench_eigen::RowMajorMatrix eigenMatrix;
 
     explicit DesignSystem(SphereField& s)
         : n(3 * static_cast<int>(s.mesh->vertices.size())), rightSide(n), start(n)
@@ -137,15 +119,10 @@ struct DesignSystem {
         s.setConstraints();
         SparseMatrixN matrix(n);
         s.field->buildSolveSystem(matrix, rightSide, start);
-        eigenMatrix = toEigenRowMajor(matrix);
+        eigenMatrix = bench_eigen::toEigenRowMajor(matrix);
     }
 
-    double residual(const double* x) const
-    {
-        const Eigen::Map<const Eigen::VectorXd> xv(x, n);
-        const Eigen::Map<const Eigen::VectorXd> b(rightSide.values.data(), n);
-        return (b - eigenMatrix * xv).norm() / b.norm();
-    }
+    double residual(const double* x) const { return bench_eigen::relativeResidual(eigenMatrix, rightSide, x); }
 };
 
 void BM_BuildSolveSystem(benchmark::State& state)
@@ -159,23 +136,6 @@ void BM_BuildSolveSystem(benchmark::State& state)
         benchmark::DoNotOptimize(matrix.values.data());
     }
     state.counters["vertices"] = s.mesh->vertices.size();
-}
-
-// Eigen's BiCGSTAB with its diagonal preconditioner on the system, from the same start.
-double solveWithEigen(const DesignSystem& system, int& iterations, double& residual)
-{
-    const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.n);
-    const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.n);
-    const auto begin = std::chrono::steady_clock::now();
-    Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
-    solver.setTolerance(solveTolerance);
-    solver.setMaxIterations(solveIterations);
-    solver.compute(system.eigenMatrix);
-    const Eigen::VectorXd x = solver.solveWithGuess(b, start);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    iterations = static_cast<int>(solver.iterations());
-    residual = system.residual(x.data());
-    return seconds;
 }
 
 // The whole solve as the design panel runs it (system, solver, values written back), each run
@@ -196,7 +156,11 @@ void BM_SolveBesideEigen(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         ours += seconds;
-        eigen += solveWithEigen(system, eigenIterations, eigenResidual);
+        const bench_eigen::Run run =
+            bench_eigen::solveBiCGSTAB(system.eigenMatrix, system.rightSide, system.start, solveTolerance, solveIterations);
+        eigen += run.seconds;
+        eigenIterations = run.iterations;
+        eigenResidual = run.residual;
     }
     QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
     std::vector<double> solved(static_cast<size_t>(system.n));

@@ -1,0 +1,71 @@
+#pragma once
+// The reference the sparse solves are measured against: Eigen's BiCGSTAB with its diagonal
+// preconditioner on the same matrix, right-hand side and start, with the iteration count it
+// needed and the true relative residual of its answer.
+
+#include "math/SparseMatrixN.h"
+#include "math/VectorN.h"
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseCore>
+
+#include <chrono>
+
+namespace bench_eigen {
+
+using RowMajorMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
+
+// The same matrix in Eigen's row-major storage, built row by row without intermediate copies.
+inline RowMajorMatrix toEigenRowMajor(const QuonMath::SparseMatrixN& a)
+{
+    RowMajorMatrix m(a.n, a.n);
+    Eigen::VectorXi rowSizes(a.n);
+    for (int row = 0; row < a.n; ++row)
+        rowSizes[row] = a.index[row + 1] - a.index[row] + 1;
+    m.reserve(rowSizes);
+    for (int row = 0; row < a.n; ++row) {
+        m.coeffRef(row, row) += a.values[row];
+        for (int k = a.index[row]; k < a.index[row + 1]; ++k)
+            m.coeffRef(row, a.index[k]) += a.values[k];
+    }
+    m.makeCompressed();
+    return m;
+}
+
+// |b − A·x| / |b|.
+inline double relativeResidual(const RowMajorMatrix& A, const QuonMath::VectorN& b, const double* x)
+{
+    const Eigen::Map<const Eigen::VectorXd> xv(x, A.rows());
+    const Eigen::Map<const Eigen::VectorXd> bv(b.values.data(), A.rows());
+    return (bv - A * xv).norm() / bv.norm();
+}
+
+struct Run {
+    double seconds = 0.0;
+    int iterations = 0;
+    double residual = 0.0;
+};
+
+// Solves from start (zeros when empty) to the relative residual tolerance.
+inline Run solveBiCGSTAB(const RowMajorMatrix& A, const QuonMath::VectorN& b, const QuonMath::VectorN& start,
+                         double tolerance, int maxIterations)
+{
+    const Eigen::Map<const Eigen::VectorXd> bv(b.values.data(), A.rows());
+    const auto begin = std::chrono::steady_clock::now();
+    Eigen::BiCGSTAB<RowMajorMatrix> solver;
+    solver.setTolerance(tolerance);
+    solver.setMaxIterations(maxIterations);
+    solver.compute(A);
+    Eigen::VectorXd x;
+    if (start.n == A.rows())
+        x = solver.solveWithGuess(bv, Eigen::Map<const Eigen::VectorXd>(start.values.data(), A.rows()));
+    else
+        x = solver.solve(bv);
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    run.iterations = static_cast<int>(solver.iterations());
+    run.residual = relativeResidual(A, b, x.data());
+    return run;
+}
+
+} // namespace bench_eigen
