@@ -190,7 +190,8 @@ public:
     bool releasePending = false;
     // The curve element being edited: one of curveElements, or null.
     TensorCurveElem* currentCurveElem = nullptr;
-    // currentCurveElem as it was at the end of the last updateDesign; compared by identity only.
+    // currentCurveElem as it was at the end of the last updateDesign (null after clearDesignElements);
+    // compared by identity only.
     TensorCurveElem* lastAppliedCurveElem = nullptr;
 
     // Settings given to a new curve element.

@@ -54,6 +54,10 @@ void TensorField3D::clearDesignElements()
 {
     waitForStreamTrace();
     currentCurveElem = nullptr;
+    // A new element may get a removed one's address; it must not find the old field as its base.
+    lastAppliedCurveElem = nullptr;
+    baseTensors.values = {};
+    baseConstrainedFlags = {};
     pointElements.deleteAll();
     curveElements.deleteAll();
     constrainedFlags.init(mesh->vertices, 0);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <vector>
 
 using QuonMath::Matrix33;
@@ -189,4 +191,30 @@ TEST_F(CurveElements, ClearedDesignAndPointLikeCurvesGiveAZeroField)
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
         EXPECT_EQ(field->constrainedFlags[v], 0);
     }
+}
+
+// After clearing, a new element that gets a removed element's address (as the allocator may hand
+// it out) is laid on an empty field, not on what the removed elements left.
+TEST_F(CurveElements, ANewElementAtARemovedElementsAddressStartsFromAnEmptyField)
+{
+    const Vector3 a(-0.9, 0.3, 0.0), b(0.9, 0.5, 0.0);
+    const auto [alone, aloneFlags] = designOf({straightElement(a, b, 2, 0.6, 0.3)});
+
+    field->curveElements.add(straightElement({-0.9, -0.5, 0.0}, {0.9, -0.5, 0.0}, 0, 0.2, 0.3));
+    std::unique_ptr<TensorCurveElem> built(straightElement(a, b, 2, 0.6, 0.3));
+    void* place = ::operator new(sizeof(TensorCurveElem));
+    auto* removed = new (place) TensorCurveElem(*built);
+    field->curveElements.add(removed);
+    field->currentCurveElem = removed;
+    update();
+    // The removed element goes first, its memory kept, then the rest with clearDesignElements.
+    field->curveElements.removeAt(removed->index);
+    removed->~TensorCurveElem();
+    field->clearDesignElements();
+    auto* reused = new (place) TensorCurveElem(*built);
+    field->curveElements.add(reused);
+    field->currentCurveElem = reused;
+    update();
+    EXPECT_TRUE(sameBytes(field->vertexTensors.values, alone));
+    EXPECT_EQ(field->constrainedFlags.values, aloneFlags);
 }
