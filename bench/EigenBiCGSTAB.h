@@ -3,6 +3,7 @@
 // preconditioner on the same matrix, right-hand side and start, with the iteration count it
 // needed and the true relative residual of its answer.
 
+#include "math/MathOutput.h"
 #include "math/SparseMatrixN.h"
 #include "math/VectorN.h"
 
@@ -10,6 +11,7 @@
 #include <Eigen/SparseCore>
 
 #include <chrono>
+#include <cstdio>
 
 namespace bench_eigen {
 
@@ -67,5 +69,30 @@ inline Run solveBiCGSTAB(const RowMajorMatrix& A, const QuonMath::VectorN& b, co
     run.residual = relativeResidual(A, b, x.data());
     return run;
 }
+
+// While alive, the math library's messages are read for the iteration count our solver prints
+// with verbose output ("Iterations = %d") instead of being printed.
+class PrintedIterations {
+public:
+    PrintedIterations() : previous(QuonMath::mathMessageHook) { QuonMath::mathMessageHook = read; }
+    ~PrintedIterations() { QuonMath::mathMessageHook = previous; }
+    PrintedIterations(const PrintedIterations&) = delete;
+    PrintedIterations& operator=(const PrintedIterations&) = delete;
+    // The count of the last verbose solve; −1 before one.
+    static int last() { return count(); }
+
+private:
+    static int& count()
+    {
+        static int iterations = -1;
+        return iterations;
+    }
+    static int read(const char* text)
+    {
+        std::sscanf(text, "Iterations = %d", &count());
+        return 0;
+    }
+    QuonMath::MathOutputHook previous;
+};
 
 } // namespace bench_eigen

@@ -40,15 +40,6 @@ void silenceConsole()
     setConsoleSink([](const std::string&, bool) {});
 }
 
-// The last iteration count the solver printed.
-int printedIterations = -1;
-
-int readIterations(const char* text)
-{
-    std::sscanf(text, "Iterations = %d", &printedIterations);
-    return 0;
-}
-
 // The line field of a fixed direction projected onto the tangent planes, turned by a smooth
 // wave so that the sphere carries a few singularities.
 Vector2 designValue(const Vertex* v)
@@ -144,7 +135,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
 {
     SphereField& s = sphere(largeFrequency);
     const DesignSystem system(s);
-    QuonMath::mathMessageHook = readIterations;
+    const bench_eigen::PrintedIterations printed;
     double ours = 0.0;
     double eigen = 0.0;
     int eigenIterations = 0;
@@ -162,7 +153,6 @@ void BM_SolveBesideEigen(benchmark::State& state)
         eigenIterations = run.iterations;
         eigenResidual = run.residual;
     }
-    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
     std::vector<double> solved(static_cast<size_t>(system.n));
     for (const Vertex* v : s.mesh->vertices) {
         solved[3 * v->index] = s.field->vertexValue[v].x;
@@ -170,7 +160,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
         solved[3 * v->index + 2] = s.field->vertexMean[v];
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["iterations"] = printedIterations;
+    state.counters["iterations"] = bench_eigen::PrintedIterations::last();
     state.counters["residual"] = system.residual(solved.data());
     state.counters["eigen_ms"] = 1000.0 * eigen / runs;
     state.counters["eigen_iterations"] = eigenIterations;

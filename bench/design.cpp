@@ -54,14 +54,6 @@ void silenceConsole()
     setConsoleSink([](const std::string&, bool) {});
 }
 
-int printedIterations = -1;
-
-int readIterations(const char* text)
-{
-    std::sscanf(text, "Iterations = %d", &printedIterations);
-    return 0;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point begin)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -166,6 +158,30 @@ Lattice& lattice()
     return *held;
 }
 
+// Times of our runs (whole operation and solver alone) and of Eigen's, with both answers.
+struct BesideEigen {
+    double ours = 0.0;
+    double solverOnly = 0.0;
+    double eigen = 0.0;
+    double residual = 0.0;
+    bench_eigen::Run reference;
+
+    void report(benchmark::State& state, int vertices) const
+    {
+        const double runs = static_cast<double>(state.iterations());
+        state.counters["vertices"] = vertices;
+        state.counters["unknowns"] = 5.0 * vertices;
+        state.counters["iterations"] = bench_eigen::PrintedIterations::last();
+        state.counters["residual"] = residual;
+        state.counters["solver_ms"] = 1000.0 * solverOnly / runs;
+        state.counters["eigen_ms"] = 1000.0 * eigen / runs;
+        state.counters["eigen_iterations"] = reference.iterations;
+        state.counters["eigen_residual"] = reference.residual;
+        state.counters["ratio_to_eigen"] = ours / eigen;
+        state.counters["solver_ratio_to_eigen"] = solverOnly / eigen;
+    }
+};
+
 std::vector<char> fixedOf(const std::vector<int>& constrained)
 {
     return std::vector<char>(constrained.begin(), constrained.end());
@@ -177,9 +193,8 @@ void BM_SolveVertexConstraints(benchmark::State& state)
 {
     Lattice& l = lattice();
     const int32_t n = 5 * l.graph.vertexCount();
-    QuonMath::mathMessageHook = readIterations;
-    double ours = 0.0, solverOnly = 0.0, eigen = 0.0, ourResidual = 0.0;
-    bench_eigen::Run reference;
+    const bench_eigen::PrintedIterations printed;
+    BesideEigen times;
     for (auto _ : state) {
         setDesign(l.graph.positions, l.constrained, l.tensors);
         const auto begin = std::chrono::steady_clock::now();
@@ -189,12 +204,12 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, x);
             const auto solveBegin = std::chrono::steady_clock::now();
             A.solveInPlace(b, x, solveIterations, 1, solveTolerance);
-            solverOnly += secondsSince(solveBegin);
+            times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
             const double seconds = secondsSince(begin);
             state.SetIterationTime(seconds);
-            ours += seconds;
-            ourResidual = bench_eigen::relativeResidual(bench_eigen::toEigenRowMajor(A), b, x.values.data());
+            times.ours += seconds;
+            times.residual = bench_eigen::relativeResidual(bench_eigen::toEigenRowMajor(A), b, x.values.data());
         }
         setDesign(l.graph.positions, l.constrained, l.tensors);
         VectorN b(n), start(n);
@@ -204,21 +219,10 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, start);
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, start, solveTolerance, solveIterations);
-        eigen += reference.seconds;
+        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, start, solveTolerance, solveIterations);
+        times.eigen += times.reference.seconds;
     }
-    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["vertices"] = l.graph.vertexCount();
-    state.counters["unknowns"] = n;
-    state.counters["iterations"] = printedIterations;
-    state.counters["residual"] = ourResidual;
-    state.counters["solver_ms"] = 1000.0 * solverOnly / runs;
-    state.counters["eigen_ms"] = 1000.0 * eigen / runs;
-    state.counters["eigen_iterations"] = reference.iterations;
-    state.counters["eigen_residual"] = reference.residual;
-    state.counters["ratio_to_eigen"] = ours / eigen;
-    state.counters["solver_ratio_to_eigen"] = solverOnly / eigen;
+    times.report(state, l.graph.vertexCount());
 }
 
 // One smoothing step from the design above with noise on the free vertices; both solvers start
@@ -232,9 +236,8 @@ void BM_SmoothFieldStep(benchmark::State& state)
             l.tensors[v] = designTensor(l.graph.positions[v]) * std::sin(37.0 * v);
     }
     const std::vector<Matrix33> field = l.tensors;
-    double ours = 0.0, solverOnly = 0.0, eigen = 0.0, ourResidual = 0.0;
-    bench_eigen::Run reference;
-    QuonMath::mathMessageHook = readIterations;
+    const bench_eigen::PrintedIterations printed;
+    BesideEigen times;
     for (auto _ : state) {
         l.tensors = field;
         const auto begin = std::chrono::steady_clock::now();
@@ -248,28 +251,18 @@ void BM_SmoothFieldStep(benchmark::State& state)
             const auto solveBegin = std::chrono::steady_clock::now();
             // The field's step solves from zero without printing; printing the count costs nothing.
             A.solveInPlace(b, x, smoothIterations, 1, solveTolerance);
-            solverOnly += secondsSince(solveBegin);
+            times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
             const double seconds = secondsSince(begin);
             state.SetIterationTime(seconds);
-            ours += seconds;
+            times.ours += seconds;
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        ourResidual = bench_eigen::relativeResidual(eigenMatrix, b, x.values.data());
-        reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), solveTolerance, smoothIterations);
-        eigen += reference.seconds;
+        times.residual = bench_eigen::relativeResidual(eigenMatrix, b, x.values.data());
+        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), solveTolerance, smoothIterations);
+        times.eigen += times.reference.seconds;
     }
-    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["vertices"] = l.graph.vertexCount();
-    state.counters["iterations"] = printedIterations;
-    state.counters["residual"] = ourResidual;
-    state.counters["solver_ms"] = 1000.0 * solverOnly / runs;
-    state.counters["eigen_ms"] = 1000.0 * eigen / runs;
-    state.counters["eigen_iterations"] = reference.iterations;
-    state.counters["eigen_residual"] = reference.residual;
-    state.counters["ratio_to_eigen"] = ours / eigen;
-    state.counters["solver_ratio_to_eigen"] = solverOnly / eigen;
+    times.report(state, l.graph.vertexCount());
 }
 
 // The connected cube with its field; the lattice is let go first.
@@ -307,16 +300,15 @@ void BM_FieldSolveVertexConstraints(benchmark::State& state)
 {
     TensorField3D& field = *cube().field;
     field.designMode = 0;
-    QuonMath::mathMessageHook = readIterations;
+    const bench_eigen::PrintedIterations printed;
     for (auto _ : state) {
         state.PauseTiming();
         setCubeDesign(field);
         state.ResumeTiming();
         field.solveVertexConstraints();
     }
-    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
     state.counters["vertices"] = field.mesh->vertices.size();
-    state.counters["iterations"] = printedIterations;
+    state.counters["iterations"] = bench_eigen::PrintedIterations::last();
 }
 
 void BM_FieldSmoothFieldStep(benchmark::State& state)

@@ -51,31 +51,15 @@ void assembleVertexConstraintSystem(const VertexNeighbourhoods& graph, const std
     const int32_t n = graph.vertexCount();
     std::vector<int32_t> counts(static_cast<size_t>(5) * n, 0);
     QuonMath::parallelFor(n, [&](int v) {
-        int32_t free = 0;
-        if (!fixed[v]) {
-            for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k)
-                free += fixed[graph.neighbours[k]] ? 0 : 1;
-        }
+        const int32_t free = fixed[v] ? 0 : freeNeighbourCount(graph, v, fixed);
+        std::fill(counts.begin() + 5 * v, counts.begin() + 5 * v + 5, free);
+        // A fixed vertex starts at its value and keeps it; a free one starts at zero.
+        const std::array<double, 5> sum =
+            fixed[v] ? fiveComponents(tensors[v])
+                     : fixedNeighbourSum(graph, v, fixed, tensors, [&](int32_t k) { return graph.weights[k]; });
+        std::copy(sum.begin(), sum.end(), b.values.data() + 5 * v);
         for (int i = 0; i < 5; ++i)
-            counts[5 * v + i] = free;
-        double* bv = b.values.data() + 5 * v;
-        double* xv = x.values.data() + 5 * v;
-        std::fill(bv, bv + 5, 0.0);
-        std::fill(xv, xv + 5, 0.0);
-        if (fixed[v]) {
-            const std::array<double, 5> t = fiveComponents(tensors[v]);
-            std::copy(t.begin(), t.end(), bv);
-            std::copy(t.begin(), t.end(), xv);
-            return;
-        }
-        for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k) {
-            const int32_t u = graph.neighbours[k];
-            if (!fixed[u])
-                continue;
-            const std::array<double, 5> t = fiveComponents(tensors[u]);
-            for (int i = 0; i < 5; ++i)
-                bv[i] += graph.weights[k] * t[i];
-        }
+            x[5 * v + i] = fixed[v] ? sum[i] : 0.0;
     });
     A.assembleRows(counts, [&](int32_t row, int32_t* columns, double* values) {
         const int32_t v = row / 5, i = row % 5;
@@ -99,11 +83,7 @@ void assembleSmoothingSystem(const VertexNeighbourhoods& graph, const std::vecto
     const int32_t n = graph.vertexCount();
     std::vector<int32_t> counts(static_cast<size_t>(5) * n, 0);
     QuonMath::parallelFor(n, [&](int v) {
-        int32_t free = 0;
-        for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k)
-            free += constrained[graph.neighbours[k]] ? 0 : 1;
-        for (int i = 0; i < 5; ++i)
-            counts[5 * v + i] = free;
+        std::fill(counts.begin() + 5 * v, counts.begin() + 5 * v + 5, freeNeighbourCount(graph, v, constrained));
     });
     A.assembleRows(counts, [&](int32_t row, int32_t* columns, double* values) {
         const int32_t v = row / 5, i = row % 5;
@@ -124,17 +104,11 @@ void smoothingRightSide(const VertexNeighbourhoods& graph, const std::vector<int
                         const std::vector<Matrix33>& tensors, VectorN& b)
 {
     QuonMath::parallelFor(graph.vertexCount(), [&](int v) {
-        std::array<double, 5> sum = fiveComponents(tensors[v]);
-        const int32_t k = graph.neighbourCount(v);
-        for (int32_t e = graph.start[v]; e < graph.start[v + 1]; ++e) {
-            const int32_t u = graph.neighbours[e];
-            if (!constrained[u])
-                continue;
-            const std::array<double, 5> t = fiveComponents(tensors[u]);
-            for (int i = 0; i < 5; ++i)
-                sum[i] += lambda / k * t[i];
-        }
-        std::copy(sum.begin(), sum.end(), b.values.data() + 5 * v);
+        const double g = lambda / graph.neighbourCount(v);
+        const std::array<double, 5> own = fiveComponents(tensors[v]);
+        const std::array<double, 5> held = fixedNeighbourSum(graph, v, constrained, tensors, [g](int32_t) { return g; });
+        for (int i = 0; i < 5; ++i)
+            b[5 * v + i] = own[i] + held[i];
     });
 }
 

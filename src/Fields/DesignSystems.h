@@ -44,6 +44,34 @@ inline QuonMath::Matrix33 tensorFromFive(const double* x)
     return {x[0], x[1], x[2], x[1], x[3], x[4], x[2], x[4], -x[0] - x[3]};
 }
 
+// The neighbours of v whose flag is not set.
+template <class Flags>
+int32_t freeNeighbourCount(const VertexNeighbourhoods& graph, int32_t v, const Flags& fixed)
+{
+    int32_t free = 0;
+    for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k)
+        free += fixed[graph.neighbours[k]] ? 0 : 1;
+    return free;
+}
+
+// Σ weight(k) times the five components of u's tensor, over the neighbours u of v whose flag is
+// set, k being u's place in the flat lists.
+template <class Flags, class Weight>
+std::array<double, 5> fixedNeighbourSum(const VertexNeighbourhoods& graph, int32_t v, const Flags& fixed,
+                                        const std::vector<QuonMath::Matrix33>& tensors, Weight weight)
+{
+    std::array<double, 5> sum{};
+    for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k) {
+        const int32_t u = graph.neighbours[k];
+        if (!fixed[u])
+            continue;
+        const std::array<double, 5> t = fiveComponents(tensors[u]);
+        for (int i = 0; i < 5; ++i)
+            sum[i] += weight(k) * t[i];
+    }
+    return sum;
+}
+
 // The system of the vertex-constraint solve (5 rows per vertex): a fixed vertex keeps its tensor
 // (b and x), a free one is the weighted mean of its neighbours, fixed neighbours entering b.
 void assembleVertexConstraintSystem(const VertexNeighbourhoods& graph, const std::vector<char>& fixed,

@@ -220,14 +220,8 @@ void TensorField3D::solveTangentBoundary()
             for (int i = 0; i < 5; ++i)
                 x[r + i] = sum[i];
         } else {
-            for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k) {
-                const int32_t u = graph.neighbours[k];
-                if (!constrained(u))
-                    continue;
-                const std::array<double, 5> t = fiveComponents(vertexTensors.values[u]);
-                for (int i = 0; i < 5; ++i)
-                    sum[i] += graph.weights[k] * t[i];
-            }
+            sum = fixedNeighbourSum(graph, v, constrainedFlags.values, vertexTensors.values,
+                                    [&](int32_t k) { return graph.weights[k]; });
         }
         for (int i = 0; i < 5; ++i)
             b[r + i] = sum[i];
