@@ -42,6 +42,14 @@ inline double relativeResidual(const RowMajorMatrix& A, const QuonMath::VectorN&
     return (bv - A * xv).norm() / bv.norm();
 }
 
+// The same for our matrix, by its own product.
+inline double relativeResidual(const QuonMath::SparseMatrixN& A, const QuonMath::VectorN& b, const QuonMath::VectorN& x)
+{
+    QuonMath::VectorN product(A.n);
+    A.multiply(x, product);
+    return (b - product).norm() / b.norm();
+}
+
 struct Run {
     double seconds = 0.0;
     int iterations = 0;

@@ -209,7 +209,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             const double seconds = secondsSince(begin);
             state.SetIterationTime(seconds);
             times.ours += seconds;
-            times.residual = bench_eigen::relativeResidual(bench_eigen::toEigenRowMajor(A), b, x.values.data());
+            times.residual = bench_eigen::relativeResidual(A, b, x);
         }
         setDesign(l.graph.positions, l.constrained, l.tensors);
         VectorN b(n), start(n);
@@ -242,23 +242,27 @@ void BM_SmoothFieldStep(benchmark::State& state)
         l.tensors = field;
         const auto begin = std::chrono::steady_clock::now();
         VectorN b(n);
-        bench_eigen::RowMajorMatrix eigenMatrix;
-        VectorN x(n);
         {
             SparseMatrixN A(n);
             assembleSmoothingSystem(l.graph, l.constrained, smoothWeight, A);
             smoothingRightSide(l.graph, l.constrained, smoothWeight, l.tensors, b);
             const auto solveBegin = std::chrono::steady_clock::now();
             // The field's step solves from zero without printing; printing the count costs nothing.
+            VectorN x(n);
             A.solveInPlace(b, x, smoothIterations, 1, solveTolerance);
             times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
             const double seconds = secondsSince(begin);
             state.SetIterationTime(seconds);
             times.ours += seconds;
+            times.residual = bench_eigen::relativeResidual(A, b, x);
+        }
+        bench_eigen::RowMajorMatrix eigenMatrix;
+        {
+            SparseMatrixN A(n);
+            assembleSmoothingSystem(l.graph, l.constrained, smoothWeight, A);
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        times.residual = bench_eigen::relativeResidual(eigenMatrix, b, x.values.data());
         times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), solveTolerance, smoothIterations);
         times.eigen += times.reference.seconds;
     }
