@@ -218,3 +218,38 @@ TEST_F(CurveElements, ANewElementAtARemovedElementsAddressStartsFromAnEmptyField
     EXPECT_TRUE(sameBytes(field->vertexTensors.values, alone));
     EXPECT_EQ(field->constrainedFlags.values, aloneFlags);
 }
+
+// Frames along the curve that already agree (dot product above π/4) are left alone; a neighbour
+// that disagrees pulls the frame toward its own.
+TEST_F(CurveElements, FrameSmoothingOnlyMovesFramesThatDisagreeWithANeighbour)
+{
+    TensorCurveElem element(Vector3(5, 5, 5));
+    element.curve->addPoint(Vector3(6, 5, 5));
+    TetVert* v = vertexNear({0, 0, 0});
+    field->resetCurveCoordinates();
+    field->fastMarching->clearTouched();
+    field->fastMarching->touched.add(v);
+    for (TetVert* u : v->neighbors) {
+        field->fastMarching->touched.add(u);
+        field->curveFrameZ[u] = Vector3(0, 0.6, 0.8);
+    }
+    const Vector3 Z(0, 0, 1), Y(0, 1, 0);
+    field->curveFrameZ[v] = Z;
+    field->curveFrameY[v] = Y;
+    field->curveFrameX[v] = Vector3::cross(Y, Z);
+    field->smoothCurveFrames(&element);
+    EXPECT_EQ(field->curveFrameZ[v], Z);
+    EXPECT_EQ(field->curveFrameY[v], Y);
+
+    field->curveFrameZ[v->neighbors[0]] = Vector3(0, 1, 0);
+    field->smoothCurveFrames(&element);
+    const Vector3& moved = field->curveFrameZ[v];
+    EXPECT_GT(moved.y, 0.05);
+    EXPECT_NEAR(moved.length(), 1.0, 1e-12);
+    // The frame stays orthonormal.
+    EXPECT_NEAR(Vector3::dot(field->curveFrameX[v], moved), 0.0, 1e-12);
+    EXPECT_NEAR(Vector3::dot(field->curveFrameY[v], moved), 0.0, 1e-12);
+    EXPECT_NEAR(Vector3::dot(field->curveFrameX[v], field->curveFrameY[v]), 0.0, 1e-12);
+    field->fastMarching->touched.clear();
+    field->releaseCurveCoordinates();
+}
