@@ -238,6 +238,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
     const std::vector<Matrix33> field = l.tensors;
     const bench_eigen::PrintedIterations printed;
     BesideEigen times;
+    double transposeSeconds = 0.0;
     for (auto _ : state) {
         l.tensors = field;
         const auto begin = std::chrono::steady_clock::now();
@@ -256,6 +257,10 @@ void BM_SmoothFieldStep(benchmark::State& state)
             state.SetIterationTime(seconds);
             times.ours += seconds;
             times.residual = bench_eigen::relativeResidual(A, b, x);
+            // The solver stores Aᵀ once per solve; how much of a step that is.
+            const auto transposeBegin = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(A.transposed().values.data());
+            transposeSeconds += secondsSince(transposeBegin);
         }
         bench_eigen::RowMajorMatrix eigenMatrix;
         {
@@ -267,6 +272,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());
+    state.counters["transpose_ms"] = 1000.0 * transposeSeconds / static_cast<double>(state.iterations());
 }
 
 // The connected cube with its field; the lattice is let go first.
