@@ -101,7 +101,7 @@ public:
     // Smooths curveFrameZ over the reached vertices away from the element's curve.
     void smoothCurveFrames(TensorCurveElem* element);
     // The constraint flags that go with baseTensors.
-    std::vector<int> baseConstrainedFlags;
+    QuonMath::GPAttribute<TetVert, int> baseConstrainedFlags;
 
     // --- Basis tensors of the linear field ---------------------------------------------------
     // Arrays named basis* run T0, TX, TY, TZ except the axis–angle arrays basisEigenvalueParams,

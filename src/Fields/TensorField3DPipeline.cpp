@@ -57,7 +57,7 @@ void TensorField3D::clearDesignElements()
     // A new element may get a removed one's address; it must not find the old field as its base.
     lastAppliedCurveElem = nullptr;
     baseTensors.values = {};
-    baseConstrainedFlags = {};
+    baseConstrainedFlags.values = {};
     pointElements.deleteAll();
     curveElements.deleteAll();
     constrainedFlags.init(mesh->vertices, 0);
@@ -108,7 +108,7 @@ void TensorField3D::updateDesign()
             vertexTensors = baseTensors.values;
         // The other elements' constraints come back with their tensors.
         if (baseConstrainedFlags.size() == constrainedFlags.size())
-            constrainedFlags = baseConstrainedFlags;
+            constrainedFlags = baseConstrainedFlags.values;
     } else {
         applyOtherCurveElements();
         baseTensors = vertexTensors.values;
