@@ -66,6 +66,7 @@ void curveElementLocalTensor(const TensorCurveElem& element, Matrix33& L, double
 
 void TensorField3D::applyOtherCurveElements()
 {
+    waitForStreamTrace();
     vertexTensors = Matrix33();
     for (TensorCurveElem* element : curveElements) {
         if (element == currentCurveElem)
@@ -85,6 +86,7 @@ void TensorField3D::applyCurrentCurveElement()
 
 void TensorField3D::applyCurveElement(TensorCurveElem* element)
 {
+    waitForStreamTrace();
     Hyperstreamline& curve = *element->curve;
     fastMarching->clearTouched();
     // Without a segment there is no nearest segment to measure from: the element adds nothing.

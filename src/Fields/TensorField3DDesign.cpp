@@ -81,6 +81,7 @@ Eigen::Matrix3d transport(const BoundaryFrame& fv, const BoundaryFrame& fu, cons
 
 void TensorField3D::blendPointElements()
 {
+    waitForStreamTrace();
     rotationAngles = Vector3();
     constrainedFlags.init(mesh->vertices, 0);
     QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
@@ -110,6 +111,7 @@ void TensorField3D::solveDesign()
 
 void TensorField3D::solveVertexConstraints()
 {
+    waitForStreamTrace();
     const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
     const int32_t count = graph.vertexCount();
     std::vector<char> fixed(count);
@@ -132,6 +134,7 @@ void TensorField3D::solveVertexConstraints()
 
 void TensorField3D::solveTangentBoundary()
 {
+    waitForStreamTrace();
     Stopwatch watch;
     consoleAppendLine("-- Pre-Setup --------");
     const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
@@ -285,6 +288,7 @@ void TensorField3D::solveTangentBoundary()
 
 void TensorField3D::smoothField(double lambda, int n)
 {
+    waitForStreamTrace();
     const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
     SparseMatrixN A(5 * graph.vertexCount());
     if (n > 0)

@@ -117,8 +117,8 @@ void TensorField3D::updateDesign()
     if (current)
         applyCurrentCurveElement();
     lastAppliedCurveElem = current;
-    // Design mode 1 ("Fixed") also writes the surface field onto the boundary here, once the
-    // boundary edits exist (setBoundaryFromSurfaceField).
+    if (designMode == 1 && boundSurfField)
+        setBoundaryFromSurfaceField(boundSurfField);
     updateTensorInfos();
     releaseCurveCoordinates();
 }

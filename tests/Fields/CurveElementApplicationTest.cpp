@@ -1,5 +1,7 @@
 #include "FieldFixtures.h"
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
+#include "ShapeObjects/Vertex.h"
 #include "math/GeometryHelpers.h"
 #include "math/ValueAsserts.h"
 #include "support/ConsoleCapture.h"
@@ -252,4 +254,27 @@ TEST_F(CurveElements, FrameSmoothingOnlyMovesFramesThatDisagreeWithANeighbour)
     EXPECT_NEAR(Vector3::dot(field->curveFrameX[v], field->curveFrameY[v]), 0.0, 1e-12);
     field->fastMarching->touched.clear();
     field->releaseCurveCoordinates();
+}
+
+// In design mode 1 ("Fixed") every update writes the surface field onto the boundary after the
+// curve elements; in the other modes the boundary keeps only what the elements laid there.
+TEST_F(CurveElements, FixedModeUpdatesWriteTheSurfaceFieldOntoTheBoundary)
+{
+    makeField(3);
+    BoundSurfTensorField surfaceField(mesh->boundarySurface);
+    for (Vertex* s : mesh->boundarySurface->vertices)
+        surfaceField.setVertexValue(s, 2.0, 0.0);
+    field->boundSurfField = &surfaceField;
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        field->designMode = mode;
+        update();
+        for (const TetVert* v : mesh->vertices) {
+            const bool written = mode == 1 && v->surfaceVertex;
+            EXPECT_EQ(field->constrainedFlags[v], written ? 1 : 0) << v->index;
+            EXPECT_EQ(field->vertexTensors[v].frobeniusNorm() > 0.5, written) << v->index;
+            EXPECT_NEAR(field->vertexInfo[v].norm, field->vertexTensors[v].frobeniusNorm(), 1e-12);
+        }
+    }
+    field->boundSurfField = nullptr;
 }
