@@ -3,6 +3,7 @@
 // singularity search in triangles per second at two sizes.
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "EigenBiCGSTAB.h"
 #include "SurfaceFieldMesh.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "gui/console/ConsoleLog.h"
@@ -10,8 +11,6 @@
 #include "math/SparseMatrixN.h"
 #include "math/VectorN.h"
 
-#include <Eigen/IterativeLinearSolvers>
-#include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,15 +38,6 @@ constexpr double solveTolerance = 1e-6;
 void silenceConsole()
 {
     setConsoleSink([](const std::string&, bool) {});
-}
-
-// The last iteration count the solver printed.
-int printedIterations = -1;
-
-int readIterations(const char* text)
-{
-    std::sscanf(text, "Iterations = %d", &printedIterations);
-    return 0;
 }
 
 // The line field of a fixed direction projected onto the tangent planes, turned by a smooth
@@ -107,29 +97,12 @@ SphereField& sphere(int frequency)
     return *made;
 }
 
-// The same matrix in Eigen's row-major storage, built row by row without intermediate copies.
-Eigen::SparseMatrix<double, Eigen::RowMajor> toEigenRowMajor(const SparseMatrixN& a)
-{
-    Eigen::SparseMatrix<double, Eigen::RowMajor> m(a.n, a.n);
-    Eigen::VectorXi rowSizes(a.n);
-    for (int row = 0; row < a.n; ++row)
-        rowSizes[row] = a.index[row + 1] - a.index[row] + 1;
-    m.reserve(rowSizes);
-    for (int row = 0; row < a.n; ++row) {
-        m.coeffRef(row, row) += a.values[row];
-        for (int k = a.index[row]; k < a.index[row + 1]; ++k)
-            m.coeffRef(row, a.index[k]) += a.values[k];
-    }
-    m.makeCompressed();
-    return m;
-}
-
 // The solve's system, for Eigen; the field's own solve builds it again.
 struct DesignSystem {
     int n;
     VectorN rightSide;
     VectorN start;
-    Eigen::SparseMatrix<double, Eigen::RowMajor> eigenMatrix;
+    bench_eigen::RowMajorMatrix eigenMatrix;
 
     explicit DesignSystem(SphereField& s)
         : n(3 * static_cast<int>(s.mesh->vertices.size())), rightSide(n), start(n)
@@ -137,15 +110,10 @@ struct DesignSystem {
         s.setConstraints();
         SparseMatrixN matrix(n);
         s.field->buildSolveSystem(matrix, rightSide, start);
-        eigenMatrix = toEigenRowMajor(matrix);
+        eigenMatrix = bench_eigen::toEigenRowMajor(matrix);
     }
 
-    double residual(const double* x) const
-    {
-        const Eigen::Map<const Eigen::VectorXd> xv(x, n);
-        const Eigen::Map<const Eigen::VectorXd> b(rightSide.values.data(), n);
-        return (b - eigenMatrix * xv).norm() / b.norm();
-    }
+    double residual(const double* x) const { return bench_eigen::relativeResidual(eigenMatrix, rightSide, x); }
 };
 
 void BM_BuildSolveSystem(benchmark::State& state)
@@ -161,30 +129,13 @@ void BM_BuildSolveSystem(benchmark::State& state)
     state.counters["vertices"] = s.mesh->vertices.size();
 }
 
-// Eigen's BiCGSTAB with its diagonal preconditioner on the system, from the same start.
-double solveWithEigen(const DesignSystem& system, int& iterations, double& residual)
-{
-    const Eigen::Map<const Eigen::VectorXd> b(system.rightSide.values.data(), system.n);
-    const Eigen::Map<const Eigen::VectorXd> start(system.start.values.data(), system.n);
-    const auto begin = std::chrono::steady_clock::now();
-    Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>> solver;
-    solver.setTolerance(solveTolerance);
-    solver.setMaxIterations(solveIterations);
-    solver.compute(system.eigenMatrix);
-    const Eigen::VectorXd x = solver.solveWithGuess(b, start);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    iterations = static_cast<int>(solver.iterations());
-    residual = system.residual(x.data());
-    return seconds;
-}
-
 // The whole solve as the design panel runs it (system, solver, values written back), each run
 // followed by Eigen on the same system, so both see the same load on the machine.
 void BM_SolveBesideEigen(benchmark::State& state)
 {
     SphereField& s = sphere(largeFrequency);
     const DesignSystem system(s);
-    QuonMath::mathMessageHook = readIterations;
+    const bench_eigen::PrintedIterations printed;
     double ours = 0.0;
     double eigen = 0.0;
     int eigenIterations = 0;
@@ -196,9 +147,12 @@ void BM_SolveBesideEigen(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         ours += seconds;
-        eigen += solveWithEigen(system, eigenIterations, eigenResidual);
+        const bench_eigen::Run run =
+            bench_eigen::solveBiCGSTAB(system.eigenMatrix, system.rightSide, system.start, solveTolerance, solveIterations);
+        eigen += run.seconds;
+        eigenIterations = run.iterations;
+        eigenResidual = run.residual;
     }
-    QuonMath::mathMessageHook = QuonMath::mathWriteToStdout;
     std::vector<double> solved(static_cast<size_t>(system.n));
     for (const Vertex* v : s.mesh->vertices) {
         solved[3 * v->index] = s.field->vertexValue[v].x;
@@ -206,7 +160,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
         solved[3 * v->index + 2] = s.field->vertexMean[v];
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["iterations"] = printedIterations;
+    state.counters["iterations"] = bench_eigen::PrintedIterations::last();
     state.counters["residual"] = system.residual(solved.data());
     state.counters["eigen_ms"] = 1000.0 * eigen / runs;
     state.counters["eigen_iterations"] = eigenIterations;

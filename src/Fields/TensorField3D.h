@@ -78,6 +78,31 @@ public:
     void resetCurveCoordinates();
     void releaseCurveCoordinates();
 
+    // --- Design solves and curve elements --------------------------------------------------
+    // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
+    void blendPointElements();
+    // rotationAngles to zero, then the solve of the current designMode.
+    void solveDesign();
+    // Every free vertex the inverse-distance mean of its neighbours, constraints kept (modes 0, 1;
+    // mode 1 also keeps the nonzero boundary).
+    void solveVertexConstraints();
+    // As above with boundary vertices restricted to tensors tangent to the boundary (modes 2, 3).
+    void solveTangentBoundary();
+    // n backward-Euler diffusion steps of weight lambda; constrained neighbours count as fixed
+    // values in every step.
+    void smoothField(double lambda, int n);
+    // Zeroes the field, then applies every curve element but currentCurveElem.
+    void applyOtherCurveElements();
+    void applyCurrentCurveElement();
+    // Adds the element's pattern at every vertex within its influence distance and constrains them.
+    void applyCurveElement(TensorCurveElem* element);
+    // Curve coordinates of every vertex the fast marching reaches within distance r of the curve.
+    void computeCurveCoordinates(double r, Hyperstreamline& curve);
+    // Smooths curveFrameZ over the reached vertices away from the element's curve.
+    void smoothCurveFrames(TensorCurveElem* element);
+    // The constraint flags that go with baseTensors.
+    QuonMath::GPAttribute<TetVert, int> baseConstrainedFlags;
+
     // --- Basis tensors of the linear field ---------------------------------------------------
     // Arrays named basis* run T0, TX, TY, TZ except the axis–angle arrays basisEigenvalueParams,
     // basisAngles and basisAxes, which run TX, TY, TZ, T0 (by coefficient column).
@@ -165,7 +190,8 @@ public:
     bool releasePending = false;
     // The curve element being edited: one of curveElements, or null.
     TensorCurveElem* currentCurveElem = nullptr;
-    // currentCurveElem as it was at the end of the last updateDesign; compared by identity only.
+    // currentCurveElem as it was at the end of the last updateDesign (null after clearDesignElements);
+    // compared by identity only.
     TensorCurveElem* lastAppliedCurveElem = nullptr;
 
     // Settings given to a new curve element.
@@ -444,6 +470,10 @@ private:
     std::vector<std::array<int32_t, 4>> tetVertexIndices;
     std::vector<double> vertexNorms;
 };
+
+// An element's pattern tensor at local coordinates (x, y) across its curve, in the frame
+// (across, across, along the curve).
+void curveElementLocalTensor(const TensorCurveElem& element, QuonMath::Matrix33& L, double x, double y);
 
 // 3·√6·det / norm³, exactly 0 for a norm at or below 1e-13: in [−1, 1] for traceless tensors.
 double tensorMode(double determinant, double norm);

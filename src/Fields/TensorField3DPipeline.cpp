@@ -54,6 +54,10 @@ void TensorField3D::clearDesignElements()
 {
     waitForStreamTrace();
     currentCurveElem = nullptr;
+    // A new element may get a removed one's address; it must not find the old field as its base.
+    lastAppliedCurveElem = nullptr;
+    baseTensors.values = {};
+    baseConstrainedFlags.values = {};
     pointElements.deleteAll();
     curveElements.deleteAll();
     constrainedFlags.init(mesh->vertices, 0);
@@ -102,12 +106,19 @@ void TensorField3D::updateDesign()
         // Only the edited element changed: start again from the field without it.
         if (baseTensors.size() == vertexTensors.size())
             vertexTensors = baseTensors.values;
+        // The other elements' constraints come back with their tensors.
+        if (baseConstrainedFlags.size() == constrainedFlags.size())
+            constrainedFlags = baseConstrainedFlags.values;
     } else {
-        // The field of the other curve elements; applying an element adds to this.
-        vertexTensors = Matrix33();
+        applyOtherCurveElements();
         baseTensors = vertexTensors.values;
+        baseConstrainedFlags = constrainedFlags.values;
     }
+    if (current)
+        applyCurrentCurveElement();
     lastAppliedCurveElem = current;
+    if (designMode == 1 && boundSurfField)
+        setBoundaryFromSurfaceField(boundSurfField);
     updateTensorInfos();
     releaseCurveCoordinates();
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 inline std::unique_ptr<TetMesh> builtCubeMesh(int n)
 {
@@ -32,6 +34,21 @@ protected:
         ASSERT_NE(field, nullptr);
     }
 
+    // The vertex nearest to p (the first of equally near ones).
+    TetVert* vertexNear(const QuonMath::Vector3& p) const
+    {
+        TetVert* best = mesh->vertices[0];
+        for (TetVert* v : mesh->vertices)
+            if ((v->position - p).length() < (best->position - p).length())
+                best = v;
+        return best;
+    }
+
     std::unique_ptr<TetMesh> mesh;
     std::unique_ptr<TensorField3D> field;
 };
+
+inline bool sameBytes(const std::vector<QuonMath::Matrix33>& a, const std::vector<QuonMath::Matrix33>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(QuonMath::Matrix33)) == 0;
+}

@@ -1,5 +1,6 @@
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamTextForms.h"
+#include "StreamLabelSwitch.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "math/ColorHelpers.h"
 #include "support/ConsoleCapture.h"
@@ -42,13 +43,6 @@ std::vector<Vector3> quarterCircle(int segments)
     }
     return points;
 }
-
-// Restores the program-wide label switch after a test that changes it.
-struct LabelSwitch {
-    explicit LabelSwitch(bool on) : previous(gStreamTextLabels) { gStreamTextLabels = on; }
-    ~LabelSwitch() { gStreamTextLabels = previous; }
-    bool previous;
-};
 
 void expectFrameOrthonormal(const StreamPoint* p, double tolerance)
 {

@@ -1,0 +1,91 @@
+#pragma once
+// The sparse systems of the field design solves, assembled from plain arrays: the mesh as the
+// solves see it (positions and neighbour lists), the vertex tensors and which vertices hold
+// fixed values. TensorField3D builds these from its mesh; the benchmarks build them directly.
+
+#include "math/Matrix33.h"
+#include "math/SparseMatrixN.h"
+#include "math/VectorN.h"
+#include "math/Vector3.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class TetMesh;
+
+// Neighbours closer than this weigh in the design as if they were this far.
+constexpr double nearestWeightDistance = 0.05;
+
+// Each vertex's neighbours in mesh order, flat: vertex v's are neighbours[start[v]] to
+// neighbours[start[v + 1] − 1], with their inverse-distance weights (1/max(0.05, distance),
+// scaled to add up to 1) at the same places.
+struct VertexNeighbourhoods {
+    std::vector<QuonMath::Vector3> positions;
+    std::vector<int32_t> start;
+    std::vector<int32_t> neighbours;
+    std::vector<double> weights;
+
+    int32_t vertexCount() const { return static_cast<int32_t>(positions.size()); }
+    int32_t neighbourCount(int32_t v) const { return start[v + 1] - start[v]; }
+    // Fills weights from positions, start and neighbours.
+    void computeWeights();
+};
+
+VertexNeighbourhoods vertexNeighbourhoodsOf(const TetMesh& mesh);
+
+// The five unknowns (T00, T01, T02, T11, T12) of a traceless tensor, and back.
+inline std::array<double, 5> fiveComponents(const QuonMath::Matrix33& T)
+{
+    return {T.m00, T.m01, T.m02, T.m11, T.m12};
+}
+inline QuonMath::Matrix33 tensorFromFive(const double* x)
+{
+    return {x[0], x[1], x[2], x[1], x[3], x[4], x[2], x[4], -x[0] - x[3]};
+}
+
+// The neighbours of v whose flag is not set.
+template <class Flags>
+int32_t freeNeighbourCount(const VertexNeighbourhoods& graph, int32_t v, const Flags& fixed)
+{
+    int32_t free = 0;
+    for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k)
+        free += fixed[graph.neighbours[k]] ? 0 : 1;
+    return free;
+}
+
+// Σ weight(k) times the five components of u's tensor, over the neighbours u of v whose flag is
+// set, k being u's place in the flat lists.
+template <class Flags, class Weight>
+std::array<double, 5> fixedNeighbourSum(const VertexNeighbourhoods& graph, int32_t v, const Flags& fixed,
+                                        const std::vector<QuonMath::Matrix33>& tensors, Weight weight)
+{
+    std::array<double, 5> sum{};
+    for (int32_t k = graph.start[v]; k < graph.start[v + 1]; ++k) {
+        const int32_t u = graph.neighbours[k];
+        if (!fixed[u])
+            continue;
+        const std::array<double, 5> t = fiveComponents(tensors[u]);
+        for (int i = 0; i < 5; ++i)
+            sum[i] += weight(k) * t[i];
+    }
+    return sum;
+}
+
+// The system of the vertex-constraint solve (5 rows per vertex): a fixed vertex keeps its tensor
+// (b and x), a free one is the weighted mean of its neighbours, fixed neighbours entering b.
+void assembleVertexConstraintSystem(const VertexNeighbourhoods& graph, const std::vector<char>& fixed,
+                                    const std::vector<QuonMath::Matrix33>& tensors, QuonMath::SparseMatrixN& A,
+                                    QuonMath::VectorN& b, QuonMath::VectorN& x);
+
+// The matrix of one smoothing step: (1 + λ) on the diagonal, −λ/k for each of a vertex's k
+// neighbours that is not constrained.
+void assembleSmoothingSystem(const VertexNeighbourhoods& graph, const std::vector<int>& constrained, double lambda,
+                             QuonMath::SparseMatrixN& A);
+// The right-hand side of one smoothing step: the current tensors plus λ/k times the tensor of
+// every constrained neighbour, which holds it as a fixed value.
+void smoothingRightSide(const VertexNeighbourhoods& graph, const std::vector<int>& constrained, double lambda,
+                        const std::vector<QuonMath::Matrix33>& tensors, QuonMath::VectorN& b);
+
+// Every tensor from its five unknowns in x.
+void writeTensorsFromFive(const QuonMath::VectorN& x, std::vector<QuonMath::Matrix33>& tensors);
