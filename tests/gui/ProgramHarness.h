@@ -1,0 +1,171 @@
+#pragma once
+// Runs the program in the test process: the real application object starts on the X display
+// (Xvfb in CI), builds its frame, and the test posts events to the frame and its controls and
+// pumps the toolkit's events itself. Modal dialogs never block: each is answered with Cancel and
+// recorded. The working directory is a fresh folder beside links to data/ and shaders/, so the
+// settings file is the test's own and the program still finds ../data and ../shaders.
+
+#include "OpenGL/wxQuonGLWindow.h"
+#include "gui/wxQuonApp.h"
+#include "gui/wxQuonGUI.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/toplevel.h>
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Answers every modal dialog with Cancel and remembers its title, so no test can block.
+class RefuseModalDialogs : public wxModalDialogHook {
+public:
+    std::vector<wxString> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        titles.push_back(dialog->GetTitle());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool started = startToolkit();
+        toolkitReady = started;
+    }
+
+    void SetUp() override
+    {
+        if (!toolkitReady)
+            GTEST_SKIP() << "no X display for the toolkit";
+        const std::filesystem::path sourceRoot = std::filesystem::current_path().parent_path();
+        std::filesystem::create_directory(folder.path("src"));
+        for (const char* resource : {"data", "shaders", "textures"})
+            if (std::filesystem::exists(sourceRoot / resource))
+                std::filesystem::create_directory_symlink(sourceRoot / resource, folder.path(resource));
+        workingDirectory = std::make_unique<WorkingDirectory>(folder.path("src"));
+        loop = std::make_unique<wxGUIEventLoop>();
+        wxEventLoopBase::SetActive(loop.get());
+        dialogs.Register();
+    }
+
+    void TearDown() override
+    {
+        if (!toolkitReady)
+            return;
+        if (frame)
+            closeProgram();
+        dialogs.Unregister();
+        wxEventLoopBase::SetActive(nullptr);
+        loop.reset();
+        workingDirectory.reset();
+    }
+
+    // wxQuonApp::OnInit, as the program runs it; returns once the canvas has shown its first frame.
+    wxQuonGUI* startProgram()
+    {
+        if (!wxTheApp->OnInit())
+            return nullptr;
+        frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+        if (!frame)
+            return nullptr;
+        if (!pumpUntil([this] { return frame->canvas->framesShown() > 0; }))
+            ADD_FAILURE() << "the canvas was never painted";
+        return frame;
+    }
+
+    // Closes the frame through command id, waits until the toolkit has destroyed it, then runs
+    // wxQuonApp::OnExit as the toolkit does after its last window.
+    void closeProgram(int id = wxQuonGUI::exitId)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(command);
+        pumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+        frame = nullptr;
+        wxTheApp->OnExit();
+    }
+
+    // Sends a menu command to the frame as a menu, an accelerator or a control would.
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(event);
+        pump();
+    }
+
+    // Handles the toolkit's pending events, queued calls and idle work once.
+    void pump()
+    {
+        loop->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 20)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // RGBA bytes of what the canvas shows (its front buffer), bottom row first.
+    std::vector<unsigned char> canvasPixels(int& width, int& height)
+    {
+        wxGLContext reader(frame->canvas);
+        reader.SetCurrent(*frame->canvas);
+        const wxSize size = frame->canvas->GetClientSize() * frame->canvas->GetContentScaleFactor();
+        width = size.x;
+        height = size.y;
+        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+        glReadBuffer(GL_FRONT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    std::string settingsPath() const { return folder.path("src/config.txt"); }
+
+    TempFolder folder;
+    wxQuonGUI* frame = nullptr;
+    RefuseModalDialogs dialogs;
+
+private:
+    static bool startToolkit()
+    {
+        if (!std::getenv("DISPLAY"))
+            return false;
+        setenv("GDK_BACKEND", "x11", 1);
+        // Toolkit messages go to standard error instead of message boxes.
+        wxLog::SetActiveTarget(new wxLogStderr);
+        wxApp::SetInstance(new wxQuonApp);
+        static char name[] = "test_gui";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        return wxEntryStart(argc, argv);
+    }
+
+    static inline bool toolkitReady = false;
+    std::unique_ptr<WorkingDirectory> workingDirectory;
+    std::unique_ptr<wxGUIEventLoop> loop;
+};
