@@ -1,7 +1,7 @@
 #pragma once
 // Runs the program in the test process: the real application object starts on the X display
-// (Xvfb in CI), builds its frame, and the test posts events to the frame and its controls and
-// pumps the toolkit's events itself. Modal dialogs never block: each is answered with Cancel and
+// (Xvfb in CI), builds its frame, and the test posts events to the frame and its controls,
+// pumps the toolkit's events itself and reads back what the main view shows. Modal dialogs never block: each is answered with Cancel and
 // recorded. The working directory is a fresh folder beside links to data/ and shaders/, so the
 // settings file is the test's own and the program still finds ../data and ../shaders.
 
@@ -9,6 +9,7 @@
 #include "gui/wxQuonApp.h"
 #include "gui/wxQuonGUI.h"
 #include "support/TempFolder.h"
+#include "support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -16,8 +17,6 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
-
-#include <GL/gl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -129,20 +128,8 @@ protected:
         return true;
     }
 
-    // RGBA bytes of what the canvas shows (its front buffer), bottom row first.
-    std::vector<unsigned char> canvasPixels(int& width, int& height)
-    {
-        wxGLContext reader(frame->canvas);
-        reader.SetCurrent(*frame->canvas);
-        const wxSize size = frame->canvas->GetClientSize() * frame->canvas->GetContentScaleFactor();
-        width = size.x;
-        height = size.y;
-        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
-        glReadBuffer(GL_FRONT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
+    // What the main view shows on screen.
+    WindowImage canvasImage() const { return captureWindow(frame->canvas->GetXWindow()); }
 
     std::string settingsPath() const { return folder.path("src/config.txt"); }
 
