@@ -2,7 +2,7 @@
 // Runs the program in the test process: the real application object starts on the X display
 // (Xvfb in CI), builds its frame, and the test posts events to the frame and its controls,
 // pumps the toolkit's events itself and reads back what the main view shows. Modal dialogs never block: each is answered with Cancel and
-// recorded. The working directory is a fresh folder beside links to data/ and shaders/, so the
+// recorded, and a toolkit assertion fails the test instead of waiting in a dialog. The working directory is a fresh folder beside links to data/ and shaders/, so the
 // settings file is the test's own and the program still finds ../data and ../shaders.
 
 #include "OpenGL/wxQuonGLWindow.h"
@@ -70,6 +70,9 @@ protected:
             return;
         if (frame)
             closeProgram();
+        for (const std::string& assertion : assertions())
+            ADD_FAILURE() << "toolkit assertion: " << assertion;
+        assertions().clear();
         dialogs.Unregister();
         wxEventLoopBase::SetActive(nullptr);
         loop.reset();
@@ -138,10 +141,22 @@ protected:
     RefuseModalDialogs dialogs;
 
 private:
+    // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.
+    static std::vector<std::string>& assertions()
+    {
+        static std::vector<std::string> failed;
+        return failed;
+    }
+
     static bool startToolkit()
     {
         if (!std::getenv("DISPLAY"))
             return false;
+        wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                              const wxString& message) {
+            assertions().push_back((file + ":" + std::to_string(line) + " " + function + ": " + condition + " " +
+                                    message).ToStdString());
+        });
         setenv("GDK_BACKEND", "x11", 1);
         // Toolkit messages go to standard error instead of message boxes.
         wxLog::SetActiveTarget(new wxLogStderr);
