@@ -1,5 +1,7 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/Scene.h"
@@ -192,4 +194,26 @@ TEST_F(MainViewInput, TimingAndOctantKeysPrintTheirLines)
     // No curves have been traced: every octant is empty.
     EXPECT_NE(text.find("octant 0 0 0 empty!!\n"), std::string::npos) << text;
     EXPECT_NE(text.find("octant 1 1 1 empty!!\n"), std::string::npos) << text;
+}
+
+TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
+{
+    TensorField3D& field = *scene->field;
+    ASSERT_TRUE(field.curveElements.trackIndex);
+    auto* first = new TensorCurveElem;
+    auto* second = new TensorCurveElem;
+    field.curveElements.add(first);
+    field.curveElements.add(second);
+    const unsigned count = field.curveElements.size();
+
+    key(canvas, WXK_BACK); // nothing selected: nothing goes
+    EXPECT_EQ(field.curveElements.size(), count);
+
+    field.currentCurveElem = first;
+    key(canvas, WXK_BACK);
+    EXPECT_EQ(field.curveElements.size(), count - 1);
+    EXPECT_EQ(field.currentCurveElem, nullptr);
+    // The last element fills the gap and takes its index.
+    EXPECT_EQ(field.curveElements[second->index], second);
+    EXPECT_EQ(std::count(field.curveElements.begin(), field.curveElements.end(), first), 0);
 }
