@@ -161,7 +161,6 @@ TEST_F(MainFrame, PaneCommandsWithoutMenuItemsShowThePaneOrNothing)
 
 TEST_F(MainFrame, FirstRunUsesTheDefaultSchemeAndWritesTheSettingsAtExit)
 {
-    programUiMode = 0;
     ASSERT_FALSE(std::filesystem::exists(settingsPath()));
     ASSERT_TRUE(startProgram());
     EXPECT_EQ(programUiMode, 0);
@@ -189,7 +188,6 @@ TEST_F(MainFrame, SettingsFileChoosesTheSchemeAndIsWrittenBackUnchanged)
 
 TEST_F(MainFrame, AltXClosesTheProgramAndWritesTheSettings)
 {
-    programUiMode = 0;
     folder.write("src/config.txt", "PROGRAM_UI_MODE 1\n");
     ASSERT_TRUE(startProgram());
     frame->Raise();

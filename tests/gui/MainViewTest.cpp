@@ -4,6 +4,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PickGeometry.h"
+#include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/ConsolePane.h"
@@ -216,4 +217,41 @@ TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
     // The last element fills the gap and takes its index.
     EXPECT_EQ(field.curveElements[second->index], second);
     EXPECT_EQ(std::count(field.curveElements.begin(), field.curveElements.end(), first), 0);
+}
+
+TEST_F(MainView, BeforeTheFirstPaintNothingReadsTheMissingPainter)
+{
+    // A frame that was never shown: its canvas has no window of its own, so no context yet.
+    auto* hidden = new wxQuonGUI("hidden");
+    Scene& scene = *hidden->canvas->scene;
+    ASSERT_EQ(scene.painter, nullptr);
+    key(hidden->canvas, WXK_TAB);
+    key(hidden->canvas, '7');
+    scene.render();
+    EXPECT_EQ(scene.interactionMode, 1);
+    EXPECT_EQ(scene.painter, nullptr);
+    EXPECT_FALSE(scene.glInitialized);
+    hidden->Destroy();
+    pumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+}
+
+TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
+{
+    programUiMode = 1;
+    const std::vector<float> start = rotationOf(*scene);
+    const double zoom = scene->zoom;
+    mouse(canvas, wxEVT_MOUSEWHEEL, 10, 10, 120);
+    EXPECT_NEAR(scene->zoom, zoom * 0.975, 1e-12);
+
+    std::fill(scene->elementTransform, scene->elementTransform + 16, 2.0f);
+    mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
+    EXPECT_EQ(std::vector<float>(scene->elementTransform, scene->elementTransform + 16),
+              (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    mouse(canvas, wxEVT_RIGHT_UP, 300, 300);
+    EXPECT_FALSE(canvas->HasCapture());
+
+    mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
+    mouse(canvas, wxEVT_MOTION, 360, 340, 1);
+    mouse(canvas, wxEVT_LEFT_UP, 360, 340);
+    EXPECT_EQ(rotationOf(*scene), start);
 }

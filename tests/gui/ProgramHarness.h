@@ -5,6 +5,7 @@
 // recorded, and a toolkit assertion fails the test instead of waiting in a dialog. The working directory is a fresh folder beside links to data/ and shaders/, so the
 // settings file is the test's own and the program still finds ../data and ../shaders.
 
+#include "OpenGL/ProgramState.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxQuonGUI.h"
@@ -59,6 +60,8 @@ protected:
             if (std::filesystem::exists(sourceRoot / resource))
                 std::filesystem::create_directory_symlink(sourceRoot / resource, folder.path(resource));
         workingDirectory = std::make_unique<WorkingDirectory>(folder.path("src"));
+        // As at program load; an earlier test's start in this process may have changed it.
+        programUiMode = 0;
         loop = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop.get());
         dialogs.Register();
