@@ -38,6 +38,9 @@ TEST_F(ConsolePane, LinesFromTheGuiThreadArriveAtOnce)
                                            "ERROR [quonError]: abc\n"
                                            "ab\n"
                                            "ends in a break\n\n");
+    // A byte the local encoding cannot read is kept, not the whole text lost.
+    consoleAppendLine("caf\xe9");
+    EXPECT_TRUE(consoleTextCtrl->GetValue().EndsWith(wxString::FromUTF8("caf\xc3\xa9\n")));
 }
 
 TEST_F(ConsolePane, LibraryTextIsShownVerbatimOneLineEach)

@@ -134,8 +134,21 @@ protected:
         return true;
     }
 
-    // What the main view shows on screen.
-    WindowImage canvasImage() const { return captureWindow(frame->canvas->GetXWindow()); }
+    // What the main view shows on screen once it has settled: a layout change or a swap still on
+    // its way to the X server shows for a moment, so the image is read until two reads agree.
+    WindowImage canvasImage()
+    {
+        WindowImage image = captureWindow(frame->canvas->GetXWindow());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WindowImage again = captureWindow(frame->canvas->GetXWindow());
+            if (again.pixels == image.pixels && again.width == image.width)
+                break;
+            image = std::move(again);
+        }
+        return image;
+    }
 
     std::string settingsPath() const { return folder.path("src/config.txt"); }
 
