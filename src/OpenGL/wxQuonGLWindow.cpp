@@ -233,7 +233,9 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
     } else if (event.MiddleUp()) {
         releaseMouse();
     } else if (event.IsButton()) {
+        // Other buttons: only the panels are refreshed.
     } else if (event.Dragging()) {
+        // Left and right drags edit through the scene's editing handlers, which are still to come.
         if (dragButton == 1)
             scene->pan(x - lastMouseX, y - lastMouseY);
         lastMouseX = x;

@@ -19,7 +19,7 @@ using MainView = ProgramTest;
 TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
 {
     ASSERT_TRUE(startProgram());
-    WindowImage image = canvasImage();
+    CanvasImage image = canvasImage();
     ASSERT_EQ(wxSize(image.width, image.height), frame->canvas->GetClientSize());
     ASSERT_GE(image.width, 500);
     ASSERT_GE(image.height, 500);

@@ -10,7 +10,6 @@
 #include "gui/wxQuonApp.h"
 #include "gui/wxQuonGUI.h"
 #include "support/TempFolder.h"
-#include "support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -20,6 +19,7 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +27,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct CanvasImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
 
 // Answers every modal dialog with Cancel and remembers its title, so no test can block.
 class RefuseModalDialogs : public wxModalDialogHook {
@@ -134,19 +141,22 @@ protected:
         return true;
     }
 
-    // What the main view shows on screen once it has settled: a layout change or a swap still on
-    // its way to the X server shows for a moment, so the image is read until two reads agree.
-    WindowImage canvasImage()
+    // The last frame the main view painted, 0xRRGGBB per pixel, bottom row first: its back
+    // buffer, which the swap copies to the window. Read through GL rather than from the X server,
+    // where the windows of tests running side by side on one display may cover each other.
+    CanvasImage canvasImage()
     {
-        WindowImage image = captureWindow(frame->canvas->GetXWindow());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            WindowImage again = captureWindow(frame->canvas->GetXWindow());
-            if (again.pixels == image.pixels && again.width == image.width)
-                break;
-            image = std::move(again);
-        }
+        CanvasImage image;
+        if (!frame->canvas->makeContextCurrent())
+            return image;
+        frame->canvas->GetClientSize(&image.width, &image.height);
+        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        image.pixels.resize(rgb.size() / 3);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
         return image;
     }
 
