@@ -110,3 +110,14 @@ TEST_F(ConsolePane, TextAfterTheFrameIsGoneGoesToStandardOutput)
     consolePrintLine("after %s", "exit");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "after exit\n");
 }
+
+TEST_F(ConsolePane, WhatTheSceneLogsWhileItLoadsIsThereBeforeTheFrameIsShown)
+{
+    auto* hidden = new wxQuonGUI("hidden");
+    ASSERT_EQ(consoleTextCtrl->GetParent(), hidden);
+    EXPECT_FALSE(hidden->IsShown());
+    EXPECT_TRUE(consoleTextCtrl->GetValue().Contains("TetMesh created:\nnumVerts = "))
+        << consoleTextCtrl->GetValue();
+    hidden->Destroy();
+    pumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+}
