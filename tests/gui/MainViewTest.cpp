@@ -165,8 +165,13 @@ TEST_F(MainViewInput, TabCyclesTheInteractionModeAndUnlistedKeysRefreshThePanels
         EXPECT_TRUE(scene->painter->layerDirty[1] && scene->painter->layerDirty[2]);
     }
     refreshes = 0;
-    key(canvas, 'M');
+    wxKeyEvent unlisted(wxEVT_KEY_DOWN);
+    unlisted.m_keyCode = 'X';
+    unlisted.SetAltDown(true);
+    send(canvas, unlisted);
     EXPECT_EQ(refreshes, 1);
+    // It goes on to the frame's accelerators (Alt+X).
+    EXPECT_TRUE(unlisted.GetSkipped());
 }
 
 TEST_F(MainViewInput, ModifierKeysFollowDownAndUp)
