@@ -461,6 +461,13 @@ public:
     int32_t boundaryFaceCount = 0;
     int32_t boundaryVertexCount = 0;
 
+    // Faces of the intersection tetrahedron (tetSurface) in the main view: the face drawn
+    // highlighted (−1 none), the face the mode and neutral panels select (1 … 4, 0 none) and
+    // whether that face is drawn on its own ("Show Tet Face").
+    int markedTetFace = -1;
+    int selectedTetFace = 0;
+    bool showTetFace = false;
+
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     TensorField3D(Scene* owner, TetMesh* mesh);

@@ -13,6 +13,7 @@
 #include "math/Vector3.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,12 @@ public:
     void initLights();
     void applyLights();
 
+    // --- Render pass (SceneRender.cpp) ---------------------------------------------------------
+    // One frame into the canvas's window: the view mode's drawing into the frame (tetrahedra
+    // through the painter's cached layer 0), SSAO, late geometry, then the copy to the window or
+    // dual depth peeling when a translucent display is on. Draws nothing without a context.
+    void render();
+
     // --- Members -------------------------------------------------------------------------------
     double orthoFar = 100.0;
     double orthoNear = -100.0;
@@ -162,6 +169,15 @@ public:
     double transparencyAlpha = 0.3;
 
 private:
+    // Steps of render.
+    void drawViewMode();
+    // Re-renders the layer by draw while it is stale, then composites it.
+    void refreshLayer(int layer, const std::function<void()>& draw);
+    // The colour and depth textures onto the current target at their own depth.
+    void composite(const OGLTexture& depth, const OGLTexture& color);
+    void applySsao();
+    bool peelingRequested() const;
+    void peelOverFrame();
     // Both pickers take the current GL matrices.
     void updatePickerMatrices();
     void releaseGLObjects();

@@ -38,6 +38,9 @@ public:
         return removed;
     }
 
+    // removeAt for a list that owns its items: the removed item is deleted.
+    void deleteAt(int position) { delete removeAt(position); }
+
     void deleteAll()
     {
         for (T* item : items)

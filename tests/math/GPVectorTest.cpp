@@ -61,6 +61,31 @@ TEST(GPVector, RemoveAtMovesTheLastItemIntoTheGap)
     EXPECT_TRUE(list.empty());
 }
 
+TEST(GPVector, DeleteAtDeletesTheItemAndFillsTheGapWithTheLast)
+{
+    int destroyed = 0;
+    GPVector<Element> list;
+    list.trackIndex = true;
+    for (int i = 0; i < 4; ++i)
+        list.add(new Element(0, &destroyed));
+    Element* last = list[3];
+    Element* second = list[1];
+
+    list.deleteAt(1);
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1], last);
+    EXPECT_EQ(last->index, 1);
+
+    list.deleteAt(2); // the last slot: nothing moves
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1], last);
+    EXPECT_NE(list[0], second);
+    list.deleteAll();
+    EXPECT_EQ(destroyed, 4);
+}
+
 TEST(GPVector, UntrackedListNeverWritesAnIndex)
 {
     Element a, b, c;

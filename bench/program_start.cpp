@@ -1,0 +1,307 @@
+// The program's start-up and repaint under a real X display (Xvfb):
+//   cd src && xvfb-run -a -s "-screen 0 1280x1024x24" ../build/bench/bench_program_start
+// Start to first frame: this program starts itself again as a child that runs the program's
+// start-up (wxQuonApp::OnInit) and reports its first finished frame; the time runs from before the
+// child is spawned to that report. The reference child starts the toolkit with a bare frame and a
+// GL canvas that only clears, so the difference is the program's own start-up.
+// Frame time: the canvas repainted at 1280 × 1024 (refresh, update, glFinish), median of 50, for the
+// default view and for views with the phases of the render pass switched on one by one.
+
+#include "OpenGL/wxQuonGLWindow.h"
+#include "gui/wxQuonApp.h"
+#include "gui/wxQuonGUI.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* programChild = "--child-program";
+constexpr const char* bareChild = "--child-bare";
+std::string selfPath;
+
+// Handles the toolkit's events until done() holds.
+template <class Done>
+void pumpUntil(wxEventLoopBase& loop, Done done)
+{
+    while (!done()) {
+        loop.Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+bool startToolkit(wxApp* app)
+{
+    setenv("GDK_BACKEND", "x11", 1);
+    wxLog::SetActiveTarget(new wxLogStderr);
+    wxApp::SetInstance(app);
+    static char name[] = "bench_program_start";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    return wxEntryStart(argc, argv);
+}
+
+// The reference: a frame with a GL canvas that clears and swaps, nothing else.
+class BareCanvas : public wxGLCanvas {
+public:
+    explicit BareCanvas(wxWindow* parent) : wxGLCanvas(parent, wxID_ANY, nullptr), context(this)
+    {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            if (!IsShownOnScreen() || !context.SetCurrent(*this))
+                return;
+            glClearColor(1, 1, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            SwapBuffers();
+            ++framesShown;
+        });
+    }
+    wxGLContext context;
+    int framesShown = 0;
+};
+
+// Runs in the child: start-up to the first finished frame, one line to the parent, then leave
+// without the exit work (the settings file is not the benchmark's).
+int runChild(const char* mode)
+{
+    const Clock::time_point start = Clock::now();
+    const auto since = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const bool program = std::strcmp(mode, programChild) == 0;
+    if (!startToolkit(program ? new wxQuonApp : new wxApp))
+        return 1;
+    const double toolkit = since();
+    wxGUIEventLoop loop;
+    wxEventLoopBase::SetActive(&loop);
+    if (program) {
+        if (!wxTheApp->OnInit())
+            return 1;
+        const auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+        const double built = since();
+        pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
+        std::printf("frame %f %f %f\n", toolkit, built, since());
+    } else {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "bare");
+        auto* canvas = new BareCanvas(frame);
+        frame->Maximize();
+        frame->Show();
+        const double built = since();
+        pumpUntil(loop, [canvas] { return canvas->framesShown > 0; });
+        std::printf("frame %f %f %f\n", toolkit, built, since());
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Seconds of a child's start: toolkit initialised, frame built (wxQuonApp::OnInit with the scene on
+// the default data), first frame shown (GL set-up and the first render), each since the child's
+// main; total from before the spawn.
+struct StartPhases {
+    double toolkit = 0, built = 0, firstFrame = 0, total = -1;
+};
+
+StartPhases startToFirstFrame(const char* mode)
+{
+    StartPhases phases;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return phases;
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        execl(selfPath.c_str(), selfPath.c_str(), mode, static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    close(pipeEnds[1]);
+    char line[128] = {};
+    const ssize_t n = read(pipeEnds[0], line, sizeof line - 1);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (n > 0 && std::sscanf(line, "frame %lf %lf %lf", &phases.toolkit, &phases.built, &phases.firstFrame) == 3)
+        phases.total = seconds;
+    return phases;
+}
+
+void startBenchmark(benchmark::State& state, const char* mode)
+{
+    double exec = 0, toolkit = 0, built = 0, firstFrame = 0;
+    for (auto _ : state) {
+        const StartPhases phases = startToFirstFrame(mode);
+        if (phases.total < 0) {
+            state.SkipWithError("the child found no display or failed to start");
+            return;
+        }
+        state.SetIterationTime(phases.total);
+        exec += phases.total - phases.firstFrame;
+        toolkit += phases.toolkit;
+        built += phases.built - phases.toolkit;
+        firstFrame += phases.firstFrame - phases.built;
+    }
+    // Mean milliseconds of each phase: before main, toolkit start, frame built, first frame.
+    const double perRun = 1000.0 / static_cast<double>(state.iterations());
+    state.counters["exec_ms"] = exec * perRun;
+    state.counters["toolkit_ms"] = toolkit * perRun;
+    state.counters["frame_ms"] = built * perRun;
+    state.counters["first_paint_ms"] = firstFrame * perRun;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) { startBenchmark(state, programChild); }
+void BM_StartToFirstFrameBareToolkit(benchmark::State& state) { startBenchmark(state, bareChild); }
+
+// The program in this process once, its main view alone and grown to 1280 × 1024; null without
+// a display.
+wxQuonGUI* programAt1280x1024(wxEventLoopBase& loop)
+{
+    if (!startToolkit(new wxQuonApp) || !wxTheApp->OnInit())
+        return nullptr;
+    auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+    wxQuonGLWindow* canvas = frame->canvas;
+    pumpUntil(loop, [canvas] { return canvas->framesShown() > 0; });
+    frame->auiManager->GetPane("fieldDesign").Hide();
+    frame->auiManager->Update();
+    frame->Maximize(false);
+    const wxSize target(1280, 1024);
+    for (int attempt = 0; attempt < 3 && canvas->GetClientSize() != target; ++attempt) {
+        frame->SetClientSize(frame->GetClientSize() + target - canvas->GetClientSize());
+        frame->auiManager->Update();
+        for (int i = 0; i < 20; ++i) {
+            loop.Yield(true);
+            wxTheApp->ProcessIdle();
+        }
+    }
+    return frame;
+}
+
+// The views timed, each set as its check boxes would set it; their differences give the render
+// pass's phases (tetrahedra drawn into their layer, compositing the cached layer, SSAO, peeling).
+enum TimedView { defaultView, tetsCached, tetsRedrawn, tetsWithoutSsao, tetsPeeled };
+
+void setView(Scene& scene, TimedView view)
+{
+    scene.tetMesh->showTets = view != defaultView;
+    scene.tetMesh->updateVisibility();
+    scene.painter->ssaoEnabled = view != tetsWithoutSsao;
+    scene.painter->showIntersectionTetTrans = view == tetsPeeled;
+    scene.painter->markAllLayersDirty();
+}
+
+// The median of 50 repaints (refresh, update, glFinish) of the view.
+void BM_FrameTime1280x1024(benchmark::State& state)
+{
+    static wxGUIEventLoop& loop = *new wxGUIEventLoop;
+    wxEventLoopBase::SetActive(&loop);
+    static wxQuonGUI* const frame = programAt1280x1024(loop);
+    if (!frame) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    wxQuonGLWindow* canvas = frame->canvas;
+    Scene& scene = *canvas->scene;
+    const auto view = static_cast<TimedView>(state.range(0));
+    setView(scene, view);
+    state.counters["width"] = canvas->GetClientSize().x;
+    state.counters["height"] = canvas->GetClientSize().y;
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < 50; ++i) {
+            if (view == tetsRedrawn)
+                scene.painter->layerDirty[0] = true;
+            const int shown = canvas->framesShown();
+            const Clock::time_point start = Clock::now();
+            canvas->Refresh(false);
+            canvas->Update();
+            pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+            glFinish();
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        state.SetIterationTime(times[25]);
+    }
+    state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+}
+// The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop.
+void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
+{
+    static wxGUIEventLoop& loop = *new wxGUIEventLoop;
+    if (!wxTheApp) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    wxEventLoopBase::SetActive(&loop);
+    static BareCanvas* const canvas = [] {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "bare");
+        auto* bare = new BareCanvas(frame);
+        frame->SetClientSize(1280, 1024);
+        frame->Show();
+        return bare;
+    }();
+    pumpUntil(loop, [] { return canvas->framesShown > 0; });
+    state.counters["width"] = canvas->GetClientSize().x;
+    state.counters["height"] = canvas->GetClientSize().y;
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < 50; ++i) {
+            const int shown = canvas->framesShown;
+            const Clock::time_point start = Clock::now();
+            canvas->Refresh(false);
+            canvas->Update();
+            pumpUntil(loop, [shown] { return canvas->framesShown > shown; });
+            glFinish();
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        state.SetIterationTime(times[25]);
+    }
+}
+
+// First, while no other client has come and gone: Xvfb resets after its last client leaves, and
+// this process then keeps its connection open through the start-up children.
+BENCHMARK(BM_FrameTime1280x1024)
+    ->ArgName("view")
+    ->DenseRange(defaultView, tetsPeeled)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTimeBareCanvas1280x1024)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrameBareToolkit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], programChild) == 0 || std::strcmp(argv[1], bareChild) == 0))
+        return runChild(argv[1]);
+    char resolved[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    selfPath = n > 0 ? std::string(resolved, n) : argv[0];
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "OpenGL/ProgramState.h"
+
+int programUiMode = 0;

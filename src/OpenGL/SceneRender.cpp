@@ -1,0 +1,211 @@
+// The main view's frame: fixed state, the view mode's drawing into the scene's frame (the slowly
+// changing groups through the painter's cached layers), SSAO, late geometry, then the copy to the
+// window or dual depth peeling over it.
+
+#include "OpenGL/Scene.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/PeelSceneCallback.h"
+#include "ShapeObjects/TetMesh.h"
+
+namespace {
+
+// Texture coordinates and positions of the full-window quad strip.
+void drawWindowQuad()
+{
+    glBegin(GL_QUAD_STRIP);
+    glTexCoord2f(0, 1);
+    glVertex3f(-1, 1, 0);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(1, 1, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(1, -1, 0);
+    glEnd();
+}
+
+// The full-window quad under identity model-view and projection, both restored afterwards.
+void drawWindowQuadUnprojected()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    drawWindowQuad();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// Texturing on, lighting and blending off, fill: the state of every full-window pass.
+void beginWindowPass()
+{
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glBlendColor(1, 1, 1, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void endWindowPass()
+{
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+} // namespace
+
+void Scene::render()
+{
+    // Without a context there is no painter yet: nothing may be drawn.
+    if (!makeCurrent())
+        return;
+    checkGLErrors(__LINE__);
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_MODELVIEW);
+
+    const std::array<float, 4>& background = painter->backgroundColor;
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glPushMatrix();
+    checkGLErrors(__LINE__);
+
+    frameFbo->bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    checkGLErrors(__LINE__);
+    const bool ssao = painter->ssaoEnabled;
+    if (ssao) {
+        // Nested: its unbind returns to frameFbo.
+        painter->sceneFbo->bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    drawViewMode();
+
+    if (ssao) {
+        painter->sceneFbo->unbind();
+        applySsao();
+    }
+    if (tetMesh->showTransparentTets && tetMesh->showTets) {
+        checkGLErrors(__LINE__);
+        painter->drawTetCells(tetMesh.get());
+    }
+    frameFbo->unbind();
+
+    if (peelingRequested()) {
+        peelOverFrame();
+    } else {
+        checkGLErrors(__LINE__);
+        composite(*frameDepthTex, *frameColorTex);
+    }
+
+    checkGLErrors(__LINE__);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    checkGLErrors(__LINE__);
+}
+
+void Scene::drawViewMode()
+{
+    // Modes 0 "Shaded", 1 "NIBFV" and 4 "Streamtubes" draw only through routines still to come.
+    if (viewMode != 2 && viewMode != 3)
+        return;
+    checkGLErrors(__LINE__);
+    const bool shadedTets = viewMode == 2;
+    if (shadedTets && tetMesh->showTets && !tetMesh->showTransparentTets) {
+        checkGLErrors(__LINE__);
+        refreshLayer(0, [this] { painter->drawTetCells(tetMesh.get()); });
+    }
+    if (shadedTets && tetMesh->showIntersectionTet)
+        painter->drawMeshFaces(&field->tetSurface, field->markedTetFace, false);
+    if (shadedTets && painter->showIntersectionTetWire)
+        painter->drawMeshEdges(&field->tetSurface);
+    if (shadedTets && field->showTetFace)
+        painter->drawMeshFace(&field->tetSurface, field->selectedTetFace);
+    checkGLErrors(__LINE__);
+}
+
+void Scene::refreshLayer(int layer, const std::function<void()>& draw)
+{
+    if (painter->layerDirty[layer]) {
+        painter->layerFbo[layer]->bind();
+        const std::array<float, 4>& background = painter->backgroundColor;
+        glClearColor(background[0], background[1], background[2], background[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw();
+        painter->layerFbo[layer]->unbind();
+        painter->layerDirty[layer] = false;
+    }
+    composite(*painter->layerDepthTex[layer], *painter->layerColorTex[layer]);
+}
+
+void Scene::composite(const OGLTexture& depth, const OGLTexture& color)
+{
+    beginWindowPass();
+    OGLShaderProgram& program = *painter->composeLayerProgram;
+    program.begin();
+    program.setTexture2D("depthTex", depth, 0);
+    program.setTexture2D("colorTex", color, 1);
+    checkGLErrors(__LINE__);
+    drawWindowQuadUnprojected();
+    checkGLErrors(__LINE__);
+    program.end();
+    endWindowPass();
+    checkGLErrors(__LINE__);
+}
+
+void Scene::applySsao()
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    beginWindowPass();
+    OGLShaderProgram& program = *painter->ssaoProgram;
+    program.begin();
+    program.setTexture2D("texture0", *painter->sceneDepthTex, 0);
+    program.setTexture2D("texture1", *painter->sceneColorTex, 1);
+    program.setUniform2f("screensize", static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+    program.setUniform1f("near", static_cast<float>(painter->nearPlane));
+    program.setUniform1f("far", static_cast<float>(painter->farPlane));
+    program.setUniform1i("displayType", painter->ssaoDisplayType);
+    drawWindowQuadUnprojected();
+    program.end();
+    endWindowPass();
+    checkGLErrors(__LINE__);
+}
+
+bool Scene::peelingRequested() const
+{
+    // The field's translucent plane, tet face and mode-surface switches join with their routines.
+    return painter->showIntersectionTetTrans || painter->showIntersectionTetTransGrey;
+}
+
+void Scene::peelOverFrame()
+{
+    DualDepthPeeler& peeler = *painter->depthPeeler;
+    peeler.opaqueColorTexture = frameColorTex->getId();
+    peeler.opaqueDepthTexture = frameDepthTex->getId();
+    gPeelPainter = painter.get();
+    peeler.sceneDraw = peelSceneCallback;
+    painter->peelField = field.get();
+    painter->peelUnitBall = useStereographicProjection;
+    peeler.alpha = static_cast<float>(transparencyAlpha);
+    peeler.render();
+    glActiveTexture(GL_TEXTURE0);
+    painter->checkGLErrors(__LINE__);
+}

@@ -1,0 +1,343 @@
+#include "OpenGL/wxQuonGLWindow.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/CurveOctantCheck.h"
+#include "OpenGL/PickGeometry.h"
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+#include <chrono>
+
+wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas)
+    EVT_PAINT(wxQuonGLWindow::onPaint)
+    EVT_SIZE(wxQuonGLWindow::onSize)
+    EVT_ERASE_BACKGROUND(wxQuonGLWindow::onIgnoredEvent<wxEraseEvent>)
+    EVT_MOUSE_CAPTURE_LOST(wxQuonGLWindow::onIgnoredEvent<wxMouseCaptureLostEvent>)
+    EVT_IDLE(wxQuonGLWindow::onIgnoredEvent<wxIdleEvent>)
+    EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
+    EVT_MAGNIFY(wxQuonGLWindow::onMouse)
+    EVT_KEY_DOWN(wxQuonGLWindow::onKeyDown)
+    EVT_KEY_UP(wxQuonGLWindow::onKeyUp)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr int keyPanStep = 20;
+constexpr int keyTurnStep = 20;
+constexpr double wheelZoomPerNotch = 0.05;
+constexpr double keyZoomStep = 0.2;
+constexpr int rendersTimed = 20;
+constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// The toolkit's default visual may have no depth buffer at all, while the render pass hands the
+// frame's depth to the window: ask for depth and stencil explicitly.
+wxGLAttributes canvasAttributes()
+{
+    wxGLAttributes attributes;
+    attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).Stencil(8).EndList();
+    return attributes;
+}
+
+} // namespace
+
+wxQuonGLWindow::wxQuonGLWindow(wxWindow* parent, const wxSize& size, const wxPoint& position)
+    : wxGLCanvas(parent, canvasAttributes(), windowId, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
+      frame(parent), context(std::make_unique<wxGLContext>(this))
+{
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    const int side = std::min(w, h);
+    scene = std::make_unique<Scene>(this, side, side, w, h);
+    ready = true;
+}
+
+wxQuonGLWindow::~wxQuonGLWindow()
+{
+    scene.reset();
+}
+
+bool wxQuonGLWindow::makeContextCurrent()
+{
+    // The toolkit refuses (and complains) before the canvas has its own X window.
+    return context->IsOK() && GetXWindow() != 0 && context->SetCurrent(*this);
+}
+
+void wxQuonGLWindow::getClientSize(int& width, int& height) const
+{
+    GetClientSize(&width, &height);
+}
+
+void wxQuonGLWindow::refreshNow()
+{
+    Refresh(true);
+    Update();
+}
+
+void wxQuonGLWindow::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!makeContextCurrent())
+        return;
+    scene->render();
+    SwapBuffers();
+    ++framesShown_;
+}
+
+void wxQuonGLWindow::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    if (IsShown() && frame->IsShown() && makeContextCurrent())
+        scene->resize(w, h);
+}
+
+double wxQuonGLWindow::timeRendering()
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rendersTimed; ++i) {
+        scene->render();
+        glFinish();
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / rendersTimed;
+}
+
+void wxQuonGLWindow::captureMouse()
+{
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void wxQuonGLWindow::releaseMouse()
+{
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+void wxQuonGLWindow::markLayersDirty(std::initializer_list<int> layers)
+{
+    // The painter exists only after the first paint.
+    if (!scene->painter)
+        return;
+    for (const int layer : layers)
+        scene->painter->layerDirty[layer] = true;
+}
+
+void wxQuonGLWindow::onMouse(wxMouseEvent& event)
+{
+    if (programUiMode == 0)
+        onMouseDefault(event);
+    else
+        onMouseAlternate(event);
+}
+
+void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
+{
+    SetFocus();
+    if (!ready)
+        return;
+    const int x = event.GetX(), y = event.GetY();
+    const bool movesIntersectionTet = controlDown && scene->tetMesh->showIntersectionTet;
+    if (event.LeftDown()) {
+        leftDown = true;
+        lastMouseX = x;
+        lastMouseY = y;
+        dragButton = 0;
+        captureMouse();
+        pointerToNdc(x, y, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
+        refreshNow();
+    } else if (event.LeftUp()) {
+        leftDown = false;
+        editing = false;
+        releaseMouse();
+    } else if (event.MiddleDown()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        captureMouse();
+        dragButton = 1;
+    } else if (event.MiddleUp()) {
+        releaseMouse();
+    } else if (event.IsButton()) {
+        // Right button and the rest: only the panels are refreshed.
+    } else if (event.Dragging()) {
+        const int dx = x - lastMouseX, dy = y - lastMouseY;
+        if (dragButton == 0) {
+            // A drag the left button did not start turns nothing.
+            if (!leftDown)
+                return;
+            if (movesIntersectionTet)
+                scene->rotateIntersectionTet(x, y);
+            scene->rotateView(x, y);
+        } else if (dragButton == 1) {
+            if (movesIntersectionTet)
+                scene->translateIntersectionTet(dx, dy);
+            else if (!controlDown)
+                scene->pan(dx, dy);
+        }
+        lastMouseX = x;
+        lastMouseY = y;
+    } else if (event.GetWheelRotation() != 0) {
+        const double notches = event.GetWheelRotation() / 120.0f;
+        if (movesIntersectionTet)
+            scene->scaleIntersectionTet(wheelZoomPerNotch * notches);
+        scene->zoomView(wheelZoomPerNotch * notches);
+    } else {
+        return;
+    }
+    refreshAllPanels();
+}
+
+void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
+{
+    SetFocus();
+    if (!ready)
+        return;
+    const int x = event.GetX(), y = event.GetY();
+    if (event.LeftDown()) {
+        leftDown = true;
+        lastMouseX = x;
+        lastMouseY = y;
+        captureMouse();
+        dragButton = 2;
+        refreshNow();
+    } else if (event.LeftUp()) {
+        leftDown = false;
+        editing = false;
+        releaseMouse();
+    } else if (event.RightDown()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        std::copy(std::begin(identity4), std::end(identity4), scene->elementTransform);
+        captureMouse();
+        dragButton = 2;
+        scene->redraw();
+    } else if (event.RightUp()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        editing = false;
+        releaseMouse();
+    } else if (event.MiddleDown()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        captureMouse();
+        dragButton = 1;
+    } else if (event.MiddleUp()) {
+        releaseMouse();
+    } else if (event.IsButton()) {
+        // Other buttons: only the panels are refreshed.
+    } else if (event.Dragging()) {
+        // Left and right drags edit through the scene's editing handlers, which are still to come.
+        if (dragButton == 1)
+            scene->pan(x - lastMouseX, y - lastMouseY);
+        lastMouseX = x;
+        lastMouseY = y;
+    } else if (event.GetWheelRotation() != 0) {
+        scene->zoomView(wheelZoomPerNotch * event.GetWheelRotation() / 120.0f);
+    } else {
+        return;
+    }
+    refreshAllPanels();
+}
+
+void wxQuonGLWindow::keyStep(int dx, int dy)
+{
+    const int w2 = scene->windowWidth / 2, h2 = scene->windowHeight / 2;
+    pointerToNdc(w2, h2, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
+    scene->rotateView(w2 + dx, h2 + dy);
+}
+
+void wxQuonGLWindow::setModifier(int keyCode, bool down)
+{
+    switch (keyCode) {
+    case WXK_SHIFT: shiftDown = scene->shiftDown = down; break;
+    case WXK_ALT: altDown = scene->altDown = down; break;
+    case WXK_CONTROL: controlDown = scene->controlDown = down; break;
+    default: break;
+    }
+}
+
+void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    switch (event.GetKeyCode()) {
+    case WXK_SHIFT:
+    case WXK_ALT:
+    case WXK_CONTROL: setModifier(event.GetKeyCode(), true); break;
+    case WXK_LEFT: scene->pan(keyPanStep, 0); break;
+    case WXK_UP: scene->pan(0, keyPanStep); break;
+    case WXK_RIGHT: scene->pan(-keyPanStep, 0); break;
+    case WXK_DOWN: scene->pan(0, -keyPanStep); break;
+    case WXK_BACK:
+    case WXK_DELETE: removeSelectedElement(); break;
+    case WXK_TAB:
+        scene->interactionMode = (scene->interactionMode + 1) % 3;
+        markLayersDirty({1, 2});
+        refreshAllPanels();
+        scene->redraw();
+        break;
+    case '0':
+        scene->surfaceField->setFromTensorField3D(&field);
+        scene->redraw();
+        break;
+    case '7':
+        checkCurveOctants(field.degenCurveTracer->curves);
+        markLayersDirty({3});
+        scene->redraw();
+        break;
+    case '9':
+    case 'P': scene->redraw(); break;
+    case 'A': keyStep(-keyTurnStep, 0); break;
+    case 'C':
+        field.clearDesignElements();
+        scene->redraw();
+        break;
+    case 'D':
+        if (controlDown) {
+            if (scene->designDimension == 3)
+                field.copyCurrentCurveElem();
+            scene->redraw();
+        } else {
+            keyStep(keyTurnStep, 0);
+        }
+        break;
+    case 'E': scene->zoomView(-keyZoomStep); break;
+    case 'Q': scene->zoomView(keyZoomStep); break;
+    case 'S': keyStep(0, keyTurnStep); break;
+    case 'T': consolePrintLine("%f ms", timeRendering()); break;
+    case 'W': keyStep(0, -keyTurnStep); break;
+    default:
+        // On to the frame's menu accelerators (Alt+X).
+        event.Skip();
+        break;
+    }
+    refreshAllPanels();
+}
+
+void wxQuonGLWindow::onKeyUp(wxKeyEvent& event)
+{
+    setModifier(event.GetKeyCode(), false);
+}
+
+void wxQuonGLWindow::removeSelectedElement()
+{
+    TensorField3D& field = *scene->field;
+    if (scene->interactionMode != 0 || !field.currentCurveElem)
+        return;
+    const auto& items = field.curveElements.items;
+    const auto found = std::find(items.begin(), items.end(), field.currentCurveElem);
+    if (found != items.end())
+        field.curveElements.deleteAt(static_cast<int>(found - items.begin()));
+    field.currentCurveElem = nullptr;
+    field.updateDesign();
+    markLayersDirty({1, 2});
+    scene->redraw();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The OpenGL canvas of the "XYZ Space" pane: it owns the main Scene and a GL context of its own,
+// repaints on demand and turns mouse and keys into camera moves, edits and analysis commands.
+
+#include "OpenGL/SceneCanvas.h"
+
+// GLEW before the toolkit canvas, which includes GL/gl.h.
+#include <GL/glew.h>
+#include <wx/glcanvas.h>
+
+#include <functional>
+#include <memory>
+
+class Scene;
+
+class wxQuonGLWindow : public wxGLCanvas, public SceneCanvas {
+public:
+    static constexpr int windowId = 1001;
+
+    // Builds the scene on the default data (no GL call yet).
+    wxQuonGLWindow(wxWindow* parent, const wxSize& size, const wxPoint& position);
+    // The scene goes first, while its context can still be made current.
+    ~wxQuonGLWindow() override;
+
+    // Re-reads the model into every panel; the frame that owns the canvas sets it.
+    std::function<void()> refreshAllPanels;
+
+    // Mean milliseconds of one render (with glFinish, without swapping) over 20 renders.
+    double timeRendering();
+    // Frames finished on screen so far; a frame counts once its buffers are swapped.
+    int framesShown() const { return framesShown_; }
+
+    bool makeContextCurrent() override;
+    void getClientSize(int& width, int& height) const override;
+    void refreshNow() override;
+
+    std::unique_ptr<Scene> scene;
+
+private:
+    void onPaint(wxPaintEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onMouseDefault(wxMouseEvent& event);
+    void onMouseAlternate(wxMouseEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    // Erase, capture-lost and idle events: the canvas repaints only on demand.
+    template <class Event>
+    void onIgnoredEvent(Event&) {}
+
+    // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
+    void keyStep(int dx, int dy);
+    // Backspace and Delete: the selected region element or curve element goes.
+    void removeSelectedElement();
+    void markLayersDirty(std::initializer_list<int> layers);
+    // Capture is taken once and released only while held.
+    void captureMouse();
+    void releaseMouse();
+    void setModifier(int keyCode, bool down);
+
+    bool ready = false;
+    wxWindow* frame;
+    std::unique_ptr<wxGLContext> context;
+    int lastMouseX = 0;
+    int lastMouseY = 0;
+    int dragButton = 0;
+    bool leftDown = false;
+    bool editing = false;
+    bool shiftDown = false;
+    bool controlDown = false;
+    bool altDown = false;
+    int framesShown_ = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Panes whose controls are still to be built. Each is an empty panel of its final class name;
+// its refresh has nothing to re-read yet.
+
+#include <wx/panel.h>
+
+class PendingPanel : public wxPanel {
+public:
+    explicit PendingPanel(wxWindow* parent, const wxSize& size = wxDefaultSize) : wxPanel(parent, wxID_ANY, wxDefaultPosition, size) {}
+    void refresh() {}
+};
+
+class wxScenePanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxDegenerateCurveVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxTetPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxTensorPanel3D : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxLinearTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxLinearTensorFieldDisplay : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxCannonicalLinTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
+class wxLinearTensFldParamterAndGlyphsPanel : public PendingPanel { using PendingPanel::PendingPanel; };

@@ -1,0 +1,14 @@
+#pragma once
+// The application: builds the main frame, wires the libraries' output to the console, reads the
+// settings file at start and writes it back at exit.
+
+#include <wx/app.h>
+
+class wxQuonApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+};
+
+// Points the math and GL libraries' output hooks at the console and enables them.
+void installOutputHooks();

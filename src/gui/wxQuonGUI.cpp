@@ -1,0 +1,141 @@
+#include "gui/wxQuonGUI.h"
+
+#include "OpenGL/wxQuonGLWindow.h"
+#include "gui/ConsolePane.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/textctrl.h>
+
+enum class PaneDock { centre, left, right, floating };
+
+// How one pane is docked, decorated and sized when it is added.
+struct PaneLayout {
+    const char* name;
+    const char* caption;
+    PaneDock dock;
+    int dockRow;
+    bool minimizeButton;
+    bool shown;
+    wxSize minSize;
+    wxSize maxSize;
+};
+
+namespace {
+
+// In adding order, which is also each pane's index for the Window menu and its commands.
+const PaneLayout paneLayouts[] = {
+    {"view", "XYZ Space", PaneDock::centre, 0, false, true, {500, 500}, wxDefaultSize},
+    {"fieldDesign", "Linear Tensor Fields", PaneDock::left, 0, false, true, {150, 800}, wxDefaultSize},
+    {"veronese", "Veronese Sphere", PaneDock::right, 0, false, false, {100, 500}, wxDefaultSize},
+    {"console", "Console", PaneDock::left, 0, false, false, wxDefaultSize, {750, 100}},
+    {"visPanel", "Vis Options", PaneDock::floating, 0, true, false, {250, 650}, wxDefaultSize},
+    {"degenerateCurvePanel", "Degenerate Curve Vis Options", PaneDock::floating, 0, true, false, {250, 200},
+     wxDefaultSize},
+    {"neutralVisPanel", "Neutral Surface Vis Options", PaneDock::floating, 0, true, false, {250, 400},
+     wxDefaultSize},
+    {"modeVisPanel", "Mode Surface Vis Options", PaneDock::centre, 0, true, false, {100, 900}, {150, 900}},
+    {"scenePanel", "Scene Options", PaneDock::left, 2, false, false, wxDefaultSize, wxDefaultSize},
+    {"tetPanel", "TetMesh Options", PaneDock::left, 0, false, false, wxDefaultSize, wxDefaultSize},
+    {"tensPanel", "Field Options", PaneDock::right, 0, false, false, {360, -1}, wxDefaultSize},
+    {"linTensPanel", "Linear Field Params", PaneDock::floating, 0, false, false, {850, -1}, wxDefaultSize},
+    {"linTensDispPanel", "Linear Field Display", PaneDock::floating, 0, false, false, {890, -1}, wxDefaultSize},
+    {"cannonLinTensPanel", "Cannonical Linear Field Params", PaneDock::right, 0, false, false, {180, -1},
+     wxDefaultSize},
+};
+
+const PaneLayout& layoutOf(const char* name)
+{
+    for (const PaneLayout& layout : paneLayouts)
+        if (wxStrcmp(layout.name, name) == 0)
+            return layout;
+    wxFAIL_MSG("no such pane");
+    return paneLayouts[0];
+}
+
+} // namespace
+
+wxQuonGUI::wxQuonGUI(const wxString& title)
+    : wxFrame(nullptr, windowId, title, wxPoint(20, 20), wxSize(1000, 800), wxDEFAULT_FRAME_STYLE)
+{
+    Maximize();
+    CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
+    SetStatusText("Done.", 0);
+    auiManager = new wxAuiManager(this, wxAUI_MGR_DEFAULT);
+
+    // The console comes first, so that whatever the scene prints while it loads is kept.
+    auto* console = new wxTextCtrl(this, consoleId, "", wxPoint(0, 0), wxSize(150, 90),
+                                   wxTE_MULTILINE | wxTE_READONLY | wxBORDER_NONE);
+    attachConsole(console);
+
+    canvas = new wxQuonGLWindow(this, wxSize(1200, 500), wxDefaultPosition);
+    canvas->SetSize(1200, 500);
+    canvas->refreshAllPanels = [this] { refreshAllPanels(); };
+    addPane(canvas, layoutOf("view"));
+    fieldDesignPanel = new wxLinearTensFldParamterAndGlyphsPanel(this);
+    addPane(fieldDesignPanel, layoutOf("fieldDesign"));
+    fieldDesignPanel->SetMinSize(wxSize(150, 800));
+    veroneseCanvas = new wxVeroneseManifoldGLWindow(this, wxSize(900, 500));
+    veroneseCanvas->SetSize(900, 500);
+    addPane(veroneseCanvas, layoutOf("veronese"));
+    addPane(console, layoutOf("console"));
+    visPanel = new wxVisPanel(this, wxSize(250, 650));
+    addPane(visPanel, layoutOf("visPanel"));
+    degenerateCurvePanel = new wxDegenerateCurveVisPanel(this, wxSize(250, 200));
+    addPane(degenerateCurvePanel, layoutOf("degenerateCurvePanel"));
+    neutralVisPanel = new wxNeutralVisPanel(this, wxSize(250, 400));
+    addPane(neutralVisPanel, layoutOf("neutralVisPanel"));
+    modeVisPanel = new wxModeVisPanel(this, wxSize(100, 900));
+    addPane(modeVisPanel, layoutOf("modeVisPanel"));
+    scenePanel = new wxScenePanel(this);
+    addPane(scenePanel, layoutOf("scenePanel"));
+    tetPanel = new wxTetPanel(this);
+    addPane(tetPanel, layoutOf("tetPanel"));
+    tensPanel = new wxTensorPanel3D(this);
+    addPane(tensPanel, layoutOf("tensPanel"));
+    linTensPanel = new wxLinearTensFldPanel(this);
+    addPane(linTensPanel, layoutOf("linTensPanel"));
+    linearFieldDisplay = new wxLinearTensorFieldDisplay(this);
+    addPane(linearFieldDisplay, layoutOf("linTensDispPanel"));
+    cannonLinTensPanel = new wxCannonicalLinTensFldPanel(this);
+    addPane(cannonLinTensPanel, layoutOf("cannonLinTensPanel"));
+
+    auiManager->Update();
+    createMenuBar();
+}
+
+wxQuonGUI::~wxQuonGUI()
+{
+    // The console control goes with the frame: later text goes to standard output.
+    detachConsole();
+    auiManager->UnInit();
+    delete auiManager;
+}
+
+void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
+{
+    wxAuiPaneInfo pane;
+    pane.Name(layout.name).Caption(layout.caption).CaptionVisible(true).CloseButton(true).MaximizeButton(false)
+        .MinimizeButton(layout.minimizeButton).Show(layout.shown).MinSize(layout.minSize).MaxSize(layout.maxSize);
+    switch (layout.dock) {
+    case PaneDock::centre: pane.Centre(); break;
+    case PaneDock::left: pane.Left().Row(layout.dockRow); break;
+    case PaneDock::right: pane.Right(); break;
+    case PaneDock::floating: pane.Float(); break;
+    }
+    auiManager->AddPane(window, pane);
+}
+
+void wxQuonGUI::refreshAllPanels()
+{
+    scenePanel->refresh();
+    tetPanel->refresh();
+    visPanel->refresh();
+    degenerateCurvePanel->refresh();
+    modeVisPanel->refresh();
+    neutralVisPanel->refresh();
+    tensPanel->refresh();
+    linTensPanel->refresh();
+    cannonLinTensPanel->refresh();
+    linearFieldDisplay->refresh();
+    fieldDesignPanel->refresh();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The main frame: status bar, the dock manager with its fourteen panes, the console and the menus.
+
+#include "gui/PendingPanels.h"
+
+#include <wx/frame.h>
+
+class wxAuiManager;
+class wxQuonGLWindow;
+struct PaneLayout;
+
+class wxQuonGUI : public wxFrame {
+public:
+    static constexpr int windowId = 1000;
+    static constexpr int consoleId = 1002;
+    // Window menu items and the command range that shows a pane: this plus the pane's index.
+    static constexpr int showPaneFirstId = 2000;
+    static constexpr int showPaneLastId = 2300;
+    static constexpr int exitId = 5006;
+
+    explicit wxQuonGUI(const wxString& title);
+    ~wxQuonGUI() override;
+
+    // Re-reads the model into every panel, hidden ones too, in a fixed order.
+    void refreshAllPanels();
+
+    wxAuiManager* auiManager = nullptr;
+    wxQuonGLWindow* canvas = nullptr;
+    wxScenePanel* scenePanel = nullptr;
+    wxVeroneseManifoldGLWindow* veroneseCanvas = nullptr;
+    wxVisPanel* visPanel = nullptr;
+    wxDegenerateCurveVisPanel* degenerateCurvePanel = nullptr;
+    wxNeutralVisPanel* neutralVisPanel = nullptr;
+    wxModeVisPanel* modeVisPanel = nullptr;
+    wxTetPanel* tetPanel = nullptr;
+    wxTensorPanel3D* tensPanel = nullptr;
+    wxLinearTensFldPanel* linTensPanel = nullptr;
+    wxLinearTensorFieldDisplay* linearFieldDisplay = nullptr;
+    wxCannonicalLinTensFldPanel* cannonLinTensPanel = nullptr;
+    wxLinearTensFldParamterAndGlyphsPanel* fieldDesignPanel = nullptr;
+
+private:
+    void addPane(wxWindow* window, const PaneLayout& layout);
+    void createMenuBar();
+    void onMenuCommand(wxCommandEvent& event);
+    void onShowPane(wxCommandEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};

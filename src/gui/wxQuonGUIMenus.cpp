@@ -1,0 +1,106 @@
+// The main frame's menu bar, its Window menu and its command table.
+#include "gui/wxQuonGUI.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+
+wxBEGIN_EVENT_TABLE(wxQuonGUI, wxFrame)
+    EVT_MENU(wxQuonGUI::exitId, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1011, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1083, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1084, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1012, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1013, wxQuonGUI::onMenuCommand)
+    EVT_MENU(2377, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1014, wxQuonGUI::onMenuCommand)
+    EVT_MENU(11014, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1015, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1016, wxQuonGUI::onMenuCommand)
+    EVT_MENU(2376, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1017, wxQuonGUI::onMenuCommand)
+    EVT_MENU(11017, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1067, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1022, wxQuonGUI::onMenuCommand)
+    EVT_MENU(2370, wxQuonGUI::onMenuCommand)
+    EVT_MENU(4106, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1101, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1102, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1065, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1122, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1123, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1124, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1125, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1145, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1146, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1126, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1131, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1136, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1134, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1143, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1158, wxQuonGUI::onMenuCommand)
+    EVT_MENU(1159, wxQuonGUI::onMenuCommand)
+    EVT_MENU_RANGE(wxQuonGUI::showPaneFirstId, wxQuonGUI::showPaneLastId, wxQuonGUI::onShowPane)
+    EVT_MENU(4045, wxQuonGUI::onMenuCommand)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+struct MenuItem {
+    int id;
+    const char* label;
+    const char* help;
+};
+
+const MenuItem fileMenuItems[] = {
+    {2376, "Save Linear Tensor Field", "Save Linear Tensor Field"},
+    {2377, "Load Linear Tensor Field", "Load Linear Tensor Field"},
+    {1017, "Save Viewpoint", "Save a viewpoint file"},
+    {1014, "Open Viewpoint", "Open a viewpoint file"},
+    {1022, "Export Image", "Save the view to a image file"},
+    {wxQuonGUI::exitId, "E&xit\tAlt-X", "Quit this program"},
+};
+
+// The panes that the Window menu can show again.
+bool hasWindowMenuItem(const wxString& paneName)
+{
+    return paneName == "view" || paneName == "fieldDesign";
+}
+
+} // namespace
+
+void wxQuonGUI::createMenuBar()
+{
+    auto* fileMenu = new wxMenu;
+    for (const MenuItem& item : fileMenuItems)
+        fileMenu->Append(item.id, item.label, item.help);
+
+    auto* windowMenu = new wxMenu;
+    const wxAuiPaneInfoArray panes = auiManager->GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (hasWindowMenuItem(panes[i].name))
+            windowMenu->Append(showPaneFirstId + static_cast<int>(i), panes[i].caption, "");
+    auiManager->Update();
+
+    auto* menuBar = new wxMenuBar;
+    menuBar->Append(fileMenu, "&File");
+    menuBar->Append(windowMenu, "&Window");
+    SetMenuBar(menuBar);
+}
+
+void wxQuonGUI::onShowPane(wxCommandEvent& event)
+{
+    const int index = event.GetId() - showPaneFirstId;
+    const wxAuiPaneInfoArray& panes = auiManager->GetAllPanes();
+    if (index < 0 || index >= static_cast<int>(panes.GetCount()))
+        return;
+    auiManager->GetPane(panes[index].name).Show();
+    auiManager->Update();
+}
+
+void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
+{
+    // The other commands of the table come with the command handler; until then they do nothing.
+    if (event.GetId() == exitId)
+        Close(true);
+    refreshAllPanels();
+}

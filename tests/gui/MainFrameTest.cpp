@@ -1,0 +1,197 @@
+#include "gui/ProgramHarness.h"
+
+#include "OpenGL/ProgramState.h"
+#include "gui/ConsolePane.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ExpectedPane {
+    const char* name;
+    const char* caption;
+    int direction;
+    int row;
+    bool floating;
+    bool minimizeButton;
+    bool shown;
+    wxSize minSize;
+    wxSize maxSize;
+};
+
+} // namespace
+
+using MainFrame = ProgramTest;
+
+TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
+{
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(frame->GetTitle(), "Veltrane");
+    EXPECT_EQ(frame->GetId(), 1000);
+    EXPECT_TRUE(frame->IsMaximized());
+    ASSERT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Done.");
+    EXPECT_EQ(frame->canvas->GetId(), 1001);
+    EXPECT_EQ(frame->canvas->GetName(), "GLCanvas");
+
+    const int left = wxAUI_DOCK_LEFT, right = wxAUI_DOCK_RIGHT, centre = wxAUI_DOCK_CENTRE;
+    const wxSize none = wxDefaultSize;
+    const ExpectedPane expected[] = {
+        {"view", "XYZ Space", centre, 0, false, false, true, {500, 500}, none},
+        {"fieldDesign", "Linear Tensor Fields", left, 0, false, false, true, {150, 800}, none},
+        {"veronese", "Veronese Sphere", right, 0, false, false, false, {100, 500}, none},
+        {"console", "Console", left, 0, false, false, false, none, {750, 100}},
+        {"visPanel", "Vis Options", left, 0, true, true, false, {250, 650}, none},
+        {"degenerateCurvePanel", "Degenerate Curve Vis Options", left, 0, true, true, false, {250, 200}, none},
+        {"neutralVisPanel", "Neutral Surface Vis Options", left, 0, true, true, false, {250, 400}, none},
+        {"modeVisPanel", "Mode Surface Vis Options", centre, 0, false, true, false, {100, 900}, {150, 900}},
+        {"scenePanel", "Scene Options", left, 2, false, false, false, none, none},
+        {"tetPanel", "TetMesh Options", left, 0, false, false, false, none, none},
+        {"tensPanel", "Field Options", right, 0, false, false, false, {360, -1}, none},
+        {"linTensPanel", "Linear Field Params", left, 0, true, false, false, {850, -1}, none},
+        {"linTensDispPanel", "Linear Field Display", left, 0, true, false, false, {890, -1}, none},
+        {"cannonLinTensPanel", "Cannonical Linear Field Params", right, 0, false, false, false, {180, -1}, none},
+    };
+    const wxAuiPaneInfoArray& panes = frame->auiManager->GetAllPanes();
+    ASSERT_EQ(panes.GetCount(), std::size(expected));
+    for (size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes[i];
+        const ExpectedPane& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(pane.name, e.name);
+        EXPECT_EQ(pane.caption, e.caption);
+        EXPECT_EQ(pane.IsShown(), e.shown);
+        EXPECT_EQ(pane.IsFloating(), e.floating);
+        EXPECT_EQ(pane.dock_direction, e.direction);
+        EXPECT_EQ(pane.dock_row, e.row);
+        EXPECT_TRUE(pane.HasCaption());
+        EXPECT_TRUE(pane.HasCloseButton());
+        EXPECT_FALSE(pane.HasMaximizeButton());
+        EXPECT_EQ(pane.HasMinimizeButton(), e.minimizeButton);
+        EXPECT_EQ(pane.min_size, e.minSize);
+        EXPECT_EQ(pane.max_size, e.maxSize);
+    }
+    EXPECT_EQ(panes[0].window, static_cast<wxWindow*>(frame->canvas));
+    EXPECT_EQ(panes[1].window, static_cast<wxWindow*>(frame->fieldDesignPanel));
+    EXPECT_EQ(panes[3].window, static_cast<wxWindow*>(consoleTextCtrl));
+    EXPECT_EQ(frame->fieldDesignPanel->GetMinSize(), wxSize(150, 800));
+    EXPECT_TRUE(frame->canvas->IsShownOnScreen());
+    EXPECT_FALSE(frame->visPanel->IsShownOnScreen());
+}
+
+TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)
+{
+    ASSERT_TRUE(startProgram());
+    wxMenuBar* menuBar = frame->GetMenuBar();
+    ASSERT_EQ(menuBar->GetMenuCount(), 2u);
+    EXPECT_EQ(menuBar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(menuBar->GetMenuLabel(1), "&Window");
+
+    const wxMenuItemList& fileItems = menuBar->GetMenu(0)->GetMenuItems();
+    std::vector<int> fileIds;
+    for (const wxMenuItem* item : fileItems)
+        fileIds.push_back(item->GetId());
+    EXPECT_EQ(fileIds, (std::vector<int>{2376, 2377, 1017, 1014, 1022, 5006}));
+    wxMenuItem* exitItem = menuBar->FindItem(wxQuonGUI::exitId);
+    ASSERT_TRUE(exitItem);
+    std::unique_ptr<wxAcceleratorEntry> accelerator(exitItem->GetAccel());
+    ASSERT_TRUE(accelerator);
+    EXPECT_EQ(accelerator->GetFlags(), wxACCEL_ALT);
+    EXPECT_EQ(accelerator->GetKeyCode(), 'X');
+    EXPECT_EQ(menuBar->FindItem(1022)->GetHelp(), "Save the view to a image file");
+
+    const wxMenuItemList& windowItems = menuBar->GetMenu(1)->GetMenuItems();
+    ASSERT_EQ(windowItems.size(), 2u);
+    EXPECT_EQ(windowItems[0]->GetId(), 2000);
+    EXPECT_EQ(windowItems[0]->GetItemLabelText(), "XYZ Space");
+    EXPECT_EQ(windowItems[1]->GetId(), 2001);
+    EXPECT_EQ(windowItems[1]->GetItemLabelText(), "Linear Tensor Fields");
+
+    // Closing a pane only hides it; its Window item shows it again where it was docked.
+    for (const char* name : {"view", "fieldDesign"}) {
+        wxAuiPaneInfo& pane = frame->auiManager->GetPane(name);
+        const int direction = pane.dock_direction;
+        frame->auiManager->ClosePane(pane);
+        frame->auiManager->Update();
+        pump();
+        ASSERT_FALSE(frame->auiManager->GetPane(name).IsShown()) << name;
+        command(std::string(name) == "view" ? 2000 : 2001);
+        EXPECT_TRUE(frame->auiManager->GetPane(name).IsShown()) << name;
+        EXPECT_EQ(frame->auiManager->GetPane(name).dock_direction, direction) << name;
+    }
+}
+
+TEST_F(MainFrame, PaneCommandsWithoutMenuItemsShowThePaneOrNothing)
+{
+    ASSERT_TRUE(startProgram());
+    command(2004);
+    const wxAuiPaneInfo& visOptions = frame->auiManager->GetPane("visPanel");
+    EXPECT_EQ(visOptions.caption, "Vis Options");
+    EXPECT_TRUE(visOptions.IsShown());
+    EXPECT_TRUE(visOptions.IsFloating());
+    EXPECT_TRUE(frame->visPanel->IsShownOnScreen());
+
+    const auto shownPanes = [this] {
+        std::vector<bool> shown;
+        const wxAuiPaneInfoArray& panes = frame->auiManager->GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            shown.push_back(panes[i].IsShown());
+        return shown;
+    };
+    const std::vector<bool> before = shownPanes();
+    command(2014);
+    command(2300);
+    EXPECT_EQ(shownPanes(), before);
+}
+
+TEST_F(MainFrame, FirstRunUsesTheDefaultSchemeAndAltXWritesItAtExit)
+{
+    ASSERT_FALSE(std::filesystem::exists(settingsPath()));
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(programUiMode, 0);
+    // The toolkit turns Alt+X into the command of the item that carries the accelerator; the
+    // keystroke itself is not sent through the X server, where tests running side by side on one
+    // display would receive each other's keys.
+    wxMenuItem* exitItem = nullptr;
+    for (wxMenuItem* item : frame->GetMenuBar()->GetMenu(0)->GetMenuItems()) {
+        std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+        if (accelerator && accelerator->GetFlags() == wxACCEL_ALT && accelerator->GetKeyCode() == 'X')
+            exitItem = item;
+    }
+    ASSERT_TRUE(exitItem);
+    closeProgram(exitItem->GetId());
+    EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
+    EXPECT_EQ(fileText(settingsPath()), "PROGRAM_UI_MODE 0\n");
+}
+
+TEST_F(MainFrame, SettingsFileChoosesTheSchemeAndIsWrittenBackUnchanged)
+{
+    for (const char* contents : {"PROGRAM_UI_MODE 1\n", "PROGRAM_UI_MODE -7\n"}) {
+        programUiMode = 0;
+        folder.write("src/config.txt", contents);
+        ASSERT_TRUE(startProgram());
+        EXPECT_NE(programUiMode, 0);
+        closeProgram();
+        EXPECT_EQ(fileText(settingsPath()), contents);
+    }
+    programUiMode = 0;
+    folder.write("src/config.txt", "UI_MODE 3\n");
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(programUiMode, 0);
+    closeProgram();
+    EXPECT_EQ(fileText(settingsPath()), "PROGRAM_UI_MODE 0\n");
+}

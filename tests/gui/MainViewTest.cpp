@@ -1,0 +1,262 @@
+#include "gui/ProgramHarness.h"
+
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PickGeometry.h"
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+#include "gui/ConsolePane.h"
+
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using MainView = ProgramTest;
+
+TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
+{
+    ASSERT_TRUE(startProgram());
+    CanvasImage image = canvasImage();
+    ASSERT_EQ(wxSize(image.width, image.height), frame->canvas->GetClientSize());
+    ASSERT_GE(image.width, 500);
+    ASSERT_GE(image.height, 500);
+    // Every display switch starts off: the default view is the background alone.
+    const long pixels = static_cast<long>(image.pixels.size());
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffu), pixels);
+
+    // As the check box "Show Tets" does it.
+    Scene& scene = *frame->canvas->scene;
+    scene.tetMesh->showTets = true;
+    scene.tetMesh->updateVisibility();
+    scene.painter->layerDirty[0] = true;
+    const int shown = frame->canvas->framesShown();
+    scene.redraw();
+    ASSERT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
+    image = canvasImage();
+    EXPECT_NE(image.at(image.width / 2, image.height / 2), 0xffffffu);
+    EXPECT_LT(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffu), pixels * 9 / 10);
+    // The unit ball of the mesh leaves the corners empty.
+    for (const auto& [x, y] : {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1},
+                               {image.width - 1, image.height - 1}})
+        EXPECT_EQ(image.at(x, y), 0xffffffu) << x << ", " << y;
+}
+
+namespace {
+
+void send(wxWindow* window, wxEvent& event)
+{
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void mouse(wxWindow* window, wxEventType type, int x, int y, int wheelRotation = 0)
+{
+    wxMouseEvent event(type);
+    event.m_x = x;
+    event.m_y = y;
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && wheelRotation == 1);
+    event.m_rightDown = type == wxEVT_RIGHT_DOWN || (type == wxEVT_MOTION && wheelRotation == 3);
+    if (type == wxEVT_MOUSEWHEEL) {
+        event.m_wheelRotation = wheelRotation;
+        event.m_wheelDelta = 120;
+    }
+    send(window, event);
+}
+
+void key(wxWindow* window, int code, wxEventType type = wxEVT_KEY_DOWN)
+{
+    wxKeyEvent event(type);
+    event.m_keyCode = code;
+    send(window, event);
+}
+
+std::vector<float> rotationOf(const Scene& scene)
+{
+    return std::vector<float>(scene.rotation, scene.rotation + 16);
+}
+
+} // namespace
+
+class MainViewInput : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(startProgram());
+        canvas = frame->canvas;
+        scene = canvas->scene.get();
+    }
+
+    wxQuonGLWindow* canvas = nullptr;
+    Scene* scene = nullptr;
+};
+
+TEST_F(MainViewInput, WheelNotchesAndQEKeysZoomByTheirSteps)
+{
+    const struct {
+        const char* input;
+        std::function<void(wxWindow*)> send;
+        double factor;
+    } cases[] = {
+        {"wheel forward", [](wxWindow* w) { mouse(w, wxEVT_MOUSEWHEEL, 10, 10, 120); }, 0.975},
+        {"wheel back", [](wxWindow* w) { mouse(w, wxEVT_MOUSEWHEEL, 10, 10, -120); }, 1 / 0.975},
+        {"Q", [](wxWindow* w) { key(w, 'Q'); }, 0.9},
+        {"E", [](wxWindow* w) { key(w, 'E'); }, 1 / 0.9},
+    };
+    for (const auto& c : cases) {
+        const double before = scene->zoom;
+        c.send(canvas);
+        EXPECT_NEAR(scene->zoom, before * c.factor, 1e-12) << c.input;
+        EXPECT_EQ(scene->painter->zoom, scene->zoom) << c.input;
+    }
+}
+
+TEST_F(MainViewInput, KeyStepsTurnTheViewFromTheWindowCentre)
+{
+    scene->resize(1001, 600);
+    const struct {
+        int key;
+        int dx, dy;
+    } steps[] = {{'A', -20, 0}, {'D', 20, 0}, {'W', 0, -20}, {'S', 0, 20}};
+    for (const auto& step : steps) {
+        const std::vector<float> before = rotationOf(*scene);
+        key(canvas, step.key);
+        // The drag ends 20 pixels from the centre (500, 300) of the odd-width window.
+        float end[2];
+        pointerToNdc(500 + step.dx, 300 + step.dy, 1001, 600, end);
+        EXPECT_EQ(scene->lastPointerNdc[0], end[0]) << char(step.key);
+        EXPECT_EQ(scene->lastPointerNdc[1], end[1]) << char(step.key);
+        EXPECT_NE(rotationOf(*scene), before) << char(step.key);
+    }
+}
+
+TEST_F(MainViewInput, LeftDragTurnsAndRightDragLeavesTheViewAlone)
+{
+    const std::vector<float> start = rotationOf(*scene);
+    mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
+    mouse(canvas, wxEVT_MOTION, 340, 320, 3);
+    mouse(canvas, wxEVT_RIGHT_UP, 340, 320);
+    EXPECT_EQ(rotationOf(*scene), start);
+
+    mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
+    EXPECT_TRUE(canvas->HasCapture());
+    mouse(canvas, wxEVT_LEFT_DOWN, 300, 300); // a second press does not capture twice
+    mouse(canvas, wxEVT_MOTION, 340, 320, 1);
+    mouse(canvas, wxEVT_LEFT_UP, 340, 320);
+    EXPECT_FALSE(canvas->HasCapture());
+    EXPECT_NE(rotationOf(*scene), start);
+    mouse(canvas, wxEVT_LEFT_UP, 340, 320); // a release without capture releases nothing
+    mouse(canvas, wxEVT_MIDDLE_UP, 340, 320);
+}
+
+TEST_F(MainViewInput, TabCyclesTheInteractionModeAndUnlistedKeysRefreshThePanels)
+{
+    int refreshes = 0;
+    canvas->refreshAllPanels = [&refreshes] { ++refreshes; };
+    for (const int expected : {1, 2, 0}) {
+        scene->painter->layerDirty = {false, false, false, false};
+        key(canvas, WXK_TAB);
+        EXPECT_EQ(scene->interactionMode, expected);
+        EXPECT_TRUE(scene->painter->layerDirty[1] && scene->painter->layerDirty[2]);
+    }
+    refreshes = 0;
+    wxKeyEvent unlisted(wxEVT_KEY_DOWN);
+    unlisted.m_keyCode = 'X';
+    unlisted.SetAltDown(true);
+    send(canvas, unlisted);
+    EXPECT_EQ(refreshes, 1);
+    // It goes on to the frame's accelerators (Alt+X).
+    EXPECT_TRUE(unlisted.GetSkipped());
+}
+
+TEST_F(MainViewInput, ModifierKeysFollowDownAndUp)
+{
+    const struct {
+        int key;
+        bool Scene::*flag;
+    } modifiers[] = {{WXK_SHIFT, &Scene::shiftDown}, {WXK_ALT, &Scene::altDown}, {WXK_CONTROL, &Scene::controlDown}};
+    for (const auto& m : modifiers) {
+        key(canvas, m.key);
+        EXPECT_TRUE(scene->*m.flag);
+        key(canvas, m.key, wxEVT_KEY_UP);
+        EXPECT_FALSE(scene->*m.flag);
+    }
+}
+
+TEST_F(MainViewInput, TimingAndOctantKeysPrintTheirLines)
+{
+    const size_t start = consoleTextCtrl->GetValue().length();
+    key(canvas, 'T');
+    key(canvas, '7');
+    const std::string text = consoleTextCtrl->GetValue().Mid(start).ToStdString();
+    double ms = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%lf ms\n", &ms), 1) << text;
+    EXPECT_GT(ms, 0);
+    // No curves have been traced: every octant is empty.
+    EXPECT_NE(text.find("octant 0 0 0 empty!!\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("octant 1 1 1 empty!!\n"), std::string::npos) << text;
+}
+
+TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
+{
+    TensorField3D& field = *scene->field;
+    ASSERT_TRUE(field.curveElements.trackIndex);
+    auto* first = new TensorCurveElem;
+    auto* second = new TensorCurveElem;
+    field.curveElements.add(first);
+    field.curveElements.add(second);
+    const unsigned count = field.curveElements.size();
+
+    key(canvas, WXK_BACK); // nothing selected: nothing goes
+    EXPECT_EQ(field.curveElements.size(), count);
+
+    field.currentCurveElem = first;
+    key(canvas, WXK_BACK);
+    EXPECT_EQ(field.curveElements.size(), count - 1);
+    EXPECT_EQ(field.currentCurveElem, nullptr);
+    // The last element fills the gap and takes its index.
+    EXPECT_EQ(field.curveElements[second->index], second);
+    EXPECT_EQ(std::count(field.curveElements.begin(), field.curveElements.end(), first), 0);
+}
+
+TEST_F(MainView, BeforeTheFirstPaintNothingReadsTheMissingPainter)
+{
+    // A frame that was never shown: its canvas has no window of its own, so no context yet.
+    auto* hidden = new wxQuonGUI("hidden");
+    Scene& scene = *hidden->canvas->scene;
+    ASSERT_EQ(scene.painter, nullptr);
+    key(hidden->canvas, WXK_TAB);
+    key(hidden->canvas, '7');
+    scene.render();
+    EXPECT_EQ(scene.interactionMode, 1);
+    EXPECT_EQ(scene.painter, nullptr);
+    EXPECT_FALSE(scene.glInitialized);
+    hidden->Destroy();
+    pumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+}
+
+TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
+{
+    programUiMode = 1;
+    const std::vector<float> start = rotationOf(*scene);
+    const double zoom = scene->zoom;
+    mouse(canvas, wxEVT_MOUSEWHEEL, 10, 10, 120);
+    EXPECT_NEAR(scene->zoom, zoom * 0.975, 1e-12);
+
+    std::fill(scene->elementTransform, scene->elementTransform + 16, 2.0f);
+    mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
+    EXPECT_EQ(std::vector<float>(scene->elementTransform, scene->elementTransform + 16),
+              (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    mouse(canvas, wxEVT_RIGHT_UP, 300, 300);
+    EXPECT_FALSE(canvas->HasCapture());
+
+    mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
+    mouse(canvas, wxEVT_MOTION, 360, 340, 1);
+    mouse(canvas, wxEVT_LEFT_UP, 360, 340);
+    EXPECT_EQ(rotationOf(*scene), start);
+}

@@ -1,0 +1,199 @@
+#pragma once
+// Runs the program in the test process: the real application object starts on the X display
+// (Xvfb in CI), builds its frame, and the test posts events to the frame and its controls,
+// pumps the toolkit's events itself and reads back what the main view shows. Modal dialogs never block: each is answered with Cancel and
+// recorded, and a toolkit assertion fails the test instead of waiting in a dialog. The working directory is a fresh folder beside links to data/ and shaders/, so the
+// settings file is the test's own and the program still finds ../data and ../shaders.
+
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/wxQuonGLWindow.h"
+#include "gui/wxQuonApp.h"
+#include "gui/wxQuonGUI.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CanvasImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Answers every modal dialog with Cancel and remembers its title, so no test can block.
+class RefuseModalDialogs : public wxModalDialogHook {
+public:
+    std::vector<wxString> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        titles.push_back(dialog->GetTitle());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool started = startToolkit();
+        toolkitReady = started;
+    }
+
+    void SetUp() override
+    {
+        if (!toolkitReady)
+            GTEST_SKIP() << "no X display for the toolkit";
+        const std::filesystem::path sourceRoot = std::filesystem::current_path().parent_path();
+        std::filesystem::create_directory(folder.path("src"));
+        for (const char* resource : {"data", "shaders", "textures"})
+            if (std::filesystem::exists(sourceRoot / resource))
+                std::filesystem::create_directory_symlink(sourceRoot / resource, folder.path(resource));
+        workingDirectory = std::make_unique<WorkingDirectory>(folder.path("src"));
+        // As at program load; an earlier test's start in this process may have changed it.
+        programUiMode = 0;
+        loop = std::make_unique<wxGUIEventLoop>();
+        wxEventLoopBase::SetActive(loop.get());
+        dialogs.Register();
+    }
+
+    void TearDown() override
+    {
+        if (!toolkitReady)
+            return;
+        if (frame)
+            closeProgram();
+        for (const std::string& assertion : assertions())
+            ADD_FAILURE() << "toolkit assertion: " << assertion;
+        assertions().clear();
+        dialogs.Unregister();
+        wxEventLoopBase::SetActive(nullptr);
+        loop.reset();
+        workingDirectory.reset();
+    }
+
+    // wxQuonApp::OnInit, as the program runs it; returns once the canvas has shown its first frame.
+    wxQuonGUI* startProgram()
+    {
+        if (!wxTheApp->OnInit())
+            return nullptr;
+        frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+        if (!frame)
+            return nullptr;
+        if (!pumpUntil([this] { return frame->canvas->framesShown() > 0; }))
+            ADD_FAILURE() << "the canvas was never painted";
+        return frame;
+    }
+
+    // Closes the frame through command id, waits until the toolkit has destroyed it, then runs
+    // wxQuonApp::OnExit as the toolkit does after its last window.
+    void closeProgram(int id = wxQuonGUI::exitId)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(command);
+        pumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+        frame = nullptr;
+        wxTheApp->OnExit();
+    }
+
+    // Sends a menu command to the frame as a menu, an accelerator or a control would.
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(event);
+        pump();
+    }
+
+    // Handles the toolkit's pending events, queued calls and idle work once.
+    void pump()
+    {
+        loop->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 20)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // The last frame the main view painted, 0xRRGGBB per pixel, bottom row first: its back
+    // buffer, which the swap copies to the window. Read through GL rather than from the X server,
+    // where the windows of tests running side by side on one display may cover each other.
+    CanvasImage canvasImage()
+    {
+        CanvasImage image;
+        if (!frame->canvas->makeContextCurrent())
+            return image;
+        frame->canvas->GetClientSize(&image.width, &image.height);
+        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        image.pixels.resize(rgb.size() / 3);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        return image;
+    }
+
+    std::string settingsPath() const { return folder.path("src/config.txt"); }
+
+    TempFolder folder;
+    wxQuonGUI* frame = nullptr;
+    RefuseModalDialogs dialogs;
+
+private:
+    // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.
+    static std::vector<std::string>& assertions()
+    {
+        static std::vector<std::string> failed;
+        return failed;
+    }
+
+    static bool startToolkit()
+    {
+        if (!std::getenv("DISPLAY"))
+            return false;
+        wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                              const wxString& message) {
+            assertions().push_back((file + ":" + std::to_string(line) + " " + function + ": " + condition + " " +
+                                    message).ToStdString());
+        });
+        setenv("GDK_BACKEND", "x11", 1);
+        // Toolkit messages go to standard error instead of message boxes.
+        wxLog::SetActiveTarget(new wxLogStderr);
+        wxApp::SetInstance(new wxQuonApp);
+        static char name[] = "test_gui";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        return wxEntryStart(argc, argv);
+    }
+
+    static inline bool toolkitReady = false;
+    std::unique_ptr<WorkingDirectory> workingDirectory;
+    std::unique_ptr<wxGUIEventLoop> loop;
+};

@@ -1,0 +1,64 @@
+#include "gui/ProgramSettings.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(ProgramSettings, FileContentsGiveTheUiModeOrLeaveItAlone)
+{
+    constexpr int untouched = 42;
+    const struct {
+        const char* contents;
+        int expected;
+    } cases[] = {
+        {"PROGRAM_UI_MODE 0\n", 0},
+        {"PROGRAM_UI_MODE 1\n", 1},
+        {"PROGRAM_UI_MODE -7\n", -7},
+        {"PROGRAM_UI_MODE 3", 3},                  // no line break
+        {"PROGRAM_UI_MODE\n2\n", 2},               // the blank of the scan matches any white space
+        {"PROGRAM_UI_MODE 12abc\n", 12},           // the number ends where the digits do
+        {"PROGRAM_UI_MODE x\n", untouched},        // no number
+        {"UI_MODE 1\n", untouched},                // another first word
+        {" PROGRAM_UI_MODE 1\n", untouched},       // the key must open the file
+        {"PROGRAM_UI_MODE 99999999999\n", untouched}, // beyond int
+        {"", untouched},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        const std::string path = folder.write("config.txt", c.contents);
+        int mode = untouched;
+        readProgramSettings(path.c_str(), mode);
+        EXPECT_EQ(mode, c.expected) << '"' << c.contents << '"';
+    }
+    int mode = untouched;
+    readProgramSettings(folder.path("missing.txt").c_str(), mode);
+    EXPECT_EQ(mode, untouched);
+}
+
+TEST(ProgramSettings, WrittenLineReadsBack)
+{
+    TempFolder folder;
+    const std::string path = folder.write("config.txt", "something else entirely\nand more\n");
+    for (const int mode : {0, 1, -7, 2147483647}) {
+        ASSERT_TRUE(writeProgramSettings(path.c_str(), mode));
+        EXPECT_EQ(fileText(path), "PROGRAM_UI_MODE " + std::to_string(mode) + "\n");
+        int read = 99;
+        readProgramSettings(path.c_str(), read);
+        EXPECT_EQ(read, mode);
+    }
+    EXPECT_FALSE(writeProgramSettings(folder.path("no/such/folder/config.txt").c_str(), 1));
+}

@@ -1,0 +1,129 @@
+#include "gui/ProgramHarness.h"
+
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PeelSceneCallback.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+namespace {
+
+// One frame of the scene in the canvas's back buffer, read back before any swap.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    std::vector<float> depth;
+
+    bool operator==(const Frame& other) const { return rgba == other.rgba && depth == other.depth; }
+    size_t pixelsOf(unsigned char r, unsigned char g, unsigned char b) const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            n += rgba[i] == r && rgba[i + 1] == g && rgba[i + 2] == b;
+        return n;
+    }
+};
+
+Frame renderFrame(Scene& scene)
+{
+    scene.render();
+    glFinish();
+    Frame frame;
+    frame.width = scene.windowWidth;
+    frame.height = scene.windowHeight;
+    const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
+    frame.rgba.resize(pixels * 4);
+    frame.depth.resize(pixels);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    glReadPixels(0, 0, frame.width, frame.height, GL_DEPTH_COMPONENT, GL_FLOAT, frame.depth.data());
+    return frame;
+}
+
+} // namespace
+
+class RenderPass : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(startProgram());
+        scene = frame->canvas->scene.get();
+        ASSERT_TRUE(scene->makeCurrent());
+        ASSERT_TRUE(scene->painter);
+    }
+
+    Scene* scene = nullptr;
+};
+
+TEST_F(RenderPass, EverySwitchOffGivesTheBackgroundAtFarDepth)
+{
+    for (const bool ssao : {true, false}) {
+        scene->painter->ssaoEnabled = ssao;
+        const Frame frame = renderFrame(*scene);
+        EXPECT_EQ(frame.pixelsOf(255, 255, 255), frame.depth.size()) << "SSAO " << ssao;
+        EXPECT_EQ(std::count(frame.depth.begin(), frame.depth.end(), 1.0f), static_cast<long>(frame.depth.size()));
+    }
+}
+
+TEST_F(RenderPass, TetrahedraComeFromTheirLayerUntilItIsMarkedStale)
+{
+    scene->tetMesh->showTets = true;
+    scene->tetMesh->updateVisibility();
+    scene->painter->markAllLayersDirty();
+    const Frame drawn = renderFrame(*scene);
+    EXPECT_FALSE(scene->painter->layerDirty[0]);
+    // The mesh covers the middle of the view; the corners stay background.
+    EXPECT_LT(drawn.pixelsOf(255, 255, 255), drawn.depth.size() * 9 / 10);
+    const size_t corner = 0;
+    EXPECT_EQ(drawn.depth[corner], 1.0f);
+
+    // A changed drawing reaches the window only once its layer is stale.
+    scene->painter->showWireframe = !scene->painter->showWireframe;
+    EXPECT_EQ(renderFrame(*scene), drawn);
+    scene->painter->layerDirty[0] = true;
+    EXPECT_FALSE(renderFrame(*scene) == drawn);
+}
+
+TEST_F(RenderPass, WithoutPeelingTheWindowReceivesTheFrameExactly)
+{
+    scene->tetMesh->showTets = true;
+    scene->tetMesh->updateVisibility();
+    scene->painter->markAllLayersDirty();
+    const Frame window = renderFrame(*scene);
+    ASSERT_EQ(scene->frameDepthTex->width(), window.width);
+    std::vector<float> frameDepth(window.depth.size());
+    std::vector<unsigned char> frameColor(window.rgba.size());
+    glBindTexture(GL_TEXTURE_2D, scene->frameDepthTex->getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, frameDepth.data());
+    glBindTexture(GL_TEXTURE_2D, scene->frameColorTex->getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, frameColor.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(window.rgba, frameColor);
+    // The window's depth buffer holds 24 bits.
+    float largest = 0;
+    for (size_t i = 0; i < frameDepth.size(); ++i)
+        largest = std::max(largest, std::abs(frameDepth[i] - window.depth[i]));
+    EXPECT_LE(largest, 1.0f / (1 << 23));
+    EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0);
+}
+
+TEST_F(RenderPass, ATranslucentSwitchFinishesTheFrameByDepthPeeling)
+{
+    const Frame plain = renderFrame(*scene);
+    EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0);
+    scene->painter->showIntersectionTetTrans = true;
+    const Frame peeled = renderFrame(*scene);
+    EXPECT_GT(scene->painter->depthPeeler->passCount(), 0);
+    EXPECT_EQ(gPeelPainter, scene->painter.get());
+    EXPECT_EQ(scene->painter->peelField, scene->field.get());
+    // The translucent intersection tetrahedron shows over the background.
+    EXPECT_LT(peeled.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255));
+}
