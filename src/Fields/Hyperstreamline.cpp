@@ -10,8 +10,7 @@
 #include "math/ColorHelpers.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
-
-#include <boost/math/tools/minima.hpp>
+#include "math/LineMinimization.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,85 +60,16 @@ PlaneDirection projectedNormal(const StreamPoint* neighbour, const Vector3& a, c
     return {x / l, y / l};
 }
 
-struct Bracket {
-    double a, b, c;
-};
-
-// Downhill search from two abscissae for a triple a, b, c with f(b) below f(a) and f(c).
-template <class F>
-Bracket bracketMinimum(const F& f, double a, double b)
-{
-    constexpr double goldenRatio = 1.618034;
-    constexpr double parabolicLimit = 200.0;
-    constexpr double tiny = 1e-20;
-    double fa = f(a), fb = f(b);
-    if (fb > fa) {
-        std::swap(a, b);
-        std::swap(fa, fb);
-    }
-    double c = b + goldenRatio * (b - a);
-    double fc = f(c);
-    while (fb > fc) {
-        const double r = (b - a) * (fb - fc);
-        const double q = (b - c) * (fb - fa);
-        const double denominator = 2.0 * std::copysign(std::max(std::fabs(q - r), tiny), q - r);
-        double u = b - ((b - c) * q - (b - a) * r) / denominator;
-        const double uLimit = b + parabolicLimit * (c - b);
-        double fu;
-        if ((b - u) * (u - c) > 0.0) {
-            fu = f(u);
-            if (fu < fc)
-                return {b, u, c};
-            if (fu > fb)
-                return {a, b, u};
-            u = c + goldenRatio * (c - b);
-            fu = f(u);
-        } else if ((c - u) * (u - uLimit) > 0.0) {
-            fu = f(u);
-            if (fu < fc) {
-                b = c;
-                c = u;
-                u = c + goldenRatio * (c - b);
-                fb = fc;
-                fc = fu;
-                fu = f(u);
-            }
-        } else if ((u - uLimit) * (uLimit - c) >= 0.0) {
-            u = uLimit;
-            fu = f(u);
-        } else {
-            u = c + goldenRatio * (c - b);
-            fu = f(u);
-        }
-        a = b;
-        b = c;
-        c = u;
-        fa = fb;
-        fb = fc;
-        fc = fu;
-    }
-    return {a, b, c};
-}
-
 // The angle in the plane across the curve whose direction is most nearly parallel or
 // antiparallel to both neighbours' normals.
 double bestFrameAngle(const PlaneDirection& before, const PlaneDirection& after)
 {
     constexpr double brentTolerance = 1e-6;
-    constexpr std::uintmax_t brentMaxIterations = 100;
     const auto cost = [&](double phi) {
         const double c = std::cos(phi), s = std::sin(phi);
         return (1.0 - std::fabs(after.x * c + after.y * s)) + (1.0 - std::fabs(before.x * c + before.y * s));
     };
-    const Bracket bracket = bracketMinimum(cost, 0.0, QuonMath::pi);
-    // Boost takes the tolerance as bits: 2^(1 − bits) ≤ brentTolerance.
-    const int bits = 1 - std::ilogb(brentTolerance);
-    std::uintmax_t iterations = brentMaxIterations;
-    const auto best = boost::math::tools::brent_find_minima(cost, std::min(bracket.a, bracket.c),
-                                                            std::max(bracket.a, bracket.c), bits, iterations);
-    if (iterations >= brentMaxIterations)
-        std::fputs("Too many iterations in brent\n", stderr);
-    return best.first;
+    return QuonMath::brentMinimize(cost, QuonMath::bracketMinimum(cost, 0.0, QuonMath::pi), brentTolerance);
 }
 
 } // namespace
