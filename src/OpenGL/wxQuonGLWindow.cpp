@@ -117,6 +117,14 @@ void wxQuonGLWindow::captureMouse()
         CaptureMouse();
 }
 
+void wxQuonGLWindow::beginDrag(int x, int y, int button)
+{
+    lastMouseX = x;
+    lastMouseY = y;
+    dragButton = button;
+    captureMouse();
+}
+
 void wxQuonGLWindow::releaseMouse()
 {
     if (HasCapture())
@@ -149,10 +157,7 @@ void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
     const bool movesIntersectionTet = controlDown && scene->tetMesh->showIntersectionTet;
     if (event.LeftDown()) {
         leftDown = true;
-        lastMouseX = x;
-        lastMouseY = y;
-        dragButton = 0;
-        captureMouse();
+        beginDrag(x, y, 0);
         pointerToNdc(x, y, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
         refreshNow();
     } else if (event.LeftUp()) {
@@ -160,10 +165,7 @@ void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
         editing = false;
         releaseMouse();
     } else if (event.MiddleDown()) {
-        lastMouseX = x;
-        lastMouseY = y;
-        captureMouse();
-        dragButton = 1;
+        beginDrag(x, y, 1);
     } else if (event.MiddleUp()) {
         releaseMouse();
     } else if (event.IsButton()) {
@@ -204,21 +206,15 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
     const int x = event.GetX(), y = event.GetY();
     if (event.LeftDown()) {
         leftDown = true;
-        lastMouseX = x;
-        lastMouseY = y;
-        captureMouse();
-        dragButton = 2;
+        beginDrag(x, y, 2);
         refreshNow();
     } else if (event.LeftUp()) {
         leftDown = false;
         editing = false;
         releaseMouse();
     } else if (event.RightDown()) {
-        lastMouseX = x;
-        lastMouseY = y;
         std::copy(std::begin(identity4), std::end(identity4), scene->elementTransform);
-        captureMouse();
-        dragButton = 2;
+        beginDrag(x, y, 2);
         scene->redraw();
     } else if (event.RightUp()) {
         lastMouseX = x;
@@ -226,10 +222,7 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
         editing = false;
         releaseMouse();
     } else if (event.MiddleDown()) {
-        lastMouseX = x;
-        lastMouseY = y;
-        captureMouse();
-        dragButton = 1;
+        beginDrag(x, y, 1);
     } else if (event.MiddleUp()) {
         releaseMouse();
     } else if (event.IsButton()) {

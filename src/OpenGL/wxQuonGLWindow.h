@@ -56,6 +56,8 @@ private:
     // Capture is taken once and released only while held.
     void captureMouse();
     void releaseMouse();
+    // A press starts a drag: the pointer is remembered and the mouse captured.
+    void beginDrag(int x, int y, int button);
     void setModifier(int keyCode, bool down);
 
     bool ready = false;
