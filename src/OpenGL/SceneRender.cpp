@@ -6,40 +6,10 @@
 
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
+#include "QuonOGL/src/FullScreenQuad.h"
 #include "ShapeObjects/TetMesh.h"
 
 namespace {
-
-// Texture coordinates and positions of the full-window quad strip.
-void drawWindowQuad()
-{
-    glBegin(GL_QUAD_STRIP);
-    glTexCoord2f(0, 1);
-    glVertex3f(-1, 1, 0);
-    glTexCoord2f(0, 0);
-    glVertex3f(-1, -1, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(1, 1, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(1, -1, 0);
-    glEnd();
-}
-
-// The full-window quad under identity model-view and projection, both restored afterwards.
-void drawWindowQuadUnprojected()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    drawWindowQuad();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
 
 // Texturing on, lighting and blending off, fill: the state of every full-window pass.
 void beginWindowPass()
@@ -163,7 +133,7 @@ void Scene::composite(const OGLTexture& depth, const OGLTexture& color)
     program.setTexture2D("depthTex", depth, 0);
     program.setTexture2D("colorTex", color, 1);
     checkGLErrors(__LINE__);
-    drawWindowQuadUnprojected();
+    drawFullScreenQuad();
     checkGLErrors(__LINE__);
     program.end();
     endWindowPass();
@@ -183,7 +153,7 @@ void Scene::applySsao()
     program.setUniform1f("near", static_cast<float>(painter->nearPlane));
     program.setUniform1f("far", static_cast<float>(painter->farPlane));
     program.setUniform1i("displayType", painter->ssaoDisplayType);
-    drawWindowQuadUnprojected();
+    drawFullScreenQuad();
     program.end();
     endWindowPass();
     checkGLErrors(__LINE__);

@@ -1,5 +1,6 @@
 #include "QuonOGL/src/DualDepthPeeler.h"
 
+#include "QuonOGL/src/FullScreenQuad.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLOutput.h"
 
@@ -121,29 +122,6 @@ void DualDepthPeeler::resize(int offsetX, int offsetY, int width, int height)
     height_ = height;
     targets_.reset();
     targets_ = std::make_unique<Targets>(width_, height_);
-}
-
-void DualDepthPeeler::drawFullScreenQuad() const
-{
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUAD_STRIP);
-    glTexCoord2f(0, 1);
-    glVertex3f(-1, 1, 0);
-    glTexCoord2f(0, 0);
-    glVertex3f(-1, -1, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(1, 1, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(1, -1, 0);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 void DualDepthPeeler::drawScene(const GLSLProgramObject& program)

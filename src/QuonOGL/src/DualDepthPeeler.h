@@ -51,8 +51,6 @@ public:
 private:
     struct Targets;
 
-    void drawFullScreenQuad() const;
-
     GLSLProgramObject init_, peel_, blend_, final_;
     GLuint query_ = 0;
     int width_ = 1024;
