@@ -32,6 +32,7 @@
 
 using QuonMath::Matrix33;
 using QuonMath::SparseMatrixN;
+using QuonMath::SparseTranspose;
 using QuonMath::Vector3;
 using QuonMath::VectorN;
 
@@ -259,7 +260,8 @@ void BM_SmoothFieldStep(benchmark::State& state)
             times.residual = bench_eigen::relativeResidual(A, b, x);
             // The solver stores Aᵀ once per solve; how much of a step that is.
             const auto transposeBegin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(A.transposed().values.data());
+            const SparseTranspose transpose(A);
+            benchmark::DoNotOptimize(transpose.rowProduct(0, x.values.data()));
             transposeSeconds += secondsSince(transposeBegin);
         }
         bench_eigen::RowMajorMatrix eigenMatrix;

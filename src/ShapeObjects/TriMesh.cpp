@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -160,6 +161,30 @@ void TriMesh::orientTriangles()
         consolePrintLine("no manifold triangle to start orientation fixing");
         return;
     }
+    // Finding the edge neighbours is most of the walk, and they depend only on the triangle's
+    // own vertex order. So they are found for all triangles at once; the walk finds them again
+    // only for a triangle it has flipped, or one with more than three.
+    struct FoundNeighbors {
+        const Vertex* first = nullptr;
+        int count = 0;
+        std::array<Triangle*, 3> items{};
+    };
+    std::vector<FoundNeighbors> found(triangles.size());
+    QuonMath::parallelForWithScratch<std::vector<Triangle*>>(
+        triangles.size(), [this, &found](int i, std::vector<Triangle*>& neighbors) {
+            const Triangle* t = triangles[i];
+            t->findEdgeNeighbors(neighbors);
+            found[i].first = t->vertices[0];
+            found[i].count = neighbors.size() <= 3 ? static_cast<int>(neighbors.size()) : -1;
+            std::copy_n(neighbors.begin(), std::max(found[i].count, 0), found[i].items.begin());
+        });
+    auto foundFor = [this, &found](const Triangle* t) -> const FoundNeighbors* {
+        const bool listed = t->index >= 0 && static_cast<unsigned>(t->index) < triangles.size() &&
+                            triangles[t->index] == t;
+        if (!listed || found[t->index].count < 0 || found[t->index].first != t->vertices[0])
+            return nullptr;
+        return &found[t->index];
+    };
     std::deque<Triangle*> queue;
     std::vector<Triangle*> neighbors;
     (*start)->mark = 1;
@@ -167,7 +192,10 @@ void TriMesh::orientTriangles()
     while (!queue.empty()) {
         const Triangle* t = queue.front();
         queue.pop_front();
-        t->edgeNeighbors(neighbors);
+        if (const FoundNeighbors* f = foundFor(t))
+            neighbors.assign(f->items.begin(), f->items.begin() + f->count);
+        else
+            t->edgeNeighbors(neighbors);
         for (Triangle* n : neighbors) {
             if (n->mark == 1)
                 continue;
@@ -412,32 +440,39 @@ Vector3 TriMesh::updateCenter()
 
 void TriMesh::computeNormals()
 {
+    // The per-triangle work runs on all threads; the sums and the vertex normals are then added
+    // up in triangle order, as one thread adds them.
+    std::vector<double> signedTerms(triangles.size());
+    parallelFor(triangles.size(), [this, &signedTerms](int i) {
+        Triangle* t = triangles[i];
+        t->computePlane();
+        signedTerms[i] = t->area * Vector3::dot(t->normal, center - t->vertices[0]->position);
+    });
     totalArea = 0.0;
-    for (Triangle* t : triangles)
-        totalArea += t->computePlane();
     // For a closed mesh the sum does not depend on the test point and is negative when the
     // plane normals point outward.
     double signedSum = 0.0;
-    for (const Triangle* t : triangles)
-        signedSum += t->area * Vector3::dot(t->normal, center - t->vertices[0]->position);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        totalArea += triangles[i]->area;
+        signedSum += signedTerms[i];
+    }
     const double quotient = signedSum / totalArea;
     const bool planeNormalsInward = std::isnan(quotient) || quotient >= 0.0;
-    for (Triangle* t : triangles) {
+    forEachElement(triangles, [planeNormalsInward](Triangle* t) {
         if (planeNormalsInward)
             t->normal = -t->normal;
         else
             t->flip();
-    }
-    for (Triangle* t : triangles) {
         Vector3 sum;
-        for (Vertex* v : t->vertices) {
-            v->normal += t->normal * t->area;
+        for (const Vertex* v : t->vertices)
             sum += v->position;
-        }
         t->centroid = sum * static_cast<double>(1.0f / static_cast<float>(t->vertices.size()));
+    });
+    for (const Triangle* t : triangles) {
+        for (Vertex* v : t->vertices)
+            v->normal += t->normal * t->area;
     }
-    for (Vertex* v : vertices)
-        v->normal.normalize();
+    forEachElement(vertices, [](Vertex* v) { v->normal.normalize(); });
 }
 
 void TriMesh::buildGeometry()

@@ -79,34 +79,24 @@ QuonMath::ComplexSparseMatrix TriMesh::lineFieldSystem(double weight) const
     // It is not symmetric (mean-value weights differ from one end of an edge to the other), so
     // BiCGSTAB solves it; the diagonal is constant, so there is nothing for a Jacobi
     // preconditioner to do.
-    const int n = static_cast<int>(vertices.size());
-    std::vector<size_t> couplingStart(static_cast<size_t>(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        couplingStart[i + 1] = couplingStart[i] + vertices[i]->neighbors.size();
-    // Each row's couplings are worked out in parallel; the matrix then only takes them in order.
-    std::vector<int> couplingColumns(couplingStart[n]);
-    std::vector<Complex> couplingValues(couplingStart[n]);
-    QuonMath::parallelFor(n, [&](int i) {
+    std::vector<int> rowLengths(vertices.size());
+    QuonMath::parallelFor(vertices.size(),
+                          [&](int i) { rowLengths[i] = 1 + static_cast<int>(vertices[i]->neighbors.size()); });
+    QuonMath::ComplexSparseMatrix system;
+    system.assembleRows(rowLengths, [&](int i, int* columns, Complex* values) {
         const Vertex* v = vertices[i];
-        size_t j = couplingStart[i];
+        *columns++ = i;
+        *values++ = weight + 1.0;
         for (const Vertex* q : v->neighbors) {
             NeighborCoupling k = coupleNeighbors(v, q);
             if (std::isnan(k.weight))
                 k.weight = 1.0;
             if (std::isnan(k.rotation))
                 k.rotation = 0.0;
-            couplingColumns[j] = k.column;
-            couplingValues[j] = -weight * k.weight * std::polar(1.0, k.rotation);
-            ++j;
+            *columns++ = k.column;
+            *values++ = -weight * k.weight * std::polar(1.0, k.rotation);
         }
     });
-    QuonMath::ComplexSparseMatrix system;
-    for (int i = 0; i < n; ++i) {
-        system.beginRow();
-        system.add(i, weight + 1.0);
-        for (size_t j = couplingStart[i]; j < couplingStart[i + 1]; ++j)
-            system.add(couplingColumns[j], couplingValues[j]);
-    }
     return system;
 }
 

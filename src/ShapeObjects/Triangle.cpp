@@ -89,6 +89,12 @@ std::vector<Triangle*> Triangle::edgeNeighbors() const
 
 void Triangle::edgeNeighbors(std::vector<Triangle*>& result) const
 {
+    findEdgeNeighbors(result);
+    reportEdgeNeighbors(result);
+}
+
+void Triangle::findEdgeNeighbors(std::vector<Triangle*>& result) const
+{
     result.clear();
     for (int i = 0; i < 3; ++i) {
         const Vertex* next = vertices[(i + 1) % 3];
@@ -97,6 +103,10 @@ void Triangle::edgeNeighbors(std::vector<Triangle*>& result) const
                 result.push_back(t);
         }
     }
+}
+
+void Triangle::reportEdgeNeighbors(const std::vector<Triangle*>& result) const
+{
     // A manifold triangle has at most three edge neighbours.
     if (result.size() >= 4)
         consolePrintLine("Triangle %d has %d edge adjacent tris", index, static_cast<int>(result.size()));

@@ -56,6 +56,10 @@ public:
     std::vector<Triangle*> edgeNeighbors() const;
     // The same into a list the caller keeps for the next call.
     void edgeNeighbors(std::vector<Triangle*>& result) const;
+    // The same without the console line for more than three, so threads may call it side by side.
+    void findEdgeNeighbors(std::vector<Triangle*>& result) const;
+    // The console line edgeNeighbors prints for a list of more than three.
+    void reportEdgeNeighbors(const std::vector<Triangle*>& result) const;
     // Flips this triangle when the edge it shares with other runs the same way in both.
     void sharedEdge(const Triangle& other);
     bool hasVertex(const Vertex* v) const;

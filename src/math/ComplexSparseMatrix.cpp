@@ -50,18 +50,6 @@ std::array<Complex, N> sumOverRows(int n, Work work)
 
 } // namespace
 
-void ComplexSparseMatrix::beginRow()
-{
-    rowStart.push_back(columns.size());
-}
-
-void ComplexSparseMatrix::add(int column, Complex value)
-{
-    columns.push_back(column);
-    values.push_back(value);
-    ++rowStart.back();
-}
-
 Complex ComplexSparseMatrix::rowTimes(int i, const Complex* x) const
 {
     Complex sum = 0.0;

@@ -5,6 +5,8 @@
 // A 2D field whose couplings are scaled rotations is one complex unknown per element: half the
 // storage of the real 2×2-block form, and one complex product per coupling.
 
+#include "math/ParallelPass.h"
+
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -15,9 +17,11 @@ class ComplexSparseMatrix {
 public:
     using Complex = std::complex<double>;
 
-    // Rows are appended in order; entries of one row may repeat a column (repeats add up).
-    void beginRow();
-    void add(int column, Complex value);
+    // Builds all rows at once: row i gets rowLengths[i] entries, which fill(i, columns, values)
+    // writes; a row may repeat a column (repeats add up). Rows are filled in parallel, each by
+    // one thread, so fill must touch nothing shared.
+    template <class Fill>
+    void assembleRows(const std::vector<int>& rowLengths, Fill fill);
 
     int rows() const { return static_cast<int>(rowStart.size()) - 1; }
     // y = A·x; x and y hold rows() values each.
@@ -39,5 +43,16 @@ private:
     std::vector<int> columns;
     std::vector<Complex> values;
 };
+
+template <class Fill>
+void ComplexSparseMatrix::assembleRows(const std::vector<int>& rowLengths, Fill fill)
+{
+    rowStart.assign(rowLengths.size() + 1, 0);
+    for (size_t i = 0; i < rowLengths.size(); ++i)
+        rowStart[i + 1] = rowStart[i] + static_cast<size_t>(rowLengths[i]);
+    columns.resize(rowStart.back());
+    values.resize(rowStart.back());
+    parallelFor(rowLengths.size(), [&](int i) { fill(i, columns.data() + rowStart[i], values.data() + rowStart[i]); });
+}
 
 } // namespace QuonMath

@@ -150,30 +150,51 @@ void sortRowEntries(int32_t* columns, double* values, int32_t count)
     }
 }
 
-SparseMatrixN SparseMatrixN::transposed() const
+SparseTranspose::SparseTranspose(const SparseMatrixN& a)
 {
-    SparseMatrixN t(n);
-    const int32_t stored = index[n];
-    t.values.assign(values.begin(), values.begin() + n + 1);
-    t.values.resize(static_cast<size_t>(stored));
-    t.index.assign(static_cast<size_t>(stored), 0);
-    // Entries per column, then where each column's row of Aᵀ starts.
-    std::vector<int32_t> next(static_cast<size_t>(n) + 1, 0);
-    for (int32_t k = n + 1; k < stored; ++k)
-        ++next[index[k] + 1];
-    t.index[0] = n + 1;
-    for (int32_t col = 0; col < n; ++col)
-        t.index[col + 1] = t.index[col] + next[col + 1];
-    for (int32_t col = 0; col < n; ++col)
-        next[col] = t.index[col];
-    for (int32_t row = 0; row < n; ++row) {
-        for (int32_t k = index[row]; k < index[row + 1]; ++k) {
-            const int32_t at = next[index[k]]++;
-            t.values[at] = values[k];
-            t.index[at] = row;
+    const int32_t n = a.n;
+    const size_t columns = static_cast<size_t>(n);
+    const int32_t* aIndex = a.index.data();
+    const int32_t stored = aIndex[n];
+    values.reset(new double[static_cast<size_t>(stored)]);
+    index.reset(new int32_t[static_cast<size_t>(stored)]);
+    // Counting each block's entries per column gives every block its own places in each row of
+    // Aᵀ, after those of the blocks above it, so the rows list their entries in A's row order
+    // however the blocks are shared out.
+    const int32_t used = n >= SparseMatrixN::parallelMinimumSize ? blocks : 1;
+    auto firstRow = [n, used](int32_t block) { return static_cast<int32_t>(static_cast<int64_t>(n) * block / used); };
+    const std::unique_ptr<int32_t[]> place(new int32_t[static_cast<size_t>(used) * columns]);
+#pragma omp parallel for schedule(dynamic, 1) if (used > 1)
+    for (int32_t block = 0; block < used; ++block) {
+        int32_t* count = place.get() + block * columns;
+        std::fill(count, count + columns, 0);
+        for (int32_t k = aIndex[firstRow(block)]; k < aIndex[firstRow(block + 1)]; ++k)
+            ++count[aIndex[k]];
+    }
+    int32_t next = n + 1;
+    index[0] = next;
+    for (size_t column = 0; column < columns; ++column) {
+        values[column] = a.values[column];
+        for (int32_t block = 0; block < used; ++block) {
+            int32_t& at = place[block * columns + column];
+            const int32_t count = at;
+            at = next;
+            next += count;
+        }
+        index[column + 1] = next;
+    }
+    values[n] = a.values[n];
+#pragma omp parallel for schedule(dynamic, 1) if (used > 1)
+    for (int32_t block = 0; block < used; ++block) {
+        int32_t* at = place.get() + block * columns;
+        for (int32_t row = firstRow(block); row < firstRow(block + 1); ++row) {
+            for (int32_t k = aIndex[row]; k < aIndex[row + 1]; ++k) {
+                const int32_t to = at[aIndex[k]]++;
+                values[to] = a.values[k];
+                index[to] = row;
+            }
         }
     }
-    return t;
 }
 
 void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
@@ -213,8 +234,7 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         x.values.assign(static_cast<size_t>(n), 0.0);
         return;
     }
-    // Aᵀ stored once, so its rows can be taken in parallel like those of A.
-    const SparseMatrixN transpose = transposed();
+    const SparseTranspose transpose(*this);
     VectorN r(n), rt(b), p(n), pt(n), q(n);
     multiply(x, q);
     r = b - q;

@@ -16,9 +16,20 @@
 #include <Eigen/SparseCore>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace QuonMath {
+
+// Row i times x of a matrix in the row-indexed storage.
+inline double storedRowProduct(const double* values, const int32_t* index, int32_t i, const double* x)
+{
+    double sum = values[i] * x[i];
+    const int32_t end = index[i + 1];
+    for (int32_t k = index[i]; k < end; ++k)
+        sum += values[k] * x[index[k]];
+    return sum;
+}
 
 class SparseMatrixN {
 public:
@@ -26,6 +37,8 @@ public:
     // team would cost more than the loop. Longer loops are handed out in chunks of this size as
     // threads come free, so a core busy with other work does not hold up the others.
     static constexpr int32_t parallelMinimumSize = 4096;
+    // Row blocks a large transpose is cut into, each a count of n places while it runs.
+    static constexpr int32_t transposeBlocks = 8;
 
     int32_t n = 0;
     std::vector<double> values;
@@ -59,9 +72,6 @@ public:
     void multiply(const VectorN& x, VectorN& y) const;
     // y = Aᵀ·x into an existing y, serial.
     void multiplyTransposed(const VectorN& x, VectorN& y) const;
-    // Aᵀ in the same storage; each of its rows lists the entries in ascending column, so its
-    // products add them in the order multiplyTransposed does.
-    SparseMatrixN transposed() const;
     // z = r / diag, entries with |diag| <= 1e-13 passed through unscaled; parallel.
     void applyPreconditioner(const VectorN& r, VectorN& z) const;
 
@@ -73,17 +83,29 @@ public:
     void solveInPlace(const VectorN& b, VectorN& x, int itmax, int verbose, double tol) const;
 
     // Row i of A times x.
-    double rowProduct(int32_t i, const double* x) const
-    {
-        double sum = values[i] * x[i];
-        const int32_t end = index[i + 1];
-        for (int32_t k = index[i]; k < end; ++k)
-            sum += values[k] * x[index[k]];
-        return sum;
-    }
+    double rowProduct(int32_t i, const double* x) const { return storedRowProduct(values.data(), index.data(), i, x); }
 
     // Fills target (resized to n × n) with the diagonal and every stored entry, duplicates summed.
     void toEigen(Eigen::SparseMatrix<double>& target) const;
+};
+
+// Aᵀ of a closed matrix in the same storage, for the solver to take its rows on all threads like
+// those of A. Each row lists its entries in ascending column, so its products add them in the
+// order multiplyTransposed does. The arrays are first written by the threads that fill them:
+// touching fresh memory first on one thread would cost more than the transpose itself.
+class SparseTranspose {
+public:
+    // Rows are cut into this many blocks that scatter their entries side by side, each with a
+    // count of n places while it runs.
+    static constexpr int32_t blocks = 8;
+
+    explicit SparseTranspose(const SparseMatrixN& a);
+
+    double rowProduct(int32_t i, const double* x) const { return storedRowProduct(values.get(), index.get(), i, x); }
+
+private:
+    std::unique_ptr<double[]> values;
+    std::unique_ptr<int32_t[]> index;
 };
 
 // Sorts count entries by column, keeping the order of equal columns.

@@ -23,16 +23,25 @@ ComplexSparseMatrix smoothingSystem(int n, double w, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> column(0, n - 1);
     std::uniform_real_distribution<double> share(0.5, 1.5), angle(-3.0, 3.0);
-    ComplexSparseMatrix A;
+    constexpr int couplings = 6;
+    std::vector<int> rowColumns;
+    std::vector<Complex> rowValues;
     for (int i = 0; i < n; ++i) {
-        A.beginRow();
-        A.add(i, w + 1.0);
-        double shares[6], total = 0.0;
+        rowColumns.push_back(i);
+        rowValues.push_back(w + 1.0);
+        double shares[couplings], total = 0.0;
         for (double& s : shares)
             total += (s = share(random));
-        for (const double s : shares)
-            A.add(column(random), -w * s / total * std::polar(1.0, angle(random)));
+        for (const double s : shares) {
+            rowColumns.push_back(column(random));
+            rowValues.push_back(-w * s / total * std::polar(1.0, angle(random)));
+        }
     }
+    ComplexSparseMatrix A;
+    A.assembleRows(std::vector<int>(n, couplings + 1), [&](int i, int* columns, Complex* values) {
+        std::copy_n(rowColumns.begin() + i * (couplings + 1), couplings + 1, columns);
+        std::copy_n(rowValues.begin() + i * (couplings + 1), couplings + 1, values);
+    });
     return A;
 }
 

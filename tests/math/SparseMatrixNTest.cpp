@@ -159,22 +159,41 @@ TEST(SparseMatrixN, ProductsAgreeWithEigen)
     }
 }
 
-// The solver multiplies by the stored transpose; it must add exactly what multiplyTransposed adds,
-// duplicate loads included.
+// The solver multiplies by the stored transpose; row by row it must add exactly what
+// multiplyTransposed adds, repeated loads included. Large matrices are transposed by row blocks
+// side by side: a ring whose couplings go forward and far back crosses every block boundary.
+SparseMatrixN ringMatrix(int n)
+{
+    std::vector<Load> loads;
+    for (int i = 0; i < n; ++i) {
+        loads.push_back({i, i, 4.0 + 0.001 * i});
+        for (int step : {1, 7, n / 3}) {
+            const int j = (i + step) % n;
+            loads.push_back({i, j, -0.5 - 1e-4 * i});
+            if (i % 10 == 0)
+                loads.push_back({i, j, 0.125 + 1e-6 * j});
+            if (i % 3 == 0)
+                loads.push_back({j, i, -0.25 + 1e-5 * j});
+        }
+    }
+    return loaded(n, loads);
+}
+
 TEST(SparseMatrixN, StoredTransposeGivesTheTransposedProductBitForBit)
 {
-    const SparseMatrixN A = loaded(5, {{0, 0, 2.1}, {0, 3, 1.3}, {1, 2, -1.7}, {2, 1, 3.3}, {2, 0, 5.9}, {3, 3, 4},
-                                       {3, 0, 6.1}, {4, 0, 0.7}, {4, 0, 0.1}, {1, 4, -2.9}, {4, 4, 1e-3}});
-    const SparseMatrixN T = A.transposed();
-    EXPECT_EQ(T.index.size(), A.index.size());
-    const VectorN x = vectorOf({1.1, -2.3, 3.7, 0.5, -0.9});
-    VectorN expected(5), actual(5);
-    A.multiplyTransposed(x, expected);
-    T.multiply(x, actual);
-    EXPECT_EQ(actual.values, expected.values);
-    const SparseMatrixN back = T.transposed();
-    EXPECT_EQ(back.values, A.values);
-    EXPECT_EQ(back.index, A.index);
+    const SparseMatrixN small = loaded(5, {{0, 0, 2.1}, {0, 3, 1.3}, {1, 2, -1.7}, {2, 1, 3.3}, {2, 0, 5.9}, {3, 3, 4},
+                                           {3, 0, 6.1}, {4, 0, 0.7}, {4, 0, 0.1}, {1, 4, -2.9}, {4, 4, 1e-3}});
+    const SparseMatrixN large = ringMatrix(3 * SparseMatrixN::parallelMinimumSize + 5);
+    for (const SparseMatrixN* A : {&small, &large}) {
+        const SparseTranspose T(*A);
+        VectorN x(A->n);
+        for (int i = 0; i < A->n; ++i)
+            x.values[i] = std::sin(0.37 * i + 0.1);
+        VectorN expected(A->n);
+        A->multiplyTransposed(x, expected);
+        for (int i = 0; i < A->n; ++i)
+            ASSERT_EQ(T.rowProduct(i, x.values.data()), expected.values[i]) << "row " << i << " of " << A->n;
+    }
 }
 
 TEST(SparseMatrixN, AssembledRowsMatchALoadingPassWithTheSameEntries)
