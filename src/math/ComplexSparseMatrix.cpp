@@ -17,11 +17,24 @@ constexpr int blockRows = 2048;
 // Below this many rows one thread does the work: starting the others would cost more.
 constexpr int parallelMinimumRows = 65536;
 
+// A round in single precision aims to cut |r|² by this factor (|r| by 10⁴), well above what its
+// rounding limits it to on the smoothing systems (condition about 100).
+constexpr double singleRoundReduction = 1e-8;
+// Rounds go on while each cuts |r|² at least this much; then double precision takes over.
+constexpr double singleRoundGain = 1e-2;
+
 // a·b without the checks for infinite and NaN parts that the library's complex product makes
 // through a call per product: in a sparse product that call costs more than the memory.
-inline Complex times(const Complex& a, const Complex& b)
+template <class Real>
+inline std::complex<Real> times(const std::complex<Real>& a, const std::complex<Real>& b)
 {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+template <class Real>
+inline Complex widened(const std::complex<Real>& a)
+{
+    return {a.real(), a.imag()};
 }
 
 // Runs work(i, sums) for every row i and returns the sums of all rows, added per block in row
@@ -48,21 +61,104 @@ std::array<Complex, N> sumOverRows(int n, Work work)
     return total;
 }
 
-} // namespace
 
-Complex ComplexSparseMatrix::rowTimes(int i, const Complex* x) const
+// The matrix's rows with entries in precision Real.
+template <class Real>
+struct Rows {
+    int n;
+    const size_t* start;
+    const int* columns;
+    const std::complex<Real>* values;
+
+    std::complex<Real> times(int i, const std::complex<Real>* x) const
+    {
+        std::complex<Real> sum = 0;
+        for (size_t k = start[i]; k < start[i + 1]; ++k)
+            sum += QuonMath::times(values[k], x[columns[k]]);
+        return sum;
+    }
+};
+
+struct Progress {
+    int iterations = 0;
+    double rNorm2 = 0.0;
+};
+
+// BiCGSTAB steps on A·x = b in precision Real, from x with its residual r and |r|² given, until
+// |r|² <= goal, maxIterations steps or a breakdown. Sums are taken in double precision, block by
+// block, so they do not depend on the thread count.
+template <class Real>
+Progress iterate(const Rows<Real>& A, std::vector<std::complex<Real>>& x, std::vector<std::complex<Real>>& r,
+                 double rNorm2, double goal, int maxIterations)
 {
-    Complex sum = 0.0;
-    for (size_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
-        sum += times(values[k], x[columns[k]]);
-    return sum;
+    using Value = std::complex<Real>;
+    const int n = A.n;
+    std::vector<Value> p(static_cast<size_t>(n), Value(0)), v(static_cast<size_t>(n), Value(0)),
+        t(static_cast<size_t>(n));
+    // The shadow residual: restarted from r when it has become nearly orthogonal to it.
+    std::vector<Value> shadow = r;
+    double shadowNorm2 = rNorm2;
+    Complex rho = rNorm2, rhoPrevious = 1.0, alpha = 1.0, omega = 1.0;
+    constexpr double restartRatio = std::numeric_limits<double>::epsilon() * std::numeric_limits<double>::epsilon();
+    Progress progress{0, rNorm2};
+    while (progress.iterations < maxIterations && progress.rNorm2 > goal) {
+        ++progress.iterations;
+        if (std::abs(rho) < restartRatio * shadowNorm2) {
+            shadow = r;
+            rho = shadowNorm2 = progress.rNorm2;
+        }
+        const Value beta = Value((rho / rhoPrevious) * (alpha / omega));
+        const Value omegaR = Value(omega);
+        rhoPrevious = rho;
+        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { p[i] = r[i] + times(beta, p[i] - times(omegaR, v[i])); });
+        const Complex shadowV = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
+                                    v[i] = A.times(i, p.data());
+                                    s[0] += widened(times(std::conj(shadow[i]), v[i]));
+                                })[0];
+        if (shadowV == 0.0)
+            break;
+        alpha = rho / shadowV;
+        const Value alphaR = Value(alpha);
+        // r becomes the intermediate residual s; x takes the first half step.
+        const double sNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
+                                  r[i] -= times(alphaR, v[i]);
+                                  x[i] += times(alphaR, p[i]);
+                                  s[0] += std::norm(widened(r[i]));
+                              })[0].real();
+        progress.rNorm2 = sNorm2;
+        if (sNorm2 <= goal)
+            break;
+        const auto ts = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
+            t[i] = A.times(i, r.data());
+            s[0] += widened(times(std::conj(t[i]), r[i]));
+            s[1] += std::norm(widened(t[i]));
+        });
+        if (ts[1] == 0.0)
+            break;
+        omega = ts[0] / ts[1];
+        const Value omegaStep = Value(omega);
+        const auto sums = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
+            x[i] += times(omegaStep, r[i]);
+            r[i] -= times(omegaStep, t[i]);
+            s[0] += std::norm(widened(r[i]));
+            s[1] += widened(times(std::conj(shadow[i]), r[i]));
+        });
+        progress.rNorm2 = sums[0].real();
+        rho = sums[1];
+        if (!std::isfinite(progress.rNorm2) || omega == 0.0)
+            break;
+    }
+    return progress;
 }
+
+} // namespace
 
 void ComplexSparseMatrix::multiply(const Complex* x, Complex* y) const
 {
+    const Rows<double> A{rows(), rowStart.data(), columns.data(), values.data()};
 #pragma omp parallel if (rows() >= parallelMinimumRows)
 #pragma omp single
-    sumOverRows<0>(rows(), [&](int i, std::array<Complex, 0>&) { y[i] = rowTimes(i, x); });
+    sumOverRows<0>(rows(), [&](int i, std::array<Complex, 0>&) { y[i] = A.times(i, x); });
 }
 
 bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
@@ -72,14 +168,15 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
     bool converged = false;
 #pragma omp parallel if (rows() >= parallelMinimumRows)
 #pragma omp single
-    converged = iterateBiCGStab(b, x, tolerance, maxIterations);
+    converged = refine(b, x, tolerance, maxIterations);
     return converged;
 }
 
-bool ComplexSparseMatrix::iterateBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
-                                          int maxIterations) const
+bool ComplexSparseMatrix::refine(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
+                                 int maxIterations) const
 {
     const int n = rows();
+    const Rows<double> A{n, rowStart.data(), columns.data(), values.data()};
     const double bNorm2 =
         sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) { s[0] += std::norm(b[i]); })[0].real();
     if (bNorm2 == 0.0) {
@@ -87,12 +184,11 @@ bool ComplexSparseMatrix::iterateBiCGStab(const std::vector<Complex>& b, std::ve
         return true;
     }
     const double goal = tolerance * tolerance * bNorm2;
-    std::vector<Complex> r(static_cast<size_t>(n)), p(static_cast<size_t>(n), 0.0), v(static_cast<size_t>(n), 0.0),
-        t(static_cast<size_t>(n));
+    std::vector<Complex> r(static_cast<size_t>(n)), t(static_cast<size_t>(n)), u(static_cast<size_t>(n));
     // The guess is first scaled to the multiple of itself with the least residual, so a guess
     // of the right shape but the wrong size, or a poor one, costs no iterations.
     const auto guess = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
-        t[i] = rowTimes(i, x.data());
+        t[i] = A.times(i, x.data());
         s[0] += times(std::conj(t[i]), b[i]);
         s[1] += std::norm(t[i]);
     });
@@ -102,53 +198,51 @@ bool ComplexSparseMatrix::iterateBiCGStab(const std::vector<Complex>& b, std::ve
                         r[i] = b[i] - times(scale, t[i]);
                         s[0] += std::norm(r[i]);
                     })[0].real();
-    // The shadow residual: restarted from r when it has become nearly orthogonal to it.
-    std::vector<Complex> shadow = r;
-    double shadowNorm2 = rNorm2;
-    Complex rho = rNorm2, rhoPrevious = 1.0, alpha = 1.0, omega = 1.0;
-    constexpr double restartRatio = std::numeric_limits<double>::epsilon() * std::numeric_limits<double>::epsilon();
-    for (int iteration = 0; iteration < maxIterations && rNorm2 > goal; ++iteration) {
-        if (std::abs(rho) < restartRatio * shadowNorm2) {
-            shadow = r;
-            rho = shadowNorm2 = rNorm2;
-        }
-        const Complex beta = (rho / rhoPrevious) * (alpha / omega);
-        rhoPrevious = rho;
-        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { p[i] = r[i] + times(beta, p[i] - times(omega, v[i])); });
-        const Complex shadowV = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                                    v[i] = rowTimes(i, p.data());
-                                    s[0] += times(std::conj(shadow[i]), v[i]);
-                                })[0];
-        if (shadowV == 0.0)
-            return false;
-        alpha = rho / shadowV;
-        // r becomes the intermediate residual s; x takes the first half step.
-        const double sNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                                  r[i] -= times(alpha, v[i]);
-                                  x[i] += times(alpha, p[i]);
-                                  s[0] += std::norm(r[i]);
-                              })[0].real();
-        if (sNorm2 <= goal)
-            return true;
-        const auto ts = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
-            t[i] = rowTimes(i, r.data());
-            s[0] += times(std::conj(t[i]), r[i]);
-            s[1] += std::norm(t[i]);
+
+    // Corrections are solved in single precision, whose steps move half the bytes of double
+    // ones, each to a residual single precision still resolves; the residual is then taken
+    // again in double precision. When a round stops gaining, double-precision steps finish.
+    using Single = std::complex<float>;
+    std::vector<Single> singleValues(values.size());
+    sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) {
+        for (size_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
+            singleValues[k] = Single(values[k]);
+    });
+    const Rows<float> singleA{n, rowStart.data(), columns.data(), singleValues.data()};
+    std::vector<Single> correction(static_cast<size_t>(n)), singleResidual(static_cast<size_t>(n));
+    int iterations = 0;
+    int firstRound = 0;
+    while (rNorm2 > goal && iterations < maxIterations) {
+        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) {
+            correction[i] = 0.0f;
+            singleResidual[i] = Single(r[i]);
         });
-        if (ts[1] == 0.0)
-            return false;
-        omega = ts[0] / ts[1];
-        const auto sums = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
-            x[i] += times(omega, r[i]);
-            r[i] -= times(omega, t[i]);
-            s[0] += std::norm(r[i]);
-            s[1] += times(std::conj(shadow[i]), r[i]);
-        });
-        rNorm2 = sums[0].real();
-        rho = sums[1];
-        if (!std::isfinite(rNorm2) || omega == 0.0)
-            return false;
+        // Every round aims at the same reduction, so one that needs far more steps than the
+        // first has met the limit of single precision.
+        const int roundLimit = firstRound == 0 ? maxIterations - iterations
+                                               : std::min(maxIterations - iterations, 2 * firstRound);
+        const Progress round = iterate(singleA, correction, singleResidual, rNorm2,
+                                       std::max(goal, singleRoundReduction * rNorm2), roundLimit);
+        iterations += std::max(round.iterations, 1);
+        if (firstRound == 0)
+            firstRound = std::max(round.iterations, 1);
+        // The corrected guess and its residual become x and r only if they are better.
+        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { t[i] = x[i] + widened(correction[i]); });
+        const double corrected = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
+                                     u[i] = b[i] - A.times(i, t.data());
+                                     s[0] += std::norm(u[i]);
+                                 })[0].real();
+        if (!(corrected < rNorm2))
+            break;
+        x.swap(t);
+        r.swap(u);
+        const bool gaining = corrected < singleRoundGain * rNorm2;
+        rNorm2 = corrected;
+        if (!gaining)
+            break;
     }
+    if (rNorm2 > goal && iterations < maxIterations)
+        rNorm2 = iterate(A, x, r, rNorm2, goal, maxIterations - iterations).rNorm2;
     return rNorm2 <= goal;
 }
 

@@ -28,16 +28,13 @@ public:
     void multiply(const Complex* x, Complex* y) const;
 
     // Refines x (its current value is the starting guess) until |b − A·x| <= tolerance·|b|
-    // or maxIterations have run; false when the tolerance was not met.
+    // or maxIterations BiCGSTAB steps have run; false when the tolerance was not met.
     bool solveBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
                        int maxIterations) const;
 
 private:
-    // Row i of A times x.
-    Complex rowTimes(int i, const Complex* x) const;
     // The solve, run by one thread of a parallel region (or outside any).
-    bool iterateBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
-                         int maxIterations) const;
+    bool refine(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance, int maxIterations) const;
 
     std::vector<size_t> rowStart{0};
     std::vector<int> columns;

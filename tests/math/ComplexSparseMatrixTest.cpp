@@ -101,6 +101,29 @@ TEST(ComplexSparseMatrix, BiCGStabMeetsItsToleranceFromAnyStartingGuess)
     }
 }
 
+// Corrections are solved in single precision, which cannot resolve a system with a condition of
+// about 10⁵: double precision must finish the solve to its tolerance.
+TEST(ComplexSparseMatrix, BiCGStabMeetsItsToleranceOnASystemTooStiffForSinglePrecision)
+{
+    // A ring carrying a direction to both neighbours with weight w: eigenvalues 1 to 2w + 1.
+    const int n = 400;
+    const double w = 5e4;
+    ComplexSparseMatrix A;
+    A.assembleRows(std::vector<int>(n, 3), [&](int i, int* columns, Complex* values) {
+        columns[0] = i;
+        values[0] = w + 1.0;
+        columns[1] = (i + 1) % n;
+        values[1] = -0.5 * w * std::polar(1.0, 0.01);
+        columns[2] = (i + n - 1) % n;
+        values[2] = -0.5 * w * std::polar(1.0, -0.01);
+    });
+    const std::vector<Complex> b = times(A, knownSolution(n));
+    std::vector<Complex> x(static_cast<size_t>(n));
+    constexpr double tolerance = 1e-10;
+    EXPECT_TRUE(A.solveBiCGStab(b, x, tolerance, 20000));
+    EXPECT_LE(distance(times(A, x), b), tolerance * length(b));
+}
+
 TEST(ComplexSparseMatrix, BiCGStabStopsAtOnceOnAnExactGuessOrAZeroRightSide)
 {
     const int n = 300;
