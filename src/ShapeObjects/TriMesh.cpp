@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <new>
@@ -24,6 +24,7 @@ using QuonMath::Vector2;
 using QuonMath::Vector3;
 using QuonMath::forEachElement;
 using QuonMath::parallelFor;
+using QuonMath::scatterInSourceOrder;
 
 namespace {
 
@@ -135,75 +136,92 @@ void TriMesh::build(bool withGeometry)
 
 void TriMesh::linkVertexTriangles()
 {
-    // Sized first: a list would otherwise grow several times. The incidence lists are sized by
-    // all threads here and below, since first touching fresh memory is a large part of a build.
-    std::vector<unsigned> triangleCount(vertices.size(), 0);
-    for (const Triangle* t : triangles) {
-        for (const Vertex* v : t->vertices) {
-            if (isListedVertex(v))
-                ++triangleCount[v->index];
-        }
-    }
-    forEachElement(vertices, [&triangleCount](Vertex* v) { v->triangles.items.reserve(triangleCount[v->index]); });
+    // Every list is sized and filled on all threads, in triangle order: first touching fresh
+    // memory is a large part of a build.
+    std::atomic<bool> unlistedVertices{false};
+    scatterInSourceOrder(
+        triangles.size(), vertices.size(),
+        [this, &unlistedVertices](size_t t, auto&& emit) {
+            for (const Vertex* v : triangles[t]->vertices) {
+                if (isListedVertex(v))
+                    emit(static_cast<size_t>(v->index), t);
+                else
+                    unlistedVertices.store(true, std::memory_order_relaxed);
+            }
+        },
+        [this](size_t v, size_t count, size_t) { vertices[v]->triangles.items.resize(count); },
+        [this](size_t, size_t t, size_t v, size_t place) { vertices[v]->triangles.items[place] = triangles[t]; });
+    // Triangles may hold vertices the list does not: those get their triangles in one pass.
+    if (!unlistedVertices)
+        return;
     for (Triangle* t : triangles) {
-        for (Vertex* v : t->vertices)
-            v->triangles.add(t);
+        for (Vertex* v : t->vertices) {
+            if (!isListedVertex(v))
+                v->triangles.add(t);
+        }
     }
 }
 
 void TriMesh::orientTriangles()
 {
-    for (Triangle* t : triangles)
-        t->mark = 0;
     const auto start = std::find_if(triangles.begin(), triangles.end(),
                                     [](const Triangle* t) { return !hasNonManifoldEdge(t); });
     if (start == triangles.end()) {
+        forEachElement(triangles, [](Triangle* t) { t->mark = 0; });
         consolePrintLine("no manifold triangle to start orientation fixing");
         return;
     }
-    // Finding the edge neighbours is most of the walk, and they depend only on the triangle's
-    // own vertex order. So they are found for all triangles at once; the walk finds them again
-    // only for a triangle it has flipped, or one with more than three.
+    // Finding the edge neighbours, and how each shared edge runs, is most of the walk, and both
+    // depend only on the vertex orders of the triangles concerned. So they are found for all
+    // triangles at once, by position (held in the marks meanwhile), and the walk itself runs on
+    // these compact lists. It works them out again only for a triangle it has flipped, or one
+    // with more than three neighbours.
+    parallelFor(triangles.size(), [this](int i) { triangles[i]->mark = i; });
     struct FoundNeighbors {
-        const Vertex* first = nullptr;
         int count = 0;
-        std::array<Triangle*, 3> items{};
+        std::array<int32_t, 3> items{};
+        std::array<Triangle::SharedEdgeRun, 3> runs{};
     };
     std::vector<FoundNeighbors> found(triangles.size());
     QuonMath::parallelForWithScratch<std::vector<Triangle*>>(
         triangles.size(), [this, &found](int i, std::vector<Triangle*>& neighbors) {
             const Triangle* t = triangles[i];
+            FoundNeighbors& f = found[i];
             t->findEdgeNeighbors(neighbors);
-            found[i].first = t->vertices[0];
-            found[i].count = neighbors.size() <= 3 ? static_cast<int>(neighbors.size()) : -1;
-            std::copy_n(neighbors.begin(), std::max(found[i].count, 0), found[i].items.begin());
+            f.count = neighbors.size() <= 3 ? static_cast<int>(neighbors.size()) : -1;
+            for (int k = 0; k < f.count; ++k) {
+                f.items[k] = neighbors[k]->mark;
+                f.runs[k] = neighbors[k]->sharedEdgeRun(*t);
+            }
         });
-    auto foundFor = [this, &found](const Triangle* t) -> const FoundNeighbors* {
-        const bool listed = t->index >= 0 && static_cast<unsigned>(t->index) < triangles.size() &&
-                            triangles[t->index] == t;
-        if (!listed || found[t->index].count < 0 || found[t->index].first != t->vertices[0])
-            return nullptr;
-        return &found[t->index];
-    };
-    std::deque<Triangle*> queue;
+    std::vector<char> reached(triangles.size(), 0), flipped(triangles.size(), 0);
+    std::vector<int32_t> queue;
+    queue.reserve(triangles.size());
+    queue.push_back((*start)->mark);
+    reached[queue.back()] = 1;
     std::vector<Triangle*> neighbors;
-    (*start)->mark = 1;
-    queue.push_back(*start);
-    while (!queue.empty()) {
-        const Triangle* t = queue.front();
-        queue.pop_front();
-        if (const FoundNeighbors* f = foundFor(t))
-            neighbors.assign(f->items.begin(), f->items.begin() + f->count);
-        else
-            t->edgeNeighbors(neighbors);
-        for (Triangle* n : neighbors) {
-            if (n->mark == 1)
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int32_t t = queue[head];
+        const FoundNeighbors& f = found[t];
+        // A triangle not flipped has the neighbours found for it; one that has not been reached
+        // has not been flipped, so the runs found for its shared edge still hold too.
+        const bool asFound = !flipped[t] && f.count >= 0;
+        if (!asFound)
+            triangles[t]->edgeNeighbors(neighbors);
+        const int count = asFound ? f.count : static_cast<int>(neighbors.size());
+        for (int k = 0; k < count; ++k) {
+            const int32_t n = asFound ? f.items[k] : neighbors[k]->mark;
+            if (reached[n])
                 continue;
-            n->sharedEdge(*t);
-            n->mark = 1;
+            const Triangle::SharedEdgeRun run =
+                asFound ? f.runs[k] : triangles[n]->sharedEdgeRun(*triangles[t]);
+            triangles[n]->followSharedEdge(run);
+            flipped[n] = run == Triangle::SharedEdgeRun::sameWay;
+            reached[n] = 1;
             queue.push_back(n);
         }
     }
+    parallelFor(triangles.size(), [this, &reached](int i) { triangles[i]->mark = reached[i]; });
 }
 
 void TriMesh::buildEdges()

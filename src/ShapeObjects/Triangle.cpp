@@ -112,7 +112,7 @@ void Triangle::reportEdgeNeighbors(const std::vector<Triangle*>& result) const
         consolePrintLine("Triangle %d has %d edge adjacent tris", index, static_cast<int>(result.size()));
 }
 
-void Triangle::sharedEdge(const Triangle& other)
+Triangle::SharedEdgeRun Triangle::sharedEdgeRun(const Triangle& other) const
 {
     int first = -1;
     for (int i = 0; i < 3 && first < 0; ++i) {
@@ -128,12 +128,22 @@ void Triangle::sharedEdge(const Triangle& other)
         b = other.vertices[(first + 2) % 3];
         forwardInOther = false;
     }
-    if (!b) {
-        consolePrintLine("triangles are not sharing one edge");
-        return;
-    }
+    if (!b)
+        return SharedEdgeRun::none;
     const int j = static_cast<int>(std::find(vertices.begin(), vertices.end(), a) - vertices.begin());
     const bool forwardHere = vertices[(j + 1) % 3] == b;
-    if (forwardHere == forwardInOther)
+    return forwardHere == forwardInOther ? SharedEdgeRun::sameWay : SharedEdgeRun::opposite;
+}
+
+void Triangle::sharedEdge(const Triangle& other)
+{
+    followSharedEdge(sharedEdgeRun(other));
+}
+
+void Triangle::followSharedEdge(SharedEdgeRun run)
+{
+    if (run == SharedEdgeRun::none)
+        consolePrintLine("triangles are not sharing one edge");
+    else if (run == SharedEdgeRun::sameWay)
         flip();
 }

@@ -62,5 +62,11 @@ public:
     void reportEdgeNeighbors(const std::vector<Triangle*>& result) const;
     // Flips this triangle when the edge it shares with other runs the same way in both.
     void sharedEdge(const Triangle& other);
+    // How that edge runs here against other: the first half of sharedEdge, which reads only the
+    // two triangles' vertex orders.
+    enum class SharedEdgeRun { opposite, sameWay, none };
+    SharedEdgeRun sharedEdgeRun(const Triangle& other) const;
+    // The second half: flips on sameWay, prints the console line on none.
+    void followSharedEdge(SharedEdgeRun run);
     bool hasVertex(const Vertex* v) const;
 };

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace QuonMath {
@@ -99,6 +101,54 @@ void appendElements(GPVector<T>& list, size_t count, Make&& make)
             element->index = static_cast<int>(base + i);
         list.items[base + i] = element;
     });
+}
+
+// Places pairs (source, target) in per-target lists that hold them in source order, as one pass
+// over the sources would, with the sources taken in blocks on all threads. Each block counts its
+// pairs per target first, which gives it its own places in every list, after those of the blocks
+// before it. visit(source, emit) calls emit(target, item) for each of the source's pairs and must
+// report the same pairs, in the same order, both times it is called. sizeTarget(target, count,
+// offset) is then called once per target, with offset the number of pairs of all targets before
+// it, and put(source, item, target, place) once per pair, place counting from 0 within the target.
+template <class Visit, class SizeTarget, class Put>
+void scatterInSourceOrder(size_t sources, size_t targets, Visit&& visit, SizeTarget&& sizeTarget, Put&& put)
+{
+    constexpr long scatterBlocks = 8;
+    const long blocks = static_cast<long>(sources) >= parallelPassMinimum ? scatterBlocks : 1;
+    auto firstSource = [sources, blocks](long block) { return sources * block / blocks; };
+    // Counts, then places, per block and target: each block first touches its own row.
+    const std::unique_ptr<uint32_t[]> place(new uint32_t[blocks * targets]);
+#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
+    for (long block = 0; block < blocks; ++block) {
+        uint32_t* count = place.get() + block * targets;
+        std::fill(count, count + targets, uint32_t{0});
+        for (size_t source = firstSource(block); source < firstSource(block + 1); ++source)
+            visit(source, [count](size_t target, size_t) { ++count[target]; });
+    }
+    std::vector<size_t> total(targets);
+    parallelFor(targets, [&](int target) {
+        uint32_t running = 0;
+        for (long block = 0; block < blocks; ++block) {
+            uint32_t& at = place[block * targets + target];
+            const uint32_t count = at;
+            at = running;
+            running += count;
+        }
+        total[target] = running;
+    });
+    std::vector<size_t> offset(targets);
+    size_t running = 0;
+    for (size_t target = 0; target < targets; ++target) {
+        offset[target] = running;
+        running += total[target];
+    }
+    parallelFor(targets, [&](int target) { sizeTarget(target, total[target], offset[target]); });
+#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
+    for (long block = 0; block < blocks; ++block) {
+        uint32_t* at = place.get() + block * targets;
+        for (size_t source = firstSource(block); source < firstSource(block + 1); ++source)
+            visit(source, [&, source](size_t target, size_t item) { put(source, item, target, at[target]++); });
+    }
 }
 
 } // namespace QuonMath

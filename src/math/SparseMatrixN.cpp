@@ -2,6 +2,7 @@
 
 #include "math/IndexSorting.h"
 #include "math/MathOutput.h"
+#include "math/ParallelPass.h"
 
 #include <array>
 #include <cmath>
@@ -153,48 +154,28 @@ void sortRowEntries(int32_t* columns, double* values, int32_t count)
 SparseTranspose::SparseTranspose(const SparseMatrixN& a)
 {
     const int32_t n = a.n;
-    const size_t columns = static_cast<size_t>(n);
     const int32_t* aIndex = a.index.data();
-    const int32_t stored = aIndex[n];
-    values.reset(new double[static_cast<size_t>(stored)]);
-    index.reset(new int32_t[static_cast<size_t>(stored)]);
-    // Counting each block's entries per column gives every block its own places in each row of
-    // Aᵀ, after those of the blocks above it, so the rows list their entries in A's row order
-    // however the blocks are shared out.
-    const int32_t used = n >= SparseMatrixN::parallelMinimumSize ? blocks : 1;
-    auto firstRow = [n, used](int32_t block) { return static_cast<int32_t>(static_cast<int64_t>(n) * block / used); };
-    const std::unique_ptr<int32_t[]> place(new int32_t[static_cast<size_t>(used) * columns]);
-#pragma omp parallel for schedule(dynamic, 1) if (used > 1)
-    for (int32_t block = 0; block < used; ++block) {
-        int32_t* count = place.get() + block * columns;
-        std::fill(count, count + columns, 0);
-        for (int32_t k = aIndex[firstRow(block)]; k < aIndex[firstRow(block + 1)]; ++k)
-            ++count[aIndex[k]];
-    }
-    int32_t next = n + 1;
-    index[0] = next;
-    for (size_t column = 0; column < columns; ++column) {
-        values[column] = a.values[column];
-        for (int32_t block = 0; block < used; ++block) {
-            int32_t& at = place[block * columns + column];
-            const int32_t count = at;
-            at = next;
-            next += count;
-        }
-        index[column + 1] = next;
-    }
+    const size_t stored = static_cast<size_t>(aIndex[n]);
+    values.reset(new double[stored]);
+    index.reset(new int32_t[stored]);
     values[n] = a.values[n];
-#pragma omp parallel for schedule(dynamic, 1) if (used > 1)
-    for (int32_t block = 0; block < used; ++block) {
-        int32_t* at = place.get() + block * columns;
-        for (int32_t row = firstRow(block); row < firstRow(block + 1); ++row) {
-            for (int32_t k = aIndex[row]; k < aIndex[row + 1]; ++k) {
-                const int32_t to = at[aIndex[k]]++;
-                values[to] = a.values[k];
-                index[to] = row;
-            }
-        }
-    }
+    index[0] = n + 1;
+    // Row c of Aᵀ takes A's entries in column c, in A's row order.
+    scatterInSourceOrder(
+        static_cast<size_t>(n), static_cast<size_t>(n),
+        [aIndex](size_t row, auto&& emit) {
+            for (int32_t k = aIndex[row]; k < aIndex[row + 1]; ++k)
+                emit(static_cast<size_t>(aIndex[k]), static_cast<size_t>(k));
+        },
+        [this, &a, n](size_t column, size_t count, size_t before) {
+            values[column] = a.values[column];
+            index[column + 1] = static_cast<int32_t>(n + 1 + before + count);
+        },
+        [this, &a](size_t row, size_t k, size_t column, size_t place) {
+            const size_t to = static_cast<size_t>(index[column]) + place;
+            values[to] = a.values[k];
+            index[to] = static_cast<int32_t>(row);
+        });
 }
 
 void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const

@@ -37,8 +37,6 @@ public:
     // team would cost more than the loop. Longer loops are handed out in chunks of this size as
     // threads come free, so a core busy with other work does not hold up the others.
     static constexpr int32_t parallelMinimumSize = 4096;
-    // Row blocks a large transpose is cut into, each a count of n places while it runs.
-    static constexpr int32_t transposeBlocks = 8;
 
     int32_t n = 0;
     std::vector<double> values;
@@ -95,10 +93,6 @@ public:
 // touching fresh memory first on one thread would cost more than the transpose itself.
 class SparseTranspose {
 public:
-    // Rows are cut into this many blocks that scatter their entries side by side, each with a
-    // count of n places while it runs.
-    static constexpr int32_t blocks = 8;
-
     explicit SparseTranspose(const SparseMatrixN& a);
 
     double rowProduct(int32_t i, const double* x) const { return storedRowProduct(values.get(), index.get(), i, x); }
