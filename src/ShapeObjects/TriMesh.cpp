@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -226,68 +227,112 @@ void TriMesh::orientTriangles()
 
 void TriMesh::buildEdges()
 {
+    // Everything comes out in the order of one pass over the triangle sides, from lists that
+    // start empty (clearConnectivity): an edge is made where a side first joins its two ends,
+    // and a vertex lists its neighbours and edges in the order its edges are made. Only finding
+    // those first sides is serial, on compact per-vertex rings of vertex numbers; every list is
+    // then filled on all threads.
     meanEdgeLength = 0.0;
-    // A vertex has at most one edge per incident triangle, and one more on a boundary.
-    forEachElement(vertices, [](Vertex* v) {
-        v->neighbors.items.reserve(v->triangles.size() + 1);
-        v->edges.items.reserve(v->triangles.size() + 1);
+    std::vector<size_t> sideStart(triangles.size() + 1, 0);
+    for (size_t t = 0; t < triangles.size(); ++t)
+        sideStart[t + 1] = sideStart[t] + triangles[t]->vertices.size();
+    // The number of each side's first vertex: its index, or for a vertex the list does not hold,
+    // a number after the listed ones in the order such vertices are first met.
+    std::vector<int32_t> sideVertex(sideStart.back());
+    std::vector<Vertex*> numbered(vertices.items);
+    std::atomic<bool> unlistedVertices{false};
+    parallelFor(triangles.size(), [&](int t) {
+        const Triangle* r = triangles[t];
+        for (size_t i = 0; i < r->vertices.size(); ++i) {
+            if (isListedVertex(r->vertices[i]))
+                sideVertex[sideStart[t] + i] = r->vertices[i]->index;
+            else
+                unlistedVertices.store(true, std::memory_order_relaxed);
+        }
     });
-    forEachElement(triangles, [](Triangle* r) { r->edges.items.reserve(r->vertices.size()); });
-
-    // First the neighbours, in the order the edges are met. Every edge at a is made with a as an
-    // end, so a's neighbours find the one edge {a, b} any of a's triangles holds. Per triangle
-    // side: the position of b among a's neighbours, or newEdge where the side makes the edge.
-    constexpr int newEdge = -1;
-    std::vector<int> neighborAt;
-    neighborAt.reserve(3 * static_cast<size_t>(triangles.size()));
-    std::vector<std::pair<Vertex*, Vertex*>> newEnds;
-    for (Triangle* r : triangles) {
-        const int n = static_cast<int>(r->vertices.size());
-        for (int i = 0; i < n; ++i) {
-            Vertex* a = r->vertices[i];
-            Vertex* b = r->vertices[(i + 1) % n];
-            const auto& ring = a->neighbors.items;
-            const auto known = std::find(ring.begin(), ring.end(), b);
-            if (known != ring.end()) {
-                neighborAt.push_back(static_cast<int>(known - ring.begin()));
-                continue;
+    if (unlistedVertices) {
+        std::unordered_map<const Vertex*, int32_t> unlisted;
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            for (size_t i = 0; i < triangles[t]->vertices.size(); ++i) {
+                Vertex* v = triangles[t]->vertices[i];
+                if (isListedVertex(v))
+                    continue;
+                const auto known = unlisted.emplace(v, static_cast<int32_t>(numbered.size()));
+                if (known.second)
+                    numbered.push_back(v);
+                sideVertex[sideStart[t] + i] = known.first->second;
             }
-            neighborAt.push_back(newEdge);
-            newEnds.emplace_back(a, b);
-            a->neighbors.add(b);
-            b->neighbors.add(a);
         }
     }
-    // The edges are made by all threads (first touching their memory is slow), then linked in
-    // the order they were met, which fills each vertex's edges in the order of its neighbours.
-    std::vector<Edge*> made(newEnds.size());
-    parallelFor(newEnds.size(), [&](int e) {
-        made[e] = new Edge(newEnds[e].first, newEnds[e].second);
-        made[e]->triangles.items.reserve(2);
-    });
-    edges.items.reserve(edges.size() + made.size());
-    auto nextMade = made.begin();
-    auto nextSide = neighborAt.begin();
-    for (Triangle* r : triangles) {
-        const int n = static_cast<int>(r->vertices.size());
-        for (int i = 0; i < n; ++i) {
-            Vertex* a = r->vertices[i];
-            const int at = *nextSide++;
-            Edge* edge;
-            if (at == newEdge) {
-                edge = *nextMade++;
-                Vertex* b = r->vertices[(i + 1) % n];
-                a->edges.add(edge);
-                b->edges.add(edge);
-                edges.add(edge);
-                meanEdgeLength += edge->length;
-            } else {
-                edge = a->edges[at];
+    // A vertex meets each of its edges on a side it is an end of: two sides per time a triangle
+    // holds it.
+    std::vector<size_t> ringStart(numbered.size() + 1, 0);
+    for (const int32_t v : sideVertex)
+        ringStart[v + 1] += 2;
+    for (size_t v = 0; v < numbered.size(); ++v)
+        ringStart[v + 1] += ringStart[v];
+    std::vector<int32_t> ring(ringStart.back()), ringLength(numbered.size(), 0);
+    // Per side, the place in its first vertex's ring of the edge it lies on.
+    std::vector<int32_t> sideSlot(sideStart.back());
+    struct MadeEdge {
+        int32_t a, b, slotA, slotB;
+    };
+    std::vector<MadeEdge> made;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const size_t first = sideStart[t], n = sideStart[t + 1] - first;
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t a = sideVertex[first + i];
+            const int32_t b = sideVertex[first + (i + 1) % n];
+            int32_t* ringA = ring.data() + ringStart[a];
+            const int32_t at = static_cast<int32_t>(std::find(ringA, ringA + ringLength[a], b) - ringA);
+            if (at == ringLength[a]) {
+                ringA[ringLength[a]++] = b;
+                made.push_back({a, b, at, ringLength[b]});
+                ring[ringStart[b] + ringLength[b]++] = a;
             }
-            r->edges.add(edge);
-            edge->triangles.add(r);
+            sideSlot[first + i] = at;
         }
     }
+    std::vector<int32_t> edgeAtSlot(ring.size());
+    parallelFor(made.size(), [&](int e) {
+        edgeAtSlot[ringStart[made[e].a] + made[e].slotA] = e;
+        edgeAtSlot[ringStart[made[e].b] + made[e].slotB] = e;
+    });
+    const size_t base = edges.size();
+    QuonMath::appendElements(edges, made.size(),
+                             [&](int e) { return new Edge(numbered[made[e].a], numbered[made[e].b]); });
+    parallelFor(numbered.size(), [&](int v) {
+        const size_t length = static_cast<size_t>(ringLength[v]);
+        auto& neighbors = numbered[v]->neighbors.items;
+        auto& vertexEdges = numbered[v]->edges.items;
+        neighbors.resize(length);
+        vertexEdges.resize(length);
+        for (size_t k = 0; k < length; ++k) {
+            neighbors[k] = numbered[ring[ringStart[v] + k]];
+            vertexEdges[k] = edges[static_cast<int>(base + edgeAtSlot[ringStart[v] + k])];
+        }
+    });
+    auto sideEdge = [&](size_t side) {
+        return static_cast<size_t>(edgeAtSlot[ringStart[sideVertex[side]] + sideSlot[side]]);
+    };
+    parallelFor(triangles.size(), [&](int t) {
+        auto& triangleEdges = triangles[t]->edges.items;
+        triangleEdges.resize(sideStart[t + 1] - sideStart[t]);
+        for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side)
+            triangleEdges[side - sideStart[t]] = edges[static_cast<int>(base + sideEdge(side))];
+    });
+    scatterInSourceOrder(
+        triangles.size(), made.size(),
+        [&](size_t t, auto&& emit) {
+            for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side)
+                emit(sideEdge(side), t);
+        },
+        [&](size_t e, size_t count, size_t) { edges[static_cast<int>(base + e)]->triangles.items.resize(count); },
+        [&](size_t, size_t t, size_t e, size_t place) {
+            edges[static_cast<int>(base + e)]->triangles.items[place] = triangles[static_cast<int>(t)];
+        });
+    for (size_t e = 0; e < made.size(); ++e)
+        meanEdgeLength += edges[static_cast<int>(base + e)]->length;
     if (!edges.empty())
         meanEdgeLength /= edges.size();
 }
