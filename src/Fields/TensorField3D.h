@@ -229,8 +229,9 @@ public:
     BoundSurfTensorField* boundSurfField = nullptr;
 
     // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
-    // 16-byte aligned: GCC 12 stores coefficient pairs into it with aligned SSE moves (the
-    // tetrahedron-field reader crashed once a member before it moved it by 8 bytes).
+    // 16-byte aligned: GCC 12's outer-loop vectorizer takes the stores of the tetrahedron-field
+    // reader's nested loop (linCoeffs[4·i + k] = R(k, i)) as aligned without knowing it, and they
+    // crashed when a member before this one moved it by 8 bytes.
     alignas(16) std::array<double, 20> linCoeffs = {};
 
     // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
