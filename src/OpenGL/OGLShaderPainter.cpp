@@ -192,6 +192,25 @@ OGLShaderPainter::~OGLShaderPainter()
         fbo.reset();
 }
 
+void OGLShaderPainter::setLitBlendedFillState()
+{
+    glEnable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void OGLShaderPainter::clearToBackground() const
+{
+    glClearColor(backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 bool OGLShaderPainter::checkGLErrors(int line)
 {
     return ::checkGLErrors(sourceName, line) != 0;

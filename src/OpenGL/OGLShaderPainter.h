@@ -46,6 +46,11 @@ public:
     void resizeRenderTargets();
     // Marks all four cached layers stale.
     void markAllLayersDirty() { layerDirty.fill(true); }
+    // The fixed state lit, blended, filled drawing starts from: lights 0 and 1 with colour
+    // material, normalised normals, no 2D texture, alpha blending.
+    static void setLitBlendedFillState();
+    // Clears colour, depth and stencil to backgroundColor.
+    void clearToBackground() const;
 
     // Emit GL_LINES / GL_LINE_STRIP vertices inside a primitive the caller opened.
     void drawArrowInPlane(const QuonMath::Vector3& centre, const QuonMath::Vector3& axis1,

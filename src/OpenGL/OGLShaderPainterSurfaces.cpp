@@ -76,21 +76,11 @@ void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
         return;
     const bool transparent = mesh->showTransparentTets;
     glDisable(GL_LINE_SMOOTH);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_NORMALIZE);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    if (transparent) {
+    setLitBlendedFillState();
+    if (transparent)
         glDepthMask(GL_FALSE);
-    } else {
-        glClearColor(backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
+    else
+        clearToBackground();
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 1.0f);
     glBegin(GL_TRIANGLES);

@@ -36,20 +36,9 @@ void Scene::render()
         return;
     checkGLErrors(__LINE__);
 
-    glEnable(GL_LIGHTING);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_NORMALIZE);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    OGLShaderPainter::setLitBlendedFillState();
     glMatrixMode(GL_MODELVIEW);
-
-    const std::array<float, 4>& background = painter->backgroundColor;
-    glClearColor(background[0], background[1], background[2], background[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    painter->clearToBackground();
     glEnable(GL_DEPTH_TEST);
     glPushMatrix();
     checkGLErrors(__LINE__);
