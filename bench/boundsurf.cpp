@@ -6,6 +6,7 @@
 #include "EigenBiCGSTAB.h"
 #include "SurfaceFieldMesh.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/SolverSettings.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/MathOutput.h"
 #include "math/SparseMatrixN.h"
@@ -31,10 +32,6 @@ constexpr int largeFrequency = 317;
 constexpr int smallFrequency = 159;
 // Every this many vertices one is fixed by the design; the rest is interpolated.
 constexpr int constraintStride = 97;
-// What BoundSurfTensorField::solve passes to the solver.
-constexpr int solveIterations = 1500;
-constexpr double solveTolerance = 1e-6;
-
 void silenceConsole()
 {
     setConsoleSink([](const std::string&, bool) {});
@@ -148,7 +145,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
         state.SetIterationTime(seconds);
         ours += seconds;
         const bench_eigen::Run run =
-            bench_eigen::solveBiCGSTAB(system.eigenMatrix, system.rightSide, system.start, solveTolerance, solveIterations);
+            bench_eigen::solveBiCGSTAB(system.eigenMatrix, system.rightSide, system.start, surfaceSolveTolerance, surfaceSolveIterations);
         eigen += run.seconds;
         eigenIterations = run.iterations;
         eigenResidual = run.residual;

@@ -12,6 +12,7 @@
 
 #include "EigenBiCGSTAB.h"
 #include "Fields/DesignSystems.h"
+#include "Fields/SolverSettings.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "gui/console/ConsoleLog.h"
@@ -42,10 +43,7 @@ namespace {
 constexpr int latticeCells = 100;
 // The connected tetrahedral cube: 51³ = 132 651 vertices, 750 000 tetrahedra.
 constexpr int cubeCells = 50;
-// What the field's solves pass to the solver.
-constexpr int solveIterations = 5000;
-constexpr int smoothIterations = 500;
-constexpr double solveTolerance = 1e-7;
+// The smoothing weight the benchmarks ask for.
 constexpr double smoothWeight = 1.0;
 // Constraints lie in tubes of this radius around two lines, as curve elements leave them.
 constexpr double tubeRadius = 0.06;
@@ -204,7 +202,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             VectorN b(n), x(n);
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, x);
             const auto solveBegin = std::chrono::steady_clock::now();
-            A.solveInPlace(b, x, solveIterations, 1, solveTolerance);
+            A.solveInPlace(b, x, designSolveIterations, 1, designSolveTolerance);
             times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
             const double seconds = secondsSince(begin);
@@ -220,7 +218,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, start);
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, start, solveTolerance, solveIterations);
+        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, start, designSolveTolerance, designSolveIterations);
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());
@@ -251,7 +249,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
             const auto solveBegin = std::chrono::steady_clock::now();
             // The field's step solves from zero without printing; printing the count costs nothing.
             VectorN x(n);
-            A.solveInPlace(b, x, smoothIterations, 1, solveTolerance);
+            A.solveInPlace(b, x, designSmoothIterations, 1, designSolveTolerance);
             times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
             const double seconds = secondsSince(begin);
@@ -270,7 +268,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
             assembleSmoothingSystem(l.graph, l.constrained, smoothWeight, A);
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), solveTolerance, smoothIterations);
+        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), designSolveTolerance, designSmoothIterations);
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());

@@ -1,10 +1,12 @@
 // Roots per second of the closed-form cubic solvers on random cubics (half with three real
-// roots, half with one) and of rpoly on random polynomials of degree 20.
+// roots, half with one) and of rpoly on random polynomials of degree 20, each beside Eigen's
+// polynomial solver (companion-matrix eigenvalues) on the same polynomials in the same run.
 
 #include "math/JenkinsTraub.h"
 #include "math/RootFinders.h"
 
 #include <benchmark/benchmark.h>
+#include <unsupported/Eigen/Polynomials>
 
 #include <array>
 #include <random>
@@ -75,15 +77,42 @@ void SolveMonicCubic(benchmark::State& state)
     state.SetItemsProcessed(roots);
 }
 
+// The reference: Eigen's solver on the same monic cubics, counting the real roots it finds.
+void EigenCubic(benchmark::State& state)
+{
+    Eigen::PolynomialSolver<double, 3> solver;
+    long long roots = 0;
+    for (auto _ : state) {
+        for (const std::array<double, 3>& m : monicCubics()) {
+            // Eigen takes the coefficients lowest degree first.
+            solver.compute(Eigen::Vector4d(m[2], m[1], m[0], 1.0));
+            std::vector<double> real;
+            solver.realRoots(real);
+            roots += static_cast<long long>(real.size());
+            benchmark::DoNotOptimize(real.data());
+        }
+    }
+    state.SetItemsProcessed(roots);
+}
+
 // Standard normal coefficients, leading first.
+const std::vector<std::array<double, rpolyDegree + 1>>& degree20Polynomials()
+{
+    static const std::vector<std::array<double, rpolyDegree + 1>> all = [] {
+        std::mt19937 rng(20);
+        std::normal_distribution<double> normal;
+        std::vector<std::array<double, rpolyDegree + 1>> polynomials(rpolyCount);
+        for (auto& p : polynomials)
+            for (double& c : p)
+                c = normal(rng);
+        return polynomials;
+    }();
+    return all;
+}
+
 void RpolyDegree20(benchmark::State& state)
 {
-    std::mt19937 rng(20);
-    std::normal_distribution<double> normal;
-    std::vector<std::array<double, rpolyDegree + 1>> polynomials(rpolyCount);
-    for (auto& p : polynomials)
-        for (double& c : p)
-            c = normal(rng);
+    const auto& polynomials = degree20Polynomials();
     long long roots = 0;
     double zr[rpolyDegree], zi[rpolyDegree];
     for (auto _ : state) {
@@ -98,10 +127,29 @@ void RpolyDegree20(benchmark::State& state)
     state.SetItemsProcessed(roots);
 }
 
+void EigenDegree20(benchmark::State& state)
+{
+    Eigen::PolynomialSolver<double, rpolyDegree> solver;
+    long long roots = 0;
+    for (auto _ : state) {
+        for (const auto& p : degree20Polynomials()) {
+            Eigen::Matrix<double, rpolyDegree + 1, 1> lowestFirst;
+            for (int k = 0; k <= rpolyDegree; ++k)
+                lowestFirst[k] = p[rpolyDegree - k];
+            solver.compute(lowestFirst);
+            benchmark::DoNotOptimize(solver.roots().data());
+            roots += rpolyDegree;
+        }
+    }
+    state.SetItemsProcessed(roots);
+}
+
 } // namespace
 
 BENCHMARK(SolveCubic)->Unit(benchmark::kMillisecond);
 BENCHMARK(SolveMonicCubic)->Unit(benchmark::kMillisecond);
+BENCHMARK(EigenCubic)->Unit(benchmark::kMillisecond);
 BENCHMARK(RpolyDegree20)->Unit(benchmark::kMillisecond);
+BENCHMARK(EigenDegree20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

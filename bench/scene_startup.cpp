@@ -7,7 +7,7 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
-#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
 #include "ShapeObjects/TetMesh.h"

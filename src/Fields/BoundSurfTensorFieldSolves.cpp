@@ -5,6 +5,7 @@
 #include "Fields/BoundSurfTensorField.h"
 
 #include "Fields/BoundSurfValueMath.h"
+#include "Fields/SolverSettings.h"
 #include "ShapeObjects/TangentCoupling.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
@@ -20,9 +21,6 @@ using QuonMath::VectorN;
 
 namespace {
 
-constexpr int solveIterations = 1500;
-constexpr double solveTolerance = 1e-6;
-constexpr double smoothTolerance = 1e-10;
 constexpr int solveVerbose = 1;
 
 } // namespace
@@ -105,7 +103,7 @@ void BoundSurfTensorField::solve()
     buildSolveSystem(matrix, rightSide, x);
     const QuonMath::Stopwatch watch;
     consolePrintLine("Solve...");
-    matrix.solveInPlace(rightSide, x, solveIterations, solveVerbose, solveTolerance);
+    matrix.solveInPlace(rightSide, x, surfaceSolveIterations, solveVerbose, surfaceSolveTolerance);
     watch.printElapsed();
     writeSolution(x);
 }
@@ -134,6 +132,6 @@ void BoundSurfTensorField::smooth(double weight, int iterations)
             rightSide[row + 1] = vertexValue[v].y;
             rightSide[row + 2] = vertexMean[v];
         }
-        writeSolution(matrix.solve(rightSide, smoothTolerance, solveIterations));
+        writeSolution(matrix.solve(rightSide, surfaceSmoothTolerance, surfaceSolveIterations));
     }
 }

@@ -1,6 +1,7 @@
 // The design solves of the tensor field: the point-element blend, the two constraint solves and
 // the implicit smoothing.
 #include "Fields/DesignSystems.h"
+#include "Fields/SolverSettings.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
@@ -21,10 +22,6 @@ using QuonMath::VectorN;
 namespace {
 
 constexpr double zeroNorm = 1e-13;
-// What every design solve asks of the solver.
-constexpr int solveIterations = 5000;
-constexpr double solveTolerance = 1e-7;
-constexpr int smoothIterations = 500;
 // A point element's blend weight is exp(−blendFactor·d²), and it constrains where that is at least blendCut.
 constexpr double blendFactor = 2.0;
 constexpr double blendCut = 0.1;
@@ -126,7 +123,7 @@ void TensorField3D::solveVertexConstraints()
 
     const Stopwatch watch;
     consolePrint("Solve: ");
-    A.solveInPlace(b, x, solveIterations, 1, solveTolerance);
+    A.solveInPlace(b, x, designSolveIterations, 1, designSolveTolerance);
     watch.printElapsed();
     writeTensorsFromFive(x, vertexTensors.values);
     updateTensorInfos();
@@ -269,7 +266,7 @@ void TensorField3D::solveTangentBoundary()
 
     watch.start();
     consoleAppendLine("-- Solve --------");
-    A.solveInPlace(b, x, solveIterations, 1, solveTolerance);
+    A.solveInPlace(b, x, designSolveIterations, 1, designSolveTolerance);
     consolePrint("Time: ");
     watch.printElapsed();
 
@@ -296,7 +293,7 @@ void TensorField3D::smoothField(double lambda, int n)
     VectorN b(A.n);
     for (int step = 0; step < n; ++step) {
         smoothingRightSide(graph, constrainedFlags.values, lambda, vertexTensors.values, b);
-        const VectorN x = A.solve(b, solveTolerance, smoothIterations);
+        const VectorN x = A.solve(b, designSolveTolerance, designSmoothIterations);
         writeTensorsFromFive(x, vertexTensors.values);
     }
     updateTensorInfos();

@@ -6,7 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
-#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"

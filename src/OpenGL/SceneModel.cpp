@@ -6,7 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
-#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"

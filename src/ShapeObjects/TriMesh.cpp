@@ -1,23 +1,16 @@
+// TriMesh construction, the build sequence, bounds and normalisation, normals, the dangling-vertex
+// and non-manifold reports, and the per-vertex geometry of a full build.
+
 #include "ShapeObjects/TriMesh.h"
 
-#include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ComplexSparseMatrix.h"
-#include "math/Constants.h"
 #include "math/ParallelPass.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <new>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 using QuonMath::GPVector;
@@ -25,32 +18,11 @@ using QuonMath::Vector2;
 using QuonMath::Vector3;
 using QuonMath::forEachElement;
 using QuonMath::parallelFor;
-using QuonMath::scatterInSourceOrder;
 
 namespace {
 
-using QuonMath::twoPi;
 // Normalisation leaves this margin around the mesh inside the unit box.
 constexpr double boundsMargin = 1.2;
-// The line field is smoothed this strongly, this many times, on every geometry build.
-constexpr double buildLineFieldWeight = 50.0;
-constexpr int buildLineFieldPasses = 3;
-
-// True when the edge v[i]→v[i+1] of t is shared with two or more other triangles.
-bool hasNonManifoldEdge(const Triangle* t)
-{
-    for (int i = 0; i < 3; ++i) {
-        const Vertex* b = t->vertices[(i + 1) % 3];
-        int sharing = 0;
-        for (const Triangle* other : t->vertices[i]->triangles) {
-            if (other != t && other->hasVertex(b))
-                ++sharing;
-        }
-        if (sharing >= 2)
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -63,8 +35,8 @@ TriMesh::TriMesh(bool normalizeOnBuild_, bool normalsOnBuild_)
     corners.trackIndex = true;
 }
 
-TriMesh::TriMesh(const GPVector<Vertex>& vertexList, const GPVector<Triangle>& triangleList,
-                 bool normalizeOnBuild_, bool normalsOnBuild_)
+TriMesh::TriMesh(const GPVector<Vertex>& vertexList, const GPVector<Triangle>& triangleList, bool normalizeOnBuild_,
+                 bool normalsOnBuild_)
     : TriMesh(normalizeOnBuild_, normalsOnBuild_)
 {
     for (Vertex* v : vertexList)
@@ -127,216 +99,13 @@ void TriMesh::build(bool withGeometry)
         buildGeometry();
     sparseField.init(triangles, Vector2());
     matchings.init(corners, 0);
-    eulerCharacteristic = static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
-                          static_cast<int>(triangles.size());
+    eulerCharacteristic =
+        static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) + static_cast<int>(triangles.size());
     consolePrintLine("Euler Characteristic: %d", eulerCharacteristic);
     consolePrintLine("P: %d, E: %d, V: %d", static_cast<int>(triangles.size()), static_cast<int>(edges.size()),
                      static_cast<int>(vertices.size()));
     computeMeanNeighborDistances();
 }
-
-void TriMesh::linkVertexTriangles()
-{
-    // Every list is sized and filled on all threads, in triangle order: first touching fresh
-    // memory is a large part of a build.
-    std::atomic<bool> unlistedVertices{false};
-    scatterInSourceOrder(
-        triangles.size(), vertices.size(),
-        [this, &unlistedVertices](size_t t, auto&& emit) {
-            for (const Vertex* v : triangles[t]->vertices) {
-                if (isListedVertex(v))
-                    emit(static_cast<size_t>(v->index), t);
-                else
-                    unlistedVertices.store(true, std::memory_order_relaxed);
-            }
-        },
-        [this](size_t v, size_t count, size_t) { vertices[v]->triangles.items.resize(count); },
-        [this](size_t, size_t t, size_t v, size_t place) { vertices[v]->triangles.items[place] = triangles[t]; });
-    // Triangles may hold vertices the list does not: those get their triangles in one pass.
-    if (!unlistedVertices)
-        return;
-    for (Triangle* t : triangles) {
-        for (Vertex* v : t->vertices) {
-            if (!isListedVertex(v))
-                v->triangles.add(t);
-        }
-    }
-}
-
-void TriMesh::orientTriangles()
-{
-    const auto start = std::find_if(triangles.begin(), triangles.end(),
-                                    [](const Triangle* t) { return !hasNonManifoldEdge(t); });
-    if (start == triangles.end()) {
-        forEachElement(triangles, [](Triangle* t) { t->mark = 0; });
-        consolePrintLine("no manifold triangle to start orientation fixing");
-        return;
-    }
-    // Finding the edge neighbours, and how each shared edge runs, is most of the walk, and both
-    // depend only on the vertex orders of the triangles concerned. So they are found for all
-    // triangles at once, by position (held in the marks meanwhile), and the walk itself runs on
-    // these compact lists. It works them out again only for a triangle it has flipped, or one
-    // with more than three neighbours.
-    parallelFor(triangles.size(), [this](int i) { triangles[i]->mark = i; });
-    struct FoundNeighbors {
-        int count = 0;
-        std::array<int32_t, 3> items{};
-        std::array<Triangle::SharedEdgeRun, 3> runs{};
-    };
-    std::vector<FoundNeighbors> found(triangles.size());
-    QuonMath::parallelForWithScratch<std::vector<Triangle*>>(
-        triangles.size(), [this, &found](int i, std::vector<Triangle*>& neighbors) {
-            const Triangle* t = triangles[i];
-            FoundNeighbors& f = found[i];
-            t->findEdgeNeighbors(neighbors);
-            f.count = neighbors.size() <= 3 ? static_cast<int>(neighbors.size()) : -1;
-            for (int k = 0; k < f.count; ++k) {
-                f.items[k] = neighbors[k]->mark;
-                f.runs[k] = neighbors[k]->sharedEdgeRun(*t);
-            }
-        });
-    std::vector<char> reached(triangles.size(), 0), flipped(triangles.size(), 0);
-    std::vector<int32_t> queue;
-    queue.reserve(triangles.size());
-    queue.push_back((*start)->mark);
-    reached[queue.back()] = 1;
-    std::vector<Triangle*> neighbors;
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int32_t t = queue[head];
-        const FoundNeighbors& f = found[t];
-        // A triangle not flipped has the neighbours found for it; one that has not been reached
-        // has not been flipped, so the runs found for its shared edge still hold too.
-        const bool asFound = !flipped[t] && f.count >= 0;
-        if (!asFound)
-            triangles[t]->edgeNeighbors(neighbors);
-        const int count = asFound ? f.count : static_cast<int>(neighbors.size());
-        for (int k = 0; k < count; ++k) {
-            const int32_t n = asFound ? f.items[k] : neighbors[k]->mark;
-            if (reached[n])
-                continue;
-            const Triangle::SharedEdgeRun run =
-                asFound ? f.runs[k] : triangles[n]->sharedEdgeRun(*triangles[t]);
-            triangles[n]->followSharedEdge(run);
-            flipped[n] = run == Triangle::SharedEdgeRun::sameWay;
-            reached[n] = 1;
-            queue.push_back(n);
-        }
-    }
-    parallelFor(triangles.size(), [this, &reached](int i) { triangles[i]->mark = reached[i]; });
-}
-
-void TriMesh::buildEdges()
-{
-    // Everything comes out in the order of one pass over the triangle sides, from lists that
-    // start empty (clearConnectivity): an edge is made where a side first joins its two ends,
-    // and a vertex lists its neighbours and edges in the order its edges are made. Only finding
-    // those first sides is serial, on compact per-vertex rings of vertex numbers; every list is
-    // then filled on all threads.
-    meanEdgeLength = 0.0;
-    std::vector<size_t> sideStart(triangles.size() + 1, 0);
-    for (size_t t = 0; t < triangles.size(); ++t)
-        sideStart[t + 1] = sideStart[t] + triangles[t]->vertices.size();
-    // The number of each side's first vertex: its index, or for a vertex the list does not hold,
-    // a number after the listed ones in the order such vertices are first met.
-    std::vector<int32_t> sideVertex(sideStart.back());
-    std::vector<Vertex*> numbered(vertices.items);
-    std::atomic<bool> unlistedVertices{false};
-    parallelFor(triangles.size(), [&](int t) {
-        const Triangle* r = triangles[t];
-        for (size_t i = 0; i < r->vertices.size(); ++i) {
-            if (isListedVertex(r->vertices[i]))
-                sideVertex[sideStart[t] + i] = r->vertices[i]->index;
-            else
-                unlistedVertices.store(true, std::memory_order_relaxed);
-        }
-    });
-    if (unlistedVertices) {
-        std::unordered_map<const Vertex*, int32_t> unlisted;
-        for (size_t t = 0; t < triangles.size(); ++t) {
-            for (size_t i = 0; i < triangles[t]->vertices.size(); ++i) {
-                Vertex* v = triangles[t]->vertices[i];
-                if (isListedVertex(v))
-                    continue;
-                const auto known = unlisted.emplace(v, static_cast<int32_t>(numbered.size()));
-                if (known.second)
-                    numbered.push_back(v);
-                sideVertex[sideStart[t] + i] = known.first->second;
-            }
-        }
-    }
-    // A vertex meets each of its edges on a side it is an end of: two sides per time a triangle
-    // holds it.
-    std::vector<size_t> ringStart(numbered.size() + 1, 0);
-    for (const int32_t v : sideVertex)
-        ringStart[v + 1] += 2;
-    for (size_t v = 0; v < numbered.size(); ++v)
-        ringStart[v + 1] += ringStart[v];
-    std::vector<int32_t> ring(ringStart.back()), ringLength(numbered.size(), 0);
-    // Per side, the place in its first vertex's ring of the edge it lies on.
-    std::vector<int32_t> sideSlot(sideStart.back());
-    struct MadeEdge {
-        int32_t a, b, slotA, slotB;
-    };
-    std::vector<MadeEdge> made;
-    for (size_t t = 0; t < triangles.size(); ++t) {
-        const size_t first = sideStart[t], n = sideStart[t + 1] - first;
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t a = sideVertex[first + i];
-            const int32_t b = sideVertex[first + (i + 1) % n];
-            int32_t* ringA = ring.data() + ringStart[a];
-            const int32_t at = static_cast<int32_t>(std::find(ringA, ringA + ringLength[a], b) - ringA);
-            if (at == ringLength[a]) {
-                ringA[ringLength[a]++] = b;
-                made.push_back({a, b, at, ringLength[b]});
-                ring[ringStart[b] + ringLength[b]++] = a;
-            }
-            sideSlot[first + i] = at;
-        }
-    }
-    std::vector<int32_t> edgeAtSlot(ring.size());
-    parallelFor(made.size(), [&](int e) {
-        edgeAtSlot[ringStart[made[e].a] + made[e].slotA] = e;
-        edgeAtSlot[ringStart[made[e].b] + made[e].slotB] = e;
-    });
-    const size_t base = edges.size();
-    QuonMath::appendElements(edges, made.size(),
-                             [&](int e) { return new Edge(numbered[made[e].a], numbered[made[e].b]); });
-    parallelFor(numbered.size(), [&](int v) {
-        const size_t length = static_cast<size_t>(ringLength[v]);
-        auto& neighbors = numbered[v]->neighbors.items;
-        auto& vertexEdges = numbered[v]->edges.items;
-        neighbors.resize(length);
-        vertexEdges.resize(length);
-        for (size_t k = 0; k < length; ++k) {
-            neighbors[k] = numbered[ring[ringStart[v] + k]];
-            vertexEdges[k] = edges[static_cast<int>(base + edgeAtSlot[ringStart[v] + k])];
-        }
-    });
-    auto sideEdge = [&](size_t side) {
-        return static_cast<size_t>(edgeAtSlot[ringStart[sideVertex[side]] + sideSlot[side]]);
-    };
-    parallelFor(triangles.size(), [&](int t) {
-        auto& triangleEdges = triangles[t]->edges.items;
-        triangleEdges.resize(sideStart[t + 1] - sideStart[t]);
-        for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side)
-            triangleEdges[side - sideStart[t]] = edges[static_cast<int>(base + sideEdge(side))];
-    });
-    scatterInSourceOrder(
-        triangles.size(), made.size(),
-        [&](size_t t, auto&& emit) {
-            for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side)
-                emit(sideEdge(side), t);
-        },
-        [&](size_t e, size_t count, size_t) { edges[static_cast<int>(base + e)]->triangles.items.resize(count); },
-        [&](size_t, size_t t, size_t e, size_t place) {
-            edges[static_cast<int>(base + e)]->triangles.items[place] = triangles[static_cast<int>(t)];
-        });
-    for (size_t e = 0; e < made.size(); ++e)
-        meanEdgeLength += edges[static_cast<int>(base + e)]->length;
-    if (!edges.empty())
-        meanEdgeLength /= edges.size();
-}
-
 void TriMesh::removeDanglingVertices()
 {
     for (unsigned k = 0; k < vertices.size();) {
@@ -359,111 +128,6 @@ void TriMesh::reportNonManifoldEdges() const
             consolePrintLine("Non-manifold edge %d", e->index);
     }
 }
-
-void TriMesh::buildCorners()
-{
-    for (const Triangle* t : triangles) {
-        if (t->vertices.size() != 3 || t->edges.size() != 3)
-            return;
-    }
-    // One block for all corners, its pages first touched by all threads: millions of small
-    // allocations, each touching fresh memory, were a large part of the build. Every list is
-    // filled by the one thread that owns it, in the order a single pass over the triangles
-    // would fill it: the corners by triangle, an edge's by its triangles, a vertex's by its.
-    const size_t cornerCount = 3 * static_cast<size_t>(triangles.size());
-    cornerStore.reset(static_cast<Corner*>(::operator new(cornerCount * sizeof(Corner))));
-    Corner* const store = cornerStore.get();
-    corners.items.resize(cornerCount);
-    parallelFor(triangles.size(), [this, store](int t) {
-        Triangle* r = triangles[t];
-        Corner* c = store + 3 * static_cast<size_t>(t);
-        for (int i = 0; i < 3; ++i) {
-            new (c + i) Corner;
-            c[i].index = 3 * t + i;
-            c[i].localIndex = i;
-            corners[3 * t + i] = &c[i];
-        }
-        r->corners.items.reserve(3);
-        for (int i = 0; i < 3; ++i) {
-            c[i].triangle = r;
-            r->corners.add(&c[i]);
-            c[i].vertex = r->vertices[i];
-            c[i].edge = r->edges[(i + 1) % 3];
-            c[i].edgePerp = r->edgePerps[i];
-            c[i].prev = &c[(i + 2) % 3];
-            c[i].next = &c[(i + 1) % 3];
-            c[i].value = r->cornerValues[i];
-        }
-        for (int i = 0; i < 3; ++i)
-            c[i].sign = c[i].edge->end0 == c[i].next->vertex ? 1 : -1;
-    });
-    // An edge's triangles are listed by triangle, once per side, so a triangle that has the
-    // edge twice comes twice in a row.
-    forEachElement(edges, [](Edge* e) {
-        e->corners.items.reserve(e->triangles.size());
-        const Triangle* previous = nullptr;
-        for (const Triangle* r : e->triangles) {
-            if (r == previous)
-                continue;
-            previous = r;
-            for (int i = 0; i < 3; ++i) {
-                if (r->edges[(i + 1) % 3] == e)
-                    e->corners.add(r->corners[i]);
-            }
-        }
-        if (!e->corners.empty())
-            e->corners[0]->opposite = nullptr;
-        if (e->triangles.size() >= 2 && e->corners.size() >= 2) {
-            e->corners[0]->opposite = e->corners[1];
-            e->corners[1]->opposite = e->corners[0];
-        }
-    });
-    // A vertex's triangles are listed by triangle, once per time the triangle holds it.
-    const auto linkVertexCorners = [](Vertex* v) {
-        v->corners.items.reserve(v->triangles.size());
-        for (const Triangle* t : v->triangles) {
-            for (Corner* c : t->corners) {
-                if (c->vertex == v)
-                    v->corners.add(c);
-            }
-        }
-    };
-    forEachElement(vertices, linkVertexCorners);
-    // Triangles may hold vertices the list does not: they get their corners too.
-    size_t listedSlots = 0;
-    for (const Vertex* v : vertices)
-        listedSlots += v->triangles.size();
-    if (listedSlots != cornerCount) {
-        for (const Triangle* t : triangles) {
-            for (Vertex* v : t->vertices) {
-                if (!isListedVertex(v) && v->corners.empty())
-                    linkVertexCorners(v);
-            }
-        }
-    }
-    computeCornerAngles();
-}
-
-void TriMesh::computeCornerAngles()
-{
-    forEachElement(corners, [](Corner* c) {
-        const Vector3& x = c->vertex->position;
-        const Vector3 d1 = c->prev->vertex->position - x;
-        const Vector3 d2 = c->next->vertex->position - x;
-        const Vector3 e1 = d1.normalized();
-        // In the plane, perpendicular to d1, on the side away from d2.
-        const Vector3 w = Vector3::cross(d1, Vector3::cross(d1, d2)).normalized();
-        Vector2 local(Vector3::dot(e1, d2), Vector3::dot(w, d2));
-        local.normalize();
-        double angle = twoPi - std::atan2(local.y, local.x);
-        while (angle > twoPi)
-            angle -= twoPi;
-        while (angle < 0.0)
-            angle += twoPi;
-        c->angle = angle;
-    });
-}
-
 void TriMesh::computeBounds()
 {
     if (vertices.empty())
@@ -582,20 +246,4 @@ void TriMesh::computeMeanNeighborDistances()
             sum += (v->position - q->position).length();
         v->meanNeighborDistance = v->neighbors.empty() ? 0.0 : sum / v->neighbors.size();
     });
-}
-
-OGLVertexBuffer* TriMesh::createVertexBatch() const
-{
-    auto* batch = new OGLVertexBuffer(GL_TRIANGLES, GL_STATIC_DRAW);
-    batch->begin();
-    for (const Triangle* t : triangles) {
-        for (const Corner* c : t->corners) {
-            const Vertex* v = c->vertex;
-            batch->normal3v(v->normal);
-            batch->texCoord(static_cast<float>(v->texCoord.x), static_cast<float>(v->texCoord.y), 0.0f);
-            batch->vertex3v(v->position);
-        }
-    }
-    batch->end();
-    return batch;
 }

@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 class OGLVertexBuffer;
 namespace QuonMath {
 class ComplexSparseMatrix;
 class VectorN;
-}
+} // namespace QuonMath
 
 class TriMesh {
 public:
@@ -56,6 +56,9 @@ public:
 
     // Smooths the principal-direction line field (a complex BiCGSTAB solve).
     void smoothLineField(double weight);
+    // Every geometry build smooths the line field this strongly, this many times.
+    static constexpr double buildLineFieldWeight = 50.0;
+    static constexpr int buildLineFieldPasses = 3;
     // Smooths the 2D curvature tensor (the math library's sparse solver).
     void smoothTensorField(double weight);
 

@@ -116,11 +116,13 @@ TEST_F(CurveElements, RegularElementIsLinearAlongTheCurveWithinItsReach)
     for (const TetVert* v : mesh->vertices) {
         Vector3 q;
         const double d = QuonMath::closestPointOnSegment(a, b, v->position, q);
-        if (d < influence)
+        if (d < influence) {
             EXPECT_EQ(field->constrainedFlags[v], 1) << v->index;
+        }
         // A vertex is reached from a settled neighbour within the influence distance.
-        if (d > influence + 0.25 * std::sqrt(3.0))
+        if (d > influence + 0.25 * std::sqrt(3.0)) {
             EXPECT_EQ(field->constrainedFlags[v], 0) << v->index;
+        }
         if (field->constrainedFlags[v]) {
             ++reached;
             EXPECT_TRUE(matricesNear(field->vertexTensors[v], linearAlongX, 1e-12)) << v->index;
@@ -182,8 +184,9 @@ TEST_F(CurveElements, ClearedDesignAndPointLikeCurvesGiveAZeroField)
     for (const TetVert* v : mesh->vertices) {
         constrained += field->constrainedFlags[v];
         // A one-point curve has no segment to measure from: only the line contributes.
-        if (std::fabs(v->position.y) > 0.7)
+        if (std::fabs(v->position.y) > 0.7) {
             EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
+        }
     }
     EXPECT_GT(constrained, 0);
 

@@ -95,8 +95,9 @@ TEST_F(FieldDesign, FixedModeKeepsTheNonzeroBoundary)
     field->designMode = 1;
     solveQuietly();
     for (const TetVert* v : mesh->vertices) {
-        if (v->boundary && v != zeroBoundary)
+        if (v->boundary && v != zeroBoundary) {
             EXPECT_TRUE(matricesNear(field->vertexTensors[v], before[v->index], 0.0)) << v->index;
+        }
     }
     EXPECT_GT(field->vertexTensors[zeroBoundary].frobeniusNorm(), 1e-3);
     // Free mode lets the boundary go.
@@ -168,8 +169,9 @@ TEST_F(FieldDesign, PointElementsConstrainWhereTheirWeightReachesATenth)
         for (const TetVert* v : mesh->vertices) {
             const bool expected = c.constrained && v == corner;
             EXPECT_EQ(field->constrainedFlags[v], expected ? 1 : 0) << v->index;
-            if (!expected)
+            if (!expected) {
                 EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0)) << v->index;
+            }
         }
         if (c.constrained) {
             const double w = field->vertexTensors[corner].m00 / element->tensor.m00;

@@ -330,10 +330,11 @@ TEST_F(RegionOnCube, TwoElementsOnTheSameVerticesGiveTheNormalisedSumAndTheLater
             const Vertex* v = later->coveredVertices[j];
             EXPECT_EQ(surfaceField->vertexRegionElem[v], later);
             const QuonMath::Matrix33& T = field->vertexTensors[v->link];
-            if (turn == 0.0)
+            if (turn == 0.0) {
                 EXPECT_NEAR((T - alone[j]).frobeniusNorm(), 0.0, 1e-12);
-            else
+            } else {
                 EXPECT_LT(T.frobeniusNorm(), 1e-13);
+            }
         }
     }
 }

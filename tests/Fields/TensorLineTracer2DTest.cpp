@@ -73,10 +73,11 @@ TEST(TensorLineTracer2D, LineInAConstantPatchAdvancesOneStepAtATimeAndStopsAtThe
     double length = 0.0;
     for (const TensorLineSegment2D* segment : line->segments) {
         // A full step inside a triangle, a shorter one where it ends on an edge.
-        if (onAnEdge(segment->points[1]))
+        if (onAnEdge(segment->points[1])) {
             EXPECT_LE(segment->length, 0.01 + 1e-12);
-        else
+        } else {
             EXPECT_NEAR(segment->length, 0.01, 1e-12);
+        }
         length += segment->length;
         EXPECT_NEAR(segment->points[1]->arcLength, length, 1e-12);
         // Straight along the field's line, forward.

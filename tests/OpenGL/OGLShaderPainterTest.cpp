@@ -315,10 +315,11 @@ TEST_F(PainterTest, OpaqueTetCellsClearTheTargetWhileTransparentOnesKeepItAndWri
         EXPECT_NE(inside, outside) << transparent;
         float depth = 0.0f;
         glReadPixels(32, 32, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-        if (transparent)
+        if (transparent) {
             EXPECT_EQ(depth, 1.0f);
-        else
+        } else {
             EXPECT_LT(depth, 1.0f);
+        }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

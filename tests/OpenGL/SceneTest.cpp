@@ -3,7 +3,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
-#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"

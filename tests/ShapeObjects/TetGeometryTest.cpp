@@ -152,10 +152,11 @@ TEST(TetWalks, RotateAroundTheSharedEdge)
     rotateAroundEdge(e, nullptr, first, face, next);
     ASSERT_NE(face, nullptr);
     EXPECT_TRUE(face->contains(e->v0) && face->contains(e->v1));
-    if (face->tets.size() == 2)
+    if (face->tets.size() == 2) {
         EXPECT_EQ(next, mesh->tets[1]);
-    else
+    } else {
         EXPECT_EQ(next, nullptr);
+    }
     TetFace* other = nullptr;
     rotateAroundEdge(e, face, first, other, next);
     ASSERT_NE(other, nullptr);

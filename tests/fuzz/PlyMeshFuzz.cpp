@@ -2,7 +2,7 @@
 // more faces than announced (degenerate ones are dropped), and survives the topology and normal
 // passes the scene runs on it; a failed mesh is empty and says why.
 
-#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "FuzzSupport.h"
 #include "PlyAnnouncement.h"
 

@@ -88,12 +88,13 @@ TEST_F(ConsolePane, LinesFromWorkerThreadsArriveOnTheGuiThreadInTheirOrder)
     std::getline(lines, line);
     while (std::getline(lines, line)) {
         int i = -1;
-        if (std::sscanf(line.c_str(), "first %d", &i) == 1)
+        if (std::sscanf(line.c_str(), "first %d", &i) == 1) {
             ASSERT_EQ(i, nextFirst++) << line;
-        else if (std::sscanf(line.c_str(), "ERROR [quonError]: second %d", &i) == 1)
+        } else if (std::sscanf(line.c_str(), "ERROR [quonError]: second %d", &i) == 1) {
             ASSERT_EQ(i, nextSecond++) << line;
-        else
+        } else {
             FAIL() << "unexpected line " << line;
+        }
     }
     EXPECT_EQ(nextFirst, linesPerWorker);
     EXPECT_EQ(nextSecond, linesPerWorker);

@@ -1,9 +1,10 @@
 #pragma once
-// A compact triangle mesh read from a PLY file, with full vertex–triangle–edge adjacency. The scene
+// A compact triangle mesh read from a PLY file (readPlyTriangleArrays), with full
+// vertex–triangle–edge adjacency. The scene
 // keeps the unit sphere of directions in one. The mesh owns every record in its three lists and
 // each record's other-properties buffer; destroy (or the destructor) releases them.
 
-#include "FileIO/PlyReader.h"
+#include "FileIO/PlyTriangleArrays.h"
 #include "math/Vector3.h"
 
 #include <cstdio>

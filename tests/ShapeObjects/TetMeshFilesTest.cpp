@@ -1,6 +1,6 @@
 #include "ShapeObjects/TetMeshFiles.h"
 
-#include "MeshFileFixtures.h"
+#include "FileIO/MeshFileFixtures.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetMeshFixtures.h"

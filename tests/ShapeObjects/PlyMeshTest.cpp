@@ -1,5 +1,5 @@
-#include "FileIO/PlyMesh.h"
-#include "MeshFileFixtures.h"
+#include "ShapeObjects/PlyMesh.h"
+#include "FileIO/MeshFileFixtures.h"
 
 #include <gtest/gtest.h>
 

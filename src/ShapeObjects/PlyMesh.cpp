@@ -1,36 +1,13 @@
-#include "FileIO/PlyMesh.h"
+#include "ShapeObjects/PlyMesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
+#include <utility>
 
 using QuonMath::Vector3;
 
 namespace {
-
-struct VertexRecord {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    unsigned char* other = nullptr;
-};
-
-struct FaceRecord {
-    // Wide enough for any declared count type; the reader rejects counts beyond an int.
-    int count = 0;
-    int* verts = nullptr;
-    unsigned char* other = nullptr;
-};
-
-const PlyPropertyInfo vertexProps[] = {
-    {"x", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, x), PLY_SCALAR, 0, 0, 0},
-    {"y", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, y), PLY_SCALAR, 0, 0, 0},
-    {"z", PLY_FLOAT32, PLY_FLOAT32, offsetof(VertexRecord, z), PLY_SCALAR, 0, 0, 0},
-};
-const PlyPropertyInfo faceProps[] = {
-    {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(FaceRecord, verts), PLY_LIST, PLY_UINT8, PLY_INT32,
-     offsetof(FaceRecord, count)},
-};
 
 int cornerOf(const PlyMeshTriangle* t, const PlyMeshVertex* v)
 {
@@ -104,75 +81,29 @@ PlyMesh::~PlyMesh()
 
 bool PlyMesh::read(FILE* file)
 {
-    std::unique_ptr<PlyInput> in = ply_read_header(file, error);
-    if (!in)
+    PlyTriangleArrays record;
+    if (!readPlyTriangleArrays(file, record, error))
         return false;
-    std::vector<int> corners;
-    for (int e = 0; e < static_cast<int>(in->elements.size()); ++e) {
-        const int count = ply_select_element(*in, e);
-        const std::string& name = in->elements[e].name;
-        if (name == "vertex") {
-            for (const PlyPropertyInfo& p : vertexProps)
-                if (!ply_get_property(*in, p)) {
-                    error = in->error;
-                    return false;
-                }
-            vertexOtherProps = ply_describe_other_props(*in, name, offsetof(VertexRecord, other));
-            vlist.reserve(count);
-            for (int i = 0; i < count; ++i) {
-                VertexRecord record;
-                if (!ply_read_instance(*in, &record)) {
-                    error = in->error;
-                    return false;
-                }
-                auto* v = new PlyMeshVertex;
-                v->position = Vector3(record.x, record.y, record.z);
-                v->otherProps = record.other;
-                vlist.push_back(v);
-            }
-        } else if (name == "face") {
-            if (!ply_get_property(*in, faceProps[0])) {
-                error = in->error;
-                return false;
-            }
-            faceOtherProps = ply_describe_other_props(*in, name, offsetof(FaceRecord, other));
-            tlist.reserve(count);
-            corners.reserve(3 * static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                FaceRecord record;
-                if (!ply_read_instance(*in, &record)) {
-                    error = in->error;
-                    return false;
-                }
-                auto* t = new PlyMeshTriangle;
-                t->otherProps = record.other;
-                tlist.push_back(t);
-                if (record.count == 3)
-                    corners.insert(corners.end(), record.verts, record.verts + 3);
-                std::free(record.verts);
-                if (record.count != 3) {
-                    error = "Face has " + std::to_string(record.count) + " vertices (should be three).";
-                    return false;
-                }
-            }
-        } else if (!ply_get_other_properties(*in)) {
-            error = in->error;
-            return false;
-        }
+    vertexOtherProps = std::move(record.vertexOtherProps);
+    faceOtherProps = std::move(record.faceOtherProps);
+    otherElements = std::move(record.otherElements);
+    const std::vector<Vector3>& positions = record.arrays.positions;
+    vlist.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        auto* v = new PlyMeshVertex;
+        v->position = positions[i];
+        v->otherProps = std::exchange(record.vertexOther[i], nullptr);
+        vlist.push_back(v);
     }
-    otherElements = std::move(in->otherElements);
-
-    // The vertex element may follow the faces, so indices are resolved once everything is read.
-    for (size_t t = 0; t < tlist.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const int i = corners[3 * t + k];
-            if (i < 0 || i >= static_cast<int>(vlist.size())) {
-                error = "face " + std::to_string(t) + " refers to vertex " + std::to_string(i) + " of " +
-                        std::to_string(vlist.size());
-                return false;
-            }
-            tlist[t]->verts[k] = vlist[i];
-        }
+    const std::vector<std::array<int, 3>>& triangles = record.arrays.triangles;
+    tlist.reserve(triangles.size());
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        auto* triangle = new PlyMeshTriangle;
+        triangle->otherProps = std::exchange(record.faceOther[t], nullptr);
+        for (int k = 0; k < 3; ++k)
+            triangle->verts[k] = vlist[triangles[t][k]];
+        tlist.push_back(triangle);
+    }
 
     for (size_t t = tlist.size(); t-- > 0;) {
         PlyMeshVertex* const* v = tlist[t]->verts;

@@ -1,4 +1,4 @@
-#include "MeshFileFixtures.h"
+#include "FileIO/MeshFileFixtures.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
