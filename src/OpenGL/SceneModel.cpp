@@ -67,8 +67,8 @@ bool Scene::loadTetMesh(const char* path)
 
 bool Scene::loadSurfaceMesh(const char* path)
 {
-    const PolygonSoup soup(path);
-    const std::unique_ptr<TriMesh> surface(soup.toTriMesh());
+    // The soup goes before the tetrahedralisation, whose meshes are the peak of an import.
+    const std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh());
     // A file that did not load was reported by its reader and gets no mesh; the tetrahedralisation
     // refuses what TetGen cannot take. The current mesh stays until a new one exists.
     if (!setTetMesh(surface ? new TetMesh(surfaceTetQuality, surface.get()) : nullptr))
