@@ -361,3 +361,32 @@ TEST_F(DegenCurveTracerTest, ALineThroughAnInteriorVertexIsReportedAndSplitNotCr
             EXPECT_NEAR(p->position.y, 0.0, 1e-6);
         }
 }
+
+TEST(DegenerateDefaultData, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
+{
+    // The default mesh with the default linear field, as the program starts.
+    std::unique_ptr<TetMesh> mesh;
+    std::unique_ptr<TensorField3D> field;
+    {
+        ConsoleCapture quiet;
+        mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
+        ASSERT_TRUE(mesh->isValid());
+        field = TensorField3D::create(nullptr, mesh.get());
+        ASSERT_NE(field, nullptr);
+        field->loadDefaultLinearField();
+    }
+    ConsoleCapture console;
+    field->traceDegenerateCurves();
+    EXPECT_FALSE(console.contains("ERROR")) << console.text();
+    const DegenCurveTracer& tracer = *field->degenCurveTracer;
+    ASSERT_FALSE(tracer.curves.empty());
+    // Every curve is closed or runs from the boundary to the boundary.
+    for (const DegenerateCurve* c : tracer.curves) {
+        if (c->closed)
+            continue;
+        for (const DegeneratePoint* end : {c->head, c->tail}) {
+            ASSERT_NE(end->face, nullptr);
+            EXPECT_LT(end->face->tets.size(), 2u);
+        }
+    }
+}
