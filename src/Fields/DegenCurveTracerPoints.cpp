@@ -65,7 +65,13 @@ Vector3 DegenCurveTracer::curveTangent(const Tet* tet, const Vector3& X) const
     double w[4];
     tet->barycentric(X, w);
     const Matrix33 T = M[0] * w[0] + M[1] * w[1] + M[2] * w[2] + M[3] * w[3];
-    const DiscriminantHessian H = discriminantHessian(T);
+    // The discriminant is the same at T and its deviator; on the deviator its Hessian does not
+    // cancel the trace's powers. An isotropic tensor (a deviator at rounding level) has no
+    // curve direction.
+    const Matrix33 D = deviator(T);
+    if (!(D.frobeniusNorm() > tangentFloor * T.frobeniusNorm()))
+        return Vector3();
+    const DiscriminantHessian H = discriminantHessian(D);
     std::array<std::array<double, 6>, 3> G;
     componentGradients(tet, M, G);
     std::array<std::array<double, 6>, 3> HG;

@@ -41,11 +41,6 @@ constexpr double touchingShare = 1e-12;
 // Domain points of the cubic triangle basis.
 constexpr size_t maxDomainPoints = 10;
 
-Matrix33 tracelessFromFive(const Matrix33& M)
-{
-    return {M.m00, M.m01, M.m02, M.m01, M.m11, M.m12, M.m02, M.m12, -(M.m00 + M.m11)};
-}
-
 Matrix33 rotationOf(const Tet* tet)
 {
     return {tet->axisU.x, tet->axisU.y, tet->axisU.z, tet->axisV.x, tet->axisV.y,
@@ -154,7 +149,7 @@ void DegenTetWork::setupTet(Tet* tet)
     const Matrix33 R = rotationOf(tet);
     const Matrix33* parts[4] = {&M[0], &Dx, &Dy, &Dz};
     for (int k = 0; k < 4; ++k)
-        localField[k] = rotatedSymmetric(R, tracelessFromFive(*parts[k]));
+        localField[k] = rotatedSymmetric(R, deviator(*parts[k]));
     currentTet = tet;
 }
 
@@ -176,7 +171,7 @@ void DegenTetWork::loadFaceTensors(const TetFace* face)
     const double scale = tracer->field->tetMaxNorm[tet];
     const Matrix33 R = rotationOf(tet);
     for (int k = 0; k < 3; ++k)
-        faceTensors[k] = scale > 0.0 ? rotatedSymmetric(R, tracelessFromFive(tracer->field->vertexTensors[face->vertices[k]] *
+        faceTensors[k] = scale > 0.0 ? rotatedSymmetric(R, deviator(tracer->field->vertexTensors[face->vertices[k]] *
                                                                            (1.0 / scale)))
                                      : Matrix33();
 }
