@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 using QuonMath::GPVector;
@@ -173,8 +174,8 @@ TEST(BoundSurfSingularity, CentralTestAcceptsOnlyAWindingSumOfExactlyAFullTurn)
     const struct {
         double sum;
         int index;
-    } cases[] = {{2 * pi, 1},          {-2 * pi, -1},  {2 * pi + 2e-15, 0}, {2 * pi - 2e-15, 0},
-                 {-2 * pi - 2e-15, 0}, {0.0, 0},       {4 * pi, 0}};
+    } cases[] = {{2 * pi, 1},          {-2 * pi, -1}, {2 * pi + 2e-15, 0}, {2 * pi - 2e-15, 0},
+                 {-2 * pi - 2e-15, 0}, {0.0, 0},      {4 * pi, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(BoundSurfTensorField::centralIndex(c.sum), c.index) << c.sum;
 }
@@ -252,4 +253,40 @@ TEST(BoundSurfSingularity, BisectionOutOfHalvingsReturnsItsLastEstimate)
         bisected = true;
     }
     EXPECT_TRUE(bisected);
+}
+
+// A field linear around a point whose separatrix cubic has a double real root: Laguerre's method
+// returns that root as a pair with imaginary parts of rounding size, which used to drop both
+// separatrices of the pair. Turned copies of one pattern meet the cubic in every triangle frame.
+TEST(BoundSurfSingularity, DoubleRealRootOfTheSeparatrixCubicGivesBothDirections)
+{
+    // J = [[−1, 1], [−2, 1]]: the slopes solve u³ − 3u + 2 = (u − 1)²(u + 2).
+    const double a = -1.0, b = 1.0, c = -2.0, d = 1.0;
+    SurfaceField s = flatPatch(3, 1.0);
+    BoundSurfTensorField& f = *s.field;
+    Triangle* t = triangleNear(*s.mesh, 1.5, 0.9);
+    const Vector3 centre = t->centroid;
+    for (const double turn : {0.0, 0.1, 0.3, 0.5, 0.7, 1.1, 1.3, 2.0, 2.9}) {
+        const double cs = std::cos(turn), sn = std::sin(turn);
+        for (Vertex* v : s.mesh->vertices) {
+            // The pattern turned by `turn`: the value at p is e^(2i·turn)·J·R(−turn)(p − centre).
+            const double x = cs * (v->position.x - centre.x) + sn * (v->position.y - centre.y);
+            const double y = -sn * (v->position.x - centre.x) + cs * (v->position.y - centre.y);
+            const std::complex<double> world =
+                std::complex<double>(a * x + b * y, c * x + d * y) * std::polar(1.0, 2.0 * turn);
+            const Vector2 frame = surface_field_fixtures::flatLineValue(f, v, 0.0);
+            const std::complex<double> value = world * std::complex<double>(frame.x, frame.y);
+            f.setVertexValue(v, value.real(), value.imag());
+        }
+        BoundSurfSingularity point(t, t->localCentroid.x, t->localCentroid.y);
+        f.computeSeparatrixDirections(&point);
+        ASSERT_EQ(point.directions2D.size(), 3u) << turn;
+        // Two of the three are the double root's direction.
+        int coinciding = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const Vector2 &p = point.directions2D[k], &q = point.directions2D[(k + 1) % 3];
+            coinciding += (p - q).length() < 1e-5 ? 1 : 0;
+        }
+        EXPECT_EQ(coinciding, 1) << turn;
+    }
 }
