@@ -4,6 +4,7 @@
 #include "Fields/BoundSurfTensorField.h"
 
 #include "Fields/BoundSurfValueMath.h"
+#include "ShapeObjects/Edge.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
@@ -99,8 +100,24 @@ void BoundSurfTensorField::findSingularities()
     }
     for (BoundSurfSingularity* s : singularities)
         computeSeparatrixDirections(s);
+    reportIndexSum();
     if (showSeparatrices)
         traceSeparatrices();
+}
+
+void BoundSurfTensorField::reportIndexSum() const
+{
+    // Only a closed surface fixes the sum: every edge between two triangles.
+    for (const Edge* e : mesh->edges) {
+        if (e->triangles.size() != 2)
+            return;
+    }
+    int windingSum = 0;
+    for (const BoundSurfSingularity* s : singularities)
+        windingSum += s->index;
+    if (windingSum != symmetryOrder * mesh->eulerCharacteristic)
+        consolePrintLine("Singularity indices sum to %g, not to the Euler characteristic %d: some were not found",
+                         static_cast<double>(windingSum) / symmetryOrder, mesh->eulerCharacteristic);
 }
 
 void BoundSurfTensorField::testTriangle(Triangle* t, GPVector<BoundSurfSingularity>& out) const

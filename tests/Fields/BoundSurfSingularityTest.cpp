@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 using QuonMath::GPVector;
@@ -289,4 +291,68 @@ TEST(BoundSurfSingularity, DoubleRealRootOfTheSeparatrixCubicGivesBothDirections
         }
         EXPECT_EQ(coinciding, 1) << turn;
     }
+}
+
+// On the default mesh's closed boundary the indices of the singularities found sum to the Euler
+// characteristic unless some were missed; then one console line gives the sum found and the one
+// expected. Lines along a fixed direction (two poles of index +1), the same with the values zero on
+// a cap around one pole (which hides it from the finder), a zero field, and a field turning fast.
+TEST(BoundSurfSingularity, IndexSumOffTheEulerCharacteristicIsReported)
+{
+    std::unique_ptr<TetMesh> mesh;
+    {
+        ConsoleCapture quiet;
+        mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
+    }
+    ASSERT_TRUE(mesh->isValid());
+    BoundSurfTensorField f(mesh->boundarySurface);
+    ASSERT_EQ(f.mesh->eulerCharacteristic, 2);
+    const Vector3 axis = Vector3(1, 2, 3).normalized();
+    const auto along = [&axis](const Vector3&) { return axis; };
+    const auto wavy = [](const Vector3& p) {
+        return Vector3(std::sin(6 * p.y + 0.3), std::cos(6 * p.z - 0.2), std::sin(6 * p.x + 1.0));
+    };
+    const struct {
+        const char* name;
+        std::function<Vector3(const Vector3&)> direction;
+        double capStart; // values are zero where p·axis exceeds this
+        bool reported;
+    } cases[] = {
+        {"fixed direction", along, 2.0, false},
+        {"one pole in a zero cap", along, 0.9, true},
+        {"zero field", along, -2.0, true},
+        {"fast turning", wavy, 2.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Vertex* v : f.mesh->vertices) {
+            const Vector2 t = v->worldToTangent(v->projectToTangentPlane(c.direction(v->position)));
+            const double a = 2.0 * std::atan2(t.y, t.x);
+            const double r = Vector3::dot(v->position, axis) > c.capStart ? 0.0 : 1.0;
+            f.setVertexValue(v, r * std::cos(a), r * std::sin(a));
+        }
+        ConsoleCapture console;
+        f.findSingularities();
+        int sum = 0;
+        for (const BoundSurfSingularity* s : f.singularities)
+            sum += s->index;
+        EXPECT_EQ(sum != 4, c.reported) << sum;
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Singularity indices sum to %g, not to the Euler characteristic 2: some were "
+                      "not found",
+                      sum / 2.0);
+        EXPECT_EQ(console.contains(line), c.reported) << console.text();
+        EXPECT_EQ(console.contains("Singularity indices"), c.reported) << console.text();
+    }
+}
+
+// An open surface fixes no sum: a single singularity on a patch is not reported.
+TEST(BoundSurfSingularity, IndexSumOfAnOpenSurfaceIsNotReported)
+{
+    SurfaceField s = patchWithElement(TensorElem2D::wedge);
+    ConsoleCapture console;
+    s.field->findSingularities();
+    ASSERT_EQ(s.field->singularities.size(), 1u);
+    EXPECT_FALSE(console.contains("Singularity indices")) << console.text();
 }
