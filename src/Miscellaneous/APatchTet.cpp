@@ -82,9 +82,11 @@ void APatchTet::rebuild()
     polygons.clear();
     for (int t = 0; t < static_cast<int>(mesh->tets.size()); ++t)
         processTet(mesh->tets[t]);
-    for (const std::unique_ptr<APatchCell>& cell : cells)
-        if (cell->valid)
-            splitLoops(cell.get());
+    // Splitting appends triangles, which need no split.
+    const size_t loops = cells.size();
+    for (size_t i = 0; i < loops; ++i)
+        if (cells[i]->valid)
+            splitLoops(cells[i].get());
 }
 
 void APatchTet::processTet(const Tet* tet)
