@@ -65,24 +65,29 @@ size_t mergeCoincidentVertices(MeshArrays& surface)
         first[order[k]] = same ? first[order[k - 1]] : order[k];
         merged += same;
     }
+    // The kept vertices stay in their order, so a surface without coincident or unused vertices
+    // reaches TetGen exactly as given.
     std::vector<std::array<int, 3>> kept;
     kept.reserve(surface.triangles.size());
-    std::vector<int> used(p.size(), -1);
-    MeshArrays compact;
+    std::vector<int> renumbered(p.size(), -1);
     for (const std::array<int, 3>& t : surface.triangles) {
         const std::array<int, 3> c = {first[t[0]], first[t[1]], first[t[2]]};
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
             continue;
-        std::array<int, 3> renumbered;
-        for (int k = 0; k < 3; ++k) {
-            if (used[c[k]] < 0) {
-                used[c[k]] = static_cast<int>(compact.positions.size());
-                compact.positions.push_back(p[c[k]]);
-            }
-            renumbered[k] = used[c[k]];
-        }
-        compact.triangles.push_back(renumbered);
+        kept.push_back(c);
+        for (const int v : c)
+            renumbered[v] = 0;
     }
+    MeshArrays compact;
+    for (size_t v = 0; v < p.size(); ++v)
+        if (renumbered[v] == 0) {
+            renumbered[v] = static_cast<int>(compact.positions.size());
+            compact.positions.push_back(p[v]);
+        }
+    compact.triangles = std::move(kept);
+    for (std::array<int, 3>& t : compact.triangles)
+        for (int& v : t)
+            v = renumbered[v];
     surface = std::move(compact);
     return merged;
 }
