@@ -148,10 +148,12 @@ const LargeSurface& largeSurface()
     return surface;
 }
 
-// The files each read benchmark runs on: the large surface, and CGAL's own PLY meshes.
+// The files each read benchmark runs on: the large surface, and CGAL's own ascii PLY surfaces (its
+// other PLY files are point clouds, which the import refuses).
 std::string readCase(int which)
 {
-    return which == 0 ? largeSurface().path : demoFile(which == 1 ? "data/meshes/b9.ply" : "data/meshes/sphere.ply");
+    return which == 0 ? largeSurface().path
+                      : demoFile(which == 1 ? "data/meshes/sphere.ply" : "data/meshes/colored_tetra.ply");
 }
 
 void BM_ReadPly(benchmark::State& state)
