@@ -1,5 +1,6 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "OpenGL/Scene.h"
@@ -65,6 +66,7 @@ protected:
 
 TEST_F(RenderPass, EverySwitchOffGivesTheBackgroundAtFarDepth)
 {
+    scene->field->showNewDegenerateCurves = false;
     for (const bool ssao : {true, false}) {
         scene->painter->ssaoEnabled = ssao;
         const Frame frame = renderFrame(*scene);
