@@ -20,6 +20,13 @@ constexpr double minimumGlyphNorm = 1e-12;
 // No glyph axis shrinks below this extent.
 constexpr double minimumGlyphExtent = 0.001;
 
+// A vertex's glyph size: half its mean edge length, so that glyphs of neighbours stay apart at
+// the field's glyph scale.
+double glyphSize(const TetVert* v)
+{
+    return 0.5 * v->meanEdgeLength;
+}
+
 // Translates to p and turns the x, y, z axes onto the three columns.
 void placeGlyph(const Vector3& p, const std::array<Vector3, 3>& axes)
 {
@@ -107,7 +114,7 @@ void OGLShaderPainter::drawSuperquadricGlyphs(const TensorField3D* field)
             continue;
         setSuperquadricUniforms(program, info);
         const std::array<Vector3, 3> axes = magnitudeOrderedAxes(info);
-        const double size = v->meanEdgeLength * field->glyphScale;
+        const double size = glyphSize(v) * field->glyphScale;
         const Vector3 extents = superquadricExtents(info);
         recordGlyph(v->position, axes, extents * size);
         glPushMatrix();
@@ -135,7 +142,7 @@ void OGLShaderPainter::drawCubeGlyphs(const TensorField3D* field)
         Vector3 extents;
         for (int k = 0; k < 3; ++k)
             extents[k] = std::max(minimumGlyphExtent, 2.0 * std::abs(info.eigenvalues[k]));
-        const double size = v->meanEdgeLength * field->glyphScale;
+        const double size = glyphSize(v) * field->glyphScale;
         recordGlyph(v->position, info.eigenvectors, extents * size);
         glPushMatrix();
         placeGlyph(v->position, info.eigenvectors);
@@ -162,7 +169,7 @@ void OGLShaderPainter::drawCrossedEllipsoidGlyphs(const TensorField3D* field)
             b = -2.0 * l1 / l0;
         else
             a = -2.0 * l1 / l2;
-        const double size = v->meanEdgeLength * field->glyphScale;
+        const double size = glyphSize(v) * field->glyphScale;
         recordGlyph(v->position, info.eigenvectors, Vector3(a, b, size));
         glPushMatrix();
         placeGlyph(v->position, info.eigenvectors);

@@ -59,7 +59,9 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
 
 wxSpinCtrlDouble* wxLinearTensFldParamterAndGlyphsPanel::makeSpin(wxWindow* parent, int id, double increment)
 {
-    auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxSize(80, 20),
+    // GTK 3 draws a spin's entry and both buttons in no less than its own best size, larger than
+    // 80 × 20: the spin takes that size, or neither its text nor its buttons would show.
+    auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize,
                                       wxSP_ARROW_KEYS | wxALIGN_RIGHT, -spinLimit, spinLimit, 0.0, increment);
     spin->SetDigits(spinDigits);
     return spin;
