@@ -262,3 +262,20 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     mouse(canvas, wxEVT_LEFT_UP, 360, 340);
     EXPECT_EQ(rotationOf(*scene), start);
 }
+
+TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
+{
+    TensorField3D& field = *scene->field;
+    for (const int code : {int(WXK_RETURN), int('6')}) {
+        field.degenCurveTracer->curves.deleteAll();
+        scene->painter->layerDirty = {false, false, false, false};
+        key(canvas, code);
+        EXPECT_GT(field.degenCurveTracer->curves.size(), 0u) << code;
+        // Enter marks the glyph, arrow and curve layers stale; 6 leaves them.
+        EXPECT_EQ(scene->painter->layerDirty[2], code == WXK_RETURN) << code;
+    }
+    for (const int code : {'1', '2'}) {
+        key(canvas, code);
+        EXPECT_EQ(field.degenCurveTreeFinder->tested, code == '2' ? 1 : 0);
+    }
+}
