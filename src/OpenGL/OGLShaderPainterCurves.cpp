@@ -8,8 +8,6 @@
 #include "math/Quaternion.h"
 
 #include <cmath>
-#include <mutex>
-#include <shared_mutex>
 
 using QuonMath::Vector3;
 
@@ -29,19 +27,6 @@ void beginTubeState()
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_LIGHTING);
-}
-
-// The streamline of the tracer at index i, or null past the end; the lock is held only to read
-// the list, since a published line never changes.
-const Hyperstreamline* publishedLine(const HyperstreamlineTracer& tracer, int i)
-{
-    {
-        std::shared_lock<std::shared_mutex> lock(tracer.streamlinesLock);
-        if (i >= static_cast<int>(tracer.streamlines.size()))
-            return nullptr;
-    }
-    std::shared_lock<std::shared_mutex> lock(tracer.streamlinesLock);
-    return tracer.streamlines[i];
 }
 
 } // namespace
@@ -215,7 +200,7 @@ void drawTracerStreamlineLines(const TensorField3D* field)
     glLineWidth(6.0f);
     glColor3d(0.0, 0.0, 1.0);
     glBegin(GL_LINES);
-    for (int i = 0; const Hyperstreamline* line = publishedLine(*field->streamTracer, i); ++i)
+    for (int i = 0; const Hyperstreamline* line = field->streamTracer->publishedLine(i); ++i)
         for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
             glVertex3d(p->position.x, p->position.y, p->position.z);
             glVertex3d(p->next->position.x, p->next->position.y, p->next->position.z);
@@ -249,7 +234,7 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
         program.setUniformVector3(position, p->position);
     };
     const HyperstreamlineTracer& tracer = *field->streamTracer;
-    for (int i = 0; const Hyperstreamline* line = publishedLine(tracer, i); ++i) {
+    for (int i = 0; const Hyperstreamline* line = tracer.publishedLine(i); ++i) {
         const double k = 0.01 * line->length / tracer.separation;
         for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
             setEnd("scaleX0", "rot0", "p0", p, k);
