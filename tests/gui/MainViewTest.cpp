@@ -9,6 +9,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "gui/ConsolePane.h"
 
+#include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -234,6 +235,10 @@ TEST_F(MainView, BeforeTheFirstPaintNothingReadsTheMissingPainter)
     ASSERT_EQ(scene.painter, nullptr);
     key(hidden->canvas, WXK_TAB);
     key(hidden->canvas, '7');
+    hidden->refreshAllPanels();
+    // The panels' controls of painter switches keep the state they were created with.
+    EXPECT_TRUE(hidden->visPanel->checkBox(1088)->GetValue());
+    EXPECT_FALSE(hidden->visPanel->checkBox(1141)->GetValue());
     scene.render();
     EXPECT_EQ(scene.interactionMode, 1);
     EXPECT_EQ(scene.painter, nullptr);
