@@ -174,6 +174,10 @@ public:
 private:
     // Steps of render.
     void drawViewMode();
+    // The glyphs of the field's glyph kind.
+    void drawGlyphs();
+    // The degenerate-curve steps, all through layer 3.
+    void drawCurveSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

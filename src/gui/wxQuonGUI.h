@@ -6,6 +6,10 @@
 #include <wx/frame.h>
 
 class wxAuiManager;
+class wxDegenerateCurveVisPanel;
+class wxLinearTensFldParamterAndGlyphsPanel;
+class wxLinearTensorFieldDisplay;
+class wxVisPanel;
 class wxQuonGLWindow;
 struct PaneLayout;
 
