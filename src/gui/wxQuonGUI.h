@@ -5,7 +5,10 @@
 
 #include <wx/frame.h>
 
+#include <string>
+
 class wxAuiManager;
+struct FileChoice;
 class wxQuonGLWindow;
 struct PaneLayout;
 
@@ -43,6 +46,11 @@ private:
     void addPane(wxWindow* window, const PaneLayout& layout);
     void createMenuBar();
     void onMenuCommand(wxCommandEvent& event);
+    // The work of a command without a dialog; checked is the event's checked state.
+    void runCommand(int id, int checked);
+    // The work of a file command once its dialog gave a file.
+    void runFileCommand(int id, const FileChoice& choice);
+    void loadLinearField(const std::string& path);
     void onShowPane(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
