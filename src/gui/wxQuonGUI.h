@@ -51,6 +51,9 @@ private:
     // The work of a file command once its dialog gave a file.
     void runFileCommand(int id, const FileChoice& choice);
     void loadLinearField(const std::string& path);
+    void openSceneView(const std::string& path);
+    // "Export to format" by the dialog's filter index.
+    void exportField(const char* path, int filterIndex);
     void onShowPane(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();

@@ -3,13 +3,16 @@
 #include "gui/wxQuonGUI.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/ExportFiles.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
+#include "OpenGL/SceneFiles.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "QuonOGL/src/OGLShaderManager.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
@@ -116,6 +119,12 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         else
             reportFailedLoad(path);
         break;
+    case 1014: openSceneView(path); break;
+    case 1017: writeSceneViewFile(file, scene); break;
+    case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
+    case 1126: exportField(file, choice.filterIndex); break;
+    // No mode-surface mesh is built yet.
+    case 4045: consolePrintLine("no surfaces meshes\n"); break;
     case 2376: writeLinearFieldFile(file, field); break;
     case 2377: loadLinearField(path); break;
     default: break;
@@ -145,4 +154,43 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     scene.redraw();
     fieldDesignPanel->Refresh(true);
     fieldDesignPanel->Update();
+}
+
+void wxQuonGUI::openSceneView(const std::string& path)
+{
+    Scene& scene = *canvas->scene;
+    // The mouse handlers must not move the view while it changes.
+    canvas->mouseEnabled = false;
+    if (readSceneViewFile(path.c_str(), scene)) {
+        consolePrintLine("LOAD %s", path.c_str());
+        if (scene.painter)
+            scene.painter->zoom = scene.zoom;
+        scene.setProjection();
+        scene.setModelView(true);
+    } else {
+        reportFailedLoad(path);
+    }
+    canvas->mouseEnabled = true;
+}
+
+void wxQuonGUI::exportField(const char* path, int filterIndex)
+{
+    TensorField3D& field = *canvas->scene->field;
+    if (filterIndex >= 0 && filterIndex <= 2) {
+        // The first filter lists every export format and writes the finer grid.
+        const int n = filterIndex == 1 ? 64 : 128;
+        consolePrintLine("Export: tensGrid-%d", n);
+        field.buildRegularGrid(n);
+        writeTensGridFile(path, field);
+        if (!field.retainExportData)
+            field.clearRegularGrid();
+    } else if (filterIndex == 3) {
+        consolePrintLine("Export: jvx");
+        field.computeTetFrames();
+        writeJvxTetFile(path, field);
+        if (!field.retainExportData)
+            field.clearTetFrames();
+    } else if (filterIndex == 4) {
+        writeFldFile(path, field);
+    }
 }

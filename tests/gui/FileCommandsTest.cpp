@@ -196,3 +196,78 @@ TEST_F(FileCommands, EveryMenuItemReachesItsCommand)
     // Every command but the two that do nothing and the four of the Veronese view has an item.
     EXPECT_EQ(items.size(), static_cast<size_t>(frameCommandsEnd() - frameCommandsBegin()) - 6);
 }
+
+TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
+{
+    ASSERT_TRUE(startProgram());
+    TensorField3D& field = *frame->canvas->scene->field;
+    struct Case {
+        int filter;
+        const char* file;
+        const char* message;
+        int gridSize;
+    };
+    const Case cases[] = {{0, "a.tensGrid", "Export: tensGrid-128", 128},
+                          {1, "b.tensGrid", "Export: tensGrid-64", 64},
+                          {2, "c.tensGrid", "Export: tensGrid-128", 128},
+                          {3, "d.jvx", "Export: jvx", 0},
+                          {4, "e.fld", nullptr, 0}};
+    for (bool retain : {false, true}) {
+        field.retainExportData = retain;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (retain ? " retained" : ""));
+            const std::string path = folder.path(std::string(retain ? "r" : "") + c.file);
+            ConsoleCapture console;
+            commandWithFile(1126, path, c.filter);
+            EXPECT_TRUE(std::filesystem::exists(path));
+            if (c.message)
+                EXPECT_EQ(console.lines(), std::vector<std::string>{c.message});
+            else
+                EXPECT_TRUE(console.lines().empty());
+            if (c.gridSize)
+                EXPECT_EQ(field.regularGridSize > 0, retain);
+            if (c.filter == 3)
+                EXPECT_EQ(field.tetEigenvectors[0].size() > 0, retain);
+            field.clearRegularGrid();
+            field.clearTetFrames();
+        }
+    }
+    EXPECT_EQ(fileDialogs.back().title, "Export to format");
+    ConsoleCapture console;
+    commandWithFile(4045, folder.path("m.ply"));
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
+}
+
+TEST_F(FileCommands, SavedViewpointRestoresZoomTranslationAndRotation)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    scene.zoom = 0.8125;
+    scene.translation = QuonMath::Vector3(0.25, -0.5, 0.125);
+    scene.rotateView(400, 300);
+    const double zoom = scene.zoom;
+    const QuonMath::Vector3 translation = scene.translation;
+    std::array<float, 16> rotation;
+    std::copy_n(scene.rotation, 16, rotation.begin());
+    const std::string path = folder.path("view.trans");
+    commandWithFile(1017, path);
+
+    scene.zoom = 1.5;
+    scene.translation = QuonMath::Vector3();
+    std::fill_n(scene.rotation, 16, 0.0f);
+    ConsoleCapture console;
+    commandWithFile(1014, path);
+    EXPECT_TRUE(console.contains("LOAD " + path));
+    EXPECT_NEAR(scene.zoom, zoom, 5e-7);
+    EXPECT_EQ(scene.painter->zoom, scene.zoom);
+    EXPECT_NEAR((scene.translation - translation).length(), 0.0, 1e-6);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(scene.rotation[i], rotation[i], 5e-7) << i;
+    EXPECT_TRUE(frame->canvas->mouseEnabled);
+
+    // A short file changes nothing of the view and says why.
+    const float kept = scene.rotation[0];
+    commandWithFile(1014, folder.write("short.trans", "0\n1\n"));
+    EXPECT_EQ(scene.rotation[0], kept);
+    EXPECT_NEAR(scene.zoom, zoom, 5e-7);
+}
