@@ -3,6 +3,7 @@
 #include "gui/wxQuonGUI.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/ElementFiles.h"
 #include "Fields/ExportFiles.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
@@ -121,6 +122,13 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 1014: openSceneView(path); break;
     case 1017: writeSceneViewFile(file, scene); break;
+    case 1122: readTensElem3dFile(file, field); break;
+    case 1123: writeTensElem3dFile(file, field); break;
+    case 1124: readTensElem2dFile(file, surfaceField); break;
+    case 1125: writeTensElem2dFile(file, surfaceField); break;
+    case 1134: importObjPolylines(file, field); break;
+    case 1145: writeSurfPntElemFile(file, surfaceField); break;
+    case 1146: readSurfPntElemFile(file, surfaceField, field); break;
     case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
     case 1126: exportField(file, choice.filterIndex); break;
     // No mode-surface mesh is built yet.
