@@ -122,6 +122,7 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 1014: openSceneView(path); break;
     case 1017: writeSceneViewFile(file, scene); break;
+    case 1022: scene.saveImage(path); break;
     case 1122: readTensElem3dFile(file, field); break;
     case 1123: writeTensElem3dFile(file, field); break;
     case 1124: readTensElem2dFile(file, surfaceField); break;

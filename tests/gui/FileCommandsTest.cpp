@@ -7,6 +7,7 @@
 #include "gui/FrameCommands.h"
 #include "support/ConsoleCapture.h"
 
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -270,4 +271,40 @@ TEST_F(FileCommands, SavedViewpointRestoresZoomTranslationAndRotation)
     commandWithFile(1014, folder.write("short.trans", "0\n1\n"));
     EXPECT_EQ(scene.rotation[0], kept);
     EXPECT_NEAR(scene.zoom, zoom, 5e-7);
+}
+
+TEST_F(FileCommands, ExportImageWritesA1024SquareSnapshotAndRestoresTheView)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    scene.tetMesh->showTets = true;
+    scene.tetMesh->updateVisibility();
+    const int width = scene.viewportWidth, height = scene.viewportHeight;
+    const Eigen::Matrix4d unproject = scene.rayPicker->unproject;
+    std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+    const std::string png = std::string(VELTRANE_SCREENSHOT_DIR) + "/export-image.png";
+    std::filesystem::remove(png);
+    const int renders = scene.renderCount, frames = frame->canvas->framesShown();
+    commandWithFile(1022, png);
+    EXPECT_EQ(fileDialogs.back().title, "Export Image");
+    // The 64 passes and the redraw at the window's size; the tail's repaint renders once more.
+    EXPECT_EQ(scene.renderCount - renders - (frame->canvas->framesShown() - frames), 65);
+    EXPECT_EQ(scene.viewportWidth, width);
+    EXPECT_EQ(scene.viewportHeight, height);
+    EXPECT_EQ(scene.rayPicker->width, width);
+    EXPECT_TRUE(scene.rayPicker->unproject.isApprox(unproject, 1e-12));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetWidth(), 1024);
+    EXPECT_EQ(image.GetHeight(), 1024);
+    // The tets cover the middle; the corners show the white background.
+    EXPECT_NE(image.GetRed(512, 512) + image.GetGreen(512, 512) + image.GetBlue(512, 512), 3 * 255);
+    EXPECT_EQ(image.GetRed(2, 2) + image.GetGreen(2, 2) + image.GetBlue(2, 2), 3 * 255);
+
+    const std::string ppm = folder.path("shot.ppm");
+    commandWithFile(1022, ppm, 1);
+    std::ifstream in(ppm, std::ios::binary);
+    std::string header(17, '\0');
+    in.read(header.data(), 17);
+    EXPECT_EQ(header, "P6\n1024 1024\n255\n");
 }
