@@ -477,6 +477,8 @@ public:
     // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
     std::vector<std::vector<std::vector<GridCell>>> regularGrid;
     int32_t regularGridSize = 0;
+    // Keep the regular grid and the tetrahedron frames after an export instead of freeing them.
+    bool retainExportData = false;
     // Per vertex: the tensors the eraser removed.
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> eraseShadow;
 

@@ -34,6 +34,7 @@ void Scene::render()
     // Without a context there is no painter yet: nothing may be drawn.
     if (!makeCurrent())
         return;
+    ++renderCount;
     checkGLErrors(__LINE__);
 
     OGLShaderPainter::setLitBlendedFillState();

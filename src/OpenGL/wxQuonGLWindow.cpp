@@ -142,6 +142,8 @@ void wxQuonGLWindow::markLayersDirty(std::initializer_list<int> layers)
 
 void wxQuonGLWindow::onMouse(wxMouseEvent& event)
 {
+    if (!mouseEnabled)
+        return;
     if (programUiMode == 0)
         onMouseDefault(event);
     else

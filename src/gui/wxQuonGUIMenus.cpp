@@ -1,6 +1,10 @@
 // The main frame's menu bar, its Window menu and its command table.
 #include "gui/wxQuonGUI.h"
 
+#include "OpenGL/ProgramState.h"
+#include "gui/FrameCommands.h"
+
+#include <wx/accel.h>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 
@@ -60,6 +64,26 @@ const MenuItem fileMenuItems[] = {
     {wxQuonGUI::exitId, "E&xit\tAlt-X", "Quit this program"},
 };
 
+constexpr int reloadShadersId = 1065;
+constexpr int mouseSchemeId = 1131;
+constexpr int saveLinearFieldId = 2376;
+constexpr int loadLinearFieldId = 2377;
+
+// A submenu item's label: the first filter's description of the command's dialog.
+wxString submenuLabel(const FrameCommand& command)
+{
+    return wxString(command.wildcard).BeforeFirst('|').Trim(false);
+}
+
+wxMenu* commandSubmenu(CommandMenu menu)
+{
+    auto* submenu = new wxMenu;
+    for (const FrameCommand* command = frameCommandsBegin(); command != frameCommandsEnd(); ++command)
+        if (command->menu == menu)
+            submenu->Append(command->id, submenuLabel(*command));
+    return submenu;
+}
+
 } // namespace
 
 void wxQuonGUI::createMenuBar()
@@ -67,6 +91,11 @@ void wxQuonGUI::createMenuBar()
     auto* fileMenu = new wxMenu;
     for (const MenuItem& item : fileMenuItems)
         fileMenu->Append(item.id, item.label, item.help);
+    fileMenu->AppendSubMenu(commandSubmenu(CommandMenu::open), "Open");
+    fileMenu->AppendSubMenu(commandSubmenu(CommandMenu::save), "Save");
+    fileMenu->AppendSubMenu(commandSubmenu(CommandMenu::exportMenu), "Export");
+    fileMenu->Append(reloadShadersId, "Reload Shaders");
+    fileMenu->AppendCheckItem(mouseSchemeId, "Alternative Mouse Scheme")->Check(programUiMode != 0);
 
     auto* windowMenu = new wxMenu;
     const wxAuiPaneInfoArray panes = auiManager->GetAllPanes();
@@ -79,6 +108,9 @@ void wxQuonGUI::createMenuBar()
     menuBar->Append(fileMenu, "&File");
     menuBar->Append(windowMenu, "&Window");
     SetMenuBar(menuBar);
+
+    wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'O', loadLinearFieldId}, {wxACCEL_CTRL, 'S', saveLinearFieldId}};
+    SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 }
 
 void wxQuonGUI::onShowPane(wxCommandEvent& event)
@@ -89,12 +121,4 @@ void wxQuonGUI::onShowPane(wxCommandEvent& event)
         return;
     auiManager->GetPane(panes[index].name).Show();
     auiManager->Update();
-}
-
-void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
-{
-    // The other commands of the table come with the command handler; until then they do nothing.
-    if (event.GetId() == exitId)
-        Close(true);
-    refreshAllPanels();
 }

@@ -103,9 +103,17 @@ TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)
 
     const wxMenuItemList& fileItems = menuBar->GetMenu(0)->GetMenuItems();
     std::vector<int> fileIds;
-    for (const wxMenuItem* item : fileItems)
-        fileIds.push_back(item->GetId());
+    std::vector<wxString> laterLabels;
+    for (const wxMenuItem* item : fileItems) {
+        if (fileIds.size() < 6)
+            fileIds.push_back(item->GetId());
+        else
+            laterLabels.push_back(item->GetItemLabelText());
+    }
+    // The six items first, then the submenus and items of the other commands.
     EXPECT_EQ(fileIds, (std::vector<int>{2376, 2377, 1017, 1014, 1022, 5006}));
+    EXPECT_EQ(laterLabels, (std::vector<wxString>{"Open", "Save", "Export", "Reload Shaders",
+                                                  "Alternative Mouse Scheme"}));
     wxMenuItem* exitItem = menuBar->FindItem(wxQuonGUI::exitId);
     ASSERT_TRUE(exitItem);
     std::unique_ptr<wxAcceleratorEntry> accelerator(exitItem->GetAccel());

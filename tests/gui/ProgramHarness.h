@@ -8,6 +8,7 @@
 #include "FileIO/wx/ImageFileWriter.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/wxQuonGLWindow.h"
+#include "gui/FileDialog.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +97,14 @@ protected:
         loop = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop.get());
         dialogs.Register();
+        fileDialogFunction = [this](const FileDialogRequest& request) -> std::optional<FileChoice> {
+            fileDialogs.push_back(request);
+            if (fileAnswers.empty())
+                return std::nullopt;
+            const std::optional<FileChoice> answer = fileAnswers.front();
+            fileAnswers.pop_front();
+            return answer;
+        };
     }
 
     void TearDown() override
@@ -107,6 +117,7 @@ protected:
             ADD_FAILURE() << "toolkit assertion: " << assertion;
         assertions().clear();
         dialogs.Unregister();
+        fileDialogFunction = nullptr;
         wxEventLoopBase::SetActive(nullptr);
         loop.reset();
         workingDirectory.reset();
@@ -142,6 +153,13 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         frame->GetEventHandler()->ProcessEvent(event);
         pump();
+    }
+
+    // Sends a menu command whose file dialog answers with this file and filter.
+    void commandWithFile(int id, const std::string& path, int filterIndex = 0)
+    {
+        fileAnswers.push_back(FileChoice{path, filterIndex});
+        command(id);
     }
 
     // Handles the toolkit's pending events, queued calls and idle work once.
@@ -188,6 +206,9 @@ protected:
     TempFolder folder;
     wxQuonGUI* frame = nullptr;
     RefuseModalDialogs dialogs;
+    // Every file dialog a command asked for, and the answers still to give (Cancel when none).
+    std::vector<FileDialogRequest> fileDialogs;
+    std::deque<std::optional<FileChoice>> fileAnswers;
 
 private:
     // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.
