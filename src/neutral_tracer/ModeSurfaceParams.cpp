@@ -6,6 +6,9 @@
 
 #include <Eigen/Eigenvalues>
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+
 #include <cmath>
 #include <utility>
 

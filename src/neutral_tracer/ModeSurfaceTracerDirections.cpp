@@ -8,6 +8,9 @@
 
 #include <Eigen/Eigenvalues>
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+
 #include <cmath>
 
 namespace {

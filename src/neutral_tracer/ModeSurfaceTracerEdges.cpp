@@ -9,6 +9,9 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/QR>
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>

@@ -6,7 +6,10 @@
 #include "math/GeometryHelpers.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <algorithm>
+
 #include <cmath>
 
 bool ModeSurfaceTracer::in_complex_region(int tet, const QuonMath::Vector3& direction) const
