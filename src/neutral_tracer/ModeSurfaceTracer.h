@@ -114,6 +114,17 @@ private:
     QuonMath::Vector3 gradient_normal(int tet, const Eigen::Matrix3d& T) const;
 };
 
+// The 6×6 pencil (M, N) of the segment between end tensors A and B for a mode value x ≠ 0: for
+// T = A − λ·B, det(M − λ·N) = det(T² − (k/2)·⟨T, T⟩·I), zero where T has mode ±x (among others).
+// Throws std::logic_error "wrong coefficients for edge intersections" when an end tensor is zero
+// or the two are too nearly parallel.
+struct ModePencil {
+    using Matrix6d = Eigen::Matrix<double, 6, 6>;
+    Matrix6d M;
+    Matrix6d N;
+};
+ModePencil mode_pencil(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, double x);
+
 // The two surface points (for +v and −v) of a query direction d in tetrahedron 0; false, with no
 // records, when they do not exist or d (or its in-plane direction) is zero.
 bool solve_same_frame_points(std::vector<SameFramePoint>& out, const QuonMath::Vector3& d,

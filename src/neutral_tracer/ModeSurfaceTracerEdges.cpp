@@ -19,8 +19,6 @@
 
 namespace {
 
-using Matrix6d = Eigen::Matrix<double, 6, 6>;
-
 // A leading cubic coefficient this small against the others is rounding noise: its root lies at
 // infinity (the first basis tensor itself) and the rest solve a quadratic.
 constexpr double negligibleLeadingCoefficient = 1e-10;
@@ -66,6 +64,35 @@ std::vector<Eigen::Vector2d> stationary_directions(const Eigen::Matrix3d& T0, co
 }
 
 } // namespace
+
+ModePencil mode_pencil(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, double x)
+{
+    const Eigen::Vector3d lambda = unit_mode_eigenvalues(x);
+    if (lambda(1) == 0.0)
+        throw std::logic_error("lamda2 != 0");
+    const double q = lambda(0) / lambda(1);
+    const double k = 1.0 / (q * q + q + 1.0);
+    // (k/2)·⟨T, T⟩ is the square of the middle eigenvalue of a tensor T of mode ±x.
+    const double G00 = k / 2.0 * A.cwiseProduct(A).sum(), G11 = k / 2.0 * B.cwiseProduct(B).sum(),
+                 G01 = k / 2.0 * A.cwiseProduct(B).sum();
+    const double L00 = std::sqrt(G00), L10 = G01 / L00, L11 = std::sqrt(G11 - G01 * G01 / G00);
+    if (std::isnan(L10) || std::isnan(L11))
+        throw std::logic_error("wrong coefficients for edge intersections");
+
+    // det(M − λ·N) = det(T² − (k/2)·⟨T, T⟩·I) for T = A − λ·B.
+    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
+    ModePencil pencil;
+    ModePencil::Matrix6d& M = pencil.M;
+    ModePencil::Matrix6d& N = pencil.N;
+    M.setZero();
+    M.topLeftCorner<3, 3>() = A + L00 * I;
+    M.bottomRightCorner<3, 3>() = A - L00 * I;
+    N.topLeftCorner<3, 3>() = B + L10 * I;
+    N.topRightCorner<3, 3>() = L11 * I;
+    N.bottomLeftCorner<3, 3>() = L11 * I;
+    N.bottomRightCorner<3, 3>() = B - L10 * I;
+    return pencil;
+}
 
 bool ModeSurfaceTracer::edge_brackets_mode(int a, int b) const
 {
@@ -162,28 +189,8 @@ void ModeSurfaceTracer::intersect_segment(const Eigen::Matrix<double, 2, 3>& poi
         return;
     }
 
-    const Eigen::Vector3d lambda = unit_mode_eigenvalues(x);
-    if (lambda(1) == 0.0)
-        throw std::logic_error("lamda2 != 0");
-    const double q = lambda(0) / lambda(1);
-    const double k = 1.0 / (q * q + q + 1.0);
-    // (k/2)·⟨T, T⟩ is the square of the middle eigenvalue of a tensor T of mode ±x.
-    const double G00 = k / 2.0 * A.cwiseProduct(A).sum(), G11 = k / 2.0 * B.cwiseProduct(B).sum(),
-                 G01 = k / 2.0 * A.cwiseProduct(B).sum();
-    const double L00 = std::sqrt(G00), L10 = G01 / L00, L11 = std::sqrt(G11 - G01 * G01 / G00);
-    if (std::isnan(L10) || std::isnan(L11))
-        throw std::logic_error("wrong coefficients for edge intersections");
-
-    // det(M − λ·N) = det(T² − (k/2)·⟨T, T⟩·I) for T = A − λ·B.
-    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
-    Matrix6d M = Matrix6d::Zero(), N;
-    M.topLeftCorner<3, 3>() = A + L00 * I;
-    M.bottomRightCorner<3, 3>() = A - L00 * I;
-    N.topLeftCorner<3, 3>() = B + L10 * I;
-    N.topRightCorner<3, 3>() = L11 * I;
-    N.bottomLeftCorner<3, 3>() = L11 * I;
-    N.bottomRightCorner<3, 3>() = B - L10 * I;
-    const Eigen::GeneralizedEigenSolver<Matrix6d> solver(M, N, true);
+    const ModePencil pencil = mode_pencil(A, B, x);
+    const Eigen::GeneralizedEigenSolver<ModePencil::Matrix6d> solver(pencil.M, pencil.N, true);
     for (int i = 0; i < 6; ++i) {
         Eigen::Vector2d w;
         if (!segmentWeights(solver.alphas()(i), solver.betas()(i), w))
