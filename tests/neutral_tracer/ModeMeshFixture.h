@@ -76,6 +76,16 @@ inline QuonMath::Vector5d randomTensor(std::mt19937& random)
     return t;
 }
 
+// The unit tetrahedron with its corners moved by up to jitter along each axis, and random tensors.
+inline ModeMesh randomTet(std::mt19937& random, double jitter)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::array<QuonMath::Vector3, 4> corners = unitTetCorners();
+    for (QuonMath::Vector3& p : corners)
+        p += QuonMath::Vector3(unit(random), unit(random), unit(random)) * jitter;
+    return singleTet(corners, {randomTensor(random), randomTensor(random), randomTensor(random), randomTensor(random)});
+}
+
 // The unit cube cut into n³ cubes of six tetrahedra each around the main diagonal.
 inline ModeMesh kuhnGrid(int n, const TensorAt& tensorAt)
 {

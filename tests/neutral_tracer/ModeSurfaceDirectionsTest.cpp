@@ -21,15 +21,7 @@ struct RandomTetCase {
     ModeMesh mesh;
     std::mt19937 random;
 
-    explicit RandomTetCase(unsigned seed) : random(seed)
-    {
-        std::uniform_real_distribution<double> unit(-1.0, 1.0);
-        std::array<Vector3, 4> corners = unitTetCorners();
-        for (Vector3& p : corners)
-            p += Vector3(unit(random), unit(random), unit(random)) * 0.2;
-        mesh = singleTet(corners,
-                         {randomTensor(random), randomTensor(random), randomTensor(random), randomTensor(random)});
-    }
+    explicit RandomTetCase(unsigned seed) : random(seed) { mesh = randomTet(random, 0.2); }
     ModeSurfaceTracer tracer(double mode) const
     {
         return ModeSurfaceTracer(mesh.vertices, mesh.faces, mesh.tets, 4, 0, mode, true, false);

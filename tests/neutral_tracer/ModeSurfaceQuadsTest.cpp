@@ -18,8 +18,7 @@ namespace {
 ModeMesh randomTet(unsigned seed)
 {
     std::mt19937 random(seed);
-    return singleTet(unitTetCorners(),
-                     {randomTensor(random), randomTensor(random), randomTensor(random), randomTensor(random)});
+    return mode_mesh::randomTet(random, 0.2);
 }
 
 bool isDefaultApartFromDirection(const ModeSurfaceVertex& v)

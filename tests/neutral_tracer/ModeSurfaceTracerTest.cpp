@@ -26,11 +26,7 @@ ModeSurfaceTracer traceMesh(const ModeMesh& mesh, double mode, unsigned int samp
 ModeMesh randomTet(unsigned seed)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::array<Vector3, 4> corners = unitTetCorners();
-    for (Vector3& p : corners)
-        p += Vector3(unit(random), unit(random), unit(random)) * 0.2;
-    return singleTet(corners, {randomTensor(random), randomTensor(random), randomTensor(random), randomTensor(random)});
+    return mode_mesh::randomTet(random, 0.2);
 }
 
 } // namespace
@@ -108,6 +104,15 @@ TEST(ModeSurfaceTracer, SamplingCountSetsTheGridAndAtLeastOneIsUsed)
     const ModeSurfaceTracer dump(mesh.vertices, mesh.faces, mesh.tets, 4, 2, 0.2, true, false);
     EXPECT_TRUE(dump.dump_boundaries);
     EXPECT_FALSE(four.dump_boundaries);
+}
+
+TEST(ModeSurfaceTracer, SingleThreadDebugLimitsLaterLoopsToOneThread)
+{
+    const ThreadCount scope(4);
+    const ModeMesh mesh = randomTet(8);
+    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 0, 0.2, true, true);
+    EXPECT_TRUE(tracer.single_thread_debug);
+    EXPECT_EQ(omp_get_max_threads(), 1);
 }
 
 TEST(ModeSurfaceTracer, SharedEdgesAndFacesHaveOneRecord)
