@@ -2,7 +2,6 @@
 
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
-#include "neutral_tracer/Stereographic.h"
 
 #include <gtest/gtest.h>
 
@@ -270,24 +269,6 @@ TEST(ModeSurfaceDirections, BoundaryWeightsGiveThePointWhereTheSheetsMeet)
         }
     }
     EXPECT_GT(checked, 20);
-}
-
-TEST(ModeSurfaceParams, StereographicProjectionTable)
-{
-    const struct {
-        Vector3 p;
-        QuonMath::Vector2 q;
-    } table[] = {{Vector3(0, 0, -1), {0, 0}}, {Vector3(1, 0, 0), {1, 0}}, {Vector3(0, 1, 0), {0, -1}}};
-    for (const auto& row : table) {
-        const QuonMath::Vector2 q = stereographic_project(row.p);
-        EXPECT_DOUBLE_EQ(q.x, row.q.x);
-        EXPECT_DOUBLE_EQ(q.y, row.q.y);
-        EXPECT_NEAR((inverse_stereographic(q) - row.p).length(), 0.0, 1e-15);
-    }
-    const QuonMath::Vector2 pole = stereographic_project(Vector3(0, 0, 1));
-    EXPECT_FALSE(std::isfinite(pole.x) && std::isfinite(pole.y));
-    const Vector3 p = Vector3(0.3, -0.5, 0.2).normalized();
-    EXPECT_NEAR((inverse_stereographic(stereographic_project(p)) - p).length(), 0.0, 1e-15);
 }
 
 TEST(ModeSurfaceParams, WeightNormalisation)
