@@ -57,10 +57,7 @@ bool meshIsUsable(const std::vector<MeshVertexRecord>& vertices, const std::vect
 ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices_,
                                      const std::vector<MeshFaceRecord>& faces_, const std::vector<MeshTetRecord>& tets_,
                                      unsigned int sampling, int boundary_variant_, double mode_value_,
-                                     bool /*trace: chooses the later
-                                     per-tetrahedron passes*/
-                                     ,
-                                     bool single_thread_debug_)
+                                     [[maybe_unused]] bool trace, bool single_thread_debug_)
     : TracerMeshInput(vertices_, faces_, tets_), boundary_variant(boundary_variant_), mode_value(mode_value_),
       beta(mode_angle(mode_value_)), single_thread_debug(single_thread_debug_)
 {
