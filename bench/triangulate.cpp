@@ -87,11 +87,14 @@ void BareCgalInsertion(benchmark::State& state)
     using BareCdt =
         CGAL::Constrained_Delaunay_triangulation_2<CGAL::Epeck, CGAL::Default, CGAL::Exact_intersections_tag>;
     const int loop = int(state.range(0));
-    std::vector<BareCdt::Point> points;
-    for (const Vector2& p : loopAndSamples(loop, int(state.range(1))))
-        points.emplace_back(p.x, p.y);
+    const std::vector<Vector2> input = loopAndSamples(loop, int(state.range(1)));
     std::size_t triangles = 0;
     for (auto _ : state) {
+        // From the same plain doubles the helpers are given.
+        std::vector<BareCdt::Point> points;
+        points.reserve(input.size());
+        for (const Vector2& p : input)
+            points.emplace_back(p.x, p.y);
         BareCdt cdt;
         cdt.insert(points.begin() + loop, points.end());
         cdt.insert_constraint(points.begin(), points.begin() + loop, true);
@@ -119,10 +122,10 @@ void BareCgalRefinement(benchmark::State& state)
     const std::vector<Vector2> points = loopAndSamples(refineLoopPoints, 0);
     const double refineSize = state.range(0) / 1000.0; // chord length on the unit sphere
     std::size_t triangles = 0;
-    std::vector<Cdt::Point> loop;
-    for (const Vector2& p : points)
-        loop.emplace_back(p.x, p.y);
     for (auto _ : state) {
+        std::vector<Cdt::Point> loop;
+        for (const Vector2& p : points)
+            loop.emplace_back(p.x, p.y);
         Cdt cdt;
         cdt.insert_constraint(loop.begin(), loop.end(), true);
         CGAL::refine_Delaunay_mesh_2(cdt, SphereSizeCriteria(0.125, refineSize * refineSize));
