@@ -2,7 +2,9 @@
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/TriangulateCdt.h"
 
+#include "math/ParallelPass.h"
 #include "support/TempFolder.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -554,4 +557,32 @@ TEST(TriangulateDump, AddedAndKeptPointsFollowTheLoops)
     }
     std::string rest;
     EXPECT_FALSE(lines >> rest) << rest;
+}
+
+TEST(Triangulate, CallsOnManyThreadsGiveWhatOneThreadGives)
+{
+    // As the surface passes call them: one region per element, crossing loops and refinement among them.
+    constexpr int regions = 2048;
+    std::mt19937 random(36);
+    std::uniform_real_distribution<double> move(-0.1, 0.1);
+    std::vector<std::vector<Vector2>> inputs(regions);
+    for (std::vector<Vector2>& points : inputs)
+        for (const Vector2& p : crossingSquares)
+            points.emplace_back(p.x + move(random), p.y + move(random));
+    const auto triangulateAll = [&](int threads) {
+        const ThreadCount count(threads);
+        std::vector<std::vector<Triangle>> results(regions);
+        QuonMath::parallelFor(regions, [&](int i) {
+            const bool refine = i % 4 == 0;
+            results[i] = triangulate_region(
+                inputs[i].data(), 8, crossingSquaresEnds, 2, refine,
+                [](const Triangle*, std::size_t) {
+                    return std::vector<Vector2>{{0.5, 0.5}};
+                },
+                2.0, [](const Vector3& p) { return p.x > 0; });
+        });
+        return results;
+    };
+    const std::vector<std::vector<Triangle>> one = triangulateAll(1);
+    EXPECT_EQ(triangulateAll(4), one);
 }
