@@ -330,7 +330,8 @@ void insert_loops(Cdt& cdt, const Vector2* points, int n, const int* ends, int l
     for (int k = 0; k < loopCount; loopStart = ends[k++]) {
         const int length = ends[k] - loopStart;
         int first = -1, previous = -1;
-        for (int i = loopStart; i < ends[k]; ++i) {
+        // An end beyond n breaks the caller's contract; it must still not read past the points.
+        for (int i = loopStart; i < std::min(ends[k], n); ++i) {
             if (vertices[i] == Vertex_handle())
                 continue;
             if (first == -1)

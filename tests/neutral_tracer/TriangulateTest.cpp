@@ -230,6 +230,16 @@ TEST(Triangulate, NaNPointsAreLeftOut)
     EXPECT_EQ(constrainedEdges(polygon).size(), 3u); // the two edges at the NaN point are gone
 }
 
+TEST(Triangulate, ALoopEndBeyondThePointsReadsNoFurther)
+{
+    const std::vector<Vector2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    const int ends[] = {6};
+    RecordingCallback callback;
+    const std::vector<Triangle> triangles =
+        triangulate_region(square.data(), 4, ends, 1, false, callback.function(), 0.0, nullptr);
+    EXPECT_NEAR(totalArea(square, triangles), 4.0, 1e-12);
+}
+
 TEST(Triangulate, BoundaryTriangulationOfPlainPointSets)
 {
     const struct {
