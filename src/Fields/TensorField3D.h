@@ -19,6 +19,7 @@
 #include "Fields/PanelTextValues.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
+#include "Miscellaneous/APatchRecords.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetMesh.h"
@@ -276,9 +277,16 @@ public:
 
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
-    // The A-patch: null until it is built; every use checks it.
+    // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
-    APatchTet* aPatch = nullptr;
+    std::unique_ptr<APatchTet> aPatch;
+    // Copies of the patch's display lists and unresolved tetrahedra, made by the refresh.
+    std::vector<APatchControlPoint> aPatchControlPoints;
+    std::vector<APatchPolygon> aPatchPolygons;
+    std::vector<int> aPatchUnresolvedTets;
+    // Rebuilds aPatch for the zero set of √54·det T − modeValue·|T|³ of the vertex tensors and
+    // logs its degree and control-point counts.
+    void setupAPatch();
 
     // The orientation-frame widget: its two points.
     QuonMath::Vector3 orientationOrigin;

@@ -19,6 +19,7 @@
 
 class BoundSurfTensorField;
 class PlyMesh;
+class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
@@ -121,6 +122,8 @@ public:
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
     std::unique_ptr<BoundSurfTensorField> surfaceField;
+    // The iso-surfaces of the start-up field's polynomials; kept, not rebuilt, when the mesh changes.
+    std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
     // Carried as the first value of the main view file.
     double viewFileSpare = 0.0;
     QuonMath::Vector3 translation;
