@@ -6,6 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/TetMesh.h"
@@ -53,6 +54,7 @@ Scene::~Scene()
 
 void Scene::releaseGLObjects()
 {
+    arrangement.reset();
     painter.reset();
     frameFbo.reset();
     frameColorTex.reset();

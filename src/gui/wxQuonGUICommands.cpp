@@ -7,6 +7,8 @@
 #include "Fields/ExportFiles.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
+#include "OpenGL/ArrangementFiles.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneFiles.h"
@@ -108,6 +110,13 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
             reportFailedLoad(path);
         break;
     case 1102: writeTens3dFile(file, field); break;
+    case 1136:
+        // The arrangement's GL objects belong to the canvas's context.
+        if (scene.makeCurrent()) {
+            scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
+            readArrangementFile(path, *scene.arrangement);
+        }
+        break;
     case 1143:
         if (scene.makeCurrent() && scene.painter)
             scene.painter->loadSolidTexture(path);
