@@ -152,12 +152,7 @@ TEST_F(FileCommands, MouseSchemeFollowsTheCheckedStateAndReloadShadersReports)
     }
     ConsoleCapture console;
     command(1065);
-    // The mesh builds report their own lines between these.
-    std::vector<std::string> messages;
-    for (const std::string& line : console.lines())
-        if (line.rfind("Type", 0) == 0 || line.rfind("trans: ", 0) == 0)
-            messages.push_back(line);
-    EXPECT_EQ(messages, (std::vector<std::string>{"Refreshing shaders...", "Done."}));
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"Refreshing shaders...", "Done."}));
 }
 
 TEST_F(FileCommands, MenuShowsTheSettingsFileScheme)
@@ -242,12 +237,7 @@ TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
     EXPECT_EQ(fileDialogs.back().title, "Export to format");
     ConsoleCapture console;
     commandWithFile(4045, folder.path("m.ply"));
-    // The mesh builds report their own lines between these.
-    std::vector<std::string> messages;
-    for (const std::string& line : console.lines())
-        if (line.rfind("Type", 0) == 0 || line.rfind("trans: ", 0) == 0)
-            messages.push_back(line);
-    EXPECT_EQ(messages, (std::vector<std::string>{"no surfaces meshes", ""}));
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
 }
 
 TEST_F(FileCommands, SavedViewpointRestoresZoomTranslationAndRotation)
