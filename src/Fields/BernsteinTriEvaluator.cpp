@@ -2,6 +2,9 @@
 
 #include "gui/console/ConsoleLog.h"
 
+#include <algorithm>
+#include <cmath>
+
 BernsteinTriEvaluator::BernsteinTriEvaluator(const QuonMath::BernsteinBasis* segmentBasis,
                                              const QuonMath::BernsteinBasis* triangleBasis)
     : segmentBasis(segmentBasis), triangleBasis(triangleBasis), degree(triangleBasis->degree),
@@ -31,13 +34,17 @@ void BernsteinTriEvaluator::setPointValues(const std::vector<double>& values)
     }
 }
 
-bool BernsteinTriEvaluator::hasSignChange() const
+bool BernsteinTriEvaluator::hasSignChange(double zeroShare) const
 {
     if (controlValues.empty())
         return false;
     const bool firstNegative = controlValues.front() < 0.0;
-    for (double c : controlValues)
+    double largest = 0.0;
+    for (double c : controlValues) {
         if ((c < 0.0) != firstNegative)
             return true;
-    return false;
+        largest = std::max(largest, std::fabs(c));
+    }
+    const double zero = zeroShare * largest;
+    return std::any_of(controlValues.begin(), controlValues.end(), [zero](double c) { return std::fabs(c) < zero; });
 }

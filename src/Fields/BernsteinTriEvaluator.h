@@ -17,8 +17,10 @@ public:
     // and leaves the control values as they were.
     void setPointValues(const std::vector<double>& values);
     // True when some control value is negative while the first is not, or the reverse (zero
-    // counts as non-negative); false without control values.
-    bool hasSignChange() const;
+    // counts as non-negative); false without control values. A control value below zeroShare
+    // times the largest magnitude counts as a change too: a polynomial that only touches zero
+    // has such a value, which rounding may leave on either side.
+    bool hasSignChange(double zeroShare = 0.0) const;
 
     const QuonMath::BernsteinBasis* segmentBasis;
     const QuonMath::BernsteinBasis* triangleBasis;

@@ -156,17 +156,20 @@ void DegenCurveTracer::traceAllCurves()
         for (Triangle* triangle : mesh->boundarySurface->triangles)
             if (TetFace* f = mesh->faceOfTriangle[triangle])
                 boundaryStarts.insert(boundaryStarts.end(), faceLists[f].begin(), faceLists[f].end());
-    const int openCurves = connectFrom(boundaryStarts);
+    // Deleted after the run's lists, which still point at their points.
+    std::vector<std::unique_ptr<DegenerateCurve>> dropped;
+    const int openCurves = connectFrom(boundaryStarts, dropped);
     consolePrintLine(".Done [%d open curves found]. ", openCurves);
     phase.printElapsed();
 
     consolePrint("connect tet curve sections (loops)...");
     phase.start();
-    const int loops = connectFrom(points.items);
+    const int loops = connectFrom(points.items, dropped);
     consolePrintLine(".Done [%d loops found]. ", loops);
     phase.printElapsed();
 
     deleteRunLists();
+    dropped.clear();
     finishCurves();
     printPhaseEnd(".Done. ", phase);
 
@@ -324,15 +327,22 @@ void DegenCurveTracer::flagDuplicateSections()
 
 // --- Connection ------------------------------------------------------------------------------
 
-int DegenCurveTracer::connectFrom(const std::vector<DegeneratePoint*>& starts)
+int DegenCurveTracer::connectFrom(const std::vector<DegeneratePoint*>& starts,
+                                  std::vector<std::unique_ptr<DegenerateCurve>>& dropped)
 {
     int made = 0;
     for (DegeneratePoint* p : starts) {
         if (!p->curve || p->curve->mark != 0 || p->done || p->mark != 0)
             continue;
         if (DegenerateCurve* c = connectCurve(p)) {
-            curves.add(c);
-            ++made;
+            // Pieces no longer than the end-point tolerance are one point: a curve grazing a
+            // face or passing through an edge leaves such pieces between the seeds there.
+            if (c->length <= endPointTolerance) {
+                dropped.emplace_back(c);
+            } else {
+                curves.add(c);
+                ++made;
+            }
         }
         p->mark = 1;
     }

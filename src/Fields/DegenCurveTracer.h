@@ -99,7 +99,9 @@ private:
     void orientSeedTangents();
     void traceSections();
     void flagDuplicateSections();
-    int connectFrom(const std::vector<DegeneratePoint*>& starts);
+    // Appends the curves through the qualifying starts to curves, those no longer than the
+    // end-point tolerance to dropped; returns how many it appended to curves.
+    int connectFrom(const std::vector<DegeneratePoint*>& starts, std::vector<std::unique_ptr<DegenerateCurve>>& dropped);
     void finishCurves();
 };
 
@@ -120,7 +122,7 @@ bool curvesCoincide(const DegenerateCurve* a, const DegenerateCurve* b);
 // The first curve of the list with its head (end 1) or else its tail (end 2) at the point.
 bool findCurveEndAt(const DegeneratePoint* p, const std::vector<DegenerateCurve*>& list, int& position, int& end);
 
-// The tetrahedron's face that the segment from A to B leaves through, and where.
+// The tetrahedron's face that the segment from A to B leaves through first, and where.
 bool findExitFace(const Tet* tet, const QuonMath::Vector3& A, const QuonMath::Vector3& B, TetFace*& face,
                   QuonMath::Vector3& X);
 // World gradients Gx, Gy, Gz of the six components of the interpolation of M0..M3 in tet.

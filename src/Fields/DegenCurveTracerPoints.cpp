@@ -22,8 +22,6 @@ namespace {
 // An eigenvalue of the tangent system competes with at most this magnitude.
 constexpr double eigenvalueCap = 1000.0;
 constexpr double tangentFloor = 1e-13;
-constexpr double exitParameterMin = 1e-13;
-constexpr double exitParameterMax = 1.0000000000001;
 constexpr double outsideTolerance = -1e-12;
 
 Vector3 orientedLike(Vector3 t, const Vector3& reference)
@@ -67,7 +65,13 @@ Vector3 DegenCurveTracer::curveTangent(const Tet* tet, const Vector3& X) const
     double w[4];
     tet->barycentric(X, w);
     const Matrix33 T = M[0] * w[0] + M[1] * w[1] + M[2] * w[2] + M[3] * w[3];
-    const DiscriminantHessian H = discriminantHessian(T);
+    // The discriminant is the same at T and its deviator; on the deviator its Hessian does not
+    // cancel the trace's powers. An isotropic tensor (a deviator at rounding level) has no
+    // curve direction.
+    const Matrix33 D = deviator(T);
+    if (!(D.frobeniusNorm() > tangentFloor * T.frobeniusNorm()))
+        return Vector3();
+    const DiscriminantHessian H = discriminantHessian(D);
     std::array<std::array<double, 6>, 3> G;
     componentGradients(tet, M, G);
     std::array<std::array<double, 6>, 3> HG;
@@ -104,18 +108,26 @@ Vector3 DegenCurveTracer::curveTangent(const Tet* tet, const Vector3& X) const
 
 bool findExitFace(const Tet* tet, const Vector3& A, const Vector3& B, TetFace*& face, Vector3& X)
 {
+    // The segment leaves where a barycentric coordinate first turns negative. A start on a face
+    // (a seed) crosses that face only when the step goes outwards from it, whatever rounding
+    // makes of a ray test there; a step past an edge turns two coordinates negative.
+    double a[4], b[4];
+    tet->barycentric(A, a);
+    tet->barycentric(B, b);
     face = nullptr;
-    for (TetFace* f : tet->faces) {
-        double u, v, t;
-        if (QuonMath::intersectRayTriangle(f->vertices[0]->position, f->vertices[1]->position,
-                                           f->vertices[2]->position, A, B - A, u, v, t) &&
-            t > exitParameterMin && t <= exitParameterMax) {
-            face = f;
-            X = A + (B - A) * t;
-            return true;
+    double first = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        if (!(b[k] < 0.0))
+            continue;
+        const double t = a[k] > 0.0 ? a[k] / (a[k] - b[k]) : 0.0;
+        if (!face || t < first) {
+            face = tet->faces[k];
+            first = t;
         }
     }
-    return false;
+    if (face)
+        X = A + (B - A) * first;
+    return face != nullptr;
 }
 
 // --- Classification --------------------------------------------------------------------------

@@ -119,11 +119,12 @@ bool DegenCurveTreeFinder::isLeafElement(const SubRecord* element) const
 
 bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTreeScratch& scratch) const
 {
-    // The five traceless components of the four loaded tensors, blended at each domain point.
+    // The five components of the deviators of the four loaded tensors, blended at each domain point.
     const auto& A = scratch.vertexTensors;
     double corner[4][5];
     for (int k = 0; k < 4; ++k) {
-        const double c[5] = {A[k].m00, A[k].m01, A[k].m02, A[k].m11, A[k].m12};
+        const Matrix33 D = deviator(A[k]);
+        const double c[5] = {D.m00, D.m01, D.m02, D.m11, D.m12};
         std::copy(c, c + 5, corner[k]);
     }
     Matrix33 tensors[tetDomainPoints];

@@ -17,6 +17,8 @@ namespace {
 // Face search: the solver tolerance of a candidate triangle and of its refinements.
 constexpr double candidateTolerance = 1.0000000000000002e-13;
 constexpr double refinedTolerance = 1e-8;
+// A seed lies on its face when no barycentric coordinate is below minus this.
+constexpr double seedFaceShare = 1e-9;
 // Half the mean edge length, with the third written to 14 places.
 constexpr double meanEdgeHalf = 0.33333333333333 * 0.5;
 // Sections: the first step, the correction's tolerance and longest step, the tries per point.
@@ -33,13 +35,11 @@ constexpr double sectionStepsPerEdge = 50.0;
 constexpr int sectionMinimumStepLimit = 1000;
 // Degeneracy values of normalised tensors below this count as zero in the sign test.
 constexpr double vanishingValue = 1e-11;
+// A control value this small against the largest of its function counts as a zero: a function
+// that only touches zero where the curve crosses a face must not exclude that face.
+constexpr double touchingShare = 1e-12;
 // Domain points of the cubic triangle basis.
 constexpr size_t maxDomainPoints = 10;
-
-Matrix33 tracelessFromFive(const Matrix33& M)
-{
-    return {M.m00, M.m01, M.m02, M.m01, M.m11, M.m12, M.m02, M.m12, -(M.m00 + M.m11)};
-}
 
 Matrix33 rotationOf(const Tet* tet)
 {
@@ -93,6 +93,25 @@ Vector3 placeVertex(const SubVertex* v, const Vector3& p0, const Vector3& p1, co
     return p0 * x + p1 * y + p2 * (1.0 - x - y);
 }
 
+// Whether Y, in the plane of the face F, lies on it up to a share of its size; Y is then moved
+// onto it exactly, so that the seed's section starts on its face.
+bool snapOntoFace(const TriangleFrame& F, Vector3& Y)
+{
+    const Vector3 d = Y - F.origin;
+    const double s = Vector3::dot(F.axisU, d), t = Vector3::dot(F.axisV, d);
+    double l[3];
+    l[2] = t / F.t2;
+    l[1] = (s * F.t2 - F.s2 * t) / (F.s1 * F.t2);
+    l[0] = 1.0 - l[1] - l[2];
+    if (!(std::min({l[0], l[1], l[2]}) >= -seedFaceShare))
+        return false;
+    for (double& w : l)
+        w = std::max(w, 0.0);
+    const double sum = l[0] + l[1] + l[2];
+    Y = (F.p0 * l[0] + F.p1 * l[1] + F.p2 * l[2]) * (1.0 / sum);
+    return true;
+}
+
 double halfMeanEdge(const TriangleFrame& C)
 {
     return ((C.p1 - C.p0).length() + (C.p2 - C.p1).length() + (C.p0 - C.p2).length()) * meanEdgeHalf;
@@ -130,7 +149,7 @@ void DegenTetWork::setupTet(Tet* tet)
     const Matrix33 R = rotationOf(tet);
     const Matrix33* parts[4] = {&M[0], &Dx, &Dy, &Dz};
     for (int k = 0; k < 4; ++k)
-        localField[k] = rotatedSymmetric(R, tracelessFromFive(*parts[k]));
+        localField[k] = rotatedSymmetric(R, deviator(*parts[k]));
     currentTet = tet;
 }
 
@@ -152,7 +171,7 @@ void DegenTetWork::loadFaceTensors(const TetFace* face)
     const double scale = tracer->field->tetMaxNorm[tet];
     const Matrix33 R = rotationOf(tet);
     for (int k = 0; k < 3; ++k)
-        faceTensors[k] = scale > 0.0 ? rotatedSymmetric(R, tracelessFromFive(tracer->field->vertexTensors[face->vertices[k]] *
+        faceTensors[k] = scale > 0.0 ? rotatedSymmetric(R, deviator(tracer->field->vertexTensors[face->vertices[k]] *
                                                                            (1.0 / scale)))
                                      : Matrix33();
 }
@@ -204,7 +223,7 @@ bool DegenTetWork::passesSignTestOf(const Matrix33& T0, const Matrix33& T1, cons
         if (vanishes)
             continue;
         triangleEvaluator.setPointValues(functionValues);
-        if (!triangleEvaluator.hasSignChange())
+        if (!triangleEvaluator.hasSignChange(touchingShare))
             return false;
     }
     return true;
@@ -284,6 +303,8 @@ std::vector<Vector3> DegenTetWork::findPointsOnFace(TetFace* face)
                 return;
         found.push_back(Y);
     };
+    const TriangleFrame F =
+        frameOf(face->vertices[0]->position, face->vertices[1]->position, face->vertices[2]->position);
     for (const TriangleFrame& C : candidates) {
         Vector3 Y = C.centroid;
         if (solveOnFace(tet, face, Y, candidateTolerance, halfMeanEdge(C), &C) == 0) {
@@ -293,8 +314,11 @@ std::vector<Vector3> DegenTetWork::findPointsOnFace(TetFace* face)
         std::vector<TriangleFrame> fine;
         refineTriangle(tracer->rootTriangle, C, fine);
         for (const TriangleFrame& G : fine) {
+            // The looser solve finds the start; the seed itself must converge and lie on the
+            // face, or a curve passing just outside an edge leaves a seed inside the face.
             Vector3 Yf = G.centroid;
-            if (solveOnFace(tet, face, Yf, refinedTolerance, halfMeanEdge(G), nullptr) == 0)
+            if (solveOnFace(tet, face, Yf, refinedTolerance, halfMeanEdge(G), nullptr) == 0 &&
+                solveOnFace(tet, face, Yf, candidateTolerance, halfMeanEdge(G), nullptr) == 0 && snapOntoFace(F, Yf))
                 add(Yf);
         }
     }
@@ -340,7 +364,7 @@ DegenerateCurve* DegenTetWork::traceSection(DegeneratePoint* p, Tet* tet)
                 continue;
             TetFace* exit = nullptr;
             Vector3 X;
-            if (!findExitFace(tet, E->position, Q, exit, X) || exit == E->face) {
+            if (!findExitFace(tet, E->position, Q, exit, X)) {
                 auto* N = new DegeneratePoint();
                 N->position = Q;
                 N->tet = tet;

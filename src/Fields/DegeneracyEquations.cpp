@@ -32,6 +32,16 @@ bool converged(double delta, const Matrix33& T, double tolerance)
 }
 } // namespace
 
+Matrix33 deviator(const Matrix33& M)
+{
+    const double third = (M.m00 + M.m11 + M.m22) / 3.0;
+    Matrix33 D = M;
+    D.m00 -= third;
+    D.m11 -= third;
+    D.m22 -= third;
+    return D;
+}
+
 std::array<double, symmetricComponentCount> symmetricComponents(const Matrix33& M)
 {
     return {M.m00, M.m01, M.m02, M.m11, M.m12, M.m22};

@@ -17,6 +17,10 @@ using DegeneracyValues = std::array<double, degeneracyFunctionCount>;
 using DegeneracyJacobian = std::array<std::array<double, symmetricComponentCount>, degeneracyFunctionCount>;
 using DiscriminantHessian = std::array<std::array<double, symmetricComponentCount>, symmetricComponentCount>;
 
+// M minus a third of its trace on the diagonal. Degeneracy depends only on this part, and the
+// equations written in five components assume it (M22 = −M00 − M11).
+QuonMath::Matrix33 deviator(const QuonMath::Matrix33& M);
+
 // (M00, M01, M02, M11, M12, M22) of the upper triangle.
 std::array<double, symmetricComponentCount> symmetricComponents(const QuonMath::Matrix33& M);
 

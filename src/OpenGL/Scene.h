@@ -21,6 +21,7 @@
 class Arrangement;
 class BoundSurfTensorField;
 class PlyMesh;
+class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
@@ -126,6 +127,8 @@ public:
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
     std::unique_ptr<BoundSurfTensorField> surfaceField;
+    // The iso-surfaces of the start-up field's polynomials; kept, not rebuilt, when the mesh changes.
+    std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
     // Carried as the first value of the main view file.
     double viewFileSpare = 0.0;
     QuonMath::Vector3 translation;
@@ -180,6 +183,10 @@ public:
 private:
     // Steps of render.
     void drawViewMode();
+    // The glyphs of the field's glyph kind.
+    void drawGlyphs();
+    // The degenerate-curve steps, all through layer 3.
+    void drawCurveSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

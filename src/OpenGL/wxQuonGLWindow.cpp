@@ -279,6 +279,21 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         refreshAllPanels();
         scene->redraw();
         break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        field.traceDegenerateCurves();
+        markLayersDirty({1, 2, 3});
+        scene->redraw();
+        break;
+    case '1':
+    case '2':
+        field.degenCurveTreeFinder->findAllCurves(event.GetKeyCode() == '2');
+        scene->redraw();
+        break;
+    case '6':
+        field.traceDegenerateCurves();
+        scene->redraw();
+        break;
     case '0':
         scene->surfaceField->setFromTensorField3D(&field);
         scene->redraw();

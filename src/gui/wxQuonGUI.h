@@ -8,6 +8,10 @@
 #include <string>
 
 class wxAuiManager;
+class wxDegenerateCurveVisPanel;
+class wxLinearTensFldParamterAndGlyphsPanel;
+class wxLinearTensorFieldDisplay;
+class wxVisPanel;
 struct FileChoice;
 class wxQuonGLWindow;
 struct PaneLayout;

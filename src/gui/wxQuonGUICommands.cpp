@@ -20,6 +20,8 @@
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
 #include "gui/console/ConsoleLog.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
 
 #include <fstream>
 
@@ -163,6 +165,13 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     fieldDesignPanel->refresh();
     scene.setProjection();
     scene.redraw();
+    if (field.showWedgeTrisectorMap)
+        scene.colorSphereVertices();
+    if (field.showNewDegenerateCurves) {
+        scene.updateLinearField();
+        if (field.showNewDegenerateCurvesWT)
+            scene.updateLinearField();
+    }
     veroneseCanvas->Update();
     veroneseCanvas->Refresh(true);
     field.analyzeLinearField();

@@ -84,12 +84,6 @@ wxMenu* commandSubmenu(CommandMenu menu)
     return submenu;
 }
 
-// The panes that the Window menu can show again.
-bool hasWindowMenuItem(const wxString& paneName)
-{
-    return paneName == "view" || paneName == "fieldDesign";
-}
-
 } // namespace
 
 void wxQuonGUI::createMenuBar()
@@ -105,9 +99,9 @@ void wxQuonGUI::createMenuBar()
 
     auto* windowMenu = new wxMenu;
     const wxAuiPaneInfoArray panes = auiManager->GetAllPanes();
+    // Every pane, so that each can be opened and shown again after its close button.
     for (size_t i = 0; i < panes.GetCount(); ++i)
-        if (hasWindowMenuItem(panes[i].name))
-            windowMenu->Append(showPaneFirstId + static_cast<int>(i), panes[i].caption, "");
+        windowMenu->Append(showPaneFirstId + static_cast<int>(i), panes[i].caption, "");
     auiManager->Update();
 
     auto* menuBar = new wxMenuBar;

@@ -73,9 +73,21 @@ std::vector<std::string> untimedLines(const ConsoleCapture& console)
 }
 } // namespace
 
-using DegenCurveTracerTest = DegenerateFieldTest;
+// Every field once as written (traceless) and once with a varying trace added, which must not
+// change the curves.
+class DegenCurveTracerTest : public DegenerateFieldTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        traced = GetParam();
+        DegenerateFieldTest::SetUp();
+    }
+};
 
-TEST_F(DegenCurveTracerTest, FacesAreSearchedOnlyWithAStrongVertexAndNoZeroOne)
+INSTANTIATE_TEST_SUITE_P(Fields, DegenCurveTracerTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Traced" : "Traceless"; });
+
+TEST_P(DegenCurveTracerTest, FacesAreSearchedOnlyWithAStrongVertexAndNoZeroOne)
 {
     struct Case {
         double norms[3];
@@ -97,7 +109,7 @@ TEST_F(DegenCurveTracerTest, FacesAreSearchedOnlyWithAStrongVertexAndNoZeroOne)
     }
 }
 
-TEST_F(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOpenCurve)
+TEST_P(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOpenCurve)
 {
     sample(3, lf2Tensor);
     tracer().findFacePoints();
@@ -184,7 +196,7 @@ TEST_F(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
     EXPECT_EQ(untimedLines(console), expected);
 }
 
-TEST_F(DegenCurveTracerTest, AFieldWithoutDegeneratePointsGivesNothing)
+TEST_P(DegenCurveTracerTest, AFieldWithoutDegeneratePointsGivesNothing)
 {
     sample(2, spreadTensor);
     ConsoleCapture console;
@@ -194,7 +206,7 @@ TEST_F(DegenCurveTracerTest, AFieldWithoutDegeneratePointsGivesNothing)
     EXPECT_TRUE(console.contains("traceAllCurves -- END -- [0 open curves/loops found] "));
 }
 
-TEST_F(DegenCurveTracerTest, AClosedCurveInsideTheMeshIsALoop)
+TEST_P(DegenCurveTracerTest, AClosedCurveInsideTheMeshIsALoop)
 {
     sample(6, loopTensor);
     ConsoleCapture console;
@@ -215,7 +227,7 @@ TEST_F(DegenCurveTracerTest, AClosedCurveInsideTheMeshIsALoop)
     }
 }
 
-TEST_F(DegenCurveTracerTest, TwoRunsAndOneOrManyThreadsGiveTheSameCurves)
+TEST_P(DegenCurveTracerTest, TwoRunsAndOneOrManyThreadsGiveTheSameCurves)
 {
     sample(6, loopTensor);
     ConsoleCapture quiet;
@@ -267,7 +279,7 @@ TEST(DegenerateClassification, WedgeAndTrisectorSeparatrices)
     }
 }
 
-TEST_F(DegenCurveTracerTest, SeparatricesGetAProperFrameForEveryAxisDirection)
+TEST_P(DegenCurveTracerTest, SeparatricesGetAProperFrameForEveryAxisDirection)
 {
     sample(2, lf2Tensor);
     for (const Vector3& w : {Vector3(0, 0, 1), Vector3(0, 0, -1), Vector3(-1, 0, 0), Vector3(0, -1, 0),
@@ -299,7 +311,7 @@ TEST_F(DegenCurveTracerTest, SeparatricesGetAProperFrameForEveryAxisDirection)
     EXPECT_EQ(q.separatrices.size(), 1u);
 }
 
-TEST_F(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassified)
+TEST_P(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassified)
 {
     sample(3, lf2Tensor);
     {
@@ -328,7 +340,7 @@ TEST_F(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassifi
         EXPECT_NE(p->tensorInfo, nullptr);
 }
 
-TEST_F(DegenCurveTracerTest, AZeroTangentEndsTheSectionInsteadOfSteppingInPlace)
+TEST_P(DegenCurveTracerTest, AZeroTangentEndsTheSectionInsteadOfSteppingInPlace)
 {
     // A zero field: every point is degenerate, the correction never moves and the tangent is zero.
     sample(2, [](const Vector3&) { return Matrix33(); });
@@ -345,7 +357,7 @@ TEST_F(DegenCurveTracerTest, AZeroTangentEndsTheSectionInsteadOfSteppingInPlace)
     delete section;
 }
 
-TEST_F(DegenCurveTracerTest, ALineThroughAnInteriorVertexIsReportedAndSplitNotCrashed)
+TEST_P(DegenCurveTracerTest, ALineThroughAnInteriorVertexIsReportedAndSplitNotCrashed)
 {
     // x = y = 0 runs along mesh edges through the cube's centre vertex.
     sample(2, [](const Vector3& p) { return inPlaneDeviator(p.x, p.y); });
@@ -360,4 +372,69 @@ TEST_F(DegenCurveTracerTest, ALineThroughAnInteriorVertexIsReportedAndSplitNotCr
             EXPECT_NEAR(p->position.x, 0.0, 1e-6);
             EXPECT_NEAR(p->position.y, 0.0, 1e-6);
         }
+}
+
+TEST_P(DegenCurveTracerTest, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
+{
+    // The default mesh with the default linear field, as the program starts.
+    std::unique_ptr<TetMesh> sphere;
+    std::unique_ptr<TensorField3D> start;
+    {
+        ConsoleCapture quiet;
+        sphere = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
+        ASSERT_TRUE(sphere->isValid());
+        start = TensorField3D::create(nullptr, sphere.get());
+        ASSERT_NE(start, nullptr);
+        start->loadDefaultLinearField();
+        if (traced) {
+            for (TetVert* v : sphere->vertices)
+                start->vertexTensors[v] = withAddedTrace(start->vertexTensors[v], v->position);
+            start->updateTensorInfos();
+        }
+    }
+    ConsoleCapture console;
+    start->traceDegenerateCurves();
+    EXPECT_FALSE(console.contains("ERROR")) << console.text();
+    const DegenCurveTracer& tracer = *start->degenCurveTracer;
+    ASSERT_FALSE(tracer.curves.empty());
+    // Every curve is closed or runs from the boundary to the boundary.
+    for (const DegenerateCurve* c : tracer.curves) {
+        if (c->closed)
+            continue;
+        for (const DegeneratePoint* end : {c->head, c->tail}) {
+            ASSERT_NE(end->face, nullptr);
+            EXPECT_LT(end->face->tets.size(), 2u);
+        }
+    }
+}
+
+// The curves themselves, not only their properties, stay when a trace is added.
+TEST_F(DegenerateFieldTest, AnAddedTraceChangesNoCurve)
+{
+    struct Case {
+        const char* name;
+        int cells;
+        TensorOfPoint tensorAt;
+    };
+    const Case cases[] = {{"line", 3, lf2Tensor}, {"loop", 6, loopTensor}, {"none", 2, spreadTensor}};
+    for (const Case& c : cases) {
+        std::vector<std::vector<Vector3>> runs[2];
+        for (const bool withTrace : {false, true}) {
+            traced = withTrace;
+            sample(c.cells, c.tensorAt);
+            ConsoleCapture quiet;
+            field->traceDegenerateCurves();
+            for (const DegenerateCurve* curve : tracer().curves) {
+                runs[withTrace].emplace_back();
+                for (const DegeneratePoint* p : pointsOf(curve))
+                    runs[withTrace].back().push_back(p->position);
+            }
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size()) << c.name;
+        for (size_t i = 0; i < runs[0].size(); ++i) {
+            ASSERT_EQ(runs[0][i].size(), runs[1][i].size()) << c.name << " curve " << i;
+            for (size_t k = 0; k < runs[0][i].size(); ++k)
+                EXPECT_LT((runs[0][i][k] - runs[1][i][k]).length(), 1e-6) << c.name << " curve " << i << " point " << k;
+        }
+    }
 }

@@ -118,6 +118,8 @@ TEST_F(DegenCurveTreeFinderTest, ConstantNonDegenerateTensorGivesNoTree)
 
 TEST_F(DegenCurveTreeFinderTest, StraightLineFieldLeavesCellsOnlyAlongTheLine)
 {
+    // A varying trace changes no degenerate point, so the cells must not depend on it.
+    traced = true;
     sample(3, turnedLf2Tensor);
     run(true);
     const Vector3 a = lf2Line(0.0), d = (lf2Line(1.0) - a).normalized();

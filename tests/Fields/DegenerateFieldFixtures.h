@@ -56,13 +56,30 @@ inline void sampleField(TensorField3D& field, const TensorOfPoint& tensorAt)
     field.updateTensorInfos();
 }
 
-// A field on the cube [−1, 1]³ cut into cells³ cells, sampled from a tensor function.
+// A varying multiple of the identity: adding it changes no eigenvector and no eigenvalue gap,
+// so no degenerate point either.
+inline double addedTrace(const QuonMath::Vector3& p)
+{
+    return 1.5 + 0.8 * p.x - 0.6 * p.y + 0.4 * p.z * p.x;
+}
+
+inline QuonMath::Matrix33 withAddedTrace(const QuonMath::Matrix33& T, const QuonMath::Vector3& p)
+{
+    return T + QuonMath::Matrix33::identity() * addedTrace(p);
+}
+
+// A field on the cube [−1, 1]³ cut into cells³ cells, sampled from a tensor function; with
+// traced set, addedTrace is added to every tensor.
 class DegenerateFieldTest : public FieldOnCube {
 protected:
     void sample(int cells, const TensorOfPoint& tensorAt)
     {
         makeField(cells);
-        sampleField(*field, tensorAt);
+        if (traced)
+            sampleField(*field, [&tensorAt](const QuonMath::Vector3& p) { return withAddedTrace(tensorAt(p), p); });
+        else
+            sampleField(*field, tensorAt);
     }
+    bool traced = false;
     DegenCurveTracer& tracer() { return *field->degenCurveTracer; }
 };

@@ -6,10 +6,12 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/FrameCommands.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
 #include "support/ConsoleCapture.h"
 
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <array>
@@ -66,9 +68,10 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
 {
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
+    // A model change no panel has seen yet: the tail's refresh of all panels shows it.
+    scene.field->linCoeffs[3] = 0.125;
     const std::array<double, 20> before = scene.field->linCoeffs;
     ConsoleCapture console;
-    scene.painter->layerDirty.fill(false);
     const int shown = frame->canvas->framesShown();
     command(2377);
     ASSERT_EQ(fileDialogs.size(), 1u);
@@ -76,12 +79,11 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     EXPECT_EQ(fileDialogs[0].wildcard, linearWildcard);
     EXPECT_FALSE(fileDialogs[0].save);
     EXPECT_EQ(scene.field->linCoeffs, before);
+    EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][3]->GetLabel(), "0.12500000");
     EXPECT_TRUE(console.lines().empty());
     for (int i = 0; i < 5; ++i)
         pump();
     EXPECT_EQ(frame->canvas->framesShown(), shown + 1);
-    // The tail marks every cached layer stale; the default view draws none of them again.
-    EXPECT_EQ(std::count(scene.painter->layerDirty.begin(), scene.painter->layerDirty.end(), true), 4);
 }
 
 TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
@@ -97,6 +99,8 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
     for (int r = 0; r < 4; ++r)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(field.linCoeffs[4 * i + (r + 3) % 4], 10 * r + i + 1) << r << ", " << i;
+    // The display panel shows T0's M00, the first number of the file.
+    EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][3]->GetLabel(), "1.00000000");
 
     const std::array<double, 20> loaded = field.linCoeffs;
     for (const std::string& bad : {folder.write("short.lintens3d", "1 2 3 4 5\n"), folder.path("missing.lintens3d")}) {

@@ -5,11 +5,16 @@
 // recorded, and a toolkit assertion fails the test instead of waiting in a dialog. The working directory is a fresh folder beside links to data/ and shaders/, so the
 // settings file is the test's own and the program still finds ../data and ../shaders.
 
+#include "FileIO/wx/ImageFileWriter.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/FileDialog.h"
 #include "gui/wxQuonApp.h"
+#include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxQuonGUI.h"
+#include "gui/wxVisPanel.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <cstdint>
@@ -35,6 +41,23 @@ struct CanvasImage {
     int height = 0;
     std::vector<uint32_t> pixels;
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Pixels that differ from the colour.
+    long countOtherThan(uint32_t color) const
+    {
+        return static_cast<long>(pixels.size()) - std::count(pixels.begin(), pixels.end(), color);
+    }
+    // Writes the image top row first as build/screenshots/<name>.
+    void save(const std::string& name) const
+    {
+        std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+        RGBImage image;
+        image.width = width;
+        image.height = height;
+        for (uint32_t p : pixels)
+            image.pixels.insert(image.pixels.end(), {static_cast<unsigned char>(p >> 16),
+                                                     static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
+        writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/" + name, image);
+    }
 };
 
 // Answers every modal dialog with Cancel and remembers its title, so no test can block.
