@@ -40,7 +40,8 @@ GLTestContext& context()
 
 // The default scene with its tetrahedra shown, GL set up.
 struct ShownScene {
-    ShownScene() : canvas(&context(), windowSize, windowSize), scene(&canvas, windowSize, windowSize, windowSize, windowSize)
+    ShownScene()
+        : canvas(&context(), windowSize, windowSize), scene(&canvas, windowSize, windowSize, windowSize, windowSize)
     {
         scene.makeCurrent();
         scene.tetMesh->showTets = true;

@@ -11,7 +11,9 @@
 
 using QuonMath::Vector3;
 
-Arrangement::Arrangement(TetMesh* mesh) : tetMesh(mesh) {}
+Arrangement::Arrangement(TetMesh* mesh) : tetMesh(mesh)
+{
+}
 
 Arrangement::~Arrangement() = default;
 
@@ -76,8 +78,8 @@ void Arrangement::clipToTetMesh()
     for (std::vector<ArrangementItem>& list : items)
         for (ArrangementItem& item : list) {
             const Vector3& p = item.position;
-            const bool inBox = p.x >= box[0] && p.x <= box[1] && p.y >= box[2] && p.y <= box[3] && p.z >= box[4] &&
-                               p.z <= box[5];
+            const bool inBox =
+                p.x >= box[0] && p.x <= box[1] && p.y >= box[2] && p.y <= box[3] && p.z >= box[4] && p.z <= box[5];
             item.visible = inBox && Vector3::dot(tetMesh->cutNormal, p) + tetMesh->cutOffset >= 0.0;
         }
 }

@@ -1,5 +1,5 @@
-#include "FileIO/ArrangementFormats.h"
 #include "OpenGL/Arrangement.h"
+#include "FileIO/ArrangementFormats.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
@@ -83,7 +83,8 @@ TEST(Arrangement, ClipHidesItemsOutsideTheBoxOrCutAwayAndKeepsTheBoundaries)
 TEST(ArrangementFiles, NamesJoinTheFolderAndMustBePlain)
 {
     TempFolder folder;
-    const std::string path = folder.write("scene.discrElem", "Types: 1\nType 0 : geom box.obj tex box.ppm\nTransforms: place.txt\n");
+    const std::string path =
+        folder.write("scene.discrElem", "Types: 1\nType 0 : geom box.obj tex box.ppm\nTransforms: place.txt\n");
     ArrangementRecord record;
     ASSERT_TRUE(readDiscrElemFile(path, record));
     ASSERT_EQ(record.types.size(), 1u);

@@ -360,10 +360,10 @@ TEST_F(FileCommands, OpenArrangementLoadsTypesAndItemsFittedIntoTheUnitSphere)
     for (const std::string& line : console.lines())
         if (line.rfind("Type", 0) == 0 || line.rfind("trans: ", 0) == 0)
             messages.push_back(line);
-    EXPECT_EQ(messages, (std::vector<std::string>{
-                                   "Type0: geom=" + folder.path("box0.obj") + " | tex=" + folder.path("box0.ppm"),
-                                   "Type1: geom=" + folder.path("box1.obj") + " | tex=" + folder.path("box1.ppm"),
-                                   "trans: " + folder.path("place.txt")}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Type0: geom=" + folder.path("box0.obj") + " | tex=" + folder.path("box0.ppm"),
+                                        "Type1: geom=" + folder.path("box1.obj") + " | tex=" + folder.path("box1.ppm"),
+                                        "trans: " + folder.path("place.txt")}));
     ASSERT_TRUE(scene.arrangement);
     const Arrangement& arrangement = *scene.arrangement;
     ASSERT_EQ(arrangement.items.size(), 2u);
