@@ -72,6 +72,7 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     scene.field->linCoeffs[3] = 0.125;
     const std::array<double, 20> before = scene.field->linCoeffs;
     ConsoleCapture console;
+    scene.painter->layerDirty.fill(false);
     const int shown = frame->canvas->framesShown();
     command(2377);
     ASSERT_EQ(fileDialogs.size(), 1u);
@@ -84,6 +85,9 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     for (int i = 0; i < 5; ++i)
         pump();
     EXPECT_EQ(frame->canvas->framesShown(), shown + 1);
+    // The tail marks every cached layer stale; the start-up view draws only the degenerate curves'
+    // layer again.
+    EXPECT_EQ(scene.painter->layerDirty, (std::array<bool, 4>{true, true, true, false}));
 }
 
 TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
