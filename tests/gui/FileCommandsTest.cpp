@@ -79,8 +79,8 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     for (int i = 0; i < 5; ++i)
         pump();
     EXPECT_EQ(frame->canvas->framesShown(), shown + 1);
-    // The tail marks every cached layer stale; the default view draws none of them again.
-    EXPECT_EQ(std::count(scene.painter->layerDirty.begin(), scene.painter->layerDirty.end(), true), 4);
+    // The tail marks every cached layer stale; the start-up view draws only the curve layer again.
+    EXPECT_EQ(scene.painter->layerDirty, (std::array<bool, 4>{true, true, true, false}));
 }
 
 TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
