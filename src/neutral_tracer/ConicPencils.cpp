@@ -33,11 +33,11 @@ std::array<Eigen::Vector2cd, 2> null_lines(double p, double beta, double r)
                                   : Complex(beta, std::sqrt(-disc));
     Eigen::Vector2cd first, second;
     if (std::abs(p) >= std::abs(r)) {
-        first << -h, p;
-        second << -r, h;
+        first << -r, h;
+        second << -h, p;
     } else {
-        first << r, -h;
-        second << h, -p;
+        first << h, -p;
+        second << r, -h;
     }
     if (disc == 0.0)
         second = first;
@@ -69,7 +69,8 @@ bool qz_pencil_eigen(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, Complex
     const Eigen::Matrix3d Df = frame.transpose() * D * frame;
     const Eigen::Matrix3d Cf = frame.transpose() * conic * frame;
     const int i = k == 0 ? 1 : 0, j = k == 0 ? 2 : 1;
-    const std::array<Eigen::Vector2cd, 2> lines = null_lines(Df(i, i), (Df(i, j) + Df(j, i)) / 2.0, Df(j, j));
+    // The lines of −D: the member's sign is free and only orders the two lines.
+    const std::array<Eigen::Vector2cd, 2> lines = null_lines(-Df(i, i), -(Df(i, j) + Df(j, i)) / 2.0, -Df(j, j));
     const Eigen::Matrix3cd conicFrame = Cf.cast<Complex>();
     for (int l = 0; l < 2; ++l) {
         Eigen::Vector3cd dir = Eigen::Vector3cd::Zero();
