@@ -39,8 +39,9 @@ std::array<Eigen::Vector2cd, 2> null_lines(double p, double beta, double r)
         first << h, -p;
         second << r, -h;
     }
+    // A square: one double line, the one carrying the larger end coefficient.
     if (disc == 0.0)
-        second = first;
+        return {second, second};
     return {first, second};
 }
 
