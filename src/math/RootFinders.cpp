@@ -19,8 +19,9 @@ constexpr int laguerStepsPerBreak = 10;
 constexpr double laguerFractions[laguerMaxIterations / laguerStepsPerBreak + 1] = {0.0,  0.5,  0.25, 0.75, 0.13,
                                                                                    0.38, 0.62, 0.88, 1.0};
 constexpr double laguerRelativeAccuracy = 1e-13;
-// A polished root whose imaginary part is this small against its magnitude is taken as real.
-constexpr double realRootTolerance = 2e-13;
+// A polished root whose imaginary part is this small against its magnitude is taken as real: the
+// rounding residue polishing leaves in a real root reaches about 1e-11 of its magnitude.
+constexpr double realRootTolerance = 1e-10;
 // Below this |a| relative to |b| solveCubic treats its polynomial as a quadratic: its dropped
 // root, near −b/a, is then at least a million times larger than the quadratic's scale.
 constexpr double cubicLeadTolerance = 1e-6;
