@@ -126,7 +126,10 @@ TEST(CriticalPoints, RecordsAreStationaryAndClassifiedByTheirHessian)
     int stageTwo = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         const Matrix53 C = randomTensors(seed);
+        testing::internal::CaptureStderr();
         const std::vector<ModeCriticalPoint> points = criticalPoints(C, false);
+        // The first rotation serves: no retry report, and no local minimum in a generic span.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << seed;
         for (const ModeCriticalPoint& p : points) {
             expectConsistent(p, C, Eigen::Matrix3d::Identity());
             EXPECT_NEAR(std::abs(modeAt(C, p.barycentric)), std::abs(p.mode), 1e-9) << seed;
