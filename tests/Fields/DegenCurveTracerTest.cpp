@@ -485,8 +485,9 @@ TEST(DegenerateExitFace, TheFirstFaceTheStepCrossesOutwards)
         Vector3 X;
         EXPECT_EQ(findExitFace(tet, c.A, c.B, face, X), c.face != nullptr) << c.name;
         EXPECT_EQ(face, c.face) << c.name;
-        if (c.face)
+        if (c.face) {
             EXPECT_LT((X - c.X).length(), 1e-12) << c.name;
+        }
     }
 }
 
