@@ -148,8 +148,10 @@ bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTree
         int reference = 0;
         while (reference < tetDomainPoints && std::fabs(c[reference]) < coefficientFloor)
             ++reference;
+        // A polynomial that vanishes on the whole cell excludes nothing: the others decide (a
+        // block-diagonal field has several such), and a cell where all vanish is kept.
         if (reference == tetDomainPoints)
-            return true;
+            continue;
         bool changes = false;
         for (int k = 1; k < tetDomainPoints && !changes; ++k)
             changes = c[k] * c[reference] < 0.0;
