@@ -74,7 +74,18 @@ TEST_F(DegenCurveTreeFinderTest, UntestedModeGivesEveryTetOneLeafAndRecordsOnlyT
         }
     }
     const auto& triangles = debugDrawRecorder().vertices(DebugDrawRecorder::Triangles);
-    EXPECT_EQ(triangles.size(), 12 * mesh->tets.size());
+    const auto& colors = debugDrawRecorder().colors(DebugDrawRecorder::Triangles);
+    ASSERT_EQ(triangles.size(), 12 * mesh->tets.size());
+    ASSERT_EQ(colors.size(), triangles.size());
+    // Each tetrahedron's six edges as vertex pairs, in mesh and edge order, all grey.
+    size_t k = 0;
+    for (const Tet* tet : mesh->tets)
+        for (const TetEdge* e : tet->edges)
+            for (const TetVert* v : {e->v0, e->v1}) {
+                EXPECT_EQ(triangles[k], v->position) << k;
+                EXPECT_EQ(colors[k], (DebugDrawRecorder::Color{0.5, 0.5, 0.5, 1.0})) << k;
+                ++k;
+            }
 }
 
 TEST_F(DegenCurveTreeFinderTest, ConstantNonDegenerateDiagonalTensorGivesNoCell)
