@@ -337,6 +337,10 @@ TEST_P(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassifi
     tracer().classifyPoints();
     EXPECT_TRUE(console.contains("degenerate curve 0 starts on an inner face without a second point: not classified"));
     EXPECT_EQ(lone->tensorInfo, nullptr);
+    // Not coloured as either type.
+    tracer().curves[0]->setColors();
+    EXPECT_EQ(lone->type, unclassifiedType);
+    EXPECT_EQ(std::vector<double>(lone->color, lone->color + 4), (std::vector<double>{0.5, 0.5, 0.5, 1.0}));
     for (const DegeneratePoint* p : pointsOf(good))
         EXPECT_NE(p->tensorInfo, nullptr);
 }
