@@ -525,3 +525,19 @@ TEST(DegenerateFaceSeeds, ACurveJustOutsideAnEdgeGivesNoSeed)
     field->degenCurveTracer->findFacePoints();
     EXPECT_TRUE(field->degenCurveTracer->points.empty());
 }
+
+// A line through interior vertices is cut into pieces there; those that start and end inside
+// the mesh are no loops. (With the trace added the pieces come out as open fragments.)
+TEST_F(DegenerateFieldTest, OnlyClosedCurvesCountAsLoops)
+{
+    traced = true;
+    sample(4, [](const Vector3& p) { return inPlaneDeviator(p.x, p.y); });
+    ConsoleCapture console;
+    tracer().traceAllCurves();
+    int closed = 0;
+    for (const DegenerateCurve* c : tracer().curves)
+        closed += c->closed;
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(console.contains("[0 loops found]")) << console.text();
+    EXPECT_GT(tracer().curves.size(), 2u) << console.text();
+}
