@@ -2,11 +2,11 @@
 // with the time of each of our own build phases reported next to TetGen's; and point location
 // by walking against the linear search.
 
+#include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetGridFixture.h"
-#include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetWalks.h"
 #include "ShapeObjects/TriMeshFixtures.h"
 #include "gui/console/ConsoleLog.h"
@@ -47,8 +47,9 @@ const MeshArrays& sphereTetrahedralisation(int level, double* tetgenSeconds = nu
     if (found == cache.end()) {
         const MeshArrays surface = icosphereArrays(level);
         MeshArrays data;
+        std::string error;
         const auto start = Clock::now();
-        tetgenTetrahedralize(surface, data);
+        tetgenTetrahedralize(surface, data, error);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         found = cache.emplace(level, std::make_pair(std::move(data), seconds)).first;
     }
@@ -69,8 +70,9 @@ void BM_TetGenSphere(benchmark::State& state)
     silenceConsole();
     const MeshArrays surface = icosphereArrays(static_cast<int>(state.range(0)));
     MeshArrays data;
+    std::string error;
     for (auto _ : state)
-        tetgenTetrahedralize(surface, data);
+        tetgenTetrahedralize(surface, data, error);
     state.counters["tets"] = data.tets.size();
 }
 
@@ -83,8 +85,8 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
     // The boundary-surface phase contains the surface's own TriMesh::build(true) (curvature,
     // frames, three smoothing solves); the last entry times that build on a fresh copy of the
     // surface, so the two can be told apart (roughly: both fault in fresh memory).
-    const char* names[] = {"geometry",   "connect",         "normals",          "boundaryDistance",
-                           "visibility", "boundarySurface", "surfaceTriMeshBuild"};
+    const char* names[] = {
+        "geometry", "connect", "normals", "boundaryDistance", "visibility", "boundarySurface", "surfaceTriMeshBuild"};
     constexpr int phaseCount = 7;
     double phase[phaseCount] = {};
     for (auto _ : state) {
@@ -114,7 +116,8 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
         for (const Vertex* v : surface->vertices)
             copy->vertices.add(new Vertex(*v));
         for (const Triangle* t : surface->triangles)
-            copy->triangles.add(new Triangle(copy->vertices[t->vertices[0]->index], copy->vertices[t->vertices[1]->index],
+            copy->triangles.add(new Triangle(copy->vertices[t->vertices[0]->index],
+                                             copy->vertices[t->vertices[1]->index],
                                              copy->vertices[t->vertices[2]->index]));
         mark = Clock::now();
         copy->build(true);

@@ -1,6 +1,9 @@
 // Writes the program's default fields for its default mesh: the linear field the program loads at
-// start (".lintens3d") and a smooth line field on the mesh's boundary surface (".rosy"), in the
-// boundary-vertex order the program gets when it loads the same ".tetobj".
+// start (".lintens3d") and a line field with elementary singularities on the mesh's boundary
+// surface (".rosy", DefaultLineField.h), in the boundary-vertex order the program gets when it
+// loads the same ".tetobj".
+
+#include "DefaultLineField.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
@@ -8,11 +11,9 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 
-#include <cmath>
+#include <array>
 #include <cstdio>
 #include <string>
-
-using QuonMath::Vector3;
 
 namespace {
 
@@ -20,16 +21,11 @@ namespace {
 // diag(0.5, −0.25, −0.25): a degenerate curve then passes through the origin, the centroid of the
 // reference tetrahedron, and the determinant changes sign between its corners, so the neutral
 // surface and the mode surface of mode 0 cross it too. (x, y, z, constant) per component.
-constexpr std::array<double, 20> defaultLinearField = {
-    2.0, -1.0, -1.0, 0.5,   //
-    0.0, 0.5,  -1.0, 0.0,   //
-    1.0, 0.0,  0.0,  0.0,   //
-    -1.0, 2.0, -1.0, -0.25, //
-    0.5, 1.0,  0.0,  0.0};
-
-// The line field is the tangential part of this direction: smooth, with its two singularities
-// (index +1 each) at ±lineFieldAxis, which no vertex of the default sphere lies on.
-const Vector3 lineFieldAxis(1.0, 2.0, 3.0);
+constexpr std::array<double, 20> defaultLinearField = {2.0,  -1.0, -1.0, 0.5,   //
+                                                       0.0,  0.5,  -1.0, 0.0,   //
+                                                       1.0,  0.0,  0.0,  0.0,   //
+                                                       -1.0, 2.0,  -1.0, -0.25, //
+                                                       0.5,  1.0,  0.0,  0.0};
 
 // Writes through a temporary file, so an interrupted build leaves no half-written data.
 template <class Write>
@@ -43,14 +39,11 @@ bool writeAtomically(const char* path, Write write)
     return true;
 }
 
-void setTangentLineField(BoundSurfTensorField& surfaceField)
+void setDefaultLineField(BoundSurfTensorField& surfaceField)
 {
-    Vector3 axis = lineFieldAxis;
-    axis.normalize();
     for (Vertex* v : surfaceField.mesh->vertices) {
-        const double x = Vector3::dot(axis, v->tangentU), y = Vector3::dot(axis, v->tangentV);
-        const double r = std::sqrt(x * x + y * y), angle = 2.0 * std::atan2(y, x);
-        surfaceField.setVertexValue(v, r * std::cos(angle), r * std::sin(angle));
+        const std::array<double, 2> value = default_line_field::valueInFrame(v->tangentU, v->tangentV);
+        surfaceField.setVertexValue(v, value[0], value[1]);
     }
 }
 
@@ -70,7 +63,7 @@ int main(int argc, char** argv)
     }
     field->linCoeffs = defaultLinearField;
     BoundSurfTensorField surfaceField(mesh.boundarySurface);
-    setTangentLineField(surfaceField);
+    setDefaultLineField(surfaceField);
     if (!writeAtomically(argv[2], [&](const char* path) { return writeLinearFieldFile(path, *field); }) ||
         !writeAtomically(argv[3], [&](const char* path) { return writeRosyFile(path, surfaceField); }))
         return 1;

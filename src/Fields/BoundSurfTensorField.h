@@ -216,6 +216,9 @@ private:
     double polarToTriangleRotation(const Corner* c, double alpha) const;
     // Appends the singularities found in the corner sub-triangle; returns its winding number.
     int findCornerSingularities(const CornerSubTriangle& sub, QuonMath::GPVector<BoundSurfSingularity>& out) const;
+    // On a closed surface the singularities' indices sum to the Euler characteristic; when those
+    // found do not (a coarse mesh hides some), one console line says so.
+    void reportIndexSum() const;
     // testTriangle with its console lines collected instead of printed.
     void testTriangle(Triangle* t, QuonMath::GPVector<BoundSurfSingularity>& out,
                       std::vector<std::string>& messages) const;

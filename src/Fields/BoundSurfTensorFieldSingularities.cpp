@@ -4,9 +4,10 @@
 #include "Fields/BoundSurfTensorField.h"
 
 #include "Fields/BoundSurfValueMath.h"
-#include "math/ParallelPass.h"
+#include "ShapeObjects/Edge.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
+#include "math/ParallelPass.h"
 #include "math/RootFinders.h"
 #include "math/SortComparators.h"
 
@@ -32,6 +33,10 @@ constexpr double centralWindingTolerance = 1e-15;
 constexpr double linearizeScale = 0.05;
 constexpr int linearizeHalvings = 10;
 constexpr double insideSlack = 1e-13;
+// Laguerre's method places a double root only to about the square root of its accuracy (1e-13),
+// so a double real root of the separatrix cubic may come back as a pair with imaginary parts near
+// 1e-7 of its magnitude: such a root is taken as real.
+constexpr double separatrixRealRootTolerance = 1e-6;
 // Triangles per chunk of the parallel search (the parallel pass's chunk); each chunk collects
 // its records in order.
 constexpr int searchChunk = static_cast<int>(QuonMath::parallelPassChunk);
@@ -95,8 +100,24 @@ void BoundSurfTensorField::findSingularities()
     }
     for (BoundSurfSingularity* s : singularities)
         computeSeparatrixDirections(s);
+    reportIndexSum();
     if (showSeparatrices)
         traceSeparatrices();
+}
+
+void BoundSurfTensorField::reportIndexSum() const
+{
+    // Only a closed surface fixes the sum: every edge between two triangles.
+    for (const Edge* e : mesh->edges) {
+        if (e->triangles.size() != 2)
+            return;
+    }
+    int windingSum = 0;
+    for (const BoundSurfSingularity* s : singularities)
+        windingSum += s->index;
+    if (windingSum != symmetryOrder * mesh->eulerCharacteristic)
+        consolePrintLine("Singularity indices sum to %g, not to the Euler characteristic %d: some were not found",
+                         static_cast<double>(windingSum) / symmetryOrder, mesh->eulerCharacteristic);
 }
 
 void BoundSurfTensorField::testTriangle(Triangle* t, GPVector<BoundSurfSingularity>& out) const
@@ -123,7 +144,7 @@ void BoundSurfTensorField::testTriangle(Triangle* t, GPVector<BoundSurfSingulari
         // The wedge starts on the edge to the next corner, whose midpoint is M_(g+2).
         const int first = (g + 2) % 3;
         const int second = (g + 1) % 3;
-        const CornerSubTriangle sub{this,           t->corners[g],  m.position[first], m.position[second],
+        const CornerSubTriangle sub{this,           t->corners[g],   m.position[first], m.position[second],
                                     m.value[first], m.value[second], &messages};
         findCornerSingularities(sub, out);
     }
@@ -239,8 +260,7 @@ int BoundSurfTensorField::findCornerSingularities(const CornerSubTriangle& sub,
 }
 
 void BoundSurfTensorField::findCentralSingularity(Triangle* t, const std::array<Vector2, 3>& p,
-                                                  const std::array<Vector2, 3>& z,
-                                                  GPVector<BoundSurfSingularity>& out)
+                                                  const std::array<Vector2, 3>& z, GPVector<BoundSurfSingularity>& out)
 {
     const Vector2 e = boundsurf::unit(p[1] - p[0]);
     const Vector2 f = e.perp();
@@ -325,7 +345,7 @@ void BoundSurfTensorField::computeSeparatrixDirections(BoundSurfSingularity* s) 
     QuonMath::zroots(inSlope ? slope : inverse, 3, roots);
     std::vector<double> angles;
     for (const Complex& root : roots) {
-        if (root.imag() != 0.0)
+        if (std::fabs(root.imag()) > separatrixRealRootTolerance * std::abs(root))
             continue;
         double theta = inSlope ? std::atan(root.real()) : std::atan(1.0 / root.real());
         // Of the two rays along the line, the one the field points out of the singularity along.
@@ -338,7 +358,8 @@ void BoundSurfTensorField::computeSeparatrixDirections(BoundSurfSingularity* s) 
             theta += boundsurf::pi;
         angles.push_back(QuonMath::reduceAngle(theta));
     }
-    std::qsort(angles.data(), angles.size(), sizeof(double), QuonMath::compareDoubles);
+    if (!angles.empty())
+        std::qsort(angles.data(), angles.size(), sizeof(double), QuonMath::compareDoubles);
     const Triangle* t = s->triangle;
     for (const double theta : angles) {
         s->directions2D.push_back(boundsurf::unitComplex(theta));

@@ -53,7 +53,7 @@ public:
     // Gaussian decay over the distance from the stroke.
     double decay = 0.0;
 
-private:
+    // Appends a sample as recorded: its point, its direction in t's frame and both 3D directions.
     void appendSample(Triangle* t, const QuonMath::Vector2& localPoint, const QuonMath::Vector3& point,
                       const QuonMath::Vector2& direction);
 };

@@ -89,6 +89,8 @@ public:
     DegeneratePoint* tail;
     int32_t count = 1;
     uint8_t closed = 0;
+    // A hidden curve keeps its glyphs and end caps in the view but loses its tubes and lines.
+    bool hidden = false;
     double length = 0.0;
     // Not owned, index tracking off: the tetrahedron a section was traced in.
     QuonMath::GPVector<Tet> tets;

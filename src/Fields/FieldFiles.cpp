@@ -1,6 +1,7 @@
 #include "Fields/FieldFiles.h"
 
 #include "FileIO/FieldFormats.h"
+#include "Fields/ExportFiles.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
@@ -172,13 +173,7 @@ bool readRosyFile(const char* path, BoundSurfTensorField& field)
 
 bool writeRosyFile(const char* path, const BoundSurfTensorField& field)
 {
-    std::vector<Vector3> vectors;
-    for (const Vertex* v : field.mesh->vertices) {
-        const Vector2& z = field.vertexValue[v];
-        const double r = std::sqrt(z.x * z.x + z.y * z.y), a = 0.5 * std::atan2(z.y, z.x);
-        vectors.push_back(v->tangentU * (r * std::cos(a)) + v->tangentV * (r * std::sin(a)));
-    }
-    return writeRosyArrays(path, vectors);
+    return writeRosyArrays(path, lineFieldVectors(field));
 }
 
 bool readVertConstFile(const char* path, TensorField3D& field)

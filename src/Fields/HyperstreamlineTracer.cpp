@@ -56,6 +56,17 @@ HyperstreamlineTracer::~HyperstreamlineTracer()
     releaseRunData();
 }
 
+const Hyperstreamline* HyperstreamlineTracer::publishedLine(int i) const
+{
+    {
+        std::shared_lock<std::shared_mutex> lock(streamlinesLock);
+        if (i < 0 || i >= static_cast<int>(streamlines.size()))
+            return nullptr;
+    }
+    std::shared_lock<std::shared_mutex> lock(streamlinesLock);
+    return streamlines[i];
+}
+
 bool HyperstreamlineTracer::startTracing()
 {
     if (busy) {

@@ -44,6 +44,10 @@ public:
     void waitForRun();
     // Under the write side: deletes every published line with its points.
     void clearStreamlines();
+    // The published line at index i, or null past the end. The list is read under the read side,
+    // once for its size and once for the entry; a published line never changes, so the caller
+    // reads it without the lock while the worker goes on appending.
+    const Hyperstreamline* publishedLine(int i) const;
     // Frees the per-tetrahedron point lists and the search flags of a run.
     void releaseRunData();
 

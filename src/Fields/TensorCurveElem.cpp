@@ -3,6 +3,7 @@
 #include "Fields/StreamTextForms.h"
 #include "gui/console/ConsoleLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,9 +34,13 @@ void OConst::updateFrame()
         frame[i] = boundPoint->LX * axes[i].x + boundPoint->LY * axes[i].y + boundPoint->LZ * axes[i].z;
 }
 
-TensorCurveElem::TensorCurveElem() : curve(std::make_unique<Hyperstreamline>()) {}
+TensorCurveElem::TensorCurveElem() : curve(std::make_unique<Hyperstreamline>())
+{
+}
 
-TensorCurveElem::TensorCurveElem(const Vector3& start) : curve(std::make_unique<Hyperstreamline>(start, nullptr)) {}
+TensorCurveElem::TensorCurveElem(const Vector3& start) : curve(std::make_unique<Hyperstreamline>(start, nullptr))
+{
+}
 
 TensorCurveElem::TensorCurveElem(const TensorCurveElem& other)
     : GPElement(), singType(other.singType), lpFactor(other.lpFactor), influenceDist(other.influenceDist),
@@ -52,7 +57,10 @@ TensorCurveElem::TensorCurveElem(const TensorCurveElem& other)
     interpolateOrientations();
 }
 
-TensorCurveElem::~TensorCurveElem() { deleteOConsts(); }
+TensorCurveElem::~TensorCurveElem()
+{
+    deleteOConsts();
+}
 
 void TensorCurveElem::deleteOConsts()
 {
@@ -196,8 +204,16 @@ void TensorCurveElem::addOConst(StreamPoint* p)
 
 void TensorCurveElem::attachOConsts()
 {
-    for (OConst* c = oConstHead; c; c = c->next)
+    // Each constraint binds by its own parameter: the list is put in curve order first, so that
+    // a file may list the constraints in any order.
+    std::vector<OConst*> list = oConstList();
+    std::stable_sort(list.begin(), list.end(), [](const OConst* a, const OConst* b) { return a->t < b->t; });
+    oConstHead = oConstTail = nullptr;
+    oConstCount = 0;
+    for (OConst* c : list) {
         c->boundPoint = nullptr;
+        appendOConst(c);
+    }
     // Binds c to p, or removes it when the constraint before it already sits on p.
     const auto bind = [&](OConst* c, StreamPoint* p) {
         c->boundPoint = p;
@@ -207,6 +223,9 @@ void TensorCurveElem::attachOConsts()
     };
     OConst* current = oConstHead;
     StreamPoint* head = curve->head;
+    // Constraints before the first point stay unbound.
+    while (head && current && current->t < head->t - attachTolerance)
+        current = current->next;
     if (head && !head->next) {
         // A single point has no segment; what falls on it binds to it.
         while (current && current->t < head->t + attachTolerance) {
@@ -214,7 +233,6 @@ void TensorCurveElem::attachOConsts()
             bind(current, head);
             current = next;
         }
-        return;
     }
     for (StreamPoint* a = head; a && a->next && current; a = a->next) {
         StreamPoint* b = a->next;
@@ -223,6 +241,10 @@ void TensorCurveElem::attachOConsts()
             bind(current, std::fabs(current->t - b->t) > std::fabs(current->t - a->t) ? a : b);
             current = next;
         }
+    }
+    for (const OConst* c = oConstHead; c; c = c->next) {
+        if (!c->boundPoint)
+            consolePrintLine("TensorCurveElem: the orientation constraint at t = %.17g lies outside the curve", c->t);
     }
 }
 
@@ -326,18 +348,18 @@ bool sampleBezierCurve(const std::vector<Vector3>& controls, int n, std::vector<
 
 namespace {
 // Label widths of the reader: one more than the longest label text.
-constexpr int typeLabelWidth = 16;      // "TensorCurveElem"
-constexpr int bracketWidth = 2;         // "[", "}", "]"
-constexpr int singTypeWidth = 10;       // "singType="
-constexpr int lpFactorWidth = 10;       // "lpFactor="
-constexpr int influenceWidth = 15;      // "influenceDist="
-constexpr int rotationWidth = 25;       // "constraintRotAboutCurve="
-constexpr int curveWidth = 7;           // "curve="
-constexpr int countWidth = 9;           // "oConsts("
-constexpr int listWidth = 4;            // ")={"
-constexpr int oConstLabelWidth = 7;     // "OConst"
-constexpr int rotLabelWidth = 6;        // "[rot="
-constexpr int tLabelWidth = 4;          // "|t="
+constexpr int typeLabelWidth = 16;  // "TensorCurveElem"
+constexpr int bracketWidth = 2;     // "[", "}", "]"
+constexpr int singTypeWidth = 10;   // "singType="
+constexpr int lpFactorWidth = 10;   // "lpFactor="
+constexpr int influenceWidth = 15;  // "influenceDist="
+constexpr int rotationWidth = 25;   // "constraintRotAboutCurve="
+constexpr int curveWidth = 7;       // "curve="
+constexpr int countWidth = 9;       // "oConsts("
+constexpr int listWidth = 4;        // ")={"
+constexpr int oConstLabelWidth = 7; // "OConst"
+constexpr int rotLabelWidth = 6;    // "[rot="
+constexpr int tLabelWidth = 4;      // "|t="
 // Far beyond the points of any curve; larger counts come from damaged files.
 constexpr int64_t maxTextOConsts = 1'000'000;
 } // namespace

@@ -55,8 +55,9 @@ public:
     void reshapeEditSpan();
     // Adds an identity constraint at p unless p is not on the curve or already carries one.
     void addOConst(StreamPoint* p);
-    // Binds every constraint to its nearest curve point by parameter; of two landing on one
-    // point the later is removed.
+    // Orders the constraints by parameter and binds each to its nearest curve point by parameter;
+    // of two landing on one point the later is removed. One outside the curve's parameters stays
+    // unbound, with a console line naming it.
     void attachOConsts();
     // One orientation per curve point, slerped between consecutive constraints.
     void interpolateOrientations();

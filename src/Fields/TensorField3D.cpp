@@ -1,6 +1,7 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
 
+#include "Miscellaneous/APatchTet.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"

@@ -19,6 +19,7 @@
 #include "Fields/PanelTextValues.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
+#include "Miscellaneous/APatchRecords.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetMesh.h"
@@ -276,9 +277,16 @@ public:
 
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
-    // The A-patch: null until it is built; every use checks it.
+    // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
-    APatchTet* aPatch = nullptr;
+    std::unique_ptr<APatchTet> aPatch;
+    // Copies of the patch's display lists and unresolved tetrahedra, made by the refresh.
+    std::vector<APatchControlPoint> aPatchControlPoints;
+    std::vector<APatchPolygon> aPatchPolygons;
+    std::vector<int> aPatchUnresolvedTets;
+    // Rebuilds aPatch for the zero set of √54·det T − modeValue·|T|³ of the vertex tensors and
+    // logs its degree and control-point counts.
+    void setupAPatch();
 
     // The orientation-frame widget: its two points.
     QuonMath::Vector3 orientationOrigin;
@@ -356,6 +364,37 @@ public:
     bool showComplexBoundaries = false;
     bool showInfiniteDualVerts = false;
     bool showSelectEVs = false;
+
+    // Display switches of the visualisation, degenerate-curve and linear-field panels.
+    // The traced ("old") degenerate curves and the linear field's ("new") ones in their colourings.
+    bool showOldDegenerateCurves = false;
+    bool showNewDegenerateCurves = true;
+    bool showNewDegenerateCurvesWT = false;
+    bool showNewDegenerateCurvesPL = false;
+    bool showOldDegenerateCurvesMagnitude = false;
+    bool showNewDegenerateCurvesMagnitude = false;
+    // Position in [−1, 1] of the plane through the picked degenerate point (slicePlaneEnabled
+    // shows it), and the line integral convolution on it.
+    double curvePlaneOffset = 0.0;
+    bool showPickedCurvePlaneLic = false;
+    // 0 superquadric, 1 cube, 2 crossed ellipsoids ("Traceless").
+    int glyphKind = 0;
+    bool showTensorGlyphs = false;
+    bool showTensorElements = false;
+    bool showDegenCurveGlyphs = false;
+    bool showMagnitudeSurface = false;
+    bool showOrientConstraints = false;
+    bool showHyperstreamlines = false;
+    bool showNormalMap = false;
+    bool showWedgeTrisectorMap = false;
+    // Canonical-form parameters: stored and shown only.
+    std::array<double, 4> canonicalA = {};
+    std::array<double, 4> canonicalD = {};
+    // The mode surface inside the intersection tetrahedron and its render style (one of three).
+    bool showModeSurfaceInTet = false;
+    bool modeUseNormalColor = true;
+    bool modeUseUniformColor = false;
+    bool showModeSurfaceTransparent = false;
 
     // Scales of the vertex tensors written by the analysis: overall, x, y, z and constant terms.
     double tScale = 1.0;
@@ -438,6 +477,8 @@ public:
     // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
     std::vector<std::vector<std::vector<GridCell>>> regularGrid;
     int32_t regularGridSize = 0;
+    // Keep the regular grid and the tetrahedron frames after an export instead of freeing them.
+    bool retainExportData = false;
     // Per vertex: the tensors the eraser removed.
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> eraseShadow;
 

@@ -1,5 +1,6 @@
 // The field's reference tetrahedron with its transform and surface, and the view box.
 #include "Fields/TensorField3D.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <Eigen/LU>
 
@@ -25,8 +26,12 @@ void TensorField3D::resetTetVertices(bool analyze)
     Eigen::Matrix4d H;
     H.topRows<3>() = tetCornerPoints;
     H.row(3).setOnes();
-    // Coplanar corners give non-finite entries; the panels allow them.
-    tetCornerTransform = H.inverse();
+    // Coplanar or coincident corners have no barycentric map: the last valid one stays.
+    Eigen::FullPivLU<Eigen::Matrix4d> lu(H);
+    if (lu.isInvertible())
+        tetCornerTransform = lu.inverse();
+    else
+        consolePrintLine("Degenerate intersection tetrahedron: its barycentric matrix is kept.");
     applyTetVertices(analyze);
 }
 

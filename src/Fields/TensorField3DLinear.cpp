@@ -4,6 +4,7 @@
 
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Miscellaneous/APatchTet.h"
 #include "math/Matrix22.h"
 #include "math/ParallelPass.h"
 
@@ -78,6 +79,12 @@ void TensorField3D::refreshVisualizations()
         extractDetIsoSurface();
     if (showModeSurfaceMarchingTets)
         extractModeIsoSurface();
+    if (showAPatch) {
+        setupAPatch();
+        aPatchControlPoints = aPatch->controlPoints;
+        aPatchPolygons = aPatch->polygons;
+        aPatchUnresolvedTets = aPatch->unresolvedTets;
+    }
 }
 
 double TensorField3D::directionalGradient(double x, double y, double z) const

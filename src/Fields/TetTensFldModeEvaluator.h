@@ -2,7 +2,7 @@
 // √54·det(T) − mode·|T|³ of the field's linear interpolation in one tetrahedron: zero where the
 // tensor's mode equals the field's current mode value.
 
-#include "Fields/TetPiecewisePolyEvaluator.h"
+#include "Miscellaneous/TetPiecewisePolyEvaluator.h"
 #include "math/Matrix33.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "FileIO/FieldFormats.h"
 
-#include "FileIO/TextTokens.h"
+#include "FileIO/TextLines.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
@@ -16,114 +16,6 @@
 using QuonMath::Vector3;
 
 namespace {
-
-// "%f" of the C library reads single precision; only ".tetfield" keeps doubles.
-enum class Precision { single, full };
-
-// The data lines of a field file as tokens; blank lines are skipped. Every failure prints one
-// line naming the file and the line.
-class FieldTextReader {
-public:
-    explicit FieldTextReader(const char* path) : path_(path), in_(path) {}
-
-    bool opened() const { return static_cast<bool>(in_); }
-
-    // The next non-blank line; false (reported) at the end of the file.
-    bool next(std::vector<std::string>& tokens)
-    {
-        std::string line;
-        while (std::getline(in_, line)) {
-            ++lineNumber_;
-            tokens = splitTokens(line, " \t\r");
-            if (!tokens.empty())
-                return true;
-        }
-        ++lineNumber_;
-        return fail("the file ends early");
-    }
-
-    // The next line as exactly count numbers.
-    bool numberLine(size_t count, Precision precision, double* out)
-    {
-        std::vector<std::string> tokens;
-        if (!next(tokens))
-            return false;
-        if (tokens.size() != count)
-            return fail("expected " + std::to_string(count) + " numbers, found " + std::to_string(tokens.size()));
-        for (size_t i = 0; i < count; ++i)
-            if (!number(tokens[i], precision, out[i]))
-                return false;
-        return true;
-    }
-
-    bool number(const std::string& token, Precision precision, double& value)
-    {
-        char* end = nullptr;
-        value = precision == Precision::single ? static_cast<double>(std::strtof(token.c_str(), &end))
-                                               : std::strtod(token.c_str(), &end);
-        if (end == token.c_str() || *end != '\0')
-            return fail("\"" + token + "\" is not a number");
-        if (!std::isfinite(value))
-            return fail("\"" + token + "\" is not a finite number");
-        return true;
-    }
-
-    bool integer(const std::string& token, int& value)
-    {
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(token.c_str(), &end, 10);
-        if (end == token.c_str() || *end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() ||
-            v > std::numeric_limits<int>::max())
-            return fail("\"" + token + "\" is not an integer");
-        value = static_cast<int>(v);
-        return true;
-    }
-
-    // A count line: one integer, not negative.
-    bool count(int& n)
-    {
-        std::vector<std::string> tokens;
-        if (!next(tokens))
-            return false;
-        if (tokens.size() != 1)
-            return fail("expected a count");
-        if (!integer(tokens[0], n))
-            return false;
-        if (n < 0)
-            return fail("the count is negative");
-        return true;
-    }
-
-    bool fail(const std::string& what) const
-    {
-        consoleError("%s, line %d: %s", path_.c_str(), lineNumber_, what.c_str());
-        return false;
-    }
-
-private:
-    std::string path_;
-    std::ifstream in_;
-    int lineNumber_ = 0;
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Writes through a C stream so that "%f" gives the format's six decimals; false when the file
-// cannot be created or a write fails.
-template <class Write>
-bool writeText(const char* path, Write write)
-{
-    std::FILE* raw = std::fopen(path, "w");
-    if (!raw)
-        return false;
-    std::unique_ptr<std::FILE, FileCloser> file(raw);
-    write(raw);
-    const bool written = !std::ferror(raw);
-    return std::fclose(file.release()) == 0 && written;
-}
 
 // A block of numbers with up to 20 significant digits, every number right-aligned to the width
 // of the widest, one row per line.
@@ -149,7 +41,7 @@ void writeAlignedBlock(std::FILE* f, const Rows& rows)
 
 bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors)
 {
-    FieldTextReader in(path);
+    TextLineReader in(path);
     if (!in.opened())
         return false;
     int n = 0;
@@ -177,7 +69,7 @@ bool writeTens3dArrays(const char* path, const std::vector<SymmetricTensor6>& te
 
 bool readLinTens3dArrays(const char* path, LinearFieldRows& rows)
 {
-    FieldTextReader in(path);
+    TextLineReader in(path);
     if (!in.opened())
         return false;
     LinearFieldRows read;
@@ -198,7 +90,7 @@ bool writeLinTens3dArrays(const char* path, const LinearFieldRows& rows)
 
 bool readTetFieldArrays(const char* path, TetFieldRecord& record)
 {
-    FieldTextReader in(path);
+    TextLineReader in(path);
     if (!in.opened())
         return false;
     // The first word names the content; it is not checked.
@@ -233,7 +125,7 @@ bool writeTetFieldArrays(const char* path, const TetFieldRecord& record)
 
 bool readRosyArrays(const char* path, int& order, std::vector<Vector3>& vectors)
 {
-    FieldTextReader in(path);
+    TextLineReader in(path);
     if (!in.opened())
         return false;
     std::vector<std::string> header;
@@ -269,7 +161,7 @@ bool writeRosyArrays(const char* path, const std::vector<Vector3>& vectors)
 
 bool readVertConstArrays(const char* path, VertConstRecord& record)
 {
-    FieldTextReader in(path);
+    TextLineReader in(path);
     if (!in.opened())
         return false;
     int n = 0;

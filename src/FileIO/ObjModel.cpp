@@ -24,6 +24,9 @@ struct ObjParserState {
     int lineNumber = 0;
     // The line of each face, for the message when a face is rejected.
     std::vector<int> faceLines;
+    // Faces with more corners than a face keeps: how many, and the line of the first.
+    int longFaces = 0;
+    int firstLongFaceLine = 0;
 };
 
 std::string withoutLineBreak(std::string line)
@@ -70,14 +73,14 @@ Vector3 obj_parse_vector(const std::vector<std::string>& tokens)
     return v;
 }
 
-// A face keeps at most four corners; a longer one is rejected with a console line rather than
-// cut, which would silently change the surface.
-void obj_parse_face(ObjParserState& state, const std::vector<std::string>& tokens, const std::string& line)
+// A face keeps at most four corners; a longer one is skipped rather than cut, which would
+// silently change the surface, and counted for one console line after the file.
+void obj_parse_face(ObjParserState& state, const std::vector<std::string>& tokens)
 {
     const int corners = static_cast<int>(tokens.size()) - 1;
     if (corners > objMaxFaceCorners) {
-        consolePrintLine("Face with %d corners at line %i skipped (at most %d are kept): \"%s\"", corners,
-                         state.lineNumber, objMaxFaceCorners, line.c_str());
+        if (state.longFaces++ == 0)
+            state.firstLongFaceLine = state.lineNumber;
         return;
     }
     ObjModel& m = state.model;
@@ -137,7 +140,7 @@ void parseObjLine(ObjParserState& state, const std::string& line)
     } else if (kind == "vt") {
         m.textureCoords.push_back(obj_parse_vector(tokens));
     } else if (kind == "f") {
-        obj_parse_face(state, tokens, line);
+        obj_parse_face(state, tokens);
     } else if (kind == "sp") {
         m.spheres.push_back(parseSphere(state, tokens));
     } else if (kind == "pl") {
@@ -169,17 +172,39 @@ void parseObjLine(ObjParserState& state, const std::string& line)
     }
 }
 
-int obj_parse_file(ObjParserState& state, const char* path)
+// UTF-16 text starts with its byte-order mark; read as bytes it would give nothing but unknown
+// commands.
+bool startsAsUtf16(std::ifstream& file)
 {
-    std::ifstream file(path);
+    char mark[2] = {};
+    file.read(mark, sizeof mark);
+    const bool utf16 =
+        file.gcount() == 2 && ((mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF'));
+    file.clear();
+    file.seekg(0);
+    return utf16;
+}
+
+// 0 with `error` set when the file cannot be opened or is not 8-bit text.
+int obj_parse_file(ObjParserState& state, const char* path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         consolePrintLine("Error reading file: %s", path);
+        error = "cannot open the file";
+        return 0;
+    }
+    if (startsAsUtf16(file)) {
+        error = "the file is UTF-16 text; OBJ files are read as ASCII or UTF-8";
         return 0;
     }
     for (std::string line; std::getline(file, line);) {
         ++state.lineNumber;
         parseObjLine(state, withoutLineBreak(line));
     }
+    if (state.longFaces > 0)
+        consolePrintLine("%d faces with more than %d corners skipped (the first at line %d)", state.longFaces,
+                         objMaxFaceCorners, state.firstLongFaceLine);
     return 1;
 }
 
@@ -216,8 +241,10 @@ struct MtlNumber {
     const char* keyword;
     double ObjMaterial::*member;
 };
-constexpr MtlNumber mtlNumbers[] = {{"Ns", &ObjMaterial::shininess},       {"d", &ObjMaterial::transparency},
-                                    {"r", &ObjMaterial::reflection},       {"sharpness", &ObjMaterial::glossiness},
+constexpr MtlNumber mtlNumbers[] = {{"Ns", &ObjMaterial::shininess},
+                                    {"d", &ObjMaterial::transparency},
+                                    {"r", &ObjMaterial::reflection},
+                                    {"sharpness", &ObjMaterial::glossiness},
                                     {"Ni", &ObjMaterial::refractionIndex}};
 
 // The first word after the keyword (blanks and tabs separate), cut to `limit` characters.
@@ -280,10 +307,11 @@ int mtl_parse_file(const char* path, std::vector<ObjMaterial>& materials)
 int ObjModel::load(const char* path)
 {
     ObjModel parsed;
-    ObjParserState state{parsed, -1, 0, {}};
+    ObjParserState state{parsed, -1, 0, {}, 0, 0};
     *this = ObjModel();
-    if (!obj_parse_file(state, path)) {
-        error = "cannot open the file";
+    std::string failure;
+    if (!obj_parse_file(state, path, failure)) {
+        error = failure;
         return 0;
     }
     for (size_t f = 0; f < parsed.faces.size(); ++f) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,9 +32,12 @@ std::string badCorner(const MeshArrays& data)
     return {};
 }
 
-// The record goes to the caller only when all its corners refer to vertices of the file.
+// The record goes to the caller only when it has a face and all its corners refer to vertices
+// of the file.
 bool deliver(const char* path, MeshArrays& data, MeshArrays& arrays)
 {
+    if (data.polygonEnds.empty())
+        return rejectMeshFile(path, "the file holds no faces (" + std::to_string(data.positions.size()) + " vertices)");
     const std::string bad = badCorner(data);
     if (!bad.empty())
         return rejectMeshFile(path, bad);
@@ -41,71 +45,103 @@ bool deliver(const char* path, MeshArrays& data, MeshArrays& arrays)
     return true;
 }
 
-struct PlyVertexRecord {
+// The coordinates of a vertex as the file's "x", "y" and "z" (0 where the file has none).
+struct PlyPosition {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    int angleDeficit = 0;
-    float vx = 0.0f, vy = 0.0f, vz = 0.0f;
 };
-
+constexpr const char* plyCoordinates[] = {"x", "y", "z"};
+// A face's corner count; the corners themselves go to one item array. Ascii lines pass through
+// a list pointer, which the whole-element read clears again.
 struct PlyFaceRecord {
-    // Wide enough for any declared count type; the reader rejects counts beyond an int.
     int count = 0;
-    int* verts = nullptr;
-    unsigned char layer = 0;
+    int* corners = nullptr;
 };
+// The face's corner list goes by either name.
+constexpr const char* plyCornerLists[] = {"vertex_indices", "vertex_index"};
 
-const PlyPropertyInfo plyVertexProps[] = {
-    {"x", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, x), PLY_SCALAR, 0, 0, 0},
-    {"y", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, y), PLY_SCALAR, 0, 0, 0},
-    {"z", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, z), PLY_SCALAR, 0, 0, 0},
-    {"angle_deficit", PLY_INT32, PLY_INT32, offsetof(PlyVertexRecord, angleDeficit), PLY_SCALAR, 0, 0, 0},
-    {"vx", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, vx), PLY_SCALAR, 0, 0, 0},
-    {"vy", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, vy), PLY_SCALAR, 0, 0, 0},
-    {"vz", PLY_FLOAT32, PLY_FLOAT32, offsetof(PlyVertexRecord, vz), PLY_SCALAR, 0, 0, 0},
-};
-const PlyPropertyInfo plyFaceProps[] = {
-    {"vertex_indices", PLY_INT32, PLY_INT32, offsetof(PlyFaceRecord, verts), PLY_LIST, PLY_UINT8, PLY_INT32,
-     offsetof(PlyFaceRecord, count)},
-    {"layer", PLY_UINT8, PLY_UINT8, offsetof(PlyFaceRecord, layer), PLY_SCALAR, 0, 0, 0},
-};
-
-bool requestAll(PlyInput& in, const PlyPropertyInfo* first, const PlyPropertyInfo* last)
+// Reads the current element, whole, into `records` (one per instance) and the list items.
+template <class Record>
+bool readWholeElement(PlyInput& in, int count, std::vector<Record>& records, std::vector<unsigned char>& items)
 {
-    return std::all_of(first, last, [&in](const PlyPropertyInfo& p) { return ply_get_property(in, p); });
+    records.assign(static_cast<size_t>(count), Record());
+    return ply_read_element_records(in, records.data(), sizeof(Record), items);
 }
 
-// Reads every element into `data`; false with in.error set on the first fault.
-bool readPlyElements(PlyInput& in, MeshArrays& data)
+// Appends the vertices; the coordinates the file lacks are named in `lacking`.
+bool readPlyPositions(PlyInput& in, int count, MeshArrays& data, std::string& lacking)
 {
+    PlyElementInfo& element = in.elements[in.currentElement];
+    for (int k = 0; k < 3; ++k) {
+        int index;
+        if (!ply_find_property(element, plyCoordinates[k], index)) {
+            lacking += lacking.empty() ? "" : ", ";
+            lacking += plyCoordinates[k];
+            continue;
+        }
+        const PlyPropertyInfo request = {
+            plyCoordinates[k], PLY_FLOAT32, PLY_FLOAT32, static_cast<int>(k * sizeof(float)), PLY_SCALAR, 0, 0, 0};
+        if (!ply_get_property(in, request))
+            return false;
+    }
+    std::vector<PlyPosition> records;
+    std::vector<unsigned char> noItems;
+    if (!readWholeElement(in, count, records, noItems))
+        return false;
+    const size_t first = data.positions.size();
+    data.positions.resize(first + records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        data.positions[first + i] = Vector3(records[i].x, records[i].y, records[i].z);
+    return true;
+}
+
+// Appends the faces from the first corner list the element has; none when it has neither.
+bool readPlyFaces(PlyInput& in, int count, MeshArrays& data)
+{
+    PlyElementInfo& element = in.elements[in.currentElement];
+    for (const char* name : plyCornerLists) {
+        int index;
+        const PlyPropertyInfo* list = ply_find_property(element, name, index);
+        if (!list)
+            continue;
+        const PlyPropertyInfo request = {name,      PLY_INT32,
+                                         PLY_INT32, offsetof(PlyFaceRecord, corners),
+                                         PLY_LIST,  list->countExternalType,
+                                         PLY_INT32, offsetof(PlyFaceRecord, count)};
+        if (!ply_get_property(in, request))
+            return false;
+        std::vector<PlyFaceRecord> counts;
+        std::vector<unsigned char> items;
+        if (!readWholeElement(in, count, counts, items))
+            return false;
+        const size_t firstCorner = data.polygonCorners.size();
+        data.polygonCorners.resize(firstCorner + items.size() / sizeof(int));
+        std::memcpy(data.polygonCorners.data() + firstCorner, items.data(), items.size());
+        data.polygonEnds.reserve(data.polygonEnds.size() + counts.size());
+        size_t end = firstCorner;
+        for (const PlyFaceRecord& face : counts)
+            data.polygonEnds.push_back(end += static_cast<size_t>(face.count));
+        return true;
+    }
+    return ply_get_other_properties(in);
+}
+
+// Reads every element into `data`, each in one go; false with in.error set on the first fault.
+// Properties the import does not use are skipped without a word; one line names the
+// coordinates the vertices lack.
+bool readPlyElements(const char* path, PlyInput& in, MeshArrays& data)
+{
+    std::string lacking;
     for (int e = 0; e < static_cast<int>(in.elements.size()); ++e) {
         const int count = ply_select_element(in, e);
         const std::string& name = in.elements[e].name;
-        if (name == "vertex") {
-            if (!requestAll(in, std::begin(plyVertexProps), std::end(plyVertexProps)))
-                return false;
-            data.positions.reserve(data.positions.size() + count);
-            for (int i = 0; i < count; ++i) {
-                PlyVertexRecord v;
-                if (!ply_read_instance(in, &v))
-                    return false;
-                data.positions.emplace_back(v.x, v.y, v.z);
-            }
-        } else if (name == "face") {
-            if (!requestAll(in, std::begin(plyFaceProps), std::end(plyFaceProps)))
-                return false;
-            data.polygonEnds.reserve(data.polygonEnds.size() + count);
-            data.polygonCorners.reserve(data.polygonCorners.size() + 3 * static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                PlyFaceRecord f;
-                if (!ply_read_instance(in, &f))
-                    return false;
-                data.addPolygon(f.verts, f.count);
-                std::free(f.verts);
-            }
-        } else if (!ply_get_other_properties(in)) {
+        const bool read = name == "vertex" ? readPlyPositions(in, count, data, lacking)
+                          : name == "face" ? readPlyFaces(in, count, data)
+                                           : ply_get_other_properties(in);
+        if (!read)
             return false;
-        }
     }
+    if (!lacking.empty())
+        consolePrintLine("Warning: the vertices of %s have no %s (read as 0)", path, lacking.c_str());
     return true;
 }
 
@@ -117,7 +153,8 @@ std::vector<std::string> offTokens(std::string line)
     return splitTokens(line, " ");
 }
 
-// The lines of an OFF file with "#" comment lines skipped.
+// The lines of an OFF file that hold anything: a "#" starts a comment to the end of its line,
+// and lines left blank or holding only blanks and tabs are skipped.
 class OffLines {
 public:
     explicit OffLines(const char* path) : file_(path) {}
@@ -126,7 +163,10 @@ public:
     {
         while (std::getline(file_, line)) {
             ++number;
-            if (line.empty() || line[0] != '#')
+            const size_t comment = line.find('#');
+            if (comment != std::string::npos)
+                line.erase(comment);
+            if (line.find_first_not_of(" \t\r") != std::string::npos)
                 return true;
         }
         return false;
@@ -240,7 +280,7 @@ bool readPlyArrays(const char* path, MeshArrays& arrays)
     if (!in)
         return rejectMeshFile(path, error);
     MeshArrays data;
-    if (!readPlyElements(*in, data))
+    if (!readPlyElements(path, *in, data))
         return rejectMeshFile(path, in->error);
     return deliver(path, data, arrays);
 }

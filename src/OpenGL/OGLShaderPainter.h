@@ -22,10 +22,35 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class BoundSurfTensorField;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
+
+// What the tube, sphere and glyph routines issued, in order, while a painter's recorder is set:
+// tests count and check them without reading pixels.
+struct PainterRecord {
+    struct Tube {
+        QuonMath::Vector3 p0, p1, color0, color1;
+        double radius;
+    };
+    struct Sphere {
+        QuonMath::Vector3 position;
+        double radius;
+        std::array<float, 4> color;
+    };
+    // A glyph's placement: its columns are the rotation's axes, scaled by scale.
+    struct Glyph {
+        QuonMath::Vector3 position;
+        std::array<QuonMath::Vector3, 3> axes;
+        QuonMath::Vector3 scale;
+    };
+    std::vector<Tube> tubes;
+    std::vector<Sphere> spheres;
+    std::vector<Glyph> glyphs;
+};
 
 class OGLShaderPainter {
 public:
@@ -74,6 +99,34 @@ public:
     // corner k's direction, drawn as both normal and position.
     template <class Records, class SpherePosition>
     void drawTranslucentTriangles(const Records& records, SpherePosition spherePosition);
+
+    // --- Glyphs (OGLShaderPainterGlyphs.cpp) ----------------------------------------------------
+    // One glyph per mesh vertex whose tensor norm is at least 1e-12.
+    void drawSuperquadricGlyphs(const TensorField3D* field);
+    void drawCubeGlyphs(const TensorField3D* field);
+    void drawCrossedEllipsoidGlyphs(const TensorField3D* field);
+    // The traced degenerate curves as glyph tubes with point spheres, point glyphs and end caps.
+    void drawCutPlaneGlyphs(const TensorField3D* field);
+
+    // --- Curves, tubes, streamlines and markers (OGLShaderPainterCurves.cpp) -------------------
+    // A sphere of primSphere at p; the caller has begun phongColorProgram and set its colour
+    // through setMarkerColor.
+    void drawSphere(double radius, const QuonMath::Vector3& p);
+    void setMarkerColor(float r, float g, float b, float a);
+    // A segment list as consecutive pairs, one yellow tube each; an odd last point is left out.
+    void drawSegmentPairTubes(const std::vector<QuonMath::Vector3>& points);
+    // Yellow tubes between the complete pairs of a picked-point list, spheres at every point.
+    void drawPickedPointTubes(const std::vector<QuonMath::Vector3>& points);
+    void drawDegenerateCurveTubes(const TensorField3D* field);
+    // The linear field's degenerate curves: a polyline (result kind 1) or rays through −c.
+    void drawDirectionRayTubes(const TensorField3D* field, bool unitBall);
+    void drawSpherePolylineTubes(const TensorField3D* field, bool unitBall);
+    void drawStreamlineTubes(const TensorField3D* field);
+    // Three lines from −1 to 1, black to red, green, blue; the origin sphere when showOrigin.
+    void drawAxes();
+
+    // Set by tests: the routines above append what they issue.
+    PainterRecord* recorder = nullptr;
 
     // --- Display switches and settings ---------------------------------------------------------
     bool showIntersectionTetWire = false;
@@ -168,7 +221,23 @@ private:
     void createNoiseTextures();
     void createOffscreenFbos();
     void createTubeTemplates();
+    // One segment of streamtubeDegenNewProgram (begun by the caller) over cappedTubeTemplate.
+    void drawTube(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& color0,
+                  const QuonMath::Vector3& color1, double radius);
+    // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
+    void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors,
+                               bool unitBall, double radius);
+    void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
+                     const QuonMath::Vector3& scale);
+    std::array<float, 4> markerColor = {1.0f, 1.0f, 1.0f, 1.0f};
 };
+
+// The traced degenerate curves as blue line strips through their points.
+void drawDegenerateCurveLines(const TensorField3D* field);
+// The hyperstreamline tracer's lines, read under its lock while its worker may append.
+void drawTracerStreamlineLines(const TensorField3D* field);
+// The unit-ball map p / (1 + sqrt(1 + |p|²)).
+QuonMath::Vector3 mapToUnitBall(const QuonMath::Vector3& p);
 
 // Noise channel of a random draw v in 0 … 255: white exactly for v mod 255 in 127 … 254.
 unsigned char noiseThreshold(int v);

@@ -5,6 +5,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
@@ -34,6 +35,7 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
         field->showClippingNeutralSurface = false;
         field->showNeutralSurfaceQuads = false;
         field->loadDefaultLinearField();
+        isoSurfaces = std::make_unique<PolyIsoSurfaces>(field.get());
     }
     pickRecord = std::make_unique<PickRecord>();
 }
@@ -43,7 +45,8 @@ Scene::~Scene()
     // GL objects go with the context they were made in; without a context none were made.
     if (glInitialized && canvas->makeContextCurrent())
         releaseGLObjects();
-    // The field and surface field refer to the mesh: they go first.
+    // The iso-surfaces, field and surface field refer to the mesh: they go first.
+    isoSurfaces.reset();
     field.reset();
     surfaceField.reset();
     intersectionPicker.reset();

@@ -15,10 +15,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BoundSurfTensorField;
 class PlyMesh;
+class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
@@ -107,6 +109,9 @@ public:
     // through the painter's cached layer 0), SSAO, late geometry, then the copy to the window or
     // dual depth peeling when a translucent display is on. Draws nothing without a context.
     void render();
+    // The view at 1024 × 1024, the mean of 64 jittered renders, as ".ppm" (exact extension) or
+    // through the image writer; the viewport, projection and pickers are restored afterwards.
+    void saveImage(const std::string& path);
 
     // --- Members -------------------------------------------------------------------------------
     double orthoFar = 100.0;
@@ -121,6 +126,8 @@ public:
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
     std::unique_ptr<BoundSurfTensorField> surfaceField;
+    // The iso-surfaces of the start-up field's polynomials; kept, not rebuilt, when the mesh changes.
+    std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
     // Carried as the first value of the main view file.
     double viewFileSpare = 0.0;
     QuonMath::Vector3 translation;
@@ -165,12 +172,18 @@ public:
     std::unique_ptr<OGLTexture> frameDepthTex;
     std::unique_ptr<OGLTexture> frameColorTex;
     std::unique_ptr<OGLFrameBuffer> frameFbo;
+    // Renders so far: a snapshot makes 65.
+    int renderCount = 0;
     // Opacity of the translucent displays in depth peeling.
     double transparencyAlpha = 0.3;
 
 private:
     // Steps of render.
     void drawViewMode();
+    // The glyphs of the field's glyph kind.
+    void drawGlyphs();
+    // The degenerate-curve steps, all through layer 3.
+    void drawCurveSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

@@ -69,9 +69,9 @@ bool Scene::loadSurfaceMesh(const char* path)
 {
     const PolygonSoup soup(path);
     const std::unique_ptr<TriMesh> surface(soup.toTriMesh());
-    // The tetrahedralisation refuses an open surface; the current mesh stays until a new one exists.
-    auto* mesh = new TetMesh(surfaceTetQuality, surface.get());
-    if (!setTetMesh(mesh))
+    // A file that did not load was reported by its reader and gets no mesh; the tetrahedralisation
+    // refuses what TetGen cannot take. The current mesh stays until a new one exists.
+    if (!setTetMesh(surface ? new TetMesh(surfaceTetQuality, surface.get()) : nullptr))
         return false;
     tetMesh->isRoot = true;
     return true;
@@ -161,6 +161,5 @@ void Scene::updateLinearField()
     if (!field)
         return;
     const auto& c = field->linCoeffs;
-    field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0),
-                                  basisTensor(c, 1), basisTensor(c, 2));
+    field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0), basisTensor(c, 1), basisTensor(c, 2));
 }

@@ -34,6 +34,7 @@ void Scene::render()
     // Without a context there is no painter yet: nothing may be drawn.
     if (!makeCurrent())
         return;
+    ++renderCount;
     checkGLErrors(__LINE__);
 
     OGLShaderPainter::setLitBlendedFillState();
@@ -54,6 +55,8 @@ void Scene::render()
     }
 
     drawViewMode();
+    if (showAxes)
+        painter->drawAxes();
 
     if (ssao) {
         painter->sceneFbo->unbind();
@@ -82,7 +85,12 @@ void Scene::render()
 
 void Scene::drawViewMode()
 {
-    // Modes 0 "Shaded", 1 "NIBFV" and 4 "Streamtubes" draw only through routines still to come.
+    // Mode 0 "Shaded" draws nothing of its own; mode 1 "NIBFV" draws through routines still to come.
+    if (viewMode == 4) {
+        painter->drawStreamlineTubes(field.get());
+        drawCurveSteps();
+        return;
+    }
     if (viewMode != 2 && viewMode != 3)
         return;
     checkGLErrors(__LINE__);
@@ -98,6 +106,57 @@ void Scene::drawViewMode()
     if (shadedTets && field->showTetFace)
         painter->drawMeshFace(&field->tetSurface, field->selectedTetFace);
     checkGLErrors(__LINE__);
+    if (field->showTensorGlyphs)
+        refreshLayer(1, [this] { drawGlyphs(); });
+    // The tracer's lines join the view with their switch.
+    if (field->showHyperstreamlines)
+        drawTracerStreamlineLines(field.get());
+    drawCurveSteps();
+}
+
+void Scene::drawGlyphs()
+{
+    switch (field->glyphKind) {
+    case 0: painter->drawSuperquadricGlyphs(field.get()); break;
+    case 1: painter->drawCubeGlyphs(field.get()); break;
+    case 2: painter->drawCrossedEllipsoidGlyphs(field.get()); break;
+    default: break;
+    }
+}
+
+void Scene::drawCurveSteps()
+{
+    const TensorField3D& f = *field;
+    const bool oldCurves = f.showOldDegenerateCurves;
+    const bool magnitude = f.showOldDegenerateCurvesMagnitude;
+    const bool newCurves = f.showNewDegenerateCurves || f.showNewDegenerateCurvesWT;
+    const bool classified = f.showNewDegenerateCurvesPL;
+    checkGLErrors(__LINE__);
+    if (!oldCurves && !magnitude && !newCurves && !classified)
+        return;
+    // One layer holds every curve step: it is redrawn with all of them when stale.
+    refreshLayer(3, [&] {
+        if (oldCurves) {
+            if (viewMode == 4)
+                painter->drawCutPlaneGlyphs(&f);
+            else
+                painter->drawDegenerateCurveTubes(&f);
+            drawDegenerateCurveLines(&f);
+        }
+        if (magnitude) {
+            painter->drawDegenerateCurveTubes(&f);
+            drawDegenerateCurveLines(&f);
+        }
+        if (newCurves) {
+            painter->drawDirectionRayTubes(&f, useStereographicProjection);
+            drawDegenerateCurveLines(&f);
+        }
+        if (classified) {
+            painter->drawSpherePolylineTubes(&f, useStereographicProjection);
+            drawDegenerateCurveLines(&f);
+        }
+        checkGLErrors(__LINE__);
+    });
 }
 
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)

@@ -142,6 +142,8 @@ void wxQuonGLWindow::markLayersDirty(std::initializer_list<int> layers)
 
 void wxQuonGLWindow::onMouse(wxMouseEvent& event)
 {
+    if (!mouseEnabled)
+        return;
     if (programUiMode == 0)
         onMouseDefault(event);
     else
@@ -275,6 +277,21 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         scene->interactionMode = (scene->interactionMode + 1) % 3;
         markLayersDirty({1, 2});
         refreshAllPanels();
+        scene->redraw();
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        field.traceDegenerateCurves();
+        markLayersDirty({1, 2, 3});
+        scene->redraw();
+        break;
+    case '1':
+    case '2':
+        field.degenCurveTreeFinder->findAllCurves(event.GetKeyCode() == '2');
+        scene->redraw();
+        break;
+    case '6':
+        field.traceDegenerateCurves();
         scene->redraw();
         break;
     case '0':

@@ -35,6 +35,8 @@ public:
     void refreshNow() override;
 
     std::unique_ptr<Scene> scene;
+    // Both mouse schemes ignore every mouse event while this is false.
+    bool mouseEnabled = true;
 
 private:
     void onPaint(wxPaintEvent& event);

@@ -5,16 +5,62 @@
 #endif
 #include <tetgen.h>
 
-#include <array>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 using QuonMath::Vector3;
 
 namespace {
-constexpr const char* tetrahedralizeSwitches = "pf";
+constexpr const char* tetrahedralizeSwitches = "pfQ";
 constexpr int cornersUsed = 4;
+
+// What the child sends first: TetGen's error code (0 when it succeeded) and the output counts.
+struct ChildHeader {
+    int32_t code = 0;
+    int32_t corners = 0;
+    int64_t points = 0;
+    int64_t tets = 0;
+};
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 // TetGen takes non-const C strings.
 std::vector<char> mutableString(const std::string& s)
@@ -22,39 +68,10 @@ std::vector<char> mutableString(const std::string& s)
     return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1);
 }
 
-std::vector<Vector3> pointsOf(const tetgenio& io)
-{
-    std::vector<Vector3> points(static_cast<size_t>(io.numberofpoints));
-    for (int i = 0; i < io.numberofpoints; ++i)
-        points[i] = {io.pointlist[3 * i], io.pointlist[3 * i + 1], io.pointlist[3 * i + 2]};
-    return points;
-}
-
-// Copies the first four corners of each element, rebased to 0; false at the first corner
-// that names no point.
-bool tetsOf(const tetgenio& io, std::vector<std::array<int, 4>>& tets)
-{
-    if (io.numberofcorners < cornersUsed)
-        return false;
-    tets.resize(static_cast<size_t>(io.numberoftetrahedra));
-    for (int t = 0; t < io.numberoftetrahedra; ++t) {
-        for (int k = 0; k < cornersUsed; ++k) {
-            const int corner = io.tetrahedronlist[t * io.numberofcorners + k] - io.firstnumber;
-            if (corner < 0 || corner >= io.numberofpoints)
-                return false;
-            tets[t][k] = corner;
-        }
-    }
-    return true;
-}
-} // namespace
-
-bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out)
+void fillInput(const MeshArrays& surface, tetgenio& in)
 {
     const std::vector<Vector3>& points = surface.positions;
     const std::vector<std::array<int, 3>>& triangles = surface.triangles;
-    tetgenio in;
-    tetgenio result;
     in.firstnumber = 0;
     in.numberofpoints = static_cast<int>(points.size());
     in.pointlist = new REAL[3 * points.size()];
@@ -76,16 +93,149 @@ bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out)
         f.polygonlist[0].vertexlist = new int[3]{triangles[i][0], triangles[i][1], triangles[i][2]};
         in.facetmarkerlist[i] = 0;
     }
+}
+
+// The child: runs TetGen and sends the header, then the point and corner arrays. Never returns.
+[[noreturn]] void runChild(tetgenio& in, int out, int log)
+{
+    // TetGen's own messages go to the log the parent reads the reason from.
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    tetgenio result;
+    ChildHeader header;
     std::vector<char> switches = mutableString(tetrahedralizeSwitches);
     try {
         tetrahedralize(switches.data(), &in, &result);
+    } catch (int code) {
+        header.code = code == 0 ? -1 : code;
     } catch (...) {
+        header.code = -1;
+    }
+    std::fflush(stdout);
+    if (header.code == 0) {
+        header.corners = result.numberofcorners;
+        header.points = result.numberofpoints;
+        header.tets = result.numberoftetrahedra;
+        // Corners rebased to 0 here, so the parent needs no numbering of TetGen's.
+        for (int64_t k = 0; k < header.tets * header.corners; ++k)
+            result.tetrahedronlist[k] -= result.firstnumber;
+    }
+    const bool sent =
+        writeAll(out, &header, sizeof header) &&
+        (header.code != 0 ||
+         (writeAll(out, result.pointlist, sizeof(REAL) * 3 * static_cast<size_t>(header.points)) &&
+          writeAll(out, result.tetrahedronlist, sizeof(int) * static_cast<size_t>(header.tets * header.corners))));
+    _exit(sent ? 0 : 1);
+}
+
+const char* tetgenFailure(int code)
+{
+    switch (code) {
+    case 1: return "TetGen ran out of memory";
+    case 2: return "TetGen met an internal error";
+    case 3: return "TetGen found a self-intersection";
+    case 4: return "TetGen found a very small input feature";
+    case 5: return "TetGen found two very close input facets";
+    case 10: return "TetGen found an input error";
+    default: return "TetGen failed";
+    }
+}
+
+// The last non-empty line TetGen printed, or empty.
+std::string lastLogLine(FILE* log)
+{
+    std::rewind(log);
+    std::string last;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, log)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty())
+            last = line;
+    }
+    return last;
+}
+
+// Reads what the child sent into `data`; false when the pipe ends early or a corner names no point.
+bool receive(int fd, ChildHeader& header, MeshArrays& data)
+{
+    if (!readAll(fd, &header, sizeof header))
+        return false;
+    if (header.code != 0)
+        return true;
+    if (header.points < 0 || header.tets < 0 || header.corners < cornersUsed)
+        return false;
+    std::vector<REAL> points(3 * static_cast<size_t>(header.points));
+    std::vector<int> corners(static_cast<size_t>(header.tets * header.corners));
+    if (!readAll(fd, points.data(), sizeof(REAL) * points.size()) ||
+        !readAll(fd, corners.data(), sizeof(int) * corners.size()))
+        return false;
+    data.positions.resize(static_cast<size_t>(header.points));
+    for (size_t i = 0; i < data.positions.size(); ++i)
+        data.positions[i] = {points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    data.tets.resize(static_cast<size_t>(header.tets));
+    for (size_t t = 0; t < data.tets.size(); ++t)
+        for (int k = 0; k < cornersUsed; ++k) {
+            const int corner = corners[t * header.corners + k];
+            if (corner < 0 || corner >= header.points)
+                return false;
+            data.tets[t][k] = corner;
+        }
+    return true;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+} // namespace
+
+bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error)
+{
+    tetgenio in;
+    fillInput(surface, in);
+    std::unique_ptr<FILE, FileCloser> log(std::tmpfile());
+    int fds[2];
+    if (!log || pipe(fds) != 0) {
+        error = "cannot start TetGen: " + std::string(std::strerror(errno));
         return false;
     }
-    MeshArrays data;
-    data.positions = pointsOf(result);
-    if (!tetsOf(result, data.tets))
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        runChild(in, fds[1], fileno(log.get()));
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        error = "cannot start TetGen: " + std::string(std::strerror(errno));
         return false;
+    }
+    ChildHeader header;
+    MeshArrays data;
+    const bool received = receive(fds[0], header, data);
+    // Whatever is left is read, so the child never blocks on a full pipe.
+    for (char rest[4096]; read(fds[0], rest, sizeof rest) > 0;) {
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const std::string said = lastLogLine(log.get());
+    const std::string after = said.empty() ? std::string() : " after \"" + said + "\"";
+    if (WIFSIGNALED(status)) {
+        error = "TetGen crashed (" + std::string(strsignal(WTERMSIG(status))) + ")" + after;
+        return false;
+    }
+    if (!received) {
+        error = "TetGen's output did not arrive whole" + after;
+        return false;
+    }
+    if (header.code != 0) {
+        error = tetgenFailure(header.code) + after;
+        return false;
+    }
     out = std::move(data);
     return true;
 }

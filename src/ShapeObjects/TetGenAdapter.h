@@ -1,10 +1,14 @@
 #pragma once
-// The only gateway to TetGen: tetrahedralisation of a closed surface. TetGen reports
-// failures by throwing; the adapter catches them and returns false.
+// The only gateway to TetGen: tetrahedralisation of a closed surface. TetGen runs in a child
+// process, so that a crash inside it (which its own error handling does not catch) cannot end
+// the program; the child hands the nodes and tetrahedra back through a pipe.
 
 #include "FileIO/MeshArrays.h"
 
+#include <string>
+
 // Tetrahedralises the closed surface given by its positions and triangles with the switch
-// string "pf" (a piecewise linear complex; all faces out) into positions and tetrahedra. False,
-// with `out` unchanged, when TetGen gives up; the caller reports it.
-bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out);
+// string "pfQ" (a piecewise linear complex; all faces out; quiet) into positions and tetrahedra.
+// False, with `out` unchanged and `error` saying why, when TetGen gives up or crashes; the caller
+// reports it.
+bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error);

@@ -3,6 +3,7 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PositionBounds.h"
+#include "ShapeObjects/SurfaceSelfIntersection.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMeshFiles.h"
@@ -14,6 +15,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <vector>
 
 using QuonMath::Vector3;
 using QuonMath::parallelFor;
@@ -21,6 +26,8 @@ using QuonMath::parallelFor;
 namespace {
 constexpr double boundsStart = 1e14;
 constexpr const char* tetGenExtension = "ele";
+// Fewer points span no volume; TetGen crashes on them.
+constexpr size_t minimumPoints = 4;
 
 bool endsWith(const char* text, const char* suffix)
 {
@@ -38,6 +45,84 @@ void timedPhase(const char* label, Work&& work)
     work();
     watch.printElapsed();
 }
+
+// Merges vertices at exactly the same position into the first of them, drops the triangles that
+// this leaves with a repeated corner and the vertices no triangle uses; the kept vertices keep their
+// order, so a clean surface reaches TetGen exactly as it was. Returns the number of vertices merged away.
+size_t mergeCoincidentVertices(MeshArrays& surface)
+{
+    const std::vector<Vector3>& p = surface.positions;
+    std::vector<int> order(p.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto less = [&p](int a, int b) {
+        return std::tie(p[a].x, p[a].y, p[a].z, a) < std::tie(p[b].x, p[b].y, p[b].z, b);
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<int> first(p.size());
+    size_t merged = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const bool same = k > 0 && p[order[k]] == p[order[k - 1]];
+        first[order[k]] = same ? first[order[k - 1]] : order[k];
+        merged += same;
+    }
+    std::vector<std::array<int, 3>> kept;
+    kept.reserve(surface.triangles.size());
+    std::vector<int> used(p.size(), -1);
+    for (const std::array<int, 3>& t : surface.triangles) {
+        const std::array<int, 3> c = {first[t[0]], first[t[1]], first[t[2]]};
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+            continue;
+        kept.push_back(c);
+        for (int v : c)
+            used[v] = 0;
+    }
+    MeshArrays compact;
+    for (size_t v = 0; v < p.size(); ++v)
+        if (used[v] == 0) {
+            used[v] = static_cast<int>(compact.positions.size());
+            compact.positions.push_back(p[v]);
+        }
+    for (std::array<int, 3>& t : kept)
+        for (int& v : t)
+            v = used[v];
+    compact.triangles = std::move(kept);
+    surface = std::move(compact);
+    return merged;
+}
+
+// The surface as TetGen's input with the checks that keep from it what it cannot take; false
+// with the reason when the surface is refused or TetGen fails.
+bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::string& reason)
+{
+    if (!surface) {
+        reason = "there is no surface";
+        return false;
+    }
+    MeshArrays input = triMeshArrays(*surface);
+    if (const size_t merged = mergeCoincidentVertices(input))
+        consolePrintLine("Merged %zu coincident vertices before tetrahedralising", merged);
+    if (input.positions.size() < minimumPoints || input.triangles.empty()) {
+        reason = "the surface has " + std::to_string(input.positions.size()) + " points and " +
+                 std::to_string(input.triangles.size()) + " triangles (at least 4 points and a triangle are needed)";
+        return false;
+    }
+    const size_t open =
+        std::count_if(surface->corners.begin(), surface->corners.end(), [](const Corner* c) { return !c->opposite; });
+    if (open > 0) {
+        reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
+        return false;
+    }
+    if (surfaceSelfIntersects(input)) {
+        reason = "the surface intersects itself";
+        return false;
+    }
+    QuonMath::Stopwatch watch;
+    if (!tetgenTetrahedralize(input, result, reason))
+        return false;
+    consolePrintLine("TetGen: %zu points, %zu tetrahedra in %.2f s", result.positions.size(), result.tets.size(),
+                     watch.elapsedSeconds());
+    return true;
+}
 } // namespace
 
 TetMesh::TetMesh()
@@ -51,7 +136,6 @@ TetMesh::TetMesh()
 TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
 {
     if (!tetrahedralize(quality, surface)) {
-        consolePrintLine("Error: couldn't tetrahedralize");
         valid = false;
         return;
     }
@@ -60,8 +144,8 @@ TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
 
 TetMesh::TetMesh(const char* path) : TetMesh()
 {
-    const bool read = endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this)
-                                                       : readTetObjFile(path, vertices, faces, tets);
+    const bool read =
+        endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, vertices, faces, tets);
     if (!read) {
         valid = false;
         return;
@@ -87,19 +171,15 @@ TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)
     return mesh;
 }
 
-// The quality argument does not enter TetGen's switches: "pf" is what this system uses.
+// The quality argument does not enter TetGen's switches: "pfQ" is what this system uses.
 bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
 {
-    if (!surface)
-        return false;
-    for (const Corner* c : surface->corners) {
-        if (!c->opposite)
-            return false;
-    }
+    std::string reason;
     MeshArrays result;
-    if (!tetgenTetrahedralize(triMeshArrays(*surface), result))
+    if (!tetrahedralizeSurface(surface, result, reason)) {
+        consolePrintLine("Error: couldn't tetrahedralize: %s", reason.c_str());
         return false;
-
+    }
     vertices.deleteAll();
     edges.deleteAll();
     faces.deleteAll();
@@ -129,7 +209,8 @@ void TetMesh::build()
     timedPhase("connecting... ", [this] {
         connect();
         std::vector<double> lengths(edges.size());
-        parallelFor(edges.size(), [&](int i) { lengths[i] = (edges[i]->v1->position - edges[i]->v0->position).length(); });
+        parallelFor(edges.size(),
+                    [&](int i) { lengths[i] = (edges[i]->v1->position - edges[i]->v0->position).length(); });
         // Summed in edge order, so the mean does not depend on the thread count.
         double total = 0.0;
         for (const double length : lengths)
@@ -155,9 +236,8 @@ void TetMesh::build()
     consolePrintLine("numTets = %d", static_cast<int>(tets.size()));
     consolePrintLine("center = <%f %f %f>", center.x, center.y, center.z);
     consolePrintLine("radius = %f", radius);
-    consolePrintLine("Euler Characteristic = %d",
-                     static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
-                         static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
+    consolePrintLine("Euler Characteristic = %d", static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
+                                                      static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
 
     parallelFor(vertices.size(), [this](int i) {
         TetVert* v = vertices[i];

@@ -40,8 +40,10 @@ public:
     // False when a constructor could not read or tetrahedralise its input.
     bool isValid() const { return valid; }
 
-    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pf"); false,
-    // with nothing changed, when a surface corner has no opposite corner.
+    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pfQ"), its
+    // exactly coincident vertices merged first. False, with nothing changed and the reason on
+    // the console, for a surface of fewer than four points or no triangle, an open one (a corner
+    // without opposite), one that intersects itself, or when TetGen fails or crashes.
     bool tetrahedralize(double quality, TriMesh* surface);
     // Normalises, connects, orients, measures and reports the mesh (see the .cpp).
     void build();

@@ -38,3 +38,14 @@ bool writeTetGenFiles(const char* path, const TetMesh& mesh)
 {
     return writeTetGenArrays(path, tetElementArrays(mesh.vertices, QuonMath::GPVector<TetFace>(), mesh.tets));
 }
+
+bool writeTetMeshFile(const char* path, const TetMesh& mesh, TetMeshFileFormat format)
+{
+    const bool tetObj = format == TetMeshFileFormat::tetObj;
+    // TetGen's files carry no faces.
+    const QuonMath::GPVector<TetFace> noFaces;
+    MeshArrays arrays = tetElementArrays(mesh.vertices, tetObj ? mesh.faces : noFaces, mesh.tets);
+    for (QuonMath::Vector3& p : arrays.positions)
+        p = p * mesh.radius + mesh.center;
+    return tetObj ? writeTetObjArrays(path, arrays) : writeTetGenArrays(path, arrays);
+}

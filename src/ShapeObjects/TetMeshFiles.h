@@ -24,3 +24,8 @@ bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertic
 bool readTetGenFiles(const char* path, TetMesh& mesh);
 // Writes base.node and base.ele (nodes numbered from 0) for the path base + ".ele".
 bool writeTetGenFiles(const char* path, const TetMesh& mesh);
+
+enum class TetMeshFileFormat { tetObj, tetGen };
+// Writes the mesh in its file coordinates (position · radius + center) from a copy, so the
+// normalised positions in memory stay exactly as they are.
+bool writeTetMeshFile(const char* path, const TetMesh& mesh, TetMeshFileFormat format);

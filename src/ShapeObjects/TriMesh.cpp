@@ -108,6 +108,8 @@ void TriMesh::build(bool withGeometry)
 }
 void TriMesh::removeDanglingVertices()
 {
+    // One line for them all: a point cloud has nothing but dangling vertices.
+    int dangling = 0;
     for (unsigned k = 0; k < vertices.size();) {
         Vertex* v = vertices[k];
         v->mark = 0;
@@ -116,9 +118,11 @@ void TriMesh::removeDanglingVertices()
             continue;
         }
         v->mark = 1;
-        consolePrintLine("Dangling vert %d", v->index);
+        ++dangling;
         droppedVertices.add(vertices.removeAt(k));
     }
+    if (dangling > 0)
+        consolePrintLine("Dangling verts: %d removed", dangling);
 }
 
 void TriMesh::reportNonManifoldEdges() const

@@ -12,13 +12,9 @@ public:
 
 class wxScenePanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxDegenerateCurveVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxTetPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxTensorPanel3D : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxLinearTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxLinearTensorFieldDisplay : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxCannonicalLinTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxLinearTensFldParamterAndGlyphsPanel : public PendingPanel { using PendingPanel::PendingPanel; };

@@ -1,15 +1,18 @@
 #include "gui/ProgramSettings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
-constexpr const char* settingsKey = "PROGRAM_UI_MODE";
+constexpr const char settingsKey[] = "PROGRAM_UI_MODE";
+constexpr size_t keyLength = sizeof settingsKey - 1;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -23,15 +26,24 @@ void readProgramSettings(const char* path, int& uiMode)
     File file(std::fopen(path, "r"));
     if (!file)
         return;
-    // The key and a number fit easily; whatever follows them is never read.
-    char line[256] = {};
-    std::fread(line, 1, sizeof line - 1, file.get());
-    // As the scan "PROGRAM_UI_MODE %d" reads it, but an out-of-range number is refused instead of
-    // being undefined.
-    const size_t keyLength = std::strlen(settingsKey);
-    if (std::strncmp(line, settingsKey, keyLength) != 0)
-        return;
-    const char* number = line + keyLength;
+    // As the scan "PROGRAM_UI_MODE %d" reads it: the key opening the file, any white space (of
+    // any length, line breaks too), then the number; but an out-of-range number is refused
+    // instead of being undefined.
+    std::string text;
+    int c = 0;
+    for (size_t i = 0; i < keyLength; ++i) {
+        if ((c = std::fgetc(file.get())) != settingsKey[i])
+            return;
+    }
+    while ((c = std::fgetc(file.get())) != EOF && std::isspace(c))
+        ;
+    if (c == '+' || c == '-') {
+        text.push_back(static_cast<char>(c));
+        c = std::fgetc(file.get());
+    }
+    for (; c != EOF && std::isdigit(c); c = std::fgetc(file.get()))
+        text.push_back(static_cast<char>(c));
+    const char* number = text.c_str();
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(number, &end, 10);

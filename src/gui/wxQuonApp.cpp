@@ -25,10 +25,11 @@ bool wxQuonApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
+    // Before the frame, whose menu shows the mouse scheme the file chose.
+    readProgramSettings(settingsFileName, programUiMode);
     auto* frame = new wxQuonGUI("Veltrane");
     gStreamTextLabels = true;
     installOutputHooks();
-    readProgramSettings(settingsFileName, programUiMode);
     frame->Show();
     frame->Update();
     frame->refreshAllPanels();

@@ -2,6 +2,10 @@
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/ConsolePane.h"
+#include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxVisPanel.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/textctrl.h>

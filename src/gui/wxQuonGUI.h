@@ -5,7 +5,14 @@
 
 #include <wx/frame.h>
 
+#include <string>
+
 class wxAuiManager;
+class wxDegenerateCurveVisPanel;
+class wxLinearTensFldParamterAndGlyphsPanel;
+class wxLinearTensorFieldDisplay;
+class wxVisPanel;
+struct FileChoice;
 class wxQuonGLWindow;
 struct PaneLayout;
 
@@ -43,6 +50,14 @@ private:
     void addPane(wxWindow* window, const PaneLayout& layout);
     void createMenuBar();
     void onMenuCommand(wxCommandEvent& event);
+    // The work of a command without a dialog; checked is the event's checked state.
+    void runCommand(int id, int checked);
+    // The work of a file command once its dialog gave a file.
+    void runFileCommand(int id, const FileChoice& choice);
+    void loadLinearField(const std::string& path);
+    void openSceneView(const std::string& path);
+    // "Export to format" by the dialog's filter index.
+    void exportField(const char* path, int filterIndex);
     void onShowPane(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();

@@ -1,6 +1,10 @@
 // The main frame's menu bar, its Window menu and its command table.
 #include "gui/wxQuonGUI.h"
 
+#include "OpenGL/ProgramState.h"
+#include "gui/FrameCommands.h"
+
+#include <wx/accel.h>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 
@@ -60,10 +64,24 @@ const MenuItem fileMenuItems[] = {
     {wxQuonGUI::exitId, "E&xit\tAlt-X", "Quit this program"},
 };
 
-// The panes that the Window menu can show again.
-bool hasWindowMenuItem(const wxString& paneName)
+constexpr int reloadShadersId = 1065;
+constexpr int mouseSchemeId = 1131;
+constexpr int saveLinearFieldId = 2376;
+constexpr int loadLinearFieldId = 2377;
+
+// A submenu item's label: the first filter's description of the command's dialog.
+wxString submenuLabel(const FrameCommand& command)
 {
-    return paneName == "view" || paneName == "fieldDesign";
+    return wxString(command.wildcard).BeforeFirst('|').Trim(false);
+}
+
+wxMenu* commandSubmenu(CommandMenu menu)
+{
+    auto* submenu = new wxMenu;
+    for (const FrameCommand* command = frameCommandsBegin(); command != frameCommandsEnd(); ++command)
+        if (command->menu == menu)
+            submenu->Append(command->id, submenuLabel(*command));
+    return submenu;
 }
 
 } // namespace
@@ -73,18 +91,26 @@ void wxQuonGUI::createMenuBar()
     auto* fileMenu = new wxMenu;
     for (const MenuItem& item : fileMenuItems)
         fileMenu->Append(item.id, item.label, item.help);
+    fileMenu->AppendSubMenu(commandSubmenu(CommandMenu::open), "Open");
+    fileMenu->AppendSubMenu(commandSubmenu(CommandMenu::save), "Save");
+    fileMenu->AppendSubMenu(commandSubmenu(CommandMenu::exportMenu), "Export");
+    fileMenu->Append(reloadShadersId, "Reload Shaders");
+    fileMenu->AppendCheckItem(mouseSchemeId, "Alternative Mouse Scheme")->Check(programUiMode != 0);
 
     auto* windowMenu = new wxMenu;
     const wxAuiPaneInfoArray panes = auiManager->GetAllPanes();
+    // Every pane, so that each can be opened and shown again after its close button.
     for (size_t i = 0; i < panes.GetCount(); ++i)
-        if (hasWindowMenuItem(panes[i].name))
-            windowMenu->Append(showPaneFirstId + static_cast<int>(i), panes[i].caption, "");
+        windowMenu->Append(showPaneFirstId + static_cast<int>(i), panes[i].caption, "");
     auiManager->Update();
 
     auto* menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, "&File");
     menuBar->Append(windowMenu, "&Window");
     SetMenuBar(menuBar);
+
+    wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'O', loadLinearFieldId}, {wxACCEL_CTRL, 'S', saveLinearFieldId}};
+    SetAcceleratorTable(wxAcceleratorTable(std::size(keys), keys));
 }
 
 void wxQuonGUI::onShowPane(wxCommandEvent& event)
@@ -95,12 +121,4 @@ void wxQuonGUI::onShowPane(wxCommandEvent& event)
         return;
     auiManager->GetPane(panes[index].name).Show();
     auiManager->Update();
-}
-
-void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
-{
-    // The other commands of the table come with the command handler; until then they do nothing.
-    if (event.GetId() == exitId)
-        Close(true);
-    refreshAllPanels();
 }

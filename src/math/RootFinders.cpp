@@ -19,7 +19,7 @@ constexpr int laguerStepsPerBreak = 10;
 constexpr double laguerFractions[laguerMaxIterations / laguerStepsPerBreak + 1] = {0.0,  0.5,  0.25, 0.75, 0.13,
                                                                                    0.38, 0.62, 0.88, 1.0};
 constexpr double laguerRelativeAccuracy = 1e-13;
-// A root whose imaginary part is this small against its real part is taken as real.
+// A polished root whose imaginary part is this small against its magnitude is taken as real.
 constexpr double realRootTolerance = 2e-13;
 // solveCubic treats its polynomial as a quadratic when the cubic's extra root, near −b/a, is
 // more than 1/this in magnitude and more than 1/this times beyond every root of the quadratic.
@@ -125,8 +125,6 @@ void zroots(const std::complex<double>* a, int m, std::complex<double>* roots)
     for (int j = m; j >= 1; --j) {
         Complex x(0.0, 0.0);
         laguer(work.data(), j, x, its);
-        if (std::fabs(x.imag()) <= realRootTolerance * std::fabs(x.real()))
-            x.imag(0.0);
         roots[j - 1] = x;
         // Deflate by synthetic division.
         Complex b = work[j];
@@ -136,8 +134,13 @@ void zroots(const std::complex<double>* a, int m, std::complex<double>* roots)
             b = x * b + c;
         }
     }
-    for (int j = 0; j < m; ++j)
+    // Polishing leaves a residue of rounding in the imaginary part of a real root, so it is
+    // cleared afterwards.
+    for (int j = 0; j < m; ++j) {
         laguer(a, m, roots[j], its);
+        if (std::fabs(roots[j].imag()) <= realRootTolerance * std::abs(roots[j]))
+            roots[j].imag(0.0);
+    }
     // Insertion sort: equal real parts keep their order.
     for (int j = 1; j < m; ++j) {
         const Complex x = roots[j];

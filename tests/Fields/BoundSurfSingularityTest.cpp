@@ -9,6 +9,9 @@
 #include <omp.h>
 
 #include <cmath>
+#include <complex>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 using QuonMath::GPVector;
@@ -173,8 +176,8 @@ TEST(BoundSurfSingularity, CentralTestAcceptsOnlyAWindingSumOfExactlyAFullTurn)
     const struct {
         double sum;
         int index;
-    } cases[] = {{2 * pi, 1},          {-2 * pi, -1},  {2 * pi + 2e-15, 0}, {2 * pi - 2e-15, 0},
-                 {-2 * pi - 2e-15, 0}, {0.0, 0},       {4 * pi, 0}};
+    } cases[] = {{2 * pi, 1},          {-2 * pi, -1}, {2 * pi + 2e-15, 0}, {2 * pi - 2e-15, 0},
+                 {-2 * pi - 2e-15, 0}, {0.0, 0},      {4 * pi, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(BoundSurfTensorField::centralIndex(c.sum), c.index) << c.sum;
 }
@@ -252,4 +255,104 @@ TEST(BoundSurfSingularity, BisectionOutOfHalvingsReturnsItsLastEstimate)
         bisected = true;
     }
     EXPECT_TRUE(bisected);
+}
+
+// A field linear around a point whose separatrix cubic has a double real root: Laguerre's method
+// returns that root as a pair with imaginary parts of rounding size, which used to drop both
+// separatrices of the pair. Turned copies of one pattern meet the cubic in every triangle frame.
+TEST(BoundSurfSingularity, DoubleRealRootOfTheSeparatrixCubicGivesBothDirections)
+{
+    // J = [[−1, 1], [−2, 1]]: the slopes solve u³ − 3u + 2 = (u − 1)²(u + 2).
+    const double a = -1.0, b = 1.0, c = -2.0, d = 1.0;
+    SurfaceField s = flatPatch(3, 1.0);
+    BoundSurfTensorField& f = *s.field;
+    Triangle* t = triangleNear(*s.mesh, 1.5, 0.9);
+    const Vector3 centre = t->centroid;
+    for (const double turn : {0.0, 0.1, 0.3, 0.5, 0.7, 1.1, 1.3, 2.0, 2.9}) {
+        const double cs = std::cos(turn), sn = std::sin(turn);
+        for (Vertex* v : s.mesh->vertices) {
+            // The pattern turned by `turn`: the value at p is e^(2i·turn)·J·R(−turn)(p − centre).
+            const double x = cs * (v->position.x - centre.x) + sn * (v->position.y - centre.y);
+            const double y = -sn * (v->position.x - centre.x) + cs * (v->position.y - centre.y);
+            const std::complex<double> world =
+                std::complex<double>(a * x + b * y, c * x + d * y) * std::polar(1.0, 2.0 * turn);
+            const Vector2 frame = surface_field_fixtures::flatLineValue(f, v, 0.0);
+            const std::complex<double> value = world * std::complex<double>(frame.x, frame.y);
+            f.setVertexValue(v, value.real(), value.imag());
+        }
+        BoundSurfSingularity point(t, t->localCentroid.x, t->localCentroid.y);
+        f.computeSeparatrixDirections(&point);
+        ASSERT_EQ(point.directions2D.size(), 3u) << turn;
+        // Two of the three are the double root's direction.
+        int coinciding = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const Vector2 &p = point.directions2D[k], &q = point.directions2D[(k + 1) % 3];
+            coinciding += (p - q).length() < 1e-5 ? 1 : 0;
+        }
+        EXPECT_EQ(coinciding, 1) << turn;
+    }
+}
+
+// On the default mesh's closed boundary the indices of the singularities found sum to the Euler
+// characteristic unless some were missed; then one console line gives the sum found and the one
+// expected. Lines along a fixed direction (two poles of index +1), the same with the values zero on
+// a cap around one pole (which hides it from the finder), a zero field, and a field turning fast.
+TEST(BoundSurfSingularity, IndexSumOffTheEulerCharacteristicIsReported)
+{
+    std::unique_ptr<TetMesh> mesh;
+    {
+        ConsoleCapture quiet;
+        mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
+    }
+    ASSERT_TRUE(mesh->isValid());
+    BoundSurfTensorField f(mesh->boundarySurface);
+    ASSERT_EQ(f.mesh->eulerCharacteristic, 2);
+    const Vector3 axis = Vector3(1, 2, 3).normalized();
+    const auto along = [&axis](const Vector3&) { return axis; };
+    const auto wavy = [](const Vector3& p) {
+        return Vector3(std::sin(6 * p.y + 0.3), std::cos(6 * p.z - 0.2), std::sin(6 * p.x + 1.0));
+    };
+    const struct {
+        const char* name;
+        std::function<Vector3(const Vector3&)> direction;
+        double capStart; // values are zero where p·axis exceeds this
+        bool reported;
+    } cases[] = {
+        {"fixed direction", along, 2.0, false},
+        {"one pole in a zero cap", along, 0.9, true},
+        {"zero field", along, -2.0, true},
+        {"fast turning", wavy, 2.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Vertex* v : f.mesh->vertices) {
+            const Vector2 t = v->worldToTangent(v->projectToTangentPlane(c.direction(v->position)));
+            const double a = 2.0 * std::atan2(t.y, t.x);
+            const double r = Vector3::dot(v->position, axis) > c.capStart ? 0.0 : 1.0;
+            f.setVertexValue(v, r * std::cos(a), r * std::sin(a));
+        }
+        ConsoleCapture console;
+        f.findSingularities();
+        int sum = 0;
+        for (const BoundSurfSingularity* s : f.singularities)
+            sum += s->index;
+        EXPECT_EQ(sum != 4, c.reported) << sum;
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Singularity indices sum to %g, not to the Euler characteristic 2: some were "
+                      "not found",
+                      sum / 2.0);
+        EXPECT_EQ(console.contains(line), c.reported) << console.text();
+        EXPECT_EQ(console.contains("Singularity indices"), c.reported) << console.text();
+    }
+}
+
+// An open surface fixes no sum: a single singularity on a patch is not reported.
+TEST(BoundSurfSingularity, IndexSumOfAnOpenSurfaceIsNotReported)
+{
+    SurfaceField s = patchWithElement(TensorElem2D::wedge);
+    ConsoleCapture console;
+    s.field->findSingularities();
+    ASSERT_EQ(s.field->singularities.size(), 1u);
+    EXPECT_FALSE(console.contains("Singularity indices")) << console.text();
 }

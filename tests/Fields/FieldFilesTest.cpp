@@ -1,8 +1,11 @@
+#include "Fields/FieldFiles.h"
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
-#include "Fields/FieldFiles.h"
 #include "support/TempFolder.h"
 
+#include "DefaultLineField.h"
+
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -45,28 +48,39 @@ TEST_F(FieldFiles, LinTens3dRoundTripKeepsTheCoefficientsInLineOrderT0TXTYTZ)
     EXPECT_TRUE(console.lines().empty()) << "a .lintens3d read analyses nothing itself";
 }
 
-TEST(DefaultFields, StartUpReadsTheDefaultSurfaceFieldOnTheDefaultMesh)
+// What start-up finds on the default surface field (the scene reads it so), pinned: one
+// singularity of index +½ (winding 1) at each of the four umbilics, each with the single
+// separatrix of a wedge, and no console line. The field used to give eight singularities in two
+// clusters, split from two of index +1.
+TEST(DefaultFields, StartUpFindsTheFourUmbilicsOfTheDefaultSurfaceField)
 {
-    ConsoleCapture console;
+    ConsoleCapture meshLines;
     TetMesh mesh("../data/common_models/sphere_vec.tetobj");
     ASSERT_TRUE(mesh.isValid());
     BoundSurfTensorField surfaceField(mesh.boundarySurface);
+    ConsoleCapture console;
     ASSERT_TRUE(readRosyFile(defaultSurfaceFieldPath, surfaceField)) << console.text();
-    EXPECT_FALSE(console.contains("Error: file mismatch."));
-    // A tangential line field: unit values everywhere but at its two singularities.
-    int unit = 0;
+    EXPECT_TRUE(console.lines().empty()) << console.text();
+    // The reader keeps directions only: unit values everywhere.
     for (const Vertex* v : mesh.boundarySurface->vertices)
-        unit += std::abs(surfaceField.vertexValue[v].length() - 1.0) < 1e-6;
-    EXPECT_EQ(unit, static_cast<int>(mesh.boundarySurface->vertices.size()));
-    // Smooth but for the two points where the tangent plane is normal to the generating axis: the
-    // singularities gather there and their winding numbers sum to 2·χ = 4.
-    int windingSum = 0;
+        ASSERT_NEAR(surfaceField.vertexValue[v].length(), 1.0, 1e-6);
+    const std::array<Vector3, 4> umbilics = default_line_field::umbilics();
+    ASSERT_EQ(surfaceField.singularities.size(), umbilics.size());
+    std::array<int, 4> found{};
     for (const BoundSurfSingularity* s : surfaceField.singularities) {
-        windingSum += s->index;
-        const Vector3 axis = Vector3(1, 2, 3) / std::sqrt(14.0);
-        EXPECT_GT(std::abs(Vector3::dot(s->position, axis)), 0.95);
+        EXPECT_EQ(s->index, 1);
+        EXPECT_EQ(s->directions2D.size(), 1u);
+        size_t nearest = 0;
+        for (size_t k = 1; k < umbilics.size(); ++k) {
+            if ((s->position - umbilics[k]).length() < (s->position - umbilics[nearest]).length())
+                nearest = k;
+        }
+        // Within a third of an edge (about 0.1 long) of the umbilic on the unit sphere, which the
+        // faceted mesh approximates from inside.
+        EXPECT_LT((s->position - umbilics[nearest]).length(), 0.03) << nearest;
+        ++found[nearest];
     }
-    EXPECT_EQ(windingSum, 4);
+    EXPECT_EQ(found, (std::array<int, 4>{1, 1, 1, 1}));
 }
 
 TEST_F(FieldFiles, Tens3dRoundTripAndCountMismatch)
@@ -131,9 +145,9 @@ TEST_F(FieldFiles, TetFieldWithOffsetCentresTheCornersAndKeepsTheValuesThere)
     EXPECT_NEAR(field->tetCornerPoints(0, 0), 1 - 1.5, 1e-15);
     EXPECT_EQ(field->tetSurface.vertices[1]->position, Vector3(3 - 1.5, -0.5, -1));
     for (int k = 0; k < 4; ++k) {
-        const Matrix33 T = linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, k),
-                                                                   field->tetCornerPoints(1, k),
-                                                                   field->tetCornerPoints(2, k)));
+        const Matrix33 T =
+            linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, k), field->tetCornerPoints(1, k),
+                                                    field->tetCornerPoints(2, k)));
         const double values[5] = {T.m00, T.m01, T.m02, T.m11, T.m12};
         for (int c = 0; c < 5; ++c)
             EXPECT_NEAR(values[c], c == k ? 1.0 : 0.0, 1e-14) << k << ", " << c;
@@ -150,7 +164,8 @@ TEST_F(FieldFiles, TetFieldWithCoplanarCornersIsRejected)
     const Eigen::Matrix<double, 3, 4> corners = field->tetCornerPoints;
     ConsoleCapture console;
     EXPECT_FALSE(readLinearFieldFile(path.c_str(), *field));
-    EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: " + path + ": the four corners lie in one plane"});
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"ERROR [quonError]: " + path + ": the four corners lie in one plane"});
     EXPECT_EQ(field->linCoeffs, coefficients);
     EXPECT_EQ(field->tetCornerPoints, corners);
     EXPECT_FALSE(writeLinearFieldFile("/nonexistent-folder/f.tetfield", *field));
@@ -243,8 +258,8 @@ TEST_F(FieldFiles, VertConstFixesVerticesAndRejectsIndicesOutsideTheMesh)
     const auto tensors = field->vertexTensors.values;
     const auto flags = field->fixedFlags.values;
     for (const char* index : {"-1", "27", "100000"}) {
-        const std::string bad = folder.write("bad.tens3DVertConst",
-                                             std::string("2\nTETMESH: 0\n1 0 0 0 0 0\n") + index + " 1 0 0 -1 0\n");
+        const std::string bad =
+            folder.write("bad.tens3DVertConst", std::string("2\nTETMESH: 0\n1 0 0 0 0 0\n") + index + " 1 0 0 -1 0\n");
         ConsoleCapture console;
         EXPECT_FALSE(readVertConstFile(bad.c_str(), *field));
         EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: " + bad + ": vertex " + index +

@@ -227,6 +227,33 @@ TEST(HyperstreamlineTracer, SeparationTestSeesItsOwnTetAndFacesAsFarAsTheDistanc
     tracer.releaseRunData();
 }
 
+TEST(HyperstreamlineTracer, PublishedLinesAreReadOneByOneWhileTheWorkerAppends)
+{
+    // The painter's loop: the size is read again before each line, so lines published during a
+    // pass are drawn in it too.
+    FieldOnSlab slab;
+    HyperstreamlineTracer& tracer = slab.tracer();
+    ASSERT_TRUE(tracer.startTracing());
+    int passes = 0, lastCount = 0;
+    do {
+        int count = 0;
+        for (const Hyperstreamline* line = tracer.publishedLine(0); line; line = tracer.publishedLine(++count))
+            for (const StreamPoint* p = line->head; p && p->next; p = p->next)
+                EXPECT_TRUE(std::isfinite((p->next->position - p->position).length()));
+        EXPECT_GE(count, lastCount);
+        lastCount = count;
+        ++passes;
+    } while (tracer.busy);
+    tracer.waitForRun();
+    int count = 0;
+    while (tracer.publishedLine(count))
+        ++count;
+    EXPECT_EQ(count, static_cast<int>(tracer.streamlines.size()));
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(tracer.publishedLine(-1), nullptr);
+    EXPECT_GT(passes, 0);
+}
+
 TEST(HyperstreamlineTracer, EditsWaitForARunningTraceWhileThePainterReadsItsLines)
 {
     // The scene of a ThreadSanitizer run: the GUI thread draws the published lines while the

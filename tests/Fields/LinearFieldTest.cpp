@@ -114,8 +114,8 @@ TEST_F(LinearField, TestFieldAtAPointAndTracelessEverywhere)
 TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
 {
     // Each switch with whether it rebuilds the shared determinant/mode surface. The other steps
-    // (neutral surfaces, tet-mesh mode surface, same-frame and gamma-r points, A-patch) come with
-    // the surface extractions and select nothing here yet.
+    // (neutral surfaces, tet-mesh mode surface, same-frame and gamma-r points) come with the
+    // surface extractions and select nothing here yet; the A-patch leaves this surface alone.
     struct Case {
         bool TensorField3D::*selector;
         bool rebuildsIsoSurface;

@@ -140,6 +140,59 @@ TEST(TensorCurveElemText, LabelsAreSplitFromTheirValuesByWidth)
     EXPECT_EQ(e.oConstHead->boundPoint, e.curve->tail);
 }
 
+// Constraints bind by their own parameter whatever the order the file lists them in; one beyond
+// the curve stays unbound and is named. Listing t = 2 first used to leave t = 0.5 unbound.
+TEST(TensorCurveElemText, ConstraintsBindByTheirParameterInAnyOrder)
+{
+    const LabelSwitch labelSwitch(false);
+    const std::string curve = "curve=[ pnts(3)={ [p=<0 0 0>|LX=<0 1 0>|LY=<0 0 1>|LZ=<1 0 0>] "
+                              "[p=<1 0 0>|LX=<0 1 0>|LY=<0 0 1>|LZ=<1 0 0>] "
+                              "[p=<2 0 0>|LX=<0 1 0>|LY=<0 0 1>|LZ=<1 0 0>] } ] ";
+    const std::string settings = "[ singType=0 lpFactor=0 influenceDist=0 constraintRotAboutCurve=0 ";
+    const struct {
+        const char* constraints;
+        std::vector<double> t;  // the list afterwards, in curve order
+        std::vector<int> point; // the bound point of each, −1 for none
+        const char* named;      // the constraint a console line names, or null
+    } cases[] = {
+        {"oConsts(2)={ [rot=<1 0 0 0>|t=2] [rot=<0 1 0 0>|t=0.5] }", {0.5, 2}, {1, -1}, "t = 2 "},
+        {"oConsts(3)={ [rot=<1 0 0 0>|t=1] [rot=<0 1 0 0>|t=0.25] [rot=<0 0 1 0>|t=0] }",
+         {0, 0.25, 1},
+         {0, 1, 2},
+         nullptr},
+        {"oConsts(2)={ [rot=<1 0 0 0>|t=0.5] [rot=<0 1 0 0>|t=-0.5] }", {-0.5, 0.5}, {-1, 1}, "t = -0.5 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.constraints);
+        TensorCurveElem e;
+        ConsoleCapture console;
+        std::istringstream in(settings + curve + c.constraints + " ]");
+        ASSERT_TRUE(readTensorCurveElem(in, e));
+        const auto bindings = [](const TensorCurveElem& element) {
+            std::vector<std::pair<double, int>> out;
+            for (const OConst* k : element.oConstList())
+                out.emplace_back(k->t, k->boundPoint ? k->boundPoint->index : -1);
+            return out;
+        };
+        std::vector<std::pair<double, int>> expected;
+        for (size_t k = 0; k < c.t.size(); ++k)
+            expected.emplace_back(c.t[k], c.point[k]);
+        EXPECT_EQ(bindings(e), expected);
+        EXPECT_EQ(e.oConstCount, c.t.size());
+        if (c.named) {
+            ASSERT_EQ(console.lines().size(), 1u) << console.text();
+            EXPECT_NE(console.lines()[0].find(c.named), std::string::npos) << console.text();
+        } else {
+            EXPECT_TRUE(console.lines().empty()) << console.text();
+        }
+        // Written and read again: the same bindings.
+        TensorCurveElem back;
+        std::istringstream again(textOf(e));
+        ASSERT_TRUE(readTensorCurveElem(again, back));
+        EXPECT_EQ(bindings(back), expected);
+    }
+}
+
 TEST(TensorCurveElemText, MalformedRecordChangesNothingAndSaysWhyOnce)
 {
     const LabelSwitch labelSwitch(false);

@@ -157,11 +157,13 @@ TEST(ObjModel, FaceWithMoreThanFourCornersIsSkipped)
     TempFolder folder;
     ObjModel model;
     ConsoleCapture capture;
-    const std::string text = repeatLines("v 0 0 0", 6) + "f 1 2 3 4 5 6\nf 1 2 3 4\n";
+    const std::string text = repeatLines("v 0 0 0", 6) + "f 1 2 3 4 5 6\nf 1 2 3 4\nf 1 2 3 4 5\n";
     ASSERT_EQ(model.load(folder.write("hexagon.obj", text).c_str()), 1) << model.error;
     ASSERT_EQ(model.faces.size(), 1u);
     EXPECT_EQ(model.faces[0].vertexCount, 4);
-    EXPECT_TRUE(capture.contains("Face with 6 corners at line 7 skipped"));
+    // One line for all of them.
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"2 faces with more than 4 corners skipped (the first at line 7)"});
 }
 
 TEST(ObjModel, UnreadableFileGivesAnEmptyModel)
@@ -203,7 +205,8 @@ const BadObj badObjFiles[] = {
     {"MissingVertex", triangleVertices + "f 1 0 2\n", "the face at line 4 refers to vertex 0 of 3"},
     {"NormalPastTheEnd", triangleVertices + "vn 0 0 1\nf 1//1 2//2 3//1\n",
      "the face at line 5 refers to normal 2 of 1"},
-    {"TexturePastTheEnd", triangleVertices + "f 1/1 2/1 3/1\n", "the face at line 4 refers to texture coordinate 1 of 0"},
+    {"TexturePastTheEnd", triangleVertices + "f 1/1 2/1 3/1\n",
+     "the face at line 4 refers to texture coordinate 1 of 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(MalformedFile, ObjRejects, ::testing::ValuesIn(badObjFiles),

@@ -2,6 +2,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
@@ -65,6 +66,9 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(scene.surfaceField->tensorField, scene.field.get());
         ASSERT_NE(scene.sphereMesh, nullptr);
         EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
+        ASSERT_NE(scene.isoSurfaces, nullptr);
+        EXPECT_EQ(scene.isoSurfaces->field, scene.field.get());
+        EXPECT_EQ(scene.isoSurfaces->values[0].size(), scene.tetMesh->vertices.size());
         EXPECT_EQ(scene.viewportOffsetX, 0);
         EXPECT_EQ(scene.viewportOffsetY, 0);
         EXPECT_EQ(scene.viewportWidth, 500);

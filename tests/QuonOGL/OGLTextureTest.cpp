@@ -1,6 +1,6 @@
+#include "QuonOGL/src/OGLTexture.h"
 #include "FileIO/PPMFiles.h"
 #include "OGLOutputHooks.h"
-#include "QuonOGL/src/OGLTexture.h"
 #include "QuonOGL/src/OGLTexture3D.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
@@ -100,6 +100,28 @@ TEST_P(VolHeaderCases, BadFilesAreReportedAndMakeNoTexture)
 
 INSTANTIATE_TEST_SUITE_P(OGLTexture3D, VolHeaderCases, ::testing::ValuesIn(volCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A header announcing more texels than the file holds is refused before anything is allocated:
+// a 4 KB file used to ask for 25.8 GB, and a size whose cube overflows must not pass either.
+TEST(OGLTexture3D, SizeBeyondTheFileIsRefusedBeforeAllocating)
+{
+    TempFolder folder;
+    for (const int32_t edge : {2048, 1 << 22, INT32_MAX}) {
+        VolHeader header;
+        header.size = edge;
+        const std::string path = folder.write("solid.vol", volFile(header, 64));
+        OGLOutputHooks hooks;
+        ConsoleCapture console;
+        int size = 5;
+        std::vector<unsigned char> texels(1, 7);
+        EXPECT_FALSE(readVolumeFile(path, INT32_MAX, size, texels));
+        EXPECT_EQ(size, 5);
+        EXPECT_EQ(texels, std::vector<unsigned char>(1, 7));
+        const std::vector<std::string> lines = console.lines();
+        ASSERT_EQ(lines.size(), 1u) << console.text();
+        EXPECT_EQ(lines[0], "ERROR: the file ends before its " + std::to_string(edge) + "^3 texels");
+    }
+}
 
 class OGLTextureTest : public GLTest {};
 

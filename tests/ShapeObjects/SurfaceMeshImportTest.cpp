@@ -162,8 +162,8 @@ TEST(SurfaceMesh, NOffHeaderSkipsTheDimensionLine)
     GPVector<Vertex> vertices;
     GPVector<SoupPolygon> polygons;
     ConsoleCapture capture;
-    ASSERT_TRUE(readOffMesh(folder.write("d.off", "nOFF\n3\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n").c_str(),
-                            vertices, polygons));
+    ASSERT_TRUE(readOffMesh(folder.write("d.off", "nOFF\n3\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n").c_str(), vertices,
+                            polygons));
     EXPECT_EQ(vertices.size(), 3u);
     EXPECT_EQ(polygons.size(), 1u);
     vertices.deleteAll();
@@ -193,24 +193,63 @@ TEST(SurfaceMesh, ExtensionsInAnyLetterCase)
     }
 }
 
-TEST(SurfaceMesh, PlyWithOnlyPositionsWarnsForTheOtherRequestedProperties)
+// Properties the import does not use pass without a word, faces come under either list name,
+// and only coordinates the vertices lack are named, in one line.
+TEST(SurfaceMesh, PlyPropertiesTheImportDoesNotUseAreSkippedSilently)
 {
-    TempFolder folder;
-    const std::string text = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
-                             "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
-    ConsoleCapture capture;
-    PolygonSoup soup(folder.write("plain.ply", text).c_str());
-    ASSERT_TRUE(soup.isLoaded());
-    const std::vector<std::string> lines = capture.lines();
-    const std::vector<std::string> expected = {
-        "Warning:  Can't find property 'angle_deficit' in element 'vertex'",
-        "Warning:  Can't find property 'vx' in element 'vertex'",
-        "Warning:  Can't find property 'vy' in element 'vertex'",
-        "Warning:  Can't find property 'vz' in element 'vertex'",
-        "Warning:  Can't find property 'layer' in element 'face'",
+    const std::string points = "0 0 0\n1 0 0\n0 1 0\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"positions only",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n" +
+             points + "3 0 1 2\n",
+         {}},
+        {"faces under vertex_index with colours and normals",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "property float nx\nproperty uchar red\nelement face 1\nproperty uchar flags\n"
+         "property list uchar uint vertex_index\nend_header\n0 0 0 1 9\n1 0 0 1 9\n0 1 0 1 9\n7 3 0 1 2\n",
+         {}},
+        {"no z",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0\n1 0\n0 1\n3 0 1 2\n",
+         {"Warning: the vertices of @ have no z (read as 0)"}},
     };
-    EXPECT_EQ(lines, expected);
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.write("m.ply", c.text);
+        ConsoleCapture capture;
+        PolygonSoup soup(path.c_str());
+        ASSERT_TRUE(soup.isLoaded()) << c.what << ": " << capture.text();
+        ASSERT_EQ(soup.polygons.size(), 1u) << c.what;
+        EXPECT_EQ(soup.polygons[0]->vertices[2], soup.vertices[2]) << c.what;
+        EXPECT_EQ(soup.vertices[1]->position, Vector3(1, 0, 0)) << c.what;
+        std::vector<std::string> expected = c.lines;
+        for (std::string& line : expected)
+            line.replace(line.find('@'), 1, path);
+        EXPECT_EQ(capture.lines(), expected) << c.what;
+    }
+}
+
+// Blank and whitespace-only lines and "#" comments may stand anywhere in an OFF file.
+TEST(SurfaceMesh, OffBlankLinesAndCommentsAnywhere)
+{
+    const std::string text = "# made by hand\n\nOFF # header\n  \n\t\n3 1 0 # counts\r\n\n0 0 0\n   \n"
+                             "# between vertices\n1 0 0\n0 1 0 # last vertex\n\n\n3 0 1 2 # the face\n\n";
+    TempFolder folder;
+    GPVector<Vertex> vertices;
+    GPVector<SoupPolygon> polygons;
+    ConsoleCapture capture;
+    ASSERT_TRUE(readOffMesh(folder.write("blank.off", text).c_str(), vertices, polygons)) << capture.text();
+    ASSERT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(vertices[1]->position, Vector3(1, 0, 0));
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(polygons[0]->vertices[2], vertices[2]);
+    vertices.deleteAll();
+    polygons.deleteAll();
 }
 
 // An element after the faces is consumed without disturbing what was read before it.
@@ -250,8 +289,8 @@ TEST(SurfaceMesh, BinaryPlyFaceCountsBeyondOneByte)
         int type;
         int corners;
     };
-    const CountType counts[] = {{"uchar", PLY_UINT8, 255}, {"ushort", PLY_UINT16, 258}, {"int", PLY_INT32, 258},
-                                {"uint", PLY_UINT32, 70000}};
+    const CountType counts[] = {
+        {"uchar", PLY_UINT8, 255}, {"ushort", PLY_UINT16, 258}, {"int", PLY_INT32, 258}, {"uint", PLY_UINT32, 70000}};
     for (const CountType& c : counts) {
         PlyBody body(PLY_BINARY_BE);
         for (int i = 0; i < c.corners; ++i)
@@ -261,7 +300,8 @@ TEST(SurfaceMesh, BinaryPlyFaceCountsBeyondOneByte)
             body.add(PLY_INT32, i);
         const std::string head = "ply\nformat binary_big_endian 1.0\nelement vertex " + std::to_string(c.corners) +
                                  "\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
-                                 "property list " + c.name + " int vertex_indices\nend_header\n";
+                                 "property list " +
+                                 c.name + " int vertex_indices\nend_header\n";
         TempFolder folder;
         GPVector<Vertex> vertices;
         GPVector<SoupPolygon> polygons;
@@ -299,12 +339,16 @@ TEST(SurfaceMesh, ObjTrianglesGetVerticesOfTheirOwnWithNormalsAndUVs)
     triangles.deleteAll();
 }
 
+const std::string plyTriangle = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
 TEST(SurfaceMesh, FolderAndNameOfTheSoup)
 {
     TempFolder folder;
     ConsoleCapture capture;
     // On this system the backslashes belong to the file name, which the soup still splits at.
-    const std::string path = folder.write("C:\\data\\bunny.ply", "ply\nformat ascii 1.0\nend_header\n");
+    const std::string path = folder.write("C:\\data\\bunny.ply", plyTriangle);
     PolygonSoup soup(path.c_str());
     ASSERT_TRUE(soup.isLoaded()) << capture.text();
     EXPECT_EQ(soup.folder, folder.path("C:\\data\\"));
@@ -371,18 +415,41 @@ const BadSurface badSurfaces[] = {
     {"PlyIndexPastTheVertices", "bad.ply", plyTriangleHead + "3 0 1 3\n", "face 0 refers to vertex 3 of 3"},
     {"PlyNegativeIndex", "bad.ply", plyTriangleHead + "3 0 -1 2\n", "face 0 refers to vertex -1 of 3"},
     {"PlyWrongHeader", "bad.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", "the header has no end_header"},
-    {"PlyTruncated", "bad.ply", plyTriangleHead.substr(0, plyTriangleHead.size() - 6), "ply_get_element: unexpected end of file"},
-    {"OffIndexPastTheVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n", "face 0 refers to vertex 7 of 3"},
+    {"PlyTruncated", "bad.ply", plyTriangleHead.substr(0, plyTriangleHead.size() - 6),
+     "ply_get_element: unexpected end of file"},
+    {"OffIndexPastTheVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
+     "face 0 refers to vertex 7 of 3"},
     {"OffIndexBeyondAnInt", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 4294967297\n",
      "face 0 refers to vertex 2147483647 of 3"},
     {"OffTruncatedVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n", "the file ends after 2 of 3 vertices"},
     {"OffTruncatedFaces", "bad.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "the file ends after 1 of 2 faces"},
-    {"OffShortVertexLine", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n", "line 4 holds fewer than three coordinates"},
+    {"OffShortVertexLine", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n",
+     "line 4 holds fewer than three coordinates"},
     {"OffCountBeyondItsIndices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n",
      "line 6 holds fewer indices than its count"},
     {"OffBadCounts", "bad.off", "OFF\n-3 1 0\n", "bad counts at line 2"},
     {"OffEmpty", "bad.off", "# nothing but a comment\n", "the file is empty"},
     {"ObjIndexPastTheVertices", "bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n", "the face at line 3 refers to vertex 3 of 2"},
+    {"PlyPointCloud", "cloud.ply",
+     "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\n"
+     "end_header\n0 0 0\n1 0 0\n",
+     "the file holds no faces (2 vertices)"},
+    {"PlyFacesWithoutACornerList", "bad.ply",
+     "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+     "element face 1\nproperty list uchar int corners\nend_header\n0 0 0\n1 0\n",
+     "the file holds no faces (1 vertices)"},
+    {"OffNoFaces", "cloud.off", "OFF\n2 0 0\n0 0 0\n1 0 0\n", "the file holds no faces (2 vertices)"},
+    {"ObjPolyline", "line.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n", "the file holds no faces (3 vertices)"},
+    {"ObjOnlyALongFace", "long.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nf 1 2 3 4 5\n",
+     "the file holds no faces (5 vertices)"},
+    {"ObjEmpty", "empty.obj", "\n", "the file holds no faces (0 vertices)"},
+    {"ObjUtf16", "wide.obj",
+     std::string("\xFF\xFEv\0 \0"
+                 "0\0 \0"
+                 "0\0 \0"
+                 "0\0\n\0",
+                 18),
+     "the file is UTF-16 text; OBJ files are read as ASCII or UTF-8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(MalformedFile, SurfaceMeshRejects, ::testing::ValuesIn(badSurfaces),

@@ -1,5 +1,6 @@
 #include "ShapeObjects/TetMesh.h"
 
+#include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TriMesh.h"
 #include "TetMeshFixtures.h"
 #include "TriMeshFixtures.h"
@@ -9,6 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using QuonMath::Vector3;
 using namespace tetmesh_fixtures;
@@ -27,8 +32,8 @@ double signedVolume(const Tet* t)
 
 int eulerCharacteristic(const TetMesh& m)
 {
-    return static_cast<int>(m.vertices.size()) - static_cast<int>(m.edges.size()) +
-           static_cast<int>(m.faces.size()) - static_cast<int>(m.tets.size());
+    return static_cast<int>(m.vertices.size()) - static_cast<int>(m.edges.size()) + static_cast<int>(m.faces.size()) -
+           static_cast<int>(m.tets.size());
 }
 
 void expectOutwardBoundaryNormals(const TetMesh& m)
@@ -85,8 +90,8 @@ TEST(TetMesh, TwoTetrahedraShareOneFaceInTheFirstOnesOrder)
     EXPECT_EQ(mesh->faces.size(), 7u);
     EXPECT_EQ(mesh->tets.size(), 2u);
     EXPECT_EQ(eulerCharacteristic(*mesh), 1);
-    const auto shared = std::find_if(mesh->faces.begin(), mesh->faces.end(),
-                                     [](const TetFace* f) { return f->tets.size() == 2; });
+    const auto shared =
+        std::find_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* f) { return f->tets.size() == 2; });
     ASSERT_NE(shared, mesh->faces.end());
     const TetFace* f = *shared;
     EXPECT_EQ(f->boundary, 0);
@@ -168,6 +173,94 @@ TEST(TetMesh, OpenSurfaceIsRefusedAndLeavesAnInvalidEmptyMesh)
     EXPECT_EQ(mesh.vertices.size(), 0u);
     EXPECT_EQ(mesh.tets.size(), 0u);
     EXPECT_EQ(mesh.boundarySurface, nullptr);
+}
+
+// Two regular tetrahedra, the second shifted by `offset` (and its vertices listed after the
+// first's): each closed on its own.
+std::unique_ptr<TriMesh> twoTetrahedra(const Vector3& offset)
+{
+    const std::vector<Vector3> corners = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    std::vector<Vector3> points = corners;
+    for (const Vector3& c : corners)
+        points.push_back(c + offset);
+    std::vector<trimesh_fixtures::Triple> faces;
+    for (int k : {0, 4})
+        for (const trimesh_fixtures::Triple& f :
+             std::vector<trimesh_fixtures::Triple>{{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}})
+            faces.push_back({f[0] + k, f[1] + k, f[2] + k});
+    return trimesh_fixtures::makeMesh(points, faces);
+}
+
+TEST(TetMesh, SurfacesTetGenCannotTakeAreRefusedWithOneReason)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<TriMesh>()> surface;
+        const char* reason;
+    } cases[] = {
+        {"no triangles (a point cloud)",
+         [] {
+             return trimesh_fixtures::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}, {});
+         },
+         "Error: couldn't tetrahedralize: the surface has 0 points and 0 triangles"},
+        {"a triangle glued back to back",
+         [] {
+             return trimesh_fixtures::makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}});
+         },
+         "Error: couldn't tetrahedralize: the surface has 3 points and 2 triangles"},
+        {"two tetrahedra passing through each other",
+         [] {
+             return twoTetrahedra({0.5, 0.25, 0.125});
+         },
+         "Error: couldn't tetrahedralize: the surface intersects itself"},
+    };
+    for (const auto& c : cases) {
+        ConsoleCapture console;
+        auto surface = c.surface();
+        surface->build(false);
+        TetMesh mesh(0.01, surface.get());
+        EXPECT_FALSE(mesh.isValid()) << c.what;
+        EXPECT_TRUE(console.contains(c.reason)) << c.what << "\n" << console.text();
+        const std::string text = console.text();
+        EXPECT_EQ(text.find("couldn't tetrahedralize"), text.rfind("couldn't tetrahedralize")) << c.what;
+        EXPECT_EQ(mesh.tets.size(), 0u) << c.what;
+    }
+}
+
+TEST(TetMesh, ExactlyCoincidentVerticesAreMergedAndReported)
+{
+    // The second tetrahedron's corner 3 lies on the first's corner 0: once merged, the two
+    // touch in that point, which the self-intersection test refuses before TetGen sees it.
+    ConsoleCapture console;
+    auto surface = twoTetrahedra({2, 2, 0});
+    surface->build(false);
+    TetMesh mesh(0.01, surface.get());
+    EXPECT_FALSE(mesh.isValid());
+    const std::vector<std::string> lines = console.lines();
+    const auto merged = std::find(lines.begin(), lines.end(), "Merged 1 coincident vertices before tetrahedralising");
+    ASSERT_NE(merged, lines.end()) << console.text();
+    ASSERT_NE(merged + 1, lines.end());
+    EXPECT_EQ(merged[1], "Error: couldn't tetrahedralize: the surface intersects itself");
+}
+
+TEST(TetGenAdapter, ACrashOfTetGenIsReportedAndTheCallerGoesOn)
+{
+    // TetGen dereferences nothing it checked on an empty point set and crashes.
+    MeshArrays nothing;
+    MeshArrays out;
+    out.positions = {{1, 2, 3}};
+    std::string error;
+    EXPECT_FALSE(tetgenTetrahedralize(nothing, out, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(out.positions.size(), 1u);
+    // The same process tetrahedralises a good surface afterwards.
+    auto surface = trimesh_fixtures::makeTetrahedron(true);
+    MeshArrays tetrahedron;
+    tetrahedron.positions = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    tetrahedron.triangles = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+    ASSERT_TRUE(tetgenTetrahedralize(tetrahedron, out, error)) << error;
+    EXPECT_EQ(out.positions.size(), 4u);
+    EXPECT_EQ(out.tets.size(), 1u);
 }
 
 TEST(TetMesh, RetetrahedralisingABuiltMeshKeepsItsShape)

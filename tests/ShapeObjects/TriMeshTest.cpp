@@ -1,6 +1,6 @@
 #include "ShapeObjects/TriMesh.h"
-#include "math/Constants.h"
 #include "TriMeshFixtures.h"
+#include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
@@ -159,11 +159,22 @@ TEST(TriMesh, DanglingVertexIsRemovedAndLastVertexTakesItsPlace)
     auto mesh = makeMesh({{0, 0, 0}, {5, 5, 5}, {1, 0, 0}, {0, 1, 0}}, {{0, 2, 3}});
     Vertex* last = mesh->vertices[3];
     mesh->build(false);
-    EXPECT_TRUE(console.contains("Dangling vert 1\n"));
+    EXPECT_TRUE(console.contains("Dangling verts: 1 removed\n"));
     ASSERT_EQ(mesh->vertices.size(), 3u);
     EXPECT_EQ(mesh->vertices[1], last);
     EXPECT_EQ(last->index, 1);
     EXPECT_TRUE(console.contains("P: 1, E: 3, V: 3\n"));
+}
+
+TEST(TriMesh, ManyDanglingVerticesAreReportedInOneLine)
+{
+    ConsoleCapture console;
+    auto mesh = makeMesh({{0, 0, 0}, {5, 5, 5}, {1, 0, 0}, {0, 1, 0}, {7, 7, 7}, {8, 8, 8}}, {{0, 2, 3}});
+    mesh->build(false);
+    EXPECT_EQ(mesh->vertices.size(), 3u);
+    const std::string text = console.text();
+    EXPECT_NE(text.find("Dangling verts: 3 removed\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Dangling"), text.rfind("Dangling")) << text;
 }
 
 TEST(TriMesh, ThreeTrianglesOnOneEdgeAreReportedNonManifold)
@@ -202,7 +213,8 @@ TEST(TriMesh, OrientationStartsFromAManifoldTriangleAndReportsCrowdedNeighbourho
 
 TEST(TriMesh, NormalizeOnBuildCentresTheBoxWithMargin)
 {
-    auto mesh = makeMesh({{1, 2, 3}, {5, 2, 3}, {1, 4, 3}, {1, 2, 4}}, {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}}, true);
+    auto mesh =
+        makeMesh({{1, 2, 3}, {5, 2, 3}, {1, 4, 3}, {1, 2, 4}}, {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}}, true);
     mesh->build(false);
     Vector3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
     for (const Vertex* v : mesh->vertices) {

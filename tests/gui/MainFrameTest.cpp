@@ -103,9 +103,17 @@ TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)
 
     const wxMenuItemList& fileItems = menuBar->GetMenu(0)->GetMenuItems();
     std::vector<int> fileIds;
-    for (const wxMenuItem* item : fileItems)
-        fileIds.push_back(item->GetId());
+    std::vector<wxString> laterLabels;
+    for (const wxMenuItem* item : fileItems) {
+        if (fileIds.size() < 6)
+            fileIds.push_back(item->GetId());
+        else
+            laterLabels.push_back(item->GetItemLabelText());
+    }
+    // The six items first, then the submenus and items of the other commands.
     EXPECT_EQ(fileIds, (std::vector<int>{2376, 2377, 1017, 1014, 1022, 5006}));
+    EXPECT_EQ(laterLabels, (std::vector<wxString>{"Open", "Save", "Export", "Reload Shaders",
+                                                  "Alternative Mouse Scheme"}));
     wxMenuItem* exitItem = menuBar->FindItem(wxQuonGUI::exitId);
     ASSERT_TRUE(exitItem);
     std::unique_ptr<wxAcceleratorEntry> accelerator(exitItem->GetAccel());
@@ -114,12 +122,15 @@ TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)
     EXPECT_EQ(accelerator->GetKeyCode(), 'X');
     EXPECT_EQ(menuBar->FindItem(1022)->GetHelp(), "Save the view to a image file");
 
+    // One item per pane, in pane order, captioned as the pane.
     const wxMenuItemList& windowItems = menuBar->GetMenu(1)->GetMenuItems();
-    ASSERT_EQ(windowItems.size(), 2u);
-    EXPECT_EQ(windowItems[0]->GetId(), 2000);
-    EXPECT_EQ(windowItems[0]->GetItemLabelText(), "XYZ Space");
-    EXPECT_EQ(windowItems[1]->GetId(), 2001);
-    EXPECT_EQ(windowItems[1]->GetItemLabelText(), "Linear Tensor Fields");
+    const wxAuiPaneInfoArray& panes = frame->auiManager->GetAllPanes();
+    ASSERT_EQ(windowItems.size(), 14u);
+    for (size_t i = 0; i < windowItems.size(); ++i) {
+        EXPECT_EQ(windowItems[i]->GetId(), 2000 + static_cast<int>(i));
+        EXPECT_EQ(windowItems[i]->GetItemLabelText(), panes[i].caption);
+        EXPECT_EQ(windowItems[i]->GetHelp(), "");
+    }
 
     // Closing a pane only hides it; its Window item shows it again where it was docked.
     for (const char* name : {"view", "fieldDesign"}) {

@@ -9,6 +9,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "gui/ConsolePane.h"
 
+#include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -23,12 +24,14 @@ TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
     ASSERT_EQ(wxSize(image.width, image.height), frame->canvas->GetClientSize());
     ASSERT_GE(image.width, 500);
     ASSERT_GE(image.height, 500);
-    // Every display switch starts off: the default view is the background alone.
+    // Every display switch but the linear field's degenerate curves starts off: without those the
+    // view is the background alone.
     const long pixels = static_cast<long>(image.pixels.size());
-    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffu), pixels);
+    Scene& scene = *frame->canvas->scene;
+    scene.field->showNewDegenerateCurves = false;
+    scene.painter->layerDirty[3] = true;
 
     // As the check box "Show Tets" does it.
-    Scene& scene = *frame->canvas->scene;
     scene.tetMesh->showTets = true;
     scene.tetMesh->updateVisibility();
     scene.painter->layerDirty[0] = true;
@@ -232,6 +235,10 @@ TEST_F(MainView, BeforeTheFirstPaintNothingReadsTheMissingPainter)
     ASSERT_EQ(scene.painter, nullptr);
     key(hidden->canvas, WXK_TAB);
     key(hidden->canvas, '7');
+    hidden->refreshAllPanels();
+    // The panels' controls of painter switches keep the state they were created with.
+    EXPECT_TRUE(hidden->visPanel->checkBox(1088)->GetValue());
+    EXPECT_FALSE(hidden->visPanel->checkBox(1141)->GetValue());
     scene.render();
     EXPECT_EQ(scene.interactionMode, 1);
     EXPECT_EQ(scene.painter, nullptr);
@@ -259,4 +266,21 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     mouse(canvas, wxEVT_MOTION, 360, 340, 1);
     mouse(canvas, wxEVT_LEFT_UP, 360, 340);
     EXPECT_EQ(rotationOf(*scene), start);
+}
+
+TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
+{
+    TensorField3D& field = *scene->field;
+    for (const int code : {int(WXK_RETURN), int('6')}) {
+        field.degenCurveTracer->curves.deleteAll();
+        scene->painter->layerDirty = {false, false, false, false};
+        key(canvas, code);
+        EXPECT_GT(field.degenCurveTracer->curves.size(), 0u) << code;
+        // Enter marks the glyph, arrow and curve layers stale; 6 leaves them.
+        EXPECT_EQ(scene->painter->layerDirty[2], code == WXK_RETURN) << code;
+    }
+    for (const int code : {'1', '2'}) {
+        key(canvas, code);
+        EXPECT_EQ(field.degenCurveTreeFinder->tested, code == '2' ? 1 : 0);
+    }
 }

@@ -5,10 +5,16 @@
 // recorded, and a toolkit assertion fails the test instead of waiting in a dialog. The working directory is a fresh folder beside links to data/ and shaders/, so the
 // settings file is the test's own and the program still finds ../data and ../shaders.
 
+#include "FileIO/wx/ImageFileWriter.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/wxQuonGLWindow.h"
+#include "gui/FileDialog.h"
 #include "gui/wxQuonApp.h"
+#include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxQuonGUI.h"
+#include "gui/wxVisPanel.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +24,9 @@
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +41,23 @@ struct CanvasImage {
     int height = 0;
     std::vector<uint32_t> pixels;
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Pixels that differ from the colour.
+    long countOtherThan(uint32_t color) const
+    {
+        return static_cast<long>(pixels.size()) - std::count(pixels.begin(), pixels.end(), color);
+    }
+    // Writes the image top row first as build/screenshots/<name>.
+    void save(const std::string& name) const
+    {
+        std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+        RGBImage image;
+        image.width = width;
+        image.height = height;
+        for (uint32_t p : pixels)
+            image.pixels.insert(image.pixels.end(), {static_cast<unsigned char>(p >> 16),
+                                                     static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
+        writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/" + name, image);
+    }
 };
 
 // Answers every modal dialog with Cancel and remembers its title, so no test can block.
@@ -72,6 +97,14 @@ protected:
         loop = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop.get());
         dialogs.Register();
+        fileDialogFunction = [this](const FileDialogRequest& request) -> std::optional<FileChoice> {
+            fileDialogs.push_back(request);
+            if (fileAnswers.empty())
+                return std::nullopt;
+            const std::optional<FileChoice> answer = fileAnswers.front();
+            fileAnswers.pop_front();
+            return answer;
+        };
     }
 
     void TearDown() override
@@ -84,6 +117,7 @@ protected:
             ADD_FAILURE() << "toolkit assertion: " << assertion;
         assertions().clear();
         dialogs.Unregister();
+        fileDialogFunction = nullptr;
         wxEventLoopBase::SetActive(nullptr);
         loop.reset();
         workingDirectory.reset();
@@ -119,6 +153,13 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         frame->GetEventHandler()->ProcessEvent(event);
         pump();
+    }
+
+    // Sends a menu command whose file dialog answers with this file and filter.
+    void commandWithFile(int id, const std::string& path, int filterIndex = 0)
+    {
+        fileAnswers.push_back(FileChoice{path, filterIndex});
+        command(id);
     }
 
     // Handles the toolkit's pending events, queued calls and idle work once.
@@ -165,6 +206,9 @@ protected:
     TempFolder folder;
     wxQuonGUI* frame = nullptr;
     RefuseModalDialogs dialogs;
+    // Every file dialog a command asked for, and the answers still to give (Cancel when none).
+    std::vector<FileDialogRequest> fileDialogs;
+    std::deque<std::optional<FileChoice>> fileAnswers;
 
 private:
     // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.

@@ -22,20 +22,23 @@ TEST(ProgramSettings, FileContentsGiveTheUiModeOrLeaveItAlone)
 {
     constexpr int untouched = 42;
     const struct {
-        const char* contents;
+        std::string contents;
         int expected;
     } cases[] = {
         {"PROGRAM_UI_MODE 0\n", 0},
         {"PROGRAM_UI_MODE 1\n", 1},
         {"PROGRAM_UI_MODE -7\n", -7},
-        {"PROGRAM_UI_MODE 3", 3},                  // no line break
-        {"PROGRAM_UI_MODE\n2\n", 2},               // the blank of the scan matches any white space
-        {"PROGRAM_UI_MODE 12abc\n", 12},           // the number ends where the digits do
-        {"PROGRAM_UI_MODE x\n", untouched},        // no number
-        {"UI_MODE 1\n", untouched},                // another first word
-        {" PROGRAM_UI_MODE 1\n", untouched},       // the key must open the file
+        {"PROGRAM_UI_MODE 3", 3},                     // no line break
+        {"PROGRAM_UI_MODE\n2\n", 2},                  // the blank of the scan matches any white space
+        {"PROGRAM_UI_MODE 12abc\n", 12},              // the number ends where the digits do
+        {"PROGRAM_UI_MODE x\n", untouched},           // no number
+        {"UI_MODE 1\n", untouched},                   // another first word
+        {" PROGRAM_UI_MODE 1\n", untouched},          // the key must open the file
         {"PROGRAM_UI_MODE 99999999999\n", untouched}, // beyond int
         {"", untouched},
+        // A long run of blanks: a fixed 255-byte read used to cut the number to 3647.
+        {"PROGRAM_UI_MODE" + std::string(245, ' ') + "36470\n", 36470},
+        {"PROGRAM_UI_MODE" + std::string(5000, ' ') + "\n\n  -36470", -36470},
     };
     TempFolder folder;
     for (const auto& c : cases) {

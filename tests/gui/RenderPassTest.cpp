@@ -1,5 +1,6 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "OpenGL/Scene.h"
@@ -65,6 +66,7 @@ protected:
 
 TEST_F(RenderPass, EverySwitchOffGivesTheBackgroundAtFarDepth)
 {
+    scene->field->showNewDegenerateCurves = false;
     for (const bool ssao : {true, false}) {
         scene->painter->ssaoEnabled = ssao;
         const Frame frame = renderFrame(*scene);
@@ -126,4 +128,70 @@ TEST_F(RenderPass, ATranslucentSwitchFinishesTheFrameByDepthPeeling)
     EXPECT_EQ(scene->painter->peelField, scene->field.get());
     // The translucent intersection tetrahedron shows over the background.
     EXPECT_LT(peeled.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255));
+}
+
+namespace {
+
+// Pixels that are background in frame a but drawn in frame b.
+size_t drawnOnlyIn(const Frame& b, const Frame& a)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        const bool backgroundInA = a.rgba[i] == 255 && a.rgba[i + 1] == 255 && a.rgba[i + 2] == 255;
+        const bool backgroundInB = b.rgba[i] == 255 && b.rgba[i + 1] == 255 && b.rgba[i + 2] == 255;
+        n += backgroundInA && !backgroundInB;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
+{
+    TensorField3D& field = *scene->field;
+    field.traceDegenerateCurves();
+    ASSERT_GT(field.degenCurveTracer->curves.size(), 0u);
+    scene->rotateY(30.0f);
+    auto curvesFrame = [&](bool oldCurves, bool newCurves) {
+        field.showOldDegenerateCurves = oldCurves;
+        field.showNewDegenerateCurves = newCurves;
+        scene->painter->layerDirty[3] = true;
+        return renderFrame(*scene);
+    };
+    const Frame oldOnly = curvesFrame(true, false);
+    const Frame newOnly = curvesFrame(false, true);
+    const Frame both = curvesFrame(true, true);
+    // Both sets, each where it is drawn alone (their tubes may cover each other only).
+    EXPECT_GT(drawnOnlyIn(oldOnly, newOnly), 100u);
+    EXPECT_GT(drawnOnlyIn(newOnly, oldOnly), 500u);
+    EXPECT_LT(drawnOnlyIn(oldOnly, both), drawnOnlyIn(oldOnly, newOnly) / 20);
+    EXPECT_LT(drawnOnlyIn(newOnly, both), drawnOnlyIn(newOnly, oldOnly) / 20);
+
+    // A camera change marks every layer stale; the curves are drawn again, and then kept.
+    scene->setModelView(true);
+    EXPECT_TRUE(scene->painter->layerDirty[3]);
+    const Frame again = renderFrame(*scene);
+    EXPECT_EQ(again, both);
+    EXPECT_EQ(renderFrame(*scene), both);
+}
+
+TEST_F(RenderPass, StreamtubesModeDrawsOnlyTheCurveSteps)
+{
+    TensorField3D& field = *scene->field;
+    field.traceDegenerateCurves();
+    field.showOldDegenerateCurves = true;
+    scene->viewMode = 4;
+    scene->painter->markAllLayersDirty();
+    const Frame curves = renderFrame(*scene);
+    EXPECT_LT(curves.pixelsOf(255, 255, 255), curves.depth.size());
+
+    // Tetrahedra and glyphs belong to the other modes.
+    scene->tetMesh->showTets = true;
+    scene->tetMesh->updateVisibility();
+    field.showTensorGlyphs = true;
+    scene->painter->markAllLayersDirty();
+    EXPECT_EQ(renderFrame(*scene), curves);
+    scene->viewMode = 2;
+    scene->painter->markAllLayersDirty();
+    EXPECT_FALSE(renderFrame(*scene) == curves);
 }

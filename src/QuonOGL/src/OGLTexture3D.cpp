@@ -26,9 +26,9 @@ int32_t littleEndianInt(const std::array<unsigned char, volHeaderBytes>& header,
     return static_cast<int32_t>(value);
 }
 
-// The texels of a ".vol" file, read whole before any GL object is made. Reports and returns
-// false on the first problem.
-bool readVolume(const std::string& path, int& size, std::vector<unsigned char>& texels)
+} // namespace
+
+bool readVolumeFile(const std::string& path, int maxEdge, int& size, std::vector<unsigned char>& texels)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -56,14 +56,23 @@ bool readVolume(const std::string& path, int& size, std::vector<unsigned char>& 
         oglPrintError("ERROR: bad header: only RGB textures (3 channels) supported");
         return false;
     }
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
     const int32_t edge = littleEndianInt(header, sizeOffset);
-    if (edge < 1 || edge > maxSize) {
-        oglPrintError("ERROR: bad header: size %d outside 1 to %d", edge, maxSize);
+    if (edge < 1 || edge > maxEdge) {
+        oglPrintError("ERROR: bad header: size %d outside 1 to %d", edge, maxEdge);
         return false;
     }
-    const size_t bytes = static_cast<size_t>(edge) * edge * edge * volChannels;
+    // The header's size is checked against the file's length before anything is allocated (by
+    // division, which cannot overflow).
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    file.seekg(static_cast<std::streamoff>(volHeaderBytes));
+    const size_t edgeBytes = static_cast<size_t>(edge);
+    if (length < static_cast<std::streamoff>(volHeaderBytes) ||
+        (static_cast<size_t>(length) - volHeaderBytes) / volChannels / edgeBytes / edgeBytes < edgeBytes) {
+        oglPrintError("ERROR: the file ends before its %d^3 texels", edge);
+        return false;
+    }
+    const size_t bytes = edgeBytes * edgeBytes * edgeBytes * volChannels;
     std::vector<unsigned char> data(bytes);
     if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(bytes))) {
         oglPrintError("ERROR: the file ends before its %d^3 texels", edge);
@@ -74,16 +83,18 @@ bool readVolume(const std::string& path, int& size, std::vector<unsigned char>& 
     return true;
 }
 
-} // namespace
-
 OGLTexture3D::OGLTexture3D(const std::string& path, GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT,
                            GLint wrapR)
 {
-    int size = 0;
-    std::vector<unsigned char> texels;
-    if (fileExtension(path) == "vol" && readVolume(path, size, texels))
-        create(size, size, size, texels.data(), GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, minFilter, magFilter,
-               GL_TEXTURE_3D, wrapS, wrapT, wrapR);
+    if (fileExtension(path) == "vol") {
+        GLint maxEdge = 0;
+        glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxEdge);
+        int size = 0;
+        std::vector<unsigned char> texels;
+        if (readVolumeFile(path, maxEdge, size, texels))
+            create(size, size, size, texels.data(), GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, minFilter, magFilter,
+                   GL_TEXTURE_3D, wrapS, wrapT, wrapR);
+    }
     OGL_CHECK_ERRORS();
 }
 

@@ -6,6 +6,12 @@
 #include <GL/glew.h>
 
 #include <string>
+#include <vector>
+
+// The texels of a ".vol" file of edge at most maxEdge, read whole before any GL object is made:
+// size³·3 bytes. Reports the first problem (unreadable file, bad header, a size the file's length
+// does not hold) in one line through oglPrintError and returns false, leaving size and texels.
+bool readVolumeFile(const std::string& path, int maxEdge, int& size, std::vector<unsigned char>& texels);
 
 class OGLTexture3D {
 public:
@@ -17,8 +23,8 @@ public:
     OGLTexture3D& operator=(const OGLTexture3D&) = delete;
 
     // Makes the GL texture with these sampling parameters and uploads level 0.
-    void create(int width, int height, int depth, const void* data, GLint internalFormat, GLenum format,
-                GLenum type, GLint minFilter, GLint magFilter, GLenum target, GLint wrapS, GLint wrapT, GLint wrapR);
+    void create(int width, int height, int depth, const void* data, GLint internalFormat, GLenum format, GLenum type,
+                GLint minFilter, GLint magFilter, GLenum target, GLint wrapS, GLint wrapT, GLint wrapR);
 
     GLuint getId() const { return texture_; }
     int width() const { return width_; }

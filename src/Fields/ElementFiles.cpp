@@ -1,0 +1,295 @@
+#include "Fields/ElementFiles.h"
+
+#include "FileIO/TextLines.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/Hyperstreamline.h"
+#include "Fields/StreamPoint.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
+#include "Fields/TensorField3D.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr size_t maxObjLine = 9999;
+
+// Maps every curve point: model coordinates to the mesh's normalised space or back.
+void mapCurve(TensorCurveElem& element, const TetMesh& mesh, bool toModel)
+{
+    for (StreamPoint* p = element.curve->head; p; p = p->next)
+        p->position = toModel ? p->position * mesh.radius + mesh.center : (p->position - mesh.center) / mesh.radius;
+}
+
+bool fail(const char* path, const std::string& why)
+{
+    consoleError("%s: %s", path, why.c_str());
+    return false;
+}
+
+bool triangleIndex(TextLineReader& in, const std::string& token, const TriMesh& mesh, int& index)
+{
+    if (!in.integer(token, index))
+        return false;
+    if (index < 0 || index >= static_cast<int>(mesh.triangles.size()))
+        return in.fail("no triangle " + token);
+    return true;
+}
+
+struct RegionSample {
+    int triangle;
+    Vector2 local;
+    Vector2 direction;
+};
+
+struct RegionRecord {
+    double parameters[5];
+    std::vector<RegionSample> samples;
+};
+
+} // namespace
+
+bool writeTensElem3dFile(const char* path, const TensorField3D& field)
+{
+    std::ofstream out(path);
+    if (!out)
+        return fail(path, "cannot be written");
+    out << "numTets=" << field.mesh->tets.size() << std::endl;
+    out << "elems(" << field.curveElements.size() << ")={" << std::endl;
+    for (const TensorCurveElem* element : field.curveElements) {
+        // A copy in model coordinates, so the element in memory keeps its exact points.
+        TensorCurveElem copy(*element);
+        mapCurve(copy, *field.mesh, true);
+        writeTensorCurveElem(out, copy) << std::endl;
+    }
+    out << "}" << std::endl;
+    out.close();
+    return out ? true : fail(path, "cannot be written");
+}
+
+bool readTensElem3dFile(const char* path, TensorField3D& field)
+{
+    std::ifstream in(path);
+    if (!in)
+        return fail(path, "cannot be opened");
+    std::string word;
+    int tetCount = 0, count = 0;
+    in >> word;
+    if (word.rfind("numTets=", 0) != 0 || std::sscanf(word.c_str() + 8, "%d", &tetCount) != 1)
+        return fail(path, "no \"numTets=\" line");
+    in >> word;
+    char close[4] = {};
+    if (std::sscanf(word.c_str(), "elems(%d%3s", &count, close) != 2 || std::string(close) != ")={" || count < 0)
+        return fail(path, "no \"elems(n)={\" line");
+    std::vector<std::unique_ptr<TensorCurveElem>> elements;
+    for (int i = 0; i < count; ++i) {
+        auto element = std::make_unique<TensorCurveElem>();
+        if (!readTensorCurveElem(in, *element))
+            return fail(path, "curve element " + std::to_string(i + 1) + " does not read");
+        elements.push_back(std::move(element));
+    }
+    if (!(in >> word) || word != "}")
+        return fail(path, "no closing \"}\"");
+    if (tetCount != static_cast<int>(field.mesh->tets.size()))
+        consolePrintLine("WARNING: this element file originally created for another model.");
+    field.clearDesignElements();
+    for (auto& element : elements) {
+        mapCurve(*element, *field.mesh, false);
+        field.curveElements.add(element.release());
+    }
+    field.updateDesign();
+    return true;
+}
+
+bool writeTensElem2dFile(const char* path, const BoundSurfTensorField& field)
+{
+    const bool written = writeText(path, [&](std::FILE* f) {
+        std::fprintf(f, "%d\n", static_cast<int>(field.elements.size()));
+        for (const TensorElem2D* e : field.elements)
+            std::fprintf(f, "%d %f %f %d\n", e->triangle->index, e->angle, e->phase, e->type);
+    });
+    return written ? true : fail(path, "cannot be written");
+}
+
+bool readTensElem2dFile(const char* path, BoundSurfTensorField& field)
+{
+    TextLineReader in(path);
+    if (!in.opened())
+        return fail(path, "cannot be opened");
+    int count = 0;
+    if (!in.count(count))
+        return false;
+    struct Record {
+        int triangle, type;
+        double angle, phase;
+    };
+    std::vector<Record> records(count);
+    for (Record& r : records) {
+        std::vector<std::string> tokens;
+        if (!in.next(tokens))
+            return false;
+        if (tokens.size() != 4)
+            return in.fail("expected 4 values");
+        if (!triangleIndex(in, tokens[0], *field.mesh, r.triangle) || !in.number(tokens[1], Precision::single, r.angle) ||
+            !in.number(tokens[2], Precision::single, r.phase) || !in.integer(tokens[3], r.type))
+            return false;
+    }
+    for (const Record& r : records) {
+        Triangle* t = field.mesh->triangles[r.triangle];
+        auto* e = new TensorElem2D(t, r.type, t->localCentroid.x, t->localCentroid.y, 0.1);
+        e->angle = r.angle;
+        e->phase = r.phase;
+        e->updateGeometry();
+        field.elements.add(e);
+    }
+    field.applyElements();
+    return true;
+}
+
+bool writeSurfPntElemFile(const char* path, const BoundSurfTensorField& field)
+{
+    const bool written = writeText(path, [&](std::FILE* f) {
+        std::fprintf(f, "%d %d\n", static_cast<int>(field.regionElems.size()),
+                     static_cast<int>(field.mesh->triangles.size()));
+        for (const BoundSurfTensorRegionElem* e : field.regionElems) {
+            std::fprintf(f, "%f %f %f %f %f %d", e->width, e->turn, e->normalPart, e->tilt, e->decay,
+                         static_cast<int>(e->strokeLocal.size()));
+            for (size_t i = 0; i < e->strokeLocal.size(); ++i)
+                std::fprintf(f, " %d <%f %f> <%f %f>", e->strokeTriangles[static_cast<int>(i)]->index,
+                             e->strokeLocal[i].x, e->strokeLocal[i].y, e->strokeDirections[i].x,
+                             e->strokeDirections[i].y);
+            std::fprintf(f, "\n");
+        }
+    });
+    return written ? true : fail(path, "cannot be written");
+}
+
+bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorField3D& field3D)
+{
+    TextLineReader in(path);
+    if (!in.opened())
+        return fail(path, "cannot be opened");
+    std::vector<std::string> tokens;
+    int count = 0;
+    if (!in.next(tokens))
+        return false;
+    if (tokens.size() != 2 || !in.integer(tokens[0], count) || count < 0)
+        return in.fail("expected the element and triangle counts");
+    std::vector<RegionRecord> records(count);
+    for (RegionRecord& r : records) {
+        // "<" and ">" only group the numbers.
+        if (!in.next(tokens))
+            return false;
+        std::vector<std::string> values;
+        for (const std::string& token : tokens)
+            for (const std::string& part : splitTokens(token, "<>"))
+                values.push_back(part);
+        int samples = 0;
+        if (values.size() < 6 || !in.integer(values[5], samples) || samples < 0 ||
+            values.size() != 6 + 5 * static_cast<size_t>(samples))
+            return in.fail("the sample count does not match the line");
+        for (int k = 0; k < 5; ++k)
+            if (!in.number(values[k], Precision::single, r.parameters[k]))
+                return false;
+        r.samples.resize(samples);
+        for (int s = 0; s < samples; ++s) {
+            const std::string* v = &values[6 + 5 * s];
+            RegionSample& sample = r.samples[s];
+            double x[4];
+            if (!triangleIndex(in, v[0], *field.mesh, sample.triangle))
+                return false;
+            for (int k = 0; k < 4; ++k)
+                if (!in.number(v[1 + k], Precision::single, x[k]))
+                    return false;
+            sample.local = Vector2(x[0], x[1]);
+            sample.direction = Vector2(x[2], x[3]);
+        }
+    }
+    for (const RegionRecord& r : records) {
+        auto* e = new BoundSurfTensorRegionElem();
+        e->width = r.parameters[0];
+        e->turn = r.parameters[1];
+        e->normalPart = r.parameters[2];
+        e->tilt = r.parameters[3];
+        e->decay = r.parameters[4];
+        for (const RegionSample& s : r.samples) {
+            Triangle* t = field.mesh->triangles[s.triangle];
+            e->appendSample(t, s.local, t->localToWorld(s.local.x, s.local.y), s.direction);
+        }
+        field.regionElems.add(e);
+        field.updateRegionElem(e);
+    }
+    field.applyRegionElems(&field3D);
+    return true;
+}
+
+bool importObjPolylines(const char* path, TensorField3D& field)
+{
+    std::ifstream in(path);
+    if (!in)
+        return fail(path, "cannot be opened");
+    consolePrintLine("IMPORT");
+    std::vector<Vector3> points;
+    std::vector<std::vector<int>> lines;
+    std::string line;
+    int lineNumber = 0;
+    // getline also returns a last line without a line break.
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        if (line.size() > maxObjLine)
+            return fail(path, where + "longer than 9999 characters");
+        const std::vector<std::string> tokens = splitTokens(line, " \r");
+        if (tokens.empty())
+            continue;
+        if (tokens[0] == "v") {
+            double p[3];
+            char* end = nullptr;
+            if (tokens.size() != 4)
+                return fail(path, where + "expected three coordinates");
+            for (int k = 0; k < 3; ++k) {
+                p[k] = std::strtod(tokens[1 + k].c_str(), &end);
+                if (*end != '\0' || !std::isfinite(p[k]))
+                    return fail(path, where + "\"" + tokens[1 + k] + "\" is not a number");
+            }
+            points.emplace_back((Vector3(p[0], p[1], p[2]) - field.mesh->center) / field.mesh->radius);
+        } else if (tokens[0] == "l") {
+            if (tokens.size() < 2)
+                return fail(path, where + "a polyline without points");
+            std::vector<int> indices;
+            for (size_t k = 1; k < tokens.size(); ++k) {
+                char* end = nullptr;
+                const long i = std::strtol(tokens[k].c_str(), &end, 10);
+                if (*end != '\0' || i < 1 || i > static_cast<long>(points.size()))
+                    return fail(path, where + "no point " + tokens[k]);
+                indices.push_back(static_cast<int>(i - 1));
+            }
+            lines.push_back(std::move(indices));
+        }
+    }
+    for (const std::vector<int>& indices : lines) {
+        auto* element = new TensorCurveElem(points[indices[0]]);
+        element->singType = field.newElemSingType;
+        element->lpFactor = field.newElemLpFactor;
+        element->influenceDist = field.newElemInfluenceDist;
+        for (size_t k = 1; k < indices.size(); ++k)
+            element->curve->addPoint(points[indices[k]]);
+        element->curve->resample(0.05, 10.0);
+        element->curve->computeFrames();
+        element->addOConst(element->curve->head);
+        element->addOConst(element->curve->tail);
+        element->interpolateOrientations();
+        field.curveElements.add(element);
+    }
+    field.updateDesign();
+    return true;
+}

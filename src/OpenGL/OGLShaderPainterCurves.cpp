@@ -1,0 +1,274 @@
+// The painter's one-dimensional results: degenerate curves of the traced and of the linear
+// field, streamlines of the background tracer, segment and point markers and the axes.
+
+#include "OpenGL/OGLShaderPainter.h"
+
+#include "Fields/DegeneratePoint.h"
+#include "Fields/TensorField3D.h"
+#include "math/Quaternion.h"
+
+#include <cmath>
+
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+const Vector3 yellowRgb{1.0, 1.0, 0.0};
+// Rays of the straight degenerate lines end this far out: tan of just under π/2.
+const double rayLength = std::tan(1.570796325);
+// Consecutive curve points whose dot product is at most this lie on opposite sides: the curve
+// runs through infinity between them.
+constexpr double oppositeSideDot = 1e-13;
+
+// Fill, model view, lighting: the state every tube routine starts from.
+void beginTubeState()
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_LIGHTING);
+}
+
+} // namespace
+
+Vector3 mapToUnitBall(const Vector3& p)
+{
+    return p / (1.0 + std::sqrt(1.0 + Vector3::dot(p, p)));
+}
+
+void OGLShaderPainter::setMarkerColor(float r, float g, float b, float a)
+{
+    markerColor = {r, g, b, a};
+    phongColorProgram->setUniform4f("color", r, g, b, a);
+}
+
+void OGLShaderPainter::drawSphere(double radius, const Vector3& p)
+{
+    if (recorder)
+        recorder->spheres.push_back({p, radius, markerColor});
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(p.x, p.y, p.z);
+    glScaled(radius, radius, radius);
+    primitives->primSphere->draw();
+    glPopMatrix();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawTube(const Vector3& p0, const Vector3& p1, const Vector3& color0, const Vector3& color1,
+                                double radius)
+{
+    if (recorder)
+        recorder->tubes.push_back({p0, p1, color0, color1, radius});
+    OGLShaderProgram& program = *streamtubeDegenNewProgram;
+    program.setUniformVector3("color0", color0);
+    program.setUniformVector3("color1", color1);
+    program.setUniform1f("radius", static_cast<float>(radius));
+    program.setUniformVector3("p0", p0);
+    program.setUniformVector3("p1", p1);
+    cappedTubeTemplate->draw();
+}
+
+void OGLShaderPainter::drawSegmentPairTubes(const std::vector<Vector3>& points)
+{
+    beginTubeState();
+    streamtubeDegenNewProgram->begin();
+    for (size_t i = 0; i + 1 < points.size(); i += 2)
+        drawTube(points[i], points[i + 1], yellowRgb, yellowRgb, zoom * 0.008);
+    streamtubeDegenNewProgram->end();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawPickedPointTubes(const std::vector<Vector3>& points)
+{
+    drawSegmentPairTubes(points);
+    phongColorProgram->begin();
+    setMarkerColor(yellow[0], yellow[1], yellow[2], yellow[3]);
+    for (const Vector3& p : points)
+        drawSphere(zoom * 0.04, p);
+    phongColorProgram->end();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawLinearFieldCurves(const TensorField3D* field, const std::vector<Vector3>& colors,
+                                             bool unitBall, double radius)
+{
+    const std::vector<Vector3>& points = field->degenPoints;
+    const size_t count = std::min(points.size(), colors.size());
+    auto mapped = [unitBall](const Vector3& p) { return unitBall ? mapToUnitBall(p) : p; };
+    if (field->spatialGradientCase == 1) {
+        for (size_t i = 0; i + 1 < count; ++i) {
+            const Vector3 a = mapped(points[i]);
+            const Vector3 b = mapped(points[i + 1]);
+            if (Vector3::dot(a, b) > oppositeSideDot)
+                drawTube(a, b, colors[i], colors[i + 1], radius);
+        }
+        return;
+    }
+    const Vector3 start = mapped(-field->constantFit);
+    for (size_t i = 0; i < count; ++i)
+        drawTube(start, mapped(points[i] * rayLength), colors[i], colors[i], radius);
+}
+
+// The colours of the linear field's curves for the switch that is on (the plain switch first);
+// null when neither is on.
+static const std::vector<Vector3>* linearCurveColors(const TensorField3D* field)
+{
+    if (field->showNewDegenerateCurves)
+        return &field->degenPointKindColors;
+    if (field->showNewDegenerateCurvesWT)
+        return &field->degenPointSignColors;
+    return nullptr;
+}
+
+void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
+{
+    beginTubeState();
+    glColor3d(0.5, 0.5, 0.5);
+    const double radius = zoom * 0.015;
+    streamtubeDegenNewProgram->begin();
+    const bool ownColors = field->showOldDegenerateCurvesMagnitude || field->showOldDegenerateCurves;
+    auto colorOf = [ownColors](const DegeneratePoint* p) {
+        return ownColors ? Vector3(p->color[0], p->color[1], p->color[2]) : Vector3();
+    };
+    for (const DegenerateCurve* curve : field->degenCurveTracer->curves) {
+        int k = 0;
+        for (const DegeneratePoint* p = curve->head; p && p->next && k + 1 < curve->count; p = p->next, ++k)
+            drawTube(p->position, p->next->position, colorOf(p), colorOf(p->next), radius);
+    }
+    if (const std::vector<Vector3>* colors = linearCurveColors(field))
+        drawLinearFieldCurves(field, *colors, false, radius);
+    streamtubeDegenNewProgram->end();
+
+    phongColorProgram->begin();
+    for (const DegenerateCurve* curve : field->degenCurveTracer->curves)
+        for (const DegeneratePoint* end : {curve->head, curve->tail})
+            if (end && end->boundaryCode == 2) {
+                setMarkerColor(end->color[0], end->color[1], end->color[2], 1.0f);
+                drawSphere(1.7 * radius, end->position);
+            }
+    phongColorProgram->end();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawDirectionRayTubes(const TensorField3D* field, bool unitBall)
+{
+    beginTubeState();
+    streamtubeDegenNewProgram->begin();
+    if (const std::vector<Vector3>* colors = linearCurveColors(field))
+        drawLinearFieldCurves(field, *colors, unitBall, zoom * 0.015);
+    streamtubeDegenNewProgram->end();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawSpherePolylineTubes(const TensorField3D* field, bool unitBall)
+{
+    beginTubeState();
+    streamtubeDegenNewProgram->begin();
+    const std::vector<Vector3>& points = field->degenPoints;
+    const std::vector<Vector3>& colors = field->degenPointTypeColors;
+    const size_t count = std::min(points.size(), colors.size());
+    for (size_t i = 0; i + 1 < count; ++i) {
+        const Vector3 a = unitBall ? mapToUnitBall(points[i]) : points[i];
+        const Vector3 b = unitBall ? mapToUnitBall(points[i + 1]) : points[i + 1];
+        if (Vector3::dot(a, b) > oppositeSideDot)
+            drawTube(a, b, colors[i], colors[i + 1], zoom * 0.015);
+    }
+    streamtubeDegenNewProgram->end();
+    checkGLErrors(__LINE__);
+}
+
+void drawDegenerateCurveLines(const TensorField3D* field)
+{
+    glDisable(GL_LIGHTING);
+    glLineWidth(1.0f);
+    glColor3d(0.0, 0.0, 1.0);
+    for (const DegenerateCurve* curve : field->degenCurveTracer->curves) {
+        if (curve->hidden)
+            continue;
+        glBegin(GL_LINE_STRIP);
+        int k = 0;
+        for (const DegeneratePoint* p = curve->head; p && k < curve->count; p = p->next, ++k)
+            glVertex3d(p->position.x, p->position.y, p->position.z);
+        glEnd();
+    }
+}
+
+void drawTracerStreamlineLines(const TensorField3D* field)
+{
+    glDisable(GL_LIGHTING);
+    glLineWidth(6.0f);
+    glColor3d(0.0, 0.0, 1.0);
+    glBegin(GL_LINES);
+    for (int i = 0; const Hyperstreamline* line = field->streamTracer->publishedLine(i); ++i)
+        for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
+            glVertex3d(p->position.x, p->position.y, p->position.z);
+            glVertex3d(p->next->position.x, p->next->position.y, p->next->position.z);
+        }
+    glEnd();
+}
+
+void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
+{
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_COLOR_MATERIAL);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glColor3d(0.5, 0.5, 0.5);
+    OGLShaderProgram& program = *streamtubeSquareProgram;
+    program.begin();
+    const TetMesh* mesh = field->mesh;
+    program.setUniformVector3("cutPlaneNormal", mesh->cutNormal);
+    program.setUniform1f("cutPlanePos", static_cast<float>(mesh->cutOffset));
+    program.setUniform3f("camera", m[12], m[13], m[14]);
+    auto setEnd = [&program](const char* scale, const char* rot, const char* position, const StreamPoint* p,
+                             double k) {
+        program.setUniform1f(scale, static_cast<float>(p->fade * k));
+        const QuonMath::Quaternion q = QuonMath::Quaternion::fromMatrix(QuonMath::Matrix33(
+            p->LX.x, p->LY.x, p->LZ.x, p->LX.y, p->LY.y, p->LZ.y, p->LX.z, p->LY.z, p->LZ.z));
+        program.setUniform4f(rot, static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
+                             static_cast<float>(q.w));
+        program.setUniformVector3(position, p->position);
+    };
+    const HyperstreamlineTracer& tracer = *field->streamTracer;
+    for (int i = 0; const Hyperstreamline* line = tracer.publishedLine(i); ++i) {
+        const double k = 0.01 * line->length / tracer.separation;
+        for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
+            setEnd("scaleX0", "rot0", "p0", p, k);
+            setEnd("scaleX1", "rot1", "p1", p->next, k);
+            squareTubeTemplate->draw();
+        }
+    }
+    program.end();
+    glPopMatrix();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawAxes()
+{
+    glDisable(GL_LIGHTING);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(3.0f);
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        double end[3] = {0.0, 0.0, 0.0};
+        glColor3d(0.0, 0.0, 0.0);
+        end[axis] = -1.0;
+        glVertex3dv(end);
+        glColor3d(axis == 0, axis == 1, axis == 2);
+        end[axis] = 1.0;
+        glVertex3dv(end);
+    }
+    glEnd();
+    glDisable(GL_LINE_SMOOTH);
+    if (showOrigin) {
+        phongColorProgram->begin();
+        setMarkerColor(0.5f, 0.5f, 0.5f, 1.0f);
+        drawSphere(zoom * 0.05, Vector3());
+        phongColorProgram->end();
+    }
+    checkGLErrors(__LINE__);
+}

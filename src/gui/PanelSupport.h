@@ -1,0 +1,30 @@
+#pragma once
+// What the control panels share: marking the main view's cached layers stale and formatting.
+
+#include "OpenGL/Scene.h"
+
+#include <wx/string.h>
+
+#include <initializer_list>
+
+// The painter's cached layers, by what they hold.
+enum PainterLayer { tetLayer = 0, glyphLayer = 1, arrowLayer = 2, tubeLayer = 3 };
+
+// Marks the layers of the scene's painter stale; before the first paint there is no painter and
+// the first frame draws every layer anyway.
+inline void markLayers(Scene& scene, std::initializer_list<PainterLayer> layers)
+{
+    if (scene.painter)
+        for (PainterLayer layer : layers)
+            scene.painter->layerDirty[layer] = true;
+}
+
+inline void markAllLayers(Scene& scene)
+{
+    markLayers(scene, {tetLayer, glyphLayer, arrowLayer, tubeLayer});
+}
+
+inline wxString formatNumber(const char* format, double value)
+{
+    return wxString::Format(format, value);
+}

@@ -1,0 +1,196 @@
+// The linear tensor fields panel: its controls, layout and refresh.
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/wxQuonGLWindow.h"
+#include "gui/PanelSupport.h"
+#include "gui/wxQuonGUI.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+namespace {
+
+// The panel's rows T0, TX, TY, TZ and their coefficient column k in linCoeffs.
+constexpr int rowBasis[4] = {3, 0, 1, 2};
+constexpr const char* rowNames[4] = {"T0", "TX", "TY", "TZ"};
+constexpr double spinLimit = 1000000.0;
+// Coefficient and vertex spins show (and keep) four decimals, the refresh's own precision, so a
+// value survives the spin's re-parsing of its text.
+constexpr unsigned spinDigits = 4;
+
+wxStaticText* valueText(wxWindow* parent, int width)
+{
+    return new wxStaticText(parent, wxID_ANY, "", wxDefaultPosition, wxSize(width, 20), wxALIGN_RIGHT);
+}
+
+} // namespace
+
+wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQuonGUI* frame)
+    : wxPanel(frame, 2301, wxDefaultPosition, wxSize(400, 800)), frame(frame), scene(frame->canvas->scene.get())
+{
+    auto* mainBox = new wxBoxSizer(wxHORIZONTAL);
+    SetSizer(mainBox);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    mainBox->Add(column, 0, wxEXPAND | wxALL, 0);
+
+    TensorField3D& field = *scene->field;
+    field.updateBasisEigenFrames();
+    field.computeBasisModes();
+
+    buildBasisRows(column);
+    auto* tetRow = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(tetRow, 0, wxEXPAND | wxALL, 1);
+    buildTetrahedronBox(tetRow);
+    column->Add(new wxStaticLine(this), 0, wxEXPAND, 0);
+    auto* visRow = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(visRow, 0, wxEXPAND | wxALL, 1);
+    buildVisualizationBox(visRow);
+
+    scene->updateLinearField();
+}
+
+wxSpinCtrlDouble* wxLinearTensFldParamterAndGlyphsPanel::makeSpin(wxWindow* parent, int id, double increment)
+{
+    // GTK 3 draws a spin's entry and both buttons in no less than its own best size, larger than
+    // 80 × 20: the spin takes that size, or neither its text nor its buttons would show.
+    auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize,
+                                      wxSP_ARROW_KEYS | wxALIGN_RIGHT, -spinLimit, spinLimit, 0.0, increment);
+    spin->SetDigits(spinDigits);
+    return spin;
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::buildBasisRows(wxBoxSizer* column)
+{
+    for (int r = 0; r < 4; ++r) {
+        const int k = rowBasis[r];
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        column->Add(row, 0, wxEXPAND | wxALL, 1);
+        auto* elementsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, rowNames[r]);
+        row->Add(elementsBox, 0);
+        wxWindow* box = elementsBox->GetStaticBox();
+        auto* elements = new wxGridSizer(3, 3, 1, 1);
+        elementsBox->Add(elements, 0);
+        // Row by row as the symmetric matrix reads: spins for M00 M01 M02 M11 M12, texts below.
+        auto spin = [&](int component) {
+            wxSpinCtrlDouble* s = makeSpin(box, coefficientSpinId + 4 * component + k, 0.01);
+            coefficientSpins[4 * component + k] = s;
+            return s;
+        };
+        for (int t = 0; t < 4; ++t)
+            mirroredTexts[r][t] = valueText(box, 80);
+        elements->Add(spin(0), 0);
+        elements->Add(spin(1), 0);
+        elements->Add(spin(2), 0);
+        elements->Add(mirroredTexts[r][0], 0);
+        elements->Add(spin(3), 0);
+        elements->Add(spin(4), 0);
+        elements->Add(mirroredTexts[r][1], 0);
+        elements->Add(mirroredTexts[r][2], 0);
+        elements->Add(mirroredTexts[r][3], 0);
+
+        auto* vectorBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Eigenvector");
+        row->Add(vectorBox, 0);
+        auto* vectors = new wxGridSizer(3, 3, 1, 1);
+        vectorBox->Add(vectors, 0);
+        for (wxStaticText*& text : eigenvectorTexts[r]) {
+            text = valueText(vectorBox->GetStaticBox(), 40);
+            vectors->Add(text, 0);
+        }
+
+        auto* valueRow = new wxBoxSizer(wxHORIZONTAL);
+        column->Add(valueRow, 0, wxEXPAND | wxALL, 1);
+        auto* values = new wxGridSizer(1, 4, 1, 1);
+        valueRow->Add(values, 0);
+        values->Add(new wxStaticText(this, wxID_ANY, "Eigenvalues: ", wxDefaultPosition, wxSize(80, 20), wxALIGN_LEFT));
+        for (wxStaticText*& text : eigenvalueTexts[r]) {
+            text = valueText(this, 80);
+            values->Add(text, 0);
+        }
+        column->Add(new wxStaticLine(this), 0, wxEXPAND, 0);
+    }
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::buildTetrahedronBox(wxBoxSizer* row)
+{
+    auto* tetBox = new wxStaticBoxSizer(wxVERTICAL, this, "Tetrahedron");
+    row->Add(tetBox, 0);
+    wxWindow* box = tetBox->GetStaticBox();
+    auto* grid = new wxGridSizer(4, 4, 1, 1);
+    tetBox->Add(grid, 0);
+    for (int id = vertexSpinId; id < vertexSpinId + 12; ++id) {
+        const int i = (id - vertexSpinId) % 4, j = (id - vertexSpinId) / 4;
+        vertexSpins[3 * i + j] = makeSpin(box, id, 0.1);
+        grid->Add(vertexSpins[3 * i + j], 0);
+    }
+    for (const auto& [id, label] : {std::pair{enlargeTetId, "Enlarge Tet"}, std::pair{shrinkTetId, "Shrink Tet"},
+                                    std::pair{unitTetId, "Unit Tet"}})
+        grid->Add(new wxButton(box, id, label), 0, wxEXPAND | wxALL, 2);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::buildVisualizationBox(wxBoxSizer* row)
+{
+    auto* visBox = new wxStaticBoxSizer(wxVERTICAL, this, "Visualization");
+    row->Add(visBox, 0);
+    wxWindow* box = visBox->GetStaticBox();
+    showCurvesBox = new wxCheckBox(box, showCurvesId, "Show Degenerate Curves");
+    showModeSurfaceInTetBox = new wxCheckBox(box, showModeSurfaceInTetId, "Show Neutral Surfaces Inside Tet");
+    visBox->Add(showCurvesBox, 0, wxEXPAND | wxALL, 2);
+    visBox->Add(showModeSurfaceInTetBox, 0, wxEXPAND | wxALL, 2);
+    auto* styleBox = new wxStaticBoxSizer(wxVERTICAL, box, "Render Style");
+    visBox->Add(styleBox, 0, wxEXPAND | wxALL, 2);
+    auto* styles = new wxGridSizer(1, 3, 0, 0);
+    styleBox->Add(styles, 0, wxEXPAND | wxALL, 2);
+    wxWindow* styleParent = styleBox->GetStaticBox();
+    normalStyle = new wxRadioButton(styleParent, normalStyleId, "Normal", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    uniformStyle = new wxRadioButton(styleParent, uniformStyleId, "Uniform");
+    transparentStyle = new wxRadioButton(styleParent, transparentStyleId, "Transparent");
+    for (wxRadioButton* radio : {normalStyle, uniformStyle, transparentStyle})
+        styles->Add(radio, 0, wxEXPAND | wxALL, 2);
+    showIntersectionTetBox = new wxCheckBox(box, showIntersectionTetId, "Show Intersection Tet");
+    visBox->Add(showIntersectionTetBox, 0, wxRIGHT, 2);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::refresh()
+{
+    const TensorField3D& field = *scene->field;
+    const auto& c = field.linCoeffs;
+    auto number = [](double v) { return wxString::Format("%.4f", v); };
+    for (int r = 0; r < 4; ++r) {
+        const int k = rowBasis[r];
+        for (int i = 0; i < 5; ++i)
+            coefficientSpins[4 * i + k]->SetValue(number(c[4 * i + k]));
+        mirroredTexts[r][0]->SetLabel(number(c[4 + k]));
+        mirroredTexts[r][1]->SetLabel(number(c[8 + k]));
+        mirroredTexts[r][2]->SetLabel(number(c[16 + k]));
+        mirroredTexts[r][3]->SetLabel(number(-c[k] - c[12 + k]));
+    }
+    // The basis arrays run T0, TX, TY, TZ, the panel's row order.
+    for (int r = 0; r < 4; ++r)
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                eigenvectorTexts[r][3 * row + col]->SetLabel(number(field.basisFrames[r].at(row, col)));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            vertexSpins[3 * i + j]->SetValue(number(field.tetCornerPoints(j, i)));
+    for (int r = 0; r < 4; ++r)
+        for (int e = 0; e < 3; ++e)
+            eigenvalueTexts[r][e]->SetLabel(number(field.basisEigenvalues[r][e]));
+    if (scene->surfaceField)
+        scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
+    showModeSurfaceInTetBox->SetValue(field.showModeSurfaceInTet);
+    showCurvesBox->SetValue(field.showNewDegenerateCurves);
+    // Before the first paint there is no painter: the box keeps its state.
+    if (scene->painter)
+        showIntersectionTetBox->SetValue(scene->painter->showIntersectionTetTrans);
+    normalStyle->SetValue(field.modeUseNormalColor);
+    transparentStyle->SetValue(field.showModeSurfaceTransparent);
+    uniformStyle->SetValue(field.modeUseUniformColor);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The "Linear Tensor Fields" pane: the twenty coefficients of the linear field as four symmetric
+// matrices with their eigenvectors and eigenvalues, the four vertices of the intersection
+// tetrahedron, and a few displays of the main view. It holds no model value: refresh writes the
+// model into the controls, and every handler writes a control into the model and recomputes.
+
+#include <wx/panel.h>
+
+#include <array>
+
+class Scene;
+class wxCheckBox;
+class wxQuonGUI;
+class wxRadioButton;
+class wxSpinCtrlDouble;
+class wxSpinDoubleEvent;
+class wxStaticText;
+
+class wxLinearTensFldParamterAndGlyphsPanel : public wxPanel {
+public:
+    static constexpr int coefficientSpinId = 1161;
+    static constexpr int vertexSpinId = 2400;
+    static constexpr int enlargeTetId = 4024;
+    static constexpr int shrinkTetId = 4073;
+    static constexpr int unitTetId = 4025;
+    static constexpr int showCurvesId = 2371;
+    static constexpr int showModeSurfaceInTetId = 4016;
+    static constexpr int showIntersectionTetId = 2419;
+    static constexpr int normalStyleId = 4110;
+    static constexpr int uniformStyleId = 4111;
+    static constexpr int transparentStyleId = 4112;
+
+    explicit wxLinearTensFldParamterAndGlyphsPanel(wxQuonGUI* frame);
+    void refresh();
+
+    // Indexed like linCoeffs (spin n has id 1161 + n).
+    std::array<wxSpinCtrlDouble*, 20> coefficientSpins = {};
+    // Indexed 3·i + j for vertex i and coordinate j (spin id 2400 + 4·j + i).
+    std::array<wxSpinCtrlDouble*, 12> vertexSpins = {};
+    // Per row T0, TX, TY, TZ: the texts M10, M20, M21, M22, the nine eigenvector entries (row by
+    // row) and the three eigenvalues.
+    std::array<std::array<wxStaticText*, 4>, 4> mirroredTexts = {};
+    std::array<std::array<wxStaticText*, 9>, 4> eigenvectorTexts = {};
+    std::array<std::array<wxStaticText*, 3>, 4> eigenvalueTexts = {};
+    wxCheckBox* showCurvesBox = nullptr;
+    wxCheckBox* showModeSurfaceInTetBox = nullptr;
+    wxCheckBox* showIntersectionTetBox = nullptr;
+    wxRadioButton* normalStyle = nullptr;
+    wxRadioButton* uniformStyle = nullptr;
+    wxRadioButton* transparentStyle = nullptr;
+
+private:
+    void buildBasisRows(class wxBoxSizer* column);
+    void buildTetrahedronBox(class wxBoxSizer* row);
+    void buildVisualizationBox(class wxBoxSizer* row);
+    wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, double increment);
+    // After the linear field or the tetrahedron changed: display panel, sphere colours, the
+    // spatial-gradient analysis, the Veronese view, layers and the main view.
+    void afterLinearFieldChange();
+
+    void onSpinDouble(wxSpinDoubleEvent& event);
+    void onTetVertexSpin(wxSpinDoubleEvent& event);
+    void onButton(wxCommandEvent& event);
+    void onCheckBox(wxCommandEvent& event);
+    void onRadioButton(wxCommandEvent& event);
+
+    wxQuonGUI* frame;
+    Scene* scene;
+
+    wxDECLARE_EVENT_TABLE();
+};

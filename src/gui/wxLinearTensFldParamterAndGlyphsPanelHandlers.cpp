@@ -1,0 +1,138 @@
+// The linear tensor fields panel's handlers: each writes its control into the model, runs the
+// recomputations that depend on it in a fixed order, marks the stale layers and redraws.
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+
+#include "Fields/TensorField3D.h"
+#include "gui/PanelSupport.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxQuonGUI.h"
+#include "gui/wxVisPanel.h"
+
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+
+wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxPanel)
+    EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble)
+    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::enlargeTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
+    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::shrinkTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
+    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::unitTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showCurvesId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showModeSurfaceInTetId,
+                 wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showIntersectionTetId,
+                 wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
+    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId,
+                    wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId,
+                    wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId,
+                    wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+wxEND_EVENT_TABLE()
+
+void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
+{
+    frame->linearFieldDisplay->refresh();
+    if (frame->visPanel->wedgeTrisectorMapTicked())
+        scene->colorSphereVertices();
+    scene->updateLinearField();
+    frame->veroneseCanvas->Refresh();
+    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+    scene->redraw();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble(wxSpinDoubleEvent& event)
+{
+    const int id = event.GetId();
+    if (id >= vertexSpinId && id < vertexSpinId + 12) {
+        onTetVertexSpin(event);
+        return;
+    }
+    const int n = id - coefficientSpinId;
+    if (n < 0 || n >= 20)
+        return;
+    TensorField3D& field = *scene->field;
+    field.linCoeffs[n] = coefficientSpins[n]->GetValue();
+    field.updateBasisTensorInfo();
+    refresh();
+    field.pickState = -1;
+    field.analyzeLinearField();
+    afterLinearFieldChange();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onTetVertexSpin(wxSpinDoubleEvent& event)
+{
+    const int offset = event.GetId() - vertexSpinId;
+    const int i = offset % 4, j = offset / 4;
+    TensorField3D& field = *scene->field;
+    field.tetCornerPoints(j, i) = vertexSpins[3 * i + j]->GetValue();
+    field.resetTetVertices(true);
+    refresh();
+    field.analyzeLinearField();
+    markLayers(*scene, {tubeLayer, arrowLayer});
+    scene->redraw();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
+{
+    static constexpr double unitTet[4][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+            wxSpinCtrlDouble* spin = vertexSpins[3 * i + j];
+            switch (event.GetId()) {
+            case enlargeTetId: spin->SetValue(spin->GetValue() * 10.0); break;
+            case shrinkTetId: spin->SetValue(spin->GetValue() * 0.1); break;
+            case unitTetId: spin->SetValue(unitTet[i][j]); break;
+            default: return;
+            }
+        }
+    TensorField3D& field = *scene->field;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            field.tetCornerPoints(j, i) = vertexSpins[3 * i + j]->GetValue();
+    field.resetTetVertices(true);
+    refresh();
+    field.analyzeLinearField();
+    refresh();
+    afterLinearFieldChange();
+    Refresh();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onCheckBox(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    const bool v = event.IsChecked();
+    switch (event.GetId()) {
+    case showCurvesId:
+        field.showNewDegenerateCurves = v;
+        scene->updateLinearField();
+        markLayers(*scene, {tubeLayer});
+        break;
+    case showModeSurfaceInTetId:
+        field.showModeSurfaceInTet = v;
+        field.analyzeLinearField();
+        scene->redraw();
+        markAllLayers(*scene);
+        break;
+    case showIntersectionTetId:
+        if (scene->painter)
+            scene->painter->showIntersectionTetTrans = v;
+        markLayers(*scene, {tetLayer, glyphLayer});
+        break;
+    default: break;
+    }
+    refresh();
+    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+    scene->redraw();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onRadioButton(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    const int id = event.GetId();
+    field.modeUseNormalColor = id == normalStyleId;
+    field.modeUseUniformColor = id == uniformStyleId;
+    field.showModeSurfaceTransparent = id == transparentStyleId;
+    scene->redraw();
+    markAllLayers(*scene);
+    scene->redraw();
+}

@@ -1,0 +1,205 @@
+// The frame's command handler: every command asks for its file through chooseFile, does its
+// work and ends in the common tail that repaints the main view and refreshes every panel.
+#include "gui/wxQuonGUI.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/ElementFiles.h"
+#include "Fields/ExportFiles.h"
+#include "Fields/FieldFiles.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/SceneFiles.h"
+#include "OpenGL/wxQuonGLWindow.h"
+#include "QuonOGL/src/OGLShaderManager.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
+#include "ShapeObjects/TetMeshFiles.h"
+#include "gui/FileDialog.h"
+#include "gui/FrameCommands.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <fstream>
+
+namespace {
+
+// Readers say why a file they opened was refused, but stay silent on one they cannot open.
+void reportFailedLoad(const std::string& path)
+{
+    if (!std::ifstream(path))
+        consoleError("cannot open \"%s\"", path.c_str());
+}
+
+FileDialogRequest dialogRequest(const FrameCommand& command)
+{
+    const bool save = command.dialog == CommandDialog::save;
+    return {command.title ? command.title : save ? "Save file" : "Choose a file", command.wildcard, save};
+}
+
+} // namespace
+
+void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (const FrameCommand* command = findFrameCommand(id)) {
+        if (command->dialog == CommandDialog::none)
+            runCommand(id, event.GetInt());
+        else if (const std::optional<FileChoice> choice = chooseFile(this, dialogRequest(*command)))
+            runFileCommand(id, *choice);
+    }
+    // The common tail, also after a cancelled dialog and after Exit (the frame goes after the event).
+    Scene& scene = *canvas->scene;
+    if (scene.painter)
+        scene.painter->markAllLayersDirty();
+    canvas->refreshNow();
+    refreshAllPanels();
+}
+
+void wxQuonGUI::runCommand(int id, int checked)
+{
+    Scene& scene = *canvas->scene;
+    switch (id) {
+    case 1065:
+        consolePrintLine("Refreshing shaders...");
+        if (scene.makeCurrent() && scene.painter)
+            scene.painter->shaderManager->reloadAll();
+        consolePrintLine("Done.");
+        break;
+    case 1131: programUiMode = checked != 0 ? 1 : 0; break;
+    case exitId: Close(true); break;
+    default: break;
+    }
+}
+
+void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
+{
+    Scene& scene = *canvas->scene;
+    TensorField3D& field = *scene.field;
+    BoundSurfTensorField& surfaceField = *scene.surfaceField;
+    const std::string& path = choice.path;
+    const char* file = path.c_str();
+    switch (id) {
+    case 1011:
+        field.waitForStreamTrace();
+        if (scene.loadSurfaceMesh(file)) {
+            refreshAllPanels();
+            scene.resetView();
+        }
+        break;
+    case 1083:
+        field.waitForStreamTrace();
+        if (scene.loadTetMesh(file))
+            scene.resetView();
+        break;
+    case 1084:
+        writeTetMeshFile(file, *scene.tetMesh,
+                         choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj);
+        break;
+    case 1013:
+        if (!readRosyFile(file, surfaceField))
+            reportFailedLoad(path);
+        break;
+    case 1016: writeRosyFile(file, surfaceField); break;
+    case 1101:
+        field.waitForStreamTrace();
+        if (readTens3dFile(file, field))
+            field.updateTensorInfos();
+        else
+            reportFailedLoad(path);
+        break;
+    case 1102: writeTens3dFile(file, field); break;
+    case 1143:
+        if (scene.makeCurrent() && scene.painter)
+            scene.painter->loadSolidTexture(path);
+        break;
+    case 1158: writeVertConstFile(file, field); break;
+    case 1159:
+        field.waitForStreamTrace();
+        if (readVertConstFile(file, field))
+            field.updateTensorInfos();
+        else
+            reportFailedLoad(path);
+        break;
+    case 1014: openSceneView(path); break;
+    case 1017: writeSceneViewFile(file, scene); break;
+    case 1022: scene.saveImage(path); break;
+    case 1122: readTensElem3dFile(file, field); break;
+    case 1123: writeTensElem3dFile(file, field); break;
+    case 1124: readTensElem2dFile(file, surfaceField); break;
+    case 1125: writeTensElem2dFile(file, surfaceField); break;
+    case 1134: importObjPolylines(file, field); break;
+    case 1145: writeSurfPntElemFile(file, surfaceField); break;
+    case 1146: readSurfPntElemFile(file, surfaceField, field); break;
+    case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
+    case 1126: exportField(file, choice.filterIndex); break;
+    // No mode-surface mesh is built yet.
+    case 4045: consolePrintLine("no surfaces meshes\n"); break;
+    case 2376: writeLinearFieldFile(file, field); break;
+    case 2377: loadLinearField(path); break;
+    default: break;
+    }
+}
+
+void wxQuonGUI::loadLinearField(const std::string& path)
+{
+    Scene& scene = *canvas->scene;
+    TensorField3D& field = *scene.field;
+    field.waitForStreamTrace();
+    if (!readLinearFieldFile(path.c_str(), field)) {
+        reportFailedLoad(path);
+        return;
+    }
+    consolePrintLine("LOAD %s", path.c_str());
+    linearFieldDisplay->refresh();
+    fieldDesignPanel->refresh();
+    scene.setProjection();
+    scene.redraw();
+    veroneseCanvas->Update();
+    veroneseCanvas->Refresh(true);
+    field.analyzeLinearField();
+    if (scene.painter)
+        for (int layer : {1, 2, 3})
+            scene.painter->layerDirty[layer] = true;
+    scene.redraw();
+    fieldDesignPanel->Refresh(true);
+    fieldDesignPanel->Update();
+}
+
+void wxQuonGUI::openSceneView(const std::string& path)
+{
+    Scene& scene = *canvas->scene;
+    // The mouse handlers must not move the view while it changes.
+    canvas->mouseEnabled = false;
+    if (readSceneViewFile(path.c_str(), scene)) {
+        consolePrintLine("LOAD %s", path.c_str());
+        if (scene.painter)
+            scene.painter->zoom = scene.zoom;
+        scene.setProjection();
+        scene.setModelView(true);
+    } else {
+        reportFailedLoad(path);
+    }
+    canvas->mouseEnabled = true;
+}
+
+void wxQuonGUI::exportField(const char* path, int filterIndex)
+{
+    TensorField3D& field = *canvas->scene->field;
+    if (filterIndex >= 0 && filterIndex <= 2) {
+        // The first filter lists every export format and writes the finer grid.
+        const int n = filterIndex == 1 ? 64 : 128;
+        consolePrintLine("Export: tensGrid-%d", n);
+        field.buildRegularGrid(n);
+        writeTensGridFile(path, field);
+        if (!field.retainExportData)
+            field.clearRegularGrid();
+    } else if (filterIndex == 3) {
+        consolePrintLine("Export: jvx");
+        field.computeTetFrames();
+        writeJvxTetFile(path, field);
+        if (!field.retainExportData)
+            field.clearTetFrames();
+    } else if (filterIndex == 4) {
+        writeFldFile(path, field);
+    }
+}

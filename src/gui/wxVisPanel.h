@@ -1,0 +1,51 @@
+#pragma once
+// The "Vis Options" pane: the view mode (which also chooses the field the design tools edit),
+// the projection, the mesh colouring and the display switches of tetrahedra, glyphs, curves,
+// surfaces, axes and SSAO. Every value lives in the model; refresh shows it.
+
+#include <wx/panel.h>
+
+#include <string>
+
+class Scene;
+class wxCheckBox;
+class wxComboBox;
+class wxQuonGUI;
+class wxRadioButton;
+
+// Program-wide choice lists: an entry's index is the model value.
+extern const wxString viewModeChoices[5];
+extern const wxString projectionChoices[2];
+extern const wxString glyphKindChoices[3];
+
+class wxVisPanel : public wxPanel {
+public:
+    static constexpr int viewModeId = 1020;
+    static constexpr int projectionId = 3002;
+    static constexpr int glyphKindId = 1132;
+
+    wxVisPanel(wxQuonGUI* frame, const wxSize& size);
+    void refresh();
+    // The neutral surface panel's sphere text, unparsed.
+    std::string getNeutralSphereText() const;
+    bool wedgeTrisectorMapTicked() const;
+
+    wxComboBox* viewModeBox = nullptr;
+    wxComboBox* projectionBox = nullptr;
+    wxComboBox* glyphKindBox = nullptr;
+    // By mesh colour mode 0 … 3.
+    wxRadioButton* colorModeRadios[4] = {};
+
+    // The box of a check-box id, or null.
+    wxCheckBox* checkBox(int id) const;
+
+private:
+    void onComboBox(wxCommandEvent& event);
+    void onRadioButton(wxCommandEvent& event);
+    void onCheckBox(wxCommandEvent& event);
+
+    wxQuonGUI* frame;
+    Scene* scene;
+
+    wxDECLARE_EVENT_TABLE();
+};

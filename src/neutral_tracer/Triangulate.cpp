@@ -1,0 +1,459 @@
+// The triangulation helpers of Triangulate.h: input, domain marking, the fans around vertices the
+// caller did not give, the refinement sized on the sphere and the "boundary.txt" dumps. The one
+// source that instantiates CGAL's triangulation and mesher.
+
+#include "neutral_tracer/TriangulateCdt.h"
+
+#include "neutral_tracer/StereographicProjection.h"
+
+#include <CGAL/Delaunay_mesher_2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace triangulate {
+
+namespace {
+
+using Vertex_handle = Cdt::Vertex_handle;
+using Face_handle = Cdt::Face_handle;
+using Edge = Cdt::Edge;
+using VisitedEdges = std::set<std::pair<const void*, int>>;
+
+constexpr double shapeBound = 0.125; // squared sine of about 20.7°, CGAL's default
+constexpr const char* dumpFileName = "boundary.txt";
+
+// An internal consistency check that must hold in every build: the callers catch it per tetrahedron.
+void check(bool holds, const char* what)
+{
+    if (!holds)
+        throw std::logic_error(what);
+}
+
+// The exact kernel cannot represent an infinite coordinate: refuse the input before anything exists.
+void rejectInfinitePoints(const Vector2* points, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::isinf(points[i].x) || std::isinf(points[i].y))
+            throw std::logic_error("triangulation fails, insert infinite point");
+}
+
+bool hasNaN(const Vector2& p)
+{
+    return std::isnan(p.x) || std::isnan(p.y);
+}
+
+Cdt::Point planePoint(const Vector2& p)
+{
+    return {p.x, p.y};
+}
+
+Vertex_handle insertIndexed(Cdt& cdt, const Vector2& p, int index)
+{
+    const Vertex_handle v = cdt.insert(planePoint(p));
+    v->info().index = index;
+    return v;
+}
+
+// A constraint between one vertex and itself (coinciding points) is a CGAL precondition failure:
+// report it and leave it out.
+void insertConstraint(Cdt& cdt, Vertex_handle a, Vertex_handle b, int loop, int loopLength, int j, int k)
+{
+    if (a == b) {
+        std::fprintf(stderr, "triangulation fails, insert same handle %d boundary(%d) %d - %d", loop, loopLength, j, k);
+        return;
+    }
+    cdt.insert_constraint(a, b);
+}
+
+Vector3 sphereDirection(const Cdt::Point& p)
+{
+    return inverse_stereographic(CGAL::to_double(p.x()), CGAL::to_double(p.y()));
+}
+
+// "boundary.txt" is opened for appending and closed after each write; a failing write changes nothing.
+void writePointLine(std::ostream& out, const Vector2& p)
+{
+    out << p.x << ", " << p.y << ";\n";
+}
+
+std::ofstream openDump()
+{
+    std::ofstream out(dumpFileName, std::ios::app);
+    out << std::setprecision(20);
+    return out;
+}
+
+void dumpLoops(const Vector2* points, const std::vector<std::vector<int>>& loops)
+{
+    std::ofstream out = openDump();
+    for (std::size_t b = 0; b < loops.size(); ++b) {
+        out << "boundary{" << b + 1 << "} = [";
+        for (const int i : loops[b])
+            writePointLine(out, points[i]);
+        out << "];\n";
+    }
+}
+
+void mark_domains_from(Face_handle start, int level, std::vector<Edge>& border, const Cdt& cdt)
+{
+    if (start->info().nesting_level != -1)
+        return;
+    std::vector<Face_handle> stack{start};
+    while (!stack.empty()) {
+        const Face_handle f = stack.back();
+        stack.pop_back();
+        if (f->info().nesting_level != -1)
+            continue;
+        f->info().nesting_level = level;
+        for (int i = 0; i < 3; ++i) {
+            const Face_handle neighbour = f->neighbor(i);
+            if (neighbour->info().nesting_level != -1)
+                continue;
+            if (cdt.is_constrained(Edge(f, i)))
+                border.emplace_back(f, i);
+            else
+                stack.push_back(neighbour);
+        }
+    }
+}
+
+void visit_edge(VisitedEdges& visited, const Edge& e)
+{
+    if (!visited.emplace(&*e.first, e.second).second)
+        throw std::logic_error("get_intersection_neighborhood: Found edge twice");
+}
+
+// The indexed vertices around the cluster of unindexed vertices that q belongs to, walking edge
+// circulators from q's edge in face f; turns back along the domain's constraints. Empty when that
+// edge does not start a walk.
+std::vector<int> get_intersection_neighborhood(const Cdt& cdt, Vertex_handle q, Face_handle f, VisitedEdges& visited)
+{
+    const auto otherVertex = [](const Edge& e) { return e.first->vertex(Cdt::ccw(e.second)); };
+    std::vector<int> list;
+    Cdt::Edge_circulator c = cdt.incident_edges(q, f);
+    const Cdt::Edge_circulator start = c;
+    const Vertex_handle w = otherVertex(*c);
+    if (!c->first->info().in_domain() || w->info().index == -1 || visited.count({&*c->first, c->second}) > 0)
+        return list;
+    list.push_back(w->info().index);
+    bool reversed = false;
+    // Every step visits an edge or turns; a walk longer than all edge sides twice over never ends.
+    const std::size_t stepLimit = 12 * (cdt.number_of_vertices() + 2);
+    for (std::size_t step = 0;; ++step) {
+        check(step < stepLimit, "get_intersection_neighborhood: no end");
+        bool turned = false;
+        if (c->first->info().in_domain() != reversed && cdt.is_constrained(*c)) {
+            for (int constrained = 0; constrained < 2;) {
+                ++c;
+                if (cdt.is_constrained(*c))
+                    ++constrained;
+            }
+            reversed = !reversed;
+            turned = true;
+        } else if (reversed) {
+            --c;
+        } else {
+            ++c;
+        }
+        const Vertex_handle u = otherVertex(*c);
+        if (u->info().index != -1) {
+            visit_edge(visited, *c);
+            if (c == start)
+                break;
+            list.push_back(u->info().index);
+            continue;
+        }
+        c = cdt.incident_edges(u, c->first);
+        if (turned) {
+            --c;
+            continue;
+        }
+        if (reversed) {
+            --c;
+            --c;
+        }
+        if (c == start) {
+            list.pop_back();
+            break;
+        }
+        visit_edge(visited, *c);
+    }
+    if (reversed)
+        throw std::logic_error("get_intersection_neighborhood: reversed");
+    return list;
+}
+
+// Appends the region's faces whose three vertices carry an index; with `handle`, covers the faces
+// around unindexed vertices by fans over the indexed vertices around them. True when some region
+// face touched an unindexed vertex.
+bool intersection_neighborhoods(const Cdt& cdt, std::vector<Triangle>& triangles, bool handle)
+{
+    bool unindexed = false;
+    for (const Face_handle f : cdt.finite_face_handles()) {
+        if (!f->info().in_domain())
+            continue;
+        const int i0 = f->vertex(0)->info().index, i1 = f->vertex(1)->info().index, i2 = f->vertex(2)->info().index;
+        if (i0 == -1 || i1 == -1 || i2 == -1)
+            unindexed = true;
+        else
+            triangles.push_back({unsigned(i0), unsigned(i1), unsigned(i2)});
+    }
+    if (!handle || !unindexed)
+        return unindexed;
+    VisitedEdges visited;
+    for (const Vertex_handle q : cdt.finite_vertex_handles()) {
+        if (q->info().index != -1)
+            continue;
+        Cdt::Face_circulator f = cdt.incident_faces(q);
+        const Cdt::Face_circulator done = f;
+        do {
+            const std::vector<int> list = get_intersection_neighborhood(cdt, q, f, visited);
+            check(list.size() != 1, "smaller than 2 neighborhood");
+            for (std::size_t i = 2; i < list.size(); ++i)
+                triangles.push_back({unsigned(list[0]), unsigned(list[i - 1]), unsigned(list[i])});
+        } while (++f != done);
+    }
+    return unindexed;
+}
+
+// A mesher vertex on a constraint splits it in two: CGAL removes no vertex with incident constraints,
+// so lift them, remove the vertex and join its two constrained neighbours again.
+void removeVertex(Cdt& cdt, Vertex_handle v)
+{
+    std::vector<Vertex_handle> constrainedNeighbours;
+    Cdt::Edge_circulator e = cdt.incident_edges(v);
+    const Cdt::Edge_circulator done = e;
+    do {
+        if (cdt.is_constrained(*e))
+            constrainedNeighbours.push_back(e->first->vertex(Cdt::ccw(e->second)));
+    } while (++e != done);
+    if (!constrainedNeighbours.empty())
+        cdt.remove_incident_constraints(v);
+    cdt.remove(v);
+    if (constrainedNeighbours.size() == 2)
+        cdt.insert_constraint(constrainedNeighbours[0], constrainedNeighbours[1]);
+}
+
+std::vector<Triangle> triangulate_marked(Cdt& cdt, int base, bool refine, bool dump,
+                                         const TriangleCallback& triangleCallback, double size,
+                                         const PointCallback& pointCallback)
+{
+    if (refine && cdt.dimension() == 2) {
+        int next = base;
+        refine_mesh(cdt, next, size, pointCallback, dump);
+    }
+    mark_domains(cdt);
+    std::vector<Triangle> triangles;
+    const bool unindexed = intersection_neighborhoods(cdt, triangles, refine);
+    if (refine)
+        return triangles;
+    std::vector<Vector2> added;
+    if (!triangles.empty())
+        added = triangleCallback(triangles.data(), triangles.size());
+    if (!unindexed && added.empty())
+        return triangles;
+    if (dump) {
+        std::ofstream out = openDump();
+        out << "addedPoints0"
+            << " = [";
+        for (const Vector2& p : added)
+            writePointLine(out, p);
+        out << "];\n";
+    }
+    triangles.clear();
+    rejectInfinitePoints(added.data(), int(added.size()));
+    for (std::size_t k = 0; k < added.size(); ++k)
+        if (!hasNaN(added[k]))
+            insertIndexed(cdt, added[k], base + int(k));
+    mark_domains(cdt);
+    intersection_neighborhoods(cdt, triangles, true);
+    return triangles;
+}
+
+} // namespace
+
+CGAL::Mesh_2::Face_badness SphereSizeCriteria::Is_bad::operator()(const Quality& quality) const
+{
+    if (quality.size() > 1)
+        return CGAL::Mesh_2::IMPERATIVELY_BAD;
+    return quality.sine() < B ? CGAL::Mesh_2::BAD : CGAL::Mesh_2::NOT_BAD;
+}
+
+CGAL::Mesh_2::Face_badness SphereSizeCriteria::Is_bad::operator()(const Cdt::Face_handle& face, Quality& quality) const
+{
+    Base::Is_bad::operator()(face, quality.first);
+    const Vector3 s[3] = {sphereDirection(face->vertex(0)->point()), sphereDirection(face->vertex(1)->point()),
+                          sphereDirection(face->vertex(2)->point())};
+    const double longest =
+        std::max({(s[0] - s[1]).lengthSquared(), (s[1] - s[2]).lengthSquared(), (s[2] - s[0]).lengthSquared()});
+    quality.second = longest / squaredSizeBound;
+    return (*this)(quality);
+}
+
+void insert_loops(Cdt& cdt, const Vector2* points, int n, const int* ends, int loopCount)
+{
+    rejectInfinitePoints(points, n);
+    int k = 0;
+    int loopStart = 0;
+    Vertex_handle first, previous;
+    int firstPosition = 0, previousPosition = 0;
+    for (int i = 0; i <= n; ++i) {
+        while (k < loopCount && i == ends[k]) {
+            if (first != Vertex_handle())
+                insertConstraint(cdt, previous, first, k, ends[k] - loopStart, previousPosition - loopStart,
+                                 firstPosition - loopStart);
+            ++k;
+            loopStart = i;
+            first = previous = Vertex_handle();
+        }
+        if (i == n)
+            break;
+        if (hasNaN(points[i]))
+            continue;
+        const Vertex_handle v = insertIndexed(cdt, points[i], i);
+        if (k == loopCount)
+            continue;
+        if (first == Vertex_handle()) {
+            first = v;
+            firstPosition = i;
+        } else {
+            insertConstraint(cdt, previous, v, k, ends[k] - loopStart, previousPosition - loopStart, i - loopStart);
+        }
+        previous = v;
+        previousPosition = i;
+    }
+}
+
+void insert_polygon(Cdt& cdt, const Vector2* points, int n, const std::vector<std::vector<int>>& loops)
+{
+    rejectInfinitePoints(points, n);
+    std::vector<Vertex_handle> vertHandles;
+    vertHandles.reserve(n);
+    for (int i = 0; i < n; ++i)
+        vertHandles.push_back(hasNaN(points[i]) ? Vertex_handle() : insertIndexed(cdt, points[i], i));
+    check(vertHandles.size() == std::size_t(n), "vert_handles.size() == num_vertices");
+    for (std::size_t b = 0; b < loops.size(); ++b) {
+        const std::vector<int>& loop = loops[b];
+        for (std::size_t j = 0; j + 1 < loop.size(); ++j) {
+            const Vertex_handle a = vertHandles[loop[j]], c = vertHandles[loop[j + 1]];
+            if (a != Vertex_handle() && c != Vertex_handle())
+                insertConstraint(cdt, a, c, int(b), int(loop.size()), int(j), int(j + 1));
+        }
+    }
+}
+
+void insert_points(Cdt& cdt, const Vector2* points, int n)
+{
+    rejectInfinitePoints(points, n);
+    for (int i = 0; i < n; ++i)
+        if (!hasNaN(points[i]))
+            insertIndexed(cdt, points[i], i);
+}
+
+std::vector<Vector2> mark_domains(Cdt& cdt)
+{
+    std::vector<Vector2> seeds;
+    if (cdt.dimension() < 2)
+        return seeds;
+    for (const Face_handle f : cdt.all_face_handles())
+        f->info().nesting_level = -1;
+    std::vector<Edge> border;
+    mark_domains_from(cdt.infinite_face(), 0, border, cdt);
+    while (!border.empty()) {
+        const Edge e = border.back();
+        border.pop_back();
+        const Face_handle g = e.first->neighbor(e.second);
+        if (g->info().nesting_level != -1)
+            continue;
+        const int level = e.first->info().nesting_level;
+        if (level % 2 == 1) {
+            Vector2 sum;
+            for (int i = 0; i < 3; ++i)
+                sum = sum +
+                      Vector2(CGAL::to_double(g->vertex(i)->point().x()), CGAL::to_double(g->vertex(i)->point().y()));
+            seeds.push_back(sum * (1.0 / 3.0));
+        }
+        mark_domains_from(g, level + 1, border, cdt);
+    }
+    return seeds;
+}
+
+void refine_mesh(Cdt& cdt, int& n, double size, const PointCallback& pointCallback, bool dump)
+{
+    std::vector<Cdt::Point> seeds;
+    for (const Vector2& s : mark_domains(cdt))
+        seeds.push_back(planePoint(s));
+    for (const Vertex_handle v : cdt.finite_vertex_handles())
+        if (v->info().index == -1)
+            v->info().index = -2;
+    // With mark false the components holding a seed (the holes) stay as they are.
+    CGAL::refine_Delaunay_mesh_2(cdt, seeds.begin(), seeds.end(), SphereSizeCriteria(shapeBound, size * size), false);
+    std::vector<Vertex_handle> rejected;
+    std::vector<Vector2> kept;
+    for (const Vertex_handle v : cdt.finite_vertex_handles()) {
+        if (v->info().index != -1)
+            continue;
+        if (pointCallback(sphereDirection(v->point()))) {
+            v->info().index = n++;
+            kept.emplace_back(CGAL::to_double(v->point().x()), CGAL::to_double(v->point().y()));
+        } else {
+            rejected.push_back(v);
+        }
+    }
+    if (dump) {
+        std::ofstream out = openDump();
+        for (const Vector2& p : kept)
+            writePointLine(out, p);
+    }
+    for (const Vertex_handle v : rejected)
+        removeVertex(cdt, v);
+    for (const Vertex_handle v : cdt.finite_vertex_handles())
+        if (v->info().index == -2)
+            v->info().index = -1;
+}
+
+std::vector<Triangle> triangulate_region(const Vector2* points, int n, const int* ends, int loopCount, bool refine,
+                                         const TriangleCallback& triangleCallback, double size,
+                                         const PointCallback& pointCallback)
+{
+    Cdt cdt;
+    insert_loops(cdt, points, n, ends, loopCount);
+    return triangulate_marked(cdt, n, refine, false, triangleCallback, size, pointCallback);
+}
+
+std::vector<Triangle> triangulate_and_refine(const Vector2* points, int n, const std::vector<std::vector<int>>& loops,
+                                             bool refine, bool dump, const TriangleCallback& triangleCallback,
+                                             double size, const PointCallback& pointCallback)
+{
+    if (dump)
+        dumpLoops(points, loops);
+    Cdt cdt;
+    insert_polygon(cdt, points, n, loops);
+    return triangulate_marked(cdt, n, refine, dump, triangleCallback, size, pointCallback);
+}
+
+std::vector<Triangle> triangulate_boundary(const Vector2* points, int n)
+{
+    Cdt cdt;
+    insert_points(cdt, points, n);
+    check(cdt.is_valid(), "cdt.is_valid()");
+    std::vector<Triangle> triangles;
+    if (cdt.dimension() < 2)
+        return triangles;
+    for (const Face_handle f : cdt.finite_face_handles())
+        triangles.push_back({unsigned(f->vertex(0)->info().index), unsigned(f->vertex(1)->info().index),
+                             unsigned(f->vertex(2)->info().index)});
+    return triangles;
+}
+
+} // namespace triangulate

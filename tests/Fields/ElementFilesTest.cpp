@@ -1,0 +1,168 @@
+#include "FieldFixtures.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/ElementFiles.h"
+#include "Fields/Hyperstreamline.h"
+#include "Fields/StreamPoint.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "support/TempFolder.h"
+
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace {
+
+std::vector<Vector3> curvePoints(const TensorCurveElem& element)
+{
+    std::vector<Vector3> points;
+    for (const StreamPoint* p = element.curve->head; p; p = p->next)
+        points.push_back(p->position);
+    return points;
+}
+
+// The field on the cube with the surface field on its boundary.
+class ElementFiles : public FieldOnCube {
+protected:
+    void SetUp() override
+    {
+        FieldOnCube::SetUp();
+        surface = std::make_unique<BoundSurfTensorField>(mesh->boundarySurface);
+        surface->tensorField = field.get();
+        field->boundSurfField = surface.get();
+    }
+    void TearDown() override { surface.reset(); }
+
+    std::unique_ptr<BoundSurfTensorField> surface;
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(ElementFiles, ObjPolylinesBecomeCurveElementsStartingAtTheirFirstPoint)
+{
+    // The last line has no line break and is read all the same.
+    const std::string path = folder.write("p.obj", "# three points\nv 0 0 0\nv 0.5 0 0\nv 0.5 0.5 0\nl 1 2 3\nl 2");
+    ConsoleCapture console;
+    ASSERT_TRUE(importObjPolylines(path.c_str(), *field));
+    EXPECT_EQ(console.lines().front(), "IMPORT");
+    ASSERT_EQ(field->curveElements.size(), 2u);
+    const Vector3 first = (Vector3(0, 0, 0) - mesh->center) / mesh->radius;
+    EXPECT_NEAR((field->curveElements[0]->curve->head->position - first).length(), 0.0, 1e-12);
+    EXPECT_GT(field->curveElements[0]->curve->count, 2);
+    const Vector3 second = (Vector3(0.5, 0, 0) - mesh->center) / mesh->radius;
+    EXPECT_NEAR((field->curveElements[1]->curve->head->position - second).length(), 0.0, 1e-12);
+    EXPECT_EQ(field->curveElements[1]->singType, field->newElemSingType);
+
+    // An index that names no point refuses the whole file.
+    for (const char* text : {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n"}) {
+        SCOPED_TRACE(text);
+        ConsoleCapture refused;
+        EXPECT_FALSE(importObjPolylines(folder.write("bad.obj", text).c_str(), *field));
+        EXPECT_EQ(field->curveElements.size(), 2u);
+        EXPECT_EQ(refused.lines().size(), 2u);
+    }
+}
+
+TEST_F(ElementFiles, CurveElementsRoundTripAndWarnOnAnotherMesh)
+{
+    const std::string obj = folder.write("p.obj", "v -0.5 0 0\nv 0 0.25 0\nv 0.5 0 0.25\nl 1 2 3\n");
+    ConsoleCapture quiet;
+    ASSERT_TRUE(importObjPolylines(obj.c_str(), *field));
+    const std::vector<Vector3> points = curvePoints(*field->curveElements[0]);
+    const std::string path = folder.path("e.tensElem3d");
+    ASSERT_TRUE(writeTensElem3dFile(path.c_str(), *field));
+    // Writing leaves the points in memory exactly as they were.
+    EXPECT_EQ(curvePoints(*field->curveElements[0]).size(), points.size());
+    EXPECT_EQ((curvePoints(*field->curveElements[0])[1] - points[1]).length(), 0.0);
+
+    // Reading replaces what is there, here the element itself and a second one.
+    ASSERT_TRUE(importObjPolylines(obj.c_str(), *field));
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(readTensElem3dFile(path.c_str(), *field));
+        EXPECT_FALSE(console.contains("WARNING"));
+    }
+    ASSERT_EQ(field->curveElements.size(), 1u);
+    const std::vector<Vector3> read = curvePoints(*field->curveElements[0]);
+    ASSERT_EQ(read.size(), points.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_NEAR((read[i] - points[i]).length(), 0.0, 1e-12) << i;
+
+    makeField(3);
+    ConsoleCapture console;
+    ASSERT_TRUE(readTensElem3dFile(path.c_str(), *field));
+    EXPECT_TRUE(console.contains("WARNING: this element file originally created for another model."));
+    EXPECT_EQ(field->curveElements.size(), 1u);
+
+    // A file cut inside its element changes nothing.
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(readTensElem3dFile(folder.write("cut.tensElem3d", text.substr(0, text.size() / 2)).c_str(), *field));
+    EXPECT_EQ(field->curveElements.size(), 1u);
+}
+
+TEST_F(ElementFiles, PointElementsComeBackAtTheCentroidWithTheirAngleAndType)
+{
+    Triangle* t = mesh->boundarySurface->triangles[3];
+    auto* e = new TensorElem2D(t, TensorElem2D::wedge, 0.01, 0.02, 0.3);
+    e->angle = 0.75;
+    e->phase = -0.5;
+    surface->elements.add(e);
+    const std::string path = folder.path("e.tensElem2d");
+    ASSERT_TRUE(writeTensElem2dFile(path.c_str(), *surface));
+    surface->elements.deleteAll();
+    ConsoleCapture quiet;
+    ASSERT_TRUE(readTensElem2dFile(path.c_str(), *surface));
+    ASSERT_EQ(surface->elements.size(), 1u);
+    const TensorElem2D* read = surface->elements[0];
+    EXPECT_EQ(read->triangle, t);
+    EXPECT_EQ(read->type, TensorElem2D::wedge);
+    EXPECT_NEAR(read->angle, 0.75, 1e-6);
+    EXPECT_NEAR(read->phase, -0.5, 1e-6);
+    EXPECT_EQ(read->size, 0.1);
+    EXPECT_EQ(read->u, t->localCentroid.x);
+    EXPECT_EQ(read->v, t->localCentroid.y);
+
+    // A triangle index beyond the surface refuses the file.
+    EXPECT_FALSE(readTensElem2dFile(folder.write("bad.tensElem2d", "1\n100000 0.5 0 1\n").c_str(), *surface));
+    EXPECT_EQ(surface->elements.size(), 1u);
+}
+
+TEST_F(ElementFiles, RegionElementsRoundTripWithTheirSamplesIn3D)
+{
+    auto* e = new BoundSurfTensorRegionElem();
+    e->width = 0.25;
+    e->turn = 0.125;
+    e->normalPart = -0.5;
+    e->tilt = 0.0625;
+    e->decay = 2;
+    for (int i : {1, 2}) {
+        Triangle* t = mesh->boundarySurface->triangles[i];
+        const Vector2 local(0.1 * i, 0.05), direction(0.6, 0.8);
+        e->appendSample(t, local, t->localToWorld(local.x, local.y), direction);
+    }
+    surface->regionElems.add(e);
+    const std::string path = folder.path("e.surfPntElem3D");
+    ASSERT_TRUE(writeSurfPntElemFile(path.c_str(), *surface));
+    surface->regionElems.deleteAll();
+    ConsoleCapture quiet;
+    ASSERT_TRUE(readSurfPntElemFile(path.c_str(), *surface, *field));
+    ASSERT_EQ(surface->regionElems.size(), 1u);
+    const BoundSurfTensorRegionElem* read = surface->regionElems[0];
+    EXPECT_EQ(read->width, 0.25);
+    EXPECT_EQ(read->decay, 2.0);
+    ASSERT_EQ(read->strokeLocal.size(), 2u);
+    for (int s = 0; s < 2; ++s) {
+        const Triangle* t = read->strokeTriangles[s];
+        EXPECT_EQ(t, mesh->boundarySurface->triangles[s + 1]);
+        const Vector2 d = read->strokeDirections[s];
+        EXPECT_NEAR((read->strokeDirections3D[s] - (t->axisU * d.x + t->axisV * d.y)).length(), 0.0, 1e-12);
+        EXPECT_NEAR(d.y, 0.8, 1e-6);
+    }
+    for (const char* text : {"1 0\n0 0 0 0 0 1 99999 <0 0> <1 0>\n", "1 0\n0 0 0 0 0 2 1 <0 0> <1 0>\n"}) {
+        EXPECT_FALSE(readSurfPntElemFile(folder.write("bad.surfPntElem3D", text).c_str(), *surface, *field));
+        EXPECT_EQ(surface->regionElems.size(), 1u);
+    }
+}

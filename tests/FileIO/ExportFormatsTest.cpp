@@ -1,0 +1,144 @@
+#include "FileIO/ExportFormats.h"
+#include "FileIO/ViewFile.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using QuonMath::Vector3;
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(ExportFormats, PlyOfTwoTrianglesListsNineNumbersPerVertexAndFacesEndingInABlank)
+{
+    TempFolder folder;
+    const std::string path = folder.path("two.ply");
+    ASSERT_TRUE(writePlyAsciiArrays(path.c_str(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.5}},
+                                    {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{0, 1, 2}, {2, 1, 3}}));
+    EXPECT_EQ(fileText(path), "ply\nformat ascii 1.0\ncomment created by Morvel\nelement vertex 4\n"
+                              "property float32 x\nproperty float32 y\nproperty float32 z\n"
+                              "property float32 nx\nproperty float32 ny\nproperty float32 nz\n"
+                              "property float32 vx\nproperty float32 vy\nproperty float32 vz\n"
+                              "element face 2\nproperty list uint8 int32 vertex_indices\nend_header\n"
+                              "0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
+                              "1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
+                              "0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
+                              "1.000000 1.000000 0.500000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000\n"
+                              "3 0 1 2 \n3 2 1 3 \n");
+    EXPECT_FALSE(writePlyAsciiArrays(folder.path("no/such/folder.ply").c_str(), {}, {}, {}));
+}
+
+TEST(ExportFormats, JvxSurfaceReadsBackOnItsFacesAndRefusesOtherFaces)
+{
+    TempFolder folder;
+    const std::string path = folder.path("s.jvx");
+    const JvxSurfaceRecord record{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                                  {{0, 1, 2}, {2, 1, 3}},
+                                  {{0.5, 0.25, 0}, {-1, 2, 0.125}},
+                                  {{1, 2, 3}, {4, 5, 6}}};
+    ASSERT_TRUE(writeJvxSurfaceArrays(path.c_str(), record));
+    std::vector<Vector3> vectors;
+    std::vector<TriangleIndices> matchings;
+    ASSERT_TRUE(readJvxSurfaceArrays(path.c_str(), record.faces, vectors, matchings));
+    ASSERT_EQ(vectors.size(), 2u);
+    EXPECT_EQ(vectors[1].y, 2.0);
+    EXPECT_EQ(vectors[1].z, 0.125);
+    EXPECT_EQ(matchings, record.matchings);
+
+    // The same faces with their corners in another order, too few faces in the file, a face line
+    // that does not parse: each refused with the one message, the outputs kept.
+    std::string cut = fileText(path);
+    cut = cut.substr(0, cut.find("\t\t\t\t\t<f>2 1 3</f>"));
+    std::string broken = fileText(path);
+    broken.replace(broken.find("<f>2 1 3</f>"), 12, "<f>2 x 3</f>");
+    const std::vector<std::pair<std::string, std::vector<TriangleIndices>>> cases = {
+        {path, {{1, 2, 0}, {2, 1, 3}}},
+        {folder.write("cut.jvx", cut), record.faces},
+        {folder.write("broken.jvx", broken), record.faces},
+    };
+    for (const auto& [file, faces] : cases) {
+        SCOPED_TRACE(file);
+        ConsoleCapture console;
+        EXPECT_FALSE(readJvxSurfaceArrays(file.c_str(), faces, vectors, matchings));
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR: can't read jvx file."});
+        EXPECT_EQ(matchings, record.matchings);
+    }
+}
+
+TEST(ExportFormats, TensGridListsKFastestThenJThenI)
+{
+    TempFolder folder;
+    const std::string path = folder.path("g.tensGrid");
+    ASSERT_TRUE(writeTensGridText(path.c_str(), 2, [](int i, int j, int k) {
+        return TensGridValue{double(i), {double(i), double(j), double(k), 0.5, -1}};
+    }));
+    std::string expected = "2\n# i j k inDomain <a b c d e>\n";
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) {
+                char line[128];
+                std::snprintf(line, sizeof line, "%d %d %d %d.000000 <%d.000000 %d.000000 %d.000000 0.500000 -1.000000>\n",
+                              i, j, k, i, i, j, k);
+                expected += line;
+            }
+    EXPECT_EQ(fileText(path), expected);
+}
+
+TEST(ExportFormats, FldWritesSixNumbersEachFollowedByABlankAndReportsAStreamThatDidNotOpen)
+{
+    TempFolder folder;
+    const std::string path = folder.path("f.fld");
+    ASSERT_TRUE(writeFldArrays(path.c_str(), {{Vector3(1, 0, 0), Vector3(0, -0.5, 0.25)}}));
+    EXPECT_EQ(fileText(path), "1\n1 0 0 0 -0.5 0.25 \n");
+    EXPECT_FALSE(writeFldArrays(folder.path("no/such/folder.fld").c_str(), {}));
+}
+
+TEST(ViewFiles, RoundTripKeepsSixDecimalsAndAShortFileChangesNothing)
+{
+    TempFolder folder;
+    const std::string path = folder.path("v.trans");
+    ViewFileRecord record;
+    record.spare = 0.25;
+    record.zoom = 1.2345678;
+    record.translation = {0.5, -1.25, 3.0000004};
+    record.pointer = {0.125f, -0.75f};
+    for (int i = 0; i < 16; ++i)
+        record.rotation[i] = 0.1f * static_cast<float>(i) - 0.7f;
+    ASSERT_TRUE(writeViewFile(path.c_str(), record));
+    ViewFileRecord read;
+    ASSERT_TRUE(readViewFile(path.c_str(), read));
+    EXPECT_NEAR(read.zoom, record.zoom, 5e-7);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(read.translation[i], record.translation[i], 5e-7);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(read.rotation[i], record.rotation[i], 5e-7);
+    EXPECT_EQ(read.pointer, record.pointer);
+
+    // Seven lines, or a rotation line with three numbers: nothing of the file is taken.
+    std::string text = fileText(path);
+    const std::string shortFile = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+    std::string threeNumbers = text;
+    threeNumbers.erase(threeNumbers.rfind(' '));
+    threeNumbers += "\n";
+    for (const std::string& bad : {folder.write("short.trans", shortFile), folder.write("three.trans", threeNumbers)}) {
+        ViewFileRecord kept;
+        ConsoleCapture console;
+        EXPECT_FALSE(readViewFile(bad.c_str(), kept));
+        EXPECT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(kept.zoom, 1.0);
+        EXPECT_EQ(kept.rotation[0], 0.0f);
+    }
+}

@@ -1,0 +1,281 @@
+// The glyph, tube and marker routines of the painter, through its recorder and read back pixels.
+#include "Fields/DegeneratePoint.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/SceneTestCanvas.h"
+#include "QuonOGL/GLReadback.h"
+#include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/TetMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+GLint boundProgram()
+{
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return program;
+}
+
+} // namespace
+
+class PainterRoutines : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        if (IsSkipped())
+            return;
+        canvas = std::make_unique<SceneTestCanvas>(context.get(), viewportSize, viewportSize);
+        scene = std::make_unique<Scene>(canvas.get(), viewportSize, viewportSize, viewportSize, viewportSize);
+        ASSERT_TRUE(scene->makeCurrent());
+        painter = scene->painter.get();
+        painter->recorder = &record;
+        field = scene->field.get();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        GLTest::TearDown();
+    }
+
+    // Every vertex tensor set to T, with the per-vertex analysis.
+    void setAllTensors(const Matrix33& T)
+    {
+        for (TetVert* v : field->mesh->vertices)
+            field->vertexTensors[v] = T;
+        field->updateTensorInfos();
+    }
+
+    // A curve through the points, owned by the field's tracer.
+    DegenerateCurve* addCurve(std::initializer_list<Vector3> positions)
+    {
+        DegenerateCurve* curve = nullptr;
+        for (const Vector3& p : positions) {
+            auto* point = new DegeneratePoint;
+            point->position = p;
+            point->frameNormal = Vector3(1, 0, 0);
+            point->frameBinormal = Vector3(0, 1, 0);
+            point->frameTangent = Vector3(0, 0, 1);
+            if (!curve)
+                curve = new DegenerateCurve(point, field->degenCurveTracer.get());
+            else
+                curve->append(point);
+        }
+        field->degenCurveTracer->curves.add(curve);
+        return curve;
+    }
+
+    OGLOutputHooks hooks;
+    std::unique_ptr<SceneTestCanvas> canvas;
+    std::unique_ptr<Scene> scene;
+    OGLShaderPainter* painter = nullptr;
+    TensorField3D* field = nullptr;
+    PainterRecord record;
+};
+
+TEST_F(PainterRoutines, GlyphsArePlacedAndScaledByTheirTensorsEigenAnalysis)
+{
+    const double r6 = std::sqrt(6.0), r2 = std::sqrt(2.0);
+    const struct {
+        Matrix33 tensor;
+        Vector3 superquadric;
+        Vector3 cube;
+        // The crossed ellipsoids' a and b.
+        double a, b;
+    } cases[] = {
+        // λ0 + λ2 > 0: the first branch.
+        {Matrix33::diagonal(2, -1, -1), {4 / r6, 2 / r6, 2 / r6}, {4, 2, 2}, 0, 1},
+        // A zero eigenvalue keeps the least extent; λ0 + λ2 = 0 takes the second branch.
+        {Matrix33::diagonal(1, 0, -1), {2 / r2, 2 / r2, 0.001}, {2, 0.001, 2}, 0, 0},
+        {Matrix33::diagonal(1, 0.5, -1.5), {3 / std::sqrt(3.5), 2 / std::sqrt(3.5), 1 / std::sqrt(3.5)}, {2, 1, 3},
+         2.0 / 3.0, 0},
+    };
+    for (const auto& c : cases) {
+        setAllTensors(c.tensor);
+        const TetVert* v = field->mesh->vertices[0];
+        const double size = 0.5 * v->meanEdgeLength * field->glyphScale;
+        const size_t vertexCount = field->mesh->vertices.size();
+        using Draw = void (OGLShaderPainter::*)(const TensorField3D*);
+        for (const Draw draw : {&OGLShaderPainter::drawSuperquadricGlyphs, &OGLShaderPainter::drawCubeGlyphs,
+                                &OGLShaderPainter::drawCrossedEllipsoidGlyphs}) {
+            record = {};
+            (painter->*draw)(field);
+            ASSERT_EQ(record.glyphs.size(), vertexCount);
+            EXPECT_EQ(boundProgram(), 0);
+            const PainterRecord::Glyph& g = record.glyphs[0];
+            EXPECT_EQ(g.position.x, v->position.x);
+            Vector3 expected;
+            if (draw == &OGLShaderPainter::drawSuperquadricGlyphs)
+                expected = c.superquadric * size;
+            else if (draw == &OGLShaderPainter::drawCubeGlyphs)
+                expected = c.cube * size;
+            else
+                expected = Vector3(c.a, c.b, size);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(g.scale[k], expected[k], 1e-9) << k;
+            // The axes are unit eigenvectors: the first belongs to the largest magnitude.
+            EXPECT_NEAR(g.axes[0].length(), 1.0, 1e-12);
+        }
+    }
+    // Below the least norm no vertex gets a glyph of any kind.
+    setAllTensors(Matrix33::diagonal(1e-13, -1e-13, 0));
+    record = {};
+    painter->drawSuperquadricGlyphs(field);
+    painter->drawCubeGlyphs(field);
+    painter->drawCrossedEllipsoidGlyphs(field);
+    EXPECT_TRUE(record.glyphs.empty());
+}
+
+TEST_F(PainterRoutines, CubeFacesAreRedGreenAndBlueAlongTheEigenvectors)
+{
+    // One cube at the origin, seen along z through identity matrices.
+    for (TetVert* v : field->mesh->vertices)
+        field->vertexTensors[v] = Matrix33(0.0);
+    TetVert* v = field->mesh->vertices[0];
+    v->position = Vector3();
+    v->meanEdgeLength = 2.0f;
+    field->glyphScale = 0.2;
+    const struct {
+        Matrix33 tensor;
+        int channel;
+    } cases[] = {
+        // The eigenvector of the smallest eigenvalue (local z, blue faces) along the view.
+        {Matrix33::diagonal(1, 0.5, -1.5), 2},
+        // The largest's (local x, red).
+        {Matrix33::diagonal(-1.5, 0.5, 1), 0},
+        // The middle one's (local y, green).
+        {Matrix33::diagonal(1, -1.5, 0.5), 1},
+    };
+    for (const auto& c : cases) {
+        field->vertexTensors[v] = c.tensor;
+        field->updateTensorInfos();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        painter->drawCubeGlyphs(field);
+        const Pixel p = pixelAt(context->readPixels(), viewportSize, viewportSize / 2, viewportSize / 2);
+        for (int k = 0; k < 3; ++k)
+            if (k != c.channel)
+                EXPECT_GT(p[c.channel], p[k] + 50) << "channel " << c.channel;
+    }
+}
+
+TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
+{
+    field->degenCurveTracer->curves.deleteAll();
+    DegenerateCurve* shown = addCurve({{0, 0, 0}, {0.1, 0, 0}, {0.2, 0, 0}});
+    DegenerateCurve* hidden = addCurve({{0, 0.5, 0}, {0.1, 0.5, 0}});
+    hidden->hidden = true;
+    hidden->tail->boundaryCode = 2;
+    for (DegenerateCurve* curve : {shown, hidden})
+        for (DegeneratePoint* p = curve->head; p; p = p->next) {
+            p->tensorInfo = new QuonMath::Tensor3DInfo;
+            p->tensorInfo->compute(Matrix33::diagonal(1, 0.5, -1.5), false);
+        }
+    field->showDegenCurveGlyphs = true;
+    painter->drawCutPlaneGlyphs(field);
+    // Tubes and point spheres of the shown curve, the cap of the hidden one.
+    EXPECT_EQ(record.tubes.size(), 2u);
+    ASSERT_EQ(record.spheres.size(), 3u + 1u);
+    EXPECT_EQ(record.spheres.back().color, (std::array<float, 4>{0, 1, 1, 1}));
+    EXPECT_EQ(record.glyphs.size(), 5u);
+    EXPECT_EQ(boundProgram(), 0);
+
+    record = {};
+    field->showDegenCurveGlyphs = false;
+    painter->drawCutPlaneGlyphs(field);
+    EXPECT_TRUE(record.glyphs.empty());
+}
+
+TEST_F(PainterRoutines, TracedCurveTubesTakeThePointColoursOnlyWithAnOldCurveSwitch)
+{
+    field->degenCurveTracer->curves.deleteAll();
+    DegenerateCurve* curve = addCurve({{0, 0, 0}, {0.1, 0, 0}});
+    curve->head->color[0] = 0.25;
+    field->showNewDegenerateCurves = false;
+    for (const bool on : {false, true}) {
+        field->showOldDegenerateCurves = on;
+        record = {};
+        painter->drawDegenerateCurveTubes(field);
+        ASSERT_EQ(record.tubes.size(), 1u);
+        EXPECT_EQ(record.tubes[0].color0.x, on ? 0.25 : 0.0);
+        EXPECT_NEAR(record.tubes[0].radius, painter->zoom * 0.015, 1e-15);
+    }
+}
+
+TEST_F(PainterRoutines, LinearFieldCurvesSkipAntipodalSegmentsAndRaysEndOnTheUnitSphere)
+{
+    const Vector3 red(1, 0, 0);
+    field->degenPoints = {{1, 0, 0}, {0.6, 0.8, 0}, {0, 1, 0}, {-1, 0, 0}, {-0.8, -0.6, 0}};
+    field->degenPointKindColors.assign(field->degenPoints.size(), red);
+    field->showNewDegenerateCurves = true;
+
+    // A polyline: the segment from (0, 1, 0) to (−1, 0, 0) has a zero dot product.
+    field->spatialGradientCase = 1;
+    painter->drawDirectionRayTubes(field, false);
+    EXPECT_EQ(record.tubes.size(), 3u);
+    EXPECT_EQ(boundProgram(), 0);
+
+    // Straight lines through −c to infinity; in the unit ball their far ends land on the sphere.
+    field->spatialGradientCase = 2;
+    field->constantFit = Vector3(0.1, 0.2, 0.3);
+    record = {};
+    painter->drawDirectionRayTubes(field, true);
+    ASSERT_EQ(record.tubes.size(), field->degenPoints.size());
+    for (const PainterRecord::Tube& tube : record.tubes) {
+        EXPECT_NEAR(tube.p1.length(), 1.0, 1e-8);
+        EXPECT_NEAR((tube.p0 - mapToUnitBall(Vector3(-0.1, -0.2, -0.3))).length(), 0.0, 1e-15);
+    }
+
+    // Neither switch: nothing.
+    field->showNewDegenerateCurves = false;
+    record = {};
+    painter->drawDirectionRayTubes(field, false);
+    EXPECT_TRUE(record.tubes.empty());
+}
+
+TEST_F(PainterRoutines, PickedPointsPairUpAndSegmentListsDrawOnlyWholePairs)
+{
+    const std::vector<Vector3> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const struct {
+        size_t count;
+        size_t tubes;
+    } cases[] = {{0, 0}, {2, 1}, {3, 1}, {4, 2}};
+    for (const auto& c : cases) {
+        const std::vector<Vector3> list(points.begin(), points.begin() + c.count);
+        record = {};
+        painter->drawPickedPointTubes(list);
+        EXPECT_EQ(record.tubes.size(), c.tubes) << c.count;
+        EXPECT_EQ(record.spheres.size(), c.count);
+        record = {};
+        painter->drawSegmentPairTubes(list);
+        EXPECT_EQ(record.tubes.size(), c.tubes);
+        EXPECT_TRUE(record.spheres.empty());
+        EXPECT_EQ(boundProgram(), 0);
+    }
+}
+
+TEST_F(PainterRoutines, AxesDrawTheOriginSphereOnlyWithItsSwitch)
+{
+    for (const bool origin : {true, false}) {
+        painter->showOrigin = origin;
+        record = {};
+        painter->drawAxes();
+        ASSERT_EQ(record.spheres.size(), origin ? 1u : 0u);
+        if (origin) {
+            EXPECT_EQ(record.spheres[0].position.length(), 0.0);
+            EXPECT_DOUBLE_EQ(record.spheres[0].radius, painter->zoom * 0.05);
+        }
+    }
+}

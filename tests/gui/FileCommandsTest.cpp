@@ -1,0 +1,310 @@
+#include "gui/ProgramHarness.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+#include "gui/FrameCommands.h"
+#include "support/ConsoleCapture.h"
+
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* linearWildcard =
+    "Linear Tensor Field (*.lintens3d)|*.lintens3d|Tetrahedron Field (*.tetfield)|*.tetfield";
+
+// Rows T0, TX, TY, TZ of distinct values: row r, component i holds 10·r + i + 1.
+std::string linearFieldText()
+{
+    std::ostringstream text;
+    for (int r = 0; r < 4; ++r) {
+        for (int i = 0; i < 5; ++i)
+            text << 10 * r + i + 1 << (i < 4 ? " " : "\n");
+    }
+    return text.str();
+}
+
+std::vector<QuonMath::Vector3> positionsOf(const TetMesh& mesh)
+{
+    std::vector<QuonMath::Vector3> positions;
+    for (const TetVert* v : mesh.vertices)
+        positions.push_back(v->position);
+    return positions;
+}
+
+bool samePositionBits(const std::vector<QuonMath::Vector3>& a, const std::vector<QuonMath::Vector3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(QuonMath::Vector3)) == 0;
+}
+
+// Every command item of a menu and its submenus.
+void collectItems(wxMenu* menu, std::vector<wxMenuItem*>& items)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSubMenu())
+            collectItems(item->GetSubMenu(), items);
+        else if (!item->IsSeparator())
+            items.push_back(item);
+    }
+}
+
+} // namespace
+
+using FileCommands = ProgramTest;
+
+TEST_F(FileCommands, CancelRunsOnlyTheTail)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    const std::array<double, 20> before = scene.field->linCoeffs;
+    ConsoleCapture console;
+    scene.painter->layerDirty.fill(false);
+    const int shown = frame->canvas->framesShown();
+    command(2377);
+    ASSERT_EQ(fileDialogs.size(), 1u);
+    EXPECT_EQ(fileDialogs[0].title, "Choose a file");
+    EXPECT_EQ(fileDialogs[0].wildcard, linearWildcard);
+    EXPECT_FALSE(fileDialogs[0].save);
+    EXPECT_EQ(scene.field->linCoeffs, before);
+    EXPECT_TRUE(console.lines().empty());
+    for (int i = 0; i < 5; ++i)
+        pump();
+    EXPECT_EQ(frame->canvas->framesShown(), shown + 1);
+    // The tail marks every cached layer stale; the default view draws none of them again.
+    EXPECT_EQ(std::count(scene.painter->layerDirty.begin(), scene.painter->layerDirty.end(), true), 4);
+}
+
+TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
+{
+    ASSERT_TRUE(startProgram());
+    TensorField3D& field = *frame->canvas->scene->field;
+    const std::string path = folder.write("fixture.lintens3d", linearFieldText());
+    {
+        ConsoleCapture console;
+        commandWithFile(2377, path);
+        EXPECT_TRUE(console.contains("LOAD " + path));
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(field.linCoeffs[4 * i + (r + 3) % 4], 10 * r + i + 1) << r << ", " << i;
+
+    const std::array<double, 20> loaded = field.linCoeffs;
+    for (const std::string& bad : {folder.write("short.lintens3d", "1 2 3 4 5\n"), folder.path("missing.lintens3d")}) {
+        SCOPED_TRACE(bad);
+        ConsoleCapture console;
+        commandWithFile(2377, bad);
+        EXPECT_EQ(field.linCoeffs, loaded);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(console.lines()[0].find("LOAD"), std::string::npos);
+    }
+}
+
+TEST_F(FileCommands, SaveTetMeshWritesEitherFormatKeepsPositionsAndOpensAgain)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    const std::vector<QuonMath::Vector3> positions = positionsOf(*scene.tetMesh);
+    const size_t tetCount = scene.tetMesh->tets.size();
+    const std::string obj = folder.path("mesh.tetobj"), ele = folder.path("mesh.ele");
+    commandWithFile(1084, obj, 0);
+    commandWithFile(1084, ele, 1);
+    EXPECT_TRUE(std::filesystem::exists(obj));
+    EXPECT_TRUE(std::filesystem::exists(folder.path("mesh.node")));
+    EXPECT_TRUE(std::filesystem::exists(ele));
+    EXPECT_TRUE(samePositionBits(positionsOf(*scene.tetMesh), positions));
+    ASSERT_EQ(fileDialogs.size(), 2u);
+    EXPECT_EQ(fileDialogs[0].title, "Save file");
+    EXPECT_TRUE(fileDialogs[0].save);
+
+    for (const std::string& path : {obj, ele}) {
+        SCOPED_TRACE(path);
+        commandWithFile(1083, path);
+        ASSERT_EQ(scene.tetMesh->vertices.size(), positions.size());
+        EXPECT_EQ(scene.tetMesh->tets.size(), tetCount);
+        // Written in file coordinates with six decimals and normalised again on reading.
+        for (size_t i = 0; i < positions.size(); i += 97)
+            EXPECT_NEAR((scene.tetMesh->vertices[i]->position - positions[i]).length(), 0.0, 1e-5) << i;
+    }
+}
+
+TEST_F(FileCommands, MouseSchemeFollowsTheCheckedStateAndReloadShadersReports)
+{
+    ASSERT_TRUE(startProgram());
+    wxMenuItem* scheme = frame->GetMenuBar()->FindItem(1131);
+    ASSERT_TRUE(scheme);
+    EXPECT_TRUE(scheme->IsCheckable());
+    EXPECT_FALSE(scheme->IsChecked());
+    for (int checked : {1, 0}) {
+        wxCommandEvent event(wxEVT_MENU, 1131);
+        event.SetInt(checked);
+        frame->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(programUiMode, checked);
+    }
+    ConsoleCapture console;
+    command(1065);
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"Refreshing shaders...", "Done."}));
+}
+
+TEST_F(FileCommands, MenuShowsTheSettingsFileScheme)
+{
+    folder.write("src/config.txt", "PROGRAM_UI_MODE 1\n");
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(frame->GetMenuBar()->FindItem(1131)->IsChecked());
+}
+
+TEST_F(FileCommands, EveryMenuItemReachesItsCommand)
+{
+    ASSERT_TRUE(startProgram());
+    wxMenu* fileMenu = frame->GetMenuBar()->GetMenu(0);
+    const int firstIds[] = {2376, 2377, 1017, 1014, 1022, wxQuonGUI::exitId};
+    for (size_t i = 0; i < std::size(firstIds); ++i)
+        EXPECT_EQ(fileMenu->FindItemByPosition(i)->GetId(), firstIds[i]);
+    std::vector<wxMenuItem*> items;
+    collectItems(fileMenu, items);
+    std::vector<int> reached;
+    for (wxMenuItem* item : items) {
+        const int id = item->GetId();
+        if (id == wxQuonGUI::exitId)
+            continue;
+        const FrameCommand* command = findFrameCommand(id);
+        ASSERT_TRUE(command) << id;
+        SCOPED_TRACE(id);
+        fileDialogs.clear();
+        ConsoleCapture console;
+        frame->ProcessCommand(item);
+        pump();
+        if (command->dialog == CommandDialog::none) {
+            EXPECT_TRUE(fileDialogs.empty());
+            continue;
+        }
+        ASSERT_EQ(fileDialogs.size(), 1u);
+        EXPECT_EQ(fileDialogs[0].wildcard, command->wildcard);
+        EXPECT_EQ(fileDialogs[0].save, command->dialog == CommandDialog::save);
+        if (command->title)
+            EXPECT_EQ(fileDialogs[0].title, command->title);
+        if (command->menu != CommandMenu::top)
+            EXPECT_EQ(item->GetItemLabelText(), wxString(command->wildcard).BeforeFirst('|').Trim(false));
+    }
+    // Every command but the two that do nothing and the four of the Veronese view has an item.
+    EXPECT_EQ(items.size(), static_cast<size_t>(frameCommandsEnd() - frameCommandsBegin()) - 6);
+}
+
+TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
+{
+    ASSERT_TRUE(startProgram());
+    TensorField3D& field = *frame->canvas->scene->field;
+    struct Case {
+        int filter;
+        const char* file;
+        const char* message;
+        int gridSize;
+    };
+    const Case cases[] = {{0, "a.tensGrid", "Export: tensGrid-128", 128},
+                          {1, "b.tensGrid", "Export: tensGrid-64", 64},
+                          {2, "c.tensGrid", "Export: tensGrid-128", 128},
+                          {3, "d.jvx", "Export: jvx", 0},
+                          {4, "e.fld", nullptr, 0}};
+    for (bool retain : {false, true}) {
+        field.retainExportData = retain;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (retain ? " retained" : ""));
+            const std::string path = folder.path(std::string(retain ? "r" : "") + c.file);
+            ConsoleCapture console;
+            commandWithFile(1126, path, c.filter);
+            EXPECT_TRUE(std::filesystem::exists(path));
+            if (c.message)
+                EXPECT_EQ(console.lines(), std::vector<std::string>{c.message});
+            else
+                EXPECT_TRUE(console.lines().empty());
+            if (c.gridSize)
+                EXPECT_EQ(field.regularGridSize > 0, retain);
+            if (c.filter == 3)
+                EXPECT_EQ(field.tetEigenvectors[0].size() > 0, retain);
+            field.clearRegularGrid();
+            field.clearTetFrames();
+        }
+    }
+    EXPECT_EQ(fileDialogs.back().title, "Export to format");
+    ConsoleCapture console;
+    commandWithFile(4045, folder.path("m.ply"));
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
+}
+
+TEST_F(FileCommands, SavedViewpointRestoresZoomTranslationAndRotation)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    scene.zoom = 0.8125;
+    scene.translation = QuonMath::Vector3(0.25, -0.5, 0.125);
+    scene.rotateView(400, 300);
+    const double zoom = scene.zoom;
+    const QuonMath::Vector3 translation = scene.translation;
+    std::array<float, 16> rotation;
+    std::copy_n(scene.rotation, 16, rotation.begin());
+    const std::string path = folder.path("view.trans");
+    commandWithFile(1017, path);
+
+    scene.zoom = 1.5;
+    scene.translation = QuonMath::Vector3();
+    std::fill_n(scene.rotation, 16, 0.0f);
+    ConsoleCapture console;
+    commandWithFile(1014, path);
+    EXPECT_TRUE(console.contains("LOAD " + path));
+    EXPECT_NEAR(scene.zoom, zoom, 5e-7);
+    EXPECT_EQ(scene.painter->zoom, scene.zoom);
+    EXPECT_NEAR((scene.translation - translation).length(), 0.0, 1e-6);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(scene.rotation[i], rotation[i], 5e-7) << i;
+    EXPECT_TRUE(frame->canvas->mouseEnabled);
+
+    // A short file changes nothing of the view and says why.
+    const float kept = scene.rotation[0];
+    commandWithFile(1014, folder.write("short.trans", "0\n1\n"));
+    EXPECT_EQ(scene.rotation[0], kept);
+    EXPECT_NEAR(scene.zoom, zoom, 5e-7);
+}
+
+TEST_F(FileCommands, ExportImageWritesA1024SquareSnapshotAndRestoresTheView)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    scene.tetMesh->showTets = true;
+    scene.tetMesh->updateVisibility();
+    const int width = scene.viewportWidth, height = scene.viewportHeight;
+    const Eigen::Matrix4d unproject = scene.rayPicker->unproject;
+    std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+    const std::string png = std::string(VELTRANE_SCREENSHOT_DIR) + "/export-image.png";
+    std::filesystem::remove(png);
+    const int renders = scene.renderCount, frames = frame->canvas->framesShown();
+    commandWithFile(1022, png);
+    EXPECT_EQ(fileDialogs.back().title, "Export Image");
+    // The 64 passes and the redraw at the window's size; the tail's repaint renders once more.
+    EXPECT_EQ(scene.renderCount - renders - (frame->canvas->framesShown() - frames), 65);
+    EXPECT_EQ(scene.viewportWidth, width);
+    EXPECT_EQ(scene.viewportHeight, height);
+    EXPECT_EQ(scene.rayPicker->width, width);
+    EXPECT_TRUE(scene.rayPicker->unproject.isApprox(unproject, 1e-12));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetWidth(), 1024);
+    EXPECT_EQ(image.GetHeight(), 1024);
+    // The tets cover the middle; the corners show the white background.
+    EXPECT_NE(image.GetRed(512, 512) + image.GetGreen(512, 512) + image.GetBlue(512, 512), 3 * 255);
+    EXPECT_EQ(image.GetRed(2, 2) + image.GetGreen(2, 2) + image.GetBlue(2, 2), 3 * 255);
+
+    const std::string ppm = folder.path("shot.ppm");
+    commandWithFile(1022, ppm, 1);
+    std::ifstream in(ppm, std::ios::binary);
+    std::string header(17, '\0');
+    in.read(header.data(), 17);
+    EXPECT_EQ(header, "P6\n1024 1024\n255\n");
+}
