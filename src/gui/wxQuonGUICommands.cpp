@@ -18,6 +18,8 @@
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
 #include "gui/console/ConsoleLog.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
 
 #include <fstream>
 
