@@ -168,8 +168,9 @@ void DegenCurveTracer::traceAllCurves()
     // but only closed curves are loops.
     const size_t beforeLoops = curves.size();
     connectFrom(points.items, dropped);
-    const auto loops = std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops), curves.items.end(),
-                                     [](const DegenerateCurve* c) { return c->closed != 0; });
+    const auto loops =
+        std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops), curves.items.end(),
+                      [](const DegenerateCurve* c) { return c->closed != 0; });
     consolePrintLine(".Done [%d loops found]. ", static_cast<int>(loops));
     phase.printElapsed();
 
