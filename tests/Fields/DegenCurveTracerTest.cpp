@@ -541,3 +541,21 @@ TEST_F(DegenerateFieldTest, OnlyClosedCurvesCountAsLoops)
     EXPECT_TRUE(console.contains("[0 loops found]")) << console.text();
     EXPECT_GT(tracer().curves.size(), 2u) << console.text();
 }
+
+// A straight curve 1e-7 beside the cube mesh's diagonal face planes, crossing them at a grazing
+// angle: one whole curve and no error line at every refinement.
+TEST_F(DegenerateFieldTest, ACurveGrazingManyFacesIsOneCurveAtEveryRefinement)
+{
+    for (const int cells : {2, 3, 4}) {
+        sample(cells, [](const Vector3& p) {
+            return inPlaneDeviator(p.x - p.y - 1e-5 * p.z + 1e-7, p.z - 0.5 * p.y - 0.021);
+        });
+        ConsoleCapture console;
+        tracer().traceAllCurves();
+        EXPECT_FALSE(console.contains("ERROR")) << cells << " cells\n" << console.text();
+        ASSERT_EQ(tracer().curves.size(), 1u) << cells << " cells";
+        const DegenerateCurve* c = tracer().curves[0];
+        EXPECT_TRUE(onBoundary(c->head->position)) << cells << " cells";
+        EXPECT_TRUE(onBoundary(c->tail->position)) << cells << " cells";
+    }
+}
