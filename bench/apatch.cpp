@@ -2,17 +2,16 @@
 // set-up runs, beside (where VTK is installed) VTK's vtkContour3DLinearGrid of the same function
 // √54·det T − m·|T|³ sampled at the vertices, on the same tetrahedra; and the polynomial
 // iso-surfaces' update beside a plain loop that evaluates the three polynomials and extracts the
-// three surfaces. Run from src/, where the default data lies at ../data.
+// three surfaces. Run from src/.
 
+#include "DefaultFieldFixture.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "Miscellaneous/APatchTet.h"
-#include "gui/console/ConsoleLog.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 
 #ifdef VELTRANE_VTK_REFERENCE
 #include <vtkCellArray.h>
@@ -31,28 +30,6 @@ namespace {
 
 constexpr double modeValue = 0.5;
 
-// The default mesh with the default field on it at mode 0.5, built once; console output is dropped.
-struct DefaultField {
-    DefaultField()
-    {
-        setConsoleSink([](const std::string&, bool) {});
-        mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
-        field = TensorField3D::create(nullptr, mesh.get());
-        if (!field)
-            return;
-        field->loadDefaultLinearField();
-        field->modeValue = modeValue;
-    }
-    std::unique_ptr<TetMesh> mesh;
-    std::unique_ptr<TensorField3D> field;
-};
-
-DefaultField& defaultField()
-{
-    static DefaultField instance;
-    return instance;
-}
-
 bool ready(benchmark::State& state)
 {
     if (defaultField().field)
@@ -66,6 +43,7 @@ void BM_SetupAPatch(benchmark::State& state)
     if (!ready(state))
         return;
     TensorField3D& field = *defaultField().field;
+    field.modeValue = modeValue;
     // The first set-up also makes the patch and its subdivision; that is not what is timed.
     field.setupAPatch();
     for (auto _ : state)
@@ -81,7 +59,8 @@ void BM_VtkContourOfModeFunction(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    const TensorField3D& field = *defaultField().field;
+    TensorField3D& field = *defaultField().field;
+    field.modeValue = modeValue;
     const TetMesh& mesh = *field.mesh;
     vtkNew<vtkPoints> points;
     points->SetDataTypeToDouble();

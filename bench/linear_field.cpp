@@ -3,14 +3,13 @@
 // gradCrossPolys at 10^6 points beside a plain loop that computes ∇det T × ∇|T|² directly.
 // Run from src/, where the default data lies at ../data.
 
+#include "DefaultFieldFixture.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
-#include "gui/console/ConsoleLog.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <random>
 
 using QuonMath::Matrix33;
@@ -19,26 +18,6 @@ using QuonMath::Vector3;
 namespace {
 
 constexpr int samplePoints = 1000000;
-
-// The default mesh with the default field on it, built once; console output is dropped.
-struct DefaultField {
-    DefaultField()
-    {
-        setConsoleSink([](const std::string&, bool) {});
-        mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
-        field = TensorField3D::create(nullptr, mesh.get());
-        if (field)
-            field->loadDefaultLinearField();
-    }
-    std::unique_ptr<TetMesh> mesh;
-    std::unique_ptr<TensorField3D> field;
-};
-
-DefaultField& defaultField()
-{
-    static DefaultField instance;
-    return instance;
-}
 
 const std::vector<Vector3>& samples()
 {
@@ -75,8 +54,7 @@ void BM_AnalyzeSpatialGradientCone(benchmark::State& state)
     }
     const auto& c = d.field->linCoeffs;
     for (auto _ : state)
-        d.field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0),
-                                        basisTensor(c, 1), basisTensor(c, 2));
+        d.field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0), basisTensor(c, 1), basisTensor(c, 2));
     state.counters["directions"] = d.field->degenDirections.size();
 }
 BENCHMARK(BM_AnalyzeSpatialGradientCone)->Unit(benchmark::kMillisecond);
@@ -126,11 +104,10 @@ void BM_InvariantCrossPlainLoop(benchmark::State& state)
         double sum = 0.0;
         for (const Vector3& p : points) {
             const Matrix33 T = linearFieldAt(c, p);
-            const Matrix33 cof(T.m11 * T.m22 - T.m12 * T.m21, T.m12 * T.m20 - T.m10 * T.m22,
-                               T.m10 * T.m21 - T.m11 * T.m20, T.m02 * T.m21 - T.m01 * T.m22,
-                               T.m00 * T.m22 - T.m02 * T.m20, T.m01 * T.m20 - T.m00 * T.m21,
-                               T.m01 * T.m12 - T.m02 * T.m11, T.m02 * T.m10 - T.m00 * T.m12,
-                               T.m00 * T.m11 - T.m01 * T.m10);
+            const Matrix33 cof(
+                T.m11 * T.m22 - T.m12 * T.m21, T.m12 * T.m20 - T.m10 * T.m22, T.m10 * T.m21 - T.m11 * T.m20,
+                T.m02 * T.m21 - T.m01 * T.m22, T.m00 * T.m22 - T.m02 * T.m20, T.m01 * T.m20 - T.m00 * T.m21,
+                T.m01 * T.m12 - T.m02 * T.m11, T.m02 * T.m10 - T.m00 * T.m12, T.m00 * T.m11 - T.m01 * T.m10);
             const Vector3 dN(2 * frobenius(T, G[0]), 2 * frobenius(T, G[1]), 2 * frobenius(T, G[2]));
             const Vector3 dD(frobenius(cof, G[0]), frobenius(cof, G[1]), frobenius(cof, G[2]));
             const Vector3 cross = Vector3::cross(dD, dN);

@@ -115,7 +115,8 @@ bool readPlyFaces(PlyInput& in, int count, MeshArrays& data)
             return false;
         const size_t firstCorner = data.polygonCorners.size();
         data.polygonCorners.resize(firstCorner + items.size() / sizeof(int));
-        std::memcpy(data.polygonCorners.data() + firstCorner, items.data(), items.size());
+        if (!items.empty())
+            std::memcpy(data.polygonCorners.data() + firstCorner, items.data(), items.size());
         data.polygonEnds.reserve(data.polygonEnds.size() + counts.size());
         size_t end = firstCorner;
         for (const PlyFaceRecord& face : counts)

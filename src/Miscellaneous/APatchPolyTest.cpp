@@ -4,6 +4,7 @@
 #include "gui/console/ConsoleLog.h"
 
 #include <cmath>
+#include <utility>
 
 APatchPolyTest::APatchPolyTest(int degree)
     : degree(degree), count((degree + 1) * (degree + 2) * (degree + 3) / 6), segmentBasis(degree, 1),

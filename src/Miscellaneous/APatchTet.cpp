@@ -8,8 +8,6 @@
 #include "ShapeObjects/TetVert.h"
 #include "gui/console/ConsoleLog.h"
 
-#include <algorithm>
-
 using QuonMath::Vector3;
 
 namespace {
@@ -216,7 +214,7 @@ bool APatchTet::closeLoop(APatchCell* cell, const std::vector<APatchEdge*>& cell
 {
     // Orientation: the loop runs so that (direction × g) points out of the cell through the
     // first edge's face, g pointing from that face's centroid to its positive side.
-    const APatchEdge* e = cellEdges.front();
+    APatchEdge* e = cellEdges.front();
     const SubFace* F = e->subFace;
     const Vector3 faceCentroid =
         (F->vertices[0]->position + F->vertices[1]->position + F->vertices[2]->position) * (1.0 / 3.0);
@@ -226,7 +224,7 @@ bool APatchTet::closeLoop(APatchCell* cell, const std::vector<APatchEdge*>& cell
     if (flipped)
         g = g * -1.0;
     const Vector3 outward = unit(faceCentroid - S->centroid);
-    APatchHalfEdge* h = const_cast<APatchHalfEdge*>(&e->halves[0]);
+    APatchHalfEdge* h = &e->halves[0];
     const Vector3 along = unit(h->end->position - h->start->position);
     APatchHalfEdge* first = Vector3::dot(Vector3::cross(along, g), outward) > 0.0 ? h : h->twin;
 

@@ -10,7 +10,6 @@
 #include "Miscellaneous/APatchRecords.h"
 #include "ShapeObjects/TetOctSubdivision.h"
 
-#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>

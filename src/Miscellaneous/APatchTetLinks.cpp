@@ -6,6 +6,7 @@
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
+#include <iterator>
 
 using QuonMath::Vector3;
 

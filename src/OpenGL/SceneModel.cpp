@@ -6,6 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetMesh.h"
@@ -67,8 +68,8 @@ bool Scene::loadTetMesh(const char* path)
 
 bool Scene::loadSurfaceMesh(const char* path)
 {
-    const PolygonSoup soup(path);
-    const std::unique_ptr<TriMesh> surface(soup.toTriMesh());
+    // The soup goes before the tetrahedralisation, whose meshes are the peak of an import.
+    const std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh());
     // A file that did not load was reported by its reader and gets no mesh; the tetrahedralisation
     // refuses what TetGen cannot take. The current mesh stays until a new one exists.
     if (!setTetMesh(surface ? new TetMesh(surfaceTetQuality, surface.get()) : nullptr))
@@ -95,6 +96,9 @@ bool Scene::setTetMesh(TetMesh* mesh)
             tetMesh->faceBatch.reset();
         tetMesh.reset(mesh);
     }
+    // The arrangement's items are clipped by the installed mesh.
+    if (arrangement)
+        arrangement->tetMesh = mesh;
     field = TensorField3D::create(this, mesh);
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;

@@ -47,8 +47,8 @@ void timedPhase(const char* label, Work&& work)
 }
 
 // Merges vertices at exactly the same position into the first of them, drops the triangles that
-// this leaves with a repeated corner and the vertices no triangle uses; the kept vertices keep their
-// order, so a clean surface reaches TetGen exactly as it was. Returns the number of vertices merged away.
+// this leaves with a repeated corner and the vertices no triangle uses. Returns the number of
+// vertices merged away.
 size_t mergeCoincidentVertices(MeshArrays& surface)
 {
     const std::vector<Vector3>& p = surface.positions;
@@ -65,27 +65,29 @@ size_t mergeCoincidentVertices(MeshArrays& surface)
         first[order[k]] = same ? first[order[k - 1]] : order[k];
         merged += same;
     }
+    // The kept vertices stay in their order, so a surface without coincident or unused vertices
+    // reaches TetGen exactly as given.
     std::vector<std::array<int, 3>> kept;
     kept.reserve(surface.triangles.size());
-    std::vector<int> used(p.size(), -1);
+    std::vector<int> renumbered(p.size(), -1);
     for (const std::array<int, 3>& t : surface.triangles) {
         const std::array<int, 3> c = {first[t[0]], first[t[1]], first[t[2]]};
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
             continue;
         kept.push_back(c);
-        for (int v : c)
-            used[v] = 0;
+        for (const int v : c)
+            renumbered[v] = 0;
     }
     MeshArrays compact;
     for (size_t v = 0; v < p.size(); ++v)
-        if (used[v] == 0) {
-            used[v] = static_cast<int>(compact.positions.size());
+        if (renumbered[v] == 0) {
+            renumbered[v] = static_cast<int>(compact.positions.size());
             compact.positions.push_back(p[v]);
         }
-    for (std::array<int, 3>& t : kept)
-        for (int& v : t)
-            v = used[v];
     compact.triangles = std::move(kept);
+    for (std::array<int, 3>& t : compact.triangles)
+        for (int& v : t)
+            v = renumbered[v];
     surface = std::move(compact);
     return merged;
 }

@@ -19,8 +19,9 @@ constexpr int laguerStepsPerBreak = 10;
 constexpr double laguerFractions[laguerMaxIterations / laguerStepsPerBreak + 1] = {0.0,  0.5,  0.25, 0.75, 0.13,
                                                                                    0.38, 0.62, 0.88, 1.0};
 constexpr double laguerRelativeAccuracy = 1e-13;
-// A polished root whose imaginary part is this small against its magnitude is taken as real.
-constexpr double realRootTolerance = 2e-13;
+// A polished root whose imaginary part is this small against its magnitude is taken as real: the
+// rounding residue polishing leaves in a real root reaches about 1e-11 of its magnitude.
+constexpr double realRootTolerance = 1e-10;
 // solveCubic treats its polynomial as a quadratic when the cubic's extra root, near −b/a, is
 // more than 1/this in magnitude and more than 1/this times beyond every root of the quadratic.
 // A root a million times the others is still a root.

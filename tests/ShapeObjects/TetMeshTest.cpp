@@ -158,6 +158,14 @@ TEST(TetMesh, ClosedIcosphereTetrahedralisesIntoItsEnclosedVolume)
     ASSERT_NE(mesh.boundarySurface, nullptr);
     EXPECT_EQ(mesh.boundarySurface->triangles.size(), surface->triangles.size());
     EXPECT_FALSE(console.contains("ERROR"));
+    // TetGen runs quiet; its statistics are this one line.
+    const std::vector<std::string> lines = console.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("TetGen: ", 0) == 0; }),
+              1);
+    EXPECT_TRUE(console.contains("TetGen: " + std::to_string(mesh.vertices.size()) + " points, " +
+                                 std::to_string(mesh.tets.size()) + " tetrahedra in "))
+        << console.text();
 }
 
 TEST(TetMesh, OpenSurfaceIsRefusedAndLeavesAnInvalidEmptyMesh)

@@ -133,7 +133,8 @@ TEST(DemoData, EverySurfaceIsInstalledOrRefusedWithOneReasonAndNoneCrashes)
     ASSERT_GT(files.size(), 100u);
 
     const auto start = std::chrono::steady_clock::now();
-    const size_t parallel = std::max(2u, std::thread::hardware_concurrency());
+    // The largest imports take most of a gigabyte each; a few at a time keep the test's peak modest.
+    const size_t parallel = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     std::map<pid_t, size_t> running;
     std::vector<int> statuses(files.size());
     std::vector<std::chrono::steady_clock::time_point> started(files.size());

@@ -1,0 +1,108 @@
+// Mode angles and eigenvalues, weight normalisation, the oriented middle eigenvector and the
+// in-plane frames of a direction.
+#include "neutral_tracer/ModeSurfaceParams.h"
+
+#include "math/Constants.h"
+
+#include <Eigen/Eigenvalues>
+
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+
+#include <cmath>
+#include <utility>
+
+double mode_angle(double m)
+{
+    return std::asin(std::sqrt(3.0) * std::tan(std::asin(m) / 3.0));
+}
+
+Eigen::Vector3d unit_mode_eigenvalues(double m)
+{
+    const double theta = std::acos(m) / 3.0;
+    const double r = std::sqrt(2.0 / 3.0);
+    const double third = 2.0 * QuonMath::pi / 3.0;
+    return {r * std::cos(theta), r * std::cos(theta - third), r * std::cos(theta + third)};
+}
+
+double mode_of_tensor(const Eigen::Matrix3d& T)
+{
+    const double n = T.norm();
+    return 3.0 * std::sqrt(6.0) * T.determinant() / (n * n * n);
+}
+
+Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T)
+{
+    Eigen::Matrix3d a;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            a(r, c) = T(r1, c1) * T(r2, c2) - T(r1, c2) * T(r2, c1);
+        }
+    return a;
+}
+
+Eigen::Vector2d normalize_weights2(double a, double b)
+{
+    const double s = 1.0 / (a + b);
+    return {a * s, b * s};
+}
+
+Eigen::Vector3d normalize_weights3(double a, double b, double c)
+{
+    const double s = 1.0 / (a + b + c);
+    return {a * s, b * s, c * s};
+}
+
+Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& d)
+{
+    const double l2 = d.squaredNorm();
+    return l2 > 0.0 ? Eigen::Vector3d(d / std::sqrt(l2)) : d;
+}
+
+Eigen::Matrix2d rotation2(double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    Eigen::Matrix2d r;
+    r << c, -s, s, c;
+    return r;
+}
+
+QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, double mu, const Eigen::Matrix3d& N)
+{
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(QuonMath::tensor5_to_matrix(t));
+    Eigen::Vector3d l = eigen.eigenvalues();
+    Eigen::Vector3d e0 = eigen.eigenvectors().col(0), e1 = eigen.eigenvectors().col(1),
+                    e2 = eigen.eigenvectors().col(2);
+    if ((l(1) < 0.0) != (mu > 0.0) && mu != 0.0) {
+        std::swap(l(0), l(2));
+        std::swap(e0, e2);
+    }
+    if (e2.cross(e1).dot(e0) < 0.0)
+        e0 = -e0;
+    const double a = std::sqrt((l(2) - l(1)) / (l(2) - l(0)));
+    const double b = std::sqrt((l(1) - l(0)) / (l(2) - l(0)));
+    const Eigen::Vector3d p = unit_or_zero(e0), q = unit_or_zero(e2);
+    Eigen::Matrix2d G;
+    G << p.dot(N * p), p.dot(N.transpose() * q), p.dot(N.transpose() * q), q.dot(N * q);
+    const Eigen::Matrix2d S = rotation2(mode_angle(mu)) * G;
+    const Eigen::Vector2d u(b, a);
+    const bool first = u.dot(S * u) / u.dot(u) > S.trace() / 2.0;
+    return fromEigen(first ? e1 : Eigen::Vector3d(-e1));
+}
+
+PlaneFrame plane_frame(const Eigen::Vector3d& d)
+{
+    const Eigen::Vector3d h = std::abs(d.x()) > 0.9 ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(1, 0, 0);
+    const Eigen::Vector3d u = unit_or_zero(d.cross(h));
+    return {u, unit_or_zero(d.cross(u))};
+}
+
+PlaneRestriction plane_restriction(const Eigen::Vector3d& d, const Eigen::Matrix3d& N)
+{
+    const PlaneFrame f = plane_frame(d);
+    const double uw = f.u.dot(N * f.w);
+    Eigen::Matrix2d M;
+    M << f.u.dot(N * f.u), uw, uw, f.w.dot(N * f.w);
+    return {M, f.u, f.w};
+}

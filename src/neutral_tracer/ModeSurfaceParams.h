@@ -1,0 +1,58 @@
+#pragma once
+// The small operations on mode values, weights, tensors and in-plane frames that the mode-surface
+// passes share.
+
+#include "math/TensorForms.h"
+#include "math/Vector3.h"
+
+#include <Eigen/Core>
+
+// asin(√3·tan(asin(m)/3)): the rotation angle of a mode value, odd in m, ±π/2 at m = ±1.
+double mode_angle(double m);
+
+// The eigenvalues of the unit-norm traceless tensor of mode m, descending.
+Eigen::Vector3d unit_mode_eigenvalues(double m);
+
+// 3·√6·det(T)/‖T‖³ (Frobenius); not a number for T = 0.
+double mode_of_tensor(const Eigen::Matrix3d& T);
+
+// The adjugate (transposed cofactor matrix).
+Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T);
+
+// The weights times the reciprocal of their sum; the sum is not tested.
+Eigen::Vector2d normalize_weights2(double a, double b);
+Eigen::Vector3d normalize_weights3(double a, double b, double c);
+
+// The unit middle eigenvector of the tensor of t, its sign chosen by N and μ.
+QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, double mu, const Eigen::Matrix3d& N);
+
+// The plane perpendicular to a direction: unit u = d × h and w = d × u with the auxiliary axis
+// h = (1, 0, 0), or (0, 1, 0) when |d.x| > 0.9 (a zero axis stays zero).
+struct PlaneFrame {
+    Eigen::Vector3d u;
+    Eigen::Vector3d w;
+};
+PlaneFrame plane_frame(const Eigen::Vector3d& d);
+
+// N restricted to the plane perpendicular to d, in the frame (u, w) of plane_frame.
+struct PlaneRestriction {
+    Eigen::Matrix2d M;
+    Eigen::Vector3d u;
+    Eigen::Vector3d w;
+};
+PlaneRestriction plane_restriction(const Eigen::Vector3d& d, const Eigen::Matrix3d& N);
+
+// [[cos a, −sin a], [sin a, cos a]].
+Eigen::Matrix2d rotation2(double a);
+
+// d scaled to unit length when its squared length is positive.
+Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& d);
+
+inline Eigen::Vector3d toEigen(const QuonMath::Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
+inline QuonMath::Vector3 fromEigen(const Eigen::Vector3d& v)
+{
+    return {v.x(), v.y(), v.z()};
+}

@@ -1,0 +1,188 @@
+// Construction: the mesh check, the per-tetrahedron set-up, the edge and face records, the
+// per-vertex invariants, the frame of the parallel passes with its ordered merge, and the edge pass.
+#include "neutral_tracer/ModeSurfaceTracer.h"
+
+#include "math/Constants.h"
+#include "math/ParallelPass.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// One "[Error]" line when the mesh is not one the tracer can work on, else nothing.
+bool meshIsUsable(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
+                  const std::vector<MeshTetRecord>& tets)
+{
+    const int nv = static_cast<int>(vertices.size()), nf = static_cast<int>(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (int v : faces[f].vertices)
+            if (v < 0 || v >= nv) {
+                std::printf("[Error] face %zu refers to vertex %d outside the mesh; no mode surface extracted\n", f, v);
+                return false;
+            }
+    std::vector<int> tetsOfFace(faces.size(), 0);
+    for (size_t t = 0; t < tets.size(); ++t) {
+        for (int v : tets[t].vertices)
+            if (v < 0 || v >= nv) {
+                std::printf("[Error] tet %zu(%d) refers to vertex %d outside the mesh; no mode surface extracted\n", t,
+                            tets[t].id, v);
+                return false;
+            }
+        for (int f : tets[t].faces) {
+            if (f < 0 || f >= nf) {
+                std::printf("[Error] tet %zu(%d) refers to face %d outside the mesh; no mode surface extracted\n", t,
+                            tets[t].id, f);
+                return false;
+            }
+            if (++tetsOfFace[f] > 2) {
+                std::printf("[Error] face %d belongs to more than two tets; no mode surface extracted\n", f);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices_,
+                                     const std::vector<MeshFaceRecord>& faces_, const std::vector<MeshTetRecord>& tets_,
+                                     unsigned int sampling, int boundary_variant_, double mode_value_,
+                                     [[maybe_unused]] bool trace, bool single_thread_debug_)
+    : TracerMeshInput(vertices_, faces_, tets_), boundary_variant(boundary_variant_), mode_value(mode_value_),
+      beta(mode_angle(mode_value_)), single_thread_debug(single_thread_debug_)
+{
+    // A count of 0 would make the angle step infinite and later steps divide by zero.
+    const int a = static_cast<int>(std::max(sampling, 1u));
+    complex_boundary_steps = 3 * a;
+    grid_samples_u = grid_samples_v = a;
+    angle_step = QuonMath::pi / a;
+    dump_boundaries = boundary_variant == 2;
+    if (single_thread_debug)
+        omp_set_num_threads(1);
+    if (!meshIsUsable(vertices, faces, tets))
+        return;
+
+    tet_infos.resize(tets.size());
+    face_infos.resize(faces.size());
+    QuonMath::parallelFor(tets.size(), [this](int t) { set_up_tet(t); });
+    std::vector<ModeEdgeKey> keys;
+    keys.reserve(6 * tets.size());
+    for (size_t t = 0; t < tets.size(); ++t) {
+        const std::array<int, 4>& v = tets[t].vertices;
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                keys.emplace_back(std::min(v[i], v[j]), std::max(v[i], v[j]));
+        for (int f : tets[t].faces) {
+            ModeFaceInfo& fi = face_infos[f];
+            fi.tets[fi.num_tets++] = static_cast<int>(t);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    edge_infos.reserve(keys.size());
+    for (const ModeEdgeKey& key : keys)
+        edge_infos.emplace_back(key, ModeEdgeInfo{});
+
+    compute_vertex_invariants();
+    find_edge_intersections();
+}
+
+void ModeSurfaceTracer::set_up_tet(int t)
+{
+    ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    Eigen::Matrix3d edges;
+    for (int k = 0; k < 3; ++k)
+        edges.col(k) = (P.row(k + 1) - P.row(0)).transpose();
+    info.inverse_edge_matrix = edges.inverse();
+
+    info.coeff_qr.compute(get_tet_coeffs(tets[t]).transpose());
+    const QuonMath::Vector5d x = info.coeff_qr.householderQ() * QuonMath::Vector5d::Unit(4);
+    Eigen::Matrix3d N;
+    N << 2.0 / 3.0 * x(0) - x(3) / 3.0, x(1) / 2.0, x(2) / 2.0, //
+        x(1) / 2.0, 2.0 / 3.0 * x(3) - x(0) / 3.0, x(4) / 2.0,  //
+        x(2) / 2.0, x(4) / 2.0, -(x(0) + x(3)) / 3.0;
+    if (N.determinant() < 0.0)
+        N = -N;
+    info.normal_tensor = N;
+
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(N);
+    info.normal_eigenvalues = eigen.eigenvalues();
+    info.normal_frame = eigen.eigenvectors();
+    if (info.normal_frame.determinant() < 0.0)
+        info.normal_frame.col(1) = -info.normal_frame.col(1);
+    const Eigen::Vector3d& l = info.normal_eigenvalues;
+    const Eigen::Vector2d u =
+        Eigen::Vector2d(std::sqrt(std::max(l(1) - l(0), 0.0)), std::sqrt(std::max(l(2) - l(1), 0.0))).normalized();
+    info.section_dirs[0] = info.normal_frame * Eigen::Vector3d(u(0), 0.0, u(1));
+    info.section_dirs[1] = info.normal_frame * Eigen::Vector3d(-u(0), 0.0, u(1));
+}
+
+void ModeSurfaceTracer::compute_vertex_invariants()
+{
+    vertex_invariants.resize(vertices.size());
+    QuonMath::parallelFor(vertices.size(), [this](int v) {
+        const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(vertices[v].coeffs);
+        ModeVertexInvariants& inv = vertex_invariants[v];
+        inv.norm = T.norm();
+        inv.det = T.determinant();
+        inv.mode = mode_of_tensor(T);
+    });
+}
+
+template <class Work, class Renumber>
+void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
+{
+    const int start = static_cast<int>(mode_tets_verts.size());
+    const std::vector<PassOutput> outputs =
+        QuonMath::parallelCollect<PassOutput>(count, [&](int e, std::vector<PassOutput>& out) {
+            PassOutput output;
+            output.element = e;
+            work(e, output);
+            if (!output.verts.empty() || !output.problematic.empty())
+                out.push_back(std::move(output));
+        });
+    for (const PassOutput& output : outputs) {
+        const int shift = static_cast<int>(mode_tets_verts.size()) - start;
+        mode_tets_verts.insert(mode_tets_verts.end(), output.verts.begin(), output.verts.end());
+        renumber(output.element, shift, start);
+        problematic_tets.insert(problematic_tets.end(), output.problematic.begin(), output.problematic.end());
+    }
+}
+
+const ModeEdgeInfo* ModeSurfaceTracer::find_edge_info(int a, int b) const
+{
+    const ModeEdgeKey key(std::min(a, b), std::max(a, b));
+    const auto at = std::lower_bound(edge_infos.begin(), edge_infos.end(), key,
+                                     [](const auto& entry, const ModeEdgeKey& k) { return entry.first < k; });
+    return at != edge_infos.end() && at->first == key ? &at->second : nullptr;
+}
+
+void ModeSurfaceTracer::find_edge_intersections()
+{
+    run_pass(
+        edge_infos.size(),
+        [this](int e, PassOutput& output) {
+            try {
+                intersect_edge(e, output.verts);
+            } catch (const std::exception& error) {
+                std::printf("[Error] edge %d, %d while finding edge intersections: %s\n", edge_infos[e].first.first,
+                            edge_infos[e].first.second, error.what());
+            }
+        },
+        [this](int e, int shift, int) {
+            ModeEdgeInfo& info = edge_infos[e].second;
+            for (int h = 0; h < info.num_hits; ++h)
+                info.hits[h].vertex += shift;
+        });
+}

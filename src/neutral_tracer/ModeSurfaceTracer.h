@@ -1,0 +1,132 @@
+#pragma once
+// The extraction of the surface on which the mode of a per-tetrahedron linear tensor field equals
+// one value. The whole extraction runs in the constructor; afterwards the object is a read-only
+// result with the query operations on directions, points and normals of its surface.
+
+#include "math/TensorForms.h"
+#include "math/Vector3.h"
+#include "neutral_tracer/ModeSurfaceRecords.h"
+#include "neutral_tracer/TracerMeshInput.h"
+
+#include <Eigen/Core>
+
+#include <utility>
+#include <vector>
+
+class ModeSurfaceTracer : public TracerMeshInput {
+public:
+    // sampling: the sampling count a (at least 1 is used); boundary_variant 2 also switches the
+    // boundary dump on; trace chooses between the per-tetrahedron passes that follow the face pass
+    // (traced tetrahedra, or complex boundaries with their triangulation); single_thread_debug limits every later OpenMP loop of the process to one
+    // thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
+    // is refused with one "[Error]" line on standard output and yields empty results.
+    ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
+                      const std::vector<MeshTetRecord>& tets, unsigned int sampling, int boundary_variant,
+                      double mode_value, bool trace, bool single_thread_debug);
+
+    int boundary_variant;
+    int complex_boundary_steps;
+    int grid_samples_u;
+    int grid_samples_v;
+    std::vector<ModeSurfaceVertex> mode_tets_verts;
+    std::vector<ModeSurfaceTriangle> mode_triangles;
+    std::vector<ModeTetInfo> tet_infos;
+    std::vector<ModeFaceInfo> face_infos;
+    // One entry per mesh edge, in key order.
+    std::vector<std::pair<ModeEdgeKey, ModeEdgeInfo>> edge_infos;
+    std::vector<ModeVertexInvariants> vertex_invariants;
+    double mode_value;
+    double beta;
+    bool single_thread_debug;
+    bool dump_boundaries = false;
+    double angle_step;
+    bool accept_interior_points = true;
+    // Tetrahedra whose per-tetrahedron or per-face work failed, in element order.
+    std::vector<int> problematic_tets;
+
+    // The edge record of (a, b) in either order; null when the mesh has no such edge.
+    const ModeEdgeInfo* find_edge_info(int a, int b) const;
+    ModeEdgeInfo* find_edge_info(int a, int b)
+    {
+        return const_cast<ModeEdgeInfo*>(static_cast<const ModeSurfaceTracer*>(this)->find_edge_info(a, b));
+    }
+
+    // Edge pass: the crossings of every mesh edge become vertices.
+    void find_edge_intersections();
+    // The pre-test of edge (a, b), a < b: whether the mode along the edge can reach mode_value.
+    bool edge_brackets_mode(int a, int b) const;
+    // Worker of the edge pass for edge_infos[e]; new vertices go to buffer.
+    void intersect_edge(int e, std::vector<ModeSurfaceVertex>& buffer);
+    // The crossings of the segment between two end points with the given coefficient rows: one
+    // vertex in buffer and one hit in target each. Throws std::logic_error when the segment
+    // cannot be solved for a non-zero mode value.
+    void intersect_segment(const Eigen::Matrix<double, 2, 3>& points, const Eigen::Matrix<double, 2, 5>& coeffs,
+                           ModeEdgeInfo& target, std::vector<ModeSurfaceVertex>& buffer, int kind,
+                           std::pair<int, int> source) const;
+
+    // Surface points of a direction. Weights are the unnormalised barycentric weights of the
+    // tetrahedron's vertices.
+    bool weights_of_direction(int tet, const QuonMath::Vector3& d, double m, Eigen::Vector4d& weights) const;
+    Eigen::Vector4d boundary_weights_of_direction(int tet, const QuonMath::Vector3& d) const;
+    bool boundary_point_of_direction(int tet, const QuonMath::Vector3& d, QuonMath::Vector3& point) const;
+    QuonMath::Vector3 normal_at_weights(int tet, const Eigen::Vector4d& weights) const;
+    QuonMath::Vector3 normal_at_face_point(int tet, int face, const Eigen::Vector3d& barycentric) const;
+
+    // Normals of the surface point of a direction inside the surface region and on the complex
+    // boundary.
+    QuonMath::Vector3 surface_normal(int tet, const QuonMath::Vector3& u) const;
+    QuonMath::Vector3 complex_boundary_normal(int tet, const QuonMath::Vector3& u) const;
+
+    // Direction ↔ point inside one tetrahedron.
+    bool eval_param_point(int tet, const QuonMath::Vector3& d, double m, QuonMath::Vector3& point) const;
+    QuonMath::Vector3 eval_param_tensor(int tet, const QuonMath::Vector3& p, double m) const;
+
+    // Whether the direction has no real surface point in the tetrahedron for mode_value.
+    bool in_complex_region(int tet, const QuonMath::Vector3& v) const;
+    // The direction-grid quads of one tetrahedron, appended.
+    void sample_tet_quads(int tet, std::vector<TetQuad>& quads) const;
+    // The quads of every tetrahedron (all), or those with no direction in the complex region.
+    std::vector<TetQuad>& collect_tet_quads(std::vector<TetQuad>& out, bool all) const;
+
+private:
+    // What one element of a pass made: its new vertices, numbered from the pass's start count as if
+    // they were the only ones, and the tetrahedra its failures name.
+    struct PassOutput {
+        int element = -1;
+        std::vector<ModeSurfaceVertex> verts;
+        std::vector<int> problematic;
+    };
+
+    void set_up_tet(int t);
+    void compute_vertex_invariants();
+    // Runs work(e, output) for every element on all threads, then appends the outputs in element
+    // order; renumber(e, shift, start) adds shift to element e's vertex numbers not below start.
+    template <class Work, class Renumber>
+    void run_pass(size_t count, Work&& work, Renumber&& renumber);
+    // The unit-norm tensor of mode m, orthogonal to the tetrahedron's normal tensor N, whose middle
+    // eigenvector is d: built from an eigenvector of the restriction of N to the plane
+    // perpendicular to d, rotated by angle; that of the larger eigenvalue on a sheet, that of the
+    // double eigenvalue on the complex boundary. real: whether the rotated restriction has real
+    // eigenvalues (d has a real point).
+    Eigen::Matrix3d direction_tensor(int tet, const Eigen::Vector3d& d, double m, double angle, bool boundary,
+                                     bool* real = nullptr) const;
+    Eigen::Vector4d weights_of_tensor(int tet, const Eigen::Matrix3d& T) const;
+    // The unit spatial gradient of the mode of the tetrahedron's field at tensor T.
+    QuonMath::Vector3 gradient_normal(int tet, const Eigen::Matrix3d& T) const;
+};
+
+// The 6×6 pencil (M, N) of the segment between end tensors A and B for a mode value x ≠ 0: for
+// T = A − λ·B, det(M − λ·N) = det(T² − (k/2)·⟨T, T⟩·I), zero where T has mode ±x (among others).
+// Throws std::logic_error "wrong coefficients for edge intersections" when an end tensor is zero
+// or the two are too nearly parallel.
+struct ModePencil {
+    using Matrix6d = Eigen::Matrix<double, 6, 6>;
+    Matrix6d M;
+    Matrix6d N;
+};
+ModePencil mode_pencil(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, double x);
+
+// The two surface points (for +v and −v) of a query direction d in tetrahedron 0; false, with no
+// records, when they do not exist or d (or its in-plane direction) is zero.
+bool solve_same_frame_points(std::vector<SameFramePoint>& out, const QuonMath::Vector3& d,
+                             const ModeSurfaceTracer& tracer, double m);
