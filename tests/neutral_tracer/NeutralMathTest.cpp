@@ -1,6 +1,7 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include "math/Constants.h"
+#include "neutral_tracer/NeutralTetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,7 @@ Eigen::Vector3d eig(const Vector3& v)
     return {v.x, v.y, v.z};
 }
 
-NeutralTetInput randomTet(std::mt19937& random)
-{
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    NeutralTetInput in;
-    in.points = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
-    for (Vector3& p : in.points)
-        p += Vector3(0.2 * u(random), 0.2 * u(random), 0.2 * u(random));
-    for (Vector5d& c : in.coeffs)
-        c << u(random), u(random), u(random), u(random), u(random);
-    return in;
-}
+using neutral_fixture::randomTet;
 
 Vector3 randomUnit(std::mt19937& random)
 {
