@@ -1,12 +1,12 @@
 #include "Fields/ElementFiles.h"
 
-#include "FileIO/TextLines.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/TextLines.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
@@ -139,8 +139,9 @@ bool readTensElem2dFile(const char* path, BoundSurfTensorField& field)
             return false;
         if (tokens.size() != 4)
             return in.fail("expected 4 values");
-        if (!triangleIndex(in, tokens[0], *field.mesh, r.triangle) || !in.number(tokens[1], Precision::single, r.angle) ||
-            !in.number(tokens[2], Precision::single, r.phase) || !in.integer(tokens[3], r.type))
+        if (!triangleIndex(in, tokens[0], *field.mesh, r.triangle) ||
+            !in.number(tokens[1], Precision::single, r.angle) || !in.number(tokens[2], Precision::single, r.phase) ||
+            !in.integer(tokens[3], r.type))
             return false;
     }
     for (const Record& r : records) {

@@ -1,8 +1,8 @@
 #include "Fields/ExportFiles.h"
 
-#include "FileIO/ExportFormats.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/ExportFormats.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
@@ -31,8 +31,8 @@ bool writeJvxTetFile(const char* path, TensorField3D& field)
     for (const TetVert* v : mesh.vertices)
         record.positions.push_back(v->position);
     for (const Tet* t : mesh.tets) {
-        record.tets.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index,
-                               t->vertices[3]->index});
+        record.tets.push_back(
+            {t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
         std::array<int, 4> codes;
         for (int i = 0; i < 4; ++i)
             codes[i] = field.faceTransitionCodes[t->faces[i]];

@@ -7,6 +7,7 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/TetMesh.h"
@@ -56,6 +57,7 @@ Scene::~Scene()
 
 void Scene::releaseGLObjects()
 {
+    arrangement.reset();
     painter.reset();
     frameFbo.reset();
     frameColorTex.reset();

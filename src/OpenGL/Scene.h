@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class Arrangement;
 class BoundSurfTensorField;
 class PlyMesh;
 class PolyIsoSurfaces;
@@ -172,6 +173,8 @@ public:
     std::unique_ptr<OGLTexture> frameDepthTex;
     std::unique_ptr<OGLTexture> frameColorTex;
     std::unique_ptr<OGLFrameBuffer> frameFbo;
+    // The loaded arrangement of textured objects; null until the user loads one.
+    std::unique_ptr<Arrangement> arrangement;
     // Renders so far: a snapshot makes 65.
     int renderCount = 0;
     // Opacity of the translucent displays in depth peeling.

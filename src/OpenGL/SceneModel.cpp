@@ -6,6 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetMesh.h"
@@ -95,6 +96,9 @@ bool Scene::setTetMesh(TetMesh* mesh)
             tetMesh->faceBatch.reset();
         tetMesh.reset(mesh);
     }
+    // The arrangement's items are clipped by the installed mesh.
+    if (arrangement)
+        arrangement->tetMesh = mesh;
     field = TensorField3D::create(this, mesh);
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;

@@ -7,13 +7,15 @@
 #include "Fields/ExportFiles.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
+#include "OpenGL/ArrangementFiles.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneFiles.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "QuonOGL/src/OGLShaderManager.h"
-#include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/SurfaceMeshFiles.h"
+#include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
@@ -110,6 +112,13 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
             reportFailedLoad(path);
         break;
     case 1102: writeTens3dFile(file, field); break;
+    case 1136:
+        // The arrangement's GL objects belong to the canvas's context.
+        if (scene.makeCurrent()) {
+            scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
+            readArrangementFile(path, *scene.arrangement);
+        }
+        break;
     case 1143:
         if (scene.makeCurrent() && scene.painter)
             scene.painter->loadSolidTexture(path);
@@ -156,6 +165,13 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     fieldDesignPanel->refresh();
     scene.setProjection();
     scene.redraw();
+    if (field.showWedgeTrisectorMap)
+        scene.colorSphereVertices();
+    if (field.showNewDegenerateCurves) {
+        scene.updateLinearField();
+        if (field.showNewDegenerateCurvesWT)
+            scene.updateLinearField();
+    }
     veroneseCanvas->Update();
     veroneseCanvas->Refresh(true);
     field.analyzeLinearField();

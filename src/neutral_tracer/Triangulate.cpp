@@ -7,6 +7,9 @@
 #include "neutral_tracer/StereographicProjection.h"
 
 #include <CGAL/Delaunay_mesher_2.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +60,32 @@ Cdt::Point planePoint(const Vector2& p)
     return {p.x, p.y};
 }
 
-Vertex_handle insertIndexed(Cdt& cdt, const Vector2& p, int index)
+// Inserts the points in spatial order, each located from the one before, as CGAL's own range
+// insertion does, and gives each vertex its index (first + position); returns every point's vertex,
+// none for a point with a NaN coordinate. Coinciding points share one vertex, which keeps the larger
+// index, as inserting them in order would leave it.
+std::vector<Vertex_handle> insertIndexed(Cdt& cdt, const Vector2* points, int n, int first)
 {
-    const Vertex_handle v = cdt.insert(planePoint(p));
-    v->info().index = index;
-    return v;
+    rejectInfinitePoints(points, n);
+    std::vector<Cdt::Point> planePoints;
+    std::vector<std::size_t> order;
+    planePoints.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        planePoints.emplace_back(hasNaN(points[i]) ? 0.0 : points[i].x, hasNaN(points[i]) ? 0.0 : points[i].y);
+        if (!hasNaN(points[i]))
+            order.push_back(i);
+    }
+    using SortTraits = CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<Cdt::Point>::type>;
+    CGAL::spatial_sort(order.begin(), order.end(), SortTraits(CGAL::make_property_map(planePoints)));
+    std::vector<Vertex_handle> vertices(n);
+    Face_handle hint;
+    for (const std::size_t i : order) {
+        const Vertex_handle v = cdt.insert(planePoints[i], hint);
+        v->info().index = std::max(v->info().index, first + int(i));
+        vertices[i] = v;
+        hint = v->face();
+    }
+    return vertices;
 }
 
 // A constraint between one vertex and itself (coinciding points) is a CGAL precondition failure:
@@ -271,10 +295,7 @@ std::vector<Triangle> triangulate_marked(Cdt& cdt, int base, bool refine, bool d
         out << "];\n";
     }
     triangles.clear();
-    rejectInfinitePoints(added.data(), int(added.size()));
-    for (std::size_t k = 0; k < added.size(); ++k)
-        if (!hasNaN(added[k]))
-            insertIndexed(cdt, added[k], base + int(k));
+    insertIndexed(cdt, added.data(), int(added.size()), base);
     mark_domains(cdt);
     intersection_neighborhoods(cdt, triangles, true);
     return triangles;
@@ -302,45 +323,32 @@ CGAL::Mesh_2::Face_badness SphereSizeCriteria::Is_bad::operator()(const Cdt::Fac
 
 void insert_loops(Cdt& cdt, const Vector2* points, int n, const int* ends, int loopCount)
 {
-    rejectInfinitePoints(points, n);
-    int k = 0;
+    // All points first, then each loop's chain closed back to its first point; the points after the
+    // last loop stay free.
+    const std::vector<Vertex_handle> vertices = insertIndexed(cdt, points, n, 0);
     int loopStart = 0;
-    Vertex_handle first, previous;
-    int firstPosition = 0, previousPosition = 0;
-    for (int i = 0; i <= n; ++i) {
-        while (k < loopCount && i == ends[k]) {
-            if (first != Vertex_handle())
-                insertConstraint(cdt, previous, first, k, ends[k] - loopStart, previousPosition - loopStart,
-                                 firstPosition - loopStart);
-            ++k;
-            loopStart = i;
-            first = previous = Vertex_handle();
+    for (int k = 0; k < loopCount; loopStart = ends[k++]) {
+        const int length = ends[k] - loopStart;
+        int first = -1, previous = -1;
+        // An end beyond n breaks the caller's contract; it must still not read past the points.
+        for (int i = loopStart; i < std::min(ends[k], n); ++i) {
+            if (vertices[i] == Vertex_handle())
+                continue;
+            if (first == -1)
+                first = i;
+            else
+                insertConstraint(cdt, vertices[previous], vertices[i], k, length, previous - loopStart, i - loopStart);
+            previous = i;
         }
-        if (i == n)
-            break;
-        if (hasNaN(points[i]))
-            continue;
-        const Vertex_handle v = insertIndexed(cdt, points[i], i);
-        if (k == loopCount)
-            continue;
-        if (first == Vertex_handle()) {
-            first = v;
-            firstPosition = i;
-        } else {
-            insertConstraint(cdt, previous, v, k, ends[k] - loopStart, previousPosition - loopStart, i - loopStart);
-        }
-        previous = v;
-        previousPosition = i;
+        if (first != -1)
+            insertConstraint(cdt, vertices[previous], vertices[first], k, length, previous - loopStart,
+                             first - loopStart);
     }
 }
 
 void insert_polygon(Cdt& cdt, const Vector2* points, int n, const std::vector<std::vector<int>>& loops)
 {
-    rejectInfinitePoints(points, n);
-    std::vector<Vertex_handle> vertHandles;
-    vertHandles.reserve(n);
-    for (int i = 0; i < n; ++i)
-        vertHandles.push_back(hasNaN(points[i]) ? Vertex_handle() : insertIndexed(cdt, points[i], i));
+    const std::vector<Vertex_handle> vertHandles = insertIndexed(cdt, points, n, 0);
     check(vertHandles.size() == std::size_t(n), "vert_handles.size() == num_vertices");
     for (std::size_t b = 0; b < loops.size(); ++b) {
         const std::vector<int>& loop = loops[b];
@@ -354,10 +362,7 @@ void insert_polygon(Cdt& cdt, const Vector2* points, int n, const std::vector<st
 
 void insert_points(Cdt& cdt, const Vector2* points, int n)
 {
-    rejectInfinitePoints(points, n);
-    for (int i = 0; i < n; ++i)
-        if (!hasNaN(points[i]))
-            insertIndexed(cdt, points[i], i);
+    insertIndexed(cdt, points, n, 0);
 }
 
 std::vector<Vector2> mark_domains(Cdt& cdt)
@@ -390,6 +395,8 @@ std::vector<Vector2> mark_domains(Cdt& cdt)
 
 void refine_mesh(Cdt& cdt, int& n, double size, const PointCallback& pointCallback, bool dump)
 {
+    // Every face is too large for a size that is not positive: the mesher would never stop.
+    check(size > 0.0, "refinement size must be positive");
     std::vector<Cdt::Point> seeds;
     for (const Vector2& s : mark_domains(cdt))
         seeds.push_back(planePoint(s));

@@ -5,6 +5,9 @@
 
 #include "neutral_tracer/Triangulate.h"
 
+// Crossing constraints are split at exact intersection points, as the helpers need; CGAL's advice
+// to use Constrained_triangulation_plus_2 for that would only repeat on the standard error stream.
+#define CGAL_NO_CDT_2_WARNING
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Delaunay_mesh_criteria_2.h>
 #include <CGAL/Delaunay_mesh_face_base_2.h>
@@ -27,7 +30,19 @@ struct FaceInfo2 {
     bool in_domain() const { return nesting_level % 2 == 1; }
 };
 
-using Kernel = CGAL::Epeck;
+// Exact predicates and constructions, except that the mesher's circumcentres are rounded to doubles:
+// exact circumcentres of circumcentres grow without bound, and refining a loop of nearly cocircular
+// points (a circle of the sphere projects to a circle) then takes minutes.
+struct Kernel : CGAL::Epeck {
+    struct Construct_circumcenter_2 {
+        Point_2 operator()(const Point_2& p, const Point_2& q, const Point_2& r) const
+        {
+            const Point_2 c = CGAL::Epeck::Construct_circumcenter_2()(p, q, r);
+            return {CGAL::to_double(c.x()), CGAL::to_double(c.y())};
+        }
+    };
+    Construct_circumcenter_2 construct_circumcenter_2_object() const { return {}; }
+};
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<
     Kernel,
     CGAL::Triangulation_data_structure_2<
@@ -79,7 +94,8 @@ void insert_points(Cdt& cdt, const QuonMath::Vector2* points, int n);
 std::vector<QuonMath::Vector2> mark_domains(Cdt& cdt);
 
 // Refines the marked region until no face is bad; offers every new vertex to the point callback and
-// numbers the kept ones from n on (n advances), removes the rejected ones.
+// numbers the kept ones from n on (n advances), removes the rejected ones. A size that is not
+// positive throws a logic error.
 void refine_mesh(Cdt& cdt, int& n, double size, const PointCallback& pointCallback, bool dump);
 
 } // namespace triangulate

@@ -1,6 +1,6 @@
+#include "Fields/ElementFiles.h"
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
-#include "Fields/ElementFiles.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"

@@ -90,8 +90,9 @@ TEST(ExportFormats, TensGridListsKFastestThenJThenI)
         for (int j = 0; j < 2; ++j)
             for (int k = 0; k < 2; ++k) {
                 char line[128];
-                std::snprintf(line, sizeof line, "%d %d %d %d.000000 <%d.000000 %d.000000 %d.000000 0.500000 -1.000000>\n",
-                              i, j, k, i, i, j, k);
+                std::snprintf(line, sizeof line,
+                              "%d %d %d %d.000000 <%d.000000 %d.000000 %d.000000 0.500000 -1.000000>\n", i, j, k, i, i,
+                              j, k);
                 expected += line;
             }
     EXPECT_EQ(fileText(path), expected);

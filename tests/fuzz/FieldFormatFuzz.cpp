@@ -1,10 +1,15 @@
 // One field-file reader (the extension FUZZ_FIELD_EXTENSION picks it) on any text. A failed read
 // prints exactly one error line naming the file and leaves the record as it was; a successful one
 // holds finite numbers (and the vertex count the header announced), and what it read, written
-// again, reads back the same up to the format's six decimals.
+// again, reads back the same up to the format's six decimals. A ".rosy" file is also read into
+// the field of a small closed surface, as the program reads it onto its boundary: the singularity
+// search and separatrix directions run on whatever the file holds.
 
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFiles.h"
 #include "FileIO/FieldFormats.h"
 #include "FuzzSupport.h"
+#include "ShapeObjects/TriMeshFixtures.h"
 
 #include <cmath>
 #include <string>
@@ -57,6 +62,45 @@ void checkReader(const std::string& path, Record sentinel, Read read, Write writ
     Record back = sentinel;
     FUZZ_CHECK(read(written.c_str(), back));
     FUZZ_CHECK(same(record, back, false));
+}
+
+// The icosahedron's field: a file of twelve vectors sets it (unit values, singularities found with
+// their separatrix directions by ascending angle, a console line exactly when the indices miss
+// the Euler characteristic); any other file is refused and changes nothing.
+void checkRosyModel(const std::string& path)
+{
+    // One mesh for every input: its build dominates the time.
+    static const std::unique_ptr<TriMesh> mesh = [] {
+        FuzzConsole quiet;
+        std::unique_ptr<TriMesh> icosahedron = trimesh_fixtures::makeIcosphere(0);
+        icosahedron->build(true);
+        return icosahedron;
+    }();
+    FuzzConsole console;
+    BoundSurfTensorField field(mesh.get());
+    const std::vector<QuonMath::Vector2> before = field.vertexValue.values;
+    if (!readRosyFile(path.c_str(), field)) {
+        const std::vector<QuonMath::Vector2>& after = field.vertexValue.values;
+        for (size_t i = 0; i < before.size(); ++i)
+            FUZZ_CHECK(after[i].x == before[i].x && after[i].y == before[i].y);
+        FUZZ_CHECK(field.singularities.empty());
+        return;
+    }
+    for (const QuonMath::Vector2& z : field.vertexValue.values)
+        FUZZ_CHECK(std::abs(z.length() - 1.0) < 1e-9);
+    int windingSum = 0;
+    for (const BoundSurfSingularity* s : field.singularities) {
+        windingSum += s->index;
+        FUZZ_CHECK(s->directions2D.size() <= 3 && s->directions3D.size() == s->directions2D.size());
+        double previous = -1.0;
+        for (const QuonMath::Vector2& d : s->directions2D) {
+            FUZZ_CHECK(std::abs(d.length() - 1.0) < 1e-12);
+            const double angle = std::atan2(d.y, d.x) < 0.0 ? std::atan2(d.y, d.x) + 2.0 * M_PI : std::atan2(d.y, d.x);
+            FUZZ_CHECK(angle >= previous - 1e-12);
+            previous = angle;
+        }
+    }
+    FUZZ_CHECK(console.contains("Singularity indices sum to") == (windingSum != 2 * mesh->eulerCharacteristic));
 }
 
 } // namespace
@@ -117,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 return true;
             });
+        checkRosyModel(path);
     } else {
         VertConstRecord sentinel;
         sentinel.meshFlag = 7;

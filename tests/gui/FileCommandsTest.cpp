@@ -1,14 +1,17 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/FrameCommands.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
 #include "support/ConsoleCapture.h"
 
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <array>
@@ -65,6 +68,8 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
 {
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
+    // A model change no panel has seen yet: the tail's refresh of all panels shows it.
+    scene.field->linCoeffs[3] = 0.125;
     const std::array<double, 20> before = scene.field->linCoeffs;
     ConsoleCapture console;
     scene.painter->layerDirty.fill(false);
@@ -75,6 +80,7 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     EXPECT_EQ(fileDialogs[0].wildcard, linearWildcard);
     EXPECT_FALSE(fileDialogs[0].save);
     EXPECT_EQ(scene.field->linCoeffs, before);
+    EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][3]->GetLabel(), "0.12500000");
     EXPECT_TRUE(console.lines().empty());
     for (int i = 0; i < 5; ++i)
         pump();
@@ -97,6 +103,8 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
     for (int r = 0; r < 4; ++r)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(field.linCoeffs[4 * i + (r + 3) % 4], 10 * r + i + 1) << r << ", " << i;
+    // The display panel shows T0's M00, the first number of the file.
+    EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][3]->GetLabel(), "1.00000000");
 
     const std::array<double, 20> loaded = field.linCoeffs;
     for (const std::string& bad : {folder.write("short.lintens3d", "1 2 3 4 5\n"), folder.path("missing.lintens3d")}) {
@@ -308,4 +316,78 @@ TEST_F(FileCommands, ExportImageWritesA1024SquareSnapshotAndRestoresTheView)
     std::string header(17, '\0');
     in.read(header.data(), 17);
     EXPECT_EQ(header, "P6\n1024 1024\n255\n");
+}
+
+namespace {
+
+std::string boxObj()
+{
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += "v " + std::to_string(i & 1) + " " + std::to_string((i >> 1) & 1) + " " + std::to_string(i >> 2) + "\n";
+    for (const char* face : {"1 3 4 2", "5 6 8 7", "1 2 6 5", "3 7 8 4", "1 5 7 3", "2 4 8 6"})
+        text += std::string("f ") + face + "\n";
+    return text;
+}
+
+std::string ppm(unsigned char shade)
+{
+    return std::string("P6\n2 2\n255\n") + std::string(12, static_cast<char>(shade));
+}
+
+std::string placement(const std::vector<std::pair<int, float>>& items)
+{
+    std::string text = "0 " + std::to_string(items.size()) + "\n";
+    for (const auto& [type, x] : items)
+        text += std::to_string(type) + " 1  1 0 0 0  0 1 0 0  0 0 1 0  " + std::to_string(x) + " 0 0 1\n";
+    return text + "0 0 0 0 0 0\n";
+}
+
+} // namespace
+
+TEST_F(FileCommands, OpenArrangementLoadsTypesAndItemsFittedIntoTheUnitSphere)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    folder.write("box0.obj", boxObj());
+    folder.write("box1.obj", boxObj());
+    folder.write("box0.ppm", ppm(40));
+    folder.write("box1.ppm", ppm(200));
+    folder.write("place.txt", placement({{0, 0}, {0, 1}, {0, 2}, {1, 4}}));
+    const std::string path = folder.write(
+        "scene.discrElem", "Types: 2\nType 0 : geom box0.obj tex box0.ppm\nType 1 : geom box1.obj tex box1.ppm\n"
+                           "Transforms: place.txt\n");
+    ConsoleCapture console;
+    commandWithFile(1136, path);
+    // The mesh builds report their own lines between these.
+    std::vector<std::string> messages;
+    for (const std::string& line : console.lines())
+        if (line.rfind("Type", 0) == 0 || line.rfind("trans: ", 0) == 0)
+            messages.push_back(line);
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Type0: geom=" + folder.path("box0.obj") + " | tex=" + folder.path("box0.ppm"),
+                                        "Type1: geom=" + folder.path("box1.obj") + " | tex=" + folder.path("box1.ppm"),
+                                        "trans: " + folder.path("place.txt")}));
+    ASSERT_TRUE(scene.arrangement);
+    const Arrangement& arrangement = *scene.arrangement;
+    ASSERT_EQ(arrangement.items.size(), 2u);
+    EXPECT_EQ(arrangement.items[0].size(), 3u);
+    EXPECT_EQ(arrangement.items[1].size(), 1u);
+    EXPECT_EQ(arrangement.vertexBuffers.size(), 2u);
+    EXPECT_EQ(arrangement.textures.size(), 2u);
+    for (size_t t = 0; t < 2; ++t) {
+        EXPECT_FALSE(arrangement.meshes[t]);
+        EXPECT_TRUE(arrangement.images[t].empty());
+    }
+    EXPECT_EQ(arrangement.radius, 2.0);
+    EXPECT_EQ(arrangement.items[1][0].position.x, 1.0);
+
+    // A placement naming a type that was not loaded leaves the new arrangement empty.
+    folder.write("place.txt", placement({{0, 0}, {2, 1}}));
+    ConsoleCapture failed;
+    commandWithFile(1136, path);
+    EXPECT_TRUE(failed.contains("no element type 2"));
+    ASSERT_TRUE(scene.arrangement);
+    EXPECT_TRUE(scene.arrangement->items.empty());
+    EXPECT_TRUE(scene.arrangement->textures.empty());
 }

@@ -36,7 +36,10 @@ TEST(Zroots, RootsSortedByRealPart)
         {"(x − 1)²(x + 2)", {2, -3, 0, 1}, {-2, 1, 1}, doubleRootTolerance},
         {"(x − 1)³", {-1, 3, -3, 1}, {1, 1, 1}, tripleRootTolerance},
         {"(x − i)(x − 2)", {Complex(0, 2), Complex(-2, -1), 1}, {Complex(0, 1), 2}, simpleRootTolerance},
-        {"(x + 3)(x² + 4)(x − 0.5)", {-6, 10, 2.5, 2.5, 1}, {-3, Complex(0, 2), Complex(0, -2), 0.5}, simpleRootTolerance},
+        {"(x + 3)(x² + 4)(x − 0.5)",
+         {-6, 10, 2.5, 2.5, 1},
+         {-3, Complex(0, 2), Complex(0, -2), 0.5},
+         simpleRootTolerance},
     };
     MathHookCapture capture;
     for (const Case& c : cases) {
@@ -64,6 +67,35 @@ TEST(Zroots, RealRootsOfARealPolynomialHaveZeroImaginaryParts)
     zroots(a, 2, roots);
     EXPECT_EQ(roots[0], Complex(1, 0));
     EXPECT_EQ(roots[1], Complex(2, 0));
+}
+
+// Separatrix cubics d·u³ + (2b + c)·u² + (2a − d)·u − c whose real roots used to come back with
+// an imaginary residue of 2e-13 to 5e-13 from the final polishing. Every root is either real
+// exactly or clearly complex, and the polynomial's value vanishes at the real ones.
+TEST(Zroots, PolishingLeavesNoImaginaryResidueOnARealRoot)
+{
+    const double jacobians[][4] = {
+        {-0.69169827509671111, -0.70128302805236664, 0.3274214724832798, -0.4209884726584045},
+        {1.7322561371373175, 1.6612800720890883, -0.52966104447611995, 1.5335939118986761},
+        {1.3810755052156238, 1.3911594530814104, -0.68837750065687597, 0.90924892865753482},
+        {1.3897326319416548, 1.6063068216985834, -1.8376767464864869, 0.28455891488141755}};
+    for (const auto& j : jacobians) {
+        const double a = j[0], b = j[1], c = j[2], d = j[3];
+        const Complex cubic[] = {-c, 2 * a - d, 2 * b + c, d};
+        Complex roots[3];
+        zroots(cubic, 3, roots);
+        int real = 0;
+        for (const Complex& x : roots) {
+            if (x.imag() == 0.0) {
+                ++real;
+                const double u = x.real();
+                EXPECT_NEAR(((d * u + 2 * b + c) * u + 2 * a - d) * u - c, 0.0, 1e-12) << a;
+            } else {
+                EXPECT_GT(std::abs(x.imag()), 1e-6 * std::abs(x)) << a << ": " << x;
+            }
+        }
+        EXPECT_TRUE(real == 1 || real == 3) << a;
+    }
 }
 
 TEST(Laguer, ConvergesFromAStartNearARoot)
@@ -181,12 +213,8 @@ struct CubicRoots {
 
 // Spread, clustered and near-double roots, where a closed form alone loses digits.
 const CubicRoots hardCubics[] = {
-    {"1e-6, 1, 1e6", {1e-6, 1, 1e6}},
-    {"1e-8, 1e-4, 1", {1e-8, 1e-4, 1}},
-    {"-3e5, 2, 2.5", {-3e5, 2, 2.5}},
-    {"near double", {1, 1 + 1e-7, 5}},
-    {"near triple", {2 - 1e-5, 2, 2 + 1e-5}},
-    {"symmetric", {-7, 0.001, 7}},
+    {"1e-6, 1, 1e6", {1e-6, 1, 1e6}},  {"1e-8, 1e-4, 1", {1e-8, 1e-4, 1}},       {"-3e5, 2, 2.5", {-3e5, 2, 2.5}},
+    {"near double", {1, 1 + 1e-7, 5}}, {"near triple", {2 - 1e-5, 2, 2 + 1e-5}}, {"symmetric", {-7, 0.001, 7}},
 };
 
 } // namespace
@@ -285,6 +313,24 @@ TEST(SolveCubic, ScalingThePolynomialKeepsItsRoots)
             for (unsigned k = 0; k < count; ++k)
                 EXPECT_NEAR(roots[k], c.roots[k], simpleRootTolerance) << c.name << " scaled by " << scale;
         }
+    }
+}
+
+// Widely spread roots are all roots: the quadratic fallback must not drop the largest.
+TEST(SolveCubic, WidelySpreadRootsAreAllFound)
+{
+    const double exact[3] = {1e-6, 1.0, 1e6};
+    for (const double sign : {1.0, -1.0}) {
+        const double r[3] = {sign * exact[0], sign * exact[1], sign * exact[2]};
+        const double b = -(r[0] + r[1] + r[2]), c = r[0] * r[1] + r[0] * r[2] + r[1] * r[2], d = -(r[0] * r[1] * r[2]);
+        unsigned count = 0;
+        Vector3 roots;
+        solveCubic(1.0, b, c, d, count, roots);
+        ASSERT_EQ(count, 3u) << sign;
+        double found[3] = {roots.x, roots.y, roots.z};
+        std::sort(found, found + 3, [](double x, double y) { return std::fabs(x) < std::fabs(y); });
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(found[k], r[k], 1e-12 * exact[k]) << sign << " root " << k;
     }
 }
 

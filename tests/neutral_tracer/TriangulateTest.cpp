@@ -1,7 +1,10 @@
+#include "math/Constants.h"
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/TriangulateCdt.h"
 
+#include "math/ParallelPass.h"
 #include "support/TempFolder.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -116,42 +120,69 @@ TEST(Triangulate, SquareLoopWithASquareHoleCoversTheRingOnly)
 
 TEST(Triangulate, CrossingLoopsAreCoveredByFansAroundTheCrossings)
 {
-    Cdt cdt;
-    insert_loops(cdt, crossingSquares.data(), 8, crossingSquaresEnds, 2);
-    int crossings = 0;
-    for (const Cdt::Vertex_handle v : cdt.finite_vertex_handles())
-        if (v->info().index == -1) {
-            ++crossings;
-            const double x = CGAL::to_double(v->point().x()), y = CGAL::to_double(v->point().y());
-            EXPECT_TRUE((x == 2 && y == 1) || (x == 1 && y == 2)) << x << ", " << y;
-        }
-    EXPECT_EQ(crossings, 2);
+    Cdt crossings;
+    insert_loops(crossings, crossingSquares.data(), 8, crossingSquaresEnds, 2);
+    std::vector<std::pair<double, double>> unindexed;
+    for (const Cdt::Vertex_handle v : crossings.finite_vertex_handles())
+        if (v->info().index == -1)
+            unindexed.emplace_back(CGAL::to_double(v->point().x()), CGAL::to_double(v->point().y()));
+    std::sort(unindexed.begin(), unindexed.end());
+    EXPECT_EQ(unindexed, (std::vector<std::pair<double, double>>{{1, 2}, {2, 1}}));
 
-    RecordingCallback callback;
-    const std::vector<Triangle> triangles =
-        triangulate_region(crossingSquares.data(), 8, crossingSquaresEnds, 2, false, callback.function(), 0.0, nullptr);
-    ASSERT_FALSE(triangles.empty());
-    for (const Triangle& t : triangles)
-        for (const unsigned i : t)
-            EXPECT_LT(i, 8u);
-    EXPECT_GT(triangles.size(), callback.given.size()) << "no fans";
-    // The first pass left out every face at a crossing. The fans over the indexed vertices around a
-    // crossing span the hole next to it (and turn against the others there), so together the
-    // triangles cover exactly the union of the two squares: sample it off every edge line.
-    constexpr int perUnit = 64;
-    for (int i = 0; i < 3 * perUnit; ++i)
-        for (int j = 0; j < 3 * perUnit; ++j) {
-            const Vector2 p((i + 0.37) / perUnit, (j + 0.61) / perUnit);
-            const bool inUnion = (p.x < 2 && p.y < 2) || (p.x > 1 && p.y > 1);
-            const bool covered = std::any_of(triangles.begin(), triangles.end(), [&](const Triangle& t) {
-                const Vector2 a = crossingSquares[t[0]], b = crossingSquares[t[1]], c = crossingSquares[t[2]];
-                const auto side = [&](const Vector2& u, const Vector2& v) {
-                    return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x) > 0;
-                };
-                return side(a, b) == side(b, c) && side(b, c) == side(c, a);
-            });
-            ASSERT_EQ(covered, inUnion) << p.x << ", " << p.y;
+    // The squares as given (cocircular corners, so the insertion order picks the diagonals) and
+    // moved a little, each corner on its own.
+    const Vector2 moves[][8] = {
+        {},
+        {{0.1, -0.05}, {0.02, 0.1}, {-0.1, 0.04}, {0.06, 0.1}, {0.1, 0.03}, {-0.07, -0.1}, {0.05, 0.1}, {-0.1, 0.08}},
+        {{-0.1, 0.1},
+         {0.1, 0.07},
+         {0.03, -0.1},
+         {-0.05, -0.08},
+         {-0.1, -0.02},
+         {0.04, 0.1},
+         {-0.1, -0.06},
+         {0.09, -0.1}},
+    };
+    for (const auto& move : moves) {
+        std::vector<Vector2> points = crossingSquares;
+        for (int i = 0; i < 8; ++i)
+            points[i] = points[i] + move[i];
+        RecordingCallback callback;
+        const std::vector<Triangle> triangles =
+            triangulate_region(points.data(), 8, crossingSquaresEnds, 2, false, callback.function(), 0.0, nullptr);
+        for (const Triangle& t : triangles)
+            for (const unsigned i : t)
+                EXPECT_LT(i, 8u);
+        // The first pass stays, the fans come after it.
+        ASSERT_GT(triangles.size(), callback.given.size());
+        EXPECT_TRUE(std::equal(callback.given.begin(), callback.given.end(), triangles.begin()));
+        // Every region face at a crossing, which the first pass left out, lies under a fan.
+        Cdt cdt;
+        insert_loops(cdt, points.data(), 8, crossingSquaresEnds, 2);
+        mark_domains(cdt);
+        int replaced = 0;
+        for (const Cdt::Face_handle f : cdt.finite_face_handles()) {
+            if (!f->info().in_domain() || (f->vertex(0)->info().index != -1 && f->vertex(1)->info().index != -1 &&
+                                           f->vertex(2)->info().index != -1))
+                continue;
+            ++replaced;
+            Vector2 c;
+            for (int i = 0; i < 3; ++i)
+                c = c +
+                    Vector2(CGAL::to_double(f->vertex(i)->point().x()), CGAL::to_double(f->vertex(i)->point().y())) *
+                        (1.0 / 3.0);
+            const bool covered =
+                std::any_of(triangles.begin() + callback.given.size(), triangles.end(), [&](const Triangle& t) {
+                    const auto side = [&](int i, int j) {
+                        const Vector2 u = points[t[i]], v = points[t[j]];
+                        return (v.x - u.x) * (c.y - u.y) - (v.y - u.y) * (c.x - u.x) > 0;
+                    };
+                    return side(0, 1) == side(1, 2) && side(1, 2) == side(2, 0);
+                });
+            EXPECT_TRUE(covered) << "no fan over the face at " << c.x << ", " << c.y;
         }
+        EXPECT_EQ(replaced, 4);
+    }
 }
 
 TEST(Triangulate, AnInfinitePointThrowsBeforeAnyConstraintExists)
@@ -197,6 +228,16 @@ TEST(Triangulate, NaNPointsAreLeftOut)
     insert_polygon(polygon, points.data(), 5, loops);
     EXPECT_EQ(polygon.number_of_vertices(), 4u);
     EXPECT_EQ(constrainedEdges(polygon).size(), 3u); // the two edges at the NaN point are gone
+}
+
+TEST(Triangulate, ALoopEndBeyondThePointsReadsNoFurther)
+{
+    const std::vector<Vector2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    const int ends[] = {6};
+    RecordingCallback callback;
+    const std::vector<Triangle> triangles =
+        triangulate_region(square.data(), 4, ends, 1, false, callback.function(), 0.0, nullptr);
+    EXPECT_NEAR(totalArea(square, triangles), 4.0, 1e-12);
 }
 
 TEST(Triangulate, BoundaryTriangulationOfPlainPointSets)
@@ -376,29 +417,58 @@ TEST(RefineMesh, KeptVerticesAreNumberedConsecutivelyInVertexOrder)
 
 TEST(RefineMesh, AcceptingEveryVertexMeetsTheSphereSize)
 {
-    int accepted = 0;
-    const std::vector<Triangle> triangles =
-        triangulate_and_refine(planeSquare.data(), 4, planeSquareLoop, true, false, nullptr, refineSize,
-                               [&](const Vector3&) { return ++accepted > 0; });
-    ASSERT_GT(accepted, 0);
-    // The plane positions of the kept vertices, in their numbering.
-    Cdt cdt;
-    insert_polygon(cdt, planeSquare.data(), 4, planeSquareLoop);
-    std::vector<Vector2> points = planeSquare;
-    int n = 4;
-    refine_mesh(
-        cdt, n, refineSize, [](const Vector3&) { return true; }, false);
-    ASSERT_EQ(n, 4 + accepted);
-    points.resize(n);
-    for (const Cdt::Vertex_handle v : cdt.finite_vertex_handles())
-        points[v->info().index] = {CGAL::to_double(v->point().x()), CGAL::to_double(v->point().y())};
-    EXPECT_NEAR(totalArea(points, triangles), 4.0, 1e-9);
-    for (const Triangle& t : triangles) {
-        EXPECT_GT(signedArea(points, t), 0.0);
-        for (int i = 0; i < 3; ++i) {
-            const Vector2 a = points[t[i]], b = points[t[(i + 1) % 3]];
-            EXPECT_LE((inverse_stereographic(a.x, a.y) - inverse_stereographic(b.x, b.y)).length(), refineSize);
+    // The square, and the equator: a circle of nearly cocircular points, on which exact
+    // circumcentres of circumcentres would make the mesher crawl.
+    std::vector<Vector2> equator;
+    for (int i = 0; i < 60; ++i)
+        equator.emplace_back(std::cos(i * QuonMath::twoPi / 60), std::sin(i * QuonMath::twoPi / 60));
+    for (const std::vector<Vector2>& loop : {planeSquare, equator}) {
+        const int count = int(loop.size());
+        std::vector<std::vector<int>> loops(1);
+        for (int i = 0; i <= count; ++i)
+            loops[0].push_back(i % count);
+        int accepted = 0;
+        const std::vector<Triangle> triangles =
+            triangulate_and_refine(loop.data(), count, loops, true, false, nullptr, refineSize, [&](const Vector3& p) {
+                EXPECT_NEAR(p.length(), 1.0, 1e-12);
+                return ++accepted > 0;
+            });
+        ASSERT_GT(accepted, 0);
+        // The plane positions of the kept vertices, in their numbering: refinement is deterministic.
+        Cdt cdt;
+        insert_polygon(cdt, loop.data(), count, loops);
+        int n = count;
+        refine_mesh(
+            cdt, n, refineSize, [](const Vector3&) { return true; }, false);
+        ASSERT_EQ(n, count + accepted);
+        std::vector<Vector2> points(n);
+        for (const Cdt::Vertex_handle v : cdt.finite_vertex_handles())
+            points[v->info().index] = {CGAL::to_double(v->point().x()), CGAL::to_double(v->point().y())};
+        double loopArea = 0.0;
+        for (int i = 0; i < count; ++i)
+            loopArea += 0.5 * (loop[i].x * loop[(i + 1) % count].y - loop[(i + 1) % count].x * loop[i].y);
+        EXPECT_NEAR(totalArea(points, triangles), loopArea, 1e-9);
+        for (const Triangle& t : triangles) {
+            EXPECT_GT(signedArea(points, t), 0.0);
+            for (int i = 0; i < 3; ++i) {
+                const Vector2 a = points[t[i]], b = points[t[(i + 1) % 3]];
+                EXPECT_LE((inverse_stereographic(a.x, a.y) - inverse_stereographic(b.x, b.y)).length(), refineSize);
+            }
         }
+    }
+}
+
+TEST(RefineMesh, ASizeThatIsNotPositiveThrowsInsteadOfRefiningForever)
+{
+    for (const double size : {0.0, -0.1, notANumber}) {
+        Cdt cdt;
+        insert_polygon(cdt, planeSquare.data(), 4, planeSquareLoop);
+        int n = 4;
+        EXPECT_THROW(refine_mesh(
+                         cdt, n, size, [](const Vector3&) { return true; }, false),
+                     std::logic_error)
+            << size;
+        EXPECT_EQ(cdt.number_of_vertices(), 4u);
     }
 }
 
@@ -449,4 +519,80 @@ TEST(TriangulateDump, LoopsAreAppendedToBoundaryTxt)
         text << in.rdbuf();
         EXPECT_EQ(text.str(), expected);
     }
+}
+
+TEST(TriangulateDump, AddedAndKeptPointsFollowTheLoops)
+{
+    TempFolder folder;
+    const WorkingDirectory inFolder(folder.path(""));
+    const std::vector<Vector2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    const std::vector<std::vector<int>> loops = {{0, 1, 2, 3, 0}};
+    const std::string loopText = "boundary{1} = [0, 0;\n2, 0;\n2, 2;\n0, 2;\n0, 0;\n];\n";
+    const auto readDump = [] {
+        std::ifstream in("boundary.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove("boundary.txt");
+        return text.str();
+    };
+
+    triangulate_and_refine(
+        square.data(), 4, loops, false, true,
+        [](const Triangle*, std::size_t) {
+            return std::vector<Vector2>{{1, 0.125}};
+        },
+        0.0, nullptr);
+    EXPECT_EQ(readDump(), loopText + "addedPoints0 = [1, 0.125;\n];\n");
+
+    // Kept refinement points: one line each, without a header, at 20 significant digits.
+    std::vector<Vector3> kept;
+    int offered = 0;
+    triangulate_and_refine(square.data(), 4, loops, true, true, nullptr, 0.5, [&](const Vector3& p) {
+        if (++offered % 2 == 0)
+            return false;
+        kept.push_back(p);
+        return true;
+    });
+    ASSERT_FALSE(kept.empty());
+    const std::string text = readDump();
+    ASSERT_EQ(text.substr(0, loopText.size()), loopText);
+    std::istringstream lines(text.substr(loopText.size()));
+    for (const Vector3& p : kept) {
+        double u = 0, v = 0;
+        char comma = 0, semicolon = 0;
+        ASSERT_TRUE(lines >> u >> comma >> v >> semicolon);
+        EXPECT_EQ(comma, ',');
+        EXPECT_EQ(semicolon, ';');
+        EXPECT_NEAR((inverse_stereographic(u, v) - p).length(), 0.0, 1e-15);
+    }
+    std::string rest;
+    EXPECT_FALSE(lines >> rest) << rest;
+}
+
+TEST(Triangulate, CallsOnManyThreadsGiveWhatOneThreadGives)
+{
+    // As the surface passes call them: one region per element, crossing loops and refinement among them.
+    constexpr int regions = 2048;
+    std::mt19937 random(36);
+    std::uniform_real_distribution<double> move(-0.1, 0.1);
+    std::vector<std::vector<Vector2>> inputs(regions);
+    for (std::vector<Vector2>& points : inputs)
+        for (const Vector2& p : crossingSquares)
+            points.emplace_back(p.x + move(random), p.y + move(random));
+    const auto triangulateAll = [&](int threads) {
+        const ThreadCount count(threads);
+        std::vector<std::vector<Triangle>> results(regions);
+        QuonMath::parallelFor(regions, [&](int i) {
+            const bool refine = i % 4 == 0;
+            results[i] = triangulate_region(
+                inputs[i].data(), 8, crossingSquaresEnds, 2, refine,
+                [](const Triangle*, std::size_t) {
+                    return std::vector<Vector2>{{0.5, 0.5}};
+                },
+                2.0, [](const Vector3& p) { return p.x > 0; });
+        });
+        return results;
+    };
+    const std::vector<std::vector<Triangle>> one = triangulateAll(1);
+    EXPECT_EQ(triangulateAll(4), one);
 }

@@ -1,0 +1,149 @@
+#include "FileIO/ArrangementFormats.h"
+
+#include "gui/console/ConsoleLog.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+// Whitespace-separated words of one file, with the failure reports of the format.
+class Words {
+public:
+    explicit Words(const std::string& path) : path_(path), in_(path) {}
+
+    bool opened() const
+    {
+        if (!in_)
+            consolePrintLine("ERROR: Failed to load arrangement from \"%s!\"", path_.c_str());
+        return static_cast<bool>(in_);
+    }
+
+    bool word(std::string& w, const char* what)
+    {
+        if (in_ >> w)
+            return true;
+        return fail(std::string("the file ends before ") + what);
+    }
+
+    bool integer(int& value, const char* what)
+    {
+        std::string w;
+        if (!word(w, what))
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(w.c_str(), &end, 10);
+        if (end == w.c_str() || *end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() ||
+            v > std::numeric_limits<int>::max())
+            return fail(std::string(what) + " \"" + w + "\" is not an integer");
+        value = static_cast<int>(v);
+        return true;
+    }
+
+    bool number(float& value, const char* what)
+    {
+        std::string w;
+        if (!word(w, what))
+            return false;
+        char* end = nullptr;
+        value = std::strtof(w.c_str(), &end);
+        if (end == w.c_str() || *end != '\0' || !std::isfinite(value))
+            return fail(std::string(what) + " \"" + w + "\" is not a number");
+        return true;
+    }
+
+    // A file name of the folder, joined to it.
+    bool name(const std::string& folder, std::string& path, const char* what)
+    {
+        std::string w;
+        if (!word(w, what))
+            return false;
+        if (w.size() > maxArrangementName || w.find_first_of("/\\") != std::string::npos)
+            return fail(std::string(what) + " \"" + w + "\" is not a plain file name");
+        path = folder + w;
+        return true;
+    }
+
+    bool skip(int count, const char* what)
+    {
+        std::string w;
+        for (int i = 0; i < count; ++i)
+            if (!word(w, what))
+                return false;
+        return true;
+    }
+
+    bool fail(const std::string& why) const
+    {
+        consoleError("%s: %s", path_.c_str(), why.c_str());
+        return false;
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+};
+
+} // namespace
+
+std::string folderOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool readDiscrElemFile(const std::string& path, ArrangementRecord& record)
+{
+    Words in(path);
+    if (!in.opened())
+        return false;
+    const std::string folder = folderOfPath(path);
+    ArrangementRecord read;
+    int count = 0;
+    if (!in.skip(1, "the type count") || !in.integer(count, "the type count"))
+        return false;
+    if (count < 0)
+        return in.fail("the type count is negative");
+    for (int i = 0; i < count; ++i) {
+        ArrangementTypeRecord type;
+        if (!in.skip(1, "a type") || !in.integer(type.typeIndex, "the type index") || !in.skip(2, "a geometry") ||
+            !in.name(folder, type.geometryPath, "the geometry file") || !in.skip(1, "a texture") ||
+            !in.name(folder, type.texturePath, "the texture file"))
+            return false;
+        read.types.push_back(std::move(type));
+    }
+    if (!in.skip(1, "the placement file") || !in.name(folder, read.placementPath, "the placement file"))
+        return false;
+    record = std::move(read);
+    return true;
+}
+
+bool readPlacementFile(const std::string& path, std::vector<PlacementRecord>& items)
+{
+    Words in(path);
+    if (!in.opened())
+        return false;
+    int unused = 0, count = 0;
+    if (!in.integer(unused, "the header") || !in.integer(count, "the item count"))
+        return false;
+    if (count < 0)
+        return in.fail("the item count is negative");
+    std::vector<PlacementRecord> read(count);
+    for (PlacementRecord& item : read) {
+        if (!in.integer(item.typeIndex, "an item's type") || !in.integer(item.second, "an item's second integer"))
+            return false;
+        for (float& value : item.transform)
+            if (!in.number(value, "a transform value"))
+                return false;
+    }
+    float trailing;
+    for (int i = 0; i < 6; ++i)
+        if (!in.number(trailing, "the six closing numbers"))
+            return false;
+    items = std::move(read);
+    return true;
+}
