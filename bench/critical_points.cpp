@@ -9,10 +9,9 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ConicPencils.h"
 #include "neutral_tracer/ModeCriticalPoints.h"
+#include "support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
-
-#include <omp.h>
 
 #include <vector>
 
@@ -95,8 +94,7 @@ void BM_CriticalPointsPerFace(benchmark::State& state)
         return;
     }
     const std::vector<FaceInput>& faces = faceInputs(*d.field, *d.mesh);
-    const int previous = omp_get_max_threads();
-    omp_set_num_threads(state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs());
+    const ThreadCount threads(state.range(0) > 0 ? static_cast<int>(state.range(0)) : availableThreads());
     size_t found = 0;
     for (auto _ : state) {
         const std::vector<ModeCriticalPoint> points =
@@ -105,7 +103,6 @@ void BM_CriticalPointsPerFace(benchmark::State& state)
             });
         found = points.size();
     }
-    omp_set_num_threads(previous);
     state.counters["faces"] = faces.size();
     state.counters["points"] = found;
     state.counters["time per face"] =

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -86,7 +85,7 @@ std::vector<double> loggedTimes()
 
 int threadsOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
+    return state.range(0) == 0 ? availableThreads() : static_cast<int>(state.range(0));
 }
 
 void BM_traceAllCurves(benchmark::State& state)

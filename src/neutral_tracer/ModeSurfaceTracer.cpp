@@ -9,7 +9,6 @@
 
 #include <Eigen/LU>
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +67,7 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
     angle_step = QuonMath::pi / a;
     dump_boundaries = boundary_variant == 2;
     if (single_thread_debug)
-        omp_set_num_threads(1);
+        QuonMath::runPassesOnOneThread();
     if (!meshIsUsable(vertices, faces, tets))
         return;
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 #include <cmath>
 #include <regex>
@@ -242,7 +241,7 @@ TEST_P(DegenCurveTracerTest, TwoRunsAndOneOrManyThreadsGiveTheSameCurves)
     tracer().traceAllCurves();
     EXPECT_TRUE(recordOf(tracer()) == one);
     {
-        ThreadCount many(std::max(4, omp_get_num_procs()));
+        ThreadCount many(std::max(4, availableThreads()));
         tracer().traceAllCurves();
         EXPECT_TRUE(recordOf(tracer()) == one);
     }

@@ -77,7 +77,7 @@ TEST_F(PipelineTest, UpdateTensorInfosGivesTheSameResultOnOneThreadAsOnAll)
     field->clearTensors();
     fillSampleField();
     {
-        const ThreadCount many(std::max(omp_get_num_procs(), 4));
+        const ThreadCount many(std::max(availableThreads(), 4));
         field->updateTensorInfos();
     }
     ASSERT_EQ(single.size(), field->vertexInfo.size());
