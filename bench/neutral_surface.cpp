@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <omp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +46,7 @@ struct NeutralBall {
         }
         std::vector<NeutralSurfaceVertex> vertices[2];
         for (int run = 0; run < 2; ++run) {
-            const ThreadCount count(run == 0 ? 1 : omp_get_num_procs());
+            const ThreadCount count(run == 0 ? 1 : availableThreads());
             NeutralSurfaceTracer tracer = make();
             tracer.fill_vertex_buffer_b();
             vertices[run] = tracer.vertex_data;
@@ -56,7 +55,7 @@ struct NeutralBall {
             vertices[0].size() == vertices[1].size() &&
             std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)) == 0;
         std::printf("ball: %zu tetrahedra, %zu triangles; one thread and %d threads %s\n", tets.size(),
-                    vertices[0].size() / 3, omp_get_num_procs(), same ? "identical" : "DIFFER");
+                    vertices[0].size() / 3, availableThreads(), same ? "identical" : "DIFFER");
     }
     NeutralSurfaceTracer make() const
     {
@@ -72,7 +71,7 @@ NeutralBall& ball()
 
 int threadsOf(const benchmark::State& state)
 {
-    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : availableThreads();
 }
 
 void NeutralChainB(benchmark::State& state)
