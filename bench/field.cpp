@@ -11,7 +11,9 @@
 #include <Eigen/Eigenvalues>
 #include <benchmark/benchmark.h>
 
-#include <omp.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include <array>
 #include <map>
@@ -106,7 +108,7 @@ BENCHMARK_CAPTURE(BM_FieldConstruction, million_vertices, millionVertices)
 // figures depend on the load.
 void threadCounts(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(1)->Arg(availableThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void BM_UpdateTensorInfos(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
@@ -123,16 +125,20 @@ void BM_UpdateTensorInfos(benchmark::State& state, std::unique_ptr<TetMesh> (*ma
 BENCHMARK_CAPTURE(BM_UpdateTensorInfos, million_vertices, millionVertices)->Apply(threadCounts);
 BENCHMARK_CAPTURE(BM_UpdateTensorInfos, cube50, cube50)->Apply(threadCounts);
 
-// A reference pass: body(i) for every vertex's tensor, in a plain OpenMP loop on the benchmark's
-// thread count.
+// A reference pass: body(i) for every vertex's tensor, in a plain loop split evenly over the
+// benchmark's threads.
 template <class Body>
 void timeVertexLoop(benchmark::State& state, size_t count, Body body)
 {
     const ThreadCount threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (long i = 0; i < static_cast<long>(count); ++i)
-            body(i);
+        tbb::parallel_for(
+            tbb::blocked_range<long>(0, static_cast<long>(count)),
+            [&body](const tbb::blocked_range<long>& r) {
+                for (long i = r.begin(); i < r.end(); ++i)
+                    body(i);
+            },
+            tbb::static_partitioner());
         benchmark::ClobberMemory();
     }
     state.counters["vertices"] = count;

@@ -1,15 +1,15 @@
 // Marching-tetrahedra extraction on a tetrahedralised ball of more than a million tetrahedra,
-// on one thread and on all (the argument), against two floors on the same mesh: a bare pass that
+// on one thread and on all (the first argument), quiet and with every core kept busy by other
+// processes (the second argument), against two floors on the same mesh: a bare pass that
 // only reads every tetrahedron's four vertex values (the cost of reading the mesh once) and a
 // few-line extraction over packed arrays; and, where VTK is installed, against VTK's
 // vtkContour3DLinearGrid on the same tetrahedra and scalar.
 
+#include "BackgroundLoad.h"
 #include "BallFixture.h"
 #include "ShapeObjects/IsoSurface.h"
 
 #include <benchmark/benchmark.h>
-
-#include <omp.h>
 
 #ifdef VELTRANE_VTK_REFERENCE
 #include "VtkReference.h"
@@ -32,31 +32,21 @@ void reportRates(benchmark::State& state, size_t triangles)
     state.counters["tets/s"] = benchmark::Counter(tets, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Runs the benchmark body with state.range(0) OpenMP threads (0: all), then restores them.
-class ThreadCount {
-public:
-    explicit ThreadCount(const benchmark::State& state) : previous_(omp_get_max_threads())
-    {
-        threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
-        omp_set_num_threads(threads);
-    }
-    ~ThreadCount() { omp_set_num_threads(previous_); }
-    int threads;
-
-private:
-    int previous_;
-};
-
 void IsoSurfaceExtract(benchmark::State& state)
 {
     BallFixture& b = ball();
-    const ThreadCount count(state);
+    const int threads = bench_load::threadsOf(state.range(0));
+    const ThreadCount count(threads);
     IsoSurface surface(b.mesh.get());
     int triangles = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(triangles = surface.extract(isoLevel, b.values, nullptr));
+    {
+        const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(triangles = surface.extract(isoLevel, b.values, nullptr));
+        bench_load::reportLoad(state, state.range(1));
+    }
     reportRates(state, triangles);
-    state.counters["threads"] = count.threads;
+    state.counters["threads"] = threads;
 }
 
 // The floor: read every tetrahedron's four vertex values through the mesh records and classify.
@@ -108,7 +98,7 @@ void PackedExtract(benchmark::State& state)
 void VtkContour3DLinearGrid(benchmark::State& state)
 {
     const auto grid = vtkBall();
-    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    const int threads = bench_load::threadsOf(state.range(0));
     vtkSMPTools::Initialize(threads);
     vtkNew<vtkContour3DLinearGrid> contour;
     contour->SetInputData(grid);
@@ -117,9 +107,13 @@ void VtkContour3DLinearGrid(benchmark::State& state)
     contour->SetInterpolateAttributes(false);
     contour->SetComputeNormals(false);
     contour->SetSequentialProcessing(threads == 1);
-    for (auto _ : state) {
-        contour->Modified();
-        contour->Update();
+    {
+        const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
+        for (auto _ : state) {
+            contour->Modified();
+            contour->Update();
+        }
+        bench_load::reportLoad(state, state.range(1));
     }
     reportRates(state, static_cast<size_t>(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells()));
     state.counters["threads"] = threads;
@@ -128,9 +122,15 @@ void VtkContour3DLinearGrid(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(IsoSurfaceExtract)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Threads (0: all) and load (1: one spinning process per core), ours and VTK's in turn.
+void threadsAndLoad(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{1, 4, 0}, {0, 1}})->ArgNames({"threads", "loaded"});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(IsoSurfaceExtract)->Apply(threadsAndLoad);
 #ifdef VELTRANE_VTK_REFERENCE
-BENCHMARK(VtkContour3DLinearGrid)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VtkContour3DLinearGrid)->Apply(threadsAndLoad);
 #endif
 BENCHMARK(ReadMeshOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackedExtract)->Unit(benchmark::kMillisecond)->UseRealTime();

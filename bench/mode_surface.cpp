@@ -15,7 +15,6 @@
 
 #include <Eigen/Eigenvalues>
 
-#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -86,7 +85,7 @@ ModeBall& modeBall()
 
 int threadsOf(const benchmark::State& state)
 {
-    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : availableThreads();
 }
 
 void ModeSurfaceConstruction(benchmark::State& state)

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <omp.h>
 
 #include <memory>
 #include <string>
@@ -53,7 +52,7 @@ DefaultBallField& defaultBall()
 
 void threadCounts(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1)->Arg(omp_get_num_procs());
+    b->Arg(1)->Arg(availableThreads());
 }
 
 void BM_BuildRegularGrid(benchmark::State& state)

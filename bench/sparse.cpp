@@ -3,10 +3,10 @@
 // solver iterations.
 
 #include "math/SparseMatrixN.h"
+#include "support/ThreadCount.h"
 
 #include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cmath>
 
@@ -67,7 +67,7 @@ const LaplacianSystem& laplacian()
 void SparseMatrixNMultiply(benchmark::State& state)
 {
     const LaplacianSystem& s = laplacian();
-    omp_set_num_threads(static_cast<int>(state.range(0)));
+    const ThreadCount threads(static_cast<int>(state.range(0)));
     VectorN y(unknowns);
     for (auto _ : state) {
         s.A.multiply(s.x, y);
@@ -92,7 +92,7 @@ void EigenRowMajorProduct(benchmark::State& state)
 void SparseMatrixNSolverIterations(benchmark::State& state)
 {
     const LaplacianSystem& s = laplacian();
-    omp_set_num_threads(static_cast<int>(state.range(0)));
+    const ThreadCount threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         VectorN x(unknowns);
         // Tolerance 0 never stops early: itmax + 1 iterations run.
@@ -104,8 +104,8 @@ void SparseMatrixNSolverIterations(benchmark::State& state)
 void threadCounts(benchmark::internal::Benchmark* b)
 {
     b->Arg(1);
-    if (omp_get_num_procs() > 1)
-        b->Arg(omp_get_num_procs());
+    if (availableThreads() > 1)
+        b->Arg(availableThreads());
 }
 
 } // namespace

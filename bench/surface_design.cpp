@@ -6,7 +6,7 @@
 // vertices) holds the same regions: the region solve follows the region, not the mesh. Beside
 // it, the same region solve posed over the whole mesh (every vertex outside the region fixed),
 // the way a solve without the region restriction would run. The solves' own loops go parallel
-// from 4096 rows; on a machine shared with other work, OMP_NUM_THREADS=1 gives steadier figures.
+// from 4096 rows.
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
 #include "SurfaceFieldMesh.h"

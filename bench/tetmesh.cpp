@@ -2,6 +2,7 @@
 // with the time of each of our own build phases reported next to TetGen's; and point location
 // by walking against the linear search.
 
+#include "BackgroundLoad.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetFastMarching.h"
@@ -76,12 +77,16 @@ void BM_TetGenSphere(benchmark::State& state)
     state.counters["tets"] = data.tets.size();
 }
 
-// Our whole build after TetGen, phase by phase.
+// Our whole build after TetGen, phase by phase, on the threads of the second argument (0: all),
+// quiet or with every core kept busy by other processes (the third argument 1).
 void BM_TetMeshBuildPhases(benchmark::State& state)
 {
     silenceConsole();
     double tetgenSeconds = 0.0;
     const MeshArrays& data = sphereTetrahedralisation(static_cast<int>(state.range(0)), &tetgenSeconds);
+    const int threads = bench_load::threadsOf(state.range(1));
+    const ThreadCount count(threads);
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
     // The boundary-surface phase contains the surface's own TriMesh::build(true) (curvature,
     // frames, three smoothing solves); the last entry times that build on a fresh copy of the
     // surface, so the two can be told apart (roughly: both fault in fresh memory).
@@ -132,6 +137,8 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
         state.counters[names[i]] = benchmark::Counter(phase[i], benchmark::Counter::kAvgIterations);
     state.counters["tetgen"] = tetgenSeconds;
     state.counters["tets"] = data.tets.size();
+    state.counters["threads"] = threads;
+    bench_load::reportLoad(state, state.range(2));
 }
 
 // Random targets inside the sphere, and the tetrahedron around the centre to walk from.
@@ -230,7 +237,13 @@ void BM_BoundaryDistanceMarching(benchmark::State& state)
 
 // Level 8: 1 310 720 surface triangles, about 1.9 million tetrahedra.
 BENCHMARK(BM_TetGenSphere)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TetMeshBuildPhases)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Level 5 (about 30 000 tetrahedra) and 7 on one thread and all, quiet and loaded; level 8 quiet.
+BENCHMARK(BM_TetMeshBuildPhases)
+    ->ArgsProduct({{5, 7}, {1, 0}, {0, 1}})
+    ->Args({8, 0, 0})
+    ->ArgNames({"level", "threads", "loaded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_LocateByWalk)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateBySearch)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 72³ cells of six tetrahedra, about 1.2 million of them inside the ball.

@@ -84,12 +84,14 @@ void BoundSurfTensorField::findSingularities()
     std::vector<ChunkFindings> findings(static_cast<size_t>(chunks));
     // Chunks are taken dynamically, so a busy core does not hold up the others; each is
     // searched in triangle order and the chunks are joined in order, whatever the thread count.
-#pragma omp parallel for schedule(dynamic, 1) if (count >= QuonMath::parallelPassMinimum)
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-        const int end = std::min(count, (chunk + 1) * searchChunk);
-        for (int i = chunk * searchChunk; i < end; ++i)
-            testTriangle(triangles[i], findings[chunk].records, findings[chunk].messages);
-    }
+    const long minimumChunks = (QuonMath::parallelPassMinimum + searchChunk - 1) / searchChunk;
+    QuonMath::parallelChunks(chunks, 1, minimumChunks, [&](long first, long last) {
+        for (long chunk = first; chunk < last; ++chunk) {
+            const int end = std::min(count, static_cast<int>(chunk + 1) * searchChunk);
+            for (int i = static_cast<int>(chunk) * searchChunk; i < end; ++i)
+                testTriangle(triangles[i], findings[chunk].records, findings[chunk].messages);
+        }
+    });
     for (ChunkFindings& f : findings) {
         for (const std::string& line : f.messages)
             consoleAppendLine(line.c_str());

@@ -10,7 +10,7 @@
 #include "math/ParallelPass.h"
 #include "math/Vector3.h"
 
-#include <omp.h>
+#include <tbb/enumerable_thread_specific.h>
 
 #include <algorithm>
 #include <array>
@@ -103,29 +103,31 @@ template <class Result, class Work>
 std::vector<Numbered<Result>> parallelTracerPass(DegenCurveTracer* tracer, size_t count, Work&& work)
 {
     using Line = std::pair<bool, std::string>;
-    const size_t threads = static_cast<size_t>(omp_get_max_threads());
-    std::vector<std::vector<Numbered<Line>>> threadLines(threads);
-    std::vector<std::vector<Numbered<Result>>> threadResults(threads);
-    QuonMath::parallelForWithScratch<std::optional<DegenTetWork>>(
-        count, [&](int i, std::optional<DegenTetWork>& state) {
-            if (!state)
-                state.emplace(tracer, true);
-            const size_t thread = static_cast<size_t>(omp_get_thread_num());
-            std::vector<Result> results;
-            work(i, *state, results);
-            for (Result& r : results)
-                threadResults[thread].emplace_back(i, std::move(r));
-            for (Line& line : state->lines)
-                threadLines[thread].emplace_back(i, std::move(line));
-            state->lines.clear();
-        });
+    struct PerThread {
+        std::optional<DegenTetWork> state;
+        std::vector<Numbered<Line>> lines;
+        std::vector<Numbered<Result>> results;
+    };
+    tbb::enumerable_thread_specific<PerThread> perThread;
+    QuonMath::parallelFor(count, [&](int i) {
+        PerThread& local = perThread.local();
+        if (!local.state)
+            local.state.emplace(tracer, true);
+        std::vector<Result> results;
+        work(i, *local.state, results);
+        for (Result& r : results)
+            local.results.emplace_back(i, std::move(r));
+        for (Line& line : local.state->lines)
+            local.lines.emplace_back(i, std::move(line));
+        local.state->lines.clear();
+    });
     std::vector<Numbered<Line>> lines;
     std::vector<Numbered<Result>> results;
-    for (size_t t = 0; t < threads; ++t) {
-        lines.insert(lines.end(), std::make_move_iterator(threadLines[t].begin()),
-                     std::make_move_iterator(threadLines[t].end()));
-        results.insert(results.end(), std::make_move_iterator(threadResults[t].begin()),
-                       std::make_move_iterator(threadResults[t].end()));
+    for (PerThread& local : perThread) {
+        lines.insert(lines.end(), std::make_move_iterator(local.lines.begin()),
+                     std::make_move_iterator(local.lines.end()));
+        results.insert(results.end(), std::make_move_iterator(local.results.begin()),
+                       std::make_move_iterator(local.results.end()));
     }
     sortByElement(lines);
     sortByElement(results);

@@ -69,8 +69,7 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
         const int b = bucketOf(k);
         if (b < 0)
             return;
-#pragma omp atomic
-        ++next[b + 1];
+        __atomic_fetch_add(&next[b + 1], 1, __ATOMIC_RELAXED);
     });
     g.start[0] = 0;
     for (size_t b = 0; b < bucketCount; ++b)
@@ -82,10 +81,7 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
         const int b = bucketOf(k);
         if (b < 0)
             return;
-        int slot;
-#pragma omp atomic capture
-        slot = next[b]++;
-        positions[slot] = k;
+        positions[__atomic_fetch_add(&next[b], 1, __ATOMIC_RELAXED)] = k;
     });
     parallelFor(bucketCount, [&](int b) { std::sort(positions + g.start[b], positions + g.start[b + 1]); });
     return g;

@@ -1,5 +1,7 @@
 #include "math/ComplexSparseMatrix.h"
 
+#include "math/ParallelPass.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,22 +40,21 @@ inline Complex widened(const std::complex<Real>& a)
 }
 
 // Runs work(i, sums) for every row i and returns the sums of all rows, added per block in row
-// order and then block by block. Inside a parallel region the blocks are tasks: the calling
-// thread works through them with whichever threads are free, so a thread the system has put
-// aside holds nothing up (a loop shared by the team would wait for it at every pass).
+// order and then block by block; the blocks run on the parallel pass's mechanism.
 template <int N, class Work>
 std::array<Complex, N> sumOverRows(int n, Work work)
 {
     const int blocks = (n + blockRows - 1) / blockRows;
     std::vector<std::array<Complex, N>> partial(static_cast<size_t>(blocks));
-#pragma omp taskloop grainsize(2) shared(partial)
-    for (int k = 0; k < blocks; ++k) {
-        std::array<Complex, N> sums{};
-        const int end = std::min(n, (k + 1) * blockRows);
-        for (int i = k * blockRows; i < end; ++i)
-            work(i, sums);
-        partial[k] = sums;
-    }
+    parallelChunks(blocks, 1, parallelMinimumRows / blockRows, [&](long first, long last) {
+        for (long k = first; k < last; ++k) {
+            std::array<Complex, N> sums{};
+            const int end = std::min(n, static_cast<int>(k + 1) * blockRows);
+            for (int i = static_cast<int>(k) * blockRows; i < end; ++i)
+                work(i, sums);
+            partial[k] = sums;
+        }
+    });
     std::array<Complex, N> total{};
     for (const auto& sums : partial)
         for (int j = 0; j < N; ++j)
@@ -156,24 +157,11 @@ Progress iterate(const Rows<Real>& A, std::vector<std::complex<Real>>& x, std::v
 void ComplexSparseMatrix::multiply(const Complex* x, Complex* y) const
 {
     const Rows<double> A{rows(), rowStart.data(), columns.data(), values.data()};
-#pragma omp parallel if (rows() >= parallelMinimumRows)
-#pragma omp single
     sumOverRows<0>(rows(), [&](int i, std::array<Complex, 0>&) { y[i] = A.times(i, x); });
 }
 
 bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
                                         int maxIterations) const
-{
-    // One thread runs the iteration; the others take the blocks of its passes as tasks.
-    bool converged = false;
-#pragma omp parallel if (rows() >= parallelMinimumRows)
-#pragma omp single
-    converged = refine(b, x, tolerance, maxIterations);
-    return converged;
-}
-
-bool ComplexSparseMatrix::refine(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance,
-                                 int maxIterations) const
 {
     const int n = rows();
     const Rows<double> A{n, rowStart.data(), columns.data(), values.data()};

@@ -33,9 +33,6 @@ public:
                        int maxIterations) const;
 
 private:
-    // The solve, run by one thread of a parallel region (or outside any).
-    bool refine(const std::vector<Complex>& b, std::vector<Complex>& x, double tolerance, int maxIterations) const;
-
     std::vector<size_t> rowStart{0};
     std::vector<int> columns;
     std::vector<Complex> values;

@@ -1,10 +1,16 @@
 #pragma once
-// The one way per-element passes run on all threads. Elements are handed out in chunks on demand
-// (dynamic scheduling), so a core that is busy with other work holds up only the chunks it took
-// instead of a fixed share of every pass. Whatever a pass collects is kept per chunk and joined in
-// chunk order, so results come out in element order, the same for any thread count.
+// The one way per-element passes run on all threads: oneTBB's work-stealing parallel_for over
+// chunks of elements. A thread that the system puts aside holds up only the chunk it is on; the
+// others take the remaining chunks (a fixed team would wait for it at every barrier). Whatever a
+// pass collects is kept per chunk and joined in chunk order, so results come out in element
+// order, the same for any thread count. tbb::global_control limits the threads of every pass.
 
 #include "math/GPVector.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -19,14 +25,38 @@ constexpr long parallelPassMinimum = 1024;
 // Elements a thread takes at a time.
 constexpr long parallelPassChunk = 256;
 
+// Runs run(begin, end) over consecutive ranges that cover 0 .. count − 1, each at most chunk long,
+// on all threads when count reaches minimum and on the calling thread otherwise. Under
+// ThreadSanitizer every pass runs on the calling thread: oneTBB is not instrumented, so its
+// hand-offs would read as races.
+template <class Run>
+void parallelChunks(long count, long chunk, long minimum, Run&& run)
+{
+#ifndef __SANITIZE_THREAD__
+    if (count >= minimum) {
+        tbb::parallel_for(
+            tbb::blocked_range<long>(0, count, static_cast<size_t>(chunk)),
+            [&run](const tbb::blocked_range<long>& r) { run(r.begin(), r.end()); }, tbb::simple_partitioner());
+        return;
+    }
+#endif
+    (void)chunk;
+    (void)minimum;
+    if (count > 0)
+        run(0L, count);
+}
+
+// Limits every later pass of the program to the calling thread (for debugging a pass).
+void runPassesOnOneThread();
+
 // Runs pass(i) for i = 0 .. count − 1; each call may write only what belongs to element i.
 template <class Pass>
 void parallelFor(size_t count, Pass&& pass)
 {
-    const long n = static_cast<long>(count);
-#pragma omp parallel for schedule(dynamic, parallelPassChunk) if (n >= parallelPassMinimum)
-    for (long i = 0; i < n; ++i)
-        pass(static_cast<int>(i));
+    parallelChunks(static_cast<long>(count), parallelPassChunk, parallelPassMinimum, [&pass](long begin, long end) {
+        for (long i = begin; i < end; ++i)
+            pass(static_cast<int>(i));
+    });
 }
 
 // As parallelFor, with one scratch value per thread handed to every call, for buffers a pass
@@ -34,14 +64,12 @@ void parallelFor(size_t count, Pass&& pass)
 template <class Scratch, class Pass>
 void parallelForWithScratch(size_t count, Pass&& pass)
 {
-    const long n = static_cast<long>(count);
-#pragma omp parallel if (n >= parallelPassMinimum)
-    {
-        Scratch scratch{};
-#pragma omp for schedule(dynamic, parallelPassChunk)
-        for (long i = 0; i < n; ++i)
+    tbb::enumerable_thread_specific<Scratch> scratches;
+    parallelChunks(static_cast<long>(count), parallelPassChunk, parallelPassMinimum, [&](long begin, long end) {
+        Scratch& scratch = scratches.local();
+        for (long i = begin; i < end; ++i)
             pass(static_cast<int>(i), scratch);
-    }
+    });
 }
 
 // Runs collect(i, out) for i = 0 .. count − 1, where collect appends element i's results to out,
@@ -52,12 +80,14 @@ std::vector<Result> parallelCollect(size_t count, Collect&& collect)
     const long n = static_cast<long>(count);
     const long chunks = (n + parallelPassChunk - 1) / parallelPassChunk;
     std::vector<std::vector<Result>> perChunk(static_cast<size_t>(chunks));
-#pragma omp parallel for schedule(dynamic, 1) if (n >= parallelPassMinimum)
-    for (long c = 0; c < chunks; ++c) {
-        const long end = std::min(n, (c + 1) * parallelPassChunk);
-        for (long i = c * parallelPassChunk; i < end; ++i)
-            collect(static_cast<int>(i), perChunk[c]);
-    }
+    const long minimumChunks = (parallelPassMinimum + parallelPassChunk - 1) / parallelPassChunk;
+    parallelChunks(chunks, 1, minimumChunks, [&](long first, long last) {
+        for (long c = first; c < last; ++c) {
+            const long end = std::min(n, (c + 1) * parallelPassChunk);
+            for (long i = c * parallelPassChunk; i < end; ++i)
+                collect(static_cast<int>(i), perChunk[c]);
+        }
+    });
     size_t total = 0;
     for (const std::vector<Result>& chunk : perChunk)
         total += chunk.size();
@@ -116,15 +146,20 @@ void scatterInSourceOrder(size_t sources, size_t targets, Visit&& visit, SizeTar
     constexpr long scatterBlocks = 8;
     const long blocks = static_cast<long>(sources) >= parallelPassMinimum ? scatterBlocks : 1;
     auto firstSource = [sources, blocks](long block) { return sources * block / blocks; };
+    auto eachBlock = [blocks](auto&& work) {
+        parallelChunks(blocks, 1, 2, [&work](long first, long last) {
+            for (long block = first; block < last; ++block)
+                work(block);
+        });
+    };
     // Counts, then places, per block and target: each block first touches its own row.
     const std::unique_ptr<uint32_t[]> place(new uint32_t[blocks * targets]);
-#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
-    for (long block = 0; block < blocks; ++block) {
+    eachBlock([&](long block) {
         uint32_t* count = place.get() + block * targets;
         std::fill(count, count + targets, uint32_t{0});
         for (size_t source = firstSource(block); source < firstSource(block + 1); ++source)
             visit(source, [count](size_t target, size_t) { ++count[target]; });
-    }
+    });
     std::vector<size_t> total(targets);
     parallelFor(targets, [&](int target) {
         uint32_t running = 0;
@@ -143,12 +178,11 @@ void scatterInSourceOrder(size_t sources, size_t targets, Visit&& visit, SizeTar
         running += total[target];
     }
     parallelFor(targets, [&](int target) { sizeTarget(target, total[target], offset[target]); });
-#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
-    for (long block = 0; block < blocks; ++block) {
+    eachBlock([&](long block) {
         uint32_t* at = place.get() + block * targets;
         for (size_t source = firstSource(block); source < firstSource(block + 1); ++source)
             visit(source, [&, source](size_t target, size_t item) { put(source, item, target, at[target]++); });
-    }
+    });
 }
 
 } // namespace QuonMath

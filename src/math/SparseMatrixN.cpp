@@ -117,9 +117,7 @@ void SparseMatrixN::multiply(const VectorN& x, VectorN& y) const
     }
     const double* xv = x.values.data();
     double* yv = y.values.data();
-#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
-    for (int32_t i = 0; i < n; ++i)
-        yv[i] = rowProduct(i, xv);
+    forEachRow([&](int32_t i) { yv[i] = rowProduct(i, xv); });
 }
 
 void SparseMatrixN::multiplyTransposed(const VectorN& x, VectorN& y) const
@@ -187,9 +185,7 @@ void SparseMatrixN::applyPreconditioner(const VectorN& r, VectorN& z) const
     const double* diag = values.data();
     const double* rv = r.values.data();
     double* zv = z.values.data();
-#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
-    for (int32_t i = 0; i < n; ++i)
-        zv[i] = preconditioned(diag[i], rv[i]);
+    forEachRow([&](int32_t i) { zv[i] = preconditioned(diag[i], rv[i]); });
 }
 
 VectorN SparseMatrixN::solve(const VectorN& b, double tol, int itmax) const
@@ -247,15 +243,14 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         double* pv = p.values.data();
         double* ptv = pt.values.data();
         const bool move = movePending;
-#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
-        for (int32_t i = 0; i < n; ++i) {
+        forEachRow([&](int32_t i) {
             if (move)
                 xv[i] = xv[i] + alpha * pv[i];
             const double z = preconditioned(diag[i], r.values[i]);
             const double zt = preconditioned(diag[i], rt.values[i]);
             pv[i] = iteration == 1 ? z : beta * pv[i] + z;
             ptv[i] = iteration == 1 ? zt : beta * ptv[i] + zt;
-        }
+        });
         movePending = false;
         rhoPrevious = rho;
         const double ptq = blockOrderedSum(n, [&](int32_t i) {
@@ -285,9 +280,7 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             break;
     }
     if (movePending) {
-#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
-        for (int32_t i = 0; i < n; ++i)
-            x.values[i] = x.values[i] + alpha * p.values[i];
+        forEachRow([&](int32_t i) { x.values[i] = x.values[i] + alpha * p.values[i]; });
     }
     if (verbose > 0) {
         mathPrintMessage("Error estimation = %e", err);

@@ -11,6 +11,7 @@
 // a second load of a diagonal entry replaces the first.
 
 #include "math/MatrixNM.h"
+#include "math/ParallelPass.h"
 #include "math/VectorN.h"
 
 #include <Eigen/SparseCore>
@@ -33,9 +34,10 @@ inline double storedRowProduct(const double* values, const int32_t* index, int32
 
 class SparseMatrixN {
 public:
-    // Below this many rows or entries a loop runs on the calling thread: starting the thread
-    // team would cost more than the loop. Longer loops are handed out in chunks of this size as
-    // threads come free, so a core busy with other work does not hold up the others.
+    // Below this many rows or entries a loop runs on the calling thread: starting the other
+    // threads would cost more than the loop. Longer loops run on the parallel pass's mechanism in
+    // chunks of this size (its own 256-element chunks cost a single thread about a fifth of a
+    // streaming vector update).
     static constexpr int32_t parallelMinimumSize = 4096;
 
     int32_t n = 0;
@@ -85,6 +87,17 @@ public:
 
     // Fills target (resized to n × n) with the diagonal and every stored entry, duplicates summed.
     void toEigen(Eigen::SparseMatrix<double>& target) const;
+
+private:
+    // Runs row(i) for every row, on all threads in chunks of parallelMinimumSize rows.
+    template <class Row>
+    void forEachRow(Row&& row) const
+    {
+        QuonMath::parallelChunks(n, parallelMinimumSize, parallelMinimumSize, [&row](long begin, long end) {
+            for (long i = begin; i < end; ++i)
+                row(static_cast<int32_t>(i));
+        });
+    }
 };
 
 // Aᵀ of a closed matrix in the same storage, for the solver to take its rows on all threads like
@@ -119,13 +132,12 @@ void SparseMatrixN::assembleRows(const std::vector<int32_t>& offDiagonalCounts, 
     index.resize(static_cast<size_t>(stored));
     values.assign(static_cast<size_t>(stored), 0.0);
     values[n] = -1.0;
-#pragma omp parallel for schedule(dynamic, parallelMinimumSize) if (n >= parallelMinimumSize)
-    for (int32_t row = 0; row < n; ++row) {
+    forEachRow([&](int32_t row) {
         int32_t* columns = index.data() + index[row];
         double* entries = values.data() + index[row];
         values[row] = fill(row, columns, entries);
         sortRowEntries(columns, entries, index[row + 1] - index[row]);
-    }
+    });
 }
 
 } // namespace QuonMath

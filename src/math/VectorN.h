@@ -2,6 +2,8 @@
 // A dense vector of doubles of any length: right-hand sides and solutions of the sparse solver,
 // small systems of the field design.
 
+#include "math/ParallelPass.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -20,17 +22,18 @@ std::array<double, K> blockOrderedSums(int32_t count, Terms terms)
     constexpr int32_t blockSize = 4096;
     const int32_t blocks = (count + blockSize - 1) / blockSize;
     std::vector<std::array<double, K>> partial(static_cast<size_t>(blocks));
-#pragma omp parallel for schedule(dynamic) if (blocks > 1)
-    for (int32_t block = 0; block < blocks; ++block) {
-        const int32_t end = std::min(count, (block + 1) * blockSize);
-        std::array<double, K> sum{};
-        for (int32_t i = block * blockSize; i < end; ++i) {
-            const std::array<double, K> t = terms(i);
-            for (size_t k = 0; k < K; ++k)
-                sum[k] += t[k];
+    QuonMath::parallelChunks(blocks, 1, 2, [&](long first, long last) {
+        for (long block = first; block < last; ++block) {
+            const int32_t end = std::min(count, static_cast<int32_t>(block + 1) * blockSize);
+            std::array<double, K> sum{};
+            for (int32_t i = static_cast<int32_t>(block) * blockSize; i < end; ++i) {
+                const std::array<double, K> t = terms(i);
+                for (size_t k = 0; k < K; ++k)
+                    sum[k] += t[k];
+            }
+            partial[block] = sum;
         }
-        partial[block] = sum;
-    }
+    });
     std::array<double, K> total{};
     for (const auto& p : partial)
         for (size_t k = 0; k < K; ++k)

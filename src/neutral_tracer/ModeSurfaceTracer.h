@@ -17,7 +17,7 @@ class ModeSurfaceTracer : public TracerMeshInput {
 public:
     // sampling: the sampling count a (at least 1 is used); boundary_variant 2 also switches the
     // boundary dump on; trace chooses between the per-tetrahedron passes that follow the face pass
-    // (traced tetrahedra, or complex boundaries with their triangulation); single_thread_debug limits every later OpenMP loop of the process to one
+    // (traced tetrahedra, or complex boundaries with their triangulation); single_thread_debug limits every later parallel pass of the process to one
     // thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
     // is refused with one "[Error]" line on standard output and yields empty results.
     ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,

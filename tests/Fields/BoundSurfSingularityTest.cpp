@@ -6,7 +6,7 @@
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
+#include "support/ThreadCount.h"
 
 #include <cmath>
 #include <complex>
@@ -156,11 +156,11 @@ TEST(BoundSurfSingularity, SearchGivesTheSameRecordsOnOneThreadAndOnMany)
         f.setVertexValue(v, std::sin(5 * p.x + p.z), std::cos(4 * p.y - 2 * p.z));
     }
     auto search = [&f](int threads) {
-        const int before = omp_get_max_threads();
-        omp_set_num_threads(threads);
         ConsoleCapture console;
-        f.findSingularities();
-        omp_set_num_threads(before);
+        {
+            const ThreadCount count(threads);
+            f.findSingularities();
+        }
         std::vector<double> out;
         for (const BoundSurfSingularity* found : f.singularities)
             out.insert(out.end(), {double(found->index), found->u, found->v, double(found->triangle->index)});

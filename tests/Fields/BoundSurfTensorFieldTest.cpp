@@ -5,7 +5,7 @@
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
+#include "support/ThreadCount.h"
 
 #include <cmath>
 #include <vector>
@@ -59,10 +59,10 @@ TEST(BoundSurfTensorField, CornerFramesDoNotDependOnThreadCount)
 {
     SurfaceField s(trimesh_fixtures::makeIcosphere(5));
     auto frames = [&s](int threads) {
-        const int before = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        const BoundSurfTensorField f(s.mesh.get());
-        omp_set_num_threads(before);
+        const BoundSurfTensorField f = [&] {
+            const ThreadCount count(threads);
+            return BoundSurfTensorField(s.mesh.get());
+        }();
         std::vector<double> out;
         for (const Corner* c : s.mesh->corners)
             out.insert(out.end(), {f.cornerPolarStart[c], f.cornerPolarEnd[c], f.cornerStartOffset[c],

@@ -175,7 +175,7 @@ TEST_F(LinearField, VertexPassesGiveTheSameTensorsOnOneThreadAsOnAll)
     field->tScale = 1.5;
     std::vector<Matrix33> one[2], all[2];
     for (int run = 0; run < 2; ++run) {
-        const ThreadCount threads(run == 0 ? 1 : std::max(omp_get_num_procs(), 4));
+        const ThreadCount threads(run == 0 ? 1 : std::max(availableThreads(), 4));
         std::vector<Matrix33>* out = run == 0 ? one : all;
         ConsoleCapture quiet;
         field->analyzeLinearField();

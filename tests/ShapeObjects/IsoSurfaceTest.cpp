@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <omp.h>
 
 using QuonMath::GPAttribute;
 using QuonMath::Vector3;
@@ -189,7 +188,7 @@ TEST(IsoSurface, SameTrianglesWithOneThreadAndAll)
     for (TetVert* v : mesh->vertices)
         values[v] = v->position.x * v->position.x + 0.5 * v->position.y - v->position.z * v->position.z;
     IsoSurface serial(mesh.get()), parallel(mesh.get());
-    const int several = std::max(omp_get_max_threads(), 4);
+    const int several = std::max(availableThreads(), 4);
     {
         const ThreadCount one(1);
         serial.extract(0.1, values, nullptr);

@@ -6,7 +6,6 @@
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <memory>
@@ -148,7 +147,7 @@ TEST(SurfaceMesh, ImportDoesNotDependOnThreadCount)
     TempFolder folder;
     const std::string path = folder.write("grid.off", mixedGridOff(40));
     const ImportResult serial = importWithThreads(path, 1);
-    const ImportResult parallel = importWithThreads(path, std::max(omp_get_max_threads(), 2));
+    const ImportResult parallel = importWithThreads(path, std::max(availableThreads(), 2));
     // 1681 grid vertices, the pentagon's extra one and 800 quad centres.
     EXPECT_EQ(serial.positions.size(), 3u * (41 * 41 + 1 + 800));
     EXPECT_EQ(serial.positions, parallel.positions);

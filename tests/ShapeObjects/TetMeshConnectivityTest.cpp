@@ -6,7 +6,6 @@
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <map>
@@ -176,7 +175,7 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
 {
     ConsoleCapture console;
     std::vector<std::unique_ptr<TetMesh>> meshes;
-    for (const int threads : {1, std::max(omp_get_max_threads(), 4)}) {
+    for (const int threads : {1, std::max(availableThreads(), 4)}) {
         const ThreadCount threadCount(threads);
         // Large enough for every pass to run on several threads.
         meshes.push_back(shuffledCube(12));

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +86,7 @@ TEST(TriMeshCurvature, GeometryBuildDoesNotDependOnThreadCount)
 {
     // The mesh is large enough for the line-field products to run in parallel as well.
     const BuildResult serial = buildWithThreads(1);
-    const BuildResult parallel = buildWithThreads(std::max(omp_get_max_threads(), 2));
+    const BuildResult parallel = buildWithThreads(std::max(availableThreads(), 2));
     EXPECT_EQ(serial.lines, parallel.lines);
     ASSERT_EQ(serial.values.size(), parallel.values.size());
     for (size_t i = 0; i < serial.values.size(); ++i)

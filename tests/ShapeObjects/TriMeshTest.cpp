@@ -277,7 +277,7 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
     mesh->triangles.add(new Triangle(held[7], unlisted.get(), held[8]));
     held.push_back(unlisted.get());
     {
-        const ThreadCount threads(std::max(omp_get_max_threads(), 4));
+        const ThreadCount threads(std::max(availableThreads(), 4));
         ConsoleCapture console;
         mesh->build(false);
     }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <omp.h>
+#include "support/ThreadCount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,15 +154,13 @@ TEST(ComplexSparseMatrix, SolutionDoesNotDependOnThreadCount)
     const int n = 140000;
     const ComplexSparseMatrix A = smoothingSystem(n, 50.0, 6);
     const std::vector<Complex> b = times(A, knownSolution(n));
-    const int available = omp_get_max_threads();
     std::vector<std::vector<Complex>> solutions;
-    for (const int threads : {1, std::max(available, 3)}) {
-        omp_set_num_threads(threads);
+    for (const int threads : {1, std::max(availableThreads(), 3)}) {
+        const ThreadCount count(threads);
         std::vector<Complex> x(static_cast<size_t>(n));
         EXPECT_TRUE(A.solveBiCGStab(b, x, 1e-10, 1000));
         solutions.push_back(x);
     }
-    omp_set_num_threads(available);
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(solutions[0][i], solutions[1][i]) << "row " << i;
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 using namespace QuonMath;
@@ -34,7 +36,7 @@ std::vector<long> collectWithThreads(size_t count, int threads)
 
 int several()
 {
-    return std::max(omp_get_max_threads(), 4);
+    return std::max(availableThreads(), 4);
 }
 } // namespace
 
@@ -83,16 +85,23 @@ TEST(ParallelPass, ElementsAreAppendedAndCollectedInListOrder)
     list.deleteAll();
 }
 
-// The wait setting only counts if it is in the environment before OpenMP reads it, when its
-// library loads: set any later, threads would keep spinning between passes.
-TEST(ParallelPass, IdleThreadsSleepInsteadOfSpinning)
+// A scope's count holds for every pass inside it: one thread is the calling thread itself.
+TEST(ParallelPass, PassesRunOnAtMostTheScopesThreads)
 {
-    const char* policy = std::getenv("OMP_WAIT_POLICY");
-    ASSERT_NE(policy, nullptr);
-    if (std::string(policy) != "passive" || std::getenv("GOMP_SPINCOUNT"))
-        GTEST_SKIP() << "the environment sets how threads wait";
-    testing::internal::CaptureStderr();
-    omp_display_env(true);
-    const std::string settings = testing::internal::GetCapturedStderr();
-    EXPECT_NE(settings.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << settings;
+    const size_t count = passSizes[4];
+    for (const int threads : {1, 2}) {
+        const ThreadCount threadCount(threads);
+        std::mutex lock;
+        std::set<std::thread::id> seen;
+        parallelFor(count, [&](int) {
+            // Long enough per element for idle threads to take chunks.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            const std::lock_guard<std::mutex> hold(lock);
+            seen.insert(std::this_thread::get_id());
+        });
+        EXPECT_LE(seen.size(), static_cast<size_t>(threads)) << threads << " threads";
+        if (threads == 1) {
+            EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
 }

@@ -5,7 +5,6 @@
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -229,7 +228,7 @@ TEST(SparseMatrixN, ParallelProductDoesNotDependOnThreadCount)
     for (int i = 0; i < n; ++i)
         x.values[i] = std::cos(0.01 * i);
     VectorN serial(n), parallel(n);
-    const int several = std::max(omp_get_max_threads(), 2);
+    const int several = std::max(availableThreads(), 2);
     {
         const ThreadCount one(1);
         A.multiply(x, serial);
@@ -448,7 +447,7 @@ TEST(SparseMatrixNSolve, IteratesDoNotDependOnThreadCount)
     VectorN b(n);
     for (int i = 0; i < n; ++i)
         b.values[i] = std::cos(0.003 * i);
-    const int several = std::max(omp_get_max_threads(), 2);
+    const int several = std::max(availableThreads(), 2);
     VectorN serial, parallel;
     {
         const ThreadCount one(1);

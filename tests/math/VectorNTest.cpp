@@ -4,7 +4,6 @@
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 
@@ -68,7 +67,7 @@ TEST(VectorN, ReductionsDoNotDependOnThreadCount)
         a.values[i] = std::sin(0.001 * i) * 1e3;
         b.values[i] = 1.0 / (1.0 + i % 97);
     }
-    const int several = std::max(omp_get_max_threads(), 2);
+    const int several = std::max(availableThreads(), 2);
     double serialDot, serialNorm, parallelDot, parallelNorm;
     {
         const ThreadCount one(1);

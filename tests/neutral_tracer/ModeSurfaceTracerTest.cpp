@@ -112,7 +112,7 @@ TEST(ModeSurfaceTracer, SingleThreadDebugLimitsLaterLoopsToOneThread)
     const ModeMesh mesh = randomTet(8);
     const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 0, 0.2, true, true);
     EXPECT_TRUE(tracer.single_thread_debug);
-    EXPECT_EQ(omp_get_max_threads(), 1);
+    EXPECT_EQ(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism), 1u);
 }
 
 TEST(ModeSurfaceTracer, SharedEdgesAndFacesHaveOneRecord)

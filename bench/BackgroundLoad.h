@@ -1,0 +1,73 @@
+#pragma once
+// The loaded mode of the benchmarks: busy processes that keep the cores occupied while a
+// benchmark runs, as a browser or a compiler would on a desktop. They are started by the
+// benchmark itself and stopped (killed and reaped) when the scope ends; each also dies with the
+// benchmark should it end early.
+
+#include "support/ThreadCount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class BackgroundLoad {
+public:
+    // Starts count spinning processes.
+    explicit BackgroundLoad(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            if (pid > 0)
+                spinners_.push_back(pid);
+        }
+    }
+    ~BackgroundLoad()
+    {
+        for (const pid_t pid : spinners_)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : spinners_)
+            waitpid(pid, nullptr, 0);
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+
+private:
+    std::vector<pid_t> spinners_;
+};
+
+namespace bench_load {
+
+// A benchmark's thread count from its argument: 0 means all.
+inline int threadsOf(int64_t argument)
+{
+    return argument > 0 ? static_cast<int>(argument) : availableThreads();
+}
+
+// One spinning process per core for a loaded run (argument 1), none for a quiet one (0); the
+// run's counters say which, with the load average when it ends.
+inline int spinnersOf(int64_t argument)
+{
+    return argument != 0 ? availableThreads() : 0;
+}
+
+inline void reportLoad(benchmark::State& state, int64_t argument)
+{
+    double average[1] = {0.0};
+    getloadavg(average, 1);
+    state.counters["loaded"] = argument != 0 ? 1.0 : 0.0;
+    state.counters["load1"] = average[0];
+}
+
+} // namespace bench_load
