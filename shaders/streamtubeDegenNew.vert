@@ -1,12 +1,13 @@
 #version 120
 // Places a capped-template vertex round the segment from p0 to p1: (x, y) is the offset across
 // the tube and z along it, in units of radius; t (0 at p0, 1 at p1) selects the end and blends
-// color0 into color1.
-uniform vec3 color0;
-uniform vec3 color1;
-uniform float radius;
-uniform vec3 p0;
-uniform vec3 p1;
+// color0 into color1. The segment's values are per-instance attributes: one call draws every
+// segment of a layer.
+attribute vec3 color0;
+attribute vec3 color1;
+attribute float radius;
+attribute vec3 p0;
+attribute vec3 p1;
 varying vec3 normal;
 varying vec3 eyePosition;
 varying vec3 tubeColor;

@@ -233,6 +233,9 @@ void OGLShaderPainter::loadPrograms()
         program->bindAttribLocation(attribLY, "LY");
         program->link();
     }
+    for (int k = 0; k < tubeAttribCount; ++k)
+        streamtubeDegenNewProgram->bindAttribLocation(firstTubeAttrib + k, tubeAttribNames[k]);
+    streamtubeDegenNewProgram->link();
 }
 
 void OGLShaderPainter::createTextures()
@@ -298,6 +301,7 @@ void OGLShaderPainter::createTubeTemplates()
     squareTubeTemplate = makeSquareTemplate();
     roundTubeTemplate = makeRoundTemplate(7, false);
     cappedTubeTemplate = makeRoundTemplate(11, true);
+    tubeInstances = std::make_unique<OGLVertexBuffer>(GL_POINTS, GL_STREAM_DRAW);
 }
 
 void OGLShaderPainter::loadSolidTexture(const std::string& path)

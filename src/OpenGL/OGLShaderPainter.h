@@ -135,6 +135,11 @@ public:
     // Three lines from −1 to 1, black to red, green, blue; the origin sphere when showOrigin.
     void drawAxes();
 
+    // The segment attributes of streamtubeDegenNewProgram, at locations firstTubeAttrib on.
+    static constexpr int firstTubeAttrib = 10;
+    static constexpr int tubeAttribCount = 5;
+    static constexpr const char* tubeAttribNames[tubeAttribCount] = {"p0", "p1", "color0", "color1", "radius"};
+
     // Set by tests: the routines above append what they issue.
     PainterRecord* recorder = nullptr;
 
@@ -221,6 +226,8 @@ public:
     std::unique_ptr<OGLVertexBuffer> squareTubeTemplate;
     std::unique_ptr<OGLVertexBuffer> roundTubeTemplate;
     std::unique_ptr<OGLVertexBuffer> cappedTubeTemplate;
+    // The segments of the tube routine under way, one instance of cappedTubeTemplate each.
+    std::unique_ptr<OGLVertexBuffer> tubeInstances;
     std::unique_ptr<PrimitiveBuffers> primitives;
     std::unique_ptr<OGLShaderManager> shaderManager;
     std::unique_ptr<DualDepthPeeler> depthPeeler;
@@ -231,7 +238,10 @@ private:
     void createNoiseTextures();
     void createOffscreenFbos();
     void createTubeTemplates();
-    // One segment of streamtubeDegenNewProgram (begun by the caller) over cappedTubeTemplate.
+    // drawTube between these adds a segment to tubeInstances; endTubes draws them all in one call.
+    void beginTubes();
+    void endTubes();
+    // One segment of cappedTubeTemplate, drawn by endTubes.
     void drawTube(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& color0,
                   const QuonMath::Vector3& color1, double radius);
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.

@@ -60,22 +60,37 @@ void OGLShaderPainter::drawTube(const Vector3& p0, const Vector3& p1, const Vect
 {
     if (recorder)
         recorder->tubes.push_back({p0, p1, color0, color1, radius});
-    OGLShaderProgram& program = *streamtubeDegenNewProgram;
-    program.setUniformVector3("color0", color0);
-    program.setUniformVector3("color1", color1);
-    program.setUniform1f("radius", static_cast<float>(radius));
-    program.setUniformVector3("p0", p0);
-    program.setUniformVector3("p1", p1);
-    cappedTubeTemplate->draw();
+    OGLVertexBuffer& batch = *tubeInstances;
+    const Vector3* values[] = {&p0, &p1, &color0, &color1};
+    for (int k = 0; k < 4; ++k)
+        batch.setAttrib(firstTubeAttrib + k, float(values[k]->x), float(values[k]->y), float(values[k]->z), 0.0f);
+    batch.setAttrib(firstTubeAttrib + 4, static_cast<float>(radius), 0.0f, 0.0f, 0.0f);
+    batch.vertex(0.0f, 0.0f, 0.0f);
+}
+
+void OGLShaderPainter::beginTubes()
+{
+    OGLVertexBuffer& batch = *tubeInstances;
+    batch.begin();
+    for (int k = 0; k < tubeAttribCount; ++k)
+        batch.addAttrib(firstTubeAttrib + k, k < 4 ? 3 : 1);
+}
+
+void OGLShaderPainter::endTubes()
+{
+    tubeInstances->end();
+    streamtubeDegenNewProgram->begin();
+    cappedTubeTemplate->drawInstanced(*tubeInstances);
+    streamtubeDegenNewProgram->end();
 }
 
 void OGLShaderPainter::drawSegmentPairTubes(const std::vector<Vector3>& points)
 {
     beginTubeState();
-    streamtubeDegenNewProgram->begin();
+    beginTubes();
     for (size_t i = 0; i + 1 < points.size(); i += 2)
         drawTube(points[i], points[i + 1], yellowRgb, yellowRgb, zoom * 0.008);
-    streamtubeDegenNewProgram->end();
+    endTubes();
     checkGLErrors(__LINE__);
 }
 
@@ -126,7 +141,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     beginTubeState();
     glColor3d(0.5, 0.5, 0.5);
     const double radius = zoom * 0.015;
-    streamtubeDegenNewProgram->begin();
+    beginTubes();
     const bool ownColors = field->showOldDegenerateCurvesMagnitude || field->showOldDegenerateCurves;
     auto colorOf = [ownColors](const DegeneratePoint* p) {
         return ownColors ? Vector3(p->color[0], p->color[1], p->color[2]) : Vector3();
@@ -138,7 +153,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     }
     if (const std::vector<Vector3>* colors = linearCurveColors(field))
         drawLinearFieldCurves(field, *colors, false, radius);
-    streamtubeDegenNewProgram->end();
+    endTubes();
 
     phongColorProgram->begin();
     for (const DegenerateCurve* curve : field->degenCurveTracer->curves)
@@ -154,17 +169,17 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
 void OGLShaderPainter::drawDirectionRayTubes(const TensorField3D* field, bool unitBall)
 {
     beginTubeState();
-    streamtubeDegenNewProgram->begin();
+    beginTubes();
     if (const std::vector<Vector3>* colors = linearCurveColors(field))
         drawLinearFieldCurves(field, *colors, unitBall, zoom * 0.015);
-    streamtubeDegenNewProgram->end();
+    endTubes();
     checkGLErrors(__LINE__);
 }
 
 void OGLShaderPainter::drawSpherePolylineTubes(const TensorField3D* field, bool unitBall)
 {
     beginTubeState();
-    streamtubeDegenNewProgram->begin();
+    beginTubes();
     const std::vector<Vector3>& points = field->degenPoints;
     const std::vector<Vector3>& colors = field->degenPointTypeColors;
     const size_t count = std::min(points.size(), colors.size());
@@ -174,7 +189,7 @@ void OGLShaderPainter::drawSpherePolylineTubes(const TensorField3D* field, bool 
         if (Vector3::dot(a, b) > oppositeSideDot)
             drawTube(a, b, colors[i], colors[i + 1], zoom * 0.015);
     }
-    streamtubeDegenNewProgram->end();
+    endTubes();
     checkGLErrors(__LINE__);
 }
 

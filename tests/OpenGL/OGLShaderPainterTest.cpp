@@ -53,7 +53,7 @@ const std::vector<ProgramUniforms>& programTable()
          {"cutPlaneNormal", "cutPlanePos", "camera", "scaleX0", "rot0", "p0", "scaleX1", "rot1", "p1"}},
         {&P::streamtubeDegenProgram,
          {"cutPlaneNormal", "cutPlanePos", "color", "scaleX0", "rot0", "p0", "scaleX1", "rot1", "p1"}},
-        {&P::streamtubeDegenNewProgram, {"color0", "color1", "radius", "p0", "p1"}},
+        {&P::streamtubeDegenNewProgram, {}},
     };
     return table;
 }
@@ -112,6 +112,13 @@ TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsR
     EXPECT_EQ(glGetAttribLocation(id, "K"), 1);
     EXPECT_EQ(glGetAttribLocation(id, "LX"), 8);
     EXPECT_EQ(glGetAttribLocation(id, "LY"), 9);
+    // The tube program takes each segment's values as attributes, one instance per segment.
+    painter.streamtubeDegenNewProgram->begin();
+    glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+    painter.streamtubeDegenNewProgram->end();
+    for (int k = 0; k < OGLShaderPainter::tubeAttribCount; ++k)
+        EXPECT_EQ(glGetAttribLocation(id, OGLShaderPainter::tubeAttribNames[k]), OGLShaderPainter::firstTubeAttrib + k)
+            << OGLShaderPainter::tubeAttribNames[k];
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -145,6 +145,37 @@ void OGLVertexBuffer::draw() const
 {
     if (state_ != State::Uploaded)
         return;
+    enableArrays();
+    glDrawArrays(primitiveMode_, 0, vertexCount_);
+    disableArrays();
+}
+
+void OGLVertexBuffer::drawInstanced(const OGLVertexBuffer& instances) const
+{
+    if (state_ != State::Uploaded || instances.state_ != State::Uploaded || instances.vertexCount_ == 0)
+        return;
+    enableArrays();
+    glBindBuffer(GL_ARRAY_BUFFER, instances.buffer_);
+    for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
+        const Slot& slot = instances.slots_[s];
+        if (!slot.used())
+            continue;
+        glEnableVertexAttribArray(s - firstGenericSlot);
+        glVertexAttribPointer(s - firstGenericSlot, slot.components, GL_FLOAT, GL_FALSE, 0, byteOffset(slot.offset));
+        glVertexAttribDivisor(s - firstGenericSlot, 1);
+    }
+    glDrawArraysInstanced(primitiveMode_, 0, vertexCount_, instances.vertexCount_);
+    for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
+        if (instances.slots_[s].used()) {
+            glVertexAttribDivisor(s - firstGenericSlot, 0);
+            glDisableVertexAttribArray(s - firstGenericSlot);
+        }
+    }
+    disableArrays();
+}
+
+void OGLVertexBuffer::enableArrays() const
+{
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     const Slot& position = slots_[positionSlot];
     const Slot& normals = slots_[normalSlot];
@@ -166,7 +197,10 @@ void OGLVertexBuffer::draw() const
         glVertexAttribPointer(s - firstGenericSlot, slots_[s].components, GL_FLOAT, GL_FALSE, 0,
                               byteOffset(slots_[s].offset));
     }
-    glDrawArrays(primitiveMode_, 0, vertexCount_);
+}
+
+void OGLVertexBuffer::disableArrays() const
+{
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -42,6 +42,9 @@ public:
     void end();
     // Draws the uploaded batch with one call; does nothing before end.
     void draw() const;
+    // Draws the batch once per vertex of instances, with one call: instances' generic attributes
+    // advance per copy, not per vertex. Nothing before both are uploaded.
+    void drawInstanced(const OGLVertexBuffer& instances) const;
 
     GLuint bufferObject() const { return buffer_; }
     int vertexCount() const { return vertexCount_; }
@@ -61,6 +64,9 @@ private:
         bool used() const { return components > 0; }
     };
 
+    // Binds the buffer and points every used slot at its block; disableArrays undoes both.
+    void enableArrays() const;
+    void disableArrays() const;
     void declare(int slot, int components);
     void setCurrent(int slot, double x, double y, double z, double w);
     static bool validGenericIndex(int i) { return i >= 0 && i < slotCount - firstGenericSlot; }
