@@ -15,6 +15,5 @@ class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::Pen
 class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxTetPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxTensorPanel3D : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxLinearTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxCannonicalLinTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };

@@ -5,6 +5,7 @@
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxTensorPanel3D.h"
 #include "gui/wxVisPanel.h"
 
 #include <wx/aui/framemanager.h>
@@ -94,7 +95,7 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(scenePanel, layoutOf("scenePanel"));
     tetPanel = new wxTetPanel(this);
     addPane(tetPanel, layoutOf("tetPanel"));
-    tensPanel = new wxTensorPanel3D(this);
+    tensPanel = new wxTensorPanel3D(this, canvas->scene.get());
     addPane(tensPanel, layoutOf("tensPanel"));
     linTensPanel = new wxLinearTensFldPanel(this);
     addPane(linTensPanel, layoutOf("linTensPanel"));

@@ -11,6 +11,7 @@ class wxAuiManager;
 class wxDegenerateCurveVisPanel;
 class wxLinearTensFldParamterAndGlyphsPanel;
 class wxLinearTensorFieldDisplay;
+class wxTensorPanel3D;
 class wxVisPanel;
 struct FileChoice;
 class wxQuonGLWindow;
