@@ -158,12 +158,14 @@ void BM_faceLoopReference(benchmark::State& state)
 // Each run takes seconds on a million tetrahedra: one iteration each, wall time.
 BENCHMARK(BM_traceAllCurves)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_faceLoopReference)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Three runs each: the first also pays for the recorder's lists growing to the mesh's edges, the
+// repeated ones show the search.
 BENCHMARK(BM_subdivisionFinder)
     ->Args({1, 1})
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({0, 0})
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

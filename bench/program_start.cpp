@@ -5,14 +5,19 @@
 // child is spawned to that report. The reference child starts the toolkit with a bare frame and a
 // GL canvas that only clears, so the difference is the program's own start-up.
 // Frame time: the canvas repainted at 1280 × 1024 (refresh, update, glFinish), median of 50, for the
-// default view and for views with the phases of the render pass switched on one by one.
+// start-up view, views with the phases of the render pass switched on one by one, the glyph kinds
+// turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
+// bare canvas that only clears and swaps. The panels' refresh, median of 50.
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxQuonGUI.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
+#include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
+#include "Fields/HyperstreamlineTracer.h"
+#include "Fields/TensorField3D.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/aui/framemanager.h>
@@ -198,24 +203,97 @@ wxQuonGUI* programAt1280x1024(wxEventLoopBase& loop)
 }
 
 // The views timed, each set as its check boxes would set it; their differences give the render
-// pass's phases (tetrahedra drawn into their layer, compositing the cached layer, SSAO, peeling).
-enum TimedView { defaultView, tetsCached, tetsRedrawn, tetsWithoutSsao, tetsPeeled };
+// pass's phases (tetrahedra drawn into their layer, compositing the cached layer, SSAO, peeling),
+// the glyphs of each kind with the camera turning (every layer redrawn) and still (cached), and
+// the Streamtubes mode after a trace. The default view is the start-up view: the linear field's
+// degenerate curves.
+enum TimedView {
+    defaultView,
+    tetsCached,
+    tetsRedrawn,
+    tetsWithoutSsao,
+    tetsPeeled,
+    superquadricsTurning,
+    superquadricsStill,
+    cubesTurning,
+    cubesStill,
+    tracelessTurning,
+    tracelessStill,
+    streamtubes,
+    viewCount
+};
+
+bool turning(TimedView view)
+{
+    return view == superquadricsTurning || view == cubesTurning || view == tracelessTurning;
+}
 
 void setView(Scene& scene, TimedView view)
 {
-    scene.tetMesh->showTets = view != defaultView;
+    const bool tets = view >= tetsCached && view <= tetsPeeled;
+    scene.tetMesh->showTets = tets;
     scene.tetMesh->updateVisibility();
     scene.painter->ssaoEnabled = view != tetsWithoutSsao;
     scene.painter->showIntersectionTetTrans = view == tetsPeeled;
+    TensorField3D& field = *scene.field;
+    field.showTensorGlyphs = view >= superquadricsTurning && view <= tracelessStill;
+    if (field.showTensorGlyphs)
+        field.glyphKind = (view - superquadricsTurning) / 2;
+    scene.viewMode = view == streamtubes ? 4 : 2;
+    if (view == streamtubes) {
+        field.showOldDegenerateCurves = true;
+        field.traceDegenerateCurves();
+        field.streamTracer->startTracing();
+        field.streamTracer->waitForRun();
+    }
     scene.painter->markAllLayersDirty();
 }
 
-// The median of 50 repaints (refresh, update, glFinish) of the view.
-void BM_FrameTime1280x1024(benchmark::State& state)
+// Vertices that get a glyph.
+int glyphCount(const TensorField3D& field)
+{
+    int n = 0;
+    for (const TetVert* v : field.mesh->vertices)
+        n += field.vertexInfo[v].norm >= 1e-12;
+    return n;
+}
+
+// The median of 50 repaints (refresh, update, glFinish) of the scene's canvas, each after step.
+template <class Step>
+double medianFrame(wxEventLoopBase& loop, wxQuonGLWindow* canvas, Step step)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+        const int shown = canvas->framesShown();
+        const Clock::time_point start = Clock::now();
+        step();
+        canvas->Refresh(false);
+        canvas->Update();
+        pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+        glFinish();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 25, times.end());
+    return times[25];
+}
+
+wxGUIEventLoop& benchLoop()
 {
     static wxGUIEventLoop& loop = *new wxGUIEventLoop;
     wxEventLoopBase::SetActive(&loop);
-    static wxQuonGUI* const frame = programAt1280x1024(loop);
+    return loop;
+}
+
+wxQuonGUI* benchProgram()
+{
+    static wxQuonGUI* const frame = programAt1280x1024(benchLoop());
+    return frame;
+}
+
+void BM_FrameTime1280x1024(benchmark::State& state)
+{
+    wxGUIEventLoop& loop = benchLoop();
+    wxQuonGUI* frame = benchProgram();
     if (!frame) {
         state.SkipWithError("no X display");
         return;
@@ -223,36 +301,65 @@ void BM_FrameTime1280x1024(benchmark::State& state)
     wxQuonGLWindow* canvas = frame->canvas;
     Scene& scene = *canvas->scene;
     const auto view = static_cast<TimedView>(state.range(0));
+    // The second argument installs a cube mesh of 47³ = 103823 vertices in the running program.
+    if (state.range(1) != 0 && scene.tetMesh->vertices.size() < 100000) {
+        std::unique_ptr<TetMesh> mesh = cubeTetMesh(46);
+        mesh->build();
+        if (!scene.setTetMesh(mesh.release())) {
+            state.SkipWithError("the large mesh was refused");
+            return;
+        }
+    }
     setView(scene, view);
     state.counters["width"] = canvas->GetClientSize().x;
     state.counters["height"] = canvas->GetClientSize().y;
+    double median = 0;
+    for (auto _ : state) {
+        median = medianFrame(loop, canvas, [&] {
+            if (view == tetsRedrawn)
+                scene.painter->layerDirty[0] = true;
+            // A camera change marks every layer stale, as a drag does.
+            if (turning(view))
+                scene.rotateY(1.0f);
+        });
+        state.SetIterationTime(median);
+    }
+    state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+    state.counters["vertices"] = scene.tetMesh->vertices.size();
+    if (scene.field->showTensorGlyphs) {
+        state.counters["glyphs_per_frame"] = glyphCount(*scene.field);
+        state.counters["glyphs_per_s"] = glyphCount(*scene.field) / median;
+    }
+    setView(scene, defaultView);
+}
+
+// Re-reading the model into every panel, hidden ones too (median of 50).
+void BM_RefreshAllPanels(benchmark::State& state)
+{
+    wxQuonGUI* frame = benchProgram();
+    if (!frame) {
+        state.SkipWithError("no X display");
+        return;
+    }
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < 50; ++i) {
-            if (view == tetsRedrawn)
-                scene.painter->layerDirty[0] = true;
-            const int shown = canvas->framesShown();
             const Clock::time_point start = Clock::now();
-            canvas->Refresh(false);
-            canvas->Update();
-            pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
-            glFinish();
+            frame->refreshAllPanels();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         std::nth_element(times.begin(), times.begin() + 25, times.end());
         state.SetIterationTime(times[25]);
     }
-    state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
 }
 // The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop.
 void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
 {
-    static wxGUIEventLoop& loop = *new wxGUIEventLoop;
     if (!wxTheApp) {
         state.SkipWithError("no X display");
         return;
     }
-    wxEventLoopBase::SetActive(&loop);
+    wxGUIEventLoop& loop = benchLoop();
     static BareCanvas* const canvas = [] {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bare");
         auto* bare = new BareCanvas(frame);
@@ -282,12 +389,21 @@ void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
 // First, while no other client has come and gone: Xvfb resets after its last client leaves, and
 // this process then keeps its connection open through the start-up children.
 BENCHMARK(BM_FrameTime1280x1024)
-    ->ArgName("view")
-    ->DenseRange(defaultView, tetsPeeled)
+    ->ArgNames({"view", "large"})
+    ->ArgsProduct({benchmark::CreateDenseRange(defaultView, viewCount - 1, 1), {0}})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameTimeBareCanvas1280x1024)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAllPanels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Last of the views: it replaces the program's mesh.
+BENCHMARK(BM_FrameTime1280x1024)
+    ->ArgNames({"view", "large"})
+    ->Args({superquadricsTurning, 1})
+    ->Args({superquadricsStill, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrameBareToolkit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

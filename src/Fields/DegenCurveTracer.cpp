@@ -164,8 +164,14 @@ void DegenCurveTracer::traceAllCurves()
 
     consolePrint("connect tet curve sections (loops)...");
     phase.start();
-    const int loops = connectFrom(points.items, dropped);
-    consolePrintLine(".Done [%d loops found]. ", loops);
+    // Pieces that start and end inside (a curve cut by a section that stopped) are made here too,
+    // but only closed curves are loops.
+    const size_t beforeLoops = curves.size();
+    connectFrom(points.items, dropped);
+    const auto loops =
+        std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops), curves.items.end(),
+                      [](const DegenerateCurve* c) { return c->closed != 0; });
+    consolePrintLine(".Done [%d loops found]. ", static_cast<int>(loops));
     phase.printElapsed();
 
     deleteRunLists();

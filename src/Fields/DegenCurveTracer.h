@@ -101,7 +101,8 @@ private:
     void flagDuplicateSections();
     // Appends the curves through the qualifying starts to curves, those no longer than the
     // end-point tolerance to dropped; returns how many it appended to curves.
-    int connectFrom(const std::vector<DegeneratePoint*>& starts, std::vector<std::unique_ptr<DegenerateCurve>>& dropped);
+    int connectFrom(const std::vector<DegeneratePoint*>& starts,
+                    std::vector<std::unique_ptr<DegenerateCurve>>& dropped);
     void finishCurves();
 };
 

@@ -26,6 +26,8 @@ constexpr int recorderTriangles = 2;
 constexpr int meshEdgeColor = 2;
 constexpr int treeColor = 3;
 constexpr int cellEdgeColor = 1;
+// A tetrahedron's six edges as vertex pairs.
+constexpr size_t edgeVerticesPerTet = 12;
 
 // One null slot per element of every level.
 template <class Slot, class Record>
@@ -69,14 +71,14 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
                 scratch.emplace(*subdivision);
             processTet(mesh->tets[i], *scratch);
         });
-    // The recorder is one program-wide list: the mesh edges go in afterwards, in mesh order.
+    // The recorder is one program-wide list: the mesh edges go in afterwards, in mesh order, on
+    // all threads (one by one they cost more than the search).
     debugDrawSetMode(recorderTriangles);
     debugDrawSetColor(meshEdgeColor);
-    for (const Tet* tet : mesh->tets)
-        for (const TetEdge* e : tet->edges) {
-            debugDrawAddVertex(e->v0->position);
-            debugDrawAddVertex(e->v1->position);
-        }
+    debugDrawRecorder().addVertices(mesh->tets.size() * edgeVerticesPerTet, [this](size_t i) {
+        const TetEdge* e = mesh->tets[i / edgeVerticesPerTet]->edges[(i % edgeVerticesPerTet) / 2];
+        return (i % 2 == 0 ? e->v0 : e->v1)->position;
+    });
     consolePrint("Done. ");
     watch.printElapsed();
     recordTrees();
@@ -148,8 +150,10 @@ bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTree
         int reference = 0;
         while (reference < tetDomainPoints && std::fabs(c[reference]) < coefficientFloor)
             ++reference;
+        // A polynomial that vanishes on the whole cell excludes nothing: the others decide (a
+        // block-diagonal field has several such), and a cell where all vanish is kept.
         if (reference == tetDomainPoints)
-            return true;
+            continue;
         bool changes = false;
         for (int k = 1; k < tetDomainPoints && !changes; ++k)
             changes = c[k] * c[reference] < 0.0;

@@ -167,9 +167,14 @@ void DegenerateCurve::setColors()
                                            {0, false, {1.0, 0.15, 0.15, 1.0}},
                                            {1, true, {0.0, 0.7, 0.3, 1.0}},
                                            {1, false, {0.0, 0.0, 1.0, 1.0}}};
+    // A point whose classification failed is neither type: grey.
+    static constexpr std::array<double, 4> unclassifiedColor = {0.5, 0.5, 0.5, 1.0};
     int32_t k = 0;
-    for (DegeneratePoint* p = head; p && k < count; p = p->next, ++k)
+    for (DegeneratePoint* p = head; p && k < count; p = p->next, ++k) {
+        if (p->type == unclassifiedType)
+            std::copy(unclassifiedColor.begin(), unclassifiedColor.end(), p->color);
         for (const TypeColor& c : colors)
             if (c.type == p->type && c.wedge == (p->wedgeSign > 0))
                 std::copy(c.rgba.begin(), c.rgba.end(), p->color);
+    }
 }

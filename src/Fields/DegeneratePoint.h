@@ -18,6 +18,9 @@ class DegenTetWork;
 class Tet;
 class TetFace;
 
+// The type of a point not (yet) classified; it gets its own colour.
+constexpr int32_t unclassifiedType = -1;
+
 class DegeneratePoint : public GPElement {
 public:
     DegeneratePoint();
@@ -37,8 +40,8 @@ public:
     DegeneratePoint* prev = nullptr;
     // Null for a seed that is on no curve.
     DegenerateCurve* curve = nullptr;
-    // 1 linear (two smaller eigenvalues equal), 0 planar.
-    int32_t type = 0;
+    // 1 linear (two smaller eigenvalues equal), 0 planar, unclassifiedType until classified.
+    int32_t type = unclassifiedType;
     // 2 on a boundary face of the mesh.
     int32_t boundaryCode = 0;
     QuonMath::Vector3 uniqueEigenvector;

@@ -210,6 +210,7 @@ bool readVertConstFile(const char* path, TensorField3D& field)
         field.vertexTensors[targets[k]] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t33);
         field.fixedFlags[targets[k]] = 1;
     }
+    field.updateTensorInfos();
     return true;
 }
 

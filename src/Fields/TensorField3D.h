@@ -20,6 +20,7 @@
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
 #include "Miscellaneous/APatchRecords.h"
+#include "neutral_tracer/ModeCriticalPoints.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetMesh.h"
@@ -431,7 +432,8 @@ public:
 
     // Results of the linear-field analysis: the constant row of the coefficient matrix's
     // least-squares inverse, the tensor orthogonal to T0, TX, TY, TZ (det ≥ 0) with its eigen
-    // data, its two section directions and the select-EV directions about pickedMid.
+    // data, its two section directions, the select-EV directions about pickedMid and the critical
+    // points of the mode at infinity.
     std::array<double, 5> t0Prime = {};
     QuonMath::Matrix33 t0PrimeTensor;
     QuonMath::Matrix33 tBarPrime;
@@ -442,6 +444,9 @@ public:
     double tBarPrimeMode = 0.0;
     std::array<QuonMath::Vector3, 2> sectionDirs;
     std::array<QuonMath::Vector3, 2> selectEvDirs;
+    // Critical points of the mode on the sphere of directions at infinity; the weights are the
+    // direction (x, y, z) up to scale.
+    std::vector<ModeCriticalPoint> criticalPoints;
     // The direction picked on the sphere of directions and its opposite.
     QuonMath::Vector3 pickedMid;
     QuonMath::Vector3 pickedMidOpposite;

@@ -1,7 +1,7 @@
 // The analysis of the linear field as a whole: its vertex tensors, the characteristic tensors
 // t0Prime and tBarPrime, the LIC data of the boundary field, section and select-EV directions,
-// the dependents it refreshes, the degenerate points at infinity, and the zero curves on the
-// sphere of directions.
+// the dependents it refreshes, the degenerate points, neutral curves and critical points at
+// infinity, and the zero curves on the sphere of directions.
 #include "Fields/TensorField3D.h"
 
 #include "Fields/BoundSurfTensorField.h"
@@ -10,6 +10,7 @@
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
+#include "neutral_tracer/ConicPencils.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/QR>
@@ -24,6 +25,9 @@ using QuonMath::Vector3;
 namespace {
 
 using CoefficientMatrix = Eigen::Matrix<double, 5, 4>;
+
+// The position given for every corner of the plane at infinity; the records' positions go unused.
+constexpr double farPosition = 10000.0;
 
 // The least-squares solution X of A·X = I5: the rows of the columns beyond A's numerical rank are
 // zero (so A = 0 gives X = 0), which the QR's own solve does not give for an exactly zero A.
@@ -190,6 +194,17 @@ void TensorField3D::analyzeLinearField()
     int32_t count = 0;
     solveGeneralizedEigen33(directions, count, dualTensor(Q.col(3)), dualTensor(Q.col(4)));
     consolePrintLine("infinite degenerate point num: %d", count);
+    consolePrintLine("infinite neutral curve num: %d", sample_frame_half_turn(G));
+
+    // Critical points of the mode at infinity; the positions are not used.
+    criticalPoints.clear();
+    find_critical_points(Eigen::Matrix3d::Constant(farPosition), G, criticalPoints, false, 0);
+    consolePrintLine("Critical points num: %d", static_cast<int>(criticalPoints.size()));
+    std::array<int, 4> kinds{};
+    for (const ModeCriticalPoint& p : criticalPoints)
+        if (p.kind >= 0 && p.kind < 4)
+            ++kinds[p.kind];
+    consolePrintLine("Global Max(%d) Local Max(%d) Local Min(%d) Saddle(%d)", kinds[0], kinds[1], kinds[2], kinds[3]);
 }
 
 void TensorField3D::updateSelectEvDirections()

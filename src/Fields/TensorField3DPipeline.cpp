@@ -41,6 +41,8 @@ void TensorField3D::normalizeTensors()
         const double n = T.frobeniusNorm();
         T = n > zeroNorm ? T * (1.0 / n) : Matrix33();
     });
+    // The per-vertex and per-tetrahedron analysis (the scale every trace reads) follows the tensors.
+    updateTensorInfos();
 }
 
 void TensorField3D::clearTensors()

@@ -12,6 +12,12 @@
 namespace PMP = CGAL::Polygon_mesh_processing;
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = Kernel::Point_3;
+// oneTBB is not instrumented for ThreadSanitizer, so its workers' hand-offs would read as races.
+#if defined(__SANITIZE_THREAD__)
+using Concurrency = CGAL::Sequential_tag;
+#else
+using Concurrency = CGAL::Parallel_if_available_tag;
+#endif
 
 bool surfaceSelfIntersects(const MeshArrays& surface)
 {
@@ -29,5 +35,5 @@ bool surfaceSelfIntersects(const MeshArrays& surface)
         return false;
     CGAL::Surface_mesh<Point> mesh;
     PMP::polygon_soup_to_polygon_mesh(points, triangles, mesh);
-    return PMP::does_self_intersect<CGAL::Parallel_if_available_tag>(mesh);
+    return PMP::does_self_intersect<Concurrency>(mesh);
 }

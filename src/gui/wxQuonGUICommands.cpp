@@ -22,8 +22,6 @@
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/console/ConsoleLog.h"
-#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
-#include "gui/wxLinearTensorFieldDisplay.h"
 
 #include <fstream>
 

@@ -6,8 +6,6 @@ namespace QuonMath {
 
 namespace {
 constexpr double zeroNorm = 1e-13;
-// The trace test of fromMatrix compares against the single-precision value of 1e-5.
-constexpr double traceThreshold = static_cast<double>(1e-5f);
 } // namespace
 
 double Quaternion::norm() const
@@ -37,9 +35,11 @@ void Quaternion::getAxes(Vector3& xAxis, Vector3& yAxis, Vector3& zAxis) const
 
 Quaternion Quaternion::fromMatrix(const Matrix33& m)
 {
+    // The branch of the largest of trace and diagonal entries: its square root is at least 1,
+    // so nothing cancels near a half turn, where 1 + trace goes to 0.
     const double tr = m.m00 + m.m11 + m.m22;
     Quaternion q;
-    if (1 + tr > traceThreshold) {
+    if (tr >= m.m00 && tr >= m.m11 && tr >= m.m22) {
         const double s = 2 * std::sqrt(1 + tr);
         q = {s / 4, (m.m21 - m.m12) / s, (m.m02 - m.m20) / s, (m.m10 - m.m01) / s};
     } else if (m.m00 > m.m11 && m.m00 > m.m22) {

@@ -22,8 +22,9 @@ constexpr double laguerRelativeAccuracy = 1e-13;
 // A polished root whose imaginary part is this small against its magnitude is taken as real: the
 // rounding residue polishing leaves in a real root reaches about 1e-11 of its magnitude.
 constexpr double realRootTolerance = 1e-10;
-// Below this |a| relative to |b| solveCubic treats its polynomial as a quadratic: its dropped
-// root, near −b/a, is then at least a million times larger than the quadratic's scale.
+// solveCubic treats its polynomial as a quadratic when the cubic's extra root, near −b/a, is
+// more than 1/this in magnitude and more than 1/this times beyond every root of the quadratic.
+// A root a million times the others is still a root.
 constexpr double cubicLeadTolerance = 1e-6;
 
 // What the closed form made of a cubic's roots.
@@ -153,7 +154,9 @@ void zroots(const std::complex<double>* a, int m, std::complex<double>* roots)
 
 void solveCubic(double a, double b, double c, double d, unsigned int& count, Vector3& roots)
 {
-    if (std::fabs(a) < cubicLeadTolerance * std::fabs(b)) {
+    // |x| ≤ |c/b| + √|d/b| bounds the quadratic's roots; in ratios, so that no scale overflows.
+    if (b != 0.0 &&
+        std::fabs(a / b) * std::max(1.0, std::fabs(c / b) + std::sqrt(std::fabs(d / b))) < cubicLeadTolerance) {
         // b·x² + c·x + d at unit size, so that the discriminant stays in range.
         const double unit = 1.0 / std::max({std::fabs(b), std::fabs(c), std::fabs(d)});
         const double quadratic[3] = {b * unit, c * unit, d * unit};

@@ -88,7 +88,7 @@ TEST(DegeneratePoint, CopyTakesPlacementButNotLinksOrClassification)
     EXPECT_EQ(copy.sideTangents[1], q.sideTangents[1]);
     EXPECT_EQ(copy.boundaryCode, 2);
     EXPECT_EQ(copy.wedgeSign, -1);
-    EXPECT_EQ(copy.type, 0);
+    EXPECT_EQ(copy.type, unclassifiedType);
     EXPECT_EQ(copy.tensorInfo, nullptr);
     EXPECT_EQ(copy.next, nullptr);
     q.next = nullptr;

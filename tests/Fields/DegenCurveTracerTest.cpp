@@ -1,5 +1,6 @@
 #include "DegenerateFieldFixtures.h"
 #include "QuonOGL/src/DebugDrawRecorder.h"
+#include "ShapeObjects/TetMeshFixtures.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "support/ConsoleCapture.h"
@@ -336,6 +337,10 @@ TEST_P(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassifi
     tracer().classifyPoints();
     EXPECT_TRUE(console.contains("degenerate curve 0 starts on an inner face without a second point: not classified"));
     EXPECT_EQ(lone->tensorInfo, nullptr);
+    // Not coloured as either type.
+    tracer().curves[0]->setColors();
+    EXPECT_EQ(lone->type, unclassifiedType);
+    EXPECT_EQ(std::vector<double>(lone->color, lone->color + 4), (std::vector<double>{0.5, 0.5, 0.5, 1.0}));
     for (const DegeneratePoint* p : pointsOf(good))
         EXPECT_NE(p->tensorInfo, nullptr);
 }
@@ -436,5 +441,121 @@ TEST_F(DegenerateFieldTest, AnAddedTraceChangesNoCurve)
             for (size_t k = 0; k < runs[0][i].size(); ++k)
                 EXPECT_LT((runs[0][i][k] - runs[1][i][k]).length(), 1e-6) << c.name << " curve " << i << " point " << k;
         }
+    }
+}
+
+// A step leaves through the face it crosses first. A seed lies on its face only up to rounding:
+// on a short shallow step inwards that face must not hide the true exit.
+TEST(DegenerateExitFace, TheFirstFaceTheStepCrossesOutwards)
+{
+    std::unique_ptr<TetMesh> mesh;
+    {
+        ConsoleCapture quiet;
+        mesh = tetmesh_fixtures::makeUnitTet();
+        mesh->build();
+    }
+    const Tet* tet = mesh->tets[0];
+    // The build may move and scale the mesh: cases are written in the unit tetrahedron's
+    // coordinates and mapped onto it.
+    const Vector3 P[4] = {mesh->vertices[0]->position, mesh->vertices[1]->position, mesh->vertices[2]->position,
+                          mesh->vertices[3]->position};
+    const auto at = [&P](double x, double y, double z) {
+        return P[0] + (P[1] - P[0]) * x + (P[2] - P[0]) * y + (P[3] - P[0]) * z;
+    };
+    const auto opposite = [tet](const TetVert* v) { return tet->oppositeFace(v); };
+    const TetFace* slanted = opposite(mesh->vertices[0]);
+    const TetFace* bottom = opposite(mesh->vertices[3]);
+    struct Case {
+        const char* name;
+        Vector3 A, B;
+        const TetFace* face;
+        Vector3 X;
+    };
+    const double d = (0.6 / 0.7 - 1e-6) / 2.0;
+    const Case cases[] = {
+        // From a seed a rounding step below the bottom face, rising 1e-6 while it crosses the
+        // slanted face at t = 0.7.
+        {"shallow step in from a seed", at(0.2, 0.2, -1e-13), at(0.2 + d, 0.2 + d, 1e-6 - 1e-13), slanted,
+         at(0.2 + 0.7 * d, 0.2 + 0.7 * d, 0.7e-6 - 1e-13)},
+        // From a seed on the bottom face going down: it leaves through that face at once.
+        {"step out of its own face", at(0.2, 0.2, 0.0), at(0.25, 0.2, -1e-7), bottom, at(0.2, 0.2, 0.0)},
+        // Past the edge of the bottom and slanted faces: the bottom comes first (t = 0.2, the
+        // slanted face at t = 0.76).
+        {"step past an edge", at(0.3, 0.3, 0.02), at(0.6, 0.6, -0.08), bottom, at(0.36, 0.36, 0.0)},
+        {"step inside", at(0.1, 0.1, 0.1), at(0.2, 0.2, 0.2), nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        TetFace* face = nullptr;
+        Vector3 X;
+        EXPECT_EQ(findExitFace(tet, c.A, c.B, face, X), c.face != nullptr) << c.name;
+        EXPECT_EQ(face, c.face) << c.name;
+        if (c.face) {
+            EXPECT_LT((X - c.X).length(), 1e-12) << c.name;
+        }
+    }
+}
+
+// A curve passing just outside an edge of a single tetrahedron crosses none of its faces: no
+// seed, no section that stops inside it.
+TEST(DegenerateFaceSeeds, ACurveJustOutsideAnEdgeGivesNoSeed)
+{
+    std::unique_ptr<TetMesh> mesh;
+    std::unique_ptr<TensorField3D> field;
+    {
+        ConsoleCapture quiet;
+        mesh = tetmesh_fixtures::makeUnitTet();
+        mesh->build();
+        field = TensorField3D::create(nullptr, mesh.get());
+        ASSERT_NE(field, nullptr);
+    }
+    // In the unit tetrahedron's coordinates (the mesh holds it moved and scaled): the vertical
+    // line x = −1e-4, y = 0.3, beside the face x = 0 and crossing the plane of the bottom face
+    // just beyond its edge. A small deviator beside a large trace keeps the discriminant small
+    // everywhere, so a loose solve may stop far from the curve.
+    const Vector3 P0 = mesh->vertices[0]->position;
+    const double size = (mesh->vertices[1]->position - P0).length();
+    sampleField(*field, [&](const Vector3& p) {
+        const Vector3 u = (p - P0) * (1.0 / size);
+        return QuonMath::Matrix33::identity() + inPlaneDeviator(u.x + 1e-4, u.y - 0.3) * 0.01;
+    });
+    ConsoleCapture console;
+    field->traceDegenerateCurves();
+    EXPECT_FALSE(console.contains("ERROR")) << console.text();
+    EXPECT_TRUE(field->degenCurveTracer->curves.empty());
+    field->degenCurveTracer->findFacePoints();
+    EXPECT_TRUE(field->degenCurveTracer->points.empty());
+}
+
+// A line through interior vertices is cut into pieces there; those that start and end inside
+// the mesh are no loops. (With the trace added the pieces come out as open fragments.)
+TEST_F(DegenerateFieldTest, OnlyClosedCurvesCountAsLoops)
+{
+    traced = true;
+    sample(4, [](const Vector3& p) { return inPlaneDeviator(p.x, p.y); });
+    ConsoleCapture console;
+    tracer().traceAllCurves();
+    int closed = 0;
+    for (const DegenerateCurve* c : tracer().curves)
+        closed += c->closed;
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(console.contains("[0 loops found]")) << console.text();
+    EXPECT_GT(tracer().curves.size(), 2u) << console.text();
+}
+
+// A straight curve 1e-7 beside the cube mesh's diagonal face planes, crossing them at a grazing
+// angle: one whole curve and no error line at every refinement.
+TEST_F(DegenerateFieldTest, ACurveGrazingManyFacesIsOneCurveAtEveryRefinement)
+{
+    for (const int cells : {2, 3, 4}) {
+        sample(cells, [](const Vector3& p) {
+            return inPlaneDeviator(p.x - p.y - 1e-5 * p.z + 1e-7, p.z - 0.5 * p.y - 0.021);
+        });
+        ConsoleCapture console;
+        tracer().traceAllCurves();
+        EXPECT_FALSE(console.contains("ERROR")) << cells << " cells\n" << console.text();
+        ASSERT_EQ(tracer().curves.size(), 1u) << cells << " cells";
+        const DegenerateCurve* c = tracer().curves[0];
+        EXPECT_TRUE(onBoundary(c->head->position)) << cells << " cells";
+        EXPECT_TRUE(onBoundary(c->tail->position)) << cells << " cells";
     }
 }

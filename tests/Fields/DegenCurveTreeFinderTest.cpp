@@ -74,13 +74,35 @@ TEST_F(DegenCurveTreeFinderTest, UntestedModeGivesEveryTetOneLeafAndRecordsOnlyT
         }
     }
     const auto& triangles = debugDrawRecorder().vertices(DebugDrawRecorder::Triangles);
-    EXPECT_EQ(triangles.size(), 12 * mesh->tets.size());
+    const auto& colors = debugDrawRecorder().colors(DebugDrawRecorder::Triangles);
+    ASSERT_EQ(triangles.size(), 12 * mesh->tets.size());
+    ASSERT_EQ(colors.size(), triangles.size());
+    // Each tetrahedron's six edges as vertex pairs, in mesh and edge order, all grey.
+    size_t k = 0;
+    for (const Tet* tet : mesh->tets)
+        for (const TetEdge* e : tet->edges)
+            for (const TetVert* v : {e->v0, e->v1}) {
+                EXPECT_EQ(triangles[k], v->position) << k;
+                EXPECT_EQ(colors[k], (DebugDrawRecorder::Color{0.5, 0.5, 0.5, 1.0})) << k;
+                ++k;
+            }
 }
 
-TEST_F(DegenCurveTreeFinderTest, ConstantDiagonalTensorIsExpandedToTheFinestLevel)
+TEST_F(DegenCurveTreeFinderTest, ConstantNonDegenerateDiagonalTensorGivesNoCell)
 {
-    // Polynomial 6 vanishes for every diagonal tensor, which accepts every cell at once.
-    onUnitTet(Matrix33::diagonal(1.0, 0.5, -1.5));
+    // Six of the seven polynomials vanish for every diagonal tensor; the seventh decides.
+    for (const Matrix33& T : {Matrix33::diagonal(1.0, 0.5, -1.5), Matrix33::diagonal(1.0, 2.0, -3.0)}) {
+        onUnitTet(T);
+        run(true);
+        EXPECT_EQ(finder().tetTrees[0].root, nullptr);
+        EXPECT_TRUE(finder().tetTrees[0].faces.empty());
+    }
+}
+
+TEST_F(DegenCurveTreeFinderTest, ConstantDegenerateTensorIsExpandedToTheFinestLevel)
+{
+    // Degenerate everywhere: every polynomial vanishes and every cell is kept.
+    onUnitTet(Matrix33::diagonal(1.0, 1.0, -2.0));
     run(true);
     const DegenTetTree& tree = finder().tetTrees[0];
     ASSERT_NE(tree.root, nullptr);
@@ -118,32 +140,35 @@ TEST_F(DegenCurveTreeFinderTest, ConstantNonDegenerateTensorGivesNoTree)
 
 TEST_F(DegenCurveTreeFinderTest, StraightLineFieldLeavesCellsOnlyAlongTheLine)
 {
-    // A varying trace changes no degenerate point, so the cells must not depend on it.
+    // A varying trace changes no degenerate point, so the cells must not depend on it. LF2 itself
+    // is block-diagonal (four polynomials vanish everywhere), the turned one is not.
     traced = true;
-    sample(3, turnedLf2Tensor);
-    run(true);
-    const Vector3 a = lf2Line(0.0), d = (lf2Line(1.0) - a).normalized();
-    int tetsWithTrees = 0, leaves = 0;
-    for (const Tet* tet : mesh->tets) {
-        const DegenTetTree& tree = finder().tetTrees[static_cast<size_t>(tet->index)];
-        if (!tree.root)
-            continue;
-        ++tetsWithTrees;
-        const Vector3 P[4] = {tet->vertices[0]->position, tet->vertices[1]->position, tet->vertices[2]->position,
-                              tet->vertices[3]->position};
-        visitTree(tree.root.get(), 0, [&](const DegenTetTreeNode* node, int depth) {
-            if (!node->children.empty())
-                return;
-            ++leaves;
-            EXPECT_EQ(depth, 5);
-            const Vector3 c = node->subTet->centroid;
-            const Vector3 world = P[0] * c.x + P[1] * c.y + P[2] * c.z + P[3] * (1.0 - c.x - c.y - c.z);
-            const Vector3 r = world - a;
-            // Finest cells here are at most 2/3·√3/32 ≈ 0.036 across; the convex-hull test
-            // keeps a few neighbours of the cells the line passes through.
-            EXPECT_LT((r - d * Vector3::dot(r, d)).length(), 0.15);
-        });
+    for (const TensorOfPoint& tensorAt : {TensorOfPoint(turnedLf2Tensor), TensorOfPoint(lf2Tensor)}) {
+        sample(3, tensorAt);
+        run(true);
+        const Vector3 a = lf2Line(0.0), d = (lf2Line(1.0) - a).normalized();
+        int tetsWithTrees = 0, leaves = 0;
+        for (const Tet* tet : mesh->tets) {
+            const DegenTetTree& tree = finder().tetTrees[static_cast<size_t>(tet->index)];
+            if (!tree.root)
+                continue;
+            ++tetsWithTrees;
+            const Vector3 P[4] = {tet->vertices[0]->position, tet->vertices[1]->position, tet->vertices[2]->position,
+                                  tet->vertices[3]->position};
+            visitTree(tree.root.get(), 0, [&](const DegenTetTreeNode* node, int depth) {
+                if (!node->children.empty())
+                    return;
+                ++leaves;
+                EXPECT_EQ(depth, 5);
+                const Vector3 c = node->subTet->centroid;
+                const Vector3 world = P[0] * c.x + P[1] * c.y + P[2] * c.z + P[3] * (1.0 - c.x - c.y - c.z);
+                const Vector3 r = world - a;
+                // Finest cells here are at most 2/3·√3/32 ≈ 0.036 across; the convex-hull test
+                // keeps a few neighbours of the cells the line passes through.
+                EXPECT_LT((r - d * Vector3::dot(r, d)).length(), 0.15);
+            });
+        }
+        EXPECT_GT(leaves, 0);
+        EXPECT_LT(tetsWithTrees, static_cast<int>(mesh->tets.size()) / 2);
     }
-    EXPECT_GT(leaves, 0);
-    EXPECT_LT(tetsWithTrees, static_cast<int>(mesh->tets.size()) / 2);
 }

@@ -202,8 +202,9 @@ TEST(DegenerateCurve, ColoursFollowTypeAndWedgeSign)
         int wedgeSign;
         double rgba[4];
     };
-    const Case cases[] = {{0, 1, {1, 0.7, 0, 1}},  {0, -1, {1, 0.15, 0.15, 1}}, {1, 1, {0, 0.7, 0.3, 1}},
-                          {1, -1, {0, 0, 1, 1}},   {2, 1, {1, 1, 1, 1}}};
+    const Case cases[] = {{0, 1, {1, 0.7, 0, 1}},   {0, -1, {1, 0.15, 0.15, 1}},
+                          {1, 1, {0, 0.7, 0.3, 1}}, {1, -1, {0, 0, 1, 1}},
+                          {2, 1, {1, 1, 1, 1}},     {unclassifiedType, 0, {0.5, 0.5, 0.5, 1}}};
     for (const Case& c : cases) {
         auto curve = polyline({{0, 0, 0}});
         curve->head->type = c.type;

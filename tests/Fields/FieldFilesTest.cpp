@@ -249,6 +249,11 @@ TEST_F(FieldFiles, VertConstFixesVerticesAndRejectsIndicesOutsideTheMesh)
     EXPECT_EQ(field->fixedFlags.values[3], 1);
     EXPECT_EQ(field->vertexTensors.values[3].m12, 2.0);
     EXPECT_EQ(field->fixedFlags.values[1], 0);
+    // The analysis follows the written tensors.
+    EXPECT_DOUBLE_EQ(field->vertexInfo.values[0].norm, std::sqrt(2.0));
+    for (const Tet* tet : mesh->tets)
+        for (const TetVert* v : tet->vertices)
+            EXPECT_GE(field->tetMaxNorm[tet], field->vertexTensors[v].frobeniusNorm() - 1e-12);
 
     const auto tensors = field->vertexTensors.values;
     const auto flags = field->fixedFlags.values;

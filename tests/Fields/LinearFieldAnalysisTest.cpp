@@ -5,8 +5,10 @@
 #include <Eigen/Eigenvalues>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector2;
@@ -15,8 +17,10 @@ using QuonMath::Vector3;
 namespace {
 
 // The analysis's console lines, in the order it writes them.
-const char* const reportPrefixes[] = {"The bifurcation mode:", "complex boundary cts:", "number of verts on sphere",
-                                      "infinite degenerate point num: "};
+const char* const reportPrefixes[] = {"The bifurcation mode:",           "complex boundary cts:",
+                                      "number of verts on sphere",       "infinite degenerate point num: ",
+                                      "infinite neutral curve num: ",    "Critical points num: ",
+                                      "Global Max("};
 
 std::vector<std::string> reportLines(const ConsoleCapture& console)
 {
@@ -75,8 +79,16 @@ TEST_F(LinearFieldAnalysis, ZeroFieldReportAndCharacteristicTensors)
     EXPECT_NEAR(field->tBarPrimeMode, 0.0, 1e-15);
     // The span of TX, TY, TZ is {0}: the degenerate tensors orthogonal to (0,0,0,1,0) and
     // (0,0,0,0,1) in the dual layout are those with x² = 2y², z = 0: two directions up to sign.
-    const std::vector<std::string> lines = {"The bifurcation mode:1.00000000", "complex boundary cts:1.000000",
-                                            "number of verts on sphere27", "infinite degenerate point num: 2"};
+    // The complement's first tensor, the dual of e3, has a double eigenvalue at both ends of the
+    // half turn, so the two frame pairings tie (1); the two degenerate directions have no weights
+    // in the empty span and are listed as the two global maxima.
+    const std::vector<std::string> lines = {"The bifurcation mode:1.00000000",
+                                            "complex boundary cts:1.000000",
+                                            "number of verts on sphere27",
+                                            "infinite degenerate point num: 2",
+                                            "infinite neutral curve num: 1",
+                                            "Critical points num: 2",
+                                            "Global Max(2) Local Max(0) Local Min(0) Saddle(0)"};
     EXPECT_EQ(report, lines);
     for (const Matrix33& T : field->vertexTensors.values)
         EXPECT_EQ(T.frobeniusNorm(), 0.0);
@@ -88,7 +100,7 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     field->tScale = 2.0;
     field->tzScale = 0.5;
     analyze();
-    ASSERT_EQ(report.size(), 4u);
+    ASSERT_EQ(report.size(), 7u);
     const Matrix33 T0 = basisTensor(field->linCoeffs, 3);
     const Matrix33 basis[4] = {basisTensor(field->linCoeffs, 0), basisTensor(field->linCoeffs, 1),
                                basisTensor(field->linCoeffs, 2), T0};
@@ -130,6 +142,35 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     EXPECT_FALSE(field->gradCrossPolys[0].terms.empty());
 }
 
+TEST_F(LinearFieldAnalysis, CriticalPointsAtInfinityAreCountedByKind)
+{
+    // LF1: TX = diag(1, −1, 0), TY = E01 + E10, TZ = E02 + E20, T0 = diag(1, −1, 0).
+    field->linCoeffs = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0};
+    field->criticalPoints.assign(5, ModeCriticalPoint());
+    analyze();
+    ASSERT_EQ(report.size(), 7u);
+    for (size_t i = 0; i < report.size(); ++i)
+        EXPECT_EQ(report[i].rfind(reportPrefixes[i], 0), 0u) << report[i];
+    EXPECT_EQ(report[3], "infinite degenerate point num: 2");
+    const int turns = std::atoi(report[4].c_str() + std::strlen(reportPrefixes[4]));
+    EXPECT_TRUE(turns == 1 || turns == 2) << report[4];
+    const std::vector<ModeCriticalPoint>& points = field->criticalPoints;
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(report[5], "Critical points num: " + std::to_string(points.size()));
+    int kinds[4] = {0, 0, 0, 0};
+    for (const ModeCriticalPoint& p : points)
+        ++kinds[p.kind];
+    char counts[96];
+    std::snprintf(counts, sizeof counts, "Global Max(%d) Local Max(%d) Local Min(%d) Saddle(%d)", kinds[0], kinds[1],
+                  kinds[2], kinds[3]);
+    EXPECT_EQ(report[6], counts);
+    // The two real degenerate directions (±√2, 0, 1) lead the list.
+    EXPECT_EQ(kinds[0], 2);
+    EXPECT_EQ(points[0].kind, ModeCriticalPoint::Degenerate);
+    EXPECT_EQ(points[1].kind, ModeCriticalPoint::Degenerate);
+    EXPECT_NEAR(points[0].barycentric(2) / points[0].barycentric(0), std::sqrt(2.0), 1e-12);
+}
+
 TEST_F(LinearFieldAnalysis, ComplexBoundaryLineFollowsTheModeValue)
 {
     field->linCoeffs = tableField;
@@ -144,7 +185,7 @@ TEST_F(LinearFieldAnalysis, ComplexBoundaryLineFollowsTheModeValue)
         analyze();
         char expected[64];
         std::snprintf(expected, sizeof expected, "complex boundary cts:%f", c.cosSquared);
-        ASSERT_EQ(report.size(), 4u);
+        ASSERT_EQ(report.size(), 7u);
         EXPECT_EQ(report[1], expected) << c.modeValue;
     }
 }

@@ -94,13 +94,15 @@ TEST_F(PipelineTest, NormalizeTensorsScalesToUnitNormOrClearsTinyTensors)
     field->vertexTensors.values[1] = tiny;
     field->vertexTensors.values[2] = Matrix33();
     field->updateTensorInfos();
-    const double normBefore = field->vertexInfo.values[0].norm;
     field->normalizeTensors();
     EXPECT_TRUE(matricesNear(field->vertexTensors.values[0], two * 0.5, 1e-15));
     EXPECT_TRUE(matricesNear(field->vertexTensors.values[1], Matrix33(), 0.0));
     EXPECT_TRUE(matricesNear(field->vertexTensors.values[2], Matrix33(), 0.0));
-    // The analysis waits for the next update.
-    EXPECT_EQ(field->vertexInfo.values[0].norm, normBefore);
+    // The analysis follows at once: the scales the traces read are the new norms.
+    EXPECT_NEAR(field->vertexInfo.values[0].norm, 1.0, 1e-15);
+    EXPECT_EQ(field->vertexInfo.values[1].norm, 0.0);
+    for (const Tet* tet : mesh->tets)
+        EXPECT_LE(field->tetMaxNorm[tet], 1.0 + 1e-15);
 }
 
 TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)

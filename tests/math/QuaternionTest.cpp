@@ -47,6 +47,14 @@ TEST(Quaternion, AxesAreTheImagesOfTheCoordinateAxes)
     EXPECT_TRUE(vectorsNear(z, Vector3(0, 0, 1), tolerance));
 }
 
+// The unit quaternion along (w, x, y, z).
+Quaternion nearHalfTurn(double w, double x, double y, double z)
+{
+    Quaternion q(w, x, y, z);
+    q.normalize();
+    return q;
+}
+
 struct FromMatrixCase {
     std::string name;
     Quaternion q;
@@ -68,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Quaternion, QuaternionFromMatrix,
                                          FromMatrixCase{"HalfTurnX", {0, 1, 0, 0}},
                                          FromMatrixCase{"HalfTurnY", {0, 0, 1, 0}},
                                          FromMatrixCase{"HalfTurnZ", {0, 0, 0, 1}},
-                                         FromMatrixCase{"HalfTurnEqualM11M22", {0, 1.0 / 3, 2.0 / 3, 2.0 / 3}}),
+                                         FromMatrixCase{"HalfTurnEqualM11M22", {0, 1.0 / 3, 2.0 / 3, 2.0 / 3}},
+                                         // 1 + trace = 4w² well below 0.01: the trace branch
+                                         // would lose digits there.
+                                         FromMatrixCase{"NearHalfTurnX", nearHalfTurn(0.004, 0.64, 0.48, 0.6)},
+                                         FromMatrixCase{"NearHalfTurnZ", nearHalfTurn(0.03, 0.36, -0.48, 0.8)}),
                          [](const testing::TestParamInfo<FromMatrixCase>& info) { return info.param.name; });
 
 TEST(Quaternion, HalfTurnAboutXFromItsMatrix)

@@ -316,6 +316,24 @@ TEST(SolveCubic, ScalingThePolynomialKeepsItsRoots)
     }
 }
 
+// Widely spread roots are all roots: the quadratic fallback must not drop the largest.
+TEST(SolveCubic, WidelySpreadRootsAreAllFound)
+{
+    const double exact[3] = {1e-6, 1.0, 1e6};
+    for (const double sign : {1.0, -1.0}) {
+        const double r[3] = {sign * exact[0], sign * exact[1], sign * exact[2]};
+        const double b = -(r[0] + r[1] + r[2]), c = r[0] * r[1] + r[0] * r[2] + r[1] * r[2], d = -(r[0] * r[1] * r[2]);
+        unsigned count = 0;
+        Vector3 roots;
+        solveCubic(1.0, b, c, d, count, roots);
+        ASSERT_EQ(count, 3u) << sign;
+        double found[3] = {roots.x, roots.y, roots.z};
+        std::sort(found, found + 3, [](double x, double y) { return std::fabs(x) < std::fabs(y); });
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(found[k], r[k], 1e-12 * exact[k]) << sign << " root " << k;
+    }
+}
+
 // With a = b = 0 the quadratic fallback would divide by zero: the linear root instead.
 TEST(SolveCubic, LinearPolynomialHasItsOneRoot)
 {

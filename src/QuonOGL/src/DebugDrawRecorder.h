@@ -3,6 +3,7 @@
 // while algorithms run; it only stores, drawing is up to whoever reads the lists. The library
 // keeps one program-wide recorder behind the debugDraw functions; the painter holds another.
 
+#include "math/ParallelPass.h"
 #include "math/Vector3.h"
 
 #include <array>
@@ -26,6 +27,20 @@ public:
     // Appends the point and the current colour to the current mode's lists; false, recording
     // nothing, when the mode is none of the three.
     bool addVertex(const QuonMath::Vector3& p);
+    // Appends vertexAt(i) for i < count with the current colour, filled on all threads (a
+    // whole mesh's edges at once); false, recording nothing, when the mode is none of the three.
+    template <class VertexAt>
+    bool addVertices(size_t count, VertexAt vertexAt)
+    {
+        if (mode_ < 0 || mode_ >= modeCount)
+            return false;
+        std::vector<QuonMath::Vector3>& vertices = vertices_[mode_];
+        const size_t start = vertices.size();
+        vertices.resize(start + count);
+        colors_[mode_].resize(start + count, color_);
+        QuonMath::parallelFor(count, [&](int i) { vertices[start + size_t(i)] = vertexAt(size_t(i)); });
+        return true;
+    }
 
     int mode() const { return mode_; }
     const Color& color() const { return color_; }
