@@ -50,7 +50,14 @@ struct PainterRecord {
     std::vector<Tube> tubes;
     std::vector<Sphere> spheres;
     std::vector<Glyph> glyphs;
+    // Each filled section polygon's corners.
+    std::vector<std::vector<QuonMath::Vector3>> polygons;
 };
+
+// Calls draw with the indices of each polygon of a section record list (count n, then n
+// indices); a record of five or more is skipped with its indices, a record running past the
+// end ends the list.
+void forEachSectionPolygon(const std::vector<int32_t>& records, const std::function<void(const int32_t*, int)>& draw);
 
 class OGLShaderPainter {
 public:
@@ -88,6 +95,9 @@ public:
     std::array<float, 16> lightBlock() const;
     // The mesh's faces coloured by meshColorMode, then the wire frame when showWireframe is on.
     void drawTetCells(const TetMesh* mesh);
+    // The clean cut's sections in green: the in-plane polygons facing against the cut normal, the
+    // clipped boundary polygons with their face normals; black outlines when showWireframe is on.
+    void drawTetSectionPolygons(const TetMesh* mesh);
     void drawMeshEdgesBlack(const TetMesh* mesh);
     // A triangle list coloured by each vertex's kind (its index in the surface, 0 … 3); the
     // selected triangle orange, all grey when grey is set.

@@ -11,6 +11,8 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
+
 namespace {
 
 void vertex(const QuonMath::Vector3& p)
@@ -84,7 +86,7 @@ void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 1.0f);
     glBegin(GL_TRIANGLES);
-    for (const TetFace* face : mesh->faces) {
+    for (const TetFace* face : mesh->visibleFaces) {
         if (meshColorMode == 1 || meshColorMode == 2)
             color(face->color);
         else if (meshColorMode == 3)
@@ -109,7 +111,81 @@ void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
     }
     if (showWireframe)
         drawMeshEdgesBlack(mesh);
+    if (mesh->cleanCut)
+        drawTetSectionPolygons(mesh);
     checkGLErrors(__LINE__);
+}
+
+void forEachSectionPolygon(const std::vector<int32_t>& records, const std::function<void(const int32_t*, int)>& draw)
+{
+    size_t at = 0;
+    while (at < records.size()) {
+        const int32_t n = records[at++];
+        if (n < 0 || static_cast<size_t>(n) > records.size() - at)
+            return;
+        if (n < 5)
+            draw(records.data() + at, n);
+        at += static_cast<size_t>(n);
+    }
+}
+
+void OGLShaderPainter::drawTetSectionPolygons(const TetMesh* mesh)
+{
+    const std::vector<QuonMath::Vector3>& points = mesh->cutPoints;
+    // Indices outside the point list are skipped with their polygon.
+    auto inRange = [&](const int32_t* indices, int n) {
+        return std::all_of(indices, indices + n,
+                           [&](int32_t i) { return i >= 0 && static_cast<size_t>(i) < points.size(); });
+    };
+    auto polygon = [&](const int32_t* indices, int n) {
+        glBegin(GL_POLYGON);
+        for (int k = 0; k < n; ++k)
+            vertex(points[indices[k]]);
+        glEnd();
+        if (recorder) {
+            auto& corners = recorder->polygons.emplace_back();
+            for (int k = 0; k < n; ++k)
+                corners.push_back(points[indices[k]]);
+        }
+    };
+    auto drawInPlane = [&] {
+        const QuonMath::Vector3 planeNormal = -mesh->cutNormal;
+        forEachSectionPolygon(mesh->cutPolygons, [&](const int32_t* indices, int n) {
+            if (inRange(indices, n)) {
+                normal(planeNormal);
+                polygon(indices, n);
+            }
+        });
+    };
+    auto drawBoundary = [&] {
+        size_t face = 0;
+        forEachSectionPolygon(mesh->clippedPolygons, [&](const int32_t* indices, int n) {
+            if (inRange(indices, n) && face < mesh->clippedFaceNormals.size()) {
+                normal(mesh->clippedFaceNormals[face]);
+                polygon(indices, n);
+            }
+            ++face;
+        });
+    };
+    setLitBlendedFillState();
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 1.0f);
+    drawInPlane();
+    drawBoundary();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_LIGHTING);
+    if (showWireframe) {
+        PainterRecord* kept = recorder;
+        recorder = nullptr;
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glLineWidth(1.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        drawBoundary();
+        drawInPlane();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        recorder = kept;
+    }
 }
 
 void OGLShaderPainter::drawMeshEdgesBlack(const TetMesh* mesh)

@@ -85,6 +85,18 @@ public:
     void translateIntersectionTet(double dx, double dy);
     void scaleIntersectionTet(double amount);
 
+    // --- Cut plane (SceneCutPlane.cpp) --------------------------------------------------------
+    // New offset, normal kept; then updateCutPlane.
+    void setCutPlaneOffset(double offset);
+    // The eye-space direction becomes the normal (normalised, zero stays zero) under the current
+    // GL model-view; the caller has made the context current. Offset kept; then updateCutPlane.
+    void setCutPlaneNormalFromView(double x, double y, double z);
+    // Re-applies the plane: mesh visibility, the field's regular grid, the arrangement, and marks
+    // the tetrahedron and glyph layers stale.
+    void updateCutPlane();
+    // The cut normal in eye coordinates under the current GL model-view.
+    QuonMath::Vector3 cutNormalInEye() const;
+
     // --- Model installation (SceneModel.cpp) ---------------------------------------------------
     // Read a mesh file and install it; false, with the current mesh and field kept and one
     // console error line, when the file gives no mesh a field can live on.

@@ -6,6 +6,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Trackball.h"
+#include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
 
 #include <Eigen/Core>
@@ -36,11 +37,16 @@ void Scene::setModelView(bool loadIdentity)
     if (!makeCurrent())
         return;
     glMatrixMode(GL_MODELVIEW);
+    // A plane fixed to the view keeps its eye-space normal across the change.
+    const bool turnCutPlane = loadIdentity && tetMesh && tetMesh->fixCutPlane;
+    const QuonMath::Vector3 eyeNormal = turnCutPlane ? cutNormalInEye() : QuonMath::Vector3();
     if (loadIdentity)
         glLoadIdentity();
     glTranslatef(static_cast<float>(translation.x), static_cast<float>(translation.y),
                  static_cast<float>(translation.z));
     glMultMatrixf(rotation);
+    if (turnCutPlane)
+        setCutPlaneNormalFromView(eyeNormal.x, eyeNormal.y, eyeNormal.z);
     updatePickerMatrices();
     if (painter)
         painter->markAllLayersDirty();

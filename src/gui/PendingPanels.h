@@ -10,10 +10,8 @@ public:
     void refresh() {}
 };
 
-class wxScenePanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxTetPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxLinearTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxCannonicalLinTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };

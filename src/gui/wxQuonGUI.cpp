@@ -5,7 +5,9 @@
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxScenePanel.h"
 #include "gui/wxTensorPanel3D.h"
+#include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
 
 #include <wx/aui/framemanager.h>
@@ -91,9 +93,9 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(neutralVisPanel, layoutOf("neutralVisPanel"));
     modeVisPanel = new wxModeVisPanel(this, wxSize(100, 900));
     addPane(modeVisPanel, layoutOf("modeVisPanel"));
-    scenePanel = new wxScenePanel(this);
+    scenePanel = new wxScenePanel(this, canvas->scene.get());
     addPane(scenePanel, layoutOf("scenePanel"));
-    tetPanel = new wxTetPanel(this);
+    tetPanel = new wxTetPanel(this, canvas->scene.get());
     addPane(tetPanel, layoutOf("tetPanel"));
     tensPanel = new wxTensorPanel3D(this, canvas->scene.get());
     addPane(tensPanel, layoutOf("tensPanel"));

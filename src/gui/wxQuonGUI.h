@@ -9,6 +9,8 @@
 
 class wxAuiManager;
 class wxDegenerateCurveVisPanel;
+class wxScenePanel;
+class wxTetPanel;
 class wxLinearTensFldParamterAndGlyphsPanel;
 class wxLinearTensorFieldDisplay;
 class wxTensorPanel3D;

@@ -5,8 +5,8 @@
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
+#include "neutral_tracer/NeutralMath.h"
 
-#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
 #include <omp.h>
@@ -107,25 +107,12 @@ void ModeSurfaceTracer::set_up_tet(int t)
     info.inverse_edge_matrix = edges.inverse();
 
     info.coeff_qr.compute(get_tet_coeffs(tets[t]).transpose());
-    const QuonMath::Vector5d x = info.coeff_qr.householderQ() * QuonMath::Vector5d::Unit(4);
-    Eigen::Matrix3d N;
-    N << 2.0 / 3.0 * x(0) - x(3) / 3.0, x(1) / 2.0, x(2) / 2.0, //
-        x(1) / 2.0, 2.0 / 3.0 * x(3) - x(0) / 3.0, x(4) / 2.0,  //
-        x(2) / 2.0, x(4) / 2.0, -(x(0) + x(3)) / 3.0;
-    if (N.determinant() < 0.0)
-        N = -N;
-    info.normal_tensor = N;
-
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(N);
-    info.normal_eigenvalues = eigen.eigenvalues();
-    info.normal_frame = eigen.eigenvectors();
-    if (info.normal_frame.determinant() < 0.0)
-        info.normal_frame.col(1) = -info.normal_frame.col(1);
-    const Eigen::Vector3d& l = info.normal_eigenvalues;
-    const Eigen::Vector2d u =
-        Eigen::Vector2d(std::sqrt(std::max(l(1) - l(0), 0.0)), std::sqrt(std::max(l(2) - l(1), 0.0))).normalized();
-    info.section_dirs[0] = info.normal_frame * Eigen::Vector3d(u(0), 0.0, u(1));
-    info.section_dirs[1] = info.normal_frame * Eigen::Vector3d(-u(0), 0.0, u(1));
+    const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
+    info.normal_tensor = dual.tensor;
+    info.normal_eigenvalues = dual.eigenvalues;
+    info.normal_frame = dual.frame;
+    info.section_dirs[0] = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
+    info.section_dirs[1] = dual.frame * Eigen::Vector3d(-dual.alpha, 0.0, dual.beta);
 }
 
 void ModeSurfaceTracer::compute_vertex_invariants()

@@ -410,3 +410,51 @@ TEST_F(PainterTest, TranslucentTrianglesBlendHalfYellowOverTheTarget)
 }
 
 } // namespace
+
+TEST(SectionRecords, RecordsOfFiveOrMoreAndTruncatedOnesAreSkipped)
+{
+    const struct {
+        std::vector<int32_t> records;
+        std::vector<int> drawnSizes;
+    } cases[] = {
+        {{3, 0, 1, 2, 5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3}, {3, 4}},
+        {{4, 0, 1}, {}},
+        {{3, 0, 1, 2, 7, 1}, {3}},
+        {{-1, 0, 3, 0, 1, 2}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> sizes;
+        forEachSectionPolygon(c.records, [&](const int32_t*, int n) { sizes.push_back(n); });
+        EXPECT_EQ(sizes, c.drawnSizes) << c.records.size();
+    }
+}
+
+TEST_F(PainterTest, CleanCutSectionsAreGreenAndSkipBadRecords)
+{
+    OGLShaderPainter painter;
+    painter.showWireframe = false;
+    auto mesh = smallCube();
+    mesh->cleanCut = true;
+    mesh->cutNormal = QuonMath::Vector3(0, 0, -1);
+    // A square and a triangle in z = 0.9 in front of the cube, a pentagon skipped between them.
+    mesh->cutPoints = {{-0.5, -0.5, 0.9}, {0.5, -0.5, 0.9}, {0.5, 0.5, 0.9}, {-0.5, 0.5, 0.9}, {-0.9, -0.9, 0.9}};
+    mesh->cutPolygons = {3, 0, 1, 4, 5, 0, 1, 2, 3, 4, 4, 0, 1, 2, 3};
+    mesh->clippedPolygons.clear();
+    PainterRecord record;
+    painter.recorder = &record;
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    painter.drawTetSectionPolygons(mesh.get());
+    painter.recorder = nullptr;
+    ASSERT_EQ(record.polygons.size(), 2u);
+    EXPECT_EQ(record.polygons[0].size(), 3u);
+    EXPECT_EQ(record.polygons[1].size(), 4u);
+    const auto pixels = context->readPixels();
+    const Pixel centre = pixelAt(pixels, 64, 32, 32);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_GT(centre[1], 0);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

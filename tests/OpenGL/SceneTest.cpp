@@ -602,3 +602,45 @@ TEST(DirectionDiscriminant, AxisDirectionsTakeTheNextAxisAsAuxiliary)
 }
 
 } // namespace
+
+TEST_F(SceneTest, CutPlaneOffsetAndNormalChangeIndependentlyAndFollowTheView)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    TetMesh& mesh = *scene->tetMesh;
+    mesh.fixCutPlane = false;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    scene->setCutPlaneNormalFromView(0.0, 0.0, -2.0);
+    EXPECT_NEAR((mesh.cutNormal - QuonMath::Vector3(0, 0, -1)).length(), 0.0, 1e-12);
+    scene->setCutPlaneOffset(0.25);
+    EXPECT_EQ(mesh.cutOffset, 0.25);
+    EXPECT_EQ(mesh.cutSliderOffset, 0.25);
+    EXPECT_NEAR((mesh.cutNormal - QuonMath::Vector3(0, 0, -1)).length(), 0.0, 1e-12);
+
+    // A view turned 90° about y: the view's −z is world +x; the offset stays.
+    glRotated(90.0, 0.0, 1.0, 0.0);
+    scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
+    EXPECT_NEAR((mesh.cutNormal - QuonMath::Vector3(1, 0, 0)).length(), 0.0, 1e-6);
+    EXPECT_EQ(mesh.cutOffset, 0.25);
+    for (const TetVert* v : mesh.vertices)
+        EXPECT_EQ(v->visible != 0, v->position.x + 0.25 >= 0.0);
+
+    // Fixed to the view, a camera turn keeps the eye-space normal and turns the world one.
+    mesh.fixCutPlane = true;
+    scene->setModelView(true);
+    const QuonMath::Vector3 eye = scene->cutNormalInEye();
+    const QuonMath::Vector3 before = mesh.cutNormal;
+    scene->rotateY(90.0f);
+    ASSERT_TRUE(scene->makeCurrent());
+    EXPECT_NEAR((scene->cutNormalInEye() - eye).length(), 0.0, 1e-5);
+    EXPECT_NEAR(QuonMath::Vector3::dot(mesh.cutNormal, before), 0.0, 1e-5);
+
+    // A zero direction leaves a zero normal: d < 0 hides every vertex, d ≥ 0 none.
+    mesh.fixCutPlane = false;
+    scene->setCutPlaneNormalFromView(0.0, 0.0, 0.0);
+    EXPECT_EQ(mesh.cutNormal.length(), 0.0);
+    scene->setCutPlaneOffset(-0.1);
+    EXPECT_TRUE(mesh.visibleVertices.empty());
+    scene->setCutPlaneOffset(0.0);
+    EXPECT_EQ(mesh.visibleVertices.size(), mesh.vertices.size());
+}

@@ -1,4 +1,5 @@
 #include "gui/ProgramHarness.h"
+#include "gui/PanelClicks.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
@@ -24,58 +25,6 @@
 namespace {
 
 constexpr uint32_t background = 0xffffffu;
-
-// As a click does: the control takes the value, then its own event goes to its handler.
-void click(wxCheckBox* box, bool value)
-{
-    box->SetValue(value);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(value);
-    box->GetEventHandler()->ProcessEvent(event);
-}
-
-void click(wxRadioButton* radio)
-{
-    radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-    event.SetEventObject(radio);
-    event.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(event);
-}
-
-void click(wxWindow* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-void choose(wxComboBox* box, const wxString& entry)
-{
-    box->SetValue(entry);
-    wxCommandEvent event(wxEVT_COMBOBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetString(entry);
-    box->GetEventHandler()->ProcessEvent(event);
-}
-
-void spin(wxSpinCtrlDouble* control, double value)
-{
-    control->SetValue(value);
-    wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, control->GetId(), control->GetValue());
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
-}
-
-// As a drag of the thumb does: the slider takes the position, then its scroll event goes out.
-void slide(wxSlider* slider, int position)
-{
-    slider->SetValue(position);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position, wxHORIZONTAL);
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
-}
 
 // Pixels that differ between two images of one size.
 long differingPixels(const CanvasImage& a, const CanvasImage& b)

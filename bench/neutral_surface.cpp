@@ -1,0 +1,115 @@
+// Neutral-surface extraction through the angle grid's stage chain (resolution 2) on a
+// tetrahedralised ball of about 10^5 tetrahedra with a non-linear per-vertex field, on one thread
+// and on all (the argument). The reference in the same run is the floor of the same job: the
+// weights of every grid direction of every tetrahedron, with no stage after them. The set-up checks
+// that one thread and all threads give the same vertex array.
+
+#include "BallFixture.h"
+#include "math/ParallelPass.h"
+#include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/NeutralSurfaceStages.h"
+#include "neutral_tracer/NeutralSurfaceTracer.h"
+#include "support/ThreadCount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr unsigned resolution = 2;
+
+QuonMath::Vector5d ballTensor(const QuonMath::Vector3& p)
+{
+    return mode_mesh::wavyTensor(QuonMath::Vector3(2.0 * p.x, 1.5 * p.y + 0.3, 2.5 * p.z));
+}
+
+struct NeutralBall {
+    std::vector<NeutralTetInput> tets;
+
+    NeutralBall()
+    {
+        const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
+        std::unique_ptr<TriMesh> surface(bench_ball::concentricSpheres(11, 48));
+        TetMesh tetMesh(0.01, surface.get());
+        setConsoleSink(previous);
+        for (Tet* t : tetMesh.tets) {
+            NeutralTetInput in;
+            for (int k = 0; k < 4; ++k) {
+                in.points[k] = t->vertices[k]->position;
+                in.coeffs[k] = ballTensor(in.points[k]);
+            }
+            tets.push_back(in);
+        }
+        std::vector<NeutralSurfaceVertex> vertices[2];
+        for (int run = 0; run < 2; ++run) {
+            const ThreadCount count(run == 0 ? 1 : omp_get_num_procs());
+            NeutralSurfaceTracer tracer = make();
+            tracer.fill_vertex_buffer_b();
+            vertices[run] = tracer.vertex_data;
+        }
+        const bool same =
+            vertices[0].size() == vertices[1].size() &&
+            std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)) == 0;
+        std::printf("ball: %zu tetrahedra, %zu triangles; one thread and %d threads %s\n", tets.size(),
+                    vertices[0].size() / 3, omp_get_num_procs(), same ? "identical" : "DIFFER");
+    }
+    NeutralSurfaceTracer make() const
+    {
+        return NeutralSurfaceTracer(0, resolution, resolution, tets.data(), tets.data() + tets.size());
+    }
+};
+
+NeutralBall& ball()
+{
+    static NeutralBall b;
+    return b;
+}
+
+int threadsOf(const benchmark::State& state)
+{
+    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
+}
+
+void NeutralChainB(benchmark::State& state)
+{
+    NeutralBall& b = ball();
+    const ThreadCount count(threadsOf(state));
+    int triangles = 0;
+    for (auto _ : state) {
+        NeutralSurfaceTracer tracer = b.make();
+        tracer.fill_vertex_buffer_b();
+        benchmark::DoNotOptimize(triangles = tracer.tri_count);
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["threads"] = threadsOf(state);
+}
+
+// The reference: the records and the weights of every grid direction, nothing after them.
+void NeutralGridWeightsOnly(benchmark::State& state)
+{
+    NeutralBall& b = ball();
+    const ThreadCount count(threadsOf(state));
+    for (auto _ : state) {
+        const NeutralSurfaceTracer tracer = b.make();
+        const std::vector<double> sums =
+            QuonMath::parallelCollect<double>(tracer.tet_infos.size(), [&](int t, std::vector<double>& out) {
+                std::vector<NeutralSampleQuad> quads;
+                QuadEvaluateStage stage{quads, tracer.tet_infos[t]};
+                tracer.sample_tet_quads(stage, t);
+                out.push_back(quads.empty() ? 0.0 : quads.back().q[0].bary.sum());
+            });
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.counters["threads"] = threadsOf(state);
+}
+
+} // namespace
+
+BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NeutralGridWeightsOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,68 @@
+// The main view's cut plane: moving it along its normal, turning it to a view direction and
+// re-clipping everything that depends on it.
+
+#include "OpenGL/Scene.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Arrangement.h"
+#include "ShapeObjects/TetMesh.h"
+
+using QuonMath::Vector3;
+
+namespace {
+
+// The current GL model-view matrix, row-major.
+Matrix44 currentModelView()
+{
+    double m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    Matrix44 result;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            result(i, j) = m[4 * j + i];
+    return result;
+}
+
+// The direction d (w = 0) under the upper-left 3 × 3 of m.
+Vector3 transformDirection(const Matrix44& m, const Vector3& d)
+{
+    return Vector3(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2) * d.z, m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2) * d.z,
+                   m(2, 0) * d.x + m(2, 1) * d.y + m(2, 2) * d.z);
+}
+
+} // namespace
+
+void Scene::updateCutPlane()
+{
+    tetMesh->updateVisibility();
+    if (field)
+        field->clipRegularGrid();
+    if (arrangement)
+        arrangement->clipToTetMesh();
+    if (painter) {
+        painter->layerDirty[0] = true;
+        painter->layerDirty[1] = true;
+    }
+}
+
+void Scene::setCutPlaneOffset(double offset)
+{
+    tetMesh->cutOffset = offset;
+    tetMesh->cutSliderOffset = offset;
+    updateCutPlane();
+}
+
+void Scene::setCutPlaneNormalFromView(double x, double y, double z)
+{
+    Vector3 n = transformDirection(inverse44(currentModelView()), Vector3(x, y, z));
+    const double length = n.length();
+    if (length > 0.0)
+        n = n * (1.0 / length);
+    tetMesh->cutNormal = n;
+    updateCutPlane();
+}
+
+Vector3 Scene::cutNormalInEye() const
+{
+    return transformDirection(currentModelView(), tetMesh->cutNormal);
+}

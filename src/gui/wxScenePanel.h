@@ -1,0 +1,47 @@
+#pragma once
+// The "Scene Options" pane: the main view's background colour, the material shininess and the
+// two lights (on/off, diffuse, ambient, specular, position). Every edit goes straight into the
+// scene's records and GL; refresh shows the model.
+
+#include <wx/panel.h>
+
+class Scene;
+class wxCheckBox;
+class wxColourPickerCtrl;
+class wxColourPickerEvent;
+class wxScrollEvent;
+class wxSlider;
+class wxTextCtrl;
+
+class wxScenePanel : public wxPanel {
+public:
+    static constexpr int backgroundId = 1027;
+    static constexpr int shininessId = 1048;
+    // Per light: check box, diffuse, ambient, specular, position x, y, z.
+    static constexpr int lightIds[2][7] = {{1028, 1029, 1030, 1031, 1033, 1035, 1037},
+                                           {1038, 1039, 1040, 1041, 1043, 1045, 1047}};
+
+    wxScenePanel(wxWindow* parent, Scene* scene);
+    void refresh();
+
+    wxColourPickerCtrl* backgroundPicker = nullptr;
+    wxSlider* shininessSlider = nullptr;
+    wxCheckBox* lightBoxes[2] = {};
+    // Diffuse, ambient, specular per light.
+    wxColourPickerCtrl* lightPickers[2][3] = {};
+    wxTextCtrl* positionFields[2][3] = {};
+
+private:
+    void onCheckBox(wxCommandEvent& event);
+    void onColourChanged(wxColourPickerEvent& event);
+    void onTextEnter(wxCommandEvent& event);
+    void onSlider(wxScrollEvent& event);
+    // The colour record of a light picker id, or null.
+    float* lightColour(int id);
+    // The position coordinate of a field id, or null.
+    float* lightCoordinate(int id);
+
+    Scene* scene;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,119 @@
+#include "gui/wxTetPanel.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+#include "gui/PanelSupport.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr double defaultQuality = 0.0001;
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(wxTetPanel, wxPanel) EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
+    EVT_BUTTON(wxTetPanel::viewPlaneId, wxTetPanel::onButton)
+        EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
+            EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
+                EVT_CHECKBOX(wxTetPanel::fixCutPlaneId, wxTetPanel::onCheckBox)
+                    EVT_CHECKBOX(wxTetPanel::cleanCutId, wxTetPanel::onCheckBox) wxEND_EVENT_TABLE()
+
+                        wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
+    : wxPanel(parent, 1075, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), scene(scene)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    SetSizer(sizer);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    tetrahedralizeButton = new wxButton(this, tetrahedralizeId, "Tetrahedralize");
+    qualityField = new wxTextCtrl(this, wxID_ANY, "0.0001");
+    row->Add(tetrahedralizeButton, 1, wxEXPAND | wxALL, 2);
+    row->Add(qualityField, 1, wxEXPAND | wxALL, 2);
+    sizer->Add(row, 0, wxEXPAND | wxALL, 2);
+
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Cut Plane");
+    sizer->Add(box, 0, wxEXPAND | wxALL, 2);
+    wxWindow* inside = box->GetStaticBox();
+    cutSlider = new wxSlider(inside, cutSliderId, sliderSteps, 0, sliderSteps, wxDefaultPosition, wxDefaultSize,
+                             wxSL_HORIZONTAL | wxSL_BOTTOM);
+    box->Add(cutSlider, 1);
+    fixCutPlaneBox = new wxCheckBox(inside, fixCutPlaneId, "Fix Cut Plane");
+    box->Add(fixCutPlaneBox, 1, wxEXPAND | wxALL, 2);
+    cleanCutBox = new wxCheckBox(inside, cleanCutId, "Clean Cut");
+    box->Add(cleanCutBox, 1, wxEXPAND | wxALL, 2);
+
+    viewPlaneButton = new wxButton(this, viewPlaneId, "Set Cut Plane To View Plane");
+    sizer->Add(viewPlaneButton, 0, wxEXPAND | wxALL, 2);
+    carvingBox = new wxCheckBox(this, carvingId, "Visibility Carving");
+    sizer->Add(carvingBox, 0, wxALL, 2);
+}
+
+void wxTetPanel::tetrahedralize()
+{
+    double quality = 0.0;
+    if (!qualityField->GetValue().ToCDouble(&quality)) {
+        quality = defaultQuality;
+        qualityField->SetValue("0.0001");
+    }
+    // The stream tracer reads the mesh being replaced.
+    scene->field->waitForStreamTrace();
+    TetMesh* mesh = tetrahedralizeSurface(scene->tetMesh.get(), quality);
+    if (!mesh->isValid()) {
+        // TetGen's refusal is on the console already; the current mesh stays.
+        delete mesh;
+        return;
+    }
+    if (scene->setTetMesh(mesh))
+        refresh();
+}
+
+void wxTetPanel::onButton(wxCommandEvent& event)
+{
+    if (event.GetId() == tetrahedralizeId) {
+        tetrahedralize();
+    } else if (event.GetId() == viewPlaneId && scene->makeCurrent()) {
+        // The main view's matrix, never another canvas's.
+        scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
+    }
+    markAllLayers(*scene);
+    scene->redraw();
+}
+
+void wxTetPanel::onSlider(wxScrollEvent& event)
+{
+    if (event.GetId() == cutSliderId)
+        scene->setCutPlaneOffset(static_cast<double>(event.GetPosition() * 4) / sliderSteps - 2.0);
+    markLayers(*scene, {tetLayer, glyphLayer});
+    scene->redraw();
+}
+
+void wxTetPanel::onCheckBox(wxCommandEvent& event)
+{
+    TetMesh& mesh = *scene->tetMesh;
+    switch (event.GetId()) {
+    case fixCutPlaneId: mesh.fixCutPlane = event.IsChecked(); break;
+    case carvingId: mesh.setVertexMaskEnabled(event.IsChecked()); break;
+    case cleanCutId:
+        mesh.cleanCut = event.IsChecked();
+        mesh.updateVisibility();
+        break;
+    default: break;
+    }
+    markLayers(*scene, {tetLayer});
+    scene->redraw();
+}
+
+void wxTetPanel::refresh()
+{
+    const TetMesh& mesh = *scene->tetMesh;
+    cutSlider->SetValue(static_cast<int>((mesh.cutSliderOffset + 2.0) * 0.25 * sliderSteps));
+    fixCutPlaneBox->SetValue(mesh.fixCutPlane);
+    carvingBox->SetValue(mesh.maskEnabled);
+    cleanCutBox->SetValue(mesh.cleanCut);
+}

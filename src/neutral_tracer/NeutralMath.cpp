@@ -1,0 +1,340 @@
+// The shared maths of the neutral-surface extraction.
+#include "neutral_tracer/NeutralMath.h"
+
+#include "math/Constants.h"
+#include "math/GeometryHelpers.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <map>
+
+using QuonMath::Vector3;
+using QuonMath::Vector5d;
+
+namespace {
+
+double det3(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    return Vector3::dot(a, Vector3::cross(b, c));
+}
+
+// d/dt at 0 of det[a + t·A; b + t·B; c + t·C].
+double det3_first_order(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& A, const Vector3& B,
+                        const Vector3& C)
+{
+    return det3(A, b, c) + det3(a, B, c) + det3(a, b, C);
+}
+
+Vector3 times(const Eigen::Matrix3d& T, const Vector3& d)
+{
+    return {T(0, 0) * d.x + T(0, 1) * d.y + T(0, 2) * d.z, T(1, 0) * d.x + T(1, 1) * d.y + T(1, 2) * d.z,
+            T(2, 0) * d.x + T(2, 1) * d.y + T(2, 2) * d.z};
+}
+
+std::array<Vector3, 3> face_products(const FaceTensors& face, const Vector3& d)
+{
+    std::array<Vector3, 3> rows;
+    for (int f = 0; f < 3; ++f)
+        rows[f] = times(QuonMath::tensor5_to_matrix(face[f]), d);
+    return rows;
+}
+
+Vector3 unit_if_possible(const Vector3& d)
+{
+    const double l2 = d.lengthSquared();
+    return l2 > 0.0 ? d / std::sqrt(l2) : d;
+}
+
+// The midpoint of the arc, the fallback when no crossing is determined.
+Vector3 arc_middle(const Vector3& d0, const Vector3& d1)
+{
+    const Vector3 m = d0 + d1;
+    return m.lengthSquared() > 0.0 ? unit_if_possible(m) : d0;
+}
+
+// p·d0 + q·d1 for the root (p, q) nearest the middle of the arc, the first on a tie.
+struct ArcRootChooser {
+    double best = std::numeric_limits<double>::infinity();
+    Vector3 dir;
+    bool found = false;
+
+    void offer(double p, double q, const Vector3& d0, const Vector3& d1)
+    {
+        if (p + q < 0.0) {
+            p = -p;
+            q = -q;
+        }
+        const double score = std::abs(p - q) / (p + q);
+        if (score < best) {
+            best = score;
+            dir = unit_if_possible(d0 * p + d1 * q);
+            found = true;
+        }
+    }
+};
+
+NeutralSample sample_on_face(int tet, const NeutralTetInfo& info, int k, const Vector3& d)
+{
+    NeutralSample s;
+    s.dir = d;
+    s.bary = kernel_minors(tensor_dir_products(info, d));
+    s.bary[k] = 0.0;
+    s.tet = tet;
+    s.kind = NeutralSample::Sphere;
+    return s;
+}
+
+} // namespace
+
+DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr)
+{
+    const Vector5d r = coeff_qr.householderQ() * Vector5d::Unit(4);
+    DualTensorFrame out;
+    Eigen::Matrix3d& S = out.tensor;
+    S << (2.0 * r(0) - r(3)) / 3.0, r(1) / 2.0, r(2) / 2.0, //
+        r(1) / 2.0, (2.0 * r(3) - r(0)) / 3.0, r(4) / 2.0,  //
+        r(2) / 2.0, r(4) / 2.0, -(r(0) + r(3)) / 3.0;
+    if (S.determinant() < 0.0)
+        S = -S;
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(S);
+    out.eigenvalues = eigen.eigenvalues();
+    out.frame = eigen.eigenvectors();
+    if (out.frame.determinant() < 0.0)
+        out.frame.col(1) = -out.frame.col(1);
+    const Eigen::Vector3d& mu = out.eigenvalues;
+    out.alpha = std::sqrt(std::max(mu(1) - mu(0), 0.0));
+    out.beta = std::sqrt(std::max(mu(2) - mu(1), 0.0));
+    const double length = std::sqrt(out.alpha * out.alpha + out.beta * out.beta);
+    if (length > 0.0) {
+        out.alpha /= length;
+        out.beta /= length;
+    }
+    return out;
+}
+
+NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
+{
+    NeutralTetInfo info;
+    info.points = input.points;
+    info.coeffs = input.coeffs;
+    Eigen::Matrix3d edges;
+    for (int k = 0; k < 3; ++k) {
+        const Vector3 e = input.points[k + 1] - input.points[0];
+        edges.col(k) = Eigen::Vector3d(e.x, e.y, e.z);
+    }
+    info.inv_edges = edges.inverse();
+    Eigen::Matrix<double, 5, 4> C;
+    for (int k = 0; k < 4; ++k)
+        C.col(k) = input.coeffs[k];
+    info.coeff_qr.compute(C);
+    const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
+    info.frame = dual.frame;
+    info.eigenvalues = dual.eigenvalues;
+    const Eigen::Vector3d plus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
+    const Eigen::Vector3d minus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, -dual.beta);
+    info.sing_dir = {Vector3(plus.x(), plus.y(), plus.z()), Vector3(minus.x(), minus.y(), minus.z())};
+    return info;
+}
+
+void build_icosphere(unsigned level, std::vector<Vector3>& verts, std::vector<SphereTriangle>& tris)
+{
+    const double a = 0.5257311121191336;
+    const double b = 0.8506508083520399;
+    verts = {{0, a, b}, {0, -a, b}, {b, 0, a}, {-b, 0, a}, {a, b, 0}, {-a, b, 0}};
+    for (int i = 0; i < 6; ++i)
+        verts.push_back(-verts[i]);
+    tris = {{0, 5, 3},  {0, 3, 1}, {0, 1, 2}, {0, 2, 4}, {0, 4, 5},
+            {1, 3, 10}, {3, 5, 8}, {5, 4, 7}, {4, 2, 9}, {2, 1, 11}};
+    for (int i = 0; i < 10; ++i)
+        tris.push_back({(tris[i][1] + 6) % 12, (tris[i][0] + 6) % 12, (tris[i][2] + 6) % 12});
+
+    for (unsigned step = 0; step < level; ++step) {
+        std::vector<SphereTriangle> old;
+        old.swap(tris);
+        tris.reserve(old.size() * 4);
+        std::map<std::pair<int, int>, int> midpoints;
+        auto midpoint = [&](int p, int q) {
+            const std::pair<int, int> key(std::min(p, q), std::max(p, q));
+            const auto found = midpoints.find(key);
+            if (found != midpoints.end())
+                return found->second;
+            verts.push_back(unit_if_possible(verts[p] + verts[q]));
+            const int index = static_cast<int>(verts.size()) - 1;
+            midpoints.emplace(key, index);
+            return index;
+        };
+        for (const SphereTriangle& t : old) {
+            const int m0 = midpoint(t[1], t[2]);
+            const int m1 = midpoint(t[2], t[0]);
+            const int m2 = midpoint(t[0], t[1]);
+            tris.push_back({t[0], m2, m1});
+            tris.push_back({t[1], m0, m2});
+            tris.push_back({t[2], m1, m0});
+            tris.push_back({m0, m1, m2});
+        }
+    }
+}
+
+PencilRoots real_pencil_roots(const Eigen::Matrix3d& M0, const Eigen::Matrix3d& M1, bool vectors)
+{
+    PencilRoots out;
+    if (!M0.allFinite() || !M1.allFinite() || (M0.isZero(0.0) && M1.isZero(0.0)))
+        return out;
+    if (M0.isZero(0.0)) {
+        out.roots[0] = {1.0, 0.0, Eigen::Vector3d::UnitX()};
+        out.count = 1;
+        return out;
+    }
+    const Eigen::GeneralizedEigenSolver<Eigen::Matrix3d> pencil(M0, M1, vectors);
+    if (pencil.info() != Eigen::Success)
+        return out;
+    for (int i = 0; i < 3; ++i) {
+        if (pencil.alphas()(i).imag() != 0.0)
+            continue;
+        PencilRoot& root = out.roots[out.count++];
+        root.p = pencil.betas()(i);
+        root.q = -pencil.alphas()(i).real();
+        if (vectors)
+            root.vector = pencil.eigenvectors().col(i).real();
+    }
+    return out;
+}
+
+Eigen::Vector4d kernel_minors(const DirProducts& V)
+{
+    return {det3(V[1], V[2], V[3]), -det3(V[0], V[2], V[3]), det3(V[0], V[1], V[3]), -det3(V[0], V[1], V[2])};
+}
+
+Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProducts& B)
+{
+    return {det3_first_order(A[1], A[2], A[3], B[1], B[2], B[3]), -det3_first_order(A[0], A[2], A[3], B[0], B[2], B[3]),
+            det3_first_order(A[0], A[1], A[3], B[0], B[1], B[3]),
+            -det3_first_order(A[0], A[1], A[2], B[0], B[1], B[2])};
+}
+
+DirProducts tensor_dir_products(const NeutralTetInfo& info, const Vector3& d)
+{
+    DirProducts V;
+    for (int k = 0; k < 4; ++k)
+        V[k] = times(QuonMath::tensor5_to_matrix(info.coeffs[k]), d);
+    return V;
+}
+
+Vector3 neutral_normal(const DirProducts& V, const Eigen::Matrix3d& inv_edges, const Vector3& d)
+{
+    const double s0 = Vector3::dot(d, V[0]);
+    const Eigen::Vector3d g =
+        inv_edges.transpose() *
+        Eigen::Vector3d(Vector3::dot(d, V[1]) - s0, Vector3::dot(d, V[2]) - s0, Vector3::dot(d, V[3]) - s0);
+    return {g.x(), g.y(), g.z()};
+}
+
+FaceTensors face_tensors_of(const NeutralTetInfo& info, int k)
+{
+    FaceTensors face;
+    for (int v = 0, f = 0; v < 4; ++v) {
+        if (v != k)
+            face[f++] = info.coeffs[v];
+    }
+    return face;
+}
+
+NeutralSample singular_face_crossing(int k, int ref, const Eigen::Vector4d& A, const Eigen::Vector4d& B,
+                                     const Vector3& d, int tet)
+{
+    double first = -B[k];
+    double second = A[k];
+    if (A[k] - B[k] < 0.0) {
+        first = B[k];
+        second = -A[k];
+    }
+    NeutralSample s;
+    s.dir = d;
+    s.bary = first * A + second * B;
+    s.bary[k] = 0.0;
+    s.tet = tet;
+    s.kind = NeutralSample::Singular;
+    s.ref = ref;
+    return s;
+}
+
+NeutralSample arc_face_crossing(int tet, const NeutralTetInfo& info, int k, const FaceTensors& face, const Vector3& d0,
+                                const Vector3& d1)
+{
+    const std::array<Vector3, 3> r0 = face_products(face, d0);
+    const std::array<Vector3, 3> r1 = face_products(face, d1);
+    Eigen::Matrix3d M0;
+    Eigen::Matrix3d M1;
+    for (int f = 0; f < 3; ++f) {
+        M0.row(f) << r0[f].x, r0[f].y, r0[f].z;
+        M1.row(f) << r1[f].x, r1[f].y, r1[f].z;
+    }
+    const PencilRoots roots = real_pencil_roots(M0, M1, false);
+    ArcRootChooser chooser;
+    for (int i = 0; i < roots.count; ++i)
+        chooser.offer(roots.roots[i].p, roots.roots[i].q, d0, d1);
+    return sample_on_face(tet, info, k, chooser.found ? chooser.dir : arc_middle(d0, d1));
+}
+
+std::pair<NeutralSample, bool> face_crossing_next_zero(int tet, const NeutralTetInfo& info, int k,
+                                                       const FaceTensors& face, const NeutralSample& a,
+                                                       const NeutralSample& b)
+{
+    std::array<Vector3, 3> ra = face_products(face, a.dir);
+    std::array<Vector3, 3> rb = face_products(face, b.dir);
+    if (k % 2 == 1) {
+        for (int f = 0; f < 3; ++f) {
+            ra[f] = -ra[f];
+            rb[f] = -rb[f];
+        }
+    }
+    const double X = det3_first_order(rb[0], rb[1], rb[2], ra[0], ra[1], ra[2]);
+    const double Y = det3_first_order(ra[0], ra[1], ra[2], rb[0], rb[1], rb[2]);
+    const double alpha = a.bary[k];
+    if ((alpha >= 0.0) == (X >= 0.0))
+        return {NeutralSample{}, false};
+    const QuonMath::QuadraticRoots roots =
+        QuonMath::solve_quadratic(alpha, Y / 2.0, X, std::max(0.0, Y * Y / 4.0 - alpha * X));
+    ArcRootChooser chooser;
+    for (int i = 0; i < roots.count; ++i)
+        chooser.offer(roots.roots(0, i), roots.roots(1, i), a.dir, b.dir);
+    return {sample_on_face(tet, info, k, chooser.found ? chooser.dir : arc_middle(a.dir, b.dir)), true};
+}
+
+NeutralSample face_crossing(int tet, const NeutralTetInfo& info, int k, const FaceTensors& face,
+                            const NeutralSample& first, const NeutralSample& second)
+{
+    const bool firstSingular = first.kind == NeutralSample::Singular;
+    const bool secondSingular = second.kind == NeutralSample::Singular;
+    if (firstSingular && secondSingular)
+        return singular_face_crossing(k, first.ref, first.bary, second.bary, first.dir, tet);
+    if (!firstSingular && !secondSingular)
+        return arc_face_crossing(tet, info, k, face, first.dir, second.dir);
+    const NeutralSample& s = firstSingular ? first : second;
+    const NeutralSample& g = firstSingular ? second : first;
+    const std::pair<NeutralSample, bool> next = face_crossing_next_zero(tet, info, k, face, g, s);
+    if (next.second)
+        return next.first;
+    return singular_face_crossing(
+        k, s.ref, s.bary, kernel_minors_first_order(tensor_dir_products(info, s.dir), tensor_dir_products(info, g.dir)),
+        s.dir, tet);
+}
+
+std::pair<double, double> direction_to_grid_angles(const Vector3& p, double a, double b)
+{
+    using Complex = std::complex<double>;
+    const Complex w(p.x, p.y);
+    const Complex u(p.x - p.z * a, p.y);
+    const Complex v(p.x + p.z * a, p.y);
+    const Complex S = std::sqrt(u) * std::sqrt(v) + w;
+    const double theta = std::atan2(-S.imag(), -S.real()) + QuonMath::pi;
+    const double zzb = p.z * p.z * b;
+    const double M = std::max(zzb, std::norm(S));
+    const double phi = QuonMath::pi / 2.0 - std::atan(2.0 * p.z * std::sqrt(M) / (M - zzb));
+    return {theta, phi};
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The maths the neutral-surface extraction shares: the tetrahedron's dual tensor and its frame
+// (shared with the mode-surface tracer), the icosphere of directions, the weights of the surface
+// point of a direction and their first-order terms at singular directions, the surface normal,
+// the crossings of sphere arcs with the curves where one weight vanishes, and grid angles.
+
+#include "math/Vector3.h"
+#include "neutral_tracer/NeutralSurfaceRecords.h"
+
+#include <Eigen/Core>
+#include <Eigen/QR>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+// The traceless tensor S Frobenius-orthogonal to the four columns the QR decomposed (det S ≥ 0),
+// its ascending eigenvalues and right-handed eigenframe, and the unit pair (α, β) ∝
+// (√(μ1 − μ0), √(μ2 − μ1)): the planes through e1 on which x·S·x = μ1·|x|² have the normals
+// frame·(±α, 0, ±β); each caller chooses its own signs.
+struct DualTensorFrame {
+    Eigen::Matrix3d tensor;
+    Eigen::Vector3d eigenvalues;
+    Eigen::Matrix3d frame;
+    double alpha = 0.0;
+    double beta = 0.0;
+};
+DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr);
+
+// The record of one input tetrahedron, with n+ = α·e0 + β·e2 and n− = α·e0 − β·e2.
+NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input);
+
+using SphereTriangle = std::array<int, 3>;
+// The icosahedron subdivided `level` times: unit vertices, triangles counter-clockwise seen from
+// outside, vertex i + 6 the antipode of vertex i.
+void build_icosphere(unsigned level, std::vector<QuonMath::Vector3>& verts, std::vector<SphereTriangle>& tris);
+
+// The real eigenvalues of the pencil M0·x = λ·M1·x as pairs (p, q) = (β, −Re α), so that
+// p·M0 + q·M1 is singular, with (when asked) the unit real eigenvector.
+struct PencilRoot {
+    double p = 0.0;
+    double q = 0.0;
+    Eigen::Vector3d vector = Eigen::Vector3d::Zero();
+};
+struct PencilRoots {
+    std::array<PencilRoot, 3> roots;
+    int count = 0;
+};
+// None for a pencil with a non-finite entry or with both matrices zero, where the solver does not
+// return; a zero M0 gives the single root (1, 0).
+PencilRoots real_pencil_roots(const Eigen::Matrix3d& M0, const Eigen::Matrix3d& M1, bool vectors);
+
+using DirProducts = std::array<QuonMath::Vector3, 4>;
+
+// (det[V1;V2;V3], −det[V0;V2;V3], det[V0;V1;V3], −det[V0;V1;V2]): Σ bk·Vk = 0.
+Eigen::Vector4d kernel_minors(const DirProducts& V);
+// d/dt at 0 of kernel_minors(A + t·B).
+Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProducts& B);
+// Tk·d for the four vertex tensors of the record.
+DirProducts tensor_dir_products(const NeutralTetInfo& info, const QuonMath::Vector3& d);
+// The spatial gradient of the linear function taking d·Vk at vertex k; not normalised.
+QuonMath::Vector3 neutral_normal(const DirProducts& V, const Eigen::Matrix3d& inv_edges, const QuonMath::Vector3& d);
+
+// The five-component tensors of the three vertices other than k, ascending.
+using FaceTensors = std::array<QuonMath::Vector5d, 3>;
+FaceTensors face_tensors_of(const NeutralTetInfo& info, int k);
+
+// The sample between A and B (weight vectors at one singular direction d) whose weight k is 0.
+NeutralSample singular_face_crossing(int k, int ref, const Eigen::Vector4d& A, const Eigen::Vector4d& B,
+                                     const QuonMath::Vector3& d, int tet);
+// The direction between d0 and d1 nearest the arc's middle where weight k vanishes; the midpoint
+// when the pencil has no real root there.
+NeutralSample arc_face_crossing(int tet, const NeutralTetInfo& info, int k, const FaceTensors& face,
+                                const QuonMath::Vector3& d0, const QuonMath::Vector3& d1);
+// The other zero of weight k on the arc from a to b, where b's weight k is already 0; false when
+// the weight keeps its sign.
+std::pair<NeutralSample, bool> face_crossing_next_zero(int tet, const NeutralTetInfo& info, int k,
+                                                       const FaceTensors& face, const NeutralSample& a,
+                                                       const NeutralSample& b);
+// Where weight k vanishes between two samples, singular ones (kind 1) included.
+NeutralSample face_crossing(int tet, const NeutralTetInfo& info, int k, const FaceTensors& face,
+                            const NeutralSample& first, const NeutralSample& second);
+
+// (θ, φ), θ in [0, 2π] and φ in [0, π], of a direction p in a tetrahedron's eigenframe.
+std::pair<double, double> direction_to_grid_angles(const QuonMath::Vector3& p, double a, double b);

@@ -1,0 +1,69 @@
+#pragma once
+// The records of the neutral-surface extraction: the input of one tetrahedron, what is computed
+// once per tetrahedron, the direction samples the per-tetrahedron stages pass along, and the
+// surface points of the results.
+
+#include "math/TensorForms.h"
+#include "math/Vector3.h"
+
+#include <Eigen/Core>
+#include <Eigen/QR>
+
+#include <array>
+
+// One tetrahedron of a field that is linear inside it.
+struct NeutralTetInput {
+    std::array<QuonMath::Vector3, 4> points;
+    // (T11, T12, T13, T22, T23) of each vertex.
+    std::array<QuonMath::Vector5d, 4> coeffs;
+};
+
+struct NeutralTetInfo {
+    std::array<QuonMath::Vector3, 4> points;
+    // The inverse of [p1 − p0 | p2 − p0 | p3 − p0]; not finite for a flat tetrahedron.
+    Eigen::Matrix3d inv_edges = Eigen::Matrix3d::Zero();
+    std::array<QuonMath::Vector5d, 4> coeffs;
+    // Eigenvectors of the dual tensor S as columns, ascending eigenvalues, right-handed.
+    Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
+    Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
+    Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+    // n+ and n−: the directions at which every weight of a sample vanishes.
+    std::array<QuonMath::Vector3, 2> sing_dir;
+};
+
+struct NeutralSample {
+    enum Kind { Sphere = 0, Singular = 1, EdgeCrossing = 2 };
+
+    QuonMath::Vector3 dir;
+    // Homogeneous barycentric weights of the surface point of dir, not normalised.
+    Eigen::Vector4d bary = Eigen::Vector4d::Zero();
+    int tet = 0;
+    int kind = Sphere;
+    // Singular: which singular direction; edge crossing: the edge code (first vertex in the low byte).
+    int ref = 0;
+};
+
+struct NeutralSampleTriangle {
+    std::array<NeutralSample, 3> s;
+};
+
+// Corners in cyclic order.
+struct NeutralSampleQuad {
+    std::array<NeutralSample, 4> q;
+};
+
+struct NeutralSurfacePoint {
+    QuonMath::Vector3 pos;
+    QuonMath::Vector3 dir;
+    // Not normalised.
+    QuonMath::Vector3 normal;
+    int kind = 0;
+};
+
+struct NeutralClipTriangle {
+    std::array<NeutralSurfacePoint, 3> p;
+};
+
+struct NeutralSurfaceQuad {
+    std::array<NeutralSurfacePoint, 4> p;
+};

@@ -1,0 +1,116 @@
+// The non-template parts of the per-tetrahedron stages.
+#include "neutral_tracer/NeutralSurfaceStages.h"
+
+#include <algorithm>
+#include <cmath>
+
+using QuonMath::Vector3;
+
+void evaluate_sample(NeutralSample& sample, const NeutralTetInfo& tet_rec)
+{
+    if (sample.kind != NeutralSample::Singular)
+        sample.bary = kernel_minors(tensor_dir_products(tet_rec, sample.dir));
+}
+
+bool triangle_conflicts(const NeutralSampleTriangle& triangle, const Vector3& s)
+{
+    const Vector3& p0 = triangle.s[0].dir;
+    const Vector3 n = Vector3::cross(triangle.s[1].dir - p0, triangle.s[2].dir - p0);
+    return Vector3::dot(s - p0, n) >= 0.0;
+}
+
+std::vector<NeutralSample> fan_rim(const Vector3& d, const std::vector<NeutralSample>& held)
+{
+    const Vector3 c1(0.0, d.z, -d.y);
+    const Vector3 c2(-d.z, 0.0, d.x);
+    Vector3 u = c1.lengthSquared() >= c2.lengthSquared() ? c1 : c2;
+    u.normalize();
+    const Vector3 w = Vector3::cross(d, u);
+    std::vector<std::pair<double, int>> angles(held.size());
+    for (size_t k = 0; k < held.size(); ++k)
+        angles[k] = {std::atan2(Vector3::dot(w, held[k].dir), Vector3::dot(u, held[k].dir)), static_cast<int>(k)};
+    std::sort(angles.begin(), angles.end());
+    std::vector<NeutralSample> rim;
+    rim.reserve(angles.size());
+    for (const std::pair<double, int>& a : angles) {
+        if (rim.empty() || !(rim.back().dir == held[a.second].dir))
+            rim.push_back(held[a.second]);
+    }
+    return rim;
+}
+
+EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
+{
+    const int a = edge_code & 0xFF;
+    const int b = edge_code >> 8;
+    const PencilRoots roots = real_pencil_roots(QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]),
+                                                QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]), true);
+    EdgeCrossings out;
+    for (int i = 0; i < roots.count; ++i) {
+        double wa = roots.roots[i].p;
+        double wb = roots.roots[i].q;
+        if (wa < 0.0) {
+            wa = -wa;
+            wb = -wb;
+        }
+        if (wb < 0.0)
+            continue;
+        const Eigen::Vector3d& v = roots.roots[i].vector;
+        Vector3 d(v.x(), v.y(), v.z());
+        const Eigen::Vector4d minors = kernel_minors(tensor_dir_products(tet_rec, d));
+        Eigen::Vector4d weights = Eigen::Vector4d::Zero();
+        weights[a] = minors[a];
+        weights[b] = minors[b];
+        if (weights.sum() < 0.0) {
+            weights = -weights;
+            d = -d;
+        }
+        out.edge_dirs[out.count] = d;
+        out.edge_barys[out.count] = weights;
+        ++out.count;
+    }
+    return out;
+}
+
+NeutralSample blow_up_limit(const NeutralTetInfo& tet_rec, const NeutralSample& s, const NeutralSample& c, int tet,
+                            int sing_index)
+{
+    NeutralSample limit;
+    limit.dir = s.dir;
+    limit.bary = kernel_minors_first_order(tensor_dir_products(tet_rec, s.dir), tensor_dir_products(tet_rec, c.dir));
+    limit.tet = tet;
+    limit.kind = NeutralSample::Singular;
+    limit.ref = sing_index;
+    return limit;
+}
+
+bool FaceClipper::on_face(const NeutralSample& s) const
+{
+    return s.kind == NeutralSample::EdgeCrossing && (s.ref & 0xFF) != face && (s.ref >> 8) != face;
+}
+
+bool FaceClipper::crossing(const NeutralSample& from, const NeutralSample& to, int tet, NeutralSample& out) const
+{
+    if (on_face(from) && to.kind == NeutralSample::Singular) {
+        // Both directions have weight k = 0, so the arc's cubic says nothing: the crossing lies on
+        // the blown-up segment of the singular sample, between its weights and those seen from
+        // `from`, when weight k changes sign there.
+        const Eigen::Vector4d towards =
+            kernel_minors_first_order(tensor_dir_products(tet_rec, to.dir), tensor_dir_products(tet_rec, from.dir));
+        if ((towards[face] >= 0.0) == (to.bary[face] >= 0.0))
+            return false;
+        out = singular_face_crossing(face, to.ref, to.bary, towards, to.dir, tet);
+    } else if (on_face(from)) {
+        const std::pair<NeutralSample, bool> next = face_crossing_next_zero(tet, tet_rec, face, face_tensors, to, from);
+        if (!next.second)
+            return false;
+        out = next.first;
+    } else {
+        out = face_crossing(tet, tet_rec, face, face_tensors, from, to);
+    }
+    for (int m = 0; m < face; ++m) {
+        if (out.bary[m] < 0.0)
+            return false;
+    }
+    return true;
+}

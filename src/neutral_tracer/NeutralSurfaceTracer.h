@@ -1,0 +1,141 @@
+#pragma once
+// The neutral surface of a field that is linear inside each tetrahedron, built from the sphere of
+// directions tetrahedron by tetrahedron: for a unit direction d, T(x)·d = 0 is linear in x, so each
+// direction gives at most one surface point per tetrahedron. The construction prepares the
+// icosphere and one record per tetrahedron; one of the two passes then fills the results.
+
+#include "math/Vector3.h"
+#include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/NeutralSurfaceRecords.h"
+
+#include <cmath>
+#include <vector>
+
+// One vertex of the drawn triangles, 44 bytes: the homogeneous position (w = ±1, or 0 for a point
+// at infinity), the direction with 1, the surface normal.
+struct NeutralSurfaceVertex {
+    float pos[4];
+    float dir[4];
+    float normal[3];
+};
+static_assert(sizeof(NeutralSurfaceVertex) == 44, "the vertex layout the shaders read");
+
+class NeutralSurfaceTracer {
+public:
+    NeutralSurfaceTracer(unsigned subdivision_level, unsigned theta_resolution, unsigned phi_resolution,
+                         const NeutralTetInput* first, const NeutralTetInput* last);
+
+    std::vector<NeutralTetInfo> tet_infos;
+    // Triangles in vertex_data.
+    int tri_count = 0;
+    std::vector<QuonMath::Vector3> sphere_verts;
+    std::vector<SphereTriangle> sphere_tris;
+    unsigned theta_resolution = 0;
+    unsigned phi_resolution = 0;
+    std::vector<NeutralSampleTriangle> triangles;
+    // The result triangles whose points all lie inside their tetrahedron.
+    std::vector<NeutralClipTriangle> clip_triangles;
+    // Three vertices per triangle of `triangles`, computed without GL.
+    std::vector<NeutralSurfaceVertex> vertex_data;
+
+    void setup(unsigned subdivision_level);
+
+    // The icosphere through chain A (every point twice, for d and −d, outside the tetrahedron too).
+    void fill_vertex_buffer_a();
+    // The angle grid through chain B (each point once, cut to its tetrahedron).
+    void fill_vertex_buffer_b();
+    // The grid quads of every tetrahedron as points; a quad with a corner at infinity, behind the
+    // sphere's half of positive weights, or at a singular direction only when all is set.
+    std::vector<NeutralSurfaceQuad> sample_quads(bool all) const;
+
+    // Sources: feed the chain headed by `chain` with tetrahedron t's primitives, then flush it.
+    template <class Chain>
+    void trace_tet_icosphere(Chain& chain, int t) const;
+    template <class Chain>
+    void trace_tet_grid(Chain& chain, int t) const;
+    template <class QuadStage>
+    void sample_tet_quads(QuadStage& stage, int t) const;
+
+    // From `triangles`: tri_count, vertex_data and clip_triangles. A sample whose weights sum to 0
+    // is a point at infinity (w = 0) and never part of a clip triangle.
+    void fill_vertices();
+
+private:
+    // Calls emit(quad) for every quad of tetrahedron t's angle grid, row by row.
+    template <class Emit>
+    void for_each_grid_quad(int t, Emit&& emit) const;
+};
+
+template <class Chain>
+void NeutralSurfaceTracer::trace_tet_icosphere(Chain& chain, int t) const
+{
+    for (const SphereTriangle& tri : sphere_tris) {
+        NeutralSampleTriangle samples;
+        for (int c = 0; c < 3; ++c) {
+            samples.s[c].dir = sphere_verts[tri[c]];
+            samples.s[c].tet = t;
+        }
+        chain.process(samples);
+    }
+    chain.flush();
+}
+
+template <class Chain>
+void NeutralSurfaceTracer::trace_tet_grid(Chain& chain, int t) const
+{
+    for_each_grid_quad(t, [&chain](const NeutralSampleQuad& quad) { chain.process(quad); });
+    chain.flush();
+}
+
+template <class QuadStage>
+void NeutralSurfaceTracer::sample_tet_quads(QuadStage& stage, int t) const
+{
+    for_each_grid_quad(t, [&stage](const NeutralSampleQuad& quad) { stage.process(quad); });
+}
+
+template <class Emit>
+void NeutralSurfaceTracer::for_each_grid_quad(int t, Emit&& emit) const
+{
+    const NeutralTetInfo& info = tet_infos[t];
+    const Eigen::Vector3d& mu = info.eigenvalues;
+    const double kappa = (mu(1) - mu(0)) / (mu(2) - mu(1)) - 1.0;
+    const int Theta = static_cast<int>(theta_resolution);
+    const int Phi = static_cast<int>(phi_resolution);
+    const double dTheta = M_PI / Theta;
+    const double dPhi = M_PI / Phi;
+    const int columns = 2 * Theta;
+    std::vector<NeutralSample> previous(columns);
+    std::vector<NeutralSample> current(columns);
+    double phi = 0.0;
+    for (int i = 0; i <= Phi; ++i, phi += dPhi) {
+        const double m = std::sqrt(kappa * std::cos(phi) * std::cos(phi) + 1.0);
+        double theta = 0.0;
+        for (int j = 0; j < columns; ++j, theta += dTheta) {
+            QuonMath::Vector3 local(m * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
+            if (local.lengthSquared() > 0.0)
+                local.normalize();
+            const Eigen::Vector3d d = info.frame * Eigen::Vector3d(local.x, local.y, local.z);
+            NeutralSample& s = current[j];
+            s = NeutralSample{};
+            s.dir = QuonMath::Vector3(d.x(), d.y(), d.z());
+            s.tet = t;
+            const bool edgeRow = i == 0 || i == Phi;
+            if (edgeRow && (j == 0 || j == Theta)) {
+                s.kind = NeutralSample::Singular;
+                s.ref = (i == 0) == (j == 0) ? 0 : 1;
+            }
+        }
+        if (i > 0) {
+            for (int k = 0; k < columns; ++k) {
+                const int before = (k + columns - 1) % columns;
+                if (kappa == -1.0 && i == 1)
+                    emit(NeutralSampleQuad{{previous[0], previous[0], current[before], current[k]}});
+                else if (kappa == -1.0 && i == Phi)
+                    emit(NeutralSampleQuad{{previous[k], previous[before], current[Theta], current[Theta]}});
+                else
+                    emit(NeutralSampleQuad{{previous[k], previous[before], current[before], current[k]}});
+            }
+        }
+        previous.swap(current);
+    }
+}

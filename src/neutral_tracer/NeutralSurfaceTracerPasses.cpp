@@ -1,0 +1,135 @@
+// The extraction passes of the neutral-surface tracer: the two stage chains run per tetrahedron on
+// all threads, merged in tetrahedron order, and the vertices of the result computed from them.
+#include "neutral_tracer/NeutralSurfaceTracer.h"
+
+#include "math/ParallelPass.h"
+#include "neutral_tracer/NeutralSurfaceStages.h"
+
+#include <algorithm>
+#include <cmath>
+
+using QuonMath::Vector3;
+
+namespace {
+
+// A sample's point: its homogeneous position, the point itself and the divisor of its weights.
+struct EvaluatedSample {
+    double P4[4];
+    NeutralSurfacePoint point;
+    // All normalised weights non-negative and the point finite.
+    bool inside = false;
+};
+
+EvaluatedSample evaluate_point(const NeutralTetInfo& R, const NeutralSample& s)
+{
+    double sigma = std::abs(s.bary.sum());
+    bool finite = sigma > 0.0;
+    if (!finite) {
+        // A point at infinity: its weights sum to 0, so they are scaled by the largest instead.
+        const Eigen::Index largest = [&] {
+            Eigen::Index at = 0;
+            s.bary.cwiseAbs().maxCoeff(&at);
+            return at;
+        }();
+        sigma = s.bary[largest] != 0.0 ? std::abs(s.bary[largest]) : 1.0;
+    }
+    const Eigen::Vector4d w = s.bary / sigma;
+    EvaluatedSample out;
+    Vector3 sum;
+    for (int k = 0; k < 4; ++k)
+        sum += R.points[k] * w[k];
+    out.P4[0] = sum.x;
+    out.P4[1] = sum.y;
+    out.P4[2] = sum.z;
+    out.P4[3] = w.sum();
+    out.point.pos = finite ? sum / out.P4[3] : sum;
+    out.point.dir = s.dir;
+    out.point.normal = neutral_normal(tensor_dir_products(R, s.dir), R.inv_edges, s.dir) / sigma;
+    out.point.kind = s.kind;
+    out.inside = finite && (w.array() >= 0.0).all();
+    return out;
+}
+
+NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
+{
+    const NeutralSurfacePoint& p = e.point;
+    return {{float(e.P4[0]), float(e.P4[1]), float(e.P4[2]), float(e.P4[3])},
+            {float(p.dir.x), float(p.dir.y), float(p.dir.z), 1.0f},
+            {float(p.normal.x), float(p.normal.y), float(p.normal.z)}};
+}
+
+} // namespace
+
+void NeutralSurfaceTracer::fill_vertex_buffer_a()
+{
+    triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
+        tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            const NeutralTetInfo& R = tet_infos[t];
+            ResultListStage list{out};
+            EvaluatedMiddle<ResultListStage> middle(list, R);
+            SingularInsertStage<decltype(middle.evaluate)> sing1(middle.evaluate, 1, R);
+            SingularInsertStage<decltype(sing1)> sing0(sing1, 0, R);
+            trace_tet_icosphere(sing0, t);
+        });
+    fill_vertices();
+}
+
+void NeutralSurfaceTracer::fill_vertex_buffer_b()
+{
+    triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
+        tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            const NeutralTetInfo& R = tet_infos[t];
+            ResultListStage list{out};
+            FaceClipStage<ResultListStage> clip3(list, 3, R);
+            FaceClipStage<decltype(clip3)> clip2(clip3, 2, R);
+            FaceClipStage<decltype(clip2)> clip1(clip2, 1, R);
+            FaceClipStage<decltype(clip1)> clip0(clip1, 0, R);
+            OutsideRejectStage<decltype(clip0)> reject{clip0};
+            EvaluatedMiddle<decltype(reject)> middle(reject, R);
+            QuadSplitStage<decltype(middle.evaluate)> split{middle.evaluate};
+            trace_tet_grid(split, t);
+        });
+    fill_vertices();
+}
+
+void NeutralSurfaceTracer::fill_vertices()
+{
+    tri_count = static_cast<int>(triangles.size());
+    vertex_data.resize(triangles.size() * 3);
+    clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
+        triangles.size(), [this](int i, std::vector<NeutralClipTriangle>& out) {
+            NeutralClipTriangle clip;
+            bool inside = true;
+            for (int c = 0; c < 3; ++c) {
+                const NeutralSample& s = triangles[i].s[c];
+                const EvaluatedSample e = evaluate_point(tet_infos[s.tet], s);
+                vertex_data[3 * i + c] = gpu_vertex(e);
+                clip.p[c] = e.point;
+                inside = inside && e.inside;
+            }
+            if (inside)
+                out.push_back(clip);
+        });
+}
+
+std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const
+{
+    return QuonMath::parallelCollect<NeutralSurfaceQuad>(
+        tet_infos.size(), [this, all](int t, std::vector<NeutralSurfaceQuad>& out) {
+            std::vector<NeutralSampleQuad> quads;
+            QuadEvaluateStage stage{quads, tet_infos[t]};
+            sample_tet_quads(stage, t);
+            for (const NeutralSampleQuad& quad : quads) {
+                NeutralSurfaceQuad points;
+                bool marked = false;
+                for (int c = 0; c < 4; ++c) {
+                    const EvaluatedSample e = evaluate_point(tet_infos[t], quad.q[c]);
+                    points.p[c] = e.point;
+                    // Also marks a singular corner: its weights are all 0, so P4w is 0.
+                    marked = marked || e.P4[3] <= 0.0;
+                }
+                if (all || !marked)
+                    out.push_back(points);
+            }
+        });
+}

@@ -1,0 +1,232 @@
+#include "neutral_tracer/NeutralSurfaceTracer.h"
+
+#include "neutral_tracer/NeutralSurfaceStages.h"
+#include "neutral_tracer/NeutralTetFixture.h"
+#include "support/ThreadCount.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Eigenvalues>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+using QuonMath::Vector3;
+using QuonMath::Vector5d;
+
+namespace {
+
+// Random tetrahedra near the unit corner tetrahedron, each with its own random vertex tensors.
+std::vector<NeutralTetInput> randomTets(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<NeutralTetInput> tets;
+    for (int i = 0; i < count; ++i)
+        tets.push_back(neutral_fixture::randomTet(random));
+    return tets;
+}
+
+NeutralSurfaceTracer makeTracer(const std::vector<NeutralTetInput>& tets, unsigned level, unsigned resolution)
+{
+    return NeutralSurfaceTracer(level, resolution, resolution, tets.data(), tets.data() + tets.size());
+}
+
+Eigen::Vector4d baryOf(const NeutralTetInfo& info, const Vector3& x)
+{
+    const Eigen::Vector3d l =
+        info.inv_edges * Eigen::Vector3d(x.x - info.points[0].x, x.y - info.points[0].y, x.z - info.points[0].z);
+    return {1.0 - l.sum(), l.x(), l.y(), l.z()};
+}
+
+Eigen::Matrix3d tensorAt(const NeutralTetInfo& info, const Eigen::Vector4d& w)
+{
+    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
+    for (int k = 0; k < 4; ++k)
+        T += w[k] * QuonMath::tensor5_to_matrix(info.coeffs[k]);
+    return T;
+}
+
+// The point lies on the neutral surface with direction d: T(x)·d = 0 and the middle eigenvalue is 0.
+void expectNeutral(const NeutralTetInfo& info, const Vector3& x, const Vector3& d)
+{
+    const Eigen::Matrix3d T = tensorAt(info, baryOf(info, x));
+    const double scale = std::max(1e-3, T.norm());
+    EXPECT_LT((T * Eigen::Vector3d(d.x, d.y, d.z)).norm(), 1e-8 * scale) << x << ' ' << d;
+    const Eigen::Vector3d mu = Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(T, Eigen::EigenvaluesOnly).eigenvalues();
+    EXPECT_LT(std::abs(mu(1)), 1e-8 * scale);
+}
+
+} // namespace
+
+TEST(NeutralSurfaceTracer, EmptyInput)
+{
+    const std::vector<NeutralTetInput> none;
+    for (bool chainA : {true, false}) {
+        NeutralSurfaceTracer tracer = makeTracer(none, 1, 4);
+        chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+        EXPECT_EQ(tracer.tri_count, 0);
+        EXPECT_TRUE(tracer.vertex_data.empty());
+        EXPECT_TRUE(tracer.clip_triangles.empty());
+        EXPECT_TRUE(tracer.sample_quads(true).empty());
+    }
+}
+
+TEST(NeutralSurfaceTracer, AngleGrid)
+{
+    const std::vector<NeutralTetInput> tets = randomTets(2, 1);
+    NeutralSurfaceTracer tracer = makeTracer(tets, 0, 2);
+    for (int t = 0; t < 2; ++t) {
+        std::vector<NeutralSampleQuad> quads;
+        QuadEvaluateStage stage{quads, tracer.tet_infos[t]};
+        tracer.sample_tet_quads(stage, t);
+        ASSERT_EQ(quads.size(), 8u);
+        int singular = 0;
+        for (const NeutralSampleQuad& q : quads) {
+            for (const NeutralSample& s : q.q) {
+                EXPECT_EQ(s.tet, t);
+                EXPECT_NEAR(s.dir.length(), 1.0, 1e-14);
+                if (s.kind == NeutralSample::Singular) {
+                    ++singular;
+                    EXPECT_EQ(s.bary, Eigen::Vector4d::Zero());
+                    const Vector3& n = tracer.tet_infos[t].sing_dir[s.ref];
+                    EXPECT_NEAR(std::abs(Vector3::dot(s.dir, n)), 1.0, 1e-12);
+                }
+            }
+        }
+        // Each of the four singular corners lies in the two quads beside it in its row.
+        EXPECT_EQ(singular, 8);
+    }
+    // All quads, or those without a singular corner or a corner of negative weight sum.
+    const std::vector<NeutralSurfaceQuad> all = tracer.sample_quads(true);
+    const std::vector<NeutralSurfaceQuad> kept = tracer.sample_quads(false);
+    EXPECT_EQ(all.size(), 16u);
+    EXPECT_LT(kept.size(), all.size());
+    for (const NeutralSurfaceQuad& q : kept) {
+        for (const NeutralSurfacePoint& p : q.p)
+            EXPECT_TRUE(std::isfinite(p.pos.x + p.pos.y + p.pos.z));
+    }
+
+    // μ1 = μ0: the first and the last row collapse to one direction.
+    tracer.tet_infos[0].eigenvalues = Eigen::Vector3d(-1.0, -1.0, 2.0);
+    tracer.theta_resolution = 3;
+    tracer.phi_resolution = 3;
+    std::vector<NeutralSampleQuad> quads;
+    QuadEvaluateStage stage{quads, tracer.tet_infos[0]};
+    tracer.sample_tet_quads(stage, 0);
+    ASSERT_EQ(quads.size(), 18u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(quads[k].q[0].dir, quads[k].q[1].dir);
+        EXPECT_EQ(quads[12 + k].q[2].dir, quads[12 + k].q[3].dir);
+        EXPECT_EQ(quads[12 + k].q[2].kind, NeutralSample::Singular);
+    }
+}
+
+TEST(NeutralSurfaceTracer, OracleOnRandomTetrahedra)
+{
+    const std::vector<NeutralTetInput> tets = randomTets(40, 2);
+    for (bool chainA : {true, false}) {
+        SCOPED_TRACE(chainA ? "chain A" : "chain B");
+        NeutralSurfaceTracer tracer = makeTracer(tets, 2, 8);
+        chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+        ASSERT_GT(tracer.tri_count, 0);
+        ASSERT_EQ(tracer.vertex_data.size(), 3u * tracer.triangles.size());
+        for (size_t i = 0; i < tracer.triangles.size(); ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const NeutralSample& s = tracer.triangles[i].s[c];
+                const NeutralSurfaceVertex& v = tracer.vertex_data[3 * i + c];
+                EXPECT_EQ(v.dir[3], 1.0f);
+                if (v.pos[3] == 0.0f)
+                    continue; // a point at infinity
+                EXPECT_EQ(std::abs(v.pos[3]), 1.0f);
+                const Eigen::Vector4d w = s.bary / s.bary.sum();
+                Vector3 x;
+                for (int k = 0; k < 4; ++k)
+                    x += tracer.tet_infos[s.tet].points[k] * w[k];
+                expectNeutral(tracer.tet_infos[s.tet], x, s.dir);
+                if (!chainA) { // chain B keeps only the part inside the tetrahedron
+                    EXPECT_GE(w.minCoeff(), -1e-9);
+                }
+            }
+        }
+        ASSERT_FALSE(tracer.clip_triangles.empty());
+        for (const NeutralClipTriangle& clip : tracer.clip_triangles) {
+            for (const NeutralSurfacePoint& p : clip.p) {
+                ASSERT_TRUE(std::isfinite(p.pos.x + p.pos.y + p.pos.z));
+                // Which tetrahedron: the one in whose records the point is inside and neutral.
+                bool found = false;
+                for (const NeutralTetInfo& info : tracer.tet_infos) {
+                    const Eigen::Vector4d b = baryOf(info, p.pos);
+                    const Eigen::Matrix3d T = tensorAt(info, b);
+                    if (b.minCoeff() >= -1e-9 &&
+                        (T * Eigen::Vector3d(p.dir.x, p.dir.y, p.dir.z)).norm() < 1e-8 * std::max(1e-3, T.norm()))
+                        found = true;
+                }
+                EXPECT_TRUE(found) << p.pos;
+            }
+        }
+    }
+}
+
+TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
+{
+    // More tetrahedra than a pass runs on one thread.
+    const std::vector<NeutralTetInput> tets = randomTets(1500, 3);
+    for (bool chainA : {true, false}) {
+        std::vector<NeutralSurfaceVertex> vertices[2];
+        size_t clips[2];
+        for (int run = 0; run < 2; ++run) {
+            const ThreadCount threads(run == 0 ? 1 : 4);
+            NeutralSurfaceTracer tracer = makeTracer(tets, 0, 2);
+            chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+            vertices[run] = tracer.vertex_data;
+            clips[run] = tracer.clip_triangles.size();
+        }
+        ASSERT_EQ(vertices[0].size(), vertices[1].size());
+        ASSERT_GT(vertices[0].size(), 0u);
+        EXPECT_EQ(
+            std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)), 0);
+        EXPECT_EQ(clips[0], clips[1]);
+    }
+}
+
+TEST(NeutralSurfaceTracer, PointsAtInfinityAndClipTriangles)
+{
+    const std::vector<NeutralTetInput> tets = randomTets(1, 4);
+    NeutralSurfaceTracer tracer = makeTracer(tets, 0, 2);
+    NeutralSampleTriangle inside;
+    inside.s[0].bary = Eigen::Vector4d(0.0, 0.3, 0.3, 0.4); // a weight of exactly 0 still counts
+    inside.s[1].bary = Eigen::Vector4d(0.2, 0.3, 0.1, 0.4);
+    inside.s[2].bary = Eigen::Vector4d(0.1, 0.3, 0.2, 0.4);
+    NeutralSampleTriangle infinite = inside;
+    infinite.s[0].bary = Eigen::Vector4d(1, -2, 0.5, 0.5); // weights summing to 0
+    NeutralSampleTriangle outside = inside;
+    outside.s[1].bary = Eigen::Vector4d(-0.2, -0.3, -0.1, -0.4); // negative sum: P4w = −1
+    for (NeutralSampleTriangle* t : {&inside, &infinite, &outside}) {
+        for (NeutralSample& s : t->s)
+            s.dir = Vector3(0, 0, 1);
+    }
+    tracer.triangles = {inside, infinite, outside};
+    tracer.fill_vertices();
+    EXPECT_EQ(tracer.tri_count, 3);
+    ASSERT_EQ(tracer.clip_triangles.size(), 1u);
+    EXPECT_EQ(tracer.vertex_data[0].pos[3], 1.0f);
+    EXPECT_EQ(tracer.vertex_data[7].pos[3], -1.0f);
+    // The point at infinity: scaled by its largest weight, w = 0, every number finite.
+    const NeutralSurfaceVertex& far = tracer.vertex_data[3];
+    EXPECT_EQ(far.pos[3], 0.0f);
+    for (float f : far.pos)
+        EXPECT_TRUE(std::isfinite(f));
+    for (float f : far.normal)
+        EXPECT_TRUE(std::isfinite(f));
+    const Vector3 direction =
+        tets[0].points[0] * 0.5 - tets[0].points[1] + tets[0].points[2] * 0.25 + tets[0].points[3] * 0.25;
+    EXPECT_NEAR(far.pos[0], direction.x, 1e-6);
+    // A negative weight sum gives the same point in space as the positive one.
+    const Vector3 x =
+        tets[0].points[0] * 0.2 + tets[0].points[1] * 0.3 + tets[0].points[2] * 0.1 + tets[0].points[3] * 0.4;
+    EXPECT_LT((tracer.clip_triangles[0].p[1].pos - x).length(), 1e-12);
+    const NeutralSurfaceVertex& negative = tracer.vertex_data[7];
+    EXPECT_NEAR(negative.pos[0] / negative.pos[3], x.x, 1e-6);
+    EXPECT_NEAR(negative.pos[2] / negative.pos[3], x.z, 1e-6);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Random tetrahedra for the neutral-surface tests: near the unit corner tetrahedron, with random
+// vertex tensors.
+
+#include "neutral_tracer/NeutralSurfaceRecords.h"
+
+#include <random>
+
+namespace neutral_fixture {
+
+inline NeutralTetInput randomTet(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    NeutralTetInput in;
+    in.points = {QuonMath::Vector3(0, 0, 0), QuonMath::Vector3(1, 0, 0), QuonMath::Vector3(0, 1, 0),
+                 QuonMath::Vector3(0, 0, 1)};
+    for (QuonMath::Vector3& p : in.points)
+        p += QuonMath::Vector3(0.2 * u(random), 0.2 * u(random), 0.2 * u(random));
+    for (QuonMath::Vector5d& c : in.coeffs)
+        c << u(random), u(random), u(random), u(random), u(random);
+    return in;
+}
+
+} // namespace neutral_fixture
