@@ -1,14 +1,12 @@
 #pragma once
-// What the control panels share: marking the main view's cached layers stale, formatting, the
-// choice lists' lookup and the readers of free text fields.
+// What the control panels share: marking the main view's cached layers stale, formatting and the
+// choice lists' lookup.
 
 #include "OpenGL/Scene.h"
 
 #include <wx/string.h>
 
 #include <initializer_list>
-
-class wxTextCtrl;
 
 // The painter's cached layers, by what they hold.
 enum PainterLayer { tetLayer = 0, glyphLayer = 1, arrowLayer = 2, tubeLayer = 3 };
@@ -40,8 +38,3 @@ inline int choiceIndex(const wxString* choices, int count, const wxString& text)
             return i;
     return -1;
 }
-
-// The whole text of the field as a double in the C locale (leading blanks skipped); 0 when it is
-// not wholly a number or overflows a double. The field then shows the value with four decimals;
-// the unrounded value is returned.
-double parseTextCtrlDouble(wxTextCtrl* field);

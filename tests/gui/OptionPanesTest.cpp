@@ -6,6 +6,7 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PanelSupport.h"
+#include "gui/TextCtrlNumbers.h"
 #include "gui/wxTensorPanel3D.h"
 #include "math/Constants.h"
 #include "support/ConsoleCapture.h"
