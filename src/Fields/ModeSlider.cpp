@@ -7,7 +7,6 @@ namespace {
 // Knob size and track offsets as fractions of the control's edge length.
 constexpr double knobFraction = 0.175;
 constexpr double trackOffset = 0.125;
-constexpr double trackBegin = 0.25;
 constexpr double maxMagnitude = 5.0;
 
 std::unique_ptr<SliderHandle> makeHandle(double max, double* value, double knobSize, Vector2 start, Vector2 end)
@@ -27,10 +26,10 @@ std::unique_ptr<SliderHandle> makeHandle(double max, double* value, double knobS
 ModeSlider::ModeSlider(double size, const Vector2& position) : position(position), size(size)
 {
     const double px = position.x, py = position.y, s = size;
-    modeHandle = makeHandle(1.0, &mode, knobFraction * s, {px + trackBegin * s, py + trackOffset * s},
+    modeHandle = makeHandle(1.0, &mode, knobFraction * s, {px + ModeSlider::trackBegin * s, py + trackOffset * s},
                             {px + s, py + trackOffset * s});
     magnitudeHandle = makeHandle(maxMagnitude, &magnitude, knobFraction * s,
-                                 {px + trackOffset * s, py + trackBegin * s}, {px + trackOffset * s, py + s});
+                                 {px + trackOffset * s, py + ModeSlider::trackBegin * s}, {px + trackOffset * s, py + s});
     updateTensor();
 }
 

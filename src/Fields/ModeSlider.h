@@ -44,4 +44,6 @@ public:
     QuonMath::Matrix33 frame = QuonMath::Matrix33::identity();
     QuonMath::Vector2 position;
     double size;
+    // Where the tracks begin, as a fraction of the edge length; the bar spans the rest.
+    static constexpr double trackBegin = 0.25;
 };

@@ -216,6 +216,8 @@ public:
     double glyphScale = 0.35;
     // The curve editor's radius is 0.4·editSize².
     double editSize = 1.0;
+    // Dragging a curve element moves it whole instead of bending its edit span.
+    bool transformCurvesRigidly = false;
 
     // Per vertex, only during one updateDesign: distance and angle about the curve being
     // applied, the parameter of its closest point and the frame there.

@@ -7,6 +7,15 @@
 
 #include <Eigen/Core>
 
+class BoundSurfSingularity;
+class BoundSurfTensorField;
+class ModeSlider;
+class OConst;
+class StreamPoint;
+class TensorCurveElem;
+class TensorElem2D;
+class TensorElem3D;
+class TensorField3D;
 class TetFace;
 class TetMesh;
 class Triangle;
@@ -16,6 +25,7 @@ class RayPicker {
 public:
     // Miss distances of the picks.
     static constexpr double noTriangleHit = 1e15;
+    static constexpr double noHit = 1e14;
 
     // A picker for the triangles of mesh (not owned; the owner deletes the picker first).
     explicit RayPicker(TriMesh* mesh) : mesh(mesh) {}
@@ -38,6 +48,31 @@ public:
     // The nearest point of the sphere in front of the eye; on a miss t = +infinity.
     bool pickSphere(double x, double y, double& t, QuonMath::Vector3& point, double cx, double cy, double cz,
                     double radius) const;
+
+    // The handle of an element under the pixel: 0 the element itself (a sphere of 0.15·scale), 5, 9,
+    // 4 the ring knobs at 30°, 150°, 270° on the screen circle of 0.18·scale (flag 1 for the
+    // first), 6, 7, 8 its axes when shown, −1 none. The element's sphere wins only without axes.
+    int pickElementHandle(double x, double y, const TensorElem3D& element, int& flag, double scale) const;
+    // The nearest of the field's four corner elements (spheres of 0.05·scale); t = noHit on a miss.
+    const TensorElem3D* pickCornerElement(double x, double y, const TensorField3D& field, double& t,
+                                          double scale) const;
+    // The nearest mode slider in normalised device coordinates: part 0 the bar, 1 the mode knob,
+    // 2 the magnitude knob, −1 with t = noHit on a miss.
+    ModeSlider* pickModeSlider(double x, double y, const TensorField3D& field, int& part, double& t) const;
+    // The curve element whose polyline (capsules of 0.02·scale) the ray enters first, with the
+    // nearer end of the segment hit; t = noHit and point null on a miss.
+    TensorCurveElem* pickCurveElement(double x, double y, const TensorField3D& field, double& t, StreamPoint*& point,
+                                      double scale) const;
+    // The element's constraint whose point (3) or ring piece (0, 1, 2) is hit first; the handle
+    // goes to gGrabbedHandle. t = noHit on a miss.
+    OConst* pickOConstHandle(double x, double y, const TensorCurveElem& element, double& t, double scale) const;
+    // The boundary-surface element whose handle is hit first: 0 position, 1 axis tip, 2 first
+    // corner, 3 rotation (singular elements only); handle is written on a hit only.
+    TensorElem2D* pickSurfaceElementHandle(double x, double y, double& t, int& handle,
+                                           const BoundSurfTensorField& field) const;
+    // The nearest singularity of the boundary-surface field within radius; t = noTriangleHit on a miss.
+    BoundSurfSingularity* pickSurfaceSingularity(double x, double y, double& t, const BoundSurfTensorField& field,
+                                                 double radius) const;
 
     TriMesh* mesh;
     // Viewport size in pixels.

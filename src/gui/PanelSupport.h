@@ -1,5 +1,6 @@
 #pragma once
-// What the control panels share: marking the main view's cached layers stale and formatting.
+// What the control panels share: marking the main view's cached layers stale, formatting and the
+// choice lists' lookup.
 
 #include "OpenGL/Scene.h"
 
@@ -27,4 +28,13 @@ inline void markAllLayers(Scene& scene)
 inline wxString formatNumber(const char* format, double value)
 {
     return wxString::Format(format, value);
+}
+
+// The entry matching text without regard to case, or −1.
+inline int choiceIndex(const wxString* choices, int count, const wxString& text)
+{
+    for (int i = 0; i < count; ++i)
+        if (choices[i].IsSameAs(text, false))
+            return i;
+    return -1;
 }

@@ -13,6 +13,5 @@ public:
 class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxTensorPanel3D : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxLinearTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxCannonicalLinTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };

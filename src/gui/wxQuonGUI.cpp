@@ -6,6 +6,7 @@
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxScenePanel.h"
+#include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
 
@@ -96,7 +97,7 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(scenePanel, layoutOf("scenePanel"));
     tetPanel = new wxTetPanel(this, canvas->scene.get());
     addPane(tetPanel, layoutOf("tetPanel"));
-    tensPanel = new wxTensorPanel3D(this);
+    tensPanel = new wxTensorPanel3D(this, canvas->scene.get());
     addPane(tensPanel, layoutOf("tensPanel"));
     linTensPanel = new wxLinearTensFldPanel(this);
     addPane(linTensPanel, layoutOf("linTensPanel"));

@@ -13,6 +13,7 @@ class wxScenePanel;
 class wxTetPanel;
 class wxLinearTensFldParamterAndGlyphsPanel;
 class wxLinearTensorFieldDisplay;
+class wxTensorPanel3D;
 class wxVisPanel;
 struct FileChoice;
 class wxQuonGLWindow;

@@ -50,15 +50,6 @@ constexpr CheckDef tensorChecks[] = {{1100, "Show Tensor Glyphs", false},
                                      {2331, "Show Hyperstreamlines", false}};
 constexpr CheckDef veroneseChecks[] = {{2336, "Show Normal Map", false}, {2335, "Show Wedge/Trisector Map", false}};
 
-// The entry matching text without regard to case, or −1.
-int choiceIndex(const wxString* choices, int count, const wxString& text)
-{
-    for (int i = 0; i < count; ++i)
-        if (choices[i].IsSameAs(text, false))
-            return i;
-    return -1;
-}
-
 } // namespace
 
 wxBEGIN_EVENT_TABLE(wxVisPanel, wxPanel)

@@ -2,11 +2,13 @@
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PainterDebugDraw.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
 #include "ShapeObjects/TetMesh.h"
+#include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -278,4 +280,29 @@ TEST_F(PainterRoutines, AxesDrawTheOriginSphereOnlyWithItsSwitch)
             EXPECT_DOUBLE_EQ(record.spheres[0].radius, painter->zoom * 0.05);
         }
     }
+}
+
+TEST(PainterDebugDraw, RecordsInTheCurrentModeAndRefusesAnUnknownOne)
+{
+    DebugDrawRecorder& recorder = painterDebugRecorder();
+    painterDebugClear();
+    recorder.setColor(3);
+    recorder.setMode(DebugDrawRecorder::Lines);
+    painterDebugAddVertex(QuonMath::Vector3(1, 2, 3));
+    painterDebugAddVertex(QuonMath::Vector3(4, 5, 6));
+    ASSERT_EQ(recorder.vertices(DebugDrawRecorder::Lines).size(), 2u);
+    EXPECT_EQ(recorder.colors(DebugDrawRecorder::Lines)[1], (DebugDrawRecorder::Color{1, 0, 0, 1}));
+    {
+        ConsoleCapture capture;
+        recorder.setMode(3);
+        painterDebugAddVertex(QuonMath::Vector3(7, 8, 9));
+        EXPECT_EQ(capture.lines().size(), 1u);
+        EXPECT_TRUE(capture.contains("Unknown debug draw mode!"));
+    }
+    for (auto mode : {DebugDrawRecorder::Points, DebugDrawRecorder::Lines, DebugDrawRecorder::Triangles})
+        EXPECT_EQ(recorder.vertices(mode).size(), mode == DebugDrawRecorder::Lines ? 2u : 0u);
+    painterDebugClear();
+    EXPECT_TRUE(recorder.vertices(DebugDrawRecorder::Lines).empty());
+    EXPECT_EQ(recorder.mode(), 3);
+    recorder.setMode(DebugDrawRecorder::Points);
 }

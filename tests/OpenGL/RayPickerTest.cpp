@@ -1,7 +1,19 @@
 #include "OpenGL/RayPicker.h"
+#include "Fields/BoundSurfSingularity.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/Hyperstreamline.h"
+#include "Fields/ModeSlider.h"
+#include "Fields/StreamPoint.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem3D.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "SceneTestCanvas.h"
 #include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TriMesh.h"
+#include "math/Constants.h"
 #include "math/ValueAsserts.h"
 #include "support/ConsoleCapture.h"
 
@@ -111,9 +123,9 @@ TEST(RayPicker, TrianglePicksTakeTheNearestHitInFrontOfTheEye)
     };
     // The eye's near plane is at z = 4, so a triangle at z = 4.5 lies behind the ray's origin.
     const Case cases[] = {
-        {{-1, 0}, 1, 4},            // the nearer of two
-        {{0, 0}, 0, 4},             // equal distances: the first in list order
-        {{4.5, -2}, 1, 6},          // a hit behind the eye is ignored
+        {{-1, 0}, 1, 4},   // the nearer of two
+        {{0, 0}, 0, 4},    // equal distances: the first in list order
+        {{4.5, -2}, 1, 6}, // a hit behind the eye is ignored
         {{4.5}, -1, RayPicker::noTriangleHit},
         {{}, -1, RayPicker::noTriangleHit},
     };
@@ -175,11 +187,11 @@ TEST(RayPicker, SpherePickTakesTheNearestRootInFront)
         double t;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 1, true, 3},   // the near side
-        {{0, 0, 4}, 1, true, 1},   // the ray starts inside: the far side
-        {{0, 0, 7}, 1, false, 0},  // behind the eye
-        {{3, 0, 0}, 1, false, 0},  // beside the ray
-        {{1, 0, 0}, 1, false, 0},  // touching only
+        {{0, 0, 0}, 1, true, 3},  // the near side
+        {{0, 0, 4}, 1, true, 1},  // the ray starts inside: the far side
+        {{0, 0, 7}, 1, false, 0}, // behind the eye
+        {{3, 0, 0}, 1, false, 0}, // beside the ray
+        {{1, 0, 0}, 1, false, 0}, // touching only
     };
     RayPicker picker(nullptr);
     lookDownZ(picker, ortho(-2, 2, -2, 2, 1, 10));
@@ -243,10 +255,10 @@ TEST(RaySegmentDistance, ClosestApproachWithClampedParameters)
         double distance, s, t;
     };
     const Case cases[] = {
-        {{0.5, 1, 0.04}, {0, -1, 0}, 0.04, 1, 0.5},  // across the middle
-        {{0.5, 1, 0}, {0, 1, 0}, 1, 0, 0.5},         // pointing away: the ray's origin
-        {{2, 1, 0}, {0, -1, 0}, 1, 1, 1},            // past the segment's end
-        {{-1, 1, 0}, {1, 0, 0}, 1, 1, 0},            // parallel
+        {{0.5, 1, 0.04}, {0, -1, 0}, 0.04, 1, 0.5}, // across the middle
+        {{0.5, 1, 0}, {0, 1, 0}, 1, 0, 0.5},        // pointing away: the ray's origin
+        {{2, 1, 0}, {0, -1, 0}, 1, 1, 1},           // past the segment's end
+        {{-1, 1, 0}, {1, 0, 0}, 1, 1, 0},           // parallel
     };
     for (const Case& c : cases) {
         double s = -1, t = -1;
@@ -254,4 +266,135 @@ TEST(RaySegmentDistance, ClosestApproachWithClampedParameters)
         EXPECT_NEAR(s, c.s, 1e-12);
         EXPECT_NEAR(t, c.t, 1e-12);
     }
+}
+
+TEST(RayPicker, ElementHandlePickFindsKnobsAxesAndTheElement)
+{
+    RayPicker picker(nullptr);
+    lookDownZ(picker, ortho(-1, 1, -1, 1, 1, 10));
+    TensorElem3D element;
+    element.eigen.eigenvectors = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    // One world unit is 50 pixels; the knobs lie 0.18 from the centre on the screen circle.
+    auto pixel = [](double degrees) {
+        const double a = degrees * QuonMath::degreesToRadians;
+        return std::pair{50 + 50 * 0.18 * std::cos(a), 50 + 50 * 0.18 * std::sin(a)};
+    };
+    struct Case {
+        std::pair<double, double> at;
+        int axesShown, kind, flag;
+    };
+    const Case cases[] = {
+        {pixel(30), 0, 5, 1}, {pixel(150), 0, 9, -1},          {pixel(270), 0, 4, -1},          {{50, 50}, 0, 0, -1},
+        {{50, 50}, 1, 8, -1}, {{50 + 50 * 0.4, 50}, 1, 6, -1}, {{50, 50 - 50 * 0.4}, 1, 7, -1}, {{90, 90}, 0, -1, -1},
+        {pixel(30), 1, 5, 1},
+    };
+    for (const Case& c : cases) {
+        element.axesShown = c.axesShown;
+        int flag = 7;
+        EXPECT_EQ(picker.pickElementHandle(c.at.first, c.at.second, element, flag, 1.0), c.kind)
+            << c.at.first << ", " << c.at.second << " axes " << c.axesShown;
+        EXPECT_EQ(flag, c.flag);
+    }
+    // Behind the eye nothing counts.
+    element.position = Vector3(0, 0, 6);
+    int flag;
+    EXPECT_EQ(picker.pickElementHandle(50, 50, element, flag, 1.0), -1);
+}
+
+TEST(RayPicker, ScenePicksTakeTheNearestCornerSliderAndSingularity)
+{
+    SceneTestCanvas canvas(nullptr, 500, 500);
+    Scene scene(&canvas, 500, 500, 1000, 500);
+    RayPicker picker(nullptr);
+    lookDownZ(picker, ortho(-1, 1, -1, 1, 1, 10));
+    TensorField3D& field = *scene.field;
+    const Vector3 corners[] = {{0.5, 0.5, 0}, {-0.5, 0.5, 0}, {0.5, -0.5, 1}, {0.5, -0.5, 0}};
+    for (int k = 0; k < 4; ++k)
+        field.basisElements[k].position = corners[k];
+    double t;
+    EXPECT_EQ(picker.pickCornerElement(75, 75, field, t, 1.0), &field.basisElements[0]);
+    EXPECT_NEAR(t, 4.0 - 0.05, 1e-12);
+    // Of two corners on one ray the nearer wins.
+    EXPECT_EQ(picker.pickCornerElement(75, 25, field, t, 1.0), &field.basisElements[2]);
+    EXPECT_EQ(picker.pickCornerElement(50, 50, field, t, 1.0), nullptr);
+    EXPECT_EQ(t, RayPicker::noHit);
+
+    // Mode sliders live in normalised device coordinates: the bar between the tracks and the knobs.
+    const ModeSlider& slider = *field.modeSliders[1];
+    auto ndcPixel = [&](double x, double y) { return std::pair{(x + 1) * 50, (y + 1) * 50}; };
+    const double px = slider.position.x, py = slider.position.y, s = slider.size;
+    const SliderHandle& knob = *slider.magnitudeHandle;
+    const QuonMath::Vector2 knobAt = knob.trackStart + (knob.trackEnd - knob.trackStart) * knob.normalized;
+    const struct {
+        std::pair<double, double> at;
+        int part;
+    } sliderCases[] = {{ndcPixel(px + 0.625 * s, py + 0.625 * s), 0}, {ndcPixel(knobAt.x, knobAt.y), 2}};
+    for (const auto& c : sliderCases) {
+        int part = -5;
+        EXPECT_EQ(picker.pickModeSlider(c.at.first, c.at.second, field, part, t), &slider);
+        EXPECT_EQ(part, c.part);
+    }
+    int part = -5;
+    EXPECT_EQ(picker.pickModeSlider(-500, -500, field, part, t), nullptr);
+    EXPECT_EQ(part, -1);
+    EXPECT_EQ(t, RayPicker::noHit);
+
+    BoundSurfTensorField& surface = *scene.surfaceField;
+    int facingSingularities = 0;
+    for (BoundSurfSingularity* singularity : surface.singularities) {
+        const Vector3 p = singularity->position;
+        if (p.z < 0)
+            continue;
+        ++facingSingularities;
+        EXPECT_EQ(picker.pickSurfaceSingularity((p.x + 1) * 50, (p.y + 1) * 50, t, surface, 0.05), singularity);
+        EXPECT_NEAR(t, 4.0 - p.z - 0.05, 1e-9);
+    }
+    EXPECT_GT(facingSingularities, 0);
+    EXPECT_EQ(picker.pickSurfaceSingularity(-500, -500, t, surface, 0.05), nullptr);
+    EXPECT_EQ(t, RayPicker::noTriangleHit);
+}
+
+TEST(RayPicker, CurveElementAndConstraintHandlePicks)
+{
+    SceneTestCanvas canvas(nullptr, 500, 500);
+    Scene scene(&canvas, 500, 500, 1000, 500);
+    RayPicker picker(nullptr);
+    lookDownZ(picker, ortho(-1, 1, -1, 1, 1, 10));
+    TensorField3D& field = *scene.field;
+    auto* element = new TensorCurveElem(Vector3(-0.5, 0, 0));
+    StreamPoint* middle = element->curve->addPoint(Vector3(0, 0, 0));
+    StreamPoint* end = element->curve->addPoint(Vector3(0.5, 0, 0));
+    field.curveElements.add(element);
+    double t;
+    StreamPoint* point = nullptr;
+    // One world unit is 50 pixels; the nearer end of the segment hit comes back.
+    const struct {
+        double x;
+        StreamPoint* point;
+    } along[] = {{50 + 50 * 0.2, middle}, {50 + 50 * 0.4, end}};
+    for (const auto& c : along) {
+        EXPECT_EQ(picker.pickCurveElement(c.x, 50, field, t, point, 1.0), element);
+        EXPECT_EQ(point, c.point);
+    }
+    EXPECT_EQ(picker.pickCurveElement(50, 90, field, t, point, 1.0), nullptr);
+    EXPECT_EQ(point, nullptr);
+    EXPECT_EQ(t, RayPicker::noHit);
+
+    element->addOConst(middle);
+    OConst* constraint = element->oConstList().at(0);
+    constraint->frame = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    // The point, then the ring pieces about the first, second and third axis.
+    const struct {
+        double x, y;
+        int handle;
+    } handles[] = {{50, 50, 3}, {50, 50 + 50 * 0.3, 0}, {50 + 50 * 0.3, 50, 1}, {50 + 50 * 0.3, 50 + 50 * 0.07, 2}};
+    for (const auto& c : handles) {
+        gGrabbedHandle = -1;
+        EXPECT_EQ(picker.pickOConstHandle(c.x, c.y, *element, t, 1.0), constraint) << c.handle;
+        EXPECT_EQ(gGrabbedHandle, c.handle);
+    }
+    gGrabbedHandle = -1;
+    EXPECT_EQ(picker.pickOConstHandle(90, 90, *element, t, 1.0), nullptr);
+    EXPECT_EQ(gGrabbedHandle, -1);
+    EXPECT_EQ(t, RayPicker::noHit);
 }

@@ -5,6 +5,10 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/PanelSupport.h"
+#include "gui/TextCtrlNumbers.h"
+#include "gui/wxTensorPanel3D.h"
+#include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 
 #include <GL/glu.h>
@@ -12,8 +16,12 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <clocale>
 
 namespace {
 
@@ -315,4 +323,125 @@ TEST_F(OptionPanes, LinearFieldDisplayShowsScaledTensorsWithEightDecimals)
     EXPECT_EQ(display.elementTexts[0][0]->GetLabel(), "4.00000000");
     EXPECT_EQ(display.elementTexts[5][0]->GetLabel(), "-2.00000000");
     EXPECT_EQ(display.elementTexts[0][1]->GetLabel(), "-1.00000000");
+}
+
+TEST_F(OptionPanes, FieldOptionsShowTheFieldsSettingsAndSetThem)
+{
+    ASSERT_TRUE(startProgram());
+    command(wxQuonGUI::showPaneFirstId + 10);
+    pump();
+    wxTensorPanel3D& panel = *frame->tensPanel;
+    ASSERT_TRUE(panel.IsShownOnScreen());
+    using P = wxTensorPanel3D;
+    const std::pair<int, int> initial[] = {{P::lpFactorId, 533333},  {P::curveRotationId, 500000},
+                                           {P::influenceId, 200000}, {P::fieldRotationId, 500000},
+                                           {P::deformationId, 444444}, {P::eraserRadiusId, 285714}};
+    for (const auto& [id, position] : initial)
+        EXPECT_EQ(panel.slider(id)->GetValue(), position) << id;
+    EXPECT_EQ(panel.comboBox(P::designModeId)->GetValue(), "Linear Field Design");
+    EXPECT_EQ(panel.comboBox(P::boundaryBehaviorId)->GetValue(), "Free");
+    EXPECT_TRUE(panel.checkBox(P::onlyVisibleId)->GetValue());
+    EXPECT_FALSE(panel.checkBox(P::eraseConstraintsId)->GetValue());
+    canvasImage().save("field-options.png");
+
+    const struct {
+        const char* entry;
+        int type, sign;
+    } types[] = {{"trisector", 2, -1}, {"Wedge", 1, 1}, {"Regular", 0, 0}};
+    for (const auto& t : types) {
+        choose(panel.comboBox(P::degenerateTypeId), t.entry);
+        EXPECT_EQ(field().newElemSingType, t.type) << t.entry;
+        EXPECT_EQ(scene().surfaceField->newElementType, t.sign) << t.entry;
+    }
+    const struct {
+        const char* entry;
+        int workflow, editing;
+    } workflows[] = {{"Editing", 1, 1}, {"Design", 0, 0}, {"Linear Field Design", 2, 0}};
+    for (const auto& w : workflows) {
+        choose(panel.comboBox(P::designModeId), w.entry);
+        EXPECT_EQ(field().designWorkflow, w.workflow) << w.entry;
+        EXPECT_EQ(scene().surfaceField->editMode, w.editing) << w.entry;
+    }
+    // No element is being edited: the slider sets the field's value for new elements.
+    for (const auto& [position, lp] : {std::pair{0, -3.0}, {500000, 0.0}, {1000000, 3.0}}) {
+        slide(panel.slider(P::lpFactorId), position);
+        EXPECT_DOUBLE_EQ(field().newElemLpFactor, lp);
+    }
+    frame->refreshAllPanels();
+    EXPECT_EQ(panel.slider(P::lpFactorId)->GetValue(), 1000000);
+    slide(panel.slider(P::eraserRadiusId), 1000000);
+    slide(panel.slider(P::deformationId), 0);
+    EXPECT_DOUBLE_EQ(field().brushRadius, 1.5);
+    EXPECT_DOUBLE_EQ(field().editSize, 0.2);
+    click(panel.checkBox(P::rigidId), true);
+    EXPECT_TRUE(field().transformCurvesRigidly);
+
+    // The field turns by the difference to the last angle: a quarter of the range is π/2 there and back.
+    TetVert* v = scene().tetMesh->vertices[0];
+    const QuonMath::Matrix33 before = field().vertexTensors[v];
+    slide(panel.slider(P::fieldRotationId), 750000);
+    EXPECT_DOUBLE_EQ(field().rotationAngles[0], QuonMath::halfPi);
+    const QuonMath::Matrix33 turned = field().vertexTensors[v];
+    slide(panel.slider(P::fieldRotationId), 500000);
+    EXPECT_LT((field().vertexTensors[v] - before).frobeniusNorm(), 1e-12);
+    field().rotateTensorsAboutAxis(QuonMath::halfPi);
+    EXPECT_LT((field().vertexTensors[v] - turned).frobeniusNorm(), 1e-12);
+    field().rotateTensorsAboutAxis(-QuonMath::halfPi);
+    // Each axis keeps its own angle: one never used shows the middle.
+    slide(panel.slider(P::fieldRotationId), 750000);
+    choose(panel.comboBox(P::rotationAxisId), "Y");
+    EXPECT_EQ(field().rotationAxis, 1);
+    EXPECT_EQ(panel.slider(P::fieldRotationId)->GetValue(), 500000);
+
+    // The surface view disables the seven volume-only controls.
+    const int volumeOnly[] = {P::rigidId,        P::lpFactorId,     P::curveRotationId, P::influenceId,
+                              P::boundaryBehaviorId, P::retainExportId, P::rotationAxisId};
+    choose(frame->visPanel->viewModeBox, "Shaded");
+    for (int id : volumeOnly)
+        EXPECT_FALSE(wxWindow::FindWindowById(id, &panel)->IsEnabled()) << id;
+    choose(frame->visPanel->viewModeBox, "Shaded Tets");
+    for (int id : volumeOnly)
+        EXPECT_TRUE(wxWindow::FindWindowById(id, &panel)->IsEnabled()) << id;
+}
+
+TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
+{
+    ASSERT_TRUE(startProgram());
+    wxTextCtrl* text = frame->tensPanel->smoothWeightText;
+    // Under a locale with a decimal comma the field still reads and shows a point.
+    const std::string oldLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const struct {
+        const char* text;
+        double value;
+        const char* shown;
+    } doubles[] = {{"2.5", 2.5, "2.5000"},       {"3", 3.0, "3.0000"},        {"0.123456", 0.123456, "0.1235"},
+                   {" -1e2", -100.0, "-100.0000"}, {"abc", 0.0, "0.0000"},      {"", 0.0, "0.0000"},
+                   {"2.5 ", 0.0, "0.0000"},      {"1e400", 0.0, "0.0000"},    {"2,5", 0.0, "0.0000"}};
+    for (const auto& d : doubles) {
+        text->SetValue(d.text);
+        EXPECT_EQ(parseTextCtrlDouble(text), d.value) << d.text;
+        EXPECT_EQ(text->GetValue(), d.shown) << d.text;
+    }
+    // Reading again returns the rounded value.
+    EXPECT_EQ(parseTextCtrlDouble(text), 0.0);
+    text->SetValue("0.123456");
+    parseTextCtrlDouble(text);
+    EXPECT_EQ(parseTextCtrlDouble(text), 0.1235);
+    std::setlocale(LC_NUMERIC, oldLocale.c_str());
+    if (!german)
+        GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; the C-locale case ran under " << oldLocale;
+
+    wxTextCtrl* count = frame->tensPanel->smoothIterationsText;
+    const struct {
+        const char* text;
+        int32_t value;
+        const char* shown;
+    } integers[] = {{"12", 12, "12"}, {"3.5", 0, "0"}, {"2.7", 0, "0"}, {"-7", -7, "-7"}, {"abc", 0, "0"},
+                    {"", 0, "0"},     {"2147483647", 2147483647, "2147483647"},  {"2147483648", 0, "0"}};
+    for (const auto& i : integers) {
+        count->SetValue(i.text);
+        EXPECT_EQ(wxTensorPanel3D::readTextCtrlLong(count), i.value) << i.text;
+        EXPECT_EQ(count->GetValue(), i.shown) << i.text;
+    }
 }

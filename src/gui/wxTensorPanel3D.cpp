@@ -1,0 +1,385 @@
+#include "gui/wxTensorPanel3D.h"
+
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/SelectedElement.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
+#include "Fields/TensorField3D.h"
+#include "ShapeObjects/TriMesh.h"
+#include "gui/PanelSupport.h"
+#include "math/Constants.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+const wxString designModeChoices[3] = {"Design", "Editing", "Linear Field Design"};
+const wxString toolChoices[3] = {"Volume Sketch", "Surface Paint", "Eraser"};
+const wxString degenerateTypeChoices[3] = {"Regular", "Wedge", "Trisector"};
+const wxString boundaryBehaviorChoices[4] = {"Free", "Fixed", "Tangent", "Tangent/Dir. Fixed"};
+const wxString rotationAxisChoices[3] = {"X", "Y", "Z"};
+const wxString eraserShapeChoices[2] = {"Cylinder", "Sphere"};
+
+namespace {
+
+using QuonMath::pi;
+using QuonMath::twoPi;
+
+// A slider's value from its fraction f and the position showing a value, for each slider.
+struct SliderScale {
+    double offset, span;
+    double value(double f) const { return offset + span * f; }
+    int position(double v) const { return static_cast<int>((v - offset) / span * wxTensorPanel3D::sliderRange); }
+};
+constexpr SliderScale lpFactorScale{-3.0, 6.0};
+constexpr SliderScale curveRotationScale{-1.0, 2.0};
+constexpr SliderScale influenceScale{0.0, 0.5};
+constexpr SliderScale surfaceLpFactorScale{-1.0, 2.0};
+constexpr SliderScale fieldRotationScale{-pi, twoPi};
+constexpr SliderScale deformationScale{0.2, 1.8};
+constexpr SliderScale eraserRadiusScale{0.1, 1.4};
+// A painted region element keeps the slider fraction itself as its influence distance.
+constexpr SliderScale regionInfluenceScale{0.0, 1.0};
+
+int32_t surfaceSign(int degenerateType)
+{
+    return degenerateType == 0   ? TensorElem2D::regular
+           : degenerateType == 1 ? TensorElem2D::wedge
+                                 : TensorElem2D::trisector;
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxPanel) EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
+    EVT_CHECKBOX(wxID_ANY, wxTensorPanel3D::onCheckBox)
+        EVT_COMMAND_SCROLL(wxTensorPanel3D::lpFactorId, wxTensorPanel3D::onSlider)
+            EVT_COMMAND_SCROLL(wxTensorPanel3D::curveRotationId, wxTensorPanel3D::onSlider)
+                EVT_COMMAND_SCROLL(wxTensorPanel3D::influenceId, wxTensorPanel3D::onSlider)
+                    EVT_COMMAND_SCROLL(wxTensorPanel3D::surfaceLpFactorId, wxTensorPanel3D::onSlider)
+                        EVT_COMMAND_SCROLL(wxTensorPanel3D::fieldRotationId, wxTensorPanel3D::onSlider)
+                            EVT_COMMAND_SCROLL(wxTensorPanel3D::deformationId, wxTensorPanel3D::onSlider)
+                                EVT_COMMAND_SCROLL(wxTensorPanel3D::eraserRadiusId, wxTensorPanel3D::onSlider)
+                                    wxEND_EVENT_TABLE()
+
+                                        wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
+    : wxPanel(parent, 1085, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), scene(scene)
+{
+    auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
+    SetSizer(mainSizer);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    mainSizer->Add(left, 1, wxEXPAND | wxALL, 2);
+    mainSizer->Add(right, 1, wxEXPAND | wxALL, 2);
+
+    // Controls go into a static box's own window when they stand in one.
+    auto parentOf = [this](wxSizer* sizer) -> wxWindow* {
+        auto* box = dynamic_cast<wxStaticBoxSizer*>(sizer);
+        return box ? static_cast<wxWindow*>(box->GetStaticBox()) : this;
+    };
+    auto comboRow = [&](wxSizer* sizer, const char* label, int id, const wxString* choices, int count) {
+        wxWindow* p = parentOf(sizer);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticText(p, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        row->Add(new wxComboBox(p, id, "", wxDefaultPosition, wxDefaultSize, count, choices, wxCB_READONLY), 1, wxALL,
+                 2);
+        sizer->Add(row, 0, wxEXPAND);
+    };
+    auto sliderItem = [&](wxSizer* sizer, const char* label, int id, int position) {
+        wxWindow* p = parentOf(sizer);
+        if (label)
+            sizer->Add(new wxStaticText(p, wxID_ANY, label), 0, wxALL, 2);
+        sizer->Add(new wxSlider(p, id, position, 0, sliderRange), 0, wxEXPAND | wxALL, 2);
+    };
+    auto check = [&](wxSizer* sizer, int id, const char* label) {
+        sizer->Add(new wxCheckBox(parentOf(sizer), id, label), 0, wxALL, 2);
+    };
+    auto button = [&](wxSizer* sizer, int id, const char* label) {
+        sizer->Add(new wxButton(parentOf(sizer), id, label), 0, wxEXPAND | wxALL, 2);
+    };
+    auto group = [&](wxSizer* sizer, const char* title) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, parentOf(sizer), title);
+        sizer->Add(box, 0, wxEXPAND | wxALL, 2);
+        return box;
+    };
+    constexpr int middle = sliderRange / 2;
+
+    comboRow(left, "Mode:", designModeId, designModeChoices, 3);
+    auto* design = group(left, "Topological Design/Editing");
+    comboRow(design, "Tool:", toolId, toolChoices, 3);
+    comboRow(design, "Degen. Type:", degenerateTypeId, degenerateTypeChoices, 3);
+    sliderItem(design, "L-P Factor:", lpFactorId, 0);
+    sliderItem(design, "Influence Distance:", influenceId, 0);
+    sliderItem(group(design, "Constraint Rotation"), "About Curve Tangent:", curveRotationId, middle);
+    auto* eraser = group(left, "Eraser");
+    comboRow(eraser, "Shape:", eraserShapeId, eraserShapeChoices, 2);
+    sliderItem(eraser, "Radius:", eraserRadiusId, middle);
+    check(eraser, onlyVisibleId, "Only Visible Field");
+    check(eraser, eraseConstraintsId, "Erase Constraints");
+    auto* rotation = group(left, "Field Rotation");
+    sliderItem(rotation, nullptr, fieldRotationId, middle);
+    comboRow(rotation, "3D Axis:", rotationAxisId, rotationAxisChoices, 3);
+    auto* boundary = group(left, "Boundary Surface");
+    sliderItem(boundary, "Surface Constraint LP Factor:", surfaceLpFactorId, middle);
+    comboRow(boundary, "Behavior:", boundaryBehaviorId, boundaryBehaviorChoices, 4);
+    button(boundary, 1118, "Load Surf Field to Bound");
+
+    auto* smoothRow = new wxBoxSizer(wxHORIZONTAL);
+    right->Add(smoothRow, 0, wxEXPAND);
+    button(smoothRow, 1116, "Smooth");
+    smoothWeightText = new wxTextCtrl(this, wxID_ANY, "1.0");
+    smoothIterationsText = new wxTextCtrl(this, wxID_ANY, "3");
+    smoothRow->Add(smoothWeightText, 1, wxALL, 2);
+    smoothRow->Add(smoothIterationsText, 1, wxALL, 2);
+    button(right, 1025, "Load Curvature Tensor");
+    button(right, 1114, "Fill in Remaining Field");
+    button(right, 1119, "Detect Field Topology");
+    button(right, 1150, "Clear Detected Topology");
+    auto* fix = group(right, "Fix Visible Field");
+    button(fix, 1149, "At Vis. Contrained Verts");
+    button(fix, 1148, "At All Vis. Verts");
+    button(right, 1147, "Clear Unconstrained");
+    button(right, 1113, "Clear All");
+    sliderItem(right, "Curve Deformation Strength:", deformationId, middle);
+    check(right, rigidId, "Transform Curves Rigidly");
+    check(right, retainExportId, "Retain Export Data");
+    check(right, separatricesId, "Trace Separatrices");
+    button(right, 1181, "Trace Streamtubes");
+}
+
+wxComboBox* wxTensorPanel3D::comboBox(int id) const
+{
+    return dynamic_cast<wxComboBox*>(FindWindowById(id, this));
+}
+
+wxSlider* wxTensorPanel3D::slider(int id) const
+{
+    return dynamic_cast<wxSlider*>(FindWindowById(id, this));
+}
+
+wxCheckBox* wxTensorPanel3D::checkBox(int id) const
+{
+    return dynamic_cast<wxCheckBox*>(FindWindowById(id, this));
+}
+
+int32_t wxTensorPanel3D::readTextCtrlLong(wxTextCtrl* field)
+{
+    const std::string text = field->GetValue().ToStdString();
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    const bool wholeNumber = !text.empty() && end != text.c_str() && *end == '\0' && errno != ERANGE;
+    const int32_t value = wholeNumber && parsed >= INT32_MIN && parsed <= INT32_MAX ? static_cast<int32_t>(parsed) : 0;
+    field->SetValue(wxString::Format("%d", value));
+    return value;
+}
+
+void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    BoundSurfTensorField* surface = scene->surfaceField.get();
+    const wxString text = event.GetString();
+    auto pick = [&](const wxString* choices, int count, auto& value) {
+        if (const int i = choiceIndex(choices, count, text); i >= 0)
+            value = i;
+    };
+    auto reapplyCurrentCurve = [&] {
+        if (field.currentCurveElem) {
+            field.currentCurveElem->singType = field.newElemSingType;
+            field.updateDesign();
+        }
+    };
+    switch (event.GetId()) {
+    case designModeId:
+        pick(designModeChoices, 3, field.designWorkflow);
+        if (surface)
+            surface->editMode = field.designWorkflow == 1 ? 1 : 0;
+        break;
+    case toolId:
+        pick(toolChoices, 3, scene->interactionMode);
+        refresh();
+        break;
+    case degenerateTypeId:
+        pick(degenerateTypeChoices, 3, field.newElemSingType);
+        if (surface)
+            surface->newElementType = surfaceSign(field.newElemSingType);
+        reapplyCurrentCurve();
+        markLayers(*scene, {glyphLayer, arrowLayer});
+        break;
+    case boundaryBehaviorId:
+        pick(boundaryBehaviorChoices, 4, field.designMode);
+        reapplyCurrentCurve();
+        markLayers(*scene, {glyphLayer});
+        break;
+    case rotationAxisId:
+        pick(rotationAxisChoices, 3, field.rotationAxis);
+        refresh();
+        break;
+    case eraserShapeId: pick(eraserShapeChoices, 2, field.brushShape); break;
+    default: return;
+    }
+    scene->redraw();
+}
+
+void wxTensorPanel3D::onCheckBox(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    const bool s = event.IsChecked();
+    switch (event.GetId()) {
+    case separatricesId:
+        if (scene->surfaceField)
+            scene->surfaceField->setSeparatricesShown(s);
+        scene->redraw();
+        break;
+    case eraseConstraintsId: field.brushClearsAll = s; break;
+    case onlyVisibleId: field.brushVisibleOnly = s; break;
+    case rigidId: field.transformCurvesRigidly = s; break;
+    case retainExportId:
+        field.retainExportData = s;
+        if (!s) {
+            field.clearRegularGrid();
+            field.clearTetFrames();
+        }
+        break;
+    default: break;
+    }
+}
+
+void wxTensorPanel3D::onSlider(wxScrollEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    BoundSurfTensorField* surface = scene->surfaceField.get();
+    const double f = static_cast<double>(event.GetPosition()) / sliderRange;
+    // The element the sliders edit besides the field's values for new elements.
+    TensorCurveElem* curve = scene->interactionMode == 0 ? field.currentCurveElem : nullptr;
+    BoundSurfTensorRegionElem* region = scene->interactionMode == 1 && surface ? gSelectedElement : nullptr;
+    switch (event.GetId()) {
+    case lpFactorId: {
+        const double v = lpFactorScale.value(f);
+        field.newElemLpFactor = v;
+        scene->redraw();
+        if (curve) {
+            curve->lpFactor = v;
+            field.updateDesign();
+        } else if (region) {
+            region->normalPart = v;
+            surface->applyRegionElems(&field);
+        }
+        markLayers(*scene, {glyphLayer});
+        break;
+    }
+    case curveRotationId: {
+        const double v = curveRotationScale.value(f);
+        field.newElemRotation = v;
+        scene->redraw();
+        if (curve) {
+            curve->constraintRotAboutCurve = v;
+            field.updateDesign();
+        } else if (region) {
+            region->turn = v;
+            surface->applyRegionElems(&field);
+        }
+        markLayers(*scene, {glyphLayer});
+        break;
+    }
+    case influenceId: {
+        const double v = influenceScale.value(f);
+        field.newElemInfluenceDist = v;
+        markLayers(*scene, {glyphLayer});
+        if (curve) {
+            curve->influenceDist = v;
+            field.updateDesign();
+        } else if (region) {
+            region->width = regionInfluenceScale.value(f);
+            surface->updateRegionElem(region);
+            surface->applyRegionElems(&field);
+        }
+        break;
+    }
+    case surfaceLpFactorId:
+        field.boundaryNormalValue = surfaceLpFactorScale.value(f);
+        field.setBoundaryFromSurfaceField(surface);
+        markLayers(*scene, {glyphLayer});
+        break;
+    case fieldRotationId: {
+        const double a = fieldRotationScale.value(f);
+        if (scene->designDimension == 2 && surface) {
+            const double d = a - surface->rotationAngle;
+            surface->rotationAngle = a;
+            surface->rotateVertices(d, surface->mesh->vertices);
+        } else if (scene->designDimension == 3) {
+            double& angle = field.rotationAngles[field.rotationAxis];
+            const double d = a - angle;
+            angle = a;
+            field.rotateTensorsAboutAxis(d);
+        }
+        markLayers(*scene, {glyphLayer});
+        break;
+    }
+    case deformationId: field.editSize = deformationScale.value(f); return;
+    case eraserRadiusId: field.brushRadius = eraserRadiusScale.value(f); return;
+    default: return;
+    }
+    scene->redraw();
+}
+
+void wxTensorPanel3D::refresh()
+{
+    if (!scene->field)
+        return;
+    TensorField3D& field = *scene->field;
+    BoundSurfTensorField* surface = scene->surfaceField.get();
+    auto show = [this](int id, const wxString* choices, int count, int value) {
+        if (value >= 0 && value < count)
+            comboBox(id)->SetValue(choices[value]);
+    };
+    show(boundaryBehaviorId, boundaryBehaviorChoices, 4, field.designMode);
+    show(designModeId, designModeChoices, 3, field.designWorkflow);
+    show(toolId, toolChoices, 3, scene->interactionMode);
+    show(rotationAxisId, rotationAxisChoices, 3, field.rotationAxis);
+    show(eraserShapeId, eraserShapeChoices, 2, field.brushShape);
+    if (surface)
+        surface->editMode = field.designWorkflow == 1 ? 1 : 0;
+
+    const TensorCurveElem* curve = scene->interactionMode == 0 ? field.currentCurveElem : nullptr;
+    const BoundSurfTensorRegionElem* region = scene->interactionMode == 1 && surface ? gSelectedElement : nullptr;
+    if (curve) {
+        slider(lpFactorId)->SetValue(lpFactorScale.position(curve->lpFactor));
+        slider(curveRotationId)->SetValue(curveRotationScale.position(curve->constraintRotAboutCurve));
+        slider(influenceId)->SetValue(influenceScale.position(curve->influenceDist));
+        show(degenerateTypeId, degenerateTypeChoices, 3, curve->singType);
+    } else if (region) {
+        slider(lpFactorId)->SetValue(lpFactorScale.position(region->normalPart));
+        slider(curveRotationId)->SetValue(curveRotationScale.position(region->turn));
+        slider(influenceId)->SetValue(regionInfluenceScale.position(region->width));
+    } else {
+        slider(lpFactorId)->SetValue(lpFactorScale.position(field.newElemLpFactor));
+        slider(curveRotationId)->SetValue(curveRotationScale.position(field.newElemRotation));
+        slider(influenceId)->SetValue(influenceScale.position(field.newElemInfluenceDist));
+        show(degenerateTypeId, degenerateTypeChoices, 3, field.newElemSingType);
+        if (surface)
+            surface->newElementType = surfaceSign(field.newElemSingType);
+    }
+    const double rotationAngle =
+        scene->designDimension == 2 && surface ? surface->rotationAngle : field.rotationAngles[field.rotationAxis];
+    slider(fieldRotationId)->SetValue(fieldRotationScale.position(rotationAngle));
+    slider(deformationId)->SetValue(deformationScale.position(field.editSize));
+    slider(eraserRadiusId)->SetValue(eraserRadiusScale.position(field.brushRadius));
+    checkBox(retainExportId)->SetValue(field.retainExportData);
+    checkBox(rigidId)->SetValue(field.transformCurvesRigidly);
+    checkBox(eraseConstraintsId)->SetValue(field.brushClearsAll);
+    checkBox(onlyVisibleId)->SetValue(field.brushVisibleOnly);
+
+    const bool volumeField = scene->designDimension == 3;
+    for (int id :
+         {rigidId, lpFactorId, curveRotationId, influenceId, boundaryBehaviorId, retainExportId, rotationAxisId})
+        FindWindowById(id, this)->Enable(volumeField);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The "Field Options" pane: how design edits act on the tensor field (workflow, tool, degenerate
+// type, the edited element's parameters, eraser, field rotation, boundary behaviour). Every value
+// lives in the model; refresh shows it.
+
+#include <wx/panel.h>
+
+#include <cstdint>
+
+class Scene;
+class wxCheckBox;
+class wxComboBox;
+class wxSlider;
+class wxTextCtrl;
+
+// Program-wide choice lists: an entry's index is the model value.
+extern const wxString designModeChoices[3];
+extern const wxString toolChoices[3];
+extern const wxString degenerateTypeChoices[3];
+extern const wxString boundaryBehaviorChoices[4];
+extern const wxString rotationAxisChoices[3];
+extern const wxString eraserShapeChoices[2];
+
+class wxTensorPanel3D : public wxPanel {
+public:
+    static constexpr int sliderRange = 1000000;
+    static constexpr int designModeId = 1055, toolId = 1144, degenerateTypeId = 1108, boundaryBehaviorId = 1121,
+                         rotationAxisId = 1128, eraserShapeId = 1155;
+    static constexpr int lpFactorId = 1109, curveRotationId = 1112, influenceId = 1120, surfaceLpFactorId = 1140,
+                         fieldRotationId = 1130, deformationId = 1146, eraserRadiusId = 1154;
+    static constexpr int rigidId = 1111, retainExportId = 1127, onlyVisibleId = 1152, eraseConstraintsId = 1153,
+                         separatricesId = 1010;
+
+    wxTensorPanel3D(wxWindow* parent, Scene* scene);
+    void refresh();
+    // The whole text of the field as a base-10 signed 32-bit integer, 0 when it is not one; the
+    // field then shows it with "%d".
+    static int32_t readTextCtrlLong(wxTextCtrl* field);
+
+    // The control of an id, or null.
+    wxComboBox* comboBox(int id) const;
+    wxSlider* slider(int id) const;
+    wxCheckBox* checkBox(int id) const;
+    wxTextCtrl* smoothWeightText = nullptr;
+    wxTextCtrl* smoothIterationsText = nullptr;
+
+private:
+    void onComboBox(wxCommandEvent& event);
+    void onCheckBox(wxCommandEvent& event);
+    void onSlider(wxScrollEvent& event);
+
+    Scene* scene;
+
+    wxDECLARE_EVENT_TABLE();
+};
