@@ -205,8 +205,6 @@ public:
     double newElemInfluenceDist = 0.1;
     // The normal–normal value of the tensors written on the boundary.
     double boundaryNormalValue = -1.0;
-    // Keep the regular grid and the tet frames after an export.
-    bool keepExportData = false;
     // Rotation reached so far per axis choice, and the axis choice 0 "X", 1 "Y", 2 "Z".
     QuonMath::Vector3 rotationAngles;
     int rotationAxis = 0;
