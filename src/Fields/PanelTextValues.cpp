@@ -1,5 +1,6 @@
 #include "Fields/PanelTextValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -13,4 +14,15 @@ double PanelTextValues::parseDouble(const std::string& text)
     while (std::isspace(static_cast<unsigned char>(*end)))
         ++end;
     return *end == '\0' ? value : 0.0;
+}
+
+int PanelTextValues::neutralSphereLevel() const
+{
+    const double value = std::clamp(parseDouble(neutralSphereText()), 0.0, double(maxSphereLevel));
+    return static_cast<int>(value);
+}
+
+int PanelTextValues::samplingCount(int level)
+{
+    return level >= 2 ? 9 << (level - 2) : 9 >> (2 - level);
 }

@@ -15,6 +15,12 @@ public:
     // The numeric fields as doubles; text that does not parse reads as 0.
     double sameFrameFirst() const { return parseDouble(sameFrameFirstText()); }
     double sameFrameSecond() const { return parseDouble(sameFrameSecondText()); }
+    // The sphere field truncated to an integer level K in [0, maxSphereLevel]: the panel offers
+    // small integers, and a negative or huge level has no icosphere or sampling count.
+    int neutralSphereLevel() const;
+    static constexpr int maxSphereLevel = 10;
+    // The sampling count of level K: 9·2^(K−2), or 9 >> (2 − K) below 2.
+    static int samplingCount(int level);
 
     // The text as a number (blanks around it allowed), or 0 when it is not one.
     static double parseDouble(const std::string& text);

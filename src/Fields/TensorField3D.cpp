@@ -169,6 +169,7 @@ TensorField3D::~TensorField3D()
     slicePlaneMesh.reset();
     for (auto& slider : modeSliders)
         slider.reset();
+    neutralTracer.reset();
     // Joins a running trace before anything it reads is freed.
     streamTracer.reset();
 }

@@ -21,6 +21,7 @@
 #include "Fields/TensorElem3D.h"
 #include "Miscellaneous/APatchRecords.h"
 #include "neutral_tracer/ModeCriticalPoints.h"
+#include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetMesh.h"
@@ -37,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -180,6 +182,9 @@ public:
 
     // The scene that created the field; not owned, never used by the field itself.
     Scene* owner;
+    // Installed by the owner scene: makes its GL context current before the field creates or
+    // deletes GL objects of the surface extractors; false without a context.
+    std::function<bool()> makeSceneCurrent = [] { return false; };
     // Not owned; the scene keeps it as long as the field.
     TetMesh* mesh;
     std::unique_ptr<DegenCurveTracer> degenCurveTracer;
@@ -306,6 +311,13 @@ public:
     void setTestField(double a);
     // Rebuilds every derived result whose display switch is on.
     void refreshVisualizations();
+    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now.
+    void buildNeutralSurface();
+    void deleteNeutralSurfaceTracer();
+    std::unique_ptr<NeutralSurfaceTracer> neutralTracer;
+    // End points of the segments where the neutral surface's clip triangles meet the singular
+    // directions: two per triangle with exactly two singular vertices.
+    std::vector<QuonMath::Vector3> allClipSingVerts;
     // dᵀ(Σ_k d_k·∂T/∂x_k)d for the unit direction d; 0 for a zero direction.
     double directionalGradient(double x, double y, double z) const;
     // gradCrossPolys from linCoeffs.
@@ -345,6 +357,8 @@ public:
     bool showMatchingTetsNeutralSurface = false;
     bool showClippingNeutralSurface = false;
     bool showNeutralSurfaceQuads = false;
+    // The neutral surface from the icosphere (first variant) instead of the angle grid.
+    bool showIcosParameterization = false;
     bool showModeSurfaceMarchingTets = false;
     bool showModeSurfaceTetMesh = false;
     bool showSameFrameVerts = false;

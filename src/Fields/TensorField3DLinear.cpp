@@ -77,6 +77,10 @@ void TensorField3D::refreshVisualizations()
 {
     if (showMatchingTetsNeutralSurface)
         extractDetIsoSurface();
+    if (showClippingNeutralSurface || showNeutralSurfaceQuads) {
+        makeSceneCurrent();
+        buildNeutralSurface();
+    }
     if (showModeSurfaceMarchingTets)
         extractModeIsoSurface();
     if (showAPatch) {

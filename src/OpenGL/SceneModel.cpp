@@ -100,6 +100,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
     if (arrangement)
         arrangement->tetMesh = mesh;
     field = TensorField3D::create(this, mesh);
+    field->makeSceneCurrent = [this] { return makeCurrent(); };
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;
     intersectionPicker->height = viewportHeight;
