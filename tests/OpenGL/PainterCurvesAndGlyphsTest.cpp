@@ -168,8 +168,9 @@ TEST_F(PainterRoutines, CubeFacesAreRedGreenAndBlueAlongTheEigenvectors)
         painter->drawCubeGlyphs(field);
         const Pixel p = pixelAt(context->readPixels(), viewportSize, viewportSize / 2, viewportSize / 2);
         for (int k = 0; k < 3; ++k)
-            if (k != c.channel)
+            if (k != c.channel) {
                 EXPECT_GT(p[c.channel], p[k] + 50) << "channel " << c.channel;
+            }
     }
 }
 

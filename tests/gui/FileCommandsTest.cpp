@@ -198,10 +198,12 @@ TEST_F(FileCommands, EveryMenuItemReachesItsCommand)
         ASSERT_EQ(fileDialogs.size(), 1u);
         EXPECT_EQ(fileDialogs[0].wildcard, command->wildcard);
         EXPECT_EQ(fileDialogs[0].save, command->dialog == CommandDialog::save);
-        if (command->title)
+        if (command->title) {
             EXPECT_EQ(fileDialogs[0].title, command->title);
-        if (command->menu != CommandMenu::top)
+        }
+        if (command->menu != CommandMenu::top) {
             EXPECT_EQ(item->GetItemLabelText(), wxString(command->wildcard).BeforeFirst('|').Trim(false));
+        }
     }
     // Every command but the two that do nothing and the four of the Veronese view has an item.
     EXPECT_EQ(items.size(), static_cast<size_t>(frameCommandsEnd() - frameCommandsBegin()) - 6);
@@ -234,10 +236,12 @@ TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
                 EXPECT_EQ(console.lines(), std::vector<std::string>{c.message});
             else
                 EXPECT_TRUE(console.lines().empty());
-            if (c.gridSize)
+            if (c.gridSize) {
                 EXPECT_EQ(field.regularGridSize > 0, retain);
-            if (c.filter == 3)
+            }
+            if (c.filter == 3) {
                 EXPECT_EQ(field.tetEigenvectors[0].size() > 0, retain);
+            }
             field.clearRegularGrid();
             field.clearTetFrames();
         }
