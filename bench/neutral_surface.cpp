@@ -3,8 +3,11 @@
 // and on all (the argument). The reference in the same run is the floor of the same job: the
 // weights of every grid direction of every tetrahedron, with no stage after them. The set-up checks
 // that one thread and all threads give the same vertex array.
+// The field's driver on the default field at sphere levels 4 and 6, each variant, all threads,
+// beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
 
 #include "BallFixture.h"
+#include "DefaultFieldFixture.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
@@ -109,6 +112,41 @@ void NeutralGridWeightsOnly(benchmark::State& state)
 
 } // namespace
 
+// Arguments: the sphere level, then 1 for the icosphere variant, 0 for the angle grid.
+void NeutralDriver(benchmark::State& state)
+{
+    TensorField3D* field = defaultField().field.get();
+    if (!field) {
+        state.SkipWithError("the default mesh is missing");
+        return;
+    }
+    const std::string level = std::to_string(state.range(0));
+    field->panelText.neutralSphereText = [level] { return level; };
+    field->showIcosParameterization = state.range(1) != 0;
+    for (auto _ : state)
+        field->buildNeutralSurface();
+    state.counters["triangles"] = field->neutralTracer->tri_count;
+}
+
+// The reference: the driver's tracer set-up (icosphere and tetrahedron record), no pass.
+void NeutralDriverSetupOnly(benchmark::State& state)
+{
+    TensorField3D* field = defaultField().field.get();
+    if (!field) {
+        state.SkipWithError("the default mesh is missing");
+        return;
+    }
+    const unsigned level = static_cast<unsigned>(state.range(0));
+    const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(static_cast<int>(level)));
+    const NeutralTetInput tet = field->referenceNeutralTet();
+    for (auto _ : state) {
+        NeutralSurfaceTracer tracer(level, samples, samples, &tet, &tet + 1);
+        benchmark::DoNotOptimize(tracer.sphere_verts.data());
+    }
+}
+
+BENCHMARK(NeutralDriver)->Args({4, 0})->Args({4, 1})->Args({6, 0})->Args({6, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(NeutralDriverSetupOnly)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NeutralGridWeightsOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

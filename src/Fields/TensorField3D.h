@@ -313,6 +313,8 @@ public:
     void refreshVisualizations();
     // The neutral surface of the linear field over the reference tetrahedron, rebuilt now.
     void buildNeutralSurface();
+    // The linear field over the reference tetrahedron as the neutral tracer's one record.
+    NeutralTetInput referenceNeutralTet() const;
     void deleteNeutralSurfaceTracer();
     std::unique_ptr<NeutralSurfaceTracer> neutralTracer;
     // End points of the segments where the neutral surface's clip triangles meet the singular

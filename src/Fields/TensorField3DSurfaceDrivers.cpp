@@ -11,9 +11,8 @@ void TensorField3D::deleteNeutralSurfaceTracer()
     neutralTracer.reset();
 }
 
-void TensorField3D::buildNeutralSurface()
+NeutralTetInput TensorField3D::referenceNeutralTet() const
 {
-    deleteNeutralSurfaceTracer();
     // The field is linear, so its values at the corners reproduce it over the tetrahedron.
     const Eigen::Matrix<double, 5, 4> values = evalLinearFieldAtTetVertices(getCoefficientMatrix(), tetCornerPoints);
     NeutralTetInput tet;
@@ -21,6 +20,13 @@ void TensorField3D::buildNeutralSurface()
         tet.points[c] = Vector3(tetCornerPoints(0, c), tetCornerPoints(1, c), tetCornerPoints(2, c));
         tet.coeffs[c] = values.col(c);
     }
+    return tet;
+}
+
+void TensorField3D::buildNeutralSurface()
+{
+    deleteNeutralSurfaceTracer();
+    const NeutralTetInput tet = referenceNeutralTet();
     const int level = panelText.neutralSphereLevel();
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
     neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &tet, &tet + 1);
