@@ -130,7 +130,8 @@ std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, bool capped)
             }
         }
     }
-    batch->end();
+    // Neighbouring quads share corners: each tube shades under a third of the emitted vertices.
+    batch->endShared();
     return batch;
 }
 
