@@ -121,8 +121,11 @@ std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, bool capped)
             for (int j = 1; j <= capBands; ++j) {
                 const float phiA = static_cast<float>(sign * (j - 1) * QuonMath::pi / 14.0);
                 const float phiB = static_cast<float>(sign * j * QuonMath::pi / 14.0);
+                // Counter-clockwise seen from outside, as the sides are, so closed tubes can
+                // cull their back faces.
+                const float thetaFirst = t == 0.0f ? theta0 : theta1, thetaLast = t == 0.0f ? theta1 : theta0;
                 const std::pair<float, float> corners[4] = {
-                    {phiA, theta0}, {phiB, theta0}, {phiB, theta1}, {phiA, theta1}};
+                    {phiA, thetaFirst}, {phiB, thetaFirst}, {phiB, thetaLast}, {phiA, thetaLast}};
                 for (const auto& [phi, theta] : corners) {
                     const Vector3 p = capPoint(phi, theta);
                     templateVertex(*batch, p, theta == theta0 ? u0 : u1, t, p);
@@ -130,7 +133,8 @@ std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, bool capped)
             }
         }
     }
-    batch->end();
+    // Neighbouring quads share corners: each tube shades under a third of the emitted vertices.
+    batch->endShared();
     return batch;
 }
 

@@ -80,7 +80,11 @@ void OGLShaderPainter::endTubes()
 {
     tubeInstances->end();
     streamtubeDegenNewProgram->begin();
+    // The capped tubes are closed: their far sides are hidden, so they need not be shaded.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     cappedTubeTemplate->drawInstanced(*tubeInstances);
+    glDisable(GL_CULL_FACE);
     streamtubeDegenNewProgram->end();
 }
 

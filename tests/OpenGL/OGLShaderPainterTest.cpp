@@ -177,8 +177,13 @@ TEST_F(PainterTest, TubeTemplatesHaveTheirQuadCounts)
 {
     OGLShaderPainter painter;
     EXPECT_EQ(painter.squareTubeTemplate->vertexCount(), 4 * 4);
-    EXPECT_EQ(painter.roundTubeTemplate->vertexCount(), 4 * 7);
-    EXPECT_EQ(painter.cappedTubeTemplate->vertexCount(), 4 * 11 * (1 + 7 + 7));
+    // The round templates draw their quads through indices over the distinct corners: per
+    // sector column (the seam twice, for its texture coordinate) the side's two ends, or where
+    // capped eight latitudes per cap, the first of which is the side's end.
+    EXPECT_EQ(painter.roundTubeTemplate->indexCount(), 4 * 7);
+    EXPECT_EQ(painter.roundTubeTemplate->vertexCount(), (7 + 1) * 2);
+    EXPECT_EQ(painter.cappedTubeTemplate->indexCount(), 4 * 11 * (1 + 7 + 7));
+    EXPECT_EQ(painter.cappedTubeTemplate->vertexCount(), (11 + 1) * 2 * 8);
     ASSERT_NE(painter.primitives, nullptr);
     EXPECT_EQ(painter.primitives->primSphere->vertexCount(), 800);
 }

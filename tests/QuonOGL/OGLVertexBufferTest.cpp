@@ -17,6 +17,19 @@ GLint bufferSize(const OGLVertexBuffer& batch)
     return size;
 }
 
+// The square of two triangles over the whole viewport, the shared corners emitted twice.
+const float viewportSquare[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+
+void expectViewportGreen(const std::vector<unsigned char>& pixels)
+{
+    ASSERT_FALSE(pixels.empty());
+    for (size_t i : {size_t(0), pixels.size() / 2 & ~size_t(3), pixels.size() - 4}) {
+        EXPECT_EQ(pixels[i + 0], 0);
+        EXPECT_EQ(pixels[i + 1], 255);
+        EXPECT_EQ(pixels[i + 2], 0);
+    }
+}
+
 } // namespace
 
 class OGLVertexBufferTest : public GLTest {};
@@ -97,19 +110,49 @@ TEST_F(OGLVertexBufferTest, DrawnBatchCoversTheViewportInItsColour)
     OGLVertexBuffer batch(GL_TRIANGLES, GL_STATIC_DRAW);
     batch.begin();
     batch.color(0.0f, 1.0f, 0.0f, 1.0f);
-    const float square[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& p : square)
+    for (const auto& p : viewportSquare)
         batch.vertex(p[0], p[1], 0.0f);
     batch.end();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     batch.draw();
-    const std::vector<unsigned char> pixels = context->readPixels();
-    ASSERT_FALSE(pixels.empty());
-    for (size_t i : {size_t(0), pixels.size() / 2 & ~size_t(3), pixels.size() - 4}) {
-        EXPECT_EQ(pixels[i + 0], 0);
-        EXPECT_EQ(pixels[i + 1], 255);
-        EXPECT_EQ(pixels[i + 2], 0);
+    expectViewportGreen(context->readPixels());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OGLVertexBufferTest, SharedBatchUploadsEachDistinctVertexOnceAndDrawsEveryEmittedOne)
+{
+    OGLVertexBuffer batch(GL_TRIANGLES, GL_STATIC_DRAW);
+    batch.begin();
+    batch.color(0.0f, 1.0f, 0.0f, 1.0f);
+    for (const auto& p : viewportSquare)
+        batch.vertex(p[0], p[1], -0.0f);
+    batch.endShared();
+    ASSERT_EQ(batch.vertexCount(), 4);
+    EXPECT_EQ(batch.indexCount(), 6);
+    EXPECT_EQ(readSlot(batch, 0, 3), (std::vector<float>{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    batch.draw();
+    expectViewportGreen(context->readPixels());
+    GLint elementBuffer = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    EXPECT_EQ(elementBuffer, 0);
+
+    // Equal positions with another normal stay apart; a plain end afterwards draws without indices.
+    OGLVertexBuffer points(GL_POINTS, GL_STATIC_DRAW);
+    points.begin();
+    for (const QuonMath::Vector3& n : {QuonMath::Vector3(0, 0, 1), {1, 0, 0}, {0, 0, 1}}) {
+        points.normal3v(n);
+        points.vertex(0, 0, 0);
     }
+    points.endShared();
+    EXPECT_EQ(points.vertexCount(), 2);
+    EXPECT_EQ(points.indexCount(), 3);
+    points.begin();
+    points.vertex(0, 0, 0);
+    points.end();
+    EXPECT_EQ(points.vertexCount(), 1);
+    EXPECT_EQ(points.indexCount(), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

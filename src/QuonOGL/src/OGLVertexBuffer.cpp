@@ -1,6 +1,8 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -25,6 +27,7 @@ OGLVertexBuffer::OGLVertexBuffer(GLenum primitiveMode, GLenum usage) : primitive
 OGLVertexBuffer::~OGLVertexBuffer()
 {
     glDeleteBuffers(1, &buffer_);
+    glDeleteBuffers(1, &indexBuffer_);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -32,6 +35,7 @@ void OGLVertexBuffer::begin()
 {
     state_ = State::Building;
     vertexCount_ = 0;
+    indexCount_ = 0;
     capacity_ = initialCapacity;
     for (Slot& slot : slots_) {
         slot.components = -1;
@@ -117,8 +121,58 @@ void OGLVertexBuffer::vertex3v(const QuonMath::Vector3& p)
 
 void OGLVertexBuffer::end()
 {
+    if (state_ == State::Building)
+        upload();
+}
+
+void OGLVertexBuffer::endShared()
+{
     if (state_ != State::Building)
         return;
+    const std::vector<GLuint> indices = mergeEqualVertices();
+    indexCount_ = static_cast<int>(indices.size());
+    if (indexBuffer_ == 0)
+        glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                 usage_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    upload();
+}
+
+std::vector<GLuint> OGLVertexBuffer::mergeEqualVertices()
+{
+    // Compared by value, so +0 and −0 merge: they place and light a vertex alike.
+    std::map<std::vector<float>, GLuint> kept;
+    std::vector<GLuint> indices(static_cast<size_t>(vertexCount_));
+    std::vector<float> values;
+    GLuint keptCount = 0;
+    for (int v = 0; v < vertexCount_; ++v) {
+        values.clear();
+        for (const Slot& slot : slots_) {
+            if (slot.used()) {
+                const float* entry = slot.client.data() + static_cast<size_t>(slot.components) * v;
+                values.insert(values.end(), entry, entry + slot.components);
+            }
+        }
+        const auto [at, added] = kept.emplace(values, keptCount);
+        indices[static_cast<size_t>(v)] = at->second;
+        if (!added)
+            continue;
+        // Kept vertices move down in place: keptCount never exceeds v.
+        for (Slot& slot : slots_) {
+            if (slot.used())
+                std::copy_n(slot.client.begin() + static_cast<std::ptrdiff_t>(slot.components) * v, slot.components,
+                            slot.client.begin() + static_cast<std::ptrdiff_t>(slot.components) * keptCount);
+        }
+        ++keptCount;
+    }
+    vertexCount_ = static_cast<int>(keptCount);
+    return indices;
+}
+
+void OGLVertexBuffer::upload()
+{
     int total = 0;
     for (Slot& slot : slots_) {
         slot.offset = -1;
@@ -146,8 +200,22 @@ void OGLVertexBuffer::draw() const
     if (state_ != State::Uploaded)
         return;
     enableArrays();
-    glDrawArrays(primitiveMode_, 0, vertexCount_);
+    drawVertices(1);
     disableArrays();
+}
+
+void OGLVertexBuffer::drawVertices(GLsizei instances) const
+{
+    if (indexCount_ == 0) {
+        if (instances == 1)
+            glDrawArrays(primitiveMode_, 0, vertexCount_);
+        else
+            glDrawArraysInstanced(primitiveMode_, 0, vertexCount_, instances);
+        return;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glDrawElementsInstanced(primitiveMode_, indexCount_, GL_UNSIGNED_INT, nullptr, instances);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void OGLVertexBuffer::drawInstanced(const OGLVertexBuffer& instances) const
@@ -164,7 +232,7 @@ void OGLVertexBuffer::drawInstanced(const OGLVertexBuffer& instances) const
         glVertexAttribPointer(s - firstGenericSlot, slot.components, GL_FLOAT, GL_FALSE, 0, byteOffset(slot.offset));
         glVertexAttribDivisor(s - firstGenericSlot, 1);
     }
-    glDrawArraysInstanced(primitiveMode_, 0, vertexCount_, instances.vertexCount_);
+    drawVertices(instances.vertexCount_);
     for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
         if (instances.slots_[s].used()) {
             glVertexAttribDivisor(s - firstGenericSlot, 0);

@@ -40,6 +40,10 @@ public:
 
     // Uploads the used slots with the usage hint and frees the client arrays.
     void end();
+    // As end, but uploads each distinct vertex once and draws the emitted ones, in their order,
+    // through an index buffer: the same primitives with fewer vertices to shade. Vertices whose
+    // values all compare equal are merged. For static batches drawn many times.
+    void endShared();
     // Draws the uploaded batch with one call; does nothing before end.
     void draw() const;
     // Draws the batch once per vertex of instances, with one call: instances' generic attributes
@@ -47,7 +51,10 @@ public:
     void drawInstanced(const OGLVertexBuffer& instances) const;
 
     GLuint bufferObject() const { return buffer_; }
+    // Vertices uploaded: after endShared, the distinct ones.
     int vertexCount() const { return vertexCount_; }
+    // Vertices drawn through the index buffer after endShared, else 0.
+    int indexCount() const { return indexCount_; }
     int capacity() const { return capacity_; }
     // Start of a slot's data in the buffer object, −1 for an unused slot (set by end).
     int slotOffset(int slot) const { return slots_[slot].offset; }
@@ -68,11 +75,19 @@ private:
     void enableArrays() const;
     void disableArrays() const;
     void declare(int slot, int components);
+    // Keeps the first of each set of equal vertices in the client arrays and returns, per emitted
+    // vertex, its index among those kept.
+    std::vector<GLuint> mergeEqualVertices();
+    void upload();
+    // Draws every vertex, or every index after endShared, instances times.
+    void drawVertices(GLsizei instances) const;
     void setCurrent(int slot, double x, double y, double z, double w);
     static bool validGenericIndex(int i) { return i >= 0 && i < slotCount - firstGenericSlot; }
 
     GLuint buffer_ = 0;
+    GLuint indexBuffer_ = 0;
     int vertexCount_ = 0;
+    int indexCount_ = 0;
     int capacity_ = 0;
     State state_ = State::Created;
     GLenum primitiveMode_;
