@@ -132,13 +132,16 @@ bool readPlacementFile(const std::string& path, std::vector<PlacementRecord>& it
         return false;
     if (count < 0)
         return in.fail("the item count is negative");
-    std::vector<PlacementRecord> read(count);
-    for (PlacementRecord& item : read) {
+    // Items are appended as they are read: the count is the file's word, not a size to allocate.
+    std::vector<PlacementRecord> read;
+    for (int i = 0; i < count; ++i) {
+        PlacementRecord item;
         if (!in.integer(item.typeIndex, "an item's type") || !in.integer(item.second, "an item's second integer"))
             return false;
         for (float& value : item.transform)
             if (!in.number(value, "a transform value"))
                 return false;
+        read.push_back(item);
     }
     float trailing;
     for (int i = 0; i < 6; ++i)
