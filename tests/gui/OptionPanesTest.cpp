@@ -27,15 +27,6 @@ namespace {
 
 constexpr uint32_t background = 0xffffffu;
 
-// Pixels that differ between two images of one size.
-long differingPixels(const CanvasImage& a, const CanvasImage& b)
-{
-    long n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        n += a.pixels[i] != b.pixels[i];
-    return n;
-}
-
 } // namespace
 
 class OptionPanes : public ProgramTest {
@@ -111,7 +102,7 @@ TEST_F(OptionPanes, VisOptionsSwitchTetsAxesAndGlyphsOnAndOff)
     EXPECT_NE(tets.at(tets.width / 2, tets.height / 2), background);
     EXPECT_GT(tets.countOtherThan(background), startUp.countOtherThan(background) + 10000);
     click(visBox(1098), false);
-    EXPECT_EQ(differingPixels(nextFrame(), startUp), 0);
+    EXPECT_EQ(nextFrame().differingPixels(startUp), 0);
 
     // "Draw Axes": red toward +x, black toward −x (the curves off, so nothing covers them).
     click(curveBox(2371), false);
@@ -137,7 +128,7 @@ TEST_F(OptionPanes, VisOptionsSwitchTetsAxesAndGlyphsOnAndOff)
         const CanvasImage glyphs = nextFrame();
         scene().painter->recorder = nullptr;
         EXPECT_GT(record.glyphs.size(), 100u) << kind;
-        EXPECT_GT(differingPixels(glyphs, axes), 5000) << kind;
+        EXPECT_GT(glyphs.differingPixels(axes), 5000) << kind;
         glyphs.save("glyphs-" + glyphKindChoices[kind].Lower().ToStdString() + ".png");
     }
     click(visBox(1098), true);
@@ -196,7 +187,7 @@ TEST_F(OptionPanes, CoefficientSpinsEditTheLinearFieldAndItsCurves)
     EXPECT_EQ(panel.mirroredTexts[1][0]->GetLabel(), "0.5000");
     EXPECT_EQ(field().pickState, -1);
     EXPECT_EQ(frame->linearFieldDisplay->elementTexts[6][0]->GetLabel(), "0.50000000");
-    EXPECT_GT(differingPixels(nextFrame(), before), 1000);
+    EXPECT_GT(nextFrame().differingPixels(before), 1000);
 
     // A spin's text holds four decimals, so the value survives its re-reading.
     spin(m01, 0.12345);

@@ -46,6 +46,14 @@ struct CanvasImage {
     {
         return static_cast<long>(pixels.size()) - std::count(pixels.begin(), pixels.end(), color);
     }
+    // Pixels that differ from those of another image of this size.
+    long differingPixels(const CanvasImage& other) const
+    {
+        long n = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            n += pixels[i] != other.pixels[i];
+        return n;
+    }
     // Writes the image top row first as build/screenshots/<name>.
     void save(const std::string& name) const
     {

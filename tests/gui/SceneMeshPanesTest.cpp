@@ -19,14 +19,6 @@ namespace {
 constexpr int scenePaneCommand = 2008;
 constexpr int tetPaneCommand = 2009;
 
-long differingPixels(const CanvasImage& a, const CanvasImage& b)
-{
-    long n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        n += a.pixels[i] != b.pixels[i];
-    return n;
-}
-
 } // namespace
 
 class SceneMeshPanes : public ProgramTest {
@@ -140,7 +132,7 @@ TEST_F(SceneMeshPanes, TetMeshOptionsMoveAndTurnTheCutPlane)
         hidden += v->visible == 0;
     }
     EXPECT_GT(hidden, static_cast<int>(mesh().vertices.size()) / 4);
-    EXPECT_GT(differingPixels(whole, cut), 1000);
+    EXPECT_GT(whole.differingPixels(cut), 1000);
 
     click(panel.cleanCutBox, true);
     EXPECT_TRUE(mesh().cleanCut);
