@@ -1,5 +1,6 @@
 // Construction: the mesh check, the per-tetrahedron set-up, the edge and face records, the
-// per-vertex invariants, the frame of the parallel passes with its ordered merge, and the edge pass.
+// per-vertex invariants, the frame of the parallel passes with its ordered merge, and the edge and
+// face passes.
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include "math/Constants.h"
@@ -8,7 +9,6 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include <Eigen/LU>
-
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +94,7 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
 
     compute_vertex_invariants();
     find_edge_intersections();
+    find_face_intersections();
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)
@@ -170,5 +171,32 @@ void ModeSurfaceTracer::find_edge_intersections()
             ModeEdgeInfo& info = edge_infos[e].second;
             for (int h = 0; h < info.num_hits; ++h)
                 info.hits[h].vertex += shift;
+        });
+}
+
+void ModeSurfaceTracer::find_face_intersections()
+{
+    run_pass(
+        faces.size(),
+        [this](int f, PassOutput& output) {
+            ModeFaceInfo& fi = face_infos[f];
+            if (fi.num_tets <= 0) {
+                std::printf("[Error] face: %d belongs to no tet (fi.num_tets > 0 fails); no curves traced\n", f);
+                return;
+            }
+            try {
+                find_face_curves(f, faces[f], fi, output.verts, output.problematic);
+            } catch (const std::exception& error) {
+                const int t = fi.tets[0];
+                output.problematic.push_back(t);
+                std::printf("[Error] face: %d, tet: %d,- (%d,-)while finding face intersections:%s\n", f, t, tets[t].id,
+                            error.what());
+            }
+        },
+        [this](int f, int shift, int start) {
+            for (std::vector<ModeFacePoint>& curve : face_infos[f].curves)
+                for (ModeFacePoint& point : curve)
+                    if (point.vertex >= start)
+                        point.vertex += shift;
         });
 }

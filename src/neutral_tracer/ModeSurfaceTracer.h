@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+struct ModeFaceTriangle;
+
 class ModeSurfaceTracer : public TracerMeshInput {
 public:
     // sampling: the sampling count a (at least 1 is used); boundary_variant 2 also switches the
@@ -63,6 +65,27 @@ public:
     void intersect_segment(const Eigen::Matrix<double, 2, 3>& points, const Eigen::Matrix<double, 2, 5>& coeffs,
                            ModeEdgeInfo& target, std::vector<ModeSurfaceVertex>& buffer, int kind,
                            std::pair<int, int> source) const;
+
+    // Face pass: the mode curves of every face, stored in face barycentric coordinates.
+    void find_face_intersections();
+    // Worker of the face pass for face f. A failed critical-point search is reported, its
+    // tetrahedron appended to problematic, and the face goes on; other failures are thrown.
+    void find_face_curves(int f, const MeshFaceRecord& face, ModeFaceInfo& fi, std::vector<ModeSurfaceVertex>& buffer,
+                          std::vector<int>& problematic) const;
+    // The crossings of one segment as points of a triangle whose corners a and b are the segment's
+    // ends, with one orientation flag per tetrahedron of the face.
+    std::vector<ModeFacePoint> edge_points_in_triangle(const ModeFaceInfo& fi,
+                                                       const Eigen::Matrix<double, 5, 3>& tensors,
+                                                       const std::vector<ModeSurfaceVertex>& buffer, int a, int b,
+                                                       const ModeEdgeInfo& edge) const;
+    // Whether the curve through an edge point enters the triangle there.
+    bool min_branch_positive(const ModeFaceTriangle& triangle, const ModeFacePoint& point) const;
+    // Traces the curve from start through the triangle and closes it on the nearest unused edge
+    // point; appends the pieces (cut where an orientation changes) to curves and the new vertices
+    // to worker. Throws std::logic_error (and what the stepper and root finder throw) on failure.
+    void trace_face(const ModeFaceTriangle& triangle, const ModeFaceInfo& fi, std::vector<ModeFacePoint>& edge_points,
+                    std::vector<std::vector<ModeFacePoint>>& curves, std::vector<ModeSurfaceVertex>& worker, int depth,
+                    ModeFacePoint start) const;
 
     // Surface points of a direction. Weights are the unnormalised barycentric weights of the
     // tetrahedron's vertices.
