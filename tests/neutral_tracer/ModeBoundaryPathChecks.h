@@ -1,7 +1,8 @@
 #pragma once
 // Checks of the complex-boundary path of a one-tetrahedron mode-surface tracer: every vertex finite,
-// every valid vertex on the surface (the field's mode there is the tracer's, its direction a middle
-// eigenvector, its normal along the gradient of the mode), every triangle on valid vertices.
+// every complex-boundary vertex on its conic, every valid vertex on the surface (the field's mode
+// there is the tracer's, its direction a middle eigenvector, its normal along the gradient of the
+// mode), every triangle on valid vertices.
 
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
@@ -22,6 +23,17 @@ inline Eigen::Matrix3d tensorAt(const ModeSurfaceTracer& tracer, const Eigen::Ve
     return QuonMath::tensor5_to_matrix(QuonMath::Vector5d(tracer.get_tet_coeffs(tracer.tets[0]).transpose() * w));
 }
 
+// a²X + b²Y + c²Z − (cos²β/4)·α² − S/2 of a direction in the tetrahedron's frame (squares X, Y, Z):
+// zero on the complex boundary.
+inline double conicResidual(const ModeSurfaceTracer& tracer, int tet, const QuonMath::Vector3& direction)
+{
+    const ModeTetInfo& info = tracer.tet_infos[tet];
+    const Eigen::Vector3d p = info.normal_frame.transpose() * toEigen(direction);
+    const Eigen::Vector3d squares = p.cwiseProduct(p), l = info.normal_eigenvalues;
+    const double alpha = l.dot(squares), k = std::pow(std::cos(tracer.beta), 2);
+    return l.cwiseProduct(l).dot(squares) - k / 4.0 * alpha * alpha - l.squaredNorm() / 2.0;
+}
+
 // The number of valid vertices checked.
 inline int checkBoundaryPath(const ModeSurfaceTracer& tracer)
 {
@@ -29,6 +41,9 @@ inline int checkBoundaryPath(const ModeSurfaceTracer& tracer)
     for (const ModeSurfaceVertex& v : tracer.region_verts) {
         EXPECT_TRUE(toEigen(v.position).allFinite() && toEigen(v.normal).allFinite() &&
                     toEigen(v.direction).allFinite());
+        if (v.kind == ModeSurfaceVertex::ComplexBoundary && tracer.mode_value != 0.0) {
+            EXPECT_NEAR(conicResidual(tracer, v.source_a, v.direction), 0.0, 1e-12);
+        }
         if (v.valid != 1)
             continue;
         ++valid;
