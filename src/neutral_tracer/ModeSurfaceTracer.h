@@ -141,6 +141,9 @@ private:
     void set_up_tet(int t);
     // The complex boundary and its triangulation for every tetrahedron.
     void build_complex_boundary_region();
+    // Fills the point, valid flag and normal of the vertices: complex-boundary directions get their
+    // boundary point, kind-0 directions their point when they have one, other kinds nothing.
+    void fill_surface_points(int tet, std::vector<ModeSurfaceVertex>& verts) const;
     void compute_vertex_invariants();
     // Runs work(e, output) for every element on all threads, then appends the outputs in element
     // order; renumber(e, shift, start) adds shift to element e's vertex numbers not below start.

@@ -4,6 +4,7 @@
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include "math/Constants.h"
+#include "math/ParallelPass.h"
 #include "neutral_tracer/ComplexBoundarySampler.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 
@@ -149,12 +150,8 @@ std::vector<ModeSurfaceVertex> ModeSurfaceTracer::trace_level_sets(int tet, cons
                              : ModeSurfaceVertex::GridDirection;
             std::vector<ModeSurfaceVertex> levelsets_verts_oneCts;
             append_contour(samples, E, true, false, model, levelsets_verts_oneCts, nullptr);
-            for (ModeSurfaceVertex& vertex : levelsets_verts_oneCts)
-                if (fill && vertex.kind != ModeSurfaceVertex::LevelSetDirection &&
-                    eval_param_point(tet, vertex.direction, mode_value, vertex.position)) {
-                    vertex.valid = 1;
-                    vertex.normal = surface_normal(tet, vertex.direction);
-                }
+            if (fill && model.kind != ModeSurfaceVertex::LevelSetDirection)
+                fill_surface_points(tet, levelsets_verts_oneCts);
             result.insert(result.end(), levelsets_verts_oneCts.begin(), levelsets_verts_oneCts.end());
         }
     }
@@ -177,22 +174,37 @@ std::vector<ModeSurfaceVertex> ModeSurfaceTracer::get_complex_boundary(int tet)
         complex_boundary_arcs.clear();
         throw;
     }
-    for (ModeSurfaceVertex& vertex : boundary) {
-        vertex.valid = boundary_point_of_direction(tet, vertex.direction, vertex.position);
-        vertex.normal = complex_boundary_normal(tet, vertex.direction);
-    }
     std::vector<ModeSurfaceVertex> result = boundary;
-    for (ModeSurfaceVertex vertex : levels) {
-        if (vertex.kind == ModeSurfaceVertex::GridDirection &&
-            eval_param_point(tet, vertex.direction, mode_value, vertex.position)) {
-            vertex.valid = 1;
-            vertex.normal = surface_normal(tet, vertex.direction);
-        }
-        result.push_back(vertex);
-    }
+    result.insert(result.end(), levels.begin(), levels.end());
+    fill_surface_points(tet, result);
+    std::copy(result.begin(), result.begin() + boundary.size(), boundary.begin());
     complexBoundary_verts = std::move(boundary);
     levelsets_verts = std::move(levels);
     return result;
+}
+
+void ModeSurfaceTracer::fill_surface_points(int tet, std::vector<ModeSurfaceVertex>& verts) const
+{
+    QuonMath::parallelFor(verts.size(), [&](int i) {
+        ModeSurfaceVertex& vertex = verts[i];
+        if (vertex.kind == ModeSurfaceVertex::ComplexBoundary) {
+            vertex.valid = boundary_point_of_direction(tet, vertex.direction, vertex.position);
+            vertex.normal = complex_boundary_normal(tet, vertex.direction);
+        } else if (vertex.kind == ModeSurfaceVertex::GridDirection) {
+            // One tensor gives both the point and its normal.
+            bool real = false;
+            const Eigen::Matrix3d T = direction_tensor(tet, toEigen(vertex.direction), mode_value, beta, false, &real);
+            if (!real)
+                return;
+            const Eigen::Vector4d w = weights_of_tensor(tet, T);
+            const double s = w.sum();
+            if (!(s > 0.0))
+                return;
+            vertex.position = fromEigen(get_tet_points(tets[tet]).transpose() * (w / s));
+            vertex.valid = 1;
+            vertex.normal = gradient_normal(tet, T);
+        }
+    });
 }
 
 void ModeSurfaceTracer::build_complex_boundary_region()

@@ -1,5 +1,6 @@
 #include "neutral_tracer/ModeBoundaryPathChecks.h"
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,23 @@ TEST(ModeBoundaryPath, EachTetrahedronKeepsItsTrianglesInItsOwnRange)
     EXPECT_EQ(triangle, all.mode_triangles.size());
     EXPECT_EQ(clipped, all.clipped_triangles.size());
     EXPECT_GT(triangle, 6u);
+}
+
+TEST(ModeBoundaryPath, OneThreadAndAllThreadsFillTheSameVertices)
+{
+    std::mt19937 random(77);
+    const ModeMesh mesh = randomTet(random, 0.2);
+    std::vector<ModeSurfaceVertex> verts[2];
+    for (int run = 0; run < 2; ++run) {
+        const ThreadCount count(run == 0 ? 1 : availableThreads());
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 1, 0.6, false, false);
+        verts[run] = tracer.region_verts;
+    }
+    ASSERT_EQ(verts[0].size(), verts[1].size());
+    ASSERT_GT(verts[0].size(), 1000u);
+    for (size_t i = 0; i < verts[0].size(); ++i) {
+        EXPECT_EQ(verts[0][i].position, verts[1][i].position);
+        EXPECT_EQ(verts[0][i].normal, verts[1][i].normal);
+        EXPECT_EQ(verts[0][i].valid, verts[1][i].valid);
+    }
 }
