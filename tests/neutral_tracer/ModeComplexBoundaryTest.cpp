@@ -269,25 +269,35 @@ TEST(ComplexBoundary, SamplerEndsAndFailures)
 
 TEST(ComplexBoundary, FailedSamplingLeavesTheListsEmpty)
 {
-    RandomTracer c(42, 0.5, 2, 1);
-    ModeSurfaceTracer& tracer = c.tracer;
-    tracer.get_complex_boundary(0);
-    ASSERT_FALSE(tracer.complexBoundary_verts.empty());
-    ASSERT_FALSE(tracer.levelsets_verts.empty());
-    tracer.tet_infos[0].normal_eigenvalues = {-0.06, -0.51, 0.09};
-    EXPECT_THROW(
-        {
-            try {
-                tracer.get_complex_boundary(0);
-            } catch (const std::logic_error& error) {
-                EXPECT_STREQ(error.what(), "wrong start alpha and end alpha");
-                throw;
-            }
-        },
-        std::logic_error);
-    EXPECT_TRUE(tracer.complexBoundary_verts.empty());
-    EXPECT_TRUE(tracer.levelsets_verts.empty());
-    EXPECT_TRUE(tracer.complex_boundary_arcs.empty());
+    struct Case {
+        double mode;
+        int variant;
+        Eigen::Vector3d eigenvalues;
+        const char* error;
+    };
+    // The mode value 0 samples no arc, but its direction grid needs distinct eigenvalues too.
+    const Case cases[] = {
+        {0.5, 1, {-0.06, -0.51, 0.09}, "wrong start alpha and end alpha"},
+        {0.0, 0, {-1.0, 0.5, 0.5}, "sampling complex boundary goes wrong, eigenvalues of the normal tensor coincide"},
+    };
+    for (const Case& test : cases) {
+        RandomTracer c(42, test.mode, 2, test.variant);
+        ModeSurfaceTracer& tracer = c.tracer;
+        tracer.get_complex_boundary(0);
+        ASSERT_FALSE(tracer.complexBoundary_verts.empty());
+        ASSERT_FALSE(tracer.levelsets_verts.empty());
+        tracer.tet_infos[0].normal_eigenvalues = test.eigenvalues;
+        std::string error;
+        try {
+            tracer.get_complex_boundary(0);
+        } catch (const std::logic_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, test.error);
+        EXPECT_TRUE(tracer.complexBoundary_verts.empty());
+        EXPECT_TRUE(tracer.levelsets_verts.empty());
+        EXPECT_TRUE(tracer.complex_boundary_arcs.empty());
+    }
 }
 
 TEST(LevelSets, DefaultLevelsGiveClosedContoursOnTheirConics)
