@@ -304,6 +304,8 @@ void drawSurfaceSeparatrices(const BoundSurfTensorField* surfaceField);
 // What every convolution and sphere routine leaves: blend colour (1, 1, 1, 1), blending off,
 // depth test on, texture unit 0 active.
 void restoreLicState();
+// A sphere vertex's direction: p / |p|, or p itself at the origin.
+QuonMath::Vector3 sphereDirection(const QuonMath::Vector3& p);
 // The unit-ball map p / (1 + sqrt(1 + |p|²)).
 QuonMath::Vector3 mapToUnitBall(const QuonMath::Vector3& p);
 

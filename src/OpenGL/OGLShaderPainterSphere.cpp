@@ -60,8 +60,7 @@ void drawSpherePass(const TriMesh* sphere, bool projectToUnitSphere, const float
     glBegin(GL_TRIANGLES);
     for (const Triangle* t : sphere->triangles)
         for (const Vertex* v : t->vertices) {
-            const double length = v->position.length();
-            const Vector3 unit = length > 0.0 ? v->position / length : v->position;
+            const Vector3 unit = sphereDirection(v->position);
             const Vector3& p = projectToUnitSphere ? unit : v->position;
             if (color)
                 glColor4fv(color);
@@ -119,6 +118,12 @@ float shaderModeValue(double m)
 }
 
 } // namespace
+
+Vector3 sphereDirection(const Vector3& p)
+{
+    const double length = p.length();
+    return length > 0.0 ? p / length : p;
+}
 
 void OGLShaderPainter::drawNeutralLevelSetSphere(const TriMesh* sphere, const TensorField3D* field)
 {
