@@ -7,6 +7,7 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/TriMeshFixtures.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/wxVisPanel.h"
 
@@ -14,6 +15,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,4 +198,95 @@ TEST_F(LicViews, TheSphereAtInfinityReplacesTheTetrahedra)
     EXPECT_EQ(nextFrame().differingPixels(sphereAlone), 0);
     field().showInfiniteSphereXyz = false;
     EXPECT_GT(nextFrame().differingPixels(sphereAlone), 10000);
+}
+
+TEST_F(LicViews, ThePickedSliceDisksShowTheirConvolutionUnderTheirTransforms)
+{
+    click(curveBox(2371), false);
+    TensorField3D& f = field();
+    f.slicePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(1, 0));
+    f.oppositeSlicePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(0, 1));
+    // Half size, centred at x = 0.5 and, for the opposite disk, at x = −0.5.
+    f.slicePlaneTransform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0, 0, 1};
+    f.oppositeSlicePlaneTransform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, 0, 0, 1};
+    f.showOppositePicked = true;
+    f.modeValue = 0.5;
+    scene().showPickedPointsOnIbfvPlane = true;
+    f.pickState = -1;
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+
+    f.pickState = 0;
+    const CanvasImage disks = nextFrame();
+    disks.save("slice-disks.png");
+    // Every drawn pixel lies on one of the two disks, and both are covered.
+    const double radius = 0.5 * 0.833333;
+    for (const double cx : {0.5, -0.5}) {
+        const auto c = project(QuonMath::Vector3(cx, 0, 0));
+        double reach = 0.0;
+        for (int k = 0; k < 6; ++k) {
+            const double a = k * M_PI / 3;
+            const auto p = project(QuonMath::Vector3(cx + radius * std::cos(a), radius * std::sin(a), 0));
+            reach = std::max(reach, std::hypot(p[0] - c[0], p[1] - c[1]));
+        }
+        long inside = 0, drawn = 0;
+        for (int y = 0; y < disks.height; ++y)
+            for (int x = 0; x < disks.width; ++x) {
+                const bool near = std::hypot(x - c[0], y - c[1]) <= reach + 2;
+                const bool onThisSide = (x - project(QuonMath::Vector3())[0]) * cx > 0;
+                if (!onThisSide)
+                    continue;
+                inside += near;
+                if (disks.at(x, y) != background) {
+                    ++drawn;
+                    EXPECT_TRUE(near) << x << ", " << y;
+                }
+            }
+        EXPECT_GT(drawn, inside / 2) << cx;
+        EXPECT_GT(localContrast(disks, {static_cast<int>(c[0]), static_cast<int>(c[1]), 20}), 20.0) << cx;
+    }
+
+    // A mode value of 0 leaves the opposite disk out.
+    f.modeValue = 0.0;
+    const CanvasImage one = nextFrame();
+    const auto left = project(QuonMath::Vector3(-0.5, 0, 0));
+    EXPECT_EQ(one.at(static_cast<int>(left[0]), static_cast<int>(left[1])), background);
+}
+
+TEST_F(LicViews, CurvatureLicBuildsTheSurfaceOnceAndFollowsItsPrincipalDirections)
+{
+    auto surface = trimesh_fixtures::makeIcosphere(4);
+    for (Vertex* v : surface->vertices)
+        v->position = QuonMath::Vector3(0.9 * v->position.x, 0.5 * v->position.y, 0.5 * v->position.z);
+    ASSERT_FALSE(surface->geometryReady);
+    ASSERT_TRUE(scene().makeCurrent());
+    auto drawn = [&] {
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene().drawCurvatureLIC(surface.get());
+        glFinish();
+        CanvasImage image;
+        image.width = scene().windowWidth;
+        image.height = scene().windowHeight;
+        std::vector<unsigned char> rgba(4 * static_cast<size_t>(image.width) * image.height);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            image.pixels.push_back(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+        return image;
+    };
+    const CanvasImage first = drawn();
+    first.save("curvature-lic.png");
+    EXPECT_TRUE(surface->geometryReady);
+    const auto c = project(QuonMath::Vector3());
+    const Window middle{static_cast<int>(c[0]), static_cast<int>(c[1]), 40};
+    EXPECT_GT(localContrast(first, middle), 20.0);
+    EXPECT_GT(meanCoherence(first, middle), 0.45);
+
+    // Built once: the directions set now are the ones drawn next.
+    for (Vertex* v : surface->vertices)
+        v->principalDir1Tangent = QuonMath::Vector2(0, 3);
+    drawn();
+    for (const Vertex* v : surface->vertices)
+        ASSERT_EQ(v->principalDir1Tangent.y, 3.0);
 }
