@@ -1,8 +1,8 @@
 #version 120
 // Line integral convolution of the noise along the encoded field (NSymInit.frag): the box kernel
 // follows the streamline through the field image both ways from the fragment, a texel per step.
-// At each step it continues along whichever of the 2N equivalent directions (the N directions and
-// their opposites) turns least, so line and cross fields do not fold back on themselves.
+// At each step it continues along whichever equivalent direction of the field turns least, so line
+// and cross fields neither fold back nor jump to another of their directions.
 uniform sampler2D noise;
 uniform sampler2D field;
 
@@ -17,10 +17,14 @@ vec4 fieldAt(vec2 st)
     return texture2D(field, (floor(st * imageSize) + 0.5) / imageSize);
 }
 
-// The direction among the 2n turns of e by multiples of π/n closest to travel.
+// The direction closest to travel among the field's equivalent directions at e: its turns by
+// 2π/n and, for odd n, their opposites too (the kernel runs both ways), that is turns by
+// multiples of 2π/n for even n and π/n for odd n. For n ≤ 2 that is e or −e.
 vec2 closestBranch(vec2 e, float n, vec2 travel)
 {
-    float step = 3.14159265359 / n;
+    if (n <= 2.0)
+        return dot(e, travel) < 0.0 ? -e : e;
+    float step = (mod(n, 2.0) == 0.0 ? 6.28318530718 : 3.14159265359) / n;
     float angle = atan(e.x * travel.y - e.y * travel.x, dot(e, travel));
     float turn = step * floor(angle / step + 0.5);
     return vec2(cos(turn) * e.x - sin(turn) * e.y, sin(turn) * e.x + cos(turn) * e.y);
@@ -36,19 +40,25 @@ void main()
     float n = floor(f.a * 16.0 + 0.5);
     if (dot(d, d) > 0.01 && n >= 1.0 && n < 16.0) {
         d = normalize(d);
-        for (int side = 0; side < 2; ++side) {
-            vec2 travel = side == 0 ? d : -d;
-            vec2 p = st;
-            for (int i = 0; i < halfLength; ++i) {
-                p += travel / imageSize;
-                vec2 e = 2.0 * fieldAt(p).xy - 1.0;
-                if (dot(e, e) < 0.01)
-                    break;
-                travel = closestBranch(normalize(e), n, travel);
-                sum += texture2D(noise, p * noiseScale).rgb;
-                count += 1.0;
-            }
+        // Both ways at once: forward along d, backward along −d.
+        vec2 forward = d, backward = -d;
+        vec2 p = st, q = st;
+        // The direction is looked up every second texel: the field image is smooth at that scale.
+        for (int i = 0; i < halfLength; i += 2) {
+            vec2 e = 2.0 * fieldAt(p).xy - 1.0;
+            vec2 g = 2.0 * fieldAt(q).xy - 1.0;
+            if (dot(e, e) > 0.01)
+                forward = closestBranch(normalize(e), n, forward);
+            if (dot(g, g) > 0.01)
+                backward = closestBranch(normalize(g), n, backward);
+            p += forward / imageSize;
+            q += backward / imageSize;
+            sum += texture2D(noise, p * noiseScale).rgb + texture2D(noise, q * noiseScale).rgb;
+            p += forward / imageSize;
+            q += backward / imageSize;
+            sum += texture2D(noise, p * noiseScale).rgb + texture2D(noise, q * noiseScale).rgb;
         }
+        count += 2.0 * float(halfLength);
     }
     gl_FragColor = vec4(sum / count, 1.0);
 }
