@@ -103,6 +103,28 @@ public:
                     std::vector<std::vector<ModeFacePoint>>& curves, std::vector<ModeSurfaceVertex>& worker, int depth,
                     ModeFacePoint start) const;
 
+    // Tetrahedron pass: the boundary of every tetrahedron's patch, then its triangulation.
+    void trace_tets();
+    // A normal contribution to a vertex of mode_tets_verts made before the tetrahedron pass.
+    struct SharedNormal {
+        int vertex;
+        QuonMath::Vector3 normal;
+    };
+    // The boundary pieces of the tetrahedron's patch and their vertices; normal contributions to
+    // face-curve vertices go to shared. Throws std::logic_error.
+    void find_tet_boundaries(int t, const MeshTetRecord& tet, ModeTetInfo& info, std::vector<ModeSurfaceVertex>& worker,
+                             std::vector<SharedNormal>& shared) const;
+    // The complex-boundary pieces (each followed by its twin) between paired start vertices.
+    void step_complex_boundary(int t, const std::vector<int>& starts, std::vector<std::vector<BoundaryPoint>>& pieces,
+                               std::vector<ModeSurfaceVertex>& worker) const;
+    // The triangles of the patch, in combined vertex indices. A failed triangulation is reported,
+    // its tetrahedron appended to problematic; other failures are thrown.
+    void fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
+                                  std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
+                                  std::vector<int>& problematic);
+    // Plane points of the patches, collected in single-thread debug mode.
+    std::vector<QuonMath::Vector2> sampling_debug_points;
+
     // Surface points of a direction. Weights are the unnormalised barycentric weights of the
     // tetrahedron's vertices.
     bool weights_of_direction(int tet, const QuonMath::Vector3& d, double m, Eigen::Vector4d& weights) const;
@@ -159,6 +181,10 @@ private:
         int element = -1;
         std::vector<ModeSurfaceVertex> verts;
         std::vector<int> problematic;
+        // The tetrahedron pass's triangles, and its normal contributions to vertices made before
+        // the pass (added in element order by the merge, so the sums do not depend on threads).
+        std::vector<ModeSurfaceTriangle> triangles;
+        std::vector<SharedNormal> normals;
     };
 
     void set_up_tet(int t);

@@ -25,24 +25,6 @@ namespace {
 constexpr double modeTolerance = 1e-7;
 constexpr double directionTolerance = 1e-6;
 
-struct LinearField {
-    std::array<Vector5d, 4> coeffs; // T0, TX, TY, TZ
-
-    Vector5d operator()(const Vector3& p) const
-    {
-        return coeffs[0] + p.x * coeffs[1] + p.y * coeffs[2] + p.z * coeffs[3];
-    }
-};
-
-LinearField randomLinearField(unsigned seed)
-{
-    std::mt19937 random(seed);
-    LinearField field;
-    for (Vector5d& c : field.coeffs)
-        c = randomTensor(random);
-    return field;
-}
-
 ModeSurfaceTracer traceMesh(const ModeMesh& mesh, double m)
 {
     return ModeSurfaceTracer(mesh.vertices, mesh.faces, mesh.tets, 4, 0, m, true, false);
@@ -103,18 +85,6 @@ std::vector<ModeFacePoint> allEdgePoints(const ModeFaceTriangle& triangle)
     for (const std::vector<ModeFacePoint>& list : triangle.edge_points)
         points.insert(points.end(), list.begin(), list.end());
     return points;
-}
-
-// The message of what f throws, or "" when it does not throw.
-template <class F>
-std::string thrown(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
 }
 
 // Diagonal tensors: the eigenvectors are the axes everywhere on the face.
@@ -330,12 +300,15 @@ TEST(ModeFaceTracing, FailuresOfATrace)
     std::vector<ModeFacePoint> points = allEdgePoints(triangle);
     ASSERT_FALSE(points.empty());
     std::vector<std::vector<ModeFacePoint>> curves;
-    EXPECT_EQ(thrown([&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 10, points[0]); }),
+    EXPECT_EQ(thrownMessage(
+                  [&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 10, points[0]); }),
               "tracing depth limit");
     // A start point naming a vertex in neither list.
     ModeFacePoint stray = points[0];
     stray.vertex = int(tracer.mode_tets_verts.size()) + 5;
-    EXPECT_NE(thrown([&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 0, stray); }), "");
+    EXPECT_NE(
+        thrownMessage([&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 0, stray); }),
+        "");
     EXPECT_THROW(vertex_at(-1, worker, tracer), std::logic_error);
     EXPECT_TRUE(curves.empty());
 }
@@ -363,7 +336,7 @@ TEST(ModeFaceTracing, ATraceThatKeepsNoPointFailsWithoutRemovingAVertexItDidNotM
         points[start].used = 1;
         std::vector<std::vector<ModeFacePoint>> curves;
         const std::string message =
-            thrown([&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 0, own); });
+            thrownMessage([&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 0, own); });
         const int id = tracer.tets[tracer.face_infos[f].tets[0]].id;
         EXPECT_EQ(message, "tracing too short. tets: " + std::to_string(id)) << m;
         EXPECT_EQ(worker.size(), 1u);
