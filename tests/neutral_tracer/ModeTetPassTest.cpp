@@ -10,6 +10,7 @@
 
 #include <Eigen/Eigenvalues>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -57,6 +58,18 @@ TEST(ModeTetPass, TracedPatchesOfALinearFieldAreOnTheSurfaceAndConsistentlyWound
                     EXPECT_NEAR(mode_of_tensor(T), m, 1e-6) << i << " kind " << v.kind;
                     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(T);
                     EXPECT_NEAR(std::abs(eigen.eigenvectors().col(1).dot(toEigen(v.direction))), 1.0, 1e-9);
+                    // The normal is along the gradient of the mode there.
+                    Eigen::Vector3d gradient;
+                    for (int k = 0; k < 3; ++k) {
+                        Vector3 step;
+                        step[k] = 1e-6;
+                        gradient(k) = (mode_of_tensor(QuonMath::tensor5_to_matrix(field(v.position + step))) -
+                                       mode_of_tensor(QuonMath::tensor5_to_matrix(field(v.position - step)))) /
+                                      2e-6;
+                    }
+                    if (v.normal.lengthSquared() > 0.0 && gradient.norm() > 1e-3)
+                        EXPECT_NEAR(std::abs(toEigen(v.normal).dot(gradient.normalized())), 1.0, 1e-5)
+                            << i << " kind " << v.kind;
                 }
                 // Within a tetrahedron an edge of two triangles is run through once each way.
                 std::map<std::pair<int, int>, int> directed;
@@ -196,4 +209,62 @@ TEST(ModeTetPass, ATetrahedronWithoutAPoleIsReportedOnce)
         EXPECT_TRUE(tracer.mode_triangles.empty());
     }
     EXPECT_TRUE(seen);
+}
+
+TEST(ModeTetPass, BoundaryVerticesCarryTheLabelsOfTheirFacesAndSingularSlotsTheirNeighbours)
+{
+    int edgeVertices = 0, slots = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const ModeMesh mesh = kuhnGrid(1, randomLinearField(seed));
+        const double m = seed % 2 ? 0.5 : 0.0;
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 3, m, true, false);
+        for (size_t t = 0; t < mesh.tets.size(); ++t) {
+            const ModeTetInfo& info = tracer.tet_infos[t];
+            ASSERT_EQ(info.mode_boundaries.size(), info.tet_boundaries.size());
+            for (const BoundaryVertex& bv : info.boundary_verts) {
+                const ModeSurfaceVertex& v = tracer.mode_tets_verts[bv.vertex];
+                if (v.kind != ModeSurfaceVertex::EdgeCrossing)
+                    continue;
+                // A crossing of a mesh edge is reached from the tetrahedron's two faces on that edge.
+                std::vector<int> labels;
+                for (int i = 0; i < 4; ++i) {
+                    const std::array<int, 3>& fv = mesh.faces[mesh.tets[t].faces[i]].vertices;
+                    if (std::count(fv.begin(), fv.end(), v.source_a) && std::count(fv.begin(), fv.end(), v.source_b))
+                        labels.push_back(i);
+                }
+                ASSERT_EQ(labels.size(), 2u);
+                EXPECT_EQ(std::min(bv.label_a, bv.label_b), labels[0]);
+                EXPECT_EQ(std::max(bv.label_a, bv.label_b), labels[1]);
+                ++edgeVertices;
+            }
+            if (m != 0.0)
+                continue;
+            const Eigen::Vector3d &nPlus = info.section_dirs[0], &nMinus = info.section_dirs[1];
+            for (int l = 0; l < 4; ++l) {
+                const SingularSlot& slot = info.sing_slots[l];
+                if (slot.vertex == -1)
+                    continue;
+                ++slots;
+                const ModeSurfaceVertex& v = tracer.mode_tets_verts[slot.vertex];
+                EXPECT_EQ(v.kind, ModeSurfaceVertex::ComplexBoundary);
+                EXPECT_TRUE(v.source_a == int(t) || v.source_b == int(t));
+                const Eigen::Vector3d d = toEigen(v.direction);
+                EXPECT_EQ(std::abs(d.dot(nMinus)) > std::abs(d.dot(nPlus)), l >= 2) << l;
+                // Its neighbours along the face curves that start or end at it.
+                for (int neighbour : {slot.next, slot.prev}) {
+                    if (neighbour == -1)
+                        continue;
+                    bool adjacent = false;
+                    for (const TetBoundary& b : info.tet_boundaries)
+                        for (size_t j = 1; j < b.points.size(); ++j)
+                            adjacent = adjacent ||
+                                       (b.points[j - 1].vertex == slot.vertex && b.points[j].vertex == neighbour) ||
+                                       (b.points[j].vertex == slot.vertex && b.points[j - 1].vertex == neighbour);
+                    EXPECT_TRUE(adjacent);
+                }
+            }
+        }
+    }
+    EXPECT_GT(edgeVertices, 0);
+    EXPECT_GT(slots, 0);
 }
