@@ -1,13 +1,17 @@
-// Mode-surface extraction up to the face curves (per-tetrahedron set-up, vertex invariants, edge
-// pass, face pass) on a tetrahedralised ball of about 10^5 tetrahedra with a non-linear per-vertex
-// field, on one thread and on all (the argument). The edge pass's reference is Eigen's bare
+// Mode-surface extraction of the traced path (per-tetrahedron set-up, vertex invariants, edge,
+// face and tetrahedron passes, boundary variant 3) on a tetrahedralised ball of about 10^5
+// tetrahedra with a non-linear per-vertex field, on one thread and on all (the argument). The
+// whole construction runs beside marching tetrahedra of mode − m on the same tetrahedra and, where
+// VTK is installed, VTK's contour of the same scalar. The edge pass's reference is Eigen's bare
 // GeneralizedEigenSolver on the 6×6 pencils of exactly the edges the pre-test sends to the solve;
 // the face pass's is a brute-force sampler of the same faces: marching triangles of mode − m on a
-// 128 × 128 subdivision of each face that holds a curve. Both run in the same program. The set-up
+// 128 × 128 subdivision of each face that holds a curve. All run in the same program. The set-up
 // also counts the crossings a dense sampling of the mode along every edge finds and the pass
-// misses, and measures how far the traced curves' and the sampler's points are off the surface.
+// misses, and measures how far the traced curves', the patches' and the sampler's points are off
+// the surface.
 
 #include "BallFixture.h"
+#include "ShapeObjects/IsoSurface.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -16,6 +20,19 @@
 #include "support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef VELTRANE_VTK_REFERENCE
+#include <vtkCellArray.h>
+#include <vtkContour3DLinearGrid.h>
+#include <vtkDoubleArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSMPTools.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnstructuredGrid.h>
+#endif
 
 #include <Eigen/Eigenvalues>
 
@@ -38,6 +55,8 @@ QuonMath::Vector5d ballTensor(const QuonMath::Vector3& p)
 }
 
 struct ModeBall {
+    std::unique_ptr<TetMesh> tetMesh;
+    QuonMath::GPAttribute<TetVert, double> modeOffsets; // mode − m at every vertex
     mode_mesh::ModeMesh mesh;
     std::unique_ptr<ModeSurfaceTracer> tracer;
     std::vector<ModePencil> pencils; // of the edges the pre-test passes
@@ -48,18 +67,21 @@ struct ModeBall {
     {
         const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
         std::unique_ptr<TriMesh> surface(bench_ball::concentricSpheres(11, 48));
-        TetMesh tetMesh(0.01, surface.get());
+        tetMesh = std::make_unique<TetMesh>(0.01, surface.get());
         setConsoleSink(previous);
         std::vector<QuonMath::Vector3> positions;
-        for (TetVert* v : tetMesh.vertices)
+        modeOffsets.init(tetMesh->vertices, 0.0);
+        for (TetVert* v : tetMesh->vertices) {
             positions.push_back(v->position);
+            modeOffsets[v] = mode_of_tensor(QuonMath::tensor5_to_matrix(ballTensor(v->position))) - modeValue;
+        }
         std::vector<std::array<int, 4>> corners;
-        for (Tet* t : tetMesh.tets)
+        for (Tet* t : tetMesh->tets)
             corners.push_back(
                 {t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
         mesh = mode_mesh::fromTets(positions, corners, ballTensor);
         tracer =
-            std::make_unique<ModeSurfaceTracer>(mesh.vertices, mesh.faces, mesh.tets, 4, 0, modeValue, true, false);
+            std::make_unique<ModeSurfaceTracer>(mesh.vertices, mesh.faces, mesh.tets, 4, 3, modeValue, true, false);
         size_t hits = 0, missed = 0;
         for (const auto& [key, info] : tracer->edge_infos) {
             hits += info.num_hits;
@@ -98,6 +120,15 @@ struct ModeBall {
         double sampled = 0.0;
         for (int f : curveFaces)
             sampled = std::max(sampled, sampleFace(f, true).error);
+        double patchError = 0.0;
+        for (const ModeSurfaceTriangle& tri : tracer->mode_triangles)
+            for (int v : tri.vertices)
+                patchError = std::max(patchError, std::abs(mode_of_tensor(QuonMath::tensor5_to_matrix(
+                                                               ballTensor(tracer->mode_tets_verts[v].position))) -
+                                                           modeValue));
+        std::printf("tetrahedra: %zu triangles, largest |mode - m| of their corners %.2e (chord midpoints "
+                    "included)\n",
+                    tracer->mode_triangles.size(), patchError);
         std::printf("faces: %zu of %zu hold curves, %zu curve points, %zu problematic tets; largest |mode - m|: "
                     "traced %.2e, sampler (%dx%d) %.2e\n",
                     curveFaces.size(), mesh.faces.size(), points, tracer->problematic_tets.size(), traced, faceSamples,
@@ -177,12 +208,14 @@ void ModeSurfaceConstruction(benchmark::State& state)
 {
     ModeBall& b = modeBall();
     const ThreadCount count(threadsOf(state));
-    size_t verts = 0;
+    size_t verts = 0, triangles = 0;
     for (auto _ : state) {
-        const ModeSurfaceTracer tracer(b.mesh.vertices, b.mesh.faces, b.mesh.tets, 4, 0, modeValue, true, false);
+        const ModeSurfaceTracer tracer(b.mesh.vertices, b.mesh.faces, b.mesh.tets, 4, 3, modeValue, true, false);
         benchmark::DoNotOptimize(verts = tracer.mode_tets_verts.size());
+        triangles = tracer.mode_triangles.size();
     }
-    state.counters["crossings"] = double(verts);
+    state.counters["vertices"] = double(verts);
+    state.counters["triangles"] = double(triangles);
     state.counters["threads"] = threadsOf(state);
 }
 
@@ -242,6 +275,64 @@ void MarchingTrianglesSampler(benchmark::State& state)
     state.counters["threads"] = threadsOf(state);
 }
 
+// The reference of the whole construction: marching tetrahedra of mode − m over the same tetrahedra
+// (the job of the field's mode iso-surface, on the values it would compute).
+void ModeIsoSurfaceMarchingTets(benchmark::State& state)
+{
+    ModeBall& b = modeBall();
+    const ThreadCount count(threadsOf(state));
+    IsoSurface surface(b.tetMesh.get());
+    int triangles = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(triangles = surface.extract(0.0, b.modeOffsets, nullptr));
+    state.counters["triangles"] = triangles;
+    state.counters["threads"] = threadsOf(state);
+}
+
+#ifdef VELTRANE_VTK_REFERENCE
+// VTK's contour of the same scalar on the same tetrahedra: independent triangles, no normals.
+void VtkContourOfTheMode(benchmark::State& state)
+{
+    ModeBall& b = modeBall();
+    const int threads = threadsOf(state);
+    static const vtkSmartPointer<vtkUnstructuredGrid> grid = [&b] {
+        vtkNew<vtkPoints> points;
+        points->SetDataTypeToDouble();
+        for (const MeshVertexRecord& v : b.mesh.vertices)
+            points->InsertNextPoint(v.position.x, v.position.y, v.position.z);
+        vtkNew<vtkCellArray> cells;
+        for (const MeshTetRecord& t : b.mesh.tets) {
+            const vtkIdType ids[4] = {t.vertices[0], t.vertices[1], t.vertices[2], t.vertices[3]};
+            cells->InsertNextCell(4, ids);
+        }
+        auto g = vtkSmartPointer<vtkUnstructuredGrid>::New();
+        g->SetPoints(points);
+        g->SetCells(VTK_TETRA, cells);
+        vtkNew<vtkDoubleArray> scalar;
+        scalar->SetName("mode");
+        for (TetVert* v : b.tetMesh->vertices)
+            scalar->InsertNextValue(b.modeOffsets[v]);
+        g->GetPointData()->SetScalars(scalar);
+        return g;
+    }();
+    vtkSMPTools::Initialize(threads);
+    vtkNew<vtkContour3DLinearGrid> contour;
+    contour->SetInputData(grid);
+    contour->SetValue(0, 0.0);
+    contour->SetMergePoints(false);
+    contour->SetInterpolateAttributes(false);
+    contour->SetComputeNormals(false);
+    contour->SetSequentialProcessing(threads == 1);
+    for (auto _ : state) {
+        contour->Modified();
+        contour->Update();
+    }
+    state.counters["triangles"] =
+        double(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells());
+    state.counters["threads"] = threads;
+}
+#endif
+
 // The reference: only the generalized eigen-solves of the pencils the edge pass solves.
 void EigenGeneralizedSolves(benchmark::State& state)
 {
@@ -264,6 +355,10 @@ void EigenGeneralizedSolves(benchmark::State& state)
 BENCHMARK(ModeSurfaceConstruction)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ModeSurfaceEdgePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EigenGeneralizedSolves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ModeIsoSurfaceMarchingTets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VELTRANE_VTK_REFERENCE
+BENCHMARK(VtkContourOfTheMode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(ModeSurfaceFacePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MarchingTrianglesSampler)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
