@@ -353,7 +353,8 @@ public:
     void setTestField(double a);
     // Rebuilds every derived result whose display switch is on.
     void refreshVisualizations();
-    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now.
+    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
+    // scene's context (made current first) uploaded for drawing.
     void buildNeutralSurface();
     // The linear field over the reference tetrahedron as the neutral tracer's one record.
     NeutralTetInput referenceNeutralTet() const;
