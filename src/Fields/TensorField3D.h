@@ -414,6 +414,12 @@ public:
     bool showComplexBoundaries = false;
     bool showInfiniteDualVerts = false;
     bool showSelectEVs = false;
+    // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
+    // LIC", the translucent shell, the projected critical points, the picked mid points.
+    bool showNeutralLevelSets = false;
+    bool showMesTransparent = false;
+    bool showProjectedCriticalPoints = false;
+    bool pickFromModeSurface = true;
 
     // Display switches of the visualisation, degenerate-curve and linear-field panels.
     // The traced ("old") degenerate curves and the linear field's ("new") ones in their colourings.
