@@ -5,6 +5,7 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
 #include "support/VolumeFiles.h"
 
@@ -35,6 +36,8 @@ int blue(uint32_t pixel)
 
 constexpr int solidTextureCommand = 1143;
 constexpr int magnitudeSurfaceBox = 1212;
+constexpr int showTetsBox = 1098;
+constexpr int tetPaneCommand = 2009;
 
 } // namespace
 
@@ -85,6 +88,21 @@ TEST_F(PainterViews, SolidTexSynthShowsTheLoadedVolumeOnTheBoundaryFaces)
         EXPECT_LE(red(textured.at(x, row)), 4) << x;
         EXPECT_GT(blue(textured.at(x, row)), 40) << x;
     }
+
+    // The clean cut through the centre takes the near half away and shows the texture inside:
+    // on the plane x = 0 the texels of both x sides mix (below the centre, clear of the curves).
+    command(tetPaneCommand);
+    click(frame->visPanel->checkBox(showTetsBox), true);
+    slide(frame->tetPanel->cutSlider, 500000);
+    click(frame->tetPanel->cleanCutBox, true);
+    ASSERT_FALSE(scene.tetMesh->cutPolygons.empty());
+    const CanvasImage cut = nextFrame();
+    cut.save("solid-texture-cut.png");
+    const int middle = (left + right) / 2;
+    const int below = row - quarter * 3 / 2; // rows count from the bottom
+    EXPECT_GT(red(cut.at(middle, below)), 40);
+    EXPECT_GT(blue(cut.at(middle, below)), 40);
+    EXPECT_GT(cut.differingPixels(textured), textured.width * textured.height / 10);
 }
 
 TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
