@@ -1,5 +1,6 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
 #include "QuonOGL/src/OGLOutput.h"
@@ -117,12 +118,12 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
             tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
     });
 
-    degenCurveTracer = std::make_unique<DegenCurveTracer>(this);
-    sphereTracer = std::make_unique<DirectionSphereTracer>(this);
-    degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(this);
+    degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
+    sphereTracer = std::make_unique<DirectionSphereTracer>();
+    degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(fieldView());
     isoSurface = std::make_unique<IsoSurface>(mesh);
     normIsoSurface = std::make_unique<IsoSurface>(mesh);
-    streamTracer = std::make_unique<HyperstreamlineTracer>(this);
+    streamTracer = std::make_unique<HyperstreamlineTracer>(fieldView());
 
     for (int k = 0; k < 4; ++k)
         modeSliders[k] = std::make_unique<ModeSlider>(modeSliderSize, Vector2(-1.0 + modeSliderSize * k, -1.0));
@@ -156,6 +157,7 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
 
 TensorField3D::~TensorField3D()
 {
+    forgetDesignSelection();
     curveElements.deleteAll();
     pointElements.deleteAll();
     isoSurface->clear();
@@ -195,6 +197,7 @@ void TensorField3D::setDefaultField()
     glyphScale = 0.35;
     editSize = 1.0;
     pickedCorner = -1;
+    setPickedDegeneratePoint(nullptr, nullptr);
 
     // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
     tetCornerPoints << -1, 1, 1, -1,
@@ -212,7 +215,8 @@ void TensorField3D::setDefaultField()
     updateBasisEigenFrames();
     computeBasisModes();
     updateBasisTensorInfo();
-    sphereTracer->traceSphere();
+    // The level the sphere trace finds is replaced by the default one.
+    sphereTracer->traceSphere(linCoeffs);
 
     invariantIsoLevel = 0.0;
     normIsoLevel = 0.1;

@@ -19,6 +19,7 @@
 #include "Fields/PanelTextValues.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
+#include "Fields/TetFieldView.h"
 #include "Miscellaneous/APatchRecords.h"
 #include "neutral_tracer/ModeCriticalPoints.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
@@ -83,6 +84,8 @@ public:
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
     void clearDesignElements();
+    // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
+    void forgetDesignSelection();
     // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
     void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.
@@ -152,8 +155,14 @@ public:
     // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
     // slice plane off and forgets the picked degenerate point.
     void traceDegenerateCurves();
-    // The degenerate point picked in the main view; not owned, null after every new trace.
+    // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
+    void clearDetectedTopology();
+    // The degenerate point picked in the main view, or null; null after every new trace and clear.
     DegeneratePoint* pickedDegeneratePoint = nullptr;
+    // Owns pickedDegeneratePoint when the pick made it on a sampled degenerate line.
+    std::unique_ptr<DegeneratePoint> madeDegeneratePoint;
+    // point becomes the picked point; made, when given, is that point made by the pick.
+    void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Members ------------------------------------------------------------------------------
     // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
@@ -170,6 +179,8 @@ public:
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> vertexTensors;
     // Per tet: the largest Frobenius norm of its four vertex tensors.
     QuonMath::GPAttribute<Tet, double> tetMaxNorm;
+    // The mesh, vertexTensors and tetMaxNorm: what the tracers and finders read of the field.
+    TetFieldView fieldView() const { return {mesh, vertexTensors, tetMaxNorm}; }
     // The vertex tensors without the current curve element.
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> baseTensors;
     // Tensors frozen inside the clip region.
@@ -285,6 +296,12 @@ public:
     std::unique_ptr<TriMesh> slicePlaneMesh;
     QuonMath::GPAttribute<Vertex, QuonMath::Vector2> slicePlaneDirections;
     int slicePlaneEnabled = 0;
+    // Placements of the disk (column-major) through the picked point and through its opposite,
+    // and the direction field of the opposite disk.
+    std::array<float, 16> slicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> oppositeSlicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositeSlicePlaneDirections;
+    bool showOppositePicked = false;
 
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
@@ -292,6 +309,19 @@ public:
 
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
+    // Blend of T̄₂ between T0′ (0) and T̄′ (1), in quarter turns, in [−1, 1].
+    double t2BarTheta = 0.0;
+    // Overlays of the median-eigenvector sphere.
+    bool showAllRegions = false;
+    bool showRealAndComplex = false;
+    bool showCCWandCW = false;
+    bool showSignDiff = false;
+    bool showM1Sign = true;
+    bool showM2Sign = false;
+    bool showTangent = false;
+    bool nonrepeat = false;
+    // The sphere at infinity replaces the main view's frame.
+    bool showInfiniteSphereXyz = false;
     // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
     std::unique_ptr<APatchTet> aPatch;
@@ -336,16 +366,6 @@ public:
     double directionalGradient(double x, double y, double z) const;
     // gradCrossPolys from linCoeffs.
     void buildInvariantPolynomials();
-    // The per-vertex field of tet at p restricted to the plane of the orthonormal u, v, and its
-    // derivatives along u and v: three traceless 2×2 matrices in the basis (u, v).
-    void computeFaceTensorFrames(const Tet* tet, QuonMath::Matrix22& tensor, QuonMath::Matrix22& derivU,
-                                 QuonMath::Matrix22& derivV, const QuonMath::Vector3& p, const QuonMath::Vector3& u,
-                                 const QuonMath::Vector3& v) const;
-    void tensorAndDerivativesInFrame(const Tet* tet, QuonMath::Matrix33& tensor, QuonMath::Matrix33& derivU,
-                                     QuonMath::Matrix33& derivV, const QuonMath::Vector3& p,
-                                     const QuonMath::Vector3& u, const QuonMath::Vector3& v) const;
-    // Five rows (M00 … M12) of (value at the first vertex, ∂x, ∂y, ∂z) in the tet's local frame.
-    void tetLocalLinearField(const Tet* tet, double out[20]) const;
 
     // The largest tensor norm over the degenerate-curve points; 0 without points.
     double maxDegeneratePointNorm() const;

@@ -58,6 +58,8 @@ void Scene::render()
     drawViewMode();
     if (showAxes)
         painter->drawAxes();
+    if (showPickedPointsOnIbfvPlane && field->pickState != -1)
+        drawPickedSlicePlanes();
 
     if (ssao) {
         painter->sceneFbo->unbind();
@@ -67,6 +69,9 @@ void Scene::render()
         checkGLErrors(__LINE__);
         painter->drawTetCells(tetMesh.get());
     }
+    // Replaces everything drawn into the frame so far.
+    if (field->showInfiniteSphereXyz)
+        painter->drawInfiniteSphere(field.get(), boundarySurface);
     frameFbo->unbind();
 
     if (peelingRequested()) {
@@ -86,7 +91,11 @@ void Scene::render()
 
 void Scene::drawViewMode()
 {
-    // Mode 0 "Shaded" draws nothing of its own; mode 1 "NIBFV" draws through routines still to come.
+    // Mode 0 "Shaded" draws nothing of its own.
+    if (viewMode == 1) {
+        drawSurfaceFieldView();
+        return;
+    }
     if (viewMode == 4) {
         painter->drawStreamlineTubes(field.get());
         drawCurveSteps();
