@@ -1,3 +1,4 @@
+#include "gui/FieldLevels.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
@@ -9,20 +10,9 @@
 #include "gui/wxVisPanel.h"
 #include "support/VolumeFiles.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <vector>
+#include <cstdint>
 
 namespace {
-
-// Eight distinct texels; those of x = 1 have no blue, those of x = 0 no red.
-std::array<unsigned char, 3> texelColour(int i, int j, int k)
-{
-    const auto level = static_cast<unsigned char>(155 + 100 * k);
-    return {static_cast<unsigned char>(i ? level : 0), static_cast<unsigned char>(255 * j),
-            static_cast<unsigned char>(i ? 0 : level)};
-}
 
 int red(uint32_t pixel)
 {
@@ -64,7 +54,7 @@ TEST_F(PainterViews, SolidTexSynthShowsTheLoadedVolumeOnTheBoundaryFaces)
     EXPECT_EQ(nextFrame().differingPixels(shadedTets), 0);
 
     commandWithFile(solidTextureCommand,
-                    folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(texelColour))));
+                    folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(sidedTexelColour))));
     ASSERT_EQ(fileDialogs.size(), 1u);
     const CanvasImage textured = nextFrame();
     textured.save("solid-texture.png");
@@ -110,13 +100,7 @@ TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
     TensorField3D& field = *scene.field;
-    // A level the vertex tensors' squared norms pass through.
-    std::vector<double> squaredNorms;
-    for (const TetVert* v : scene.tetMesh->vertices)
-        squaredNorms.push_back(std::pow(field.vertexTensors[v].frobeniusNorm(), 2));
-    std::sort(squaredNorms.begin(), squaredNorms.end());
-    field.normIsoLevel = squaredNorms[squaredNorms.size() / 2];
-    field.extractNormIsoSurface();
+    extractMagnitudeSurfaceAtMedian(field);
     ASSERT_GT(field.normIsoSurface->triangles.size(), 0u);
     const CanvasImage plain = nextFrame();
 
