@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,14 +20,6 @@
 using QuonMath::Vector3;
 
 namespace {
-
-// Eight distinct texels; those of x = 1 have no blue, those of x = 0 no red.
-std::array<unsigned char, 3> texelColour(int i, int j, int k)
-{
-    const auto level = static_cast<unsigned char>(155 + 100 * k);
-    return {static_cast<unsigned char>(i ? level : 0), static_cast<unsigned char>(255 * j),
-            static_cast<unsigned char>(i ? 0 : level)};
-}
 
 // Looks at the model's x = +1 side: x towards the viewer, the box −1 … 1 scaled into the window.
 void viewAlongMinusX()
@@ -90,7 +83,7 @@ TEST_F(PainterRegions, SolidTextureShowsEachBoundaryFacesOwnTexelsAndNothingWith
     EXPECT_EQ(pixelAt(context->readPixels(), 64, 32, 32), (Pixel{255, 0, 0, 255}));
 
     TempFolder folder;
-    painter.loadSolidTexture(folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(texelColour))));
+    painter.loadSolidTexture(folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(sidedTexelColour))));
     ConsoleCapture console;
     painter.drawSolidTextureSurface(mesh.get());
     const auto pixels = context->readPixels();
@@ -98,7 +91,7 @@ TEST_F(PainterRegions, SolidTextureShowsEachBoundaryFacesOwnTexelsAndNothingWith
     // opposite face never wrap in.
     for (const int j : {0, 1})
         for (const int k : {0, 1})
-            expectShadeOf(pixelOfPlusXFace(pixels, j ? 0.8 : -0.8, k ? 0.8 : -0.8), texelColour(1, j, k),
+            expectShadeOf(pixelOfPlusXFace(pixels, j ? 0.8 : -0.8, k ? 0.8 : -0.8), sidedTexelColour(1, j, k),
                           "corner y " + std::to_string(j) + " z " + std::to_string(k));
     // The target was cleared to the background first.
     EXPECT_EQ(pixelAt(pixels, 64, 0, 0), (Pixel{0, 0, 0, 255}));
@@ -112,7 +105,7 @@ TEST_F(PainterRegions, HiddenBoundaryFacesGiveWayToTheTexturedSection)
     OGLShaderPainter painter;
     painter.backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
     TempFolder folder;
-    painter.loadSolidTexture(folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(texelColour))));
+    painter.loadSolidTexture(folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(sidedTexelColour))));
     auto mesh = cubeTetMesh(2);
     mesh->build();
     for (TetFace* face : mesh->faces)
@@ -126,8 +119,8 @@ TEST_F(PainterRegions, HiddenBoundaryFacesGiveWayToTheTexturedSection)
     viewAlongMinusX();
     painter.drawSolidTextureSurface(mesh.get());
     const auto pixels = context->readPixels();
-    expectShadeOf(pixelOfPlusXFace(pixels, -0.8, -0.8), texelColour(1, 0, 0), "section");
-    expectShadeOf(pixelOfPlusXFace(pixels, -0.8, 0.8), texelColour(1, 0, 1), "section");
+    expectShadeOf(pixelOfPlusXFace(pixels, -0.8, -0.8), sidedTexelColour(1, 0, 0), "section");
+    expectShadeOf(pixelOfPlusXFace(pixels, -0.8, 0.8), sidedTexelColour(1, 0, 1), "section");
     // No face above it.
     EXPECT_EQ(pixelOfPlusXFace(pixels, 0.5, 0.0), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

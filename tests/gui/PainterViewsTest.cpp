@@ -1,3 +1,4 @@
+#include "gui/FieldLevels.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
@@ -5,23 +6,13 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
 #include "support/VolumeFiles.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <vector>
+#include <cstdint>
 
 namespace {
-
-// Eight distinct texels; those of x = 1 have no blue, those of x = 0 no red.
-std::array<unsigned char, 3> texelColour(int i, int j, int k)
-{
-    const auto level = static_cast<unsigned char>(155 + 100 * k);
-    return {static_cast<unsigned char>(i ? level : 0), static_cast<unsigned char>(255 * j),
-            static_cast<unsigned char>(i ? 0 : level)};
-}
 
 int red(uint32_t pixel)
 {
@@ -35,6 +26,8 @@ int blue(uint32_t pixel)
 
 constexpr int solidTextureCommand = 1143;
 constexpr int magnitudeSurfaceBox = 1212;
+constexpr int showTetsBox = 1098;
+constexpr int tetPaneCommand = 2009;
 
 } // namespace
 
@@ -61,7 +54,7 @@ TEST_F(PainterViews, SolidTexSynthShowsTheLoadedVolumeOnTheBoundaryFaces)
     EXPECT_EQ(nextFrame().differingPixels(shadedTets), 0);
 
     commandWithFile(solidTextureCommand,
-                    folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(texelColour))));
+                    folder.write("solid.vol", volumeFileBytes(VolHeader{}, volumeTexels2(sidedTexelColour))));
     ASSERT_EQ(fileDialogs.size(), 1u);
     const CanvasImage textured = nextFrame();
     textured.save("solid-texture.png");
@@ -85,6 +78,21 @@ TEST_F(PainterViews, SolidTexSynthShowsTheLoadedVolumeOnTheBoundaryFaces)
         EXPECT_LE(red(textured.at(x, row)), 4) << x;
         EXPECT_GT(blue(textured.at(x, row)), 40) << x;
     }
+
+    // The clean cut through the centre takes the near half away and shows the texture inside:
+    // on the plane x = 0 the texels of both x sides mix (below the centre, clear of the curves).
+    command(tetPaneCommand);
+    click(frame->visPanel->checkBox(showTetsBox), true);
+    slide(frame->tetPanel->cutSlider, 500000);
+    click(frame->tetPanel->cleanCutBox, true);
+    ASSERT_FALSE(scene.tetMesh->cutPolygons.empty());
+    const CanvasImage cut = nextFrame();
+    cut.save("solid-texture-cut.png");
+    const int middle = (left + right) / 2;
+    const int below = row - quarter * 3 / 2; // rows count from the bottom
+    EXPECT_GT(red(cut.at(middle, below)), 40);
+    EXPECT_GT(blue(cut.at(middle, below)), 40);
+    EXPECT_GT(cut.differingPixels(textured), textured.width * textured.height / 10);
 }
 
 TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
@@ -92,13 +100,7 @@ TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
     TensorField3D& field = *scene.field;
-    // A level the vertex tensors' squared norms pass through.
-    std::vector<double> squaredNorms;
-    for (const TetVert* v : scene.tetMesh->vertices)
-        squaredNorms.push_back(std::pow(field.vertexTensors[v].frobeniusNorm(), 2));
-    std::sort(squaredNorms.begin(), squaredNorms.end());
-    field.normIsoLevel = squaredNorms[squaredNorms.size() / 2];
-    field.extractNormIsoSurface();
+    extractMagnitudeSurfaceAtMedian(field);
     ASSERT_GT(field.normIsoSurface->triangles.size(), 0u);
     const CanvasImage plain = nextFrame();
 

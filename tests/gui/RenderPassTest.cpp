@@ -1,3 +1,4 @@
+#include "gui/FieldLevels.h"
 #include "gui/ProgramHarness.h"
 
 #include "Fields/TensorField3D.h"
@@ -9,7 +10,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -146,13 +146,7 @@ TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsIt
 TEST_F(RenderPass, TheMagnitudeSurfaceIsDrawnInTheTetModesOnly)
 {
     TensorField3D& field = *scene->field;
-    // A level the vertex tensors' squared norms pass through.
-    std::vector<double> squaredNorms;
-    for (const TetVert* v : scene->tetMesh->vertices)
-        squaredNorms.push_back(std::pow(field.vertexTensors[v].frobeniusNorm(), 2));
-    std::sort(squaredNorms.begin(), squaredNorms.end());
-    field.normIsoLevel = squaredNorms[squaredNorms.size() / 2];
-    field.extractNormIsoSurface();
+    extractMagnitudeSurfaceAtMedian(field);
     ASSERT_GT(field.normIsoSurface->triangles.size(), 0u);
     const Frame plain = renderFrame(*scene);
     field.showMagnitudeSurface = true;

@@ -2,6 +2,7 @@
 // ".vol" solid-texture files written by tests: the fields of the 4096-byte header the loader
 // reads, then the texel bytes.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -40,4 +41,13 @@ std::string volumeTexels2(Colour colour)
                 for (unsigned char byte : colour(i, j, k))
                     texels.push_back(static_cast<char>(byte));
     return texels;
+}
+
+// Eight distinct texels of a 2³ texture; those of x = 1 have no blue, those of x = 0 no red, so
+// each side of the box shows whether a texel of the other side reached it.
+inline std::array<unsigned char, 3> sidedTexelColour(int i, int j, int k)
+{
+    const auto level = static_cast<unsigned char>(155 + 100 * k);
+    return {static_cast<unsigned char>(i ? level : 0), static_cast<unsigned char>(255 * j),
+            static_cast<unsigned char>(i ? 0 : level)};
 }
