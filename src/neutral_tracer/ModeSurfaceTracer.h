@@ -128,7 +128,8 @@ public:
     // index triangles into region_verts to triangles and the clipped ones to clipped_triangles.
     void triangulate_boundary_region(int tet, std::vector<ModeSurfaceTriangle>& triangles);
     // A triangle of region_verts with one or two corners that map to points, cut where its edges
-    // leave through infinity: appends to clipped_triangles and far_verts.
+    // leave through infinity: appends to clipped_triangles and far_verts; nothing when a corner off
+    // the complex boundary lies in the complex region.
     void clip_triangle_at_infinity(int tet, int c1, int c2, int c3);
 
 private:
