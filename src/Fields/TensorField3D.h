@@ -75,6 +75,8 @@ public:
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
     void clearDesignElements();
+    // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
+    void forgetDesignSelection();
     // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
     void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.
@@ -144,8 +146,14 @@ public:
     // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
     // slice plane off and forgets the picked degenerate point.
     void traceDegenerateCurves();
-    // The degenerate point picked in the main view; not owned, null after every new trace.
+    // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
+    void clearDetectedTopology();
+    // The degenerate point picked in the main view, or null; null after every new trace and clear.
     DegeneratePoint* pickedDegeneratePoint = nullptr;
+    // Owns pickedDegeneratePoint when the pick made it on a sampled degenerate line.
+    std::unique_ptr<DegeneratePoint> madeDegeneratePoint;
+    // point becomes the picked point; made, when given, is that point made by the pick.
+    void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Members ------------------------------------------------------------------------------
     // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
@@ -279,6 +287,12 @@ public:
     std::unique_ptr<TriMesh> slicePlaneMesh;
     QuonMath::GPAttribute<Vertex, QuonMath::Vector2> slicePlaneDirections;
     int slicePlaneEnabled = 0;
+    // Placements of the disk (column-major) through the picked point and through its opposite,
+    // and the direction field of the opposite disk.
+    std::array<float, 16> slicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> oppositeSlicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositeSlicePlaneDirections;
+    bool showOppositePicked = false;
 
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
@@ -286,6 +300,19 @@ public:
 
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
+    // Blend of T̄₂ between T0′ (0) and T̄′ (1), in quarter turns, in [−1, 1].
+    double t2BarTheta = 0.0;
+    // Overlays of the median-eigenvector sphere.
+    bool showAllRegions = false;
+    bool showRealAndComplex = false;
+    bool showCCWandCW = false;
+    bool showSignDiff = false;
+    bool showM1Sign = true;
+    bool showM2Sign = false;
+    bool showTangent = false;
+    bool nonrepeat = false;
+    // The sphere at infinity replaces the main view's frame.
+    bool showInfiniteSphereXyz = false;
     // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
     std::unique_ptr<APatchTet> aPatch;

@@ -57,6 +57,8 @@ void Scene::render()
     drawViewMode();
     if (showAxes)
         painter->drawAxes();
+    if (showPickedPointsOnIbfvPlane && field->pickState != -1)
+        drawPickedSlicePlanes();
 
     if (ssao) {
         painter->sceneFbo->unbind();
@@ -66,6 +68,9 @@ void Scene::render()
         checkGLErrors(__LINE__);
         painter->drawTetCells(tetMesh.get());
     }
+    // Replaces everything drawn into the frame so far.
+    if (field->showInfiniteSphereXyz)
+        painter->drawInfiniteSphere(field.get(), boundarySurface);
     frameFbo->unbind();
 
     if (peelingRequested()) {
@@ -85,7 +90,11 @@ void Scene::render()
 
 void Scene::drawViewMode()
 {
-    // Mode 0 "Shaded" draws nothing of its own; mode 1 "NIBFV" draws through routines still to come.
+    // Mode 0 "Shaded" draws nothing of its own.
+    if (viewMode == 1) {
+        drawSurfaceFieldView();
+        return;
+    }
     if (viewMode == 4) {
         painter->drawStreamlineTubes(field.get());
         drawCurveSteps();
