@@ -40,6 +40,8 @@ constexpr double sameRecord = 1e-14;
 // Start of the nearest-point search and of the best score of the exact m = 0 crossing.
 constexpr double noDistance = 1e8;
 constexpr double noScore = -1e8;
+// An orientation value this small is zero to within rounding.
+constexpr double orientationNoise = 1e-12;
 
 Eigen::Vector3d vectorOf(const State& s)
 {
@@ -88,13 +90,6 @@ struct mode_orientation_root_function {
         return medium_orientation_value(frame.vectors, frame.values, tracer.mode_value, tracer.beta, N);
     }
 };
-
-// Tensors whose Frobenius cosine is ±1 to within rounding.
-bool parallel_tensors(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B)
-{
-    constexpr double parallelTolerance = 1e-12;
-    return std::abs(A.cwiseProduct(B).sum()) >= (1.0 - parallelTolerance) * A.norm() * B.norm();
-}
 
 struct StepRecord {
     Eigen::Vector3d point;
@@ -204,10 +199,6 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
     enum Exit { Running = 0, ReachedEdge = 2, OrientationChanged = 3 } exit = Running;
     int changedTet = -1;
     std::array<bool, 2> changedAtEnd{false, false};
-    // Where the field is linear across the face, its two tetrahedra have one normal tensor (up to
-    // sign) and change orientation at the same points, where the second's own test is rounding noise.
-    const bool sharedNormal =
-        tetCount == 2 && parallel_tensors(tet_infos[fi.tets[0]].normal_tensor, tet_infos[fi.tets[1]].normal_tensor);
     int stepsTaken = 0;
     for (int step = 0; step < maxSteps; ++step) {
         Eigen::Vector3d x = vectorOf(stepper.current_state());
@@ -250,7 +241,9 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
 
         OrientedFrame frame = oriented_frame(field.tensor_at(x), r);
         r = frame.vectors.col(1);
-        for (int j = 0; j < (sharedNormal ? 1 : tetCount); ++j) {
+        for (int j = 0; j < tetCount; ++j) {
+            if (changedAtEnd[j])
+                continue;
             const ModeTetInfo& info = tet_infos[fi.tets[j]];
             const double v = medium_orientation_value(frame.vectors, frame.values, m, beta, info.normal_tensor);
             const bool changed = step > 0 && (stored[j] < 0.0) != (v < 0.0);
@@ -301,9 +294,15 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             exit = OrientationChanged;
             changedTet = j;
             changedAtEnd[j] = true;
-            if (sharedNormal) {
+            // Where the field is linear across the face both tetrahedra have one normal tensor and
+            // change at the same points; the other's value here is then rounding noise, whose sign
+            // would cut the curve again at once. It is named too, the second recorded first.
+            const int other = 1 - j;
+            if (tetCount == 2 && !changedAtEnd[other] &&
+                std::abs(medium_orientation_value(frame.vectors, frame.values, m, beta,
+                                                  tet_infos[fi.tets[other]].normal_tensor)) <= orientationNoise) {
+                changedAtEnd[other] = true;
                 changedTet = 1;
-                changedAtEnd[1] = true;
             }
         }
         if (m == 0.0 && step == 1 && startsAtOrientationChange) {

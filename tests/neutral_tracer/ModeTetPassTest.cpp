@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,10 +26,21 @@ using QuonMath::Vector5d;
 
 TEST(ModeTetPass, TracedPatchesOfALinearFieldAreOnTheSurfaceAndConsistentlyWound)
 {
+    // Variant 2 refines and appends its boundary dump to "boundary.txt" in the working folder.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "veltrane_mode_tet_pass";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "boundary.txt");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    struct Restore {
+        std::filesystem::path path;
+        ~Restore() { std::filesystem::current_path(path); }
+    } restore{previous};
+    int refined = 0;
     for (unsigned seed : {11u, 17u}) {
         const TensorAt field = randomLinearField(seed);
         const ModeMesh mesh = kuhnGrid(1, field);
-        for (int variant : {0, 1, 3})
+        for (int variant : {0, 1, 2, 3})
             for (double m : {-0.9, -0.5, 0.0, 0.5, 0.9}) {
                 auto run = [&](int threads) {
                     const ThreadCount count(threads);
@@ -85,6 +97,32 @@ TEST(ModeTetPass, TracedPatchesOfALinearFieldAreOnTheSurfaceAndConsistentlyWound
                         EXPECT_EQ(++directed[std::make_pair(tri.vertices[k], tri.vertices[(k + 1) % 3])], 1)
                             << "tet " << tri.tet << " edge " << tri.vertices[k] << " " << tri.vertices[(k + 1) % 3];
                 }
+                // Interior points come only from the grid (0), the level sets (1) or refinement (2),
+                // and lie in their tetrahedron.
+                int interior = 0;
+                for (size_t t = 0; t < mesh.tets.size(); ++t) {
+                    const ModeTetInfo& info = tracer.tet_infos[t];
+                    std::set<int> onBoundary;
+                    for (const std::vector<int>& loop : info.mode_boundaries)
+                        onBoundary.insert(loop.begin(), loop.end());
+                    std::set<int> added;
+                    for (const std::array<int, 3>& tri : info.tet_triangles)
+                        for (int i : tri)
+                            if (!onBoundary.count(i))
+                                added.insert(i);
+                    for (int i : added) {
+                        const ModeSurfaceVertex& v = tracer.mode_tets_verts[info.boundary_verts[i].vertex];
+                        Eigen::Vector4d w;
+                        ASSERT_TRUE(tracer.weights_of_direction(int(t), v.direction, m, w));
+                        EXPECT_GE(w.minCoeff(), 0.0);
+                        EXPECT_EQ(v.source_a, int(t));
+                    }
+                    interior += int(added.size());
+                }
+                if (variant == 3)
+                    EXPECT_EQ(interior, 0);
+                if (variant == 2)
+                    refined += interior;
                 ASSERT_EQ(many.mode_triangles.size(), tracer.mode_triangles.size());
                 for (size_t i = 0; i < tracer.mode_triangles.size(); ++i)
                     EXPECT_EQ(many.mode_triangles[i].vertices, tracer.mode_triangles[i].vertices);
@@ -95,6 +133,7 @@ TEST(ModeTetPass, TracedPatchesOfALinearFieldAreOnTheSurfaceAndConsistentlyWound
                 }
             }
     }
+    EXPECT_GT(refined, 0);
 }
 
 TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)
