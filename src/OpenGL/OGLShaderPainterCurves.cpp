@@ -253,10 +253,11 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
     program.setUniformVector3("cutPlaneNormal", mesh->cutNormal);
     program.setUniform1f("cutPlanePos", static_cast<float>(mesh->cutOffset));
     program.setUniform3f("camera", m[12], m[13], m[14]);
-    auto setEnd = [&program](const char* scale, const char* rot, const char* position, const StreamPoint* p, double k) {
+    auto setEnd = [&program](const char* scale, const char* rot, const char* position, const StreamPoint* p,
+                             double k) {
         program.setUniform1f(scale, static_cast<float>(p->fade * k));
-        const QuonMath::Quaternion q = QuonMath::Quaternion::fromMatrix(
-            QuonMath::Matrix33(p->LX.x, p->LY.x, p->LZ.x, p->LX.y, p->LY.y, p->LZ.y, p->LX.z, p->LY.z, p->LZ.z));
+        const QuonMath::Quaternion q = QuonMath::Quaternion::fromMatrix(QuonMath::Matrix33(
+            p->LX.x, p->LY.x, p->LZ.x, p->LX.y, p->LY.y, p->LZ.y, p->LX.z, p->LY.z, p->LZ.z));
         program.setUniform4f(rot, static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
                              static_cast<float>(q.w));
         program.setUniformVector3(position, p->position);
