@@ -1,5 +1,6 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
 #include "QuonOGL/src/OGLOutput.h"
@@ -156,6 +157,7 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
 
 TensorField3D::~TensorField3D()
 {
+    forgetDesignSelection();
     curveElements.deleteAll();
     pointElements.deleteAll();
     isoSurface->clear();
@@ -195,6 +197,7 @@ void TensorField3D::setDefaultField()
     glyphScale = 0.35;
     editSize = 1.0;
     pickedCorner = -1;
+    setPickedDegeneratePoint(nullptr, nullptr);
 
     // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
     tetCornerPoints << -1, 1, 1, -1,

@@ -75,6 +75,8 @@ public:
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
     void clearDesignElements();
+    // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
+    void forgetDesignSelection();
     // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
     void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.
@@ -144,8 +146,14 @@ public:
     // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
     // slice plane off and forgets the picked degenerate point.
     void traceDegenerateCurves();
-    // The degenerate point picked in the main view; not owned, null after every new trace.
+    // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
+    void clearDetectedTopology();
+    // The degenerate point picked in the main view, or null; null after every new trace and clear.
     DegeneratePoint* pickedDegeneratePoint = nullptr;
+    // Owns pickedDegeneratePoint when the pick made it on a sampled degenerate line.
+    std::unique_ptr<DegeneratePoint> madeDegeneratePoint;
+    // point becomes the picked point; made, when given, is that point made by the pick.
+    void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Members ------------------------------------------------------------------------------
     // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
