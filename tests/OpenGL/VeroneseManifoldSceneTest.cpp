@@ -215,3 +215,14 @@ TEST_F(VeroneseScene, TheLinearFieldsCurvesAreTubesAlongWholePolylinesAndStayFor
     EXPECT_EQ(record.tubes.size(), first - 1 + second - 1);
     field().showNewDegenerateCurves = false;
 }
+
+TEST_F(VeroneseScene, RepeatedFramesPrintNothing)
+{
+    // The curve switch reruns the analysis every frame.
+    field().showNewDegenerateCurves = true;
+    ConsoleCapture console;
+    for (int i = 0; i < 10; ++i)
+        scene->render();
+    EXPECT_EQ(console.text(), "");
+    field().showNewDegenerateCurves = false;
+}
