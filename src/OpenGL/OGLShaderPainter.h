@@ -161,6 +161,8 @@ public:
     void drawStreamlineTubes(const TensorField3D* field);
     // Three lines from −1 to 1, black to red, green, blue; the origin sphere when showOrigin.
     void drawAxes();
+    // Capped tubes between the given ends, in one draw.
+    void drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes);
 
     // --- Line integral convolution (OGLShaderPainterLic.cpp) -------------------------------------
     // The convolution texture of an N-symmetry direction field on mesh, computed in the 512 × 512

@@ -88,6 +88,16 @@ void OGLShaderPainter::endTubes()
     streamtubeDegenNewProgram->end();
 }
 
+void OGLShaderPainter::drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes)
+{
+    beginTubeState();
+    beginTubes();
+    for (const PainterRecord::Tube& t : tubes)
+        drawTube(t.p0, t.p1, t.color0, t.color1, t.radius);
+    endTubes();
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawSegmentPairTubes(const std::vector<Vector3>& points)
 {
     beginTubeState();

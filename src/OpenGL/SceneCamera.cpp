@@ -153,8 +153,8 @@ void Scene::scaleIntersectionTet(double amount)
         return;
     auto& corners = field->tetCornerPoints;
     const bool marked = field->pickedCorner >= 0;
-    const Eigen::Vector3d pivot =
-        marked ? Eigen::Vector3d(corners.col(field->pickedCorner)) : Eigen::Vector3d(corners.rowwise().mean());
+    const Eigen::Vector3d pivot = marked ? Eigen::Vector3d(corners.col(field->pickedCorner))
+                                         : Eigen::Vector3d(corners.rowwise().mean());
     const double factor = std::exp(marked ? -amount : amount);
     for (int k = 0; k < 4; ++k)
         corners.col(k) = pivot + factor * (corners.col(k) - pivot);

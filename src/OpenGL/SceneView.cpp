@@ -29,8 +29,7 @@ void Scene::setProjection()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     checkGLErrors(__LINE__);
-    const float aspect =
-        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
     double x = 0.0, y = 0.0;
     if (perspective) {
         projectionHalfExtents(zoom * perspectiveHalfExtent, aspect, x, y);

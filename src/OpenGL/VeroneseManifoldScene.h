@@ -93,4 +93,9 @@ public:
 
 private:
     void updatePickerMatrices();
+    // The linear field's degenerate directions for each of the four switches: polylines as tubes,
+    // isolated directions as markers or sign glyphs. The analysis is rerun first; its results
+    // stay for the other views.
+    void drawLinearFieldCurves();
+    void drawSignGlyphs();
 };

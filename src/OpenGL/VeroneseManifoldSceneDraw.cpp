@@ -10,6 +10,7 @@
 #include "ShapeObjects/PlyMesh.h"
 #include "math/VectorN.h"
 
+#include <algorithm>
 #include <cmath>
 
 using QuonMath::Vector3;
@@ -68,6 +69,16 @@ void drawSphereMesh(const PlyMesh& sphere, bool positionAsNormal, Color color)
         }
         glEnd();
     }
+}
+
+// Tubes along a polyline in its colours: one per pair of consecutive points (of those with a
+// colour).
+void appendPolylineTubes(std::vector<PainterRecord::Tube>& tubes, const std::vector<Vector3>& points,
+                         const std::vector<Vector3>& colors)
+{
+    const size_t count = std::min(points.size(), colors.size());
+    for (size_t i = 0; i + 1 < count; ++i)
+        tubes.push_back({points[i], points[i + 1], colors[i], colors[i + 1], markerRadius});
 }
 
 } // namespace
@@ -160,4 +171,75 @@ void VeroneseManifoldScene::drawScene()
         painter->phongColorProgram->end();
     }
     checkGLErrors(__LINE__);
+    drawLinearFieldCurves();
+}
+
+void VeroneseManifoldScene::drawLinearFieldCurves()
+{
+    TensorField3D& field = *mainScene->field;
+    struct CurveSwitch {
+        bool on;
+        // The colour lists of the first and of the second polyline.
+        const std::vector<Vector3>* first;
+        const std::vector<Vector3>* second;
+        // Kind 2 draws markers in the first list's colours (sign glyphs for the plain switch).
+        bool markers;
+    };
+    const CurveSwitch switches[] = {
+        {field.showNewDegenerateCurvesWT, &field.degenDirSignColors, &field.degenOppSignColors, true},
+        {field.showNewDegenerateCurvesPL, &field.degenDirTypeColors, &field.degenOppTypeColors, false},
+        {field.showNewDegenerateCurves, &field.degenDirKindColors, &field.degenOppKindColors, false},
+        {field.showNewDegenerateCurvesMagnitude, &field.scalarColorsA, &field.scalarColorsB, true}};
+    for (const CurveSwitch& s : switches) {
+        if (!s.on)
+            continue;
+        mainScene->updateLinearField();
+        if (s.first == &field.scalarColorsA)
+            field.colorizeScalarLists();
+        const bool polylines = field.spatialGradientCase == 1 || s.first == &field.degenDirTypeColors;
+        if (polylines) {
+            std::vector<PainterRecord::Tube> tubes;
+            appendPolylineTubes(tubes, field.degenDirections, *s.first);
+            appendPolylineTubes(tubes, field.degenOppositeDirections, *s.second);
+            painter->drawTubeSegments(tubes);
+        } else if (field.spatialGradientCase == 2 && s.markers) {
+            const std::vector<Vector3>& colors = *s.first;
+            painter->phongColorProgram->begin();
+            for (size_t i = 0; i < std::min(colors.size(), field.degenDirections.size()); ++i) {
+                painter->setMarkerColor(static_cast<float>(colors[i].x), static_cast<float>(colors[i].y),
+                                        static_cast<float>(colors[i].z), 1.0f);
+                painter->drawSphere(markerRadius, field.degenDirections[i]);
+            }
+            painter->phongColorProgram->end();
+        } else if (field.spatialGradientCase == 2) {
+            drawSignGlyphs();
+        }
+        checkGLErrors(__LINE__);
+    }
+}
+
+void VeroneseManifoldScene::drawSignGlyphs()
+{
+    const TensorField3D& field = *mainScene->field;
+    if (!mainScene->sphereMesh)
+        return;
+    const size_t count = std::min(field.degenDirections.size(), field.degenDiscriminants.size());
+    for (size_t i = 0; i < count; ++i) {
+        const double v = field.degenDiscriminants[i];
+        const Vector3 black, red(1, 0, 0), blue(0, 0, 1), green(0, 1, 0), yellow(1, 1, 0);
+        const Vector3& c1 = v < 0.0 ? red : v > 0.0 ? green : black;
+        const Vector3& c2 = v < 0.0 ? blue : v > 0.0 ? yellow : black;
+        const Vector3& p = field.degenDirections[i];
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glTranslatef(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+        glScaled(markerRadius, markerRadius, markerRadius);
+        // Two colours split by the cone x² + y² − z² = 0.2: the glyph shows the value's sign.
+        drawSphereMesh(*mainScene->sphereMesh, false, [&](const PlyMeshVertex* q) {
+            const double side =
+                q->position.x * q->position.x + q->position.y * q->position.y - q->position.z * q->position.z - 0.2;
+            return side < 0.0 ? c1 : c2;
+        });
+        glPopMatrix();
+    }
 }

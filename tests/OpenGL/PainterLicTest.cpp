@@ -371,3 +371,30 @@ TEST(SphereDirection, IsTheUnitDirectionAndTheOriginItself)
     EXPECT_NEAR(d.y, 0.6, 1e-15);
     EXPECT_NEAR(d.z, 0.8, 1e-15);
 }
+
+TEST_F(PainterSphere, TheFieldsSliceDiskIsDrawnUnderItsPlacementOnlyWhileEnabled)
+{
+    field->slicePlaneDirections.init(field->slicePlaneMesh->vertices, Vector2(1, 0));
+    // Shrunk to a quarter and moved into the upper right quadrant.
+    field->slicePlaneTransform = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.25f, 0, 0.5f, 0.5f, 0, 1};
+    auto drawn = [&] {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        painter->drawFieldSurfaceLIC(field.get());
+        return context->readPixels();
+    };
+    const std::vector<unsigned char> off = drawn();
+    for (size_t i = 0; i < off.size(); i += 4)
+        ASSERT_EQ(off[i + 2], 255);
+    field->slicePlaneEnabled = 1;
+    const std::vector<unsigned char> on = drawn();
+    const Pixel blue{0, 0, 255, 255};
+    // The disk's centre (0.5, 0.5) is drawn, the other quadrants are not.
+    EXPECT_NE(pixelAt(on, windowSize, 3 * windowSize / 4, 3 * windowSize / 4), blue);
+    EXPECT_EQ(pixelAt(on, windowSize, windowSize / 4, windowSize / 4), blue);
+    EXPECT_EQ(pixelAt(on, windowSize, windowSize / 4, 3 * windowSize / 4), blue);
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_FALSE(painter->checkGLErrors(__LINE__));
+}

@@ -47,6 +47,7 @@ protected:
             std::make_unique<VeroneseManifoldScene>(canvas.get(), &mainScene(), viewSize, viewSize, viewSize, viewSize);
         ASSERT_TRUE(scene->makeCurrent());
         field().showMesLic = false;
+        field().showNewDegenerateCurves = false;
     }
     void TearDown() override
     {
@@ -188,4 +189,40 @@ TEST_F(VeroneseScene, T0OutsideTheGradientSpanNeedsIndependentGradients)
     c[4 * 1 + 2] = 1.0; // TZ = TX: dependent
     EXPECT_FALSE(scene->isT0OutsideGradientSpan());
     c = saved;
+}
+
+TEST_F(VeroneseScene, TheLinearFieldsCurvesAreTubesAlongWholePolylinesAndStayForTheOtherViews)
+{
+    field().pickFromModeSurface = false;
+    field().showNewDegenerateCurves = true;
+    PainterRecord record;
+    scene->painter->recorder = &record;
+    frame();
+    scene->painter->recorder = nullptr;
+    ASSERT_EQ(field().spatialGradientCase, 1);
+    const size_t first = field().degenDirections.size(), second = field().degenOppositeDirections.size();
+    ASSERT_GT(first, 2u);
+    EXPECT_EQ(record.tubes.size(), first - 1 + second - 1);
+    EXPECT_EQ(record.tubes.front().p0, field().degenDirections[0]);
+    EXPECT_EQ(record.tubes[first - 2].p1, field().degenDirections[first - 1]);
+    EXPECT_EQ(record.tubes.front().color0, field().degenDirKindColors[0]);
+    // A second frame finds the same polyline.
+    record = PainterRecord();
+    scene->painter->recorder = &record;
+    frame();
+    scene->painter->recorder = nullptr;
+    EXPECT_EQ(field().degenDirections.size(), first);
+    EXPECT_EQ(record.tubes.size(), first - 1 + second - 1);
+    field().showNewDegenerateCurves = false;
+}
+
+TEST_F(VeroneseScene, RepeatedFramesPrintNothing)
+{
+    // The curve switch reruns the analysis every frame.
+    field().showNewDegenerateCurves = true;
+    ConsoleCapture console;
+    for (int i = 0; i < 10; ++i)
+        scene->render();
+    EXPECT_EQ(console.text(), "");
+    field().showNewDegenerateCurves = false;
 }
