@@ -23,9 +23,9 @@ void peelSceneCallback()
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     if (f && painter.showIntersectionTetTrans)
-        painter.drawMeshFaces(&f->tetSurface, f->markedTetFace, false);
+        painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, false);
     if (f && painter.showIntersectionTetTransGrey)
-        painter.drawMeshFaces(&f->tetSurface, f->markedTetFace, true);
+        painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, true);
     painter.checkGLErrors(__LINE__);
     glPopMatrix();
 }

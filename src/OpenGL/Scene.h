@@ -113,6 +113,15 @@ public:
     // The field's spatial-gradient analysis of the four coefficient tensors.
     void updateLinearField();
 
+    // --- Mouse editing (SceneMouse.cpp) --------------------------------------------------------
+    // A press (pressed 1) or release (0) at window pixel (x, y), top-left origin, sent to the
+    // operation of the current workflow, edit target and tool; true when the press wants drags.
+    bool onMousePress(int x, int y, int pressed);
+    void onMouseDrag(int x, int y);
+    // Viewport pixel (vx, vy), bottom-left origin: a press picks the intersection tetrahedron's
+    // face, else a mode slider (true), else a degenerate point; the release of a slider ends it.
+    bool pressLinearFieldDesign(int vx, int vy, int pressed);
+
     // --- Lights (SceneLights.cpp) --------------------------------------------------------------
     void initLights();
     void applyLights();

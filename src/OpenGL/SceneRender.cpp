@@ -4,6 +4,7 @@
 
 #include "OpenGL/Scene.h"
 
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
@@ -85,7 +86,16 @@ void Scene::render()
 
 void Scene::drawViewMode()
 {
-    // Mode 0 "Shaded" draws nothing of its own; mode 1 "NIBFV" draws through routines still to come.
+    // Mode 0 "Shaded" draws nothing of its own; of mode 1 "NIBFV" only the surface design elements
+    // are drawn so far.
+    if (viewMode == 1) {
+        if (surfaceField && surfaceField->showElements) {
+            drawSurfaceDesignElements(*painter, surfaceField.get());
+            painter->drawSurfaceRegionElements(surfaceField.get(), designDimension);
+        }
+        checkGLErrors(__LINE__);
+        return;
+    }
     if (viewMode == 4) {
         painter->drawStreamlineTubes(field.get());
         drawCurveSteps();
@@ -100,12 +110,18 @@ void Scene::drawViewMode()
         refreshLayer(0, [this] { painter->drawTetCells(tetMesh.get()); });
     }
     if (shadedTets && tetMesh->showIntersectionTet)
-        painter->drawMeshFaces(&field->tetSurface, field->markedTetFace, false);
+        painter->drawMeshFaces(&field->tetSurface, field->pickedIntersectionFace, false);
     if (shadedTets && painter->showIntersectionTetWire)
         painter->drawMeshEdges(&field->tetSurface);
     if (shadedTets && field->showTetFace)
         painter->drawMeshFace(&field->tetSurface, field->selectedTetFace);
     checkGLErrors(__LINE__);
+    if (shadedTets && field->showTensorElements)
+        refreshLayer(2, [this] {
+            painter->drawCurveDesignElements(zoom, field.get());
+            if (surfaceField)
+                painter->drawSurfaceRegionElements(surfaceField.get(), designDimension);
+        });
     if (field->showTensorGlyphs)
         refreshLayer(1, [this] { drawGlyphs(); });
     // The tracer's lines join the view with their switch.

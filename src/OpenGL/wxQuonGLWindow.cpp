@@ -208,20 +208,31 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
     const int x = event.GetX(), y = event.GetY();
     if (event.LeftDown()) {
         leftDown = true;
+        editing = scene->onMousePress(x, y, 1);
         beginDrag(x, y, 2);
         refreshNow();
     } else if (event.LeftUp()) {
+        // The release acts where the press or the last drag was.
+        scene->onMousePress(lastMouseX, lastMouseY, 0);
         leftDown = false;
         editing = false;
         releaseMouse();
     } else if (event.RightDown()) {
+        // One press: a second call would place an element twice.
+        editing = scene->onMousePress(x, y, 1);
         std::copy(std::begin(identity4), std::end(identity4), scene->elementTransform);
         beginDrag(x, y, 2);
         scene->redraw();
     } else if (event.RightUp()) {
+        if (editing && scene->viewMode == 1) {
+            scene->surfaceField->activeElement = nullptr;
+            scene->surfaceField->applyElements();
+            refreshNow();
+        }
         lastMouseX = x;
         lastMouseY = y;
         editing = false;
+        scene->onMousePress(x, y, 0);
         releaseMouse();
     } else if (event.MiddleDown()) {
         beginDrag(x, y, 1);
@@ -230,9 +241,12 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
     } else if (event.IsButton()) {
         // Other buttons: only the panels are refreshed.
     } else if (event.Dragging()) {
-        // Left and right drags edit through the scene's editing handlers, which are still to come.
-        if (dragButton == 1)
+        if (dragButton == 1) {
             scene->pan(x - lastMouseX, y - lastMouseY);
+        } else if (dragButton == 2 && editing) {
+            scene->onMouseDrag(x, y);
+            scene->redraw();
+        }
         lastMouseX = x;
         lastMouseY = y;
     } else if (event.GetWheelRotation() != 0) {
