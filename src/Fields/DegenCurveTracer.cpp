@@ -3,9 +3,9 @@
 // run on all threads; whatever they print comes out in element order.
 #include "Fields/DegenCurveTracer.h"
 
-#include "Fields/TensorField3D.h"
 #include "QuonOGL/src/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
@@ -74,8 +74,8 @@ std::shared_ptr<TetOctSubdivision> sharedDegenSubdivision()
     return shared;
 }
 
-DegenCurveTracer::DegenCurveTracer(TensorField3D* field)
-    : faceLists(field->mesh->faces, {}), tetLists(field->mesh->tets, {}), mesh(field->mesh), field(field),
+DegenCurveTracer::DegenCurveTracer(const TetFieldView& field)
+    : faceLists(field.mesh->faces, {}), tetLists(field.mesh->tets, {}), mesh(field.mesh), field(field),
       streamlineTracer(std::make_unique<HyperstreamlineTracer>(field)), stepper(std::make_unique<RKNewtonRhap>(this)),
       edgeBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 1)),
       triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)),
@@ -204,12 +204,12 @@ void DegenCurveTracer::deleteRunLists()
 
 bool DegenCurveTracer::isFaceSearchable(const TetFace* face) const
 {
-    const double K = field->tetMaxNorm[face->tets[0]];
+    const double K = field.tetMaxNorm[face->tets[0]];
     if (!(K > 0.0))
         return false;
     double smallest = farAway, largest = 0.0;
     for (const TetVert* v : face->vertices) {
-        const double N = field->vertexTensors[v].frobeniusNorm() / K;
+        const double N = field.vertexTensors[v].frobeniusNorm() / K;
         smallest = std::min(smallest, N);
         largest = std::max(largest, N);
     }

@@ -9,6 +9,7 @@
 #include "Fields/DegeneratePoint.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/RKNewtonRhap.h"
+#include "Fields/TetFieldView.h"
 #include "ShapeObjects/TetOctSubdivision.h"
 #include "math/BernsteinBasis.h"
 #include "math/GPVector.h"
@@ -21,12 +22,11 @@
 class Tet;
 class TetFace;
 class TetMesh;
-class TensorField3D;
 
 class DegenCurveTracer {
 public:
     // Bound to the field's mesh as it is now: lists sized to its faces and tetrahedra.
-    explicit DegenCurveTracer(TensorField3D* field);
+    explicit DegenCurveTracer(const TetFieldView& field);
     // Deletes every point, curve and hyperstreamline it holds and everything it created.
     ~DegenCurveTracer();
     DegenCurveTracer(const DegenCurveTracer&) = delete;
@@ -78,7 +78,7 @@ public:
     // Owned, index tracking on; the tracer itself does not fill it.
     QuonMath::GPVector<Hyperstreamline> streamlines;
     TetMesh* mesh;
-    TensorField3D* field;
+    TetFieldView field;
     // Made with the tracer and never started by it.
     std::unique_ptr<HyperstreamlineTracer> streamlineTracer;
     // Made with the tracer; the tracing does not step it.

@@ -4,7 +4,6 @@
 #include "Fields/DegenCurveTracer.h"
 
 #include "Fields/DegeneracyEquations.h"
-#include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "math/RootFinders.h"
@@ -32,9 +31,7 @@ Vector3 orientedLike(Vector3 t, const Vector3& reference)
 
 void DegenCurveTracer::loadTetTensors(const Tet* tet, std::array<Matrix33, 4>& M) const
 {
-    const double scale = field->tetMaxNorm[tet];
-    for (int k = 0; k < 4; ++k)
-        M[k] = scale > 0.0 ? field->vertexTensors[tet->vertices[k]] * (1.0 / scale) : Matrix33();
+    field.scaledTetTensors(tet, M);
 }
 
 void componentGradients(const Tet* tet, const std::array<Matrix33, 4>& M, std::array<std::array<double, 6>, 3>& G)
@@ -58,7 +55,7 @@ void componentGradients(const Tet* tet, const std::array<Matrix33, 4>& M, std::a
 
 Vector3 DegenCurveTracer::curveTangent(const Tet* tet, const Vector3& X) const
 {
-    if (!(field->tetMaxNorm[tet] > 0.0))
+    if (!(field.tetMaxNorm[tet] > 0.0))
         return Vector3();
     std::array<Matrix33, 4> M;
     loadTetTensors(tet, M);
@@ -202,7 +199,7 @@ void DegenCurveTracer::computeSeparatrices(DegeneratePoint* q) const
     const Vector3 u = Vector3::cross(w, h).normalized();
     const Vector3 v = Vector3::cross(w, u);
     QuonMath::Matrix22 T2, dTu, dTv;
-    field->computeFaceTensorFrames(q->tet, T2, dTu, dTv, q->position, u, v);
+    computeFaceTensorFrames(field, q->tet, T2, dTu, dTv, q->position, u, v);
     const double a = dTu.m00, b = dTv.m00, c = dTu.m10, d = dTv.m10;
     separatrixDirections(u, v, q->separatrices, a, b, c, d);
     q->wedgeSign = a * d - b * c > 0.0 ? 1 : -1;

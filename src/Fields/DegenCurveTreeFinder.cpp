@@ -2,7 +2,6 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneracyEquations.h"
-#include "Fields/TensorField3D.h"
 #include "QuonOGL/src/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
@@ -52,9 +51,9 @@ DegenTreeScratch::DegenTreeScratch(const TetOctSubdivision& subdivision)
 {
 }
 
-DegenCurveTreeFinder::DegenCurveTreeFinder(TensorField3D* field)
-    : field(field), mesh(field->mesh), subdivision(sharedDegenSubdivision()), maxLevel(degenSubdivisionLevels),
-      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field->mesh->tets.size())
+DegenCurveTreeFinder::DegenCurveTreeFinder(const TetFieldView& field)
+    : field(field), mesh(field.mesh), subdivision(sharedDegenSubdivision()), maxLevel(degenSubdivisionLevels),
+      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field.mesh->tets.size())
 {
 }
 
@@ -86,9 +85,7 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
 
 void DegenCurveTreeFinder::loadTet(const Tet* tet, DegenTreeScratch& scratch) const
 {
-    const double scale = field->tetMaxNorm[tet];
-    for (int k = 0; k < 4; ++k)
-        scratch.vertexTensors[k] = scale > 0.0 ? field->vertexTensors[tet->vertices[k]] * (1.0 / scale) : Matrix33();
+    field.scaledTetTensors(tet, scratch.vertexTensors);
 }
 
 void DegenCurveTreeFinder::processTet(const Tet* tet, DegenTreeScratch& scratch)

@@ -3,6 +3,7 @@
 // the refined reference tetrahedron that a Bernstein convex-hull test cannot clear. This holds
 // the finder's tables, trees and lifetime; the field owns one for its mesh.
 
+#include "Fields/TetFieldView.h"
 #include "ShapeObjects/TetOctSubdivision.h"
 #include "math/BernsteinBasis.h"
 #include "math/Matrix33.h"
@@ -14,7 +15,6 @@
 
 class Tet;
 class TetMesh;
-class TensorField3D;
 struct DegenTreeFace;
 
 // One node of a tree: a sub-tetrahedron or an octahedron of the subdivision, never both.
@@ -63,7 +63,7 @@ struct DegenTreeScratch {
 class DegenCurveTreeFinder {
 public:
     // Bound to the field's mesh as it is now: one empty tree per tetrahedron.
-    explicit DegenCurveTreeFinder(TensorField3D* field);
+    explicit DegenCurveTreeFinder(const TetFieldView& field);
     DegenCurveTreeFinder(const DegenCurveTreeFinder&) = delete;
     DegenCurveTreeFinder& operator=(const DegenCurveTreeFinder&) = delete;
 
@@ -79,7 +79,7 @@ public:
     bool mayContainDegeneracy(const SubTet* S, const DegenTreeScratch& scratch) const;
     void recordTrees();
 
-    TensorField3D* field;
+    TetFieldView field;
     TetMesh* mesh;
     // Shared with the degenerate-curve tracer (sharedDegenSubdivision).
     std::shared_ptr<TetOctSubdivision> subdivision;

@@ -4,7 +4,6 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneracyEquations.h"
-#include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
@@ -135,11 +134,8 @@ DegenTetWork::DegenTetWork(DegenCurveTracer* tracer, bool deferLines)
 
 void DegenTetWork::setupTet(Tet* tet)
 {
-    const TensorField3D& field = *tracer->field;
-    const double scale = field.tetMaxNorm[tet];
     std::array<Matrix33, 4> M;
-    for (int k = 0; k < 4; ++k)
-        M[k] = scale > 0.0 ? field.vertexTensors[tet->vertices[k]] * (1.0 / scale) : Matrix33();
+    tracer->field.scaledTetTensors(tet, M);
     const double x1 = tet->localCoords[1].x;
     const double x2 = tet->localCoords[2].x, y2 = tet->localCoords[2].y;
     const double x3 = tet->localCoords[3].x, y3 = tet->localCoords[3].y, z3 = tet->localCoords[3].z;
@@ -168,12 +164,9 @@ void DegenTetWork::loadFaceTensors(const TetFace* face)
     // The field at a vertex of the tetrahedron is the vertex tensor, so the face's corners need
     // only three rotations into the first tetrahedron's frame, not its whole local field.
     const Tet* tet = face->tets[0];
-    const double scale = tracer->field->tetMaxNorm[tet];
     const Matrix33 R = rotationOf(tet);
     for (int k = 0; k < 3; ++k)
-        faceTensors[k] = scale > 0.0 ? rotatedSymmetric(R, deviator(tracer->field->vertexTensors[face->vertices[k]] *
-                                                                           (1.0 / scale)))
-                                     : Matrix33();
+        faceTensors[k] = rotatedSymmetric(R, deviator(tracer->field.scaledTensor(tet, face->vertices[k])));
 }
 
 int DegenTetWork::correctInPlane(const Tet* tet, Vector3& Q, const Vector3& P, const Vector3& u, const Vector3& v,

@@ -1,6 +1,5 @@
 #include "Fields/DirectionSphereTracer.h"
 
-#include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <Eigen/Dense>
@@ -34,14 +33,12 @@ std::array<Component, 6> componentsOf(const std::array<double, 20>& c)
 }
 } // namespace
 
-void DirectionSphereTracer::traceSphere()
+void DirectionSphereTracer::traceSphere(const std::array<double, 20>& linCoeffs)
 {
-    std::copy(field->linCoeffs.begin(), field->linCoeffs.end(), coefficients.begin());
+    coefficients = linCoeffs;
     analyzeNormQuadric();
     if (minimumSquaredNorm > normIsoLevel)
         normIsoLevel = minimumSquaredNorm;
-    field->normIsoLevel = normIsoLevel;
-    field->extractNormIsoSurface();
 }
 
 void DirectionSphereTracer::analyzeNormQuadric()

@@ -1,6 +1,5 @@
 #include "Fields/HyperstreamlineTracer.h"
 
-#include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetWalks.h"
 #include "gui/console/ConsoleLog.h"
@@ -44,7 +43,7 @@ Tet* walkToPoint(const TetMesh& mesh, Tet* t, const Vector3& from, const Vector3
     return nullptr;
 }
 
-HyperstreamlineTracer::HyperstreamlineTracer(TensorField3D* field) : mesh(field->mesh), field(field)
+HyperstreamlineTracer::HyperstreamlineTracer(const TetFieldView& field) : mesh(field.mesh), field(field)
 {
     streamlines.trackIndex = true;
 }
@@ -207,7 +206,7 @@ Vector3 HyperstreamlineTracer::tensorDirection(const Vector3& x, const Tet* t, c
     }
     Matrix33 M;
     for (int k = 0; k < 4; ++k)
-        M = M + field->vertexTensors[t->vertices[k]] * lambda[k];
+        M = M + field.vertexTensors[t->vertices[k]] * lambda[k];
     double l0, l1, l2;
     Vector3 e[3];
     M.getEigenSystem(l0, l1, l2, e[0], e[1], e[2]);

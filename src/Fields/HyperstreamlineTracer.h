@@ -7,6 +7,7 @@
 // frees them first waits for the run (waitForRun; TensorField3D::waitForStreamTrace).
 
 #include "Fields/Hyperstreamline.h"
+#include "Fields/TetFieldView.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 
@@ -20,7 +21,6 @@
 class Tet;
 class TetFace;
 class TetMesh;
-class TensorField3D;
 
 class HyperstreamlineTracer {
 public:
@@ -31,7 +31,7 @@ public:
     };
 
     // Idle, on the field's mesh; neither is owned.
-    explicit HyperstreamlineTracer(TensorField3D* field);
+    explicit HyperstreamlineTracer(const TetFieldView& field);
     // Waits for a running worker, then deletes every published line and the run data.
     ~HyperstreamlineTracer();
     HyperstreamlineTracer(const HyperstreamlineTracer&) = delete;
@@ -91,7 +91,7 @@ public:
     double stepSize = 0.02;
     double maxHalfLength = 0.3;
     TetMesh* mesh;
-    TensorField3D* field;
+    TetFieldView field;
     // Called by startTracing before the worker starts: the scene points it at the painter's
     // debug-drawing clear. May be empty.
     std::function<void()> clearDebugDrawing;

@@ -118,12 +118,12 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
             tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
     });
 
-    degenCurveTracer = std::make_unique<DegenCurveTracer>(this);
-    sphereTracer = std::make_unique<DirectionSphereTracer>(this);
-    degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(this);
+    degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
+    sphereTracer = std::make_unique<DirectionSphereTracer>();
+    degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(fieldView());
     isoSurface = std::make_unique<IsoSurface>(mesh);
     normIsoSurface = std::make_unique<IsoSurface>(mesh);
-    streamTracer = std::make_unique<HyperstreamlineTracer>(this);
+    streamTracer = std::make_unique<HyperstreamlineTracer>(fieldView());
 
     for (int k = 0; k < 4; ++k)
         modeSliders[k] = std::make_unique<ModeSlider>(modeSliderSize, Vector2(-1.0 + modeSliderSize * k, -1.0));
@@ -215,7 +215,8 @@ void TensorField3D::setDefaultField()
     updateBasisEigenFrames();
     computeBasisModes();
     updateBasisTensorInfo();
-    sphereTracer->traceSphere();
+    // The level the sphere trace finds is replaced by the default one.
+    sphereTracer->traceSphere(linCoeffs);
 
     invariantIsoLevel = 0.0;
     normIsoLevel = 0.1;

@@ -19,6 +19,7 @@
 #include "Fields/PanelTextValues.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
+#include "Fields/TetFieldView.h"
 #include "Miscellaneous/APatchRecords.h"
 #include "neutral_tracer/ModeCriticalPoints.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
@@ -170,6 +171,8 @@ public:
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> vertexTensors;
     // Per tet: the largest Frobenius norm of its four vertex tensors.
     QuonMath::GPAttribute<Tet, double> tetMaxNorm;
+    // The mesh, vertexTensors and tetMaxNorm: what the tracers and finders read of the field.
+    TetFieldView fieldView() const { return {mesh, vertexTensors, tetMaxNorm}; }
     // The vertex tensors without the current curve element.
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> baseTensors;
     // Tensors frozen inside the clip region.
@@ -337,16 +340,6 @@ public:
     double directionalGradient(double x, double y, double z) const;
     // gradCrossPolys from linCoeffs.
     void buildInvariantPolynomials();
-    // The per-vertex field of tet at p restricted to the plane of the orthonormal u, v, and its
-    // derivatives along u and v: three traceless 2×2 matrices in the basis (u, v).
-    void computeFaceTensorFrames(const Tet* tet, QuonMath::Matrix22& tensor, QuonMath::Matrix22& derivU,
-                                 QuonMath::Matrix22& derivV, const QuonMath::Vector3& p, const QuonMath::Vector3& u,
-                                 const QuonMath::Vector3& v) const;
-    void tensorAndDerivativesInFrame(const Tet* tet, QuonMath::Matrix33& tensor, QuonMath::Matrix33& derivU,
-                                     QuonMath::Matrix33& derivV, const QuonMath::Vector3& p,
-                                     const QuonMath::Vector3& u, const QuonMath::Vector3& v) const;
-    // Five rows (M00 … M12) of (value at the first vertex, ∂x, ∂y, ∂z) in the tet's local frame.
-    void tetLocalLinearField(const Tet* tet, double out[20]) const;
 
     // The largest tensor norm over the degenerate-curve points; 0 without points.
     double maxDegeneratePointNorm() const;

@@ -19,7 +19,8 @@ TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsSizedToTheMesh)
     EXPECT_FALSE(tracer.curves.trackIndex);
     EXPECT_TRUE(tracer.streamlines.trackIndex);
     EXPECT_EQ(tracer.mesh, mesh.get());
-    EXPECT_EQ(tracer.field, field.get());
+    EXPECT_EQ(&tracer.field.vertexTensors, &field->vertexTensors);
+    EXPECT_EQ(&tracer.field.tetMaxNorm, &field->tetMaxNorm);
     ASSERT_NE(tracer.streamlineTracer, nullptr);
     EXPECT_FALSE(tracer.streamlineTracer->busy);
     for (const Matrix33& B : tracer.work.localField)

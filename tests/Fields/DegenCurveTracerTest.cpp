@@ -247,6 +247,28 @@ TEST_P(DegenCurveTracerTest, TwoRunsAndOneOrManyThreadsGiveTheSameCurves)
     }
 }
 
+// The tracer reads only the mesh, the vertex tensors and the norms: built on plain arrays of the
+// sampled field, without the field, it finds the field's curves.
+TEST_F(DegenerateFieldTest, ATracerOnPlainArraysFindsTheFieldsCurves)
+{
+    sample(4, loopTensor);
+    ConsoleCapture quiet;
+    tracer().traceAllCurves();
+    const TraceRecord expected = recordOf(tracer());
+    ASSERT_FALSE(expected.values.empty());
+
+    QuonMath::GPAttribute<TetVert, Matrix33> tensors(mesh->vertices, Matrix33());
+    for (const TetVert* v : mesh->vertices)
+        tensors[v] = loopTensor(v->position);
+    QuonMath::GPAttribute<Tet, double> norms(mesh->tets, 0.0);
+    for (const Tet* t : mesh->tets)
+        for (const TetVert* v : t->vertices)
+            norms[t] = std::max(norms[t], tensors[v].frobeniusNorm());
+    DegenCurveTracer plain({mesh.get(), tensors, norms});
+    plain.traceAllCurves();
+    EXPECT_TRUE(recordOf(plain) == expected);
+}
+
 TEST(DegenerateClassification, LinearAndPlanarTypes)
 {
     EXPECT_EQ(isLinearTypeTensor(Matrix33::diagonal(3, 1, 1)), 1);

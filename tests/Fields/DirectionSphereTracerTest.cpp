@@ -1,4 +1,4 @@
-#include "FieldFixtures.h"
+#include "Fields/DirectionSphereTracer.h"
 #include "math/ValueAsserts.h"
 #include "support/ConsoleCapture.h"
 
@@ -32,7 +32,7 @@ double squaredNorm(const std::array<double, 20>& c, const Vector3& p)
 // Off-diagonal gradients along the three axes give G = 2I.
 TEST(DirectionSphereTracer, QuadricOfIndependentGradients)
 {
-    DirectionSphereTracer tracer(nullptr);
+    DirectionSphereTracer tracer;
     auto& c = tracer.coefficients;
     coefficient(c, 1, 0) = 1.0;
     coefficient(c, 1, 3) = 0.5;
@@ -59,7 +59,7 @@ TEST(DirectionSphereTracer, DependentGradientsWarnAndStillFindTheMinimum)
     // (its squared norm 2·t² remains).
     const Case cases[] = {{-1.0, 0.0, 0.0}, {-1.0, 0.5, 0.5}};
     for (const Case& k : cases) {
-        DirectionSphereTracer tracer(nullptr);
+        DirectionSphereTracer tracer;
         auto& c = tracer.coefficients;
         coefficient(c, 0, 0) = 1.0;
         coefficient(c, 1, 1) = 1.0;
@@ -73,25 +73,25 @@ TEST(DirectionSphereTracer, DependentGradientsWarnAndStillFindTheMinimum)
     }
 }
 
-using SphereTraceTest = FieldOnCube;
-
-TEST_F(SphereTraceTest, TraceRaisesTheNormLevelToTheMinimumOnly)
+TEST(DirectionSphereTracer, TraceRaisesTheNormLevelToTheMinimumOnly)
 {
-    DirectionSphereTracer& tracer = *field->sphereTracer;
-    tracer.normIsoLevel = 0.0;
-    field->linCoeffs.fill(0.0);
-    field->linCoeffs[0] = 1.0;
-    field->linCoeffs[5] = 1.0;
-    field->linCoeffs[18] = 1.0;
+    DirectionSphereTracer tracer;
+    std::array<double, 20> c = {};
+    coefficient(c, 0, 0) = 1.0;
+    coefficient(c, 1, 1) = 1.0;
+    coefficient(c, 4, 2) = 1.0;
     ConsoleCapture console;
-    tracer.traceSphere();
+    tracer.traceSphere(c);
     // T0 = 0: the minimum is 0 at the origin and the level stays.
     EXPECT_EQ(tracer.normIsoLevel, 0.0);
-    EXPECT_EQ(field->normIsoLevel, 0.0);
+    EXPECT_EQ(tracer.coefficients, c);
 
     // A constant M02, outside the span of the gradients, keeps |T|² ≥ 2·2².
-    field->linCoeffs[11] = 2.0;
-    tracer.traceSphere();
+    coefficient(c, 2, 3) = 2.0;
+    tracer.traceSphere(c);
     EXPECT_NEAR(tracer.normIsoLevel, 8.0, 1e-12);
-    EXPECT_EQ(field->normIsoLevel, tracer.normIsoLevel);
+    // A lower minimum leaves the level where it is.
+    coefficient(c, 2, 3) = 1.0;
+    tracer.traceSphere(c);
+    EXPECT_NEAR(tracer.normIsoLevel, 8.0, 1e-12);
 }

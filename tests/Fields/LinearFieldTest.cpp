@@ -203,7 +203,7 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
         Vector3 v = Vector3::cross(u, Vector3(0, 0, 1));
         v.normalize();
         QuonMath::Matrix22 T, dU, dV;
-        field->computeFaceTensorFrames(tet, T, dU, dV, p, u, v);
+        computeFaceTensorFrames(field->fieldView(), tet, T, dU, dV, p, u, v);
         // The block of M in the basis (u, v), made traceless.
         const auto block = [&](const Matrix33& M) {
             const double uu = Vector3::dot(u, M * u), uv = Vector3::dot(u, M * v), vv = Vector3::dot(v, M * v);
@@ -223,7 +223,7 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
     // Equal vertex tensors: no derivatives.
     field->vertexTensors.values.assign(field->vertexTensors.size(), Matrix33(1, 2, 0, 2, -3, 1, 0, 1, 2));
     QuonMath::Matrix22 T, dU, dV;
-    field->computeFaceTensorFrames(mesh->tets[0], T, dU, dV, Vector3(0.1, 0.1, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0));
+    computeFaceTensorFrames(field->fieldView(), mesh->tets[0], T, dU, dV, Vector3(0.1, 0.1, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0));
     for (const QuonMath::Matrix22* d : {&dU, &dV})
         EXPECT_NEAR(std::abs(d->m00) + std::abs(d->m01) + std::abs(d->m10) + std::abs(d->m11), 0.0, 1e-13);
     EXPECT_NEAR(T.m00 + T.m11, 0.0, 1e-15);

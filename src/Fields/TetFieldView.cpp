@@ -1,0 +1,105 @@
+// The field's view for its analysis objects: scaled corner tensors, and the per-vertex field of a
+// tetrahedron with its derivatives in a frame.
+#include "Fields/TetFieldView.h"
+
+using QuonMath::Matrix22;
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+Matrix33 tracelessFromComponents(const double m[5])
+{
+    return {m[0], m[1], m[2], m[1], m[3], m[4], m[2], m[4], -(m[0] + m[3])};
+}
+
+// The rows of R as a matrix: local = R·world.
+Matrix33 localFrame(const Tet* tet)
+{
+    return {tet->axisU.x, tet->axisU.y, tet->axisU.z, tet->axisV.x, tet->axisV.y,
+            tet->axisV.z, tet->axisW.x, tet->axisW.y, tet->axisW.z};
+}
+
+Matrix22 tracelessUpperBlock(const Matrix33& m)
+{
+    const double h = (m.m00 + m.m11) / 2.0;
+    return {m.m00 - h, m.m01, m.m10, m.m11 - h};
+}
+
+} // namespace
+
+Matrix33 TetFieldView::scaledTensor(const Tet* tet, const TetVert* v) const
+{
+    const double scale = tetMaxNorm[tet];
+    return scale > 0.0 ? vertexTensors[v] * (1.0 / scale) : Matrix33();
+}
+
+void TetFieldView::scaledTetTensors(const Tet* tet, std::array<Matrix33, 4>& M) const
+{
+    for (int k = 0; k < 4; ++k)
+        M[k] = scaledTensor(tet, tet->vertices[k]);
+}
+
+void tetLocalLinearField(const TetFieldView& field, const Tet* tet, double out[20])
+{
+    const Vector3* q = tet->localCoords;
+    const double a = q[1].x, b = q[2].x, c = q[2].y, d = q[3].x, e = q[3].y, f = q[3].z;
+    const Matrix33* T[4];
+    for (int k = 0; k < 4; ++k)
+        T[k] = &field.vertexTensors[tet->vertices[k]];
+    const auto component = [](const Matrix33& m, int i) {
+        const double entries[5] = {m.m00, m.m01, m.m02, m.m11, m.m12};
+        return entries[i];
+    };
+    for (int i = 0; i < 5; ++i) {
+        const double m0 = component(*T[0], i);
+        const double gx = (component(*T[1], i) - m0) / a;
+        const double gy = (component(*T[2], i) - b * gx - m0) / c;
+        const double gz = (component(*T[3], i) - d * gx - e * gy - m0) / f;
+        out[4 * i] = m0;
+        out[4 * i + 1] = gx;
+        out[4 * i + 2] = gy;
+        out[4 * i + 3] = gz;
+    }
+    // The world-frame tensors of each column into the tet's local frame.
+    const Matrix33 R = localFrame(tet);
+    for (int k = 0; k < 4; ++k) {
+        const double m[5] = {out[k], out[4 + k], out[8 + k], out[12 + k], out[16 + k]};
+        const Matrix33 local = R * tracelessFromComponents(m) * R.transpose();
+        const double rotated[5] = {local.m00, local.m01, local.m02, local.m11, local.m12};
+        for (int i = 0; i < 5; ++i)
+            out[4 * i + k] = rotated[i];
+    }
+}
+
+void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Matrix33& tensor, Matrix33& derivU,
+                                 Matrix33& derivV, const Vector3& p, const Vector3& u, const Vector3& v)
+{
+    const Vector3 n = Vector3::cross(u, v);
+    const Matrix33 R = localFrame(tet);
+    const Vector3 q = R * (p - tet->origin), lu = R * u, lv = R * v, ln = R * n;
+    const Matrix33 F(lu.x, lv.x, ln.x, lu.y, lv.y, ln.y, lu.z, lv.z, ln.z);
+    double L[20];
+    tetLocalLinearField(field, tet, L);
+    double value[5], alongU[5], alongV[5];
+    for (int i = 0; i < 5; ++i) {
+        const Vector3 gradient(L[4 * i + 1], L[4 * i + 2], L[4 * i + 3]);
+        value[i] = L[4 * i] + Vector3::dot(q, gradient);
+        alongU[i] = Vector3::dot(gradient, lu);
+        alongV[i] = Vector3::dot(gradient, lv);
+    }
+    const Matrix33 Ft = F.transpose();
+    tensor = Ft * tracelessFromComponents(value) * F;
+    derivU = Ft * tracelessFromComponents(alongU) * F;
+    derivV = Ft * tracelessFromComponents(alongV) * F;
+}
+
+void computeFaceTensorFrames(const TetFieldView& field, const Tet* tet, Matrix22& tensor, Matrix22& derivU,
+                             Matrix22& derivV, const Vector3& p, const Vector3& u, const Vector3& v)
+{
+    Matrix33 t, du, dv;
+    tensorAndDerivativesInFrame(field, tet, t, du, dv, p, u, v);
+    tensor = tracelessUpperBlock(t);
+    derivU = tracelessUpperBlock(du);
+    derivV = tracelessUpperBlock(dv);
+}
