@@ -24,6 +24,7 @@ class PlyMesh;
 class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
+class Triangle;
 class TriMesh;
 
 // One fixed-function light; the position is in eye coordinates.
@@ -121,6 +122,20 @@ public:
     // Viewport pixel (vx, vy), bottom-left origin: a press picks the intersection tetrahedron's
     // face, else a mode slider (true), else a degenerate point; the release of a slider ends it.
     bool pressLinearFieldDesign(int vx, int vy, int pressed);
+    // The boundary-surface field's point elements and singularities (SceneSurfaceEditing.cpp): a
+    // press on a handle other than the first corner starts a drag; on the first corner it removes
+    // the element; a Shift press places an element at the centroid of the triangle hit. In the
+    // Editing workflow a press grabs a singularity and the release cancels it against another
+    // or moves it to the triangle under the pointer.
+    bool pressSurfaceElement(int vx, int vy, int pressed);
+    void dragSurfaceElement(int vx, int vy);
+    // Surface Paint: a Shift press starts a region element, each drag adds a sample, the release
+    // applies it; a plain press selects the region under the pointer.
+    bool pressSurfacePaint(int vx, int vy, int pressed);
+    void dragSurfacePaint(int vx, int vy);
+    // Painting reaches a triangle while the surface is edited, or while its face survives the cut.
+    bool paintable(const Triangle* t) const;
+    Triangle* pickPaintableTriangle(int vx, int vy, QuonMath::Vector3& barycentric) const;
 
     // --- Lights (SceneLights.cpp) --------------------------------------------------------------
     void initLights();

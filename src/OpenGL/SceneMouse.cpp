@@ -13,14 +13,21 @@ bool Scene::onMousePress(int x, int y, int pressed)
     const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
     switch (pressOperation(field->designWorkflow, designDimension, interactionMode)) {
     case EditOperation::linearFieldDesign: return pressLinearFieldDesign(vx, vy, pressed);
-    // The surface, sketch and eraser tools are not built yet: their presses are not handled.
+    case EditOperation::surfaceElement: return pressSurfaceElement(vx, vy, pressed);
+    case EditOperation::surfacePaint: return pressSurfacePaint(vx, vy, pressed);
+    // The sketch and eraser tools are not built yet: their presses are not handled.
     default: return false;
     }
 }
 
-// The drag handlers come with the surface, sketch and eraser tools; Linear Field Design takes none.
-void Scene::onMouseDrag(int, int)
+void Scene::onMouseDrag(int x, int y)
 {
+    const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
+    switch (dragOperation(field->designWorkflow, designDimension, interactionMode)) {
+    case EditOperation::surfaceElement: dragSurfaceElement(vx, vy); break;
+    case EditOperation::surfacePaint: dragSurfacePaint(vx, vy); break;
+    default: break;
+    }
 }
 
 bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)

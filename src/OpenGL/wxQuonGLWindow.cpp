@@ -2,6 +2,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/CurveOctantCheck.h"
@@ -354,6 +355,13 @@ void wxQuonGLWindow::onKeyUp(wxKeyEvent& event)
 void wxQuonGLWindow::removeSelectedElement()
 {
     TensorField3D& field = *scene->field;
+    if (scene->interactionMode == 1 && gSelectedElement) {
+        scene->surfaceField->deleteCurrentRegionElem();
+        scene->surfaceField->applyRegionElems(&field);
+        markLayersDirty({1, 2});
+        scene->redraw();
+        return;
+    }
     if (scene->interactionMode != 0 || !field.currentCurveElem)
         return;
     const auto& items = field.curveElements.items;

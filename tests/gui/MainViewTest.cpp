@@ -1,6 +1,8 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/ModeSlider.h"
+#include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -231,6 +233,30 @@ TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
     // The last element fills the gap and takes its index.
     EXPECT_EQ(field.curveElements[second->index], second);
     EXPECT_EQ(std::count(field.curveElements.begin(), field.curveElements.end(), first), 0);
+}
+
+TEST_F(MainViewInput, DeleteRemovesTheSelectedRegionElementWhilePainting)
+{
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    TensorField3D& field = *scene->field;
+    Triangle* t = surface.mesh->triangles[0];
+    auto* painted = new BoundSurfTensorRegionElem(t, t->localCentroid, 0.3, 1.0, 0.5);
+    surface.regionElems.add(painted);
+    surface.updateRegionElem(painted);
+    surface.applyRegionElems(&field);
+    ASSERT_FALSE(painted->coveredVertices.empty());
+    TetVert* covered = painted->coveredVertices[0]->link;
+    ASSERT_EQ(field.constrainedFlags[covered], 1);
+    gSelectedElement = painted;
+    // Only while painting.
+    key(canvas, WXK_DELETE);
+    EXPECT_EQ(surface.regionElems.size(), 1u);
+    scene->interactionMode = 1;
+    key(canvas, WXK_DELETE);
+    EXPECT_TRUE(surface.regionElems.empty());
+    EXPECT_EQ(gSelectedElement, nullptr);
+    // The field no longer holds what the region wrote.
+    EXPECT_EQ(field.constrainedFlags[covered], 0);
 }
 
 TEST_F(MainView, BeforeTheFirstPaintNothingReadsTheMissingPainter)
