@@ -1,5 +1,6 @@
 // The main view's mouse editing of the boundary-surface field, called with viewport pixels under
 // the start-up view: orthographic along −z.
+#include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorElem2D.h"
@@ -11,11 +12,14 @@
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "math/Constants.h"
+#include "support/ConsoleCapture.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using QuonMath::Vector3;
 
@@ -181,4 +185,54 @@ TEST_F(SurfaceEditing, PaintingStartsARegionAddsOneSamplePerDragAndAppliesItAtTh
     b->link->visible = 1;
     EXPECT_TRUE(scene->pressSurfacePaint(bx, by, 1));
     EXPECT_EQ(surface->regionElems.size(), 2u);
+}
+
+TEST_F(SurfaceEditing, AReleasedSingularityCancelsOverAnotherMovesOverTheSurfaceAndDropsOverNothing)
+{
+    surface->editMode = 1;
+    std::vector<BoundSurfSingularity*> front;
+    for (BoundSurfSingularity* s : surface->singularities)
+        if (s->position.z > 0.3)
+            front.push_back(s);
+    ASSERT_GE(front.size(), 2u);
+    const size_t count = surface->singularities.size();
+    auto [sx, sy] = pixel(front[0]->position);
+
+    // Over nothing: only dropped.
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(scene->pressSurfaceElement(sx, sy, 1));
+        EXPECT_EQ(surface->pickedSingularity, front[0]);
+        EXPECT_FALSE(scene->pressSurfaceElement(2, 2, 0));
+        EXPECT_EQ(surface->pickedSingularity, nullptr);
+        EXPECT_TRUE(console.lines().empty());
+        EXPECT_EQ(surface->singularities.size(), count);
+    }
+    // Over another singularity: the pair goes to the cancellation.
+    {
+        ConsoleCapture console;
+        const auto [ox, oy] = pixel(front[1]->position);
+        scene->pressSurfaceElement(sx, sy, 1);
+        scene->pressSurfaceElement(ox, oy, 0);
+        EXPECT_TRUE(console.contains("CANCEL"));
+        EXPECT_EQ(surface->pickedSingularity, nullptr);
+    }
+    // Over the surface: moved to the triangle there, or a reason why not.
+    {
+        const auto facingEye = std::find_if(surface->singularities.begin(), surface->singularities.end(),
+                                            [](const BoundSurfSingularity* s) { return s->position.z > 0.3; });
+        ASSERT_NE(facingEye, surface->singularities.end());
+        std::tie(sx, sy) = pixel((*facingEye)->position);
+        Triangle* target = facing(3);
+        const auto [tx, ty] = pixel(target->centroid);
+        ConsoleCapture console;
+        scene->pressSurfaceElement(sx, sy, 1);
+        scene->pressSurfaceElement(tx, ty, 0);
+        EXPECT_FALSE(console.contains("CANCEL"));
+        bool arrived = false;
+        for (const BoundSurfSingularity* s : surface->singularities)
+            arrived = arrived || s->triangle == target;
+        EXPECT_TRUE(arrived || console.contains("Movement failed.")) << console.text();
+        EXPECT_EQ(surface->pickedSingularity, nullptr);
+    }
 }
