@@ -292,6 +292,12 @@ public:
     std::unique_ptr<TriMesh> slicePlaneMesh;
     QuonMath::GPAttribute<Vertex, QuonMath::Vector2> slicePlaneDirections;
     int slicePlaneEnabled = 0;
+    // Placements of the disk (column-major) through the picked point and through its opposite,
+    // and the direction field of the opposite disk.
+    std::array<float, 16> slicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> oppositeSlicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositeSlicePlaneDirections;
+    bool showOppositePicked = false;
 
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
@@ -299,6 +305,19 @@ public:
 
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
+    // Blend of T̄₂ between T0′ (0) and T̄′ (1), in quarter turns, in [−1, 1].
+    double t2BarTheta = 0.0;
+    // Overlays of the median-eigenvector sphere.
+    bool showAllRegions = false;
+    bool showRealAndComplex = false;
+    bool showCCWandCW = false;
+    bool showSignDiff = false;
+    bool showM1Sign = true;
+    bool showM2Sign = false;
+    bool showTangent = false;
+    bool nonrepeat = false;
+    // The sphere at infinity replaces the main view's frame.
+    bool showInfiniteSphereXyz = false;
     // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
     std::unique_ptr<APatchTet> aPatch;

@@ -14,6 +14,8 @@
 #include "QuonOGL/src/OGLTexture3D.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "QuonOGL/src/PrimitiveBuffers.h"
+#include "math/GPVector.h"
+#include "math/Vector2.h"
 #include "math/Vector3.h"
 
 #include <GL/glew.h>
@@ -29,6 +31,10 @@ class TensorCurveElem;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
+class Vertex;
+
+// A direction per surface vertex, in that vertex's tangent frame (tangentU, tangentV).
+using VertexDirections = QuonMath::GPAttribute<Vertex, QuonMath::Vector2>;
 
 // What the tube, sphere and glyph routines issued, in order, while a painter's recorder is set:
 // tests count and check them without reading pixels.
@@ -67,6 +73,10 @@ struct PainterRecord {
     std::vector<Arrow> arrows;
     // Each filled section polygon's corners.
     std::vector<std::vector<QuonMath::Vector3>> polygons;
+    // The convolution passes: "globalDir" of each field image, then advection and rotation quads.
+    std::vector<std::array<float, 2>> licDirections;
+    int licAdvections = 0;
+    int licRotations = 0;
 };
 
 // Calls draw with the indices of each polygon of a section record list (count n, then n
@@ -163,6 +173,29 @@ public:
                    double length);
     // One line inside a GL_LINES batch the caller opened.
     void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 3>& color);
+
+    // --- Line integral convolution (OGLShaderPainterLic.cpp) -------------------------------------
+    // The convolution texture of an N-symmetry direction field on mesh, computed in the 512 × 512
+    // images and drawn onto the surface in the current frame buffer. An empty field, or one whose
+    // size is not the mesh's vertex count (reported once), draws nothing.
+    void drawNSymFieldLIC(const TriMesh* mesh, const VertexDirections& field, int N, bool colored);
+    // The field's slice-plane line field under its placement, while that field is enabled.
+    void drawFieldSurfaceLIC(const TensorField3D* field);
+    void drawSurfaceLICWithMatrix(const std::array<float, 16>& matrix, const TriMesh* mesh,
+                                  const VertexDirections& directions);
+    // The surface field's singularities: spheres, yellow for a positive index, else cyan, with red
+    // strokes along their separatrix directions.
+    void drawSurfaceSingularities(const BoundSurfTensorField* surfaceField);
+
+    // --- The sphere of directions (OGLShaderPainterSphere.cpp) ----------------------------------
+    // Each routine draws the sphere mesh's triangles with the vertex positions as directions.
+    void drawNeutralLevelSetSphere(const TriMesh* sphere, const TensorField3D* field);
+    void drawMedianEigenvectorSphereLIC(const TriMesh* sphere, const VertexDirections& first,
+                                        const VertexDirections& second, const TensorField3D* field);
+    // Grey at alpha 0.1, back faces first; writes no depth.
+    void drawTranslucentSphereShell(const TriMesh* sphere);
+    // Clears the current frame, then the sphere at infinity of the field's linear part.
+    void drawInfiniteSphere(const TensorField3D* field, const TriMesh* sphere);
 
     // The segment attributes of streamtubeDegenNewProgram, at locations firstTubeAttrib on.
     static constexpr int firstTubeAttrib = 10;
@@ -276,6 +309,16 @@ private:
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
     void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors,
                                bool unitBall, double radius);
+    // Steps of drawNSymFieldLIC: the field image of one direction, the advection passes with
+    // their rotations into licImage[k], the normals image.
+    void drawNormalsImage(const TriMesh* mesh);
+    void drawFieldImage(OGLFrameBuffer& target, const TriMesh* mesh, const VertexDirections& field, int N,
+                        float angle);
+    void advectNoise(int k, const OGLTexture& noise, const OGLTexture& field, int pass);
+    void rotateFieldImage(int source, int N);
+    // The size check of a direction field; a mismatch is reported once until the sizes change.
+    bool fieldFitsMesh(const TriMesh* mesh, const VertexDirections& field);
+    std::array<size_t, 2> reportedFieldMismatch = {0, 0};
     void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                      const QuonMath::Vector3& scale);
     // primSphere under the matrix with the scaled axes as columns, at position.
@@ -292,6 +335,13 @@ void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorF
 void drawDegenerateCurveLines(const TensorField3D* field);
 // The hyperstreamline tracer's lines, read under its lock while its worker may append.
 void drawTracerStreamlineLines(const TensorField3D* field);
+// The surface field's separatrix lines, red.
+void drawSurfaceSeparatrices(const BoundSurfTensorField* surfaceField);
+// What every convolution and sphere routine leaves: blend colour (1, 1, 1, 1), blending off,
+// depth test on, texture unit 0 active.
+void restoreLicState();
+// A sphere vertex's direction: p / |p|, or p itself at the origin.
+QuonMath::Vector3 sphereDirection(const QuonMath::Vector3& p);
 // The unit-ball map p / (1 + sqrt(1 + |p|²)).
 QuonMath::Vector3 mapToUnitBall(const QuonMath::Vector3& p);
 

@@ -149,6 +149,9 @@ public:
     // The view at 1024 × 1024, the mean of 64 jittered renders, as ".ppm" (exact extension) or
     // through the image writer; the viewport, projection and pickers are restored afterwards.
     void saveImage(const std::string& path);
+    // The line integral convolution of the mesh's principal directions; builds its geometry first
+    // when it has none.
+    void drawCurvatureLIC(TriMesh* mesh);
 
     // --- Members -------------------------------------------------------------------------------
     double orthoFar = 100.0;
@@ -219,6 +222,10 @@ public:
 private:
     // Steps of render.
     void drawViewMode();
+    // View mode 1: the surface field's convolution texture with its singularities and separatrices.
+    void drawSurfaceFieldView();
+    // The convolution on the slice disks through the picked point and its opposite.
+    void drawPickedSlicePlanes();
     // The glyphs of the field's glyph kind.
     void drawGlyphs();
     // The degenerate-curve steps, all through layer 3.

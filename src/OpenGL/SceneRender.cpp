@@ -58,6 +58,8 @@ void Scene::render()
     drawViewMode();
     if (showAxes)
         painter->drawAxes();
+    if (showPickedPointsOnIbfvPlane && field->pickState != -1)
+        drawPickedSlicePlanes();
 
     if (ssao) {
         painter->sceneFbo->unbind();
@@ -67,6 +69,9 @@ void Scene::render()
         checkGLErrors(__LINE__);
         painter->drawTetCells(tetMesh.get());
     }
+    // Replaces everything drawn into the frame so far.
+    if (field->showInfiniteSphereXyz)
+        painter->drawInfiniteSphere(field.get(), boundarySurface);
     frameFbo->unbind();
 
     if (peelingRequested()) {
@@ -86,10 +91,10 @@ void Scene::render()
 
 void Scene::drawViewMode()
 {
-    // Mode 0 "Shaded" draws nothing of its own; of mode 1 "NIBFV" only the surface design elements
-    // are drawn so far.
+    // Mode 0 "Shaded" draws nothing of its own.
     if (viewMode == 1) {
-        if (surfaceField && surfaceField->showElements) {
+        drawSurfaceFieldView();
+        if (surfaceField->showElements) {
             drawSurfaceDesignElements(*painter, surfaceField.get());
             painter->drawSurfaceRegionElements(surfaceField.get(), designDimension);
         }

@@ -91,6 +91,17 @@ QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, doubl
     return fromEigen(first ? e1 : Eigen::Vector3d(-e1));
 }
 
+double direction_grid_stretch(const Eigen::Vector3d& l)
+{
+    return (l(1) - l(0)) / (l(2) - l(1)) - 1.0;
+}
+
+Eigen::Vector3d direction_grid_point(double q, double theta, double phi)
+{
+    const double c = std::cos(theta), r = std::sqrt(c * c * q + 1.0);
+    return unit_or_zero(Eigen::Vector3d(r * std::cos(phi), std::sin(theta) * std::sin(phi), c));
+}
+
 PlaneFrame plane_frame(const Eigen::Vector3d& d)
 {
     const Eigen::Vector3d h = std::abs(d.x()) > 0.9 ? Eigen::Vector3d(0, 1, 0) : Eigen::Vector3d(1, 0, 0);

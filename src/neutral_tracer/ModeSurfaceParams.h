@@ -45,6 +45,13 @@ PlaneRestriction plane_restriction(const Eigen::Vector3d& d, const Eigen::Matrix
 // [[cos a, −sin a], [sin a, cos a]].
 Eigen::Matrix2d rotation2(double a);
 
+// The direction grid of a tetrahedron in the frame of its normal tensor (eigenvalues l ascending):
+// the unit point at ring angle θ and angle φ, (r·cos φ, sin θ·sin φ, cos θ) normalised with
+// r = √(q·cos²θ + 1) and q = (l1 − l0)/(l2 − l1) − 1, so that the rings' ends at φ = 0 and π of the
+// first and last ring are the mode-zero directions ±n+ and ±n−.
+double direction_grid_stretch(const Eigen::Vector3d& l);
+Eigen::Vector3d direction_grid_point(double q, double theta, double phi);
+
 // d scaled to unit length when its squared length is positive.
 Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& d);
 

@@ -56,7 +56,7 @@ bool meshIsUsable(const std::vector<MeshVertexRecord>& vertices, const std::vect
 ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices_,
                                      const std::vector<MeshFaceRecord>& faces_, const std::vector<MeshTetRecord>& tets_,
                                      unsigned int sampling, int boundary_variant_, double mode_value_,
-                                     [[maybe_unused]] bool trace, bool single_thread_debug_)
+                                     bool trace, bool single_thread_debug_)
     : TracerMeshInput(vertices_, faces_, tets_), boundary_variant(boundary_variant_), mode_value(mode_value_),
       beta(mode_angle(mode_value_)), single_thread_debug(single_thread_debug_)
 {
@@ -94,6 +94,8 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
 
     compute_vertex_invariants();
     find_edge_intersections();
+    if (!trace)
+        build_complex_boundary_region();
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)

@@ -4,12 +4,14 @@
 // result with the query operations on directions, points and normals of its surface.
 
 #include "math/TensorForms.h"
+#include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/ModeSurfaceRecords.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,9 @@ class ModeSurfaceTracer : public TracerMeshInput {
 public:
     // sampling: the sampling count a (at least 1 is used); boundary_variant 2 also switches the
     // boundary dump on; trace chooses between the per-tetrahedron passes that follow the face pass
-    // (traced tetrahedra, or complex boundaries with their triangulation); single_thread_debug limits every later parallel pass of the process to one
-    // thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
+    // (traced tetrahedra, or complex boundaries with their triangulation, whose sampling failures
+    // leave the constructor as std::logic_error); single_thread_debug limits every later parallel
+    // pass of the process to one thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
     // is refused with one "[Error]" line on standard output and yields empty results.
     ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
                       const std::vector<MeshTetRecord>& tets, unsigned int sampling, int boundary_variant,
@@ -43,6 +46,19 @@ public:
     bool accept_interior_points = true;
     // Tetrahedra whose per-tetrahedron or per-face work failed, in element order.
     std::vector<int> problematic_tets;
+
+    // The complex-boundary path (the constructor with trace off): every tetrahedron's
+    // get_complex_boundary result in tetrahedron order, and the clipped triangles and far vertices
+    // of the boundary triangulation; mode_triangles then index region_verts.
+    std::vector<ModeSurfaceVertex> region_verts;
+    std::vector<std::array<ModeSurfaceVertex, 3>> clipped_triangles;
+    std::vector<ModeSurfaceVertex> far_verts;
+    static constexpr double FAR_DISTANCE = 100000.0;
+    // Of the tetrahedron sampled last: its complex-boundary vertices, its level-set or grid
+    // directions (unfilled), and the positions of its eight arcs within complexBoundary_verts.
+    std::vector<ModeSurfaceVertex> complexBoundary_verts;
+    std::vector<ModeSurfaceVertex> levelsets_verts;
+    std::vector<std::vector<int>> complex_boundary_arcs;
 
     // The edge record of (a, b) in either order; null when the mesh has no such edge.
     const ModeEdgeInfo* find_edge_info(int a, int b) const;
@@ -88,6 +104,31 @@ public:
     // The quads of every tetrahedron (all), or those with no direction in the complex region.
     std::vector<TetQuad>& collect_tet_quads(std::vector<TetQuad>& out, bool all) const;
 
+    // The complex boundary of a tetrahedron followed by its level sets (boundary variant 1), its
+    // direction grid (0) or nothing (other variants), with points, valid flags and normals filled
+    // in. Throws what ComplexBoundarySampler throws, leaving the three lists above empty.
+    std::vector<ModeSurfaceVertex> get_complex_boundary(int tet);
+    // The eight mirrored arcs of the complex boundary (kind 4, vertex bsize + j the antipode of and
+    // partnered with j), or n+, −n+, n−, −n− for the mode value 0; appends the arcs' positions.
+    std::vector<ModeSurfaceVertex> sample_complex_boundary(int tet);
+    // The 3·a + 1 first-octant samples (x, y, z) of the complex-boundary arc, crowded to both ends.
+    void sample_complex_arc(int tet, std::vector<Eigen::Vector3d>& out) const;
+    // The directions of the tetrahedron's direction grid outside the complex region, ring by ring.
+    std::vector<ModeSurfaceVertex> sample_direction_grid(int tet) const;
+    // The closed contours of the level conics of the given levels (the default levels when none),
+    // level by level; with fill, the kind-0 directions that carry a point get it with its normal.
+    std::vector<ModeSurfaceVertex> trace_level_sets(int tet, const std::vector<double>& levels, bool fill) const;
+
+    // The tetrahedron's complex-boundary and level-set directions projected stereographically from
+    // its n+; a direction at the pole is not a number (the triangulation leaves it out).
+    std::vector<QuonMath::Vector2> boundary_plane_points(int tet) const;
+    // Triangulates those points, the tetrahedron's vertices being the last of region_verts; appends
+    // index triangles into region_verts to triangles and the clipped ones to clipped_triangles.
+    void triangulate_boundary_region(int tet, std::vector<ModeSurfaceTriangle>& triangles);
+    // A triangle of region_verts with one or two corners that map to points, cut where its edges
+    // leave through infinity: appends to clipped_triangles and far_verts.
+    void clip_triangle_at_infinity(int tet, int c1, int c2, int c3);
+
 private:
     // What one element of a pass made: its new vertices, numbered from the pass's start count as if
     // they were the only ones, and the tetrahedra its failures name.
@@ -98,6 +139,11 @@ private:
     };
 
     void set_up_tet(int t);
+    // The complex boundary and its triangulation for every tetrahedron.
+    void build_complex_boundary_region();
+    // Fills the point, valid flag and normal of the vertices: complex-boundary directions get their
+    // boundary point, kind-0 directions their point when they have one, other kinds nothing.
+    void fill_surface_points(int tet, std::vector<ModeSurfaceVertex>& verts) const;
     void compute_vertex_invariants();
     // Runs work(e, output) for every element on all threads, then appends the outputs in element
     // order; renumber(e, shift, start) adds shift to element e's vertex numbers not below start.
