@@ -231,6 +231,7 @@ Vector2 BoundSurfTensorField::traceRegionDirection(const Vertex* v) const
 
 int BoundSurfTensorField::applyRegionElems(TensorField3D* field3D)
 {
+    field3D->waitForStreamTrace();
     for (const Vertex* v : mesh->vertices) {
         if (!v->link)
             continue;

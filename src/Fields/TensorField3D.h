@@ -38,6 +38,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -285,6 +286,10 @@ public:
     std::array<TensorElem3D, 4> basisElements;
     // Owned, one per basis tensor T0, TX, TY, TZ.
     std::array<std::unique_ptr<ModeSlider>, 4> modeSliders;
+    // The mode slider pressed in the main view and its part (0 bar, 1 mode knob, 2 magnitude
+    // knob), until the release.
+    ModeSlider* selectedSlider = nullptr;
+    int selectedSliderPart = 0;
     // Picking state of the main scene.
     int pickState = 0;
     int pickedIndex = -1;
@@ -474,6 +479,9 @@ public:
     std::vector<QuonMath::Vector3> degenOppTypeColors;
     std::vector<QuonMath::Vector3> degenOppKindColors;
     std::vector<double> degenDiscriminants;
+    // The linear field's degenerate lines: a polyline through degenPoints (spatialGradientCase 1) or
+    // rays from −constantFit through each point scaled by degenerateRayLength (case 2), with the
+    // tangents degenDirections.
     std::vector<QuonMath::Vector3> degenPoints;
     std::vector<QuonMath::Vector3> degenPointTypeColors;
     std::vector<QuonMath::Vector3> degenPointKindColors;
@@ -563,10 +571,10 @@ public:
     int32_t boundaryFaceCount = 0;
     int32_t boundaryVertexCount = 0;
 
-    // Faces of the intersection tetrahedron (tetSurface) in the main view: the face drawn
-    // highlighted (−1 none), the face the mode and neutral panels select (1 … 4, 0 none) and
-    // whether that face is drawn on its own ("Show Tet Face").
-    int markedTetFace = -1;
+    // Faces of the intersection tetrahedron (tetSurface) in the main view: the face picked there
+    // and drawn highlighted (−1 none), the face the mode and neutral panels select (1 … 4, 0 none)
+    // and whether that face is drawn on its own ("Show Tet Face").
+    int pickedIntersectionFace = -1;
     int selectedTetFace = 0;
     bool showTetFace = false;
     // The selected face drawn translucent by the depth peeling ("Show Trans Tet Face ").
@@ -581,6 +589,9 @@ private:
     std::vector<std::array<int32_t, 4>> tetVertexIndices;
     std::vector<double> vertexNorms;
 };
+
+// The straight degenerate lines end this far out: tan of just under π/2.
+inline const double degenerateRayLength = std::tan(1.570796325);
 
 // An element's pattern tensor at local coordinates (x, y) across its curve, in the frame
 // (across, across, along the curve).

@@ -29,6 +29,7 @@
 class BoundSurfTensorField;
 struct CutPlaneMarker;
 struct IsoTriangle;
+class TensorCurveElem;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
@@ -49,15 +50,29 @@ struct PainterRecord {
         double radius;
         std::array<float, 4> color;
     };
-    // A glyph's placement: its columns are the rotation's axes, scaled by scale.
+    // A glyph's placement: its columns are the rotation's axes, scaled by scale; the marker colour
+    // in force when it was drawn.
     struct Glyph {
         QuonMath::Vector3 position;
         std::array<QuonMath::Vector3, 3> axes;
         QuonMath::Vector3 scale;
+        std::array<float, 4> color;
+    };
+    // The design elements' lines and arrows.
+    struct Line {
+        QuonMath::Vector3 p0, p1;
+        std::array<float, 3> color;
+    };
+    struct Arrow {
+        QuonMath::Vector3 position, direction;
+        double radius, length;
+        std::array<float, 4> color;
     };
     std::vector<Tube> tubes;
     std::vector<Sphere> spheres;
     std::vector<Glyph> glyphs;
+    std::vector<Line> lines;
+    std::vector<Arrow> arrows;
     // Each filled section polygon's corners.
     std::vector<std::vector<QuonMath::Vector3>> polygons;
     // The convolution passes: "globalDir" of each field image, then advection and rotation quads.
@@ -163,6 +178,20 @@ public:
     void drawAxes();
     // Capped tubes between the given ends, in one draw.
     void drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes);
+
+    // --- Design elements and their handles (OGLShaderPainterDesign.cpp) -----------------------
+    // The field's curve elements: curve, point spheres of sphereScale × 0.02 and frames; the current
+    // element's orientation constraints while the field shows them; per-point orientations.
+    void drawCurveDesignElements(double sphereScale, const TensorField3D* field);
+    // Each stroke sample a black ellipsoid, each covered vertex a disc, yellow for the selected
+    // element and blue for the others; with tool mode 3 only marked vertices (GPElement::flag).
+    void drawSurfaceRegionElements(const BoundSurfTensorField* field, int toolMode);
+    // A shaft of length |length| from position along direction and a cone at its end, pointing
+    // back when length < 0; the caller has begun phongColorProgram and set its colour.
+    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius,
+                   double length);
+    // One line inside a GL_LINES batch the caller opened.
+    void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 3>& color);
 
     // --- Line integral convolution (OGLShaderPainterLic.cpp) -------------------------------------
     // The convolution texture of an N-symmetry direction field on mesh, computed in the 512 × 512
@@ -315,9 +344,16 @@ private:
     std::array<size_t, 2> reportedFieldMismatch = {0, 0};
     void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                      const QuonMath::Vector3& scale);
+    // primSphere under the matrix with the scaled axes as columns, at position.
+    void drawEllipsoid(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
+                       const QuonMath::Vector3& scale);
+    void drawOrientationConstraints(const TensorCurveElem& element);
     std::array<float, 4> markerColor = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
+// The surface field's point elements: rectangles, axes, arrows or singular spokes and circles,
+// and the handle spheres the editing tools pick.
+void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorField* field);
 // The traced degenerate curves as blue line strips through their points.
 void drawDegenerateCurveLines(const TensorField3D* field);
 // The hyperstreamline tracer's lines, read under its lock while its worker may append.

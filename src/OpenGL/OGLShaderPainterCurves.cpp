@@ -15,8 +15,6 @@ namespace {
 
 constexpr float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 const Vector3 yellowRgb{1.0, 1.0, 0.0};
-// Rays of the straight degenerate lines end this far out: tan of just under π/2.
-const double rayLength = std::tan(1.570796325);
 // Consecutive curve points whose dot product is at most this lie on opposite sides: the curve
 // runs through infinity between them.
 constexpr double oppositeSideDot = 1e-13;
@@ -136,7 +134,7 @@ void OGLShaderPainter::drawLinearFieldCurves(const TensorField3D* field, const s
     }
     const Vector3 start = mapped(-field->constantFit);
     for (size_t i = 0; i < count; ++i)
-        drawTube(start, mapped(points[i] * rayLength), colors[i], colors[i], radius);
+        drawTube(start, mapped(points[i] * degenerateRayLength), colors[i], colors[i], radius);
 }
 
 // The colours of the linear field's curves for the switch that is on (the plain switch first);

@@ -97,7 +97,7 @@ std::array<float, 4> pointColor(const DegeneratePoint* p)
 void OGLShaderPainter::recordGlyph(const Vector3& position, const std::array<Vector3, 3>& axes, const Vector3& scale)
 {
     if (recorder)
-        recorder->glyphs.push_back({position, axes, scale});
+        recorder->glyphs.push_back({position, axes, scale, markerColor});
 }
 
 void OGLShaderPainter::drawSuperquadricGlyphs(const TensorField3D* field)

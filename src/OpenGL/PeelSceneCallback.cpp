@@ -24,9 +24,9 @@ void peelSceneCallback()
     if (f && f->showTransPlane)
         sendCutPlaneQuad(f->cutPlaneMarker);
     if (f && painter.showIntersectionTetTrans)
-        painter.drawMeshFaces(&f->tetSurface, f->markedTetFace, false);
+        painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, false);
     if (f && painter.showIntersectionTetTransGrey)
-        painter.drawMeshFaces(&f->tetSurface, f->markedTetFace, true);
+        painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, true);
     if (f && f->showTetFaceTransparent)
         painter.drawMeshFace(&f->tetSurface, f->selectedTetFace);
     painter.checkGLErrors(__LINE__);

@@ -7,8 +7,11 @@
 
 #include <Eigen/Core>
 
+#include <memory>
+
 class BoundSurfSingularity;
 class BoundSurfTensorField;
+class DegeneratePoint;
 class ModeSlider;
 class OConst;
 class StreamPoint;
@@ -73,6 +76,13 @@ public:
     // The nearest singularity of the boundary-surface field within radius; t = noTriangleHit on a miss.
     BoundSurfSingularity* pickSurfaceSingularity(double x, double y, double& t, const BoundSurfTensorField& field,
                                                  double radius) const;
+    // The nearest point of the traced degenerate curves (spheres of 0.025·scale); without traced
+    // curves a new point on the linear field's degenerate line passing within
+    // degeneratePickDistance of the ray, which made then owns, and t the distance. t = noHit and
+    // null on a miss.
+    DegeneratePoint* pickDegeneratePoint(double x, double y, const TensorField3D& field, double& t, double scale,
+                                         std::unique_ptr<DegeneratePoint>& made) const;
+    static constexpr double degeneratePickDistance = 0.05;
 
     TriMesh* mesh;
     // Viewport size in pixels.

@@ -1,6 +1,7 @@
 // The picks of design elements and their handles, mode sliders and surface singularities.
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/SelectedElement.h"
@@ -200,4 +201,55 @@ BoundSurfSingularity* RayPicker::pickSurfaceSingularity(double x, double y, doub
         best.sphere(s, O, D, s->position, radius);
     t = best.t;
     return best.item;
+}
+
+DegeneratePoint* RayPicker::pickDegeneratePoint(double x, double y, const TensorField3D& field, double& t, double scale,
+                                                std::unique_ptr<DegeneratePoint>& made) const
+{
+    Vector3 O, D;
+    unitRay(x, y, O, D);
+    t = noHit;
+    // The traced curves first; a curve joined into another is left without points.
+    if (!field.degenCurveTracer->curves.empty()) {
+        Nearest<DegeneratePoint> best(noHit);
+        for (const DegenerateCurve* curve : field.degenCurveTracer->curves)
+            for (DegeneratePoint* p = curve->head; p; p = p->next)
+                best.sphere(p, O, D, p->position, 0.025 * scale);
+        t = best.t;
+        return best.item;
+    }
+    // Else the linear field's sampled degenerate lines: a new point on the segment passing nearest.
+    const std::vector<Vector3>& points = field.degenPoints;
+    const std::vector<Vector3>& tangents = field.degenDirections;
+    const size_t count = std::min(points.size(), tangents.size());
+    const int kind = field.spatialGradientCase;
+    if (count == 0 || (kind == 1 && count < 2) || (kind != 1 && kind != 2))
+        return nullptr;
+    const Vector3 start = field.constantFit * -1.0;
+    double bestDistance = noHit, bestS = 0.0;
+    size_t bestIndex = count;
+    for (size_t i = 0; i + (kind == 1 ? 1 : 0) < count; ++i) {
+        const Vector3 a = kind == 1 ? points[i] : start;
+        const Vector3 b = kind == 1 ? points[i + 1] : points[i] * degenerateRayLength;
+        double s, segment;
+        const double distance = raySegmentDistance(O, D, a, b, s, segment);
+        if (distance < bestDistance && distance < degeneratePickDistance) {
+            bestDistance = distance;
+            bestS = segment;
+            bestIndex = i;
+        }
+    }
+    if (bestIndex == count)
+        return nullptr;
+    t = bestDistance;
+    made = std::make_unique<DegeneratePoint>();
+    const size_t i = bestIndex;
+    if (kind == 1) {
+        made->position = points[i] + (points[i + 1] - points[i]) * bestS;
+        made->frameTangent = (tangents[i] + (tangents[i + 1] - tangents[i]) * bestS).normalized();
+    } else {
+        made->position = start + points[i] * (bestS * degenerateRayLength);
+        made->frameTangent = tangents[i];
+    }
+    return made.get();
 }

@@ -25,6 +25,7 @@ class PlyMesh;
 class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
+class Triangle;
 class TriMesh;
 
 class Scene {
@@ -104,6 +105,29 @@ public:
     void colorSphereVertices();
     // The field's spatial-gradient analysis of the four coefficient tensors.
     void updateLinearField();
+
+    // --- Mouse editing (SceneMouse.cpp) --------------------------------------------------------
+    // A press (pressed 1) or release (0) at window pixel (x, y), top-left origin, sent to the
+    // operation of the current workflow, edit target and tool; true when the press wants drags.
+    bool onMousePress(int x, int y, int pressed);
+    void onMouseDrag(int x, int y);
+    // Viewport pixel (vx, vy), bottom-left origin: a press picks the intersection tetrahedron's
+    // face, else a mode slider (true), else a degenerate point; the release of a slider ends it.
+    bool pressLinearFieldDesign(int vx, int vy, int pressed);
+    // The boundary-surface field's point elements and singularities (SceneSurfaceEditing.cpp): a
+    // press on a handle other than the first corner starts a drag; on the first corner it removes
+    // the element; a Shift press places an element at the centroid of the triangle hit. In the
+    // Editing workflow a press grabs a singularity and the release cancels it against another
+    // or moves it to the triangle under the pointer.
+    bool pressSurfaceElement(int vx, int vy, int pressed);
+    void dragSurfaceElement(int vx, int vy);
+    // Surface Paint: a Shift press starts a region element, each drag adds a sample, the release
+    // applies it; a plain press selects the region under the pointer.
+    bool pressSurfacePaint(int vx, int vy, int pressed);
+    void dragSurfacePaint(int vx, int vy);
+    // Painting reaches a triangle while the surface is edited, or while its face survives the cut.
+    bool paintable(const Triangle* t) const;
+    Triangle* pickPaintableTriangle(int vx, int vy, QuonMath::Vector3& barycentric) const;
 
     // --- Lights (SceneLights.cpp) --------------------------------------------------------------
     void initLights();

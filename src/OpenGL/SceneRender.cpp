@@ -4,6 +4,7 @@
 
 #include "OpenGL/Scene.h"
 
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
@@ -94,6 +95,11 @@ void Scene::drawViewMode()
     // Mode 0 "Shaded" draws nothing of its own.
     if (viewMode == 1) {
         drawSurfaceFieldView();
+        if (surfaceField->showElements) {
+            drawSurfaceDesignElements(*painter, surfaceField.get());
+            painter->drawSurfaceRegionElements(surfaceField.get(), designDimension);
+        }
+        checkGLErrors(__LINE__);
         return;
     }
     if (viewMode == 4) {
@@ -110,7 +116,7 @@ void Scene::drawViewMode()
         refreshLayer(0, [this] { painter->drawTetCells(tetMesh.get()); });
     }
     if (shadedTets && tetMesh->showIntersectionTet)
-        painter->drawMeshFaces(&field->tetSurface, field->markedTetFace, false);
+        painter->drawMeshFaces(&field->tetSurface, field->pickedIntersectionFace, false);
     if (shadedTets && painter->showIntersectionTetWire)
         painter->drawMeshEdges(&field->tetSurface);
     if (shadedTets && field->showTetFace)
@@ -118,6 +124,12 @@ void Scene::drawViewMode()
     checkGLErrors(__LINE__);
     if (!shadedTets)
         painter->drawSolidTextureSurface(tetMesh.get());
+    if (shadedTets && field->showTensorElements)
+        refreshLayer(2, [this] {
+            painter->drawCurveDesignElements(zoom, field.get());
+            if (surfaceField)
+                painter->drawSurfaceRegionElements(surfaceField.get(), designDimension);
+        });
     if (field->showTensorGlyphs)
         refreshLayer(1, [this] { drawGlyphs(); });
     // The tracer's lines join the view with their switch.

@@ -2,6 +2,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/CurveOctantCheck.h"
@@ -208,20 +209,31 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
     const int x = event.GetX(), y = event.GetY();
     if (event.LeftDown()) {
         leftDown = true;
+        editing = scene->onMousePress(x, y, 1);
         beginDrag(x, y, 2);
         refreshNow();
     } else if (event.LeftUp()) {
+        // The release acts where the press or the last drag was.
+        scene->onMousePress(lastMouseX, lastMouseY, 0);
         leftDown = false;
         editing = false;
         releaseMouse();
     } else if (event.RightDown()) {
+        // One press: a second call would place an element twice.
+        editing = scene->onMousePress(x, y, 1);
         std::copy(std::begin(identity4), std::end(identity4), scene->elementTransform);
         beginDrag(x, y, 2);
         scene->redraw();
     } else if (event.RightUp()) {
+        if (editing && scene->viewMode == 1) {
+            scene->surfaceField->activeElement = nullptr;
+            scene->surfaceField->applyElements();
+            refreshNow();
+        }
         lastMouseX = x;
         lastMouseY = y;
         editing = false;
+        scene->onMousePress(x, y, 0);
         releaseMouse();
     } else if (event.MiddleDown()) {
         beginDrag(x, y, 1);
@@ -230,9 +242,12 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
     } else if (event.IsButton()) {
         // Other buttons: only the panels are refreshed.
     } else if (event.Dragging()) {
-        // Left and right drags edit through the scene's editing handlers, which are still to come.
-        if (dragButton == 1)
+        if (dragButton == 1) {
             scene->pan(x - lastMouseX, y - lastMouseY);
+        } else if (dragButton == 2 && editing) {
+            scene->onMouseDrag(x, y);
+            scene->redraw();
+        }
         lastMouseX = x;
         lastMouseY = y;
     } else if (event.GetWheelRotation() != 0) {
@@ -340,6 +355,13 @@ void wxQuonGLWindow::onKeyUp(wxKeyEvent& event)
 void wxQuonGLWindow::removeSelectedElement()
 {
     TensorField3D& field = *scene->field;
+    if (scene->interactionMode == 1 && gSelectedElement) {
+        scene->surfaceField->deleteCurrentRegionElem();
+        scene->surfaceField->applyRegionElems(&field);
+        markLayersDirty({1, 2});
+        scene->redraw();
+        return;
+    }
     if (scene->interactionMode != 0 || !field.currentCurveElem)
         return;
     const auto& items = field.curveElements.items;

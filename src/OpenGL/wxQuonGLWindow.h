@@ -52,7 +52,8 @@ private:
 
     // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
     void keyStep(int dx, int dy);
-    // Backspace and Delete: the selected region element or curve element goes.
+    // Backspace and Delete: the selected region element (Surface Paint) or the current curve
+    // element (Volume Sketch) goes.
     void removeSelectedElement();
     void markLayersDirty(std::initializer_list<int> layers);
     // Capture is taken once and released only while held.

@@ -1,5 +1,10 @@
 // The glyph, tube and marker routines of the painter, through its recorder and read back pixels.
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/SelectedElement.h"
+#include "Fields/StreamPoint.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PainterDebugDraw.h"
@@ -8,10 +13,13 @@
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/Vertex.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using QuonMath::Matrix33;
@@ -306,4 +314,126 @@ TEST(PainterDebugDraw, RecordsInTheCurrentModeAndRefusesAnUnknownOne)
     EXPECT_TRUE(recorder.vertices(DebugDrawRecorder::Lines).empty());
     EXPECT_EQ(recorder.mode(), 3);
     recorder.setMode(DebugDrawRecorder::Points);
+}
+
+namespace {
+
+using Rgba = std::array<float, 4>;
+constexpr Rgba white = {1, 1, 1, 1}, red = {1, 0, 0, 1}, yellow = {1, 1, 0, 1}, blue = {0, 0, 1, 1};
+
+long countLines(const PainterRecord& record, const std::array<float, 3>& color)
+{
+    return std::count_if(record.lines.begin(), record.lines.end(),
+                         [&](const PainterRecord::Line& l) { return l.color == color; });
+}
+
+} // namespace
+
+TEST_F(PainterRoutines, SingularSurfaceElementsDrawTwoMinusTheirTypeSpokes)
+{
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    Triangle* t = surface.mesh->triangles[0];
+    const struct {
+        int type;
+        long spokes;
+        std::array<float, 3> color;
+    } cases[] = {{1, 1, {1, 1, 0}}, {-1, 3, {0, 1, 1}}, {4, 2, {1, 1, 0}}, {2, 0, {1, 1, 0}}};
+    for (const auto& c : cases) {
+        surface.elements.deleteAll();
+        auto* e = new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.2);
+        e->type = c.type;
+        surface.elements.add(e);
+        record = {};
+        drawSurfaceDesignElements(*painter, &surface);
+        EXPECT_EQ(countLines(record, c.color), c.spokes) << c.type;
+        for (const PainterRecord::Line& l : record.lines)
+            if (l.color == c.color) {
+                EXPECT_NEAR((l.p1 - l.p0).length(), 0.7f * 0.2, 1e-12);
+                EXPECT_NEAR(Vector3::dot(l.p1 - l.p0, t->normal), 0.0, 1e-12);
+            }
+        // Handles: the lifted position, the grounded one, the axis end, the corner and the rotation.
+        EXPECT_EQ(record.spheres.size(), 5u) << c.type;
+        EXPECT_FALSE(painter->checkGLErrors(__LINE__));
+    }
+    surface.elements.deleteAll();
+}
+
+TEST_F(PainterRoutines, RegionElementDiscsAreYellowWhenSelectedAndOnlyMarkedWhileTheVolumeIsEdited)
+{
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    std::array<BoundSurfTensorRegionElem*, 2> elements;
+    for (int i = 0; i < 2; ++i) {
+        auto* e = new BoundSurfTensorRegionElem();
+        for (int k = 0; k < 3; ++k) {
+            e->coveredVertices.add(surface.mesh->vertices[3 * i + k]);
+            e->coveredDirections3D.push_back(Vector3(1, 0, 0));
+            e->coveredPerps3D.push_back(Vector3(0, 1, 0));
+        }
+        surface.regionElems.add(e);
+        elements[i] = e;
+    }
+    gSelectedElement = elements[1];
+    Vertex* marked = surface.mesh->vertices[4];
+    marked->flag = 1;
+    record = {};
+    painter->drawSurfaceRegionElements(&surface, 2);
+    ASSERT_EQ(record.glyphs.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const PainterRecord::Glyph& g = record.glyphs[i];
+        EXPECT_EQ(g.color, i < 3 ? blue : yellow) << i;
+        const double d = 0.75 * surface.mesh->vertices[i]->meanNeighborDistance;
+        EXPECT_NEAR(g.scale.z, 0.05 * d, 1e-15);
+    }
+    record = {};
+    painter->drawSurfaceRegionElements(&surface, 3);
+    ASSERT_EQ(record.glyphs.size(), 1u);
+    EXPECT_EQ(record.glyphs[0].position.x, marked->position.x);
+    EXPECT_FALSE(painter->checkGLErrors(__LINE__));
+    marked->flag = 0;
+    surface.deleteCurrentRegionElem();
+    deleteRegionElemList(surface.regionElems);
+}
+
+TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
+{
+    auto* element = new TensorCurveElem(Vector3(0, 0, 0));
+    element->curve->addPoint(Vector3(0.2, 0, 0));
+    element->curve->addPoint(Vector3(0.4, 0, 0));
+    field->curveElements.add(element);
+    element->addOConst(element->curve->head->next);
+    element->attachOConsts();
+    field->currentCurveElem = element;
+    field->showOrientConstraints = true;
+    gActiveOConst = element->oConstHead;
+    const struct {
+        int handle;
+        // Which pair is white: 0 none, else 1 … 3.
+        int whitePair;
+    } cases[] = {{1, 1}, {2, 2}, {0, 3}, {3, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        gGrabbedHandle = c.handle;
+        record = {};
+        painter->drawCurveDesignElements(2.0, field);
+        ASSERT_EQ(record.arrows.size(), 6u);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(record.arrows[k].color, k / 2 + 1 == c.whitePair ? white : red) << c.handle << " " << k;
+        // Three curve points with yellow spheres, then the constraint's two blue handles.
+        ASSERT_EQ(record.spheres.size(), 5u);
+        EXPECT_EQ(record.spheres[0].radius, 2.0 * 0.02);
+        EXPECT_EQ(record.spheres[0].color, yellow);
+        EXPECT_EQ(record.spheres[3].color, blue);
+    }
+    // Another constraint is never highlighted; without the switch no constraint is drawn.
+    gActiveOConst = nullptr;
+    gGrabbedHandle = 1;
+    record = {};
+    painter->drawCurveDesignElements(2.0, field);
+    for (const PainterRecord::Arrow& a : record.arrows)
+        EXPECT_EQ(a.color, red);
+    field->showOrientConstraints = false;
+    record = {};
+    painter->drawCurveDesignElements(2.0, field);
+    EXPECT_TRUE(record.arrows.empty());
+    EXPECT_FALSE(painter->checkGLErrors(__LINE__));
+    field->clearDesignElements();
 }

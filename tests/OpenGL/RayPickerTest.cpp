@@ -1,6 +1,7 @@
 #include "OpenGL/RayPicker.h"
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/StreamPoint.h"
@@ -396,5 +397,65 @@ TEST(RayPicker, CurveElementAndConstraintHandlePicks)
     gGrabbedHandle = -1;
     EXPECT_EQ(picker.pickOConstHandle(90, 90, *element, t, 1.0), nullptr);
     EXPECT_EQ(gGrabbedHandle, -1);
+    EXPECT_EQ(t, RayPicker::noHit);
+}
+
+TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
+{
+    SceneTestCanvas canvas(nullptr, 500, 500);
+    Scene scene(&canvas, 500, 500, 1000, 500);
+    RayPicker picker(nullptr);
+    lookDownZ(picker, ortho(-1, 1, -1, 1, 1, 10));
+    TensorField3D& field = *scene.field;
+    field.degenCurveTracer->curves.deleteAll();
+    // A polyline along x at height 0 with tangents turning from x to y; one world unit is 50 pixels.
+    field.spatialGradientCase = 1;
+    field.degenPoints = {{-0.5, 0, 0}, {0.5, 0, 0}};
+    field.degenDirections = {{1, 0, 0}, {0, 1, 0}};
+    const struct {
+        double y;
+        bool made;
+    } offsets[] = {{0.04, true}, {0.06, false}, {-0.04, true}};
+    for (const auto& c : offsets) {
+        double t;
+        std::unique_ptr<DegeneratePoint> made;
+        DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.25, 50 + 50 * c.y, field, t, 1.0, made);
+        ASSERT_EQ(p != nullptr, c.made) << c.y;
+        if (!c.made) {
+            EXPECT_EQ(t, RayPicker::noHit);
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        EXPECT_EQ(p, made.get());
+        EXPECT_NEAR(t, std::abs(c.y), 1e-9);
+        EXPECT_TRUE(vectorsNear(p->position, Vector3(0.25, 0, 0), 1e-9));
+        EXPECT_TRUE(vectorsNear(p->frameTangent, Vector3(0.25, 0.75, 0).normalized(), 1e-9));
+    }
+    // Straight lines from −c through the points: the point is a direction.
+    field.spatialGradientCase = 2;
+    field.constantFit = Vector3(0, 0.5, 0);
+    field.degenPoints = {{1, 0, 0}};
+    field.degenDirections = {{0, 0, 1}};
+    double t;
+    std::unique_ptr<DegeneratePoint> made;
+    DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52, field, t, 1.0, made);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->position.x, 0.3, 1e-6);
+    EXPECT_NEAR(p->position.y, -0.5, 1e-9);
+    EXPECT_TRUE(vectorsNear(p->frameTangent, Vector3(0, 0, 1), 0.0));
+
+    // Traced curves take precedence: the nearest point sphere in front, never a new point.
+    auto* first = new DegeneratePoint();
+    first->position = Vector3(0.2, 0.2, 0);
+    auto* curve = new DegenerateCurve(first, field.degenCurveTracer.get());
+    auto* second = new DegeneratePoint();
+    second->position = Vector3(0.2, 0.2, 1);
+    curve->append(second);
+    field.degenCurveTracer->curves.add(curve);
+    made.reset();
+    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, field, t, 1.0, made), second);
+    EXPECT_NEAR(t, 4.0 - 1.0 - 0.025, 1e-9);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(picker.pickDegeneratePoint(50 + 50 * 0.25, 50, field, t, 1.0, made), nullptr);
     EXPECT_EQ(t, RayPicker::noHit);
 }

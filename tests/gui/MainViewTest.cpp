@@ -1,5 +1,8 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/ModeSlider.h"
+#include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -7,8 +10,12 @@
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Vertex.h"
 #include "gui/ConsolePane.h"
 
+#include <GL/glu.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
@@ -16,6 +23,7 @@
 #include <cstdio>
 
 using MainView = ProgramTest;
+using QuonMath::Vector3;
 
 TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
 {
@@ -227,6 +235,30 @@ TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
     EXPECT_EQ(std::count(field.curveElements.begin(), field.curveElements.end(), first), 0);
 }
 
+TEST_F(MainViewInput, DeleteRemovesTheSelectedRegionElementWhilePainting)
+{
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    TensorField3D& field = *scene->field;
+    Triangle* t = surface.mesh->triangles[0];
+    auto* painted = new BoundSurfTensorRegionElem(t, t->localCentroid, 0.3, 1.0, 0.5);
+    surface.regionElems.add(painted);
+    surface.updateRegionElem(painted);
+    surface.applyRegionElems(&field);
+    ASSERT_FALSE(painted->coveredVertices.empty());
+    TetVert* covered = painted->coveredVertices[0]->link;
+    ASSERT_EQ(field.constrainedFlags[covered], 1);
+    gSelectedElement = painted;
+    // Only while painting.
+    key(canvas, WXK_DELETE);
+    EXPECT_EQ(surface.regionElems.size(), 1u);
+    scene->interactionMode = 1;
+    key(canvas, WXK_DELETE);
+    EXPECT_TRUE(surface.regionElems.empty());
+    EXPECT_EQ(gSelectedElement, nullptr);
+    // The field no longer holds what the region wrote.
+    EXPECT_EQ(field.constrainedFlags[covered], 0);
+}
+
 TEST_F(MainView, BeforeTheFirstPaintNothingReadsTheMissingPainter)
 {
     // A frame that was never shown: its canvas has no window of its own, so no context yet.
@@ -283,4 +315,82 @@ TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
         key(canvas, code);
         EXPECT_EQ(field.degenCurveTreeFinder->tested, code == '2' ? 1 : 0);
     }
+}
+
+TEST_F(MainViewInput, LinearFieldDesignPressPicksTheIntersectionFaceOrHoldsAModeSlider)
+{
+    // The alternative scheme, as the menu switches it.
+    wxCommandEvent scheme(wxEVT_MENU, 1131);
+    scheme.SetInt(1);
+    frame->GetEventHandler()->ProcessEvent(scheme);
+    ASSERT_EQ(programUiMode, 1);
+    TensorField3D& field = *scene->field;
+    ASSERT_EQ(field.designWorkflow, 2);
+
+    // Window pixels of model points under the view's matrices, top-left origin.
+    ASSERT_TRUE(canvas->makeContextCurrent());
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    auto window = [&](const Vector3& p) {
+        GLdouble w[3];
+        gluProject(p.x, p.y, p.z, modelView, projection, viewport, &w[0], &w[1], &w[2]);
+        return Vector3(w[0], scene->windowHeight - w[1], w[2]);
+    };
+    // A face turned toward the eye: counter-clockwise on screen (clockwise with y down).
+    const TriMesh& tet = field.tetSurface;
+    int front = -1;
+    for (const Triangle* t : tet.triangles) {
+        const Vector3 a = window(t->vertices[0]->position), b = window(t->vertices[1]->position),
+                      c = window(t->vertices[2]->position);
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0)
+            front = t->index;
+    }
+    ASSERT_GE(front, 0);
+    const Vector3 centroid = window(tet.triangles[front]->centroid);
+
+    scene->tetMesh->showIntersectionTet = true;
+    mouse(canvas, wxEVT_LEFT_DOWN, centroid.x, centroid.y);
+    mouse(canvas, wxEVT_LEFT_UP, centroid.x, centroid.y);
+    EXPECT_EQ(field.pickedIntersectionFace, front);
+    // Hidden, the tetrahedron is not picked: the face is cleared and the press goes on.
+    scene->tetMesh->showIntersectionTet = false;
+    mouse(canvas, wxEVT_LEFT_DOWN, centroid.x, centroid.y);
+    mouse(canvas, wxEVT_LEFT_UP, centroid.x, centroid.y);
+    EXPECT_EQ(field.pickedIntersectionFace, -1);
+
+    // A press on a slider's bar (in normalised device coordinates) is held until the release.
+    const ModeSlider& slider = *field.modeSliders[2];
+    const double f = ModeSlider::trackBegin, s = slider.size;
+    const double xn = slider.position.x + (f * s + s) / 2, yn = slider.position.y + (f * s + s) / 2;
+    const int x = scene->viewportOffsetX + static_cast<int>((xn + 1) / 2 * scene->viewportWidth);
+    const int y = scene->windowHeight - scene->viewportOffsetY - static_cast<int>((yn + 1) / 2 * scene->viewportHeight);
+    mouse(canvas, wxEVT_LEFT_DOWN, x, y);
+    EXPECT_EQ(field.selectedSlider, &slider);
+    EXPECT_EQ(field.selectedSliderPart, 0);
+    // The release redraws the tube layer at once: its degenerate-curve tubes are drawn again.
+    scene->painter->layerDirty[3] = false;
+    PainterRecord record;
+    scene->painter->recorder = &record;
+    mouse(canvas, wxEVT_LEFT_UP, x, y);
+    pumpUntil([&] { return !record.tubes.empty(); });
+    scene->painter->recorder = nullptr;
+    EXPECT_EQ(field.selectedSlider, nullptr);
+    EXPECT_FALSE(record.tubes.empty());
+    // A press and release beside the sliders repaints without renewing the layer.
+    record = {};
+    scene->painter->recorder = &record;
+    mouse(canvas, wxEVT_LEFT_DOWN, centroid.x, centroid.y);
+    mouse(canvas, wxEVT_LEFT_UP, centroid.x, centroid.y);
+    for (int i = 0; i < 5; ++i)
+        pump();
+    scene->painter->recorder = nullptr;
+    EXPECT_TRUE(record.tubes.empty());
+    // The slider press asks for the drags; the press beside the sliders does not.
+    EXPECT_TRUE(scene->onMousePress(x, y, 1));
+    EXPECT_FALSE(scene->onMousePress(x, y, 0));
+    EXPECT_FALSE(scene->onMousePress(centroid.x, centroid.y, 1));
+    programUiMode = 0;
 }

@@ -3,6 +3,8 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/ElementFiles.h"
+#include "Fields/StreamPoint.h"
+#include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -454,6 +456,49 @@ TEST_F(OptionPanes, FieldOptionsButtonsRunTheDesignOperationsOnTheEditedField)
     click(button(1147));
     EXPECT_FALSE(field().streamTracer->busy);
     EXPECT_EQ(field().vertexTensors[v].frobeniusNorm(), 0.0);
+}
+
+TEST_F(OptionPanes, ShowTensorElementsDrawsTheLoadedCurveElementsWithTheirConstraints)
+{
+    ASSERT_TRUE(startProgram());
+    command(2004);
+    click(curveBox(2371), false);
+    // The element file: two curves across the ball, one with an orientation constraint.
+    TempFolder folder;
+    const std::string obj =
+        folder.write("p.obj", "v -0.8 -0.3 0\nv 0 0.2 0.1\nv 0.8 -0.2 0\nv -0.5 0.6 0\nv 0.5 0.7 0\nl 1 2 3\nl 4 5\n");
+    ASSERT_TRUE(importObjPolylines(obj.c_str(), field()));
+    TensorCurveElem* first = field().curveElements[0];
+    first->addOConst(first->curve->head->next->next);
+    const std::string elements = folder.path("fixture.tensElem3d");
+    ASSERT_TRUE(writeTensElem3dFile(elements.c_str(), field()));
+    field().clearDesignElements();
+
+    const CanvasImage before = nextFrame();
+    commandWithFile(1122, elements);
+    ASSERT_EQ(field().curveElements.size(), 2u);
+    click(visBox(1099), true);
+    EXPECT_TRUE(field().showTensorElements);
+    field().currentCurveElem = field().curveElements[0];
+    field().showOrientConstraints = true;
+    PainterRecord record;
+    scene().painter->recorder = &record;
+    scene().painter->layerDirty[2] = true;
+    const CanvasImage shown = nextFrame();
+    scene().painter->recorder = nullptr;
+    shown.save("design-elements.png");
+    // Yellow point spheres along both curves, the constraint's handles and arrows.
+    EXPECT_GT(record.spheres.size(), 10u);
+    EXPECT_EQ(record.arrows.size(), 6u * field().curveElements[0]->oConstList().size());
+    auto yellowish = [](const CanvasImage& image) {
+        return std::count_if(image.pixels.begin(), image.pixels.end(), [](uint32_t p) {
+            return (p >> 16 & 0xff) > 180 && (p >> 8 & 0xff) > 180 && (p & 0xff) < 100;
+        });
+    };
+    EXPECT_GT(yellowish(shown), yellowish(before) + 200);
+    // Unticking gives the view without elements back.
+    click(visBox(1099), false);
+    EXPECT_EQ(nextFrame().differingPixels(before), 0);
 }
 
 TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)

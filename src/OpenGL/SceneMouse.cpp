@@ -1,0 +1,63 @@
+// Mouse editing in the main view: the dispatch of presses, releases and drags, and the press of
+// Linear Field Design.
+#include "OpenGL/Scene.h"
+
+#include "Fields/DegeneratePoint.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/MouseDispatch.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/Triangle.h"
+
+bool Scene::onMousePress(int x, int y, int pressed)
+{
+    const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
+    switch (pressOperation(field->designWorkflow, designDimension, interactionMode)) {
+    case EditOperation::linearFieldDesign: return pressLinearFieldDesign(vx, vy, pressed);
+    case EditOperation::surfaceElement: return pressSurfaceElement(vx, vy, pressed);
+    case EditOperation::surfacePaint: return pressSurfacePaint(vx, vy, pressed);
+    // The sketch and eraser tools are not built yet: their presses are not handled.
+    default: return false;
+    }
+}
+
+void Scene::onMouseDrag(int x, int y)
+{
+    const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
+    switch (dragOperation(field->designWorkflow, designDimension, interactionMode)) {
+    case EditOperation::surfaceElement: dragSurfaceElement(vx, vy); break;
+    case EditOperation::surfacePaint: dragSurfacePaint(vx, vy); break;
+    default: break;
+    }
+}
+
+bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
+{
+    TensorField3D& f = *field;
+    if (!pressed) {
+        if (f.selectedSlider) {
+            if (painter)
+                painter->layerDirty[3] = true;
+            f.selectedSlider = nullptr;
+            redraw();
+        }
+        return false;
+    }
+    updateLinearField();
+    double t;
+    const Triangle* face = intersectionPicker->pickTriangle(vx, vy, t);
+    if (tetMesh->showIntersectionTet && face) {
+        f.pickedIntersectionFace = face->index;
+        return false;
+    }
+    f.pickedIntersectionFace = -1;
+    int part;
+    if (ModeSlider* slider = rayPicker->pickModeSlider(vx, vy, f, part, t)) {
+        f.selectedSlider = slider;
+        f.selectedSliderPart = part;
+        return true;
+    }
+    std::unique_ptr<DegeneratePoint> made;
+    if (DegeneratePoint* point = rayPicker->pickDegeneratePoint(vx, vy, f, t, zoom, made))
+        f.setPickedDegeneratePoint(point, std::move(made));
+    return false;
+}
