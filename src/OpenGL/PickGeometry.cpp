@@ -5,6 +5,29 @@
 
 using QuonMath::Vector3;
 
+Matrix44 fromColumnMajor(const double gl[16])
+{
+    Matrix44 result;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            result(i, j) = gl[4 * j + i];
+    return result;
+}
+
+void transform4(const Matrix44& m, const double v[4], double out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2] + m(i, 3) * v[3];
+}
+
+Vector3 transformDirection(const Matrix44& m, const Vector3& d)
+{
+    const double v[4] = {d.x, d.y, d.z, 0.0};
+    double out[4];
+    transform4(m, v, out);
+    return Vector3(out[0], out[1], out[2]);
+}
+
 Matrix44& Matrix44::operator*=(const Matrix44& other)
 {
     const Matrix44 a = *this;

@@ -18,6 +18,12 @@ struct Matrix44 {
 Matrix44 inverse44(const Matrix44& m);
 // Laplace expansion along the first row.
 double determinant44(const Matrix44& m);
+// A GL column-major array as a Matrix44.
+Matrix44 fromColumnMajor(const double gl[16]);
+// m · v for a homogeneous vector v, with no division.
+void transform4(const Matrix44& m, const double v[4], double out[4]);
+// The direction d (w = 0) under the upper-left 3 × 3 of m.
+QuonMath::Vector3 transformDirection(const Matrix44& m, const QuonMath::Vector3& d);
 
 // Below this |d·n| a ray counts as parallel to a plane.
 constexpr double rayPlaneParallel = 1e-13;

@@ -61,6 +61,8 @@ public:
     void redraw();
     // (P·M)⁻¹ of the current GL matrices.
     Matrix44 viewUnprojectMatrix();
+    // P·M of the current GL matrices.
+    Matrix44 viewProjectMatrix();
 
     // --- Camera (SceneCamera.cpp) --------------------------------------------------------------
     void setModelView(bool loadIdentity);
@@ -125,6 +127,15 @@ public:
     // applies it; a plain press selects the region under the pointer.
     bool pressSurfacePaint(int vx, int vy, int pressed);
     void dragSurfacePaint(int vx, int vy);
+    // Volume Sketch (SceneSketching.cpp): a Shift press starts a curve element on the plane facing
+    // the viewer at the cut offset; a press on a curve makes it current and its drags bend it
+    // around the clicked point (or move it whole); Alt adds an orientation constraint; a press on
+    // a ring handle of a constraint turns it. The release resamples the curve and updates the design.
+    bool pressVolumeSketch(int vx, int vy, int pressed);
+    void dragVolumeSketch(int vx, int vy);
+    // Eraser: every press and drag wipes the field inside the brush; a press returns true.
+    bool pressEraser(int vx, int vy, int pressed);
+    void dragEraser(int vx, int vy);
     // Painting reaches a triangle while the surface is edited, or while its face survives the cut.
     bool paintable(const Triangle* t) const;
     Triangle* pickPaintableTriangle(int vx, int vy, QuonMath::Vector3& barycentric) const;
@@ -187,6 +198,13 @@ public:
     int viewportHeight;
     int windowWidth;
     int windowHeight;
+    // Viewport pixel of the last Volume Sketch press.
+    int pressX = 0;
+    int pressY = 0;
+    // At that press: the clicked curve point's position, and the grabbed constraint's axes in the
+    // frame of its curve point.
+    QuonMath::Vector3 sketchPressPoint;
+    std::array<QuonMath::Vector3, 3> pressAxes;
     bool shiftDown = false;
     bool controlDown = false;
     bool altDown = false;
@@ -230,6 +248,13 @@ private:
     void peelOverFrame();
     // Both pickers take the current GL matrices.
     void updatePickerMatrices();
+    // The point under viewport pixel (vx, vy) on the plane facing the viewer at the cut offset;
+    // the ray's origin when there is no such plane.
+    QuonMath::Vector3 sketchPoint(int vx, int vy);
+    // The constraint gActiveOConst turned by a drag of ring handle k to (xN, yN).
+    void turnActiveConstraint(int k, double xN, double yN, const Matrix44& PM, const Matrix44& PMi);
+    // One eraser step at viewport pixel (vx, vy).
+    void eraseUnder(int vx, int vy);
     void releaseGLObjects();
 };
 

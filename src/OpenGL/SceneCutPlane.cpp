@@ -16,18 +16,7 @@ Matrix44 currentModelView()
 {
     double m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    Matrix44 result;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            result(i, j) = m[4 * j + i];
-    return result;
-}
-
-// The direction d (w = 0) under the upper-left 3 × 3 of m.
-Vector3 transformDirection(const Matrix44& m, const Vector3& d)
-{
-    return Vector3(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2) * d.z, m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2) * d.z,
-                   m(2, 0) * d.x + m(2, 1) * d.y + m(2, 2) * d.z);
+    return fromColumnMajor(m);
 }
 
 } // namespace

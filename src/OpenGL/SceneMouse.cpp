@@ -15,7 +15,8 @@ bool Scene::onMousePress(int x, int y, int pressed)
     case EditOperation::linearFieldDesign: return pressLinearFieldDesign(vx, vy, pressed);
     case EditOperation::surfaceElement: return pressSurfaceElement(vx, vy, pressed);
     case EditOperation::surfacePaint: return pressSurfacePaint(vx, vy, pressed);
-    // The sketch and eraser tools are not built yet: their presses are not handled.
+    case EditOperation::volumeSketch: return pressVolumeSketch(vx, vy, pressed);
+    case EditOperation::eraser: return pressEraser(vx, vy, pressed);
     default: return false;
     }
 }
@@ -26,6 +27,8 @@ void Scene::onMouseDrag(int x, int y)
     switch (dragOperation(field->designWorkflow, designDimension, interactionMode)) {
     case EditOperation::surfaceElement: dragSurfaceElement(vx, vy); break;
     case EditOperation::surfacePaint: dragSurfacePaint(vx, vy); break;
+    case EditOperation::volumeSketch: dragVolumeSketch(vx, vy); break;
+    case EditOperation::eraser: dragEraser(vx, vy); break;
     default: break;
     }
 }

@@ -107,18 +107,17 @@ void Scene::redraw()
 
 Matrix44 Scene::viewUnprojectMatrix()
 {
-    Matrix44 modelView, projection;
+    return inverse44(viewProjectMatrix());
+}
+
+Matrix44 Scene::viewProjectMatrix()
+{
     if (!makeCurrent())
-        return modelView;
+        return Matrix44();
     double mv[16], p[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, mv);
     glGetDoublev(GL_PROJECTION_MATRIX, p);
-    // GL hands column-major arrays; Matrix44 is row-major.
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            modelView(i, j) = mv[4 * j + i];
-            projection(i, j) = p[4 * j + i];
-        }
-    projection *= modelView;
-    return inverse44(projection);
+    Matrix44 pm = fromColumnMajor(p);
+    pm *= fromColumnMajor(mv);
+    return pm;
 }

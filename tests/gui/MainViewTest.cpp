@@ -394,3 +394,63 @@ TEST_F(MainViewInput, LinearFieldDesignPressPicksTheIntersectionFaceOrHoldsAMode
     EXPECT_FALSE(scene->onMousePress(centroid.x, centroid.y, 1));
     programUiMode = 0;
 }
+
+TEST_F(MainViewInput, ShiftDragSketchesACurveWithConstraintHandlesAtBothEnds)
+{
+    wxCommandEvent scheme(wxEVT_MENU, 1131);
+    scheme.SetInt(1);
+    frame->GetEventHandler()->ProcessEvent(scheme);
+    ASSERT_EQ(programUiMode, 1);
+    TensorField3D& field = *scene->field;
+    field.designWorkflow = 0;
+    scene->designDimension = 3;
+    scene->interactionMode = 0;
+    field.showNewDegenerateCurves = false;
+    scene->painter->markAllLayersDirty();
+    int shown = canvas->framesShown();
+    scene->redraw();
+    ASSERT_TRUE(pumpUntil([&] { return canvas->framesShown() > shown; }));
+    const CanvasImage before = canvasImage();
+
+    // Window pixels of model points, top-left origin.
+    ASSERT_TRUE(canvas->makeContextCurrent());
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    auto window = [&](const Vector3& p) {
+        GLdouble w[3];
+        gluProject(p.x, p.y, p.z, modelView, projection, viewport, &w[0], &w[1], &w[2]);
+        return std::pair<int, int>(static_cast<int>(w[0]), scene->windowHeight - static_cast<int>(w[1]));
+    };
+    const auto [x0, y0] = window(Vector3(-0.6, -0.2, 0.0));
+    const auto [x1, y1] = window(Vector3(0.6, 0.3, 0.0));
+    key(canvas, WXK_SHIFT);
+    mouse(canvas, wxEVT_LEFT_DOWN, x0, y0);
+    key(canvas, WXK_SHIFT, wxEVT_KEY_UP);
+    for (int i = 1; i <= 4; ++i)
+        mouse(canvas, wxEVT_MOTION, x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4, 1);
+    mouse(canvas, wxEVT_LEFT_UP, x1, y1);
+    ASSERT_EQ(field.curveElements.size(), 1u);
+    TensorCurveElem& curve = *field.curveElements[0];
+    EXPECT_EQ(curve.editState, 3);
+    EXPECT_EQ(curve.oConstList().size(), 2u);
+    EXPECT_NEAR(curve.curve->head->position.z, scene->tetMesh->cutOffset, 1e-9);
+
+    // The curve and its constraint rings in the view, as "Show Tensor Elements" and "Show Orient.
+    // Constraints" show them.
+    field.showTensorElements = true;
+    field.showOrientConstraints = true;
+    scene->painter->layerDirty[2] = true;
+    shown = canvas->framesShown();
+    scene->redraw();
+    ASSERT_TRUE(pumpUntil([&] { return canvas->framesShown() > shown; }));
+    const CanvasImage image = canvasImage();
+    image.save("editing-tools.png");
+    EXPECT_GT(image.differingPixels(before), 500);
+    // The middle of the curve is drawn (rows bottom first in the image).
+    const auto [mx, my] = window(curve.curve->head->position * 0.5 + curve.curve->tail->position * 0.5);
+    EXPECT_NE(image.at(mx, image.height - 1 - my), before.at(mx, image.height - 1 - my));
+    programUiMode = 0;
+}
