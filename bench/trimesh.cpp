@@ -2,8 +2,11 @@
 // and one fast-marching pass over it, on icospheres of 81 920, 327 680 and 1 310 720 triangles.
 // References in the same run: the connectivity build (edges, corners, normals) beside a plain
 // serial pass that finds the same edges through a hash map and sums the same normals, and the
-// march beside Dijkstra's algorithm over the edge graph with a binary heap.
+// march beside Dijkstra's algorithm over the edge graph with a binary heap. The largest build with
+// geometry also runs on one thread and all, quiet and with every core kept busy by other
+// processes.
 
+#include "BackgroundLoad.h"
 #include "ShapeObjects/SurfaceFastMarching.h"
 #include "ShapeObjects/TriMeshFixtures.h"
 #include "gui/console/ConsoleLog.h"
@@ -37,6 +40,21 @@ void BM_TriMeshBuildWithGeometry(benchmark::State& state)
         mesh->build(true);
     state.SetComplexityN(mesh->triangles.size());
     state.counters["triangles"] = mesh->triangles.size();
+}
+
+// The same build on the threads of the second argument (0: all), loaded when the third is 1.
+void BM_TriMeshBuildWithGeometryUnderLoad(benchmark::State& state)
+{
+    silenceConsole();
+    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+    const int threads = bench_load::threadsOf(state.range(1));
+    const ThreadCount count(threads);
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
+    for (auto _ : state)
+        mesh->build(true);
+    state.counters["triangles"] = mesh->triangles.size();
+    state.counters["threads"] = threads;
+    bench_load::reportLoad(state, state.range(2));
 }
 
 void BM_TriMeshBuildConnectivity(benchmark::State& state)
@@ -145,6 +163,11 @@ void BM_EdgeGraphDijkstra(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TriMeshBuildWithGeometry)->DenseRange(6, 8)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_TriMeshBuildWithGeometryUnderLoad)
+    ->ArgsProduct({{8}, {1, 0}, {0, 1}})
+    ->ArgNames({"level", "threads", "loaded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_TriMeshBuildConnectivity)->DenseRange(6, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainConnectivityPass)->DenseRange(6, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineFieldSmoothing)->DenseRange(6, 8)->Unit(benchmark::kMillisecond);

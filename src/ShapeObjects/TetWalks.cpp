@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 
 using QuonMath::Vector3;
 
@@ -82,13 +81,24 @@ void TetWalk::relocate(const Vector3& p)
 }
 
 namespace {
+// The vertices of a tetrahedron that a point lies on (one to three of them), kept in place: a
+// walk from a vertex looks at every tetrahedron around it.
+struct OnVertices {
+    const TetVert* vertices[4];
+    int count = 0;
+
+    const TetVert* const* begin() const { return vertices; }
+    const TetVert* const* end() const { return vertices + count; }
+    bool holds(const TetVert* v) const { return std::find(begin(), end(), v) != end(); }
+};
+
 // How far dir points into t past those of its faces that contain every vertex of `on`: the
 // least cosine between dir and their inward normals (1 when no face contains them all).
-double inwardness(const Tet* t, const std::vector<const TetVert*>& on, const Vector3& dir)
+double inwardness(const Tet* t, const OnVertices& on, const Vector3& dir)
 {
     double least = 1.0;
     for (int i = 0; i < 4; ++i) {
-        if (std::find(on.begin(), on.end(), t->vertices[i]) != on.end())
+        if (on.holds(t->vertices[i]))
             continue;
         // Face i, opposite vertex i, holds every vertex of `on`.
         const Vector3& a = t->vertices[(i + 1) % 4]->position;
@@ -114,17 +124,17 @@ Tet* tetEnteredFrom(const Vector3& start, Tet* startTet, const Vector3& dir)
     startTet->barycentric(start, lambda);
     // The vertex, edge or face of startTet that start lies on: its corners are those whose
     // weight is not zero.
-    std::vector<const TetVert*> on;
+    OnVertices on;
     for (int i = 0; i < 4; ++i) {
         if (lambda[i] >= onFaceTolerance)
-            on.push_back(startTet->vertices[i]);
+            on.vertices[on.count++] = startTet->vertices[i];
     }
-    if (on.size() == 4 || on.empty())
+    if (on.count == 4 || on.count == 0)
         return startTet;
     const Vector3 unit = dir.normalized();
     Tet* best = startTet;
     double bestInwardness = inwardness(startTet, on, unit);
-    for (Tet* t : on[0]->tets) {
+    for (Tet* t : on.vertices[0]->tets) {
         const bool around = std::all_of(on.begin(), on.end(), [t](const TetVert* v) {
             return std::find(t->vertices.begin(), t->vertices.end(), v) != t->vertices.end();
         });
