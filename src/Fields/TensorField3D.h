@@ -47,6 +47,15 @@ class APatchTet;
 class BoundSurfTensorField;
 class Scene;
 
+// The square marking a plane in the view: centre, normal, half its diagonal, and whether the
+// user has it selected.
+struct CutPlaneMarker {
+    QuonMath::Vector3 centre;
+    QuonMath::Vector3 normal{0.0, 0.0, 1.0};
+    double halfSize = 1.0;
+    bool selected = false;
+};
+
 class TensorField3D {
 public:
     // True for a mesh a field can live on: read or tetrahedralised successfully and built, with
@@ -330,6 +339,9 @@ public:
 
     // The view box: the y = 1 face, then the y = −1 face.
     std::array<QuonMath::Vector3, 8> boxCorners;
+    CutPlaneMarker cutPlaneMarker;
+    // The marker drawn translucent by the depth peeling ("Show Trans Plane").
+    bool showTransPlane = false;
 
     // --- The linear field: coefficients, invariants, spatial gradient and analysis ------------
     // (TensorField3DLinear.cpp, TensorField3DSpatialGradient.cpp, TensorField3DAnalysis.cpp)
@@ -341,7 +353,8 @@ public:
     void setTestField(double a);
     // Rebuilds every derived result whose display switch is on.
     void refreshVisualizations();
-    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now.
+    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
+    // scene's context (made current first) uploaded for drawing.
     void buildNeutralSurface();
     // The linear field over the reference tetrahedron as the neutral tracer's one record.
     NeutralTetInput referenceNeutralTet() const;
@@ -401,6 +414,12 @@ public:
     bool showComplexBoundaries = false;
     bool showInfiniteDualVerts = false;
     bool showSelectEVs = false;
+    // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
+    // LIC", the translucent shell, the projected critical points, the picked mid points.
+    bool showNeutralLevelSets = false;
+    bool showMesTransparent = false;
+    bool showProjectedCriticalPoints = false;
+    bool pickFromModeSurface = true;
 
     // Display switches of the visualisation, degenerate-curve and linear-field panels.
     // The traced ("old") degenerate curves and the linear field's ("new") ones in their colourings.
@@ -550,6 +569,8 @@ public:
     int markedTetFace = -1;
     int selectedTetFace = 0;
     bool showTetFace = false;
+    // The selected face drawn translucent by the depth peeling ("Show Trans Tet Face ").
+    bool showTetFaceTransparent = false;
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.

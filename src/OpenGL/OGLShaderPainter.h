@@ -27,6 +27,8 @@
 #include <vector>
 
 class BoundSurfTensorField;
+struct CutPlaneMarker;
+struct IsoTriangle;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
@@ -88,8 +90,10 @@ public:
     void resizeRenderTargets();
     // Marks all four cached layers stale.
     void markAllLayersDirty() { layerDirty.fill(true); }
-    // The fixed state lit, blended, filled drawing starts from: lights 0 and 1 with colour
-    // material, normalised normals, no 2D texture, alpha blending.
+    // Lights 0 and 1 with colour material, normalised normals, both faces filled.
+    static void setLitFillState();
+    // The fixed state lit, blended, filled drawing starts from: the lit fill state, no 2D
+    // texture, alpha blending.
     static void setLitBlendedFillState();
     // Clears colour, depth and stencil to backgroundColor.
     void clearToBackground() const;
@@ -119,6 +123,19 @@ public:
     // corner k's direction, drawn as both normal and position.
     template <class Records, class SpherePosition>
     void drawTranslucentTriangles(const Records& records, SpherePosition spherePosition);
+
+    // Clears the target, then the mesh's visible boundary faces with the solid texture, whose cube
+    // spans the box −1 … 1; the clean cut's sections follow. Nothing without a mesh or a texture.
+    void drawSolidTextureSurface(const TetMesh* mesh);
+    // The clean cut's sections with the solid texture.
+    void drawSolidTextureSection(const TetMesh* mesh);
+
+    // --- Triangle regions (OGLShaderPainterRegions.cpp) ------------------------------------------
+    // Triangles with per-corner colours, lit from their normals turned towards the viewer; with
+    // unitBall the corners are mapped into the unit ball first.
+    void drawTriangleRegions(const std::vector<IsoTriangle>& triangles, bool unitBall);
+    // The same for a surface's triangles, in grey.
+    void drawRegionSurface(const TriMesh* surface, bool unitBall);
 
     // --- Glyphs (OGLShaderPainterGlyphs.cpp) ----------------------------------------------------
     // One glyph per mesh vertex whose tensor norm is at least 1e-12.
@@ -266,6 +283,10 @@ public:
     std::unique_ptr<DualDepthPeeler> depthPeeler;
 
 private:
+    // One of the clean cut's two polygon lists: the in-plane polygons facing against the cut
+    // normal, or the clipped boundary polygons with their face normals; with textured each corner
+    // carries its solid-texture coordinate.
+    void drawSectionList(const TetMesh* mesh, bool inPlane, bool textured);
     void loadPrograms();
     void createTextures();
     void createNoiseTextures();
@@ -308,6 +329,17 @@ void restoreLicState();
 QuonMath::Vector3 sphereDirection(const QuonMath::Vector3& p);
 // The unit-ball map p / (1 + sqrt(1 + |p|²)).
 QuonMath::Vector3 mapToUnitBall(const QuonMath::Vector3& p);
+// The normal a region triangle is lit with: the stored one, or with unitBall the unit normal of
+// the (mapped) corners, left unnormalised when it has no length; negated when it points away
+// from the viewer, whose axis is the model view's third row.
+QuonMath::Vector3 regionTriangleNormal(const QuonMath::Vector3 corners[3], const QuonMath::Vector3& stored,
+                                       bool unitBall, const QuonMath::Vector3& viewAxis);
+// The view box's six faces in light grey; corners c0 … c3 are its y = 1 face, c4 … c7 the y = −1 one.
+void drawBoxFaces(const std::array<QuonMath::Vector3, 8>& corners);
+// The cut-plane marker as a quad in its plane, red when selected, else purple.
+void drawCutPlaneQuad(const CutPlaneMarker& marker);
+// The marker's quad alone, in the current state (the depth-peel pass draws it translucent).
+void sendCutPlaneQuad(const CutPlaneMarker& marker);
 
 // Noise channel of a random draw v in 0 … 255: white exactly for v mod 255 in 127 … 254.
 unsigned char noiseThreshold(int v);

@@ -9,6 +9,7 @@
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/RayPicker.h"
 #include "OpenGL/SceneCanvas.h"
+#include "OpenGL/ViewSupport.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
 
@@ -25,15 +26,6 @@ class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
-
-// One fixed-function light; the position is in eye coordinates.
-struct SceneLight {
-    bool enabled = false;
-    float ambient[4] = {0, 0, 0, 1};
-    float diffuse[4] = {0, 0, 0, 1};
-    float specular[4] = {0, 0, 0, 1};
-    float position[4] = {0, 0, 1, 0};
-};
 
 class Scene {
 public:
@@ -180,9 +172,8 @@ public:
     std::unique_ptr<RayPicker> rayPicker;
     std::unique_ptr<RayPicker> intersectionPicker;
     // Sub-pixel jitter of 4, 16 and 64 samples, in [−0.5, 0.5].
-    static constexpr int jitterTableCount = 3;
-    std::array<std::vector<double>, jitterTableCount> jitterX;
-    std::array<std::vector<double>, jitterTableCount> jitterY;
+    JitterTables jitterX;
+    JitterTables jitterY;
     double jitterScale = 0.004;
     std::unique_ptr<PickRecord> pickRecord;
     std::unique_ptr<OGLTexture> frameDepthTex;

@@ -7,6 +7,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
+#include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
 
 namespace {
@@ -115,11 +116,17 @@ void Scene::drawViewMode()
     if (shadedTets && field->showTetFace)
         painter->drawMeshFace(&field->tetSurface, field->selectedTetFace);
     checkGLErrors(__LINE__);
+    if (!shadedTets)
+        painter->drawSolidTextureSurface(tetMesh.get());
     if (field->showTensorGlyphs)
         refreshLayer(1, [this] { drawGlyphs(); });
     // The tracer's lines join the view with their switch.
     if (field->showHyperstreamlines)
         drawTracerStreamlineLines(field.get());
+    if (field->showMagnitudeSurface && field->normIsoSurface) {
+        painter->drawTriangleRegions(field->normIsoSurface->triangles, useStereographicProjection);
+        checkGLErrors(__LINE__);
+    }
     drawCurveSteps();
 }
 
@@ -218,8 +225,9 @@ void Scene::applySsao()
 
 bool Scene::peelingRequested() const
 {
-    // The field's translucent plane, tet face and mode-surface switches join with their routines.
-    return painter->showIntersectionTetTrans || painter->showIntersectionTetTransGrey;
+    // The field's translucent mode-surface switch joins with its routine.
+    return field->showTransPlane || painter->showIntersectionTetTrans || painter->showIntersectionTetTransGrey ||
+           field->showTetFaceTransparent;
 }
 
 void Scene::peelOverFrame()

@@ -269,7 +269,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         markLayers(*scene, {glyphLayer});
         break;
     case 1116: {
-        const double weight = parseTextCtrlDouble(smoothWeightText);
+        const double weight = readTextCtrlDouble(smoothWeightText);
         const int32_t iterations = readTextCtrlLong(smoothIterationsText);
         if (volume)
             field.smoothField(weight, iterations);

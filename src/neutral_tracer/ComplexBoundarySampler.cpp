@@ -147,3 +147,34 @@ std::vector<double> ComplexBoundarySampler::level_alphas(double L) const
             alphas.push_back(a * r + b * (1.0 - r));
     return alphas;
 }
+
+Eigen::Vector3d ComplexBoundarySampler::octant_point_at(double theta, bool second_sheet) const
+{
+    const double period = ends_on_first_edge ? QuonMath::pi : QuonMath::twoPi;
+    theta -= std::floor(theta / period) * period;
+    const double s = std::sin(theta), c = std::cos(theta);
+    Eigen::Vector3d p = point_at(s * s * alpha_start + c * c * alpha_end);
+    if (ends_on_first_edge && second_sheet)
+        theta += QuonMath::pi;
+    if (theta < QuonMath::pi / 2.0 || theta >= 1.5 * QuonMath::pi)
+        p.y() = -p.y();
+    if (theta >= QuonMath::pi)
+        p.x() = -p.x();
+    return p;
+}
+
+Eigen::Vector3d ComplexBoundarySampler::direction_at(double theta, bool second_sheet) const
+{
+    return info.normal_frame * octant_point_at(theta, second_sheet);
+}
+
+std::pair<double, bool> ComplexBoundarySampler::angle_of(double x, double y, double z) const
+{
+    const double q = std::min(std::max(a * x * x + b * y * y + c * z * z, alpha_start), alpha_end);
+    const double phi = std::asin(std::sqrt((alpha_end - q) / (alpha_end - alpha_start)));
+    if (x >= 0.0)
+        return {y < 0.0 ? phi : QuonMath::pi - phi, false};
+    if (!ends_on_first_edge)
+        return {y >= 0.0 ? phi + QuonMath::pi : QuonMath::twoPi - phi, false};
+    return {y >= 0.0 ? phi : QuonMath::pi - phi, true};
+}

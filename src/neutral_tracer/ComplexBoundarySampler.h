@@ -7,6 +7,7 @@
 
 #include <Eigen/Core>
 
+#include <utility>
 #include <vector>
 
 class ModeSurfaceTracer;
@@ -41,6 +42,13 @@ public:
     std::vector<double> level_alphas(double L) const;
     // The first-octant point of the level conic of L at α.
     Eigen::Vector3d level_point_at(double alpha, double L) const;
+
+    // The complex boundary as one closed curve per sheet, by an angle θ of period π (two sheets)
+    // or 2π: the local unit vector at θ, the same in the world frame, and the angle (with the
+    // sheet) of a local direction, which inverts octant_point_at up to the period.
+    Eigen::Vector3d octant_point_at(double theta, bool second_sheet) const;
+    Eigen::Vector3d direction_at(double theta, bool second_sheet) const;
+    std::pair<double, bool> angle_of(double x, double y, double z) const;
 };
 
 // The sampler's failure for a tetrahedron whose normal tensor has coinciding eigenvalues; nothing

@@ -26,6 +26,11 @@ Eigen::Vector3d normalize_weights3(double a, double b, double c);
 // The unit middle eigenvector of the tensor of t, its sign chosen by N and μ.
 QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, double mu, const Eigen::Matrix3d& N);
 
+// The test behind oriented_medium_eigenvector: positive when the middle column of the eigenvectors
+// (ascending eigenvalues) has the sign that N selects for mode value mu; angle is mode_angle(mu).
+double medium_orientation_value(const Eigen::Matrix3d& vectors, const Eigen::Vector3d& values, double mu, double angle,
+                                const Eigen::Matrix3d& N);
+
 // The plane perpendicular to a direction: unit u = d × h and w = d × u with the auxiliary axis
 // h = (1, 0, 0), or (0, 1, 0) when |d.x| > 0.9 (a zero axis stays zero).
 struct PlaneFrame {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+struct ModeFaceTriangle;
+
 class ModeSurfaceTracer : public TracerMeshInput {
 public:
     // sampling: the sampling count a (at least 1 is used); boundary_variant 2 also switches the
@@ -80,6 +82,49 @@ public:
                            ModeEdgeInfo& target, std::vector<ModeSurfaceVertex>& buffer, int kind,
                            std::pair<int, int> source) const;
 
+    // Face pass: the mode curves of every face, stored in face barycentric coordinates.
+    void find_face_intersections();
+    // Worker of the face pass for face f. A failed critical-point search is reported, its
+    // tetrahedron appended to problematic, and the face goes on; other failures are thrown.
+    void find_face_curves(int f, const MeshFaceRecord& face, ModeFaceInfo& fi, std::vector<ModeSurfaceVertex>& buffer,
+                          std::vector<int>& problematic) const;
+    // The crossings of one segment as points of a triangle whose corners a and b are the segment's
+    // ends, with one orientation flag per tetrahedron of the face.
+    std::vector<ModeFacePoint> edge_points_in_triangle(const ModeFaceInfo& fi,
+                                                       const Eigen::Matrix<double, 5, 3>& tensors,
+                                                       const std::vector<ModeSurfaceVertex>& buffer, int a, int b,
+                                                       const ModeEdgeInfo& edge) const;
+    // Whether the curve through an edge point enters the triangle there.
+    bool min_branch_positive(const ModeFaceTriangle& triangle, const ModeFacePoint& point) const;
+    // Traces the curve from start through the triangle and closes it on the nearest unused edge
+    // point; appends the pieces (cut where an orientation changes) to curves and the new vertices
+    // to worker. Throws std::logic_error (and what the stepper and root finder throw) on failure.
+    void trace_face(const ModeFaceTriangle& triangle, const ModeFaceInfo& fi, std::vector<ModeFacePoint>& edge_points,
+                    std::vector<std::vector<ModeFacePoint>>& curves, std::vector<ModeSurfaceVertex>& worker, int depth,
+                    ModeFacePoint start) const;
+
+    // Tetrahedron pass: the boundary of every tetrahedron's patch, then its triangulation.
+    void trace_tets();
+    // A normal contribution to a vertex of mode_tets_verts made before the tetrahedron pass.
+    struct SharedNormal {
+        int vertex;
+        QuonMath::Vector3 normal;
+    };
+    // The boundary pieces of the tetrahedron's patch and their vertices; normal contributions to
+    // face-curve vertices go to shared. Throws std::logic_error.
+    void find_tet_boundaries(int t, const MeshTetRecord& tet, ModeTetInfo& info, std::vector<ModeSurfaceVertex>& worker,
+                             std::vector<SharedNormal>& shared) const;
+    // The complex-boundary pieces (each followed by its twin) between paired start vertices.
+    void step_complex_boundary(int t, const std::vector<int>& starts, std::vector<std::vector<BoundaryPoint>>& pieces,
+                               std::vector<ModeSurfaceVertex>& worker) const;
+    // The triangles of the patch, in combined vertex indices. A failed triangulation is reported,
+    // its tetrahedron appended to problematic; other failures are thrown.
+    void fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
+                                  std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
+                                  std::vector<int>& problematic);
+    // Plane points of the patches, collected in single-thread debug mode.
+    std::vector<QuonMath::Vector2> sampling_debug_points;
+
     // Surface points of a direction. Weights are the unnormalised barycentric weights of the
     // tetrahedron's vertices.
     bool weights_of_direction(int tet, const QuonMath::Vector3& d, double m, Eigen::Vector4d& weights) const;
@@ -136,6 +181,10 @@ private:
         int element = -1;
         std::vector<ModeSurfaceVertex> verts;
         std::vector<int> problematic;
+        // The tetrahedron pass's triangles, and its normal contributions to vertices made before
+        // the pass (added in element order by the merge, so the sums do not depend on threads).
+        std::vector<ModeSurfaceTriangle> triangles;
+        std::vector<SharedNormal> normals;
     };
 
     void set_up_tet(int t);

@@ -472,14 +472,14 @@ TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
                    {"2.5 ", 0.0, "0.0000"},      {"1e400", 0.0, "0.0000"},    {"2,5", 0.0, "0.0000"}};
     for (const auto& d : doubles) {
         text->SetValue(d.text);
-        EXPECT_EQ(parseTextCtrlDouble(text), d.value) << d.text;
+        EXPECT_EQ(readTextCtrlDouble(text), d.value) << d.text;
         EXPECT_EQ(text->GetValue(), d.shown) << d.text;
     }
     // Reading again returns the rounded value.
-    EXPECT_EQ(parseTextCtrlDouble(text), 0.0);
+    EXPECT_EQ(readTextCtrlDouble(text), 0.0);
     text->SetValue("0.123456");
-    parseTextCtrlDouble(text);
-    EXPECT_EQ(parseTextCtrlDouble(text), 0.1235);
+    readTextCtrlDouble(text);
+    EXPECT_EQ(readTextCtrlDouble(text), 0.1235);
     std::setlocale(LC_NUMERIC, oldLocale.c_str());
     if (!german)
         GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; the C-locale case ran under " << oldLocale;
