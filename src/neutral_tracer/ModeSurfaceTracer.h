@@ -23,8 +23,9 @@ public:
     // boundary dump on; trace chooses between the per-tetrahedron passes that follow the face pass
     // (traced tetrahedra, or complex boundaries with their triangulation, whose sampling failures
     // leave the constructor as std::logic_error); single_thread_debug limits every later parallel
-    // pass of the process to one thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
-    // is refused with one "[Error]" line on standard output and yields empty results.
+    // pass of the process to one thread. A mesh with a face of more than two tetrahedra, or with
+    // indices outside its arrays, is refused with one "[Error]" line on standard output and yields
+    // empty results.
     ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
                       const std::vector<MeshTetRecord>& tets, unsigned int sampling, int boundary_variant,
                       double mode_value, bool trace, bool single_thread_debug);
@@ -151,7 +152,8 @@ public:
 
     // The complex boundary of a tetrahedron followed by its level sets (boundary variant 1), its
     // direction grid (0) or nothing (other variants), with points, valid flags and normals filled
-    // in. Throws what ComplexBoundarySampler throws, leaving the three lists above empty.
+    // in. Throws what ComplexBoundarySampler throws, leaving the three lists of the last tetrahedron
+    // empty.
     std::vector<ModeSurfaceVertex> get_complex_boundary(int tet);
     // The eight mirrored arcs of the complex boundary (kind 4, vertex bsize + j the antipode of and
     // partnered with j), or n+, −n+, n−, −n− for the mode value 0; appends the arcs' positions.
@@ -171,7 +173,8 @@ public:
     // index triangles into region_verts to triangles and the clipped ones to clipped_triangles.
     void triangulate_boundary_region(int tet, std::vector<ModeSurfaceTriangle>& triangles);
     // A triangle of region_verts with one or two corners that map to points, cut where its edges
-    // leave through infinity: appends to clipped_triangles and far_verts.
+    // leave through infinity: appends to clipped_triangles and far_verts; nothing when a corner off
+    // the complex boundary lies in the complex region.
     void clip_triangle_at_infinity(int tet, int c1, int c2, int c3);
 
 private:

@@ -63,7 +63,7 @@ void ModeSurfaceTracer::triangulate_boundary_region(int tet, std::vector<ModeSur
                     c[j] = offset + region_verts[c[j]].partner;
             }
             valid += region_verts[c[j]].valid == 1;
-            // A direction of the complex region has no weights to clip with.
+            // A level-set direction of the complex region has no weights to clip with.
             complexCorner |= region_verts[c[j]].kind == ModeSurfaceVertex::LevelSetDirection;
         }
         if (boundary == 3 || valid == 0 || complexCorner)
@@ -88,8 +88,8 @@ void ModeSurfaceTracer::clip_triangle_at_infinity(int tet, int c1, int c2, int c
         Eigen::Vector4d w;
         if (vertex.kind == ModeSurfaceVertex::ComplexBoundary)
             w = boundary_weights_of_direction(tet, vertex.direction);
-        else
-            weights_of_direction(tet, vertex.direction, mode_value, w);
+        else if (!weights_of_direction(tet, vertex.direction, mode_value, w))
+            return; // a direction in the complex region has no weights to clip with
         U[i] = toEigen(vertex.direction);
         s[i] = w.sum();
         X[i] = P * w;

@@ -24,10 +24,10 @@ constexpr int arcSigns[8][3] = {{1, 1, 1},    {-1, 1, 1},  {-1, -1, 1}, {1, -1, 
 // Appends the closed contour of the first-octant samples, one vertex made from `model` per sample
 // visited, with direction E·(σ ⊙ sample) (normalised when asked); arcs, when given, receives each
 // arc's vertex positions relative to the contour's first vertex. With partners, vertex bsize + j
-// (the antipode of j) gets the partner j. Returns bsize, the vertex count of arcs 0 to 3.
-int append_contour(const std::vector<Eigen::Vector3d>& samples, const Eigen::Matrix3d& E, bool normalise, bool partners,
-                   const ModeSurfaceVertex& model, std::vector<ModeSurfaceVertex>& out,
-                   std::vector<std::vector<int>>* arcs)
+// (the antipode of j) gets the partner j; bsize is the vertex count of arcs 0 to 3.
+void append_contour(const std::vector<Eigen::Vector3d>& samples, const Eigen::Matrix3d& E, bool normalise,
+                    bool partners, const ModeSurfaceVertex& model, std::vector<ModeSurfaceVertex>& out,
+                    std::vector<std::vector<int>>* arcs)
 {
     const int ns = static_cast<int>(samples.size());
     const size_t first = out.size();
@@ -50,7 +50,6 @@ int append_contour(const std::vector<Eigen::Vector3d>& samples, const Eigen::Mat
             arcs->push_back(std::move(positions));
     }
     assert(static_cast<int>(out.size() - first) == 2 * bsize);
-    return bsize;
 }
 
 // The default levels of a sampling count: 2 − ((n + 1)/i)² for i = 1 … n, n = ⌊a/2⌋.

@@ -211,6 +211,22 @@ PencilRoots real_pencil_roots(const Eigen::Matrix3d& M0, const Eigen::Matrix3d& 
     return out;
 }
 
+PencilRoots segment_pencil_roots(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B)
+{
+    const PencilRoots all = real_pencil_roots(A, B, true);
+    PencilRoots out;
+    for (int i = 0; i < all.count; ++i) {
+        PencilRoot root = all.roots[i];
+        if (root.p < 0.0) {
+            root.p = -root.p;
+            root.q = -root.q;
+        }
+        if (root.q >= 0.0)
+            out.roots[out.count++] = root;
+    }
+    return out;
+}
+
 Eigen::Vector4d kernel_minors(const DirProducts& V)
 {
     return {det3(V[1], V[2], V[3]), -det3(V[0], V[2], V[3]), det3(V[0], V[1], V[3]), -det3(V[0], V[1], V[2])};

@@ -49,6 +49,9 @@ struct PencilRoots {
 // None for a pencil with a non-finite entry or with both matrices zero, where the solver does not
 // return; a zero M0 gives the single root (1, 0).
 PencilRoots real_pencil_roots(const Eigen::Matrix3d& M0, const Eigen::Matrix3d& M1, bool vectors);
+// The real roots, with vectors, of the pencil of two end tensors that lie on the segment between
+// them: (p, q) signed so that p ≥ 0, kept when q ≥ 0 too; p·A + q·B annihilates the vector.
+PencilRoots segment_pencil_roots(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B);
 
 using DirProducts = std::array<QuonMath::Vector3, 4>;
 

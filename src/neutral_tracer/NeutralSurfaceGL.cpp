@@ -33,6 +33,9 @@ NeutralSurfaceGL::NeutralSurfaceGL()
     program = createShaderProgram(vertexShaderPath, fragmentShaderPath);
     if (program) {
         mvp_location = glGetUniformLocation(program, "MVP");
+        use_normal_color_location = glGetUniformLocation(program, "useNormalColor");
+        use_uniform_color_location = glGetUniformLocation(program, "useUniformColor");
+        uniform_color_location = glGetUniformLocation(program, "uniformColor");
         light_block_index = glGetUniformBlockIndex(program, "lightBuf");
         if (light_block_index != GL_INVALID_INDEX)
             glUniformBlockBinding(program, light_block_index, 0);
@@ -61,6 +64,8 @@ NeutralSurfaceGL::~NeutralSurfaceGL()
 {
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vertex_buffer);
+    if (index_buffer)
+        glDeleteBuffers(1, &index_buffer);
     glDeleteBuffers(1, &light_buffer);
     if (program)
         glDeleteProgram(program);
@@ -78,24 +83,51 @@ void NeutralSurfaceGL::upload(const std::vector<NeutralSurfaceVertex>& vertices)
     vertex_count = static_cast<GLsizei>(vertices.size());
 }
 
+void NeutralSurfaceGL::upload_indices(const std::vector<std::array<int, 3>>& triangles)
+{
+    if (!index_buffer) {
+        glGenBuffers(1, &index_buffer);
+        // The vertex array keeps its element buffer.
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(GLuint), "three 32-bit indices per triangle");
+    const size_t bytes = triangles.size() * sizeof(std::array<int, 3>);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (bytes > 0)
+        copyThroughMap(GL_ELEMENT_ARRAY_BUFFER, index_buffer, triangles.data(), bytes);
+    index_count = static_cast<GLsizei>(3 * triangles.size());
+}
+
 void NeutralSurfaceGL::set_light_buffer(const std::array<float, 16>& words)
 {
     copyThroughMap(GL_UNIFORM_BUFFER, light_buffer, words.data(), lightBlockBytes);
 }
 
-void NeutralSurfaceGL::draw(const float* mvp) const
+void NeutralSurfaceGL::draw(const float* mvp, bool use_normal_color, bool use_uniform_color,
+                            const std::array<float, 3>& uniform_color) const
 {
     if (!program)
         return;
     glUseProgram(program);
     glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp);
+    glUniform1i(use_normal_color_location, use_normal_color);
+    glUniform1i(use_uniform_color_location, use_uniform_color);
+    glUniform3fv(uniform_color_location, 1, uniform_color.data());
     for (int plane = 0; plane < 4; ++plane)
         glEnable(GL_CLIP_DISTANCE0 + plane);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glLineWidth(2.0f);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, light_buffer);
     glBindVertexArray(vao);
-    glDrawArrays(GL_TRIANGLES, 0, vertex_count);
+    if (index_buffer)
+        glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, nullptr);
+    else
+        glDrawArrays(GL_TRIANGLES, 0, vertex_count);
     glBindVertexArray(0);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
     for (int plane = 0; plane < 4; ++plane)

@@ -24,20 +24,30 @@ public:
 
     // Replaces the vertex buffer's storage with the vertices (static draw, written through a map).
     void upload(const std::vector<NeutralSurfaceVertex>& vertices);
+    // Three vertex indices per triangle; draw then goes through them instead of taking the
+    // vertices three by three.
+    void upload_indices(const std::vector<std::array<int, 3>>& triangles);
     // The sixteen words of the light block, as the caller passes them.
     void set_light_buffer(const std::array<float, 16>& words);
-    // The uploaded vertices as triangles with the column-major MVP, clipped by the clip distances
-    // 0 to 3; ends with program 0, no vertex array, binding point 0 empty, the clip distances off,
-    // fill mode and line width 2.
-    void draw(const float* mvp) const;
+    // The uploaded triangles with the column-major MVP, clipped by the clip distances 0 to 3,
+    // coloured by the normal, in one colour, or else by the direction; ends with program 0, no
+    // vertex array, binding point 0 empty, the clip distances off, fill mode and line width 2.
+    void draw(const float* mvp, bool use_normal_color = false, bool use_uniform_color = false,
+              const std::array<float, 3>& uniform_color = {}) const;
 
     GLuint vertex_buffer = 0;
+    // 0 until indices are uploaded.
+    GLuint index_buffer = 0;
     GLuint light_buffer = 0;
     // 0 when the shaders did not build.
     GLuint program = 0;
     GLint mvp_location = -1;
+    GLint use_normal_color_location = -1;
+    GLint use_uniform_color_location = -1;
+    GLint uniform_color_location = -1;
     GLuint light_block_index = GL_INVALID_INDEX;
     GLuint vao = 0;
-    // Vertices in vertex_buffer.
+    // Vertices in vertex_buffer, indices in index_buffer.
     GLsizei vertex_count = 0;
+    GLsizei index_count = 0;
 };

@@ -43,18 +43,10 @@ EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
 {
     const int a = edge_code & 0xFF;
     const int b = edge_code >> 8;
-    const PencilRoots roots = real_pencil_roots(QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]),
-                                                QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]), true);
+    const PencilRoots roots = segment_pencil_roots(QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]),
+                                                   QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]));
     EdgeCrossings out;
     for (int i = 0; i < roots.count; ++i) {
-        double wa = roots.roots[i].p;
-        double wb = roots.roots[i].q;
-        if (wa < 0.0) {
-            wa = -wa;
-            wb = -wb;
-        }
-        if (wb < 0.0)
-            continue;
         const Eigen::Vector3d& v = roots.roots[i].vector;
         Vector3 d(v.x(), v.y(), v.z());
         const DirProducts V = tensor_dir_products(tet_rec, d);

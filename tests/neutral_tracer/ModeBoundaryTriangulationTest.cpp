@@ -141,13 +141,17 @@ TEST(BoundaryTriangulation, ComplexBoundaryCornersPartnersAndComplexRegionCorner
     c.run({boundary[0], boundary[1]}, {three[2]});
     EXPECT_EQ(c.tracer.mode_triangles.size(), 1u);
 
-    // A corner in the complex region (kind 7) has no weights to clip with: the triangle goes.
+    // A corner in the complex region (kind 7, or a kind-0 level-set direction that crossed into it)
+    // has no weights to clip with: the triangle goes, where one beyond infinity is clipped.
     const ModeSurfaceVertex inside = c.direction(HandFedTracer::Complex);
-    c.run({}, {three[0], three[1], inside});
+    c.run({}, {three[0], three[1], c.direction(HandFedTracer::Beyond)});
     EXPECT_EQ(c.tracer.clipped_triangles.size(), 2u);
-    c.run({}, {three[0], three[1], asKind(inside, ModeSurfaceVertex::LevelSetDirection)});
-    EXPECT_TRUE(c.tracer.clipped_triangles.empty());
-    EXPECT_TRUE(c.tracer.far_verts.empty());
+    for (const ModeSurfaceVertex& corner : {inside, asKind(inside, ModeSurfaceVertex::LevelSetDirection)}) {
+        c.run({}, {three[0], three[1], corner});
+        EXPECT_EQ(c.planeTriangles(), 1u);
+        EXPECT_TRUE(c.tracer.clipped_triangles.empty());
+        EXPECT_TRUE(c.tracer.far_verts.empty());
+    }
 
     // An antipodal copy stands for its partner: stored as the partner's index.
     ModeSurfaceVertex copy = boundary[0];

@@ -200,3 +200,36 @@ TEST_F(NeutralSurfaceGLTest, AMissingShaderIsReportedAndTheSurfaceNotDrawn)
     EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// Indexed triangles: the index buffer reads back, and the three colourings reach the shader (light
+// of ambient 1 only, so a pixel shows the colour itself).
+TEST_F(NeutralSurfaceGLTest, IndexedTrianglesInEachColouring)
+{
+    // A square facing the viewer, normal +z, direction +y, as four vertices and two triangles.
+    std::vector<NeutralSurfaceVertex> square;
+    for (const auto& [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}})
+        square.push_back({{x, y, 0, 1}, {0, 1, 0, 1}, {0, 0, 1}});
+    const std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {0, 2, 3}};
+    NeutralSurfaceGL gl;
+    ASSERT_NE(gl.program, 0u);
+    gl.upload(square);
+    gl.upload_indices(triangles);
+    EXPECT_EQ(gl.index_count, 6);
+    EXPECT_EQ((readBuffer<int>(GL_ELEMENT_ARRAY_BUFFER, gl.index_buffer, 6)), (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    gl.set_light_buffer({0, 0, 6, 1, 1, 1, 1, 0, 0, 0, 6, 1, 0, 0, 0, 10});
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        bool normal, uniform;
+        std::array<int, 3> rgb;
+    };
+    for (const Case& c : {Case{"direction", false, false, {0, 255, 0}}, Case{"normal", true, false, {0, 0, 255}},
+                          Case{"uniform", false, true, {255, 0, 0}}}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl.draw(identity, c.normal, c.uniform, {1, 0, 0});
+        const std::vector<unsigned char> rgba = context->readPixels();
+        const unsigned char* centre = &rgba[4 * (imageSize / 2 * imageSize + imageSize / 2)];
+        EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), c.rgb) << c.name;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

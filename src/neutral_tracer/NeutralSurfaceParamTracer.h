@@ -1,0 +1,116 @@
+#pragma once
+// The neutral surface by parameterisation over the sphere of directions: inside a tetrahedron the
+// field is linear, so each direction d gives at most one point x with T(x)·d = 0 and the surface is
+// the image of a region of the sphere. The passes find where the surface crosses the mesh edges,
+// then its curves on the faces, then chain each tetrahedron's curves into loops and triangulate
+// the region they enclose. Vertices and triangles are computed without GL.
+
+#include "math/Vector3.h"
+#include "neutral_tracer/TracerMeshInput.h"
+
+#include <Eigen/Core>
+#include <Eigen/LU>
+#include <Eigen/QR>
+
+#include <array>
+#include <map>
+#include <utility>
+#include <vector>
+
+struct NeutralParamVertex {
+    enum Kind { Interior = 0, Singular = 1, EdgeCrossing = 2, FaceSample = 3 };
+
+    QuonMath::Vector3 pos;
+    // The unit direction d with T(pos)·d = 0.
+    QuonMath::Vector3 dir;
+    // Summed, then normalised.
+    QuonMath::Vector3 normal;
+    int kind = Interior;
+    // Interior: tetrahedron; singular and face sample: face; edge crossing: the edge's smaller
+    // vertex (ref1 the larger).
+    int ref0 = 0;
+    int ref1 = 0;
+};
+
+// The crossings of one mesh edge, in the order of the pencil's roots.
+struct NeutralParamEdgeInfo {
+    struct Entry {
+        int vertex = 0;
+        // Weights of the key's first and second vertex, non-negative, summing to 1.
+        double w0 = 0.0;
+        double w1 = 0.0;
+    };
+    std::array<Entry, 3> entries;
+    int count = 0;
+};
+
+class NeutralSurfaceParamTracer : public TracerMeshInput {
+public:
+    // A point of a face curve.
+    struct CurvePoint {
+        int vertex = 0;
+        std::array<double, 3> bary{};
+        // A singular point: 2·(slot of its tetrahedron in the face's tets) + (0 for n+, 1 for n−).
+        int side = 0;
+    };
+    using FaceCurve = std::vector<CurvePoint>;
+
+    struct FaceInfo {
+        std::array<int, 2> tets{};
+        int num_tets = 0;
+        std::vector<FaceCurve> curves;
+    };
+
+    // An entry of a tetrahedron's boundary loops.
+    struct BoundaryPoint {
+        int vertex = 0;
+        // A singular pair: the vertex at the segment's other end; else −1.
+        int pair = -1;
+        // A singular pair: the position of the loop's following entry.
+        int next = -1;
+        int unused0 = -1;
+        int unused1 = -1;
+    };
+
+    struct TetInfo {
+        Eigen::Matrix3d inv_edges = Eigen::Matrix3d::Zero();
+        // Eigenvectors of the dual tensor S, ascending eigenvalues, right-handed.
+        Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
+        Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
+        Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+        // n+ = frame·(a, 0, b) and n− = frame·(−a, 0, b).
+        std::array<QuonMath::Vector3, 2> sing_dir;
+        std::vector<int> boundary_ends;
+        std::vector<BoundaryPoint> boundary_points;
+    };
+
+    using EdgeKey = std::pair<int, int>;
+
+    NeutralSurfaceParamTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
+                              const std::vector<MeshTetRecord>& tets, int curve_resolution, int theta_resolution,
+                              int phi_resolution, double max_sphere_edge);
+
+    int curve_resolution;
+    int theta_resolution;
+    int phi_resolution;
+    double max_sphere_edge;
+    bool refine_on_sphere = false;
+    bool accept_interior = true;
+
+    std::vector<NeutralParamVertex> neutral_verts;
+    std::vector<std::array<int, 3>> neutral_triangles;
+    std::vector<int> problematic_tets;
+    std::vector<TetInfo> tet_infos;
+    // Keyed by (smaller, larger) vertex index.
+    std::map<EdgeKey, NeutralParamEdgeInfo> edges;
+    std::vector<FaceInfo> face_infos;
+
+    // The crossings of every edge: one edge-crossing vertex each, in key order.
+    void find_edge_intersections();
+
+private:
+    void set_up_tet(int t);
+    // Appends the crossings of the edge to verts, numbered from `first`, and lists them in info.
+    void intersect_edge(const EdgeKey& key, NeutralParamEdgeInfo& info, std::vector<NeutralParamVertex>& verts,
+                        int first) const;
+};
