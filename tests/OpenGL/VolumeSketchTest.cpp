@@ -279,3 +279,55 @@ TEST_F(VolumeSketch, TheEraserWipesInsideItsBrush)
         }
     }
 }
+
+TEST_F(VolumeSketch, TheSphereEraserIgnoresFacesBehindTheRayOrigin)
+{
+    // The near plane through the mesh's middle (the eye sits at z = 3): the front faces lie
+    // behind the ray's origin, so the sphere lands on the back face.
+    scene->orthoNear = 3.0;
+    scene->setProjection();
+    field->brushShape = 1;
+    field->brushRadius = 0.3;
+    const std::vector<Matrix33> original = field->vertexTensors.values;
+    ASSERT_TRUE(scene->pressEraser(size / 2, size / 2, 1));
+    int front = 0, back = 0;
+    for (const TetVert* v : scene->tetMesh->vertices)
+        if (!same(field->vertexTensors[v], original[v->index]))
+            (v->position.z > 0 ? front : back) += 1;
+    EXPECT_EQ(front, 0);
+    EXPECT_GT(back, 0);
+}
+
+TEST_F(VolumeSketch, ACurveInFrontOfAConstraintHandleWinsThePress)
+{
+    const auto [x, y] = pixel(Vector3(-0.5, 0.3, 2.0));
+    TensorCurveElem* behind = sketch(x, y, 60);
+    ASSERT_NE(behind, nullptr);
+    OConst* c = behind->oConstList().front();
+    const Vector3 piece = c->boundPoint->position + c->frame[0] * (0.3 * scene->zoom) + c->boundPoint->LZ * 0.05;
+    const auto [px, py] = pixel(piece);
+    double t;
+    ASSERT_EQ(scene->rayPicker->pickOConstHandle(px, py, *behind, t, scene->zoom), c);
+    // A second curve nearer the viewer, across the handle on the screen.
+    scene->tetMesh->cutOffset = 2.5;
+    scene->shiftDown = true;
+    ASSERT_TRUE(scene->pressVolumeSketch(px, py - 40, 1));
+    scene->shiftDown = false;
+    for (int i = 1; i <= 4; ++i)
+        scene->dragVolumeSketch(px, py - 40 + 20 * i);
+    scene->pressVolumeSketch(px, py + 40, 0);
+    TensorCurveElem* front = field->currentCurveElem;
+    ASSERT_NE(front, behind);
+    // The first curve current again, with its constraints shown.
+    const auto [bx, by] = pixel(behind->curve->tail->prev->position);
+    ASSERT_TRUE(scene->pressVolumeSketch(bx, by, 1));
+    scene->pressVolumeSketch(bx, by, 0);
+    ASSERT_EQ(field->currentCurveElem, behind);
+    field->showOrientConstraints = true;
+
+    ASSERT_TRUE(scene->pressVolumeSketch(px, py, 1));
+    EXPECT_EQ(gActiveOConst, nullptr);
+    EXPECT_EQ(field->currentCurveElem, front);
+    EXPECT_EQ(front->editState, 0);
+    EXPECT_EQ(behind->editState, 4);
+}
