@@ -163,8 +163,8 @@ public:
     // Painted region elements (BoundSurfTensorFieldRegions.cpp).
     // Coverage and directions of e from the stroke; null does nothing. Returns 0.
     int updateRegionElem(BoundSurfTensorRegionElem* e);
-    // Writes every region element into the 3D field's vertex tensors and constraints; returns 0
-    // after the field's updateTensorInfos.
+    // Writes every region element into the 3D field's vertex tensors and constraints through its
+    // one write path (which waits for a stream trace and refreshes the analysis); returns 0.
     int applyRegionElems(TensorField3D* field3D);
     // Deletes gSelectedElement when it is one of regionElems (else nothing) and clears it.
     void deleteCurrentRegionElem();

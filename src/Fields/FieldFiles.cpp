@@ -100,12 +100,12 @@ bool readTens3dFile(const char* path, TensorField3D& field)
         consolePrintLine("Error: File mismatch!");
         return false;
     }
-    field.waitForStreamTrace();
-    for (size_t i = 0; i < tensors.size(); ++i) {
-        const SymmetricTensor6& t = tensors[i];
-        field.vertexTensors.values[i] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5]);
-    }
-    field.updateTensorInfos();
+    field.writeTensors([&] {
+        for (size_t i = 0; i < tensors.size(); ++i) {
+            const SymmetricTensor6& t = tensors[i];
+            field.vertexTensors.values[i] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5]);
+        }
+    });
     return true;
 }
 
@@ -203,14 +203,14 @@ bool readVertConstFile(const char* path, TensorField3D& field)
         }
         targets.push_back(found->second);
     }
-    field.waitForStreamTrace();
-    for (size_t k = 0; k < targets.size(); ++k) {
-        const TensorComponents5& t = record.constraints[k].tensor;
-        const float t33 = -(static_cast<float>(t[0]) + static_cast<float>(t[3]));
-        field.vertexTensors[targets[k]] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t33);
-        field.fixedFlags[targets[k]] = 1;
-    }
-    field.updateTensorInfos();
+    field.writeTensors([&] {
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const TensorComponents5& t = record.constraints[k].tensor;
+            const float t33 = -(static_cast<float>(t[0]) + static_cast<float>(t[3]));
+            field.vertexTensors[targets[k]] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t33);
+            field.fixedFlags[targets[k]] = 1;
+        }
+    });
     return true;
 }
 

@@ -68,9 +68,14 @@ public:
     int checkGLErrors();
 
     // --- The discrete field and its update pipeline ------------------------------------------
+    // The one write path of vertexTensors and the flags that go with them: joins a running stream
+    // trace (its worker reads the tensors without a lock), runs write, then refreshes vertexInfo and
+    // tetMaxNorm. A write inside another (a step of the design pipeline) leaves the wait and the
+    // refresh to the outer one.
+    void writeTensors(const std::function<void()>& write);
     // vertexInfo and tetMaxNorm from vertexTensors, on all threads.
     void updateTensorInfos();
-    // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero); vertexInfo is left stale.
+    // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero).
     void normalizeTensors();
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
@@ -462,7 +467,6 @@ public:
     std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;
 
     // --- Regular grid, clip regions and region edits (TensorField3DRegions.cpp) ----------------
-    // Every edit of vertexTensors first waits for a running stream trace (waitForStreamTrace).
     // The n³ lattice over [−1, 1]³ (n ≥ 2), sampled from the vertex tensors; cells outside the
     // mesh take the data of the nearest inside cell.
     void buildRegularGrid(int n);
@@ -486,6 +490,7 @@ public:
     // normalValue[s] along the normal; both indexed by the boundary surface's vertex index.
     void applyBoundaryTensors2D(const std::vector<QuonMath::Matrix22>& M, const std::vector<double>& normalValue);
     // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
+    // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
     void waitForStreamTrace();
 
     // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
@@ -532,6 +537,8 @@ private:
     // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
     std::vector<std::array<int32_t, 4>> tetVertexIndices;
     std::vector<double> vertexNorms;
+    // How deep the calls of writeTensors are nested.
+    int tensorWriteDepth = 0;
 };
 
 // An element's pattern tensor at local coordinates (x, y) across its curve, in the frame

@@ -279,6 +279,34 @@ protected:
     std::unique_ptr<BoundSurfTensorField> surfaceField;
 };
 
+// The paint tool writes the region elements while a stream trace runs (the scene of the
+// ThreadSanitizer run): the write waits for the worker, which reads the tensors without a lock,
+// and leaves the analysis of the painted tensors current.
+TEST_F(RegionOnCube, PaintingDuringAStreamTraceWaitsForIt)
+{
+    const BoundSurfTensorRegionElem* e = addStroke(0.0);
+    field->vertexTensors = QuonMath::Matrix33::diagonal(1, 0, -1);
+    field->updateTensorInfos();
+    HyperstreamlineTracer& tracer = *field->streamTracer;
+    ConsoleCapture quiet;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(tracer.startTracing());
+        surfaceField->applyRegionElems(field.get());
+        EXPECT_FALSE(tracer.busy);
+    }
+    ASSERT_FALSE(e->coveredVertices.empty());
+    for (const Vertex* v : e->coveredVertices) {
+        EXPECT_NEAR(field->vertexTensors[v->link].frobeniusNorm(), 1.0, 1e-12);
+        EXPECT_EQ(field->vertexInfo[v->link].norm, field->vertexTensors[v->link].frobeniusNorm());
+    }
+    for (const Tet* t : mesh->tets) {
+        double largest = 0.0;
+        for (const TetVert* v : t->vertices)
+            largest = std::max(largest, field->vertexInfo[v].norm);
+        EXPECT_EQ(field->tetMaxNorm[t], largest);
+    }
+}
+
 TEST_F(RegionOnCube, ElementWritesTheStrokeFrameTensorWhateverTheDistance)
 {
     for (TetVert* v : mesh->vertices)
