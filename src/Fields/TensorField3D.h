@@ -240,7 +240,8 @@ public:
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameZ;
 
     std::unique_ptr<HyperstreamlineTracer> streamTracer;
-    // Set by the scene right after construction; not owned.
+    // The surface field on the mesh's boundary surface, set by the scene right after construction;
+    // not owned. The surface field does not point back.
     BoundSurfTensorField* boundSurfField = nullptr;
 
     // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
@@ -489,6 +490,11 @@ public:
     // For each vertex with a surface vertex s: the traceless part of M[s] in the tangent plane,
     // normalValue[s] along the normal; both indexed by the boundary surface's vertex index.
     void applyBoundaryTensors2D(const std::vector<QuonMath::Matrix22>& M, const std::vector<double>& normalValue);
+    // The surface field's region elements written into the boundary vertices: each vertex with a
+    // surface vertex s takes the tensor and constraint of s (BoundSurfTensorField::applyRegionElems).
+    void applyRegionElements(const BoundSurfTensorField& surfaceField);
+    // The tensor of each boundary-surface vertex's vertex, by surface vertex index.
+    std::vector<QuonMath::Matrix33> boundaryVertexTensors() const;
     // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
     // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
     void waitForStreamTrace();

@@ -279,6 +279,35 @@ void TensorField3D::setBoundaryFromSurfaceField(const BoundSurfTensorField* surf
     applyBoundaryTensors2D(lines, std::vector<double>(surface.vertices.size(), boundaryNormalValue));
 }
 
+void TensorField3D::applyRegionElements(const BoundSurfTensorField& surfaceField)
+{
+    BoundaryTensors painted;
+    surfaceField.applyRegionElems(painted);
+    const size_t surfaceVertices = mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0;
+    if (painted.tensors.size() != surfaceVertices) {
+        consoleError("region tensors for %zu surface vertices given to a boundary surface of %zu",
+                     painted.tensors.size(), surfaceVertices);
+        return;
+    }
+    writeTensors([&] {
+        for (const TetVert* v : mesh->vertices) {
+            if (const Vertex* s = v->surfaceVertex) {
+                vertexTensors[v] = painted.tensors[s->index];
+                constrainedFlags[v] = painted.constrained[s->index];
+            }
+        }
+    });
+}
+
+std::vector<Matrix33> TensorField3D::boundaryVertexTensors() const
+{
+    std::vector<Matrix33> tensors(mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0);
+    for (const TetVert* v : mesh->vertices)
+        if (const Vertex* s = v->surfaceVertex)
+            tensors[s->index] = vertexTensors[v];
+    return tensors;
+}
+
 void TensorField3D::applyBoundaryTensors2D(const std::vector<Matrix22>& M, const std::vector<double>& normalValue)
 {
     const size_t surfaceVertices = mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0;

@@ -271,7 +271,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             field.updateDesign();
         } else if (region) {
             region->normalPart = v;
-            surface->applyRegionElems(&field);
+            field.applyRegionElements(*surface);
         }
         markLayers(*scene, {glyphLayer});
         break;
@@ -285,7 +285,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             field.updateDesign();
         } else if (region) {
             region->turn = v;
-            surface->applyRegionElems(&field);
+            field.applyRegionElements(*surface);
         }
         markLayers(*scene, {glyphLayer});
         break;
@@ -300,7 +300,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         } else if (region) {
             region->width = regionInfluenceScale.value(f);
             surface->updateRegionElem(region);
-            surface->applyRegionElems(&field);
+            field.applyRegionElements(*surface);
         }
         break;
     }
