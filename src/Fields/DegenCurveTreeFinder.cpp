@@ -2,7 +2,7 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneracyEquations.h"
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
