@@ -61,8 +61,9 @@ public:
     TensorField3D(const TensorField3D&) = delete;
     TensorField3D& operator=(const TensorField3D&) = delete;
 
-    // Settings, reference tetrahedron and linear coefficients back to their defaults, then the
-    // basis-tensor analysis and the squared-norm surface.
+    // Run once by the constructor: the reference tetrahedron from its default corners, then the
+    // basis-tensor analysis of the default coefficients and the squared-norm surface at the
+    // default level. The settings' defaults are their initialisers, written nowhere else.
     void setDefaultField();
     // Drains the GL error queue with one line per error; 1 when there was one. Needs a current context.
     int checkGLErrors();
@@ -248,7 +249,7 @@ public:
     // 16-byte aligned: GCC 12's outer-loop vectorizer takes the stores of the tetrahedron-field
     // reader's nested loop (linCoeffs[4·i + k] = R(k, i)) as aligned without knowing it, and they
     // crashed when a member before this one moved it by 8 bytes.
-    alignas(16) std::array<double, 20> linCoeffs = {};
+    alignas(16) std::array<double, 20> linCoeffs = {2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0};
 
     // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
     // eigenvalue k) of T0, TX, TY, TZ.
@@ -260,7 +261,7 @@ public:
     // The axis–angle form the panels edit, by coefficient column (TX, TY, TZ, T0); angles in turns.
     std::array<QuonMath::Vector3, 4> basisEigenvalueParams;
     std::array<double, 4> basisAngles = {};
-    std::array<QuonMath::Vector3, 4> basisAxes;
+    std::array<QuonMath::Vector3, 4> basisAxes = {{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
 
     // The field's reference tetrahedron: its corners (one per column), the inverse of the 4×4
     // matrix of homogeneous corners (barycentric coordinates of a point), and its surface.
