@@ -7,6 +7,7 @@
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/TensorForms.h"
 
 #include <Eigen/LU>
 
@@ -222,7 +223,7 @@ bool writeVertConstFile(const char* path, const TensorField3D& field)
         if (!field.fixedFlags[v])
             continue;
         const Matrix33& T = field.vertexTensors[v];
-        record.constraints.push_back({rootIndexOf(mesh, v), {T.m00, T.m01, T.m02, T.m11, T.m12}});
+        record.constraints.push_back({rootIndexOf(mesh, v), QuonMath::fiveComponents(T)});
     }
     return writeVertConstArrays(path, record);
 }

@@ -216,7 +216,7 @@ void TensorField3D::solveTangentBoundary()
             }
             std::array<double, 5> sum{};
             if (constrained(v)) {
-                sum = fiveComponents(vertexTensors.values[v]);
+                sum = QuonMath::fiveComponents(vertexTensors.values[v]);
                 for (int i = 0; i < 5; ++i)
                     x[r + i] = sum[i];
             } else {
@@ -273,7 +273,7 @@ void TensorField3D::solveTangentBoundary()
         QuonMath::parallelFor(count, [&](int v) {
             const double* xv = x.values.data() + offset(v);
             if (!isBoundary(v)) {
-                vertexTensors.values[v] = tensorFromFive(xv);
+                vertexTensors.values[v] = QuonMath::tracelessFromFive(xv);
                 return;
             }
             const Matrix33 F = frames[number[v]].F();

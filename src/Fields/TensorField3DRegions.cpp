@@ -5,6 +5,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
+#include "math/TensorForms.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,7 +117,7 @@ void TensorField3D::buildRegularGrid(int n)
                 Matrix33 T;
                 for (int v = 0; v < 4; ++v)
                     T = T + vertexTensors[c.tet->vertices[v]] * w[v];
-                c.tensor = {T.m00, T.m01, T.m02, T.m11, T.m12};
+                c.tensor = QuonMath::fiveComponents(T);
                 double l0, l1, l2;
                 T.getEigenSystem(l0, l1, l2, c.eigenvectors[0], c.eigenvectors[1], c.eigenvectors[2]);
             }
