@@ -1,14 +1,18 @@
-// A cut-plane slider step on the default mesh with "Show Tets" on: Scene::setCutPlaneOffset
-// (mesh visibility, the field's grid clip) with the clean cut off and on, then the same step
-// with its frame, beside TetMesh::updateVisibility alone as the reference. Needs an X display
-// (xvfb-run) and runs from src/.
+// A cut-plane slider step with "Show Tets" on, on the default mesh and on a box of a million
+// tetrahedra: Scene::setCutPlaneOffset (mesh visibility, the field's grid clip) with the clean
+// cut off and on, then the same step with its frame, beside TetMesh::updateVisibility alone as
+// the reference. Needs an X display (xvfb-run) and runs from src/. The large scene is built once
+// and holds some 5 GB (the mesh, its face batch and the field): run it alone.
 
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/GLTestContext.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -23,13 +27,31 @@ GLTestContext& context()
 struct CutScene {
     SceneTestCanvas canvas{&context(), windowSize, windowSize};
     Scene scene{&canvas, windowSize, windowSize, windowSize, windowSize};
-    explicit CutScene(bool cleanCut)
+    explicit CutScene(bool large)
     {
         scene.makeCurrent();
+        if (large) {
+            // 56³ cells of six tetrahedra: 1 053 696.
+            auto mesh = cubeTetMesh(56);
+            mesh->build();
+            scene.setTetMesh(mesh.release());
+        }
         scene.tetMesh->showTets = true;
-        scene.tetMesh->cleanCut = cleanCut;
     }
 };
+
+// The scene of the benchmark's arguments (mesh, clean cut); each mesh is built once.
+Scene& cutScene(const benchmark::State& state)
+{
+    static std::unique_ptr<CutScene> scenes[2];
+    const bool large = state.range(0) != 0;
+    if (!scenes[large])
+        scenes[large] = std::make_unique<CutScene>(large);
+    Scene& scene = scenes[large]->scene;
+    scene.makeCurrent();
+    scene.tetMesh->cleanCut = state.range(1) != 0;
+    return scene;
+}
 
 // Alternating offsets, so every step moves the plane through the mesh.
 double offsetOf(long step)
@@ -43,17 +65,17 @@ void BM_CutPlaneStep(benchmark::State& state)
         state.SkipWithError(context().reason().c_str());
         return;
     }
-    CutScene cut(state.range(0) != 0);
-    const bool withFrame = state.range(1) != 0;
+    Scene& scene = cutScene(state);
+    const bool withFrame = state.range(2) != 0;
     long step = 0;
     for (auto _ : state) {
-        cut.scene.setCutPlaneOffset(offsetOf(step++));
+        scene.setCutPlaneOffset(offsetOf(step++));
         if (withFrame) {
-            cut.scene.render();
+            scene.render();
             glFinish();
         }
     }
-    state.counters["tets"] = static_cast<double>(cut.scene.tetMesh->tets.size());
+    state.counters["tets"] = static_cast<double>(scene.tetMesh->tets.size());
 }
 
 // The reference: the mesh's visibility alone, the same offsets.
@@ -63,8 +85,7 @@ void BM_UpdateVisibilityAlone(benchmark::State& state)
         state.SkipWithError(context().reason().c_str());
         return;
     }
-    CutScene cut(state.range(0) != 0);
-    TetMesh& mesh = *cut.scene.tetMesh;
+    TetMesh& mesh = *cutScene(state).tetMesh;
     long step = 0;
     for (auto _ : state) {
         mesh.cutOffset = offsetOf(step++);
@@ -74,7 +95,14 @@ void BM_UpdateVisibilityAlone(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CutPlaneStep)->ArgNames({"clean", "frame"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+BENCHMARK(BM_CutPlaneStep)
+    ->ArgNames({"large", "clean", "frame"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateVisibilityAlone)->ArgNames({"clean"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateVisibilityAlone)
+    ->ArgNames({"large", "clean"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

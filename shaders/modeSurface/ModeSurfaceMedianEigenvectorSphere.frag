@@ -39,8 +39,12 @@ void main()
     float offset = dot(d, tensorOf(T0_prime_3c, T0_prime_2c) * d);
     // The mode m selects where the two fields meet.
     float region = step(0.0, first - M * second);
-    vec4 licA = mix(texture2D(img0, st), texture2D(img1, st), texture2D(blend1, st).b);
-    vec4 licB = mix(texture2D(img2, st), texture2D(img3, st), texture2D(blend2, st).b);
+    // Each field's perpendicular image weighted in where its field image covers the sphere,
+    // stretched about grey as the surface compositions are.
+    vec4 licA = mix(texture2D(img0, st), texture2D(img1, st), 0.25 * step(0.75, texture2D(blend1, st).b));
+    vec4 licB = mix(texture2D(img2, st), texture2D(img3, st), 0.25 * step(0.75, texture2D(blend2, st).b));
+    licA = clamp(0.5 + 3.0 * (licA - 0.5), 0.0, 1.0);
+    licB = clamp(0.5 + 3.0 * (licB - 0.5), 0.0, 1.0);
     vec3 c = mix(licA.rgb, licB.rgb, showAllRegions != 0 ? region : 0.0);
     if (showRealAndComplex != 0)
         c *= region > 0.5 ? vec3(1.0, 0.9, 0.9) : vec3(0.9, 0.9, 1.0);

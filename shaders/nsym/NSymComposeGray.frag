@@ -1,6 +1,8 @@
 #version 120
-// Composition of the two convolution images (grey noise in the surface colour, lit); where the field image is empty
-// (no direction) the noise of the first image shows alone. N weighs the second direction.
+// Composition on the surface (grey noise in the surface colour, lit): the two convolution images looked up at the fragment's
+// device position, the second direction's image weighted in (more for N > 2, where both are
+// directions of the field) wherever the field image covers the surface, then contrast-stretched
+// about grey, since the kernel's mean flattens the noise.
 uniform sampler2D img0;
 uniform sampler2D img1;
 uniform sampler2D blend;
@@ -16,14 +18,22 @@ float shade()
     return 0.3 + 0.7 * abs(dot(n, l));
 }
 
-void main()
+vec3 convolution()
 {
     vec2 st = 0.5 * screenPosition.xy / screenPosition.w + 0.5;
-    vec4 img0Value = texture2D(img0, st);
-    vec4 img1Value = texture2D(img1, st);
-    vec2 d = 2.0 * texture2D(blend, st).xy - 1.0;
-    float second = N > 1 ? min(1.0, length(d)) : 0.0;
-    img1Value = mix(img0Value, img1Value, second);
-    float lic = 0.5 * (dot(img0Value.rgb, vec3(0.333)) + dot(img1Value.rgb, vec3(0.333)));
-    gl_FragColor = vec4(vec3(lic) * gl_Color.rgb * shade(), 1.0);
+    float covered = texture2D(blend, st).b > 0.75 ? 1.0 : 0.0;
+    float second = covered * (N > 2 ? 0.5 : 0.25);
+    return mix(texture2D(img0, st).rgb, texture2D(img1, st).rgb, second);
+}
+
+vec3 stretch(vec3 v, float gain)
+{
+    return clamp(0.5 + gain * (v - 0.5), 0.0, 1.0);
+}
+
+void main()
+{
+    // The mean of three independent channels: a stronger stretch.
+    vec3 grey = stretch(vec3(dot(convolution(), vec3(1.0 / 3.0))), 5.0);
+    gl_FragColor = vec4(grey * gl_Color.rgb * shade(), 1.0);
 }

@@ -280,5 +280,7 @@ void BoundSurfTensorField::clearElements()
     QuonMath::forEachElement(mesh->vertices, [this](Vertex* v) { setVertexValue(v, 0.0, 0.0); });
     vertexMean = 0.0;
     vertexConstrained = 0;
+    activeElement = nullptr;
+    activeHandle = -1;
     elements.deleteAll();
 }

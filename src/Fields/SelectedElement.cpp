@@ -2,3 +2,5 @@
 
 BoundSurfTensorRegionElem* gSelectedElement = nullptr;
 QuonMath::Vector3 lastStrokePoint;
+OConst* gActiveOConst = nullptr;
+int gGrabbedHandle = -1;

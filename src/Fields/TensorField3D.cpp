@@ -1,5 +1,6 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
 #include "QuonOGL/src/OGLOutput.h"
@@ -152,6 +153,7 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
 
 TensorField3D::~TensorField3D()
 {
+    forgetDesignSelection();
     curveElements.deleteAll();
     pointElements.deleteAll();
     isoSurface->clear();

@@ -47,6 +47,15 @@ class APatchTet;
 class BoundSurfTensorField;
 class Scene;
 
+// The square marking a plane in the view: centre, normal, half its diagonal, and whether the
+// user has it selected.
+struct CutPlaneMarker {
+    QuonMath::Vector3 centre;
+    QuonMath::Vector3 normal{0.0, 0.0, 1.0};
+    double halfSize = 1.0;
+    bool selected = false;
+};
+
 class TensorField3D {
 public:
     // True for a mesh a field can live on: read or tetrahedralised successfully and built, with
@@ -81,6 +90,8 @@ public:
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
     void clearDesignElements();
+    // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
+    void forgetDesignSelection();
     // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
     void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.
@@ -150,8 +161,14 @@ public:
     // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
     // slice plane off and forgets the picked degenerate point.
     void traceDegenerateCurves();
-    // The degenerate point picked in the main view; not owned, null after every new trace.
+    // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
+    void clearDetectedTopology();
+    // The degenerate point picked in the main view, or null; null after every new trace and clear.
     DegeneratePoint* pickedDegeneratePoint = nullptr;
+    // Owns pickedDegeneratePoint when the pick made it on a sampled degenerate line.
+    std::unique_ptr<DegeneratePoint> madeDegeneratePoint;
+    // point becomes the picked point; made, when given, is that point made by the pick.
+    void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Members ------------------------------------------------------------------------------
     // grad(det T) × grad(|T|²) of the linear field, one polynomial per component.
@@ -286,6 +303,12 @@ public:
     std::unique_ptr<TriMesh> slicePlaneMesh;
     QuonMath::GPAttribute<Vertex, QuonMath::Vector2> slicePlaneDirections;
     int slicePlaneEnabled = 0;
+    // Placements of the disk (column-major) through the picked point and through its opposite,
+    // and the direction field of the opposite disk.
+    std::array<float, 16> slicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> oppositeSlicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositeSlicePlaneDirections;
+    bool showOppositePicked = false;
 
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
@@ -293,6 +316,19 @@ public:
 
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
+    // Blend of T̄₂ between T0′ (0) and T̄′ (1), in quarter turns, in [−1, 1].
+    double t2BarTheta = 0.0;
+    // Overlays of the median-eigenvector sphere.
+    bool showAllRegions = false;
+    bool showRealAndComplex = false;
+    bool showCCWandCW = false;
+    bool showSignDiff = false;
+    bool showM1Sign = true;
+    bool showM2Sign = false;
+    bool showTangent = false;
+    bool nonrepeat = false;
+    // The sphere at infinity replaces the main view's frame.
+    bool showInfiniteSphereXyz = false;
     // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
     std::unique_ptr<APatchTet> aPatch;
@@ -310,6 +346,9 @@ public:
 
     // The view box: the y = 1 face, then the y = −1 face.
     std::array<QuonMath::Vector3, 8> boxCorners;
+    CutPlaneMarker cutPlaneMarker;
+    // The marker drawn translucent by the depth peeling ("Show Trans Plane").
+    bool showTransPlane = false;
 
     // --- The linear field: coefficients, invariants, spatial gradient and analysis ------------
     // (TensorField3DLinear.cpp, TensorField3DSpatialGradient.cpp, TensorField3DAnalysis.cpp)
@@ -321,7 +360,8 @@ public:
     void setTestField(double a);
     // Rebuilds every derived result whose display switch is on.
     void refreshVisualizations();
-    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now.
+    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
+    // scene's context (made current first) uploaded for drawing.
     void buildNeutralSurface();
     // The linear field over the reference tetrahedron as the neutral tracer's one record.
     NeutralTetInput referenceNeutralTet() const;
@@ -381,6 +421,12 @@ public:
     bool showComplexBoundaries = false;
     bool showInfiniteDualVerts = false;
     bool showSelectEVs = false;
+    // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
+    // LIC", the translucent shell, the projected critical points, the picked mid points.
+    bool showNeutralLevelSets = false;
+    bool showMesTransparent = false;
+    bool showProjectedCriticalPoints = false;
+    bool pickFromModeSurface = true;
 
     // Display switches of the visualisation, degenerate-curve and linear-field panels.
     // The traced ("old") degenerate curves and the linear field's ("new") ones in their colourings.
@@ -535,6 +581,8 @@ public:
     int markedTetFace = -1;
     int selectedTetFace = 0;
     bool showTetFace = false;
+    // The selected face drawn translucent by the depth peeling ("Show Trans Tet Face ").
+    bool showTetFaceTransparent = false;
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.

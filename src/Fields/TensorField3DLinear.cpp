@@ -59,10 +59,9 @@ void TensorField3D::refreshVisualizations()
 {
     if (showMatchingTetsNeutralSurface)
         extractDetIsoSurface();
-    if (showClippingNeutralSurface || showNeutralSurfaceQuads) {
-        makeSceneCurrent();
+    // The build makes the scene's context current first.
+    if (showClippingNeutralSurface || showNeutralSurfaceQuads)
         buildNeutralSurface();
-    }
     if (showModeSurfaceMarchingTets)
         extractModeIsoSurface();
     if (showAPatch) {

@@ -1,5 +1,6 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/SelectedElement.h"
 
 #include "math/ParallelPass.h"
 
@@ -71,6 +72,7 @@ void TensorField3D::clearDesignElements()
 {
     writeTensors([&] {
         currentCurveElem = nullptr;
+        forgetDesignSelection();
         // A new element may get a removed one's address; it must not find the old field as its base.
         lastAppliedCurveElem = nullptr;
         baseTensors.values = {};
@@ -79,9 +81,14 @@ void TensorField3D::clearDesignElements()
         curveElements.deleteAll();
         constrainedFlags.init(mesh->vertices, 0);
         vertexTensors = Matrix33();
-        degenCurveTracer->curves.deleteAll();
-        degenCurveTracer->points.deleteAll();
+        clearDetectedTopology();
     });
+}
+
+void TensorField3D::forgetDesignSelection()
+{
+    gActiveOConst = nullptr;
+    gGrabbedHandle = -1;
 }
 
 void TensorField3D::copyCurrentCurveElem()

@@ -8,6 +8,9 @@ using QuonMath::Vector3;
 
 void TensorField3D::deleteNeutralSurfaceTracer()
 {
+    // Its GL objects go with the context they were made in.
+    if (neutralTracer && neutralTracer->gl)
+        makeSceneCurrent();
     neutralTracer.reset();
 }
 
@@ -25,7 +28,10 @@ NeutralTetInput TensorField3D::referenceNeutralTet() const
 
 void TensorField3D::buildNeutralSurface()
 {
-    deleteNeutralSurfaceTracer();
+    // First, for the old tracer's GL objects and the new one's; without a context the surface is
+    // built all the same, and not drawn.
+    const bool gl = makeSceneCurrent();
+    neutralTracer.reset();
     const NeutralTetInput tet = referenceNeutralTet();
     const int level = panelText.neutralSphereLevel();
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
@@ -34,7 +40,10 @@ void TensorField3D::buildNeutralSurface()
         neutralTracer->fill_vertex_buffer_a();
     else
         neutralTracer->fill_vertex_buffer_b();
-    checkGLErrors();
+    if (gl) {
+        neutralTracer->init_gl();
+        checkGLErrors();
+    }
 
     allClipSingVerts.clear();
     for (const NeutralClipTriangle& tri : neutralTracer->clip_triangles) {

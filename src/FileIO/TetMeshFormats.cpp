@@ -3,16 +3,18 @@
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <array>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -22,10 +24,69 @@ constexpr size_t extensionLength = 4; // ".ele"
 constexpr int tetCorners = 4;
 constexpr int ignoredNumbers = 6; // of an "rfv" record
 
-// Splits a line on blanks only: a tab belongs to its token.
-std::vector<std::string> blankTokens(const std::string& line)
+using Tokens = std::vector<std::string_view>;
+
+// A whole file in memory, handed out line by line as views without their line breaks, as
+// getline would (a last line without a break included): the mesh files run to millions of lines.
+class FileLines {
+public:
+    explicit FileLines(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        opened_ = static_cast<bool>(in);
+        if (!opened_)
+            return;
+        text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bad_ = in.bad();
+    }
+
+    bool opened() const { return opened_; }
+    bool bad() const { return bad_; }
+
+    bool next(std::string_view& line)
+    {
+        if (at_ >= text_.size())
+            return false;
+        const size_t end = std::min(text_.find('\n', at_), text_.size());
+        line = std::string_view(text_).substr(at_, end - at_);
+        at_ = end + 1;
+        return true;
+    }
+
+private:
+    // Ends in the terminating zero the number parsers stop at.
+    std::string text_;
+    size_t at_ = 0;
+    bool opened_ = false;
+    bool bad_ = false;
+};
+
+// A number parsed from the start of a token: the token's end follows a separator or the file's
+// terminating zero, neither of which continues a number, so the parse never runs past it.
+template <class Parse>
+auto parseToken(std::string_view token, Parse parse, const char*& end)
 {
-    return splitTokens(line, " ");
+    char* stop = nullptr;
+    const auto value = parse(token.data(), &stop);
+    end = stop;
+    return value;
+}
+
+bool wholeInteger(std::string_view token, long& value)
+{
+    const char* end = nullptr;
+    errno = 0;
+    value = parseToken(
+        token, [](const char* t, char** e) { return std::strtol(t, e, 10); }, end);
+    return !token.empty() && end == token.data() + token.size() && errno != ERANGE;
+}
+
+bool finiteNumber(std::string_view token, double& value)
+{
+    const char* end = nullptr;
+    value = parseToken(
+        token, [](const char* t, char** e) { return std::strtod(t, e); }, end);
+    return !token.empty() && end == token.data() + token.size() && std::isfinite(value);
 }
 
 // Elements with a repeated corner have no volume or area and break the connectivity.
@@ -40,9 +101,11 @@ bool distinctCorners(It begin, It end)
 }
 
 // A decimal number rounded to single precision; text that is no number reads as 0.
-double singlePrecision(const std::string& token)
+double singlePrecision(std::string_view token)
 {
-    return static_cast<double>(std::strtof(token.c_str(), nullptr));
+    const char* end = nullptr;
+    return static_cast<double>(parseToken(
+        token, [](const char* t, char** e) { return std::strtof(t, e); }, end));
 }
 
 class TetObjParser {
@@ -50,15 +113,17 @@ public:
     TetObjParser(const char* path, int existingVertices) : path_(path), existing_(existingVertices) {}
 
     // False (with the console line written) at the first malformed record.
-    bool parseLine(const std::string& text, int lineNumber)
+    bool parseLine(std::string_view text, int lineNumber)
     {
         line_ = lineNumber;
         if (text.empty() || text[0] == '#')
             return true;
-        const std::vector<std::string> tokens = blankTokens(text);
+        // Blanks only: a tab belongs to its token.
+        splitTokens(text, " ", tokens_);
+        const Tokens& tokens = tokens_;
         if (tokens.empty())
             return true;
-        const std::string& kind = tokens[0];
+        const std::string_view kind = tokens[0];
         if (kind == "v")
             return parseVertex(tokens);
         if (kind == "f")
@@ -80,7 +145,7 @@ private:
         return false;
     }
 
-    bool parseVertex(const std::vector<std::string>& tokens)
+    bool parseVertex(const Tokens& tokens)
     {
         if (tokens.size() < 4)
             return fail("a vertex needs three coordinates");
@@ -92,16 +157,15 @@ private:
     }
 
     template <size_t corners>
-    bool parseElement(const std::vector<std::string>& tokens, std::vector<std::array<int, corners>>& into)
+    bool parseElement(const Tokens& tokens, std::vector<std::array<int, corners>>& into)
     {
-        std::vector<int> element;
+        std::vector<int>& element = element_;
+        element.clear();
         const long vertexCount = existing_ + static_cast<long>(content.positions.size());
         for (size_t i = 1; i < tokens.size(); ++i) {
-            const std::string number = tokens[i].substr(0, tokens[i].find('/'));
-            char* end = nullptr;
-            errno = 0;
-            const long index = std::strtol(number.c_str(), &end, 10);
-            if (end == number.c_str() || *end != '\0' || errno == ERANGE)
+            const std::string_view number = tokens[i].substr(0, tokens[i].find('/'));
+            long index = 0;
+            if (!wholeInteger(number, index))
                 return fail("a vertex index is not an integer");
             if (index == 0)
                 continue;
@@ -123,6 +187,9 @@ private:
     const char* path_;
     int existing_;
     int line_ = 0;
+    // Reused from line to line.
+    Tokens tokens_;
+    std::vector<int> element_;
 };
 
 // The TetGen ".node"/".ele" pair is parsed here rather than by TetGen's loaders, which crash
@@ -131,26 +198,23 @@ private:
 // The data lines of a TetGen file as tokens: "#" starts a comment, blank lines are skipped.
 class TetGenLines {
 public:
-    explicit TetGenLines(const std::string& path) : path_(path), in_(path) {}
+    explicit TetGenLines(const std::string& path) : path_(path), lines_(path) {}
 
-    bool opened() const { return static_cast<bool>(in_); }
+    bool opened() const { return lines_.opened(); }
+
     // The next data line; false at the end of the file.
-    bool next(std::vector<std::string>& tokens)
+    bool next(Tokens& tokens)
     {
-        std::string line;
-        while (std::getline(in_, line)) {
+        std::string_view line;
+        while (lines_.next(line)) {
             ++lineNumber_;
-            line = line.substr(0, line.find('#'));
-            for (char& c : line) {
-                if (c == '\t' || c == '\r' || c == ',')
-                    c = ' ';
-            }
-            tokens = blankTokens(line);
+            splitTokens(line.substr(0, line.find('#')), " \t\r,", tokens);
             if (!tokens.empty())
                 return true;
         }
         return false;
     }
+
     bool fail(const char* what) const
     {
         consoleError("%s, line %d: %s", path_.c_str(), lineNumber_, what);
@@ -159,28 +223,13 @@ public:
 
 private:
     std::string path_;
-    std::ifstream in_;
+    FileLines lines_;
     int lineNumber_ = 0;
 };
 
-bool wholeInteger(const std::string& token, long& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(token.c_str(), &end, 10);
-    return end != token.c_str() && *end == '\0' && errno != ERANGE;
-}
-
-bool finiteNumber(const std::string& token, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(token.c_str(), &end);
-    return end != token.c_str() && *end == '\0' && std::isfinite(value);
-}
-
 // Checks that the file opened and reads the count from its header's first token; the rest of
 // the header is checked by the caller.
-bool headerCount(TetGenLines& lines, const std::string& path, std::vector<std::string>& header, long& count)
+bool headerCount(TetGenLines& lines, const std::string& path, Tokens& header, long& count)
 {
     if (!lines.opened()) {
         consoleError("couldn't open %s", path.c_str());
@@ -197,7 +246,7 @@ bool headerCount(TetGenLines& lines, const std::string& path, std::vector<std::s
 bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
 {
     TetGenLines lines(path);
-    std::vector<std::string> tokens;
+    Tokens tokens;
     long count = 0;
     long dimension = 3;
     if (!headerCount(lines, path, tokens, count))
@@ -226,7 +275,7 @@ bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
 bool readEleFile(const std::string& path, int firstNumber, MeshArrays& arrays)
 {
     TetGenLines lines(path);
-    std::vector<std::string> tokens;
+    Tokens tokens;
     long count = 0;
     long corners = tetCorners;
     if (!headerCount(lines, path, tokens, count))
@@ -266,21 +315,20 @@ std::string basePath(const char* path)
 
 bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays)
 {
-    std::ifstream in(path);
-    if (!in) {
+    FileLines lines(path);
+    if (!lines.opened()) {
         consoleError("couldn't open %s", path);
         return false;
     }
     TetObjParser parser(path, existingVertices);
-    std::string line;
-    // getline also delivers a last line without a line break.
-    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+    std::string_view line;
+    for (int lineNumber = 1; lines.next(line); ++lineNumber) {
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (!parser.parseLine(line, lineNumber))
             return false;
     }
-    if (in.bad()) {
+    if (lines.bad()) {
         consoleError("couldn't read %s", path);
         return false;
     }

@@ -196,17 +196,22 @@ OGLShaderPainter::~OGLShaderPainter()
         fbo.reset();
 }
 
-void OGLShaderPainter::setLitBlendedFillState()
+void OGLShaderPainter::setLitFillState()
 {
     glEnable(GL_LIGHTING);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHT1);
     glEnable(GL_NORMALIZE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void OGLShaderPainter::setLitBlendedFillState()
+{
+    setLitFillState();
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 void OGLShaderPainter::clearToBackground() const

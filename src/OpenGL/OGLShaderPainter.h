@@ -14,6 +14,8 @@
 #include "QuonOGL/src/OGLTexture3D.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "QuonOGL/src/PrimitiveBuffers.h"
+#include "math/GPVector.h"
+#include "math/Vector2.h"
 #include "math/Vector3.h"
 
 #include <GL/glew.h>
@@ -25,9 +27,15 @@
 #include <vector>
 
 class BoundSurfTensorField;
+struct CutPlaneMarker;
+struct IsoTriangle;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
+class Vertex;
+
+// A direction per surface vertex, in that vertex's tangent frame (tangentU, tangentV).
+using VertexDirections = QuonMath::GPAttribute<Vertex, QuonMath::Vector2>;
 
 // What the tube, sphere and glyph routines issued, in order, while a painter's recorder is set:
 // tests count and check them without reading pixels.
@@ -52,6 +60,10 @@ struct PainterRecord {
     std::vector<Glyph> glyphs;
     // Each filled section polygon's corners.
     std::vector<std::vector<QuonMath::Vector3>> polygons;
+    // The convolution passes: "globalDir" of each field image, then advection and rotation quads.
+    std::vector<std::array<float, 2>> licDirections;
+    int licAdvections = 0;
+    int licRotations = 0;
 };
 
 // Calls draw with the indices of each polygon of a section record list (count n, then n
@@ -78,8 +90,10 @@ public:
     void resizeRenderTargets();
     // Marks all four cached layers stale.
     void markAllLayersDirty() { layerDirty.fill(true); }
-    // The fixed state lit, blended, filled drawing starts from: lights 0 and 1 with colour
-    // material, normalised normals, no 2D texture, alpha blending.
+    // Lights 0 and 1 with colour material, normalised normals, both faces filled.
+    static void setLitFillState();
+    // The fixed state lit, blended, filled drawing starts from: the lit fill state, no 2D
+    // texture, alpha blending.
     static void setLitBlendedFillState();
     // Clears colour, depth and stencil to backgroundColor.
     void clearToBackground() const;
@@ -110,6 +124,19 @@ public:
     template <class Records, class SpherePosition>
     void drawTranslucentTriangles(const Records& records, SpherePosition spherePosition);
 
+    // Clears the target, then the mesh's visible boundary faces with the solid texture, whose cube
+    // spans the box −1 … 1; the clean cut's sections follow. Nothing without a mesh or a texture.
+    void drawSolidTextureSurface(const TetMesh* mesh);
+    // The clean cut's sections with the solid texture.
+    void drawSolidTextureSection(const TetMesh* mesh);
+
+    // --- Triangle regions (OGLShaderPainterRegions.cpp) ------------------------------------------
+    // Triangles with per-corner colours, lit from their normals turned towards the viewer; with
+    // unitBall the corners are mapped into the unit ball first.
+    void drawTriangleRegions(const std::vector<IsoTriangle>& triangles, bool unitBall);
+    // The same for a surface's triangles, in grey.
+    void drawRegionSurface(const TriMesh* surface, bool unitBall);
+
     // --- Glyphs (OGLShaderPainterGlyphs.cpp) ----------------------------------------------------
     // One glyph per mesh vertex whose tensor norm is at least 1e-12.
     void drawSuperquadricGlyphs(const TensorField3D* field);
@@ -134,6 +161,29 @@ public:
     void drawStreamlineTubes(const TensorField3D* field);
     // Three lines from −1 to 1, black to red, green, blue; the origin sphere when showOrigin.
     void drawAxes();
+
+    // --- Line integral convolution (OGLShaderPainterLic.cpp) -------------------------------------
+    // The convolution texture of an N-symmetry direction field on mesh, computed in the 512 × 512
+    // images and drawn onto the surface in the current frame buffer. An empty field, or one whose
+    // size is not the mesh's vertex count (reported once), draws nothing.
+    void drawNSymFieldLIC(const TriMesh* mesh, const VertexDirections& field, int N, bool colored);
+    // The field's slice-plane line field under its placement, while that field is enabled.
+    void drawFieldSurfaceLIC(const TensorField3D* field);
+    void drawSurfaceLICWithMatrix(const std::array<float, 16>& matrix, const TriMesh* mesh,
+                                  const VertexDirections& directions);
+    // The surface field's singularities: spheres, yellow for a positive index, else cyan, with red
+    // strokes along their separatrix directions.
+    void drawSurfaceSingularities(const BoundSurfTensorField* surfaceField);
+
+    // --- The sphere of directions (OGLShaderPainterSphere.cpp) ----------------------------------
+    // Each routine draws the sphere mesh's triangles with the vertex positions as directions.
+    void drawNeutralLevelSetSphere(const TriMesh* sphere, const TensorField3D* field);
+    void drawMedianEigenvectorSphereLIC(const TriMesh* sphere, const VertexDirections& first,
+                                        const VertexDirections& second, const TensorField3D* field);
+    // Grey at alpha 0.1, back faces first; writes no depth.
+    void drawTranslucentSphereShell(const TriMesh* sphere);
+    // Clears the current frame, then the sphere at infinity of the field's linear part.
+    void drawInfiniteSphere(const TensorField3D* field, const TriMesh* sphere);
 
     // The segment attributes of streamtubeDegenNewProgram, at locations firstTubeAttrib on.
     static constexpr int firstTubeAttrib = 10;
@@ -233,6 +283,10 @@ public:
     std::unique_ptr<DualDepthPeeler> depthPeeler;
 
 private:
+    // One of the clean cut's two polygon lists: the in-plane polygons facing against the cut
+    // normal, or the clipped boundary polygons with their face normals; with textured each corner
+    // carries its solid-texture coordinate.
+    void drawSectionList(const TetMesh* mesh, bool inPlane, bool textured);
     void loadPrograms();
     void createTextures();
     void createNoiseTextures();
@@ -247,6 +301,16 @@ private:
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
     void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors,
                                bool unitBall, double radius);
+    // Steps of drawNSymFieldLIC: the field image of one direction, the advection passes with
+    // their rotations into licImage[k], the normals image.
+    void drawNormalsImage(const TriMesh* mesh);
+    void drawFieldImage(OGLFrameBuffer& target, const TriMesh* mesh, const VertexDirections& field, int N,
+                        float angle);
+    void advectNoise(int k, const OGLTexture& noise, const OGLTexture& field, int pass);
+    void rotateFieldImage(int source, int N);
+    // The size check of a direction field; a mismatch is reported once until the sizes change.
+    bool fieldFitsMesh(const TriMesh* mesh, const VertexDirections& field);
+    std::array<size_t, 2> reportedFieldMismatch = {0, 0};
     void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                      const QuonMath::Vector3& scale);
     std::array<float, 4> markerColor = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -256,8 +320,26 @@ private:
 void drawDegenerateCurveLines(const TensorField3D* field);
 // The hyperstreamline tracer's lines, read under its lock while its worker may append.
 void drawTracerStreamlineLines(const TensorField3D* field);
+// The surface field's separatrix lines, red.
+void drawSurfaceSeparatrices(const BoundSurfTensorField* surfaceField);
+// What every convolution and sphere routine leaves: blend colour (1, 1, 1, 1), blending off,
+// depth test on, texture unit 0 active.
+void restoreLicState();
+// A sphere vertex's direction: p / |p|, or p itself at the origin.
+QuonMath::Vector3 sphereDirection(const QuonMath::Vector3& p);
 // The unit-ball map p / (1 + sqrt(1 + |p|²)).
 QuonMath::Vector3 mapToUnitBall(const QuonMath::Vector3& p);
+// The normal a region triangle is lit with: the stored one, or with unitBall the unit normal of
+// the (mapped) corners, left unnormalised when it has no length; negated when it points away
+// from the viewer, whose axis is the model view's third row.
+QuonMath::Vector3 regionTriangleNormal(const QuonMath::Vector3 corners[3], const QuonMath::Vector3& stored,
+                                       bool unitBall, const QuonMath::Vector3& viewAxis);
+// The view box's six faces in light grey; corners c0 … c3 are its y = 1 face, c4 … c7 the y = −1 one.
+void drawBoxFaces(const std::array<QuonMath::Vector3, 8>& corners);
+// The cut-plane marker as a quad in its plane, red when selected, else purple.
+void drawCutPlaneQuad(const CutPlaneMarker& marker);
+// The marker's quad alone, in the current state (the depth-peel pass draws it translucent).
+void sendCutPlaneQuad(const CutPlaneMarker& marker);
 
 // Noise channel of a random draw v in 0 … 255: white exactly for v mod 255 in 127 … 254.
 unsigned char noiseThreshold(int v);

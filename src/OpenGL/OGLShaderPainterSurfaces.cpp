@@ -1,5 +1,6 @@
 // The painter's light block of the surface programs and the drawing of the tetrahedral mesh's
-// cells and edges and of small face lists (the intersection tetrahedron).
+// cells, edges, clean-cut sections and solid-textured boundary, and of small face lists (the
+// intersection tetrahedron).
 
 #include "OpenGL/OGLShaderPainter.h"
 
@@ -23,6 +24,12 @@ void vertex(const QuonMath::Vector3& p)
 void normal(const QuonMath::Vector3& n)
 {
     glNormal3d(n.x, n.y, n.z);
+}
+
+// The solid texture's cube spans the box −1 … 1.
+void solidTextureCoordinate(const QuonMath::Vector3& p)
+{
+    glTexCoord3d((p.x + 1.0) / 2.0, (p.y + 1.0) / 2.0, (p.z + 1.0) / 2.0);
 }
 
 void color(const double c[4])
@@ -129,7 +136,7 @@ void forEachSectionPolygon(const std::vector<int32_t>& records, const std::funct
     }
 }
 
-void OGLShaderPainter::drawTetSectionPolygons(const TetMesh* mesh)
+void OGLShaderPainter::drawSectionList(const TetMesh* mesh, bool inPlane, bool textured)
 {
     const std::vector<QuonMath::Vector3>& points = mesh->cutPoints;
     // Indices outside the point list are skipped with their polygon.
@@ -137,10 +144,15 @@ void OGLShaderPainter::drawTetSectionPolygons(const TetMesh* mesh)
         return std::all_of(indices, indices + n,
                            [&](int32_t i) { return i >= 0 && static_cast<size_t>(i) < points.size(); });
     };
-    auto polygon = [&](const int32_t* indices, int n) {
+    auto polygon = [&](const QuonMath::Vector3& polygonNormal, const int32_t* indices, int n) {
+        normal(polygonNormal);
         glBegin(GL_POLYGON);
-        for (int k = 0; k < n; ++k)
-            vertex(points[indices[k]]);
+        for (int k = 0; k < n; ++k) {
+            const QuonMath::Vector3& p = points[indices[k]];
+            if (textured)
+                solidTextureCoordinate(p);
+            vertex(p);
+        }
         glEnd();
         if (recorder) {
             auto& corners = recorder->polygons.emplace_back();
@@ -148,31 +160,30 @@ void OGLShaderPainter::drawTetSectionPolygons(const TetMesh* mesh)
                 corners.push_back(points[indices[k]]);
         }
     };
-    auto drawInPlane = [&] {
+    if (inPlane) {
         const QuonMath::Vector3 planeNormal = -mesh->cutNormal;
         forEachSectionPolygon(mesh->cutPolygons, [&](const int32_t* indices, int n) {
-            if (inRange(indices, n)) {
-                normal(planeNormal);
-                polygon(indices, n);
-            }
+            if (inRange(indices, n))
+                polygon(planeNormal, indices, n);
         });
-    };
-    auto drawBoundary = [&] {
-        size_t face = 0;
-        forEachSectionPolygon(mesh->clippedPolygons, [&](const int32_t* indices, int n) {
-            if (inRange(indices, n) && face < mesh->clippedFaceNormals.size()) {
-                normal(mesh->clippedFaceNormals[face]);
-                polygon(indices, n);
-            }
-            ++face;
-        });
-    };
+        return;
+    }
+    size_t face = 0;
+    forEachSectionPolygon(mesh->clippedPolygons, [&](const int32_t* indices, int n) {
+        if (inRange(indices, n) && face < mesh->clippedFaceNormals.size())
+            polygon(mesh->clippedFaceNormals[face], indices, n);
+        ++face;
+    });
+}
+
+void OGLShaderPainter::drawTetSectionPolygons(const TetMesh* mesh)
+{
     setLitBlendedFillState();
     glColor3f(0.0f, 1.0f, 0.0f);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 1.0f);
-    drawInPlane();
-    drawBoundary();
+    drawSectionList(mesh, true, false);
+    drawSectionList(mesh, false, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_LIGHTING);
     if (showWireframe) {
@@ -181,11 +192,64 @@ void OGLShaderPainter::drawTetSectionPolygons(const TetMesh* mesh)
         glColor3f(0.0f, 0.0f, 0.0f);
         glLineWidth(1.0f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        drawBoundary();
-        drawInPlane();
+        drawSectionList(mesh, false, false);
+        drawSectionList(mesh, true, false);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         recorder = kept;
     }
+}
+
+void OGLShaderPainter::drawSolidTextureSurface(const TetMesh* mesh)
+{
+    if (!mesh || !solidTexture || solidTexture->getId() == 0)
+        return;
+    glDisable(GL_LINE_SMOOTH);
+    setLitFillState();
+    glEnable(GL_TEXTURE_3D);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    clearToBackground();
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 1.0f);
+    texture3DProgram->begin();
+    texture3DProgram->setTexture3D("texture", *solidTexture, 0);
+    glBegin(GL_TRIANGLES);
+    // Hidden boundary faces are left to the clean cut's sections.
+    for (const TetFace* face : mesh->faces) {
+        if (!face->boundary || !face->visible)
+            continue;
+        normal(face->normal);
+        for (const TetVert* v : face->vertices) {
+            solidTextureCoordinate(v->position);
+            vertex(v->position);
+        }
+    }
+    glEnd();
+    texture3DProgram->end();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (mesh->cleanCut)
+        drawSolidTextureSection(mesh);
+    // Fixed-function drawing after this would otherwise take the texture bound on unit 0.
+    glDisable(GL_TEXTURE_3D);
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawSolidTextureSection(const TetMesh* mesh)
+{
+    setLitFillState();
+    glEnable(GL_TEXTURE_3D);
+    glDisable(GL_BLEND);
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 1.0f);
+    texture3DProgram->begin();
+    texture3DProgram->setTexture3D("texture", *solidTexture, 0);
+    drawSectionList(mesh, true, true);
+    drawSectionList(mesh, false, true);
+    texture3DProgram->end();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_3D);
 }
 
 void OGLShaderPainter::drawMeshEdgesBlack(const TetMesh* mesh)

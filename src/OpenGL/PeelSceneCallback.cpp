@@ -11,8 +11,7 @@ void peelSceneCallback()
         return;
     OGLShaderPainter& painter = *gPeelPainter;
     const TensorField3D* f = painter.peelField;
-    glEnable(GL_LIGHTING);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    OGLShaderPainter::setLitFillState();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LINE_SMOOTH);
     glEnable(GL_BLEND);
@@ -22,10 +21,14 @@ void peelSceneCallback()
     glDisable(GL_POLYGON_OFFSET_FILL);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
+    if (f && f->showTransPlane)
+        sendCutPlaneQuad(f->cutPlaneMarker);
     if (f && painter.showIntersectionTetTrans)
         painter.drawMeshFaces(&f->tetSurface, f->markedTetFace, false);
     if (f && painter.showIntersectionTetTransGrey)
         painter.drawMeshFaces(&f->tetSurface, f->markedTetFace, true);
+    if (f && f->showTetFaceTransparent)
+        painter.drawMeshFace(&f->tetSurface, f->selectedTetFace);
     painter.checkGLErrors(__LINE__);
     glPopMatrix();
 }

@@ -1,4 +1,3 @@
 #include "OpenGL/ProgramState.h"
 
 int programUiMode = 0;
-int gGrabbedHandle = -1;

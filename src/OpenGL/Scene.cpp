@@ -8,8 +8,8 @@
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
-#include "ShapeObjects/PlyMesh.h"
 #include "QuonOGL/src/OGLOutput.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -19,7 +19,6 @@
 
 namespace {
 constexpr const char* sourceName = "OpenGL\\Scene";
-constexpr int jitterSamples[Scene::jitterTableCount] = {4, 16, 64};
 } // namespace
 
 Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight)
@@ -144,30 +143,16 @@ void Scene::setViewportSize(int width, int height)
     frameFbo.reset();
     frameColorTex.reset();
     frameDepthTex.reset();
-    frameDepthTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT,
-                                                 GL_FLOAT, GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE,
-                                                 GL_CLAMP_TO_EDGE);
-    frameColorTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                 GL_LINEAR, GL_LINEAR, GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);
+    frameDepthTex =
+        std::make_unique<OGLTexture>(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT,
+                                     GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    frameColorTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR,
+                                                 GL_LINEAR, GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);
     frameFbo = std::make_unique<OGLFrameBuffer>(*frameColorTex, *frameDepthTex);
 }
 
 void Scene::initJitterTables()
 {
     jitterScale = 0.004;
-    for (int table = 0; table < jitterTableCount; ++table) {
-        const int samples = jitterSamples[table];
-        const int n = static_cast<int>(std::lround(std::sqrt(samples)));
-        jitterX[table].assign(samples, 0.0);
-        jitterY[table].assign(samples, 0.0);
-        int k = 0;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j, ++k) {
-                // Divided by the generator's own maximum, so every offset stays inside its cell.
-                const double r1 = static_cast<double>(std::rand()) / RAND_MAX;
-                const double r2 = static_cast<double>(std::rand()) / RAND_MAX;
-                jitterX[table][k] = static_cast<double>(i) / n - 0.5 + r1 / n;
-                jitterY[table][k] = static_cast<double>(j) / n - 0.5 + r2 / n;
-            }
-    }
+    fillJitterTables(jitterX, jitterY);
 }

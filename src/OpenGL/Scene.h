@@ -9,6 +9,7 @@
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/RayPicker.h"
 #include "OpenGL/SceneCanvas.h"
+#include "OpenGL/ViewSupport.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
 
@@ -25,15 +26,6 @@ class PolyIsoSurfaces;
 class TensorField3D;
 class TetMesh;
 class TriMesh;
-
-// One fixed-function light; the position is in eye coordinates.
-struct SceneLight {
-    bool enabled = false;
-    float ambient[4] = {0, 0, 0, 1};
-    float diffuse[4] = {0, 0, 0, 1};
-    float specular[4] = {0, 0, 0, 1};
-    float position[4] = {0, 0, 1, 0};
-};
 
 class Scene {
 public:
@@ -125,6 +117,9 @@ public:
     // The view at 1024 × 1024, the mean of 64 jittered renders, as ".ppm" (exact extension) or
     // through the image writer; the viewport, projection and pickers are restored afterwards.
     void saveImage(const std::string& path);
+    // The line integral convolution of the mesh's principal directions; builds its geometry first
+    // when it has none.
+    void drawCurvatureLIC(TriMesh* mesh);
 
     // --- Members -------------------------------------------------------------------------------
     double orthoFar = 100.0;
@@ -177,9 +172,8 @@ public:
     std::unique_ptr<RayPicker> rayPicker;
     std::unique_ptr<RayPicker> intersectionPicker;
     // Sub-pixel jitter of 4, 16 and 64 samples, in [−0.5, 0.5].
-    static constexpr int jitterTableCount = 3;
-    std::array<std::vector<double>, jitterTableCount> jitterX;
-    std::array<std::vector<double>, jitterTableCount> jitterY;
+    JitterTables jitterX;
+    JitterTables jitterY;
     double jitterScale = 0.004;
     std::unique_ptr<PickRecord> pickRecord;
     std::unique_ptr<OGLTexture> frameDepthTex;
@@ -195,6 +189,10 @@ public:
 private:
     // Steps of render.
     void drawViewMode();
+    // View mode 1: the surface field's convolution texture with its singularities and separatrices.
+    void drawSurfaceFieldView();
+    // The convolution on the slice disks through the picked point and its opposite.
+    void drawPickedSlicePlanes();
     // The glyphs of the field's glyph kind.
     void drawGlyphs();
     // The degenerate-curve steps, all through layer 3.

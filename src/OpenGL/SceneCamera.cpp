@@ -88,9 +88,7 @@ void Scene::pan(double dx, double dy)
 
 void Scene::zoomView(double delta)
 {
-    const double b = 0.5 * delta;
-    const double factor = b > 0.0 ? 1.0 - b : 1.0 / (1.0 + b);
-    zoom = std::clamp(zoom * factor, minimumZoom, maximumZoom);
+    zoom = std::clamp(zoom * zoomStepFactor(delta), minimumZoom, maximumZoom);
     if (painter)
         painter->zoom = zoom;
     elementSize = std::min(0.15 * zoom, 1.0);
@@ -155,8 +153,8 @@ void Scene::scaleIntersectionTet(double amount)
         return;
     auto& corners = field->tetCornerPoints;
     const bool marked = field->pickedCorner >= 0;
-    const Eigen::Vector3d pivot = marked ? Eigen::Vector3d(corners.col(field->pickedCorner))
-                                         : Eigen::Vector3d(corners.rowwise().mean());
+    const Eigen::Vector3d pivot =
+        marked ? Eigen::Vector3d(corners.col(field->pickedCorner)) : Eigen::Vector3d(corners.rowwise().mean());
     const double factor = std::exp(marked ? -amount : amount);
     for (int k = 0; k < 4; ++k)
         corners.col(k) = pivot + factor * (corners.col(k) - pivot);

@@ -7,6 +7,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
+#include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
 
 namespace {
@@ -57,6 +58,8 @@ void Scene::render()
     drawViewMode();
     if (showAxes)
         painter->drawAxes();
+    if (showPickedPointsOnIbfvPlane && field->pickState != -1)
+        drawPickedSlicePlanes();
 
     if (ssao) {
         painter->sceneFbo->unbind();
@@ -66,6 +69,9 @@ void Scene::render()
         checkGLErrors(__LINE__);
         painter->drawTetCells(tetMesh.get());
     }
+    // Replaces everything drawn into the frame so far.
+    if (field->showInfiniteSphereXyz)
+        painter->drawInfiniteSphere(field.get(), boundarySurface);
     frameFbo->unbind();
 
     if (peelingRequested()) {
@@ -85,7 +91,11 @@ void Scene::render()
 
 void Scene::drawViewMode()
 {
-    // Mode 0 "Shaded" draws nothing of its own; mode 1 "NIBFV" draws through routines still to come.
+    // Mode 0 "Shaded" draws nothing of its own.
+    if (viewMode == 1) {
+        drawSurfaceFieldView();
+        return;
+    }
     if (viewMode == 4) {
         painter->drawStreamlineTubes(field.get());
         drawCurveSteps();
@@ -106,11 +116,17 @@ void Scene::drawViewMode()
     if (shadedTets && field->showTetFace)
         painter->drawMeshFace(&field->tetSurface, field->selectedTetFace);
     checkGLErrors(__LINE__);
+    if (!shadedTets)
+        painter->drawSolidTextureSurface(tetMesh.get());
     if (field->showTensorGlyphs)
         refreshLayer(1, [this] { drawGlyphs(); });
     // The tracer's lines join the view with their switch.
     if (field->showHyperstreamlines)
         drawTracerStreamlineLines(field.get());
+    if (field->showMagnitudeSurface && field->normIsoSurface) {
+        painter->drawTriangleRegions(field->normIsoSurface->triangles, useStereographicProjection);
+        checkGLErrors(__LINE__);
+    }
     drawCurveSteps();
 }
 
@@ -209,8 +225,9 @@ void Scene::applySsao()
 
 bool Scene::peelingRequested() const
 {
-    // The field's translucent plane, tet face and mode-surface switches join with their routines.
-    return painter->showIntersectionTetTrans || painter->showIntersectionTetTransGrey;
+    // The field's translucent mode-surface switch joins with its routine.
+    return field->showTransPlane || painter->showIntersectionTetTrans || painter->showIntersectionTetTransGrey ||
+           field->showTetFaceTransparent;
 }
 
 void Scene::peelOverFrame()

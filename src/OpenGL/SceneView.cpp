@@ -15,13 +15,6 @@ constexpr double perspectiveHalfExtent = 0.05;
 constexpr double perspectiveNear = 1.0;
 constexpr double perspectiveFar = 1000.0;
 
-// Projection bounds in which the shorter side of the viewport spans ±h.
-void halfExtents(double h, float aspect, double& x, double& y)
-{
-    x = aspect >= 1.0f ? aspect * h : h;
-    y = aspect >= 1.0f ? h : h / aspect;
-}
-
 } // namespace
 
 void Scene::setProjection()
@@ -36,17 +29,18 @@ void Scene::setProjection()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     checkGLErrors(__LINE__);
-    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    const float aspect =
+        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
     double x = 0.0, y = 0.0;
     if (perspective) {
-        halfExtents(zoom * perspectiveHalfExtent, aspect, x, y);
+        projectionHalfExtents(zoom * perspectiveHalfExtent, aspect, x, y);
         glFrustum(-x, x, -y, y, perspectiveNear, perspectiveFar);
         if (painter) {
             painter->nearPlane = 0.1;
             painter->farPlane = 100000.0;
         }
     } else {
-        halfExtents(zoom * orthoHalfExtent, aspect, x, y);
+        projectionHalfExtents(zoom * orthoHalfExtent, aspect, x, y);
         glOrtho(-x, x, -y, y, orthoNear, orthoFar);
         if (painter) {
             painter->nearPlane = 0.1;

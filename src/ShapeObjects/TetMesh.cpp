@@ -158,11 +158,16 @@ TetMesh::TetMesh(const char* path) : TetMesh()
 
 TetMesh::~TetMesh()
 {
-    vertices.deleteAll();
-    edges.deleteAll();
-    faces.deleteAll();
-    tets.deleteAll();
+    deleteElements();
     delete boundarySurface;
+}
+
+void TetMesh::deleteElements()
+{
+    QuonMath::deleteElements(vertices);
+    QuonMath::deleteElements(edges, &edgeArena);
+    QuonMath::deleteElements(faces, &faceArena);
+    QuonMath::deleteElements(tets);
 }
 
 TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)
@@ -182,10 +187,7 @@ bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
         consolePrintLine("Error: couldn't tetrahedralize: %s", reason.c_str());
         return false;
     }
-    vertices.deleteAll();
-    edges.deleteAll();
-    faces.deleteAll();
-    tets.deleteAll();
+    deleteElements();
     // Back to the surface's own coordinates; the faces are derived by connect.
     for (Vector3& p : result.positions)
         p = p * surface->radius + center;
@@ -220,40 +222,43 @@ void TetMesh::build()
         meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
     });
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
-    computeBoundaryDistance();
-    timedPhase("determining visibility... ", [this] {
-        const double box[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
-        std::copy(box, box + 6, clipBox);
-        cutNormal = Vector3(0.0, 0.0, -1.0);
-        cutOffset = 2.0;
-        displayFactor = 1.0;
-        updateVisibility();
+    // Nothing after the boundary distances reads them, nor changes what their marching reads.
+    computeBoundaryDistanceBeside([this] {
+        timedPhase("determining visibility... ", [this] {
+            const double box[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
+            std::copy(box, box + 6, clipBox);
+            cutNormal = Vector3(0.0, 0.0, -1.0);
+            cutOffset = 2.0;
+            displayFactor = 1.0;
+            updateVisibility();
+        });
+
+        consolePrintLine("%s", "");
+        consolePrintLine("TetMesh created:");
+        consolePrintLine("numVerts = %d", static_cast<int>(vertices.size()));
+        consolePrintLine("numEdges = %d", static_cast<int>(edges.size()));
+        consolePrintLine("numFaces = %d", static_cast<int>(faces.size()));
+        consolePrintLine("numTets = %d", static_cast<int>(tets.size()));
+        consolePrintLine("center = <%f %f %f>", center.x, center.y, center.z);
+        consolePrintLine("radius = %f", radius);
+        consolePrintLine("Euler Characteristic = %d",
+                         static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
+                             static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
+
+        parallelFor(vertices.size(), [this](int i) {
+            TetVert* v = vertices[i];
+            float sum = 0.0f;
+            for (const TetVert* n : v->neighbors)
+                sum += static_cast<float>((n->position - v->position).length());
+            v->meanEdgeLength = v->neighbors.empty() ? std::numeric_limits<float>::quiet_NaN()
+                                                     : sum / static_cast<float>(v->neighbors.size());
+        });
+
+        delete boundarySurface;
+        boundarySurface = extractBoundarySurface();
+        pointIndex.build(tets);
+        packTetCorners();
     });
-
-    consolePrintLine("%s", "");
-    consolePrintLine("TetMesh created:");
-    consolePrintLine("numVerts = %d", static_cast<int>(vertices.size()));
-    consolePrintLine("numEdges = %d", static_cast<int>(edges.size()));
-    consolePrintLine("numFaces = %d", static_cast<int>(faces.size()));
-    consolePrintLine("numTets = %d", static_cast<int>(tets.size()));
-    consolePrintLine("center = <%f %f %f>", center.x, center.y, center.z);
-    consolePrintLine("radius = %f", radius);
-    consolePrintLine("Euler Characteristic = %d", static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
-                                                      static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
-
-    parallelFor(vertices.size(), [this](int i) {
-        TetVert* v = vertices[i];
-        float sum = 0.0f;
-        for (const TetVert* n : v->neighbors)
-            sum += static_cast<float>((n->position - v->position).length());
-        v->meanEdgeLength = v->neighbors.empty() ? std::numeric_limits<float>::quiet_NaN()
-                                                 : sum / static_cast<float>(v->neighbors.size());
-    });
-
-    delete boundarySurface;
-    boundarySurface = extractBoundarySurface();
-    pointIndex.build(tets);
-    packTetCorners();
 }
 
 void TetMesh::packTetCorners()
@@ -301,9 +306,14 @@ void TetMesh::denormalize()
 
 void TetMesh::computeBoundaryDistance()
 {
+    computeBoundaryDistanceBeside([] {});
+}
+
+void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
+{
     TetFastMarching marching(this);
     marching.seedBoundary();
-    marching.march();
+    QuonMath::runTogether([&marching] { marching.march(); }, work);
     for (TetVert* v : vertices)
         v->boundaryDistance = static_cast<float>(marching.distance[v]);
 }

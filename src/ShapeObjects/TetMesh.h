@@ -9,11 +9,13 @@
 #include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetPointIndex.h"
 #include "ShapeObjects/TetVert.h"
+#include "math/ElementArena.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,9 @@ public:
     ~TetMesh();
     TetMesh(const TetMesh&) = delete;
     TetMesh& operator=(const TetMesh&) = delete;
+
+    // Deletes every vertex, edge, face and tetrahedron and empties the four lists.
+    void deleteElements();
 
     // False when a constructor could not read or tetrahedralise its input.
     bool isValid() const { return valid; }
@@ -68,8 +73,8 @@ public:
     Tet* locatePoint(double x, double y, double z) const;
     Tet* locatePoint(const QuonMath::Vector3& p) const { return locatePoint(p.x, p.y, p.z); }
     // Each tetrahedron's four vertex indices, in list order: per-tetrahedron passes read these
-    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by build, and
-    // again here when the tetrahedron list has changed size since.
+    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect and
+    // build, and again here when the tetrahedron list has changed size since.
     const std::vector<std::array<int, 4>>& packedTetCorners();
     // The boundary faces as a closed triangle surface linked back to the mesh; null when a
     // boundary face has a vertex without a surface vertex. The caller owns the result.
@@ -129,9 +134,15 @@ public:
 
 private:
     bool valid = true;
+    // The edges and faces connect makes, millions at a time.
+    QuonMath::ElementArena<TetEdge> edgeArena;
+    QuonMath::ElementArena<TetFace> faceArena;
     TetPointIndex pointIndex;
     std::vector<std::array<int, 4>> tetCorners;
     void packTetCorners();
+    // computeBoundaryDistance with the marching (one thread by nature) run beside work, which
+    // must neither read the distances nor change what the marching reads.
+    void computeBoundaryDistanceBeside(const std::function<void()>& work);
 };
 
 // A new mesh tetrahedralised from current's boundary surface, a root mesh when current is

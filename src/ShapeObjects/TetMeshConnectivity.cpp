@@ -2,14 +2,15 @@
 // grouping their occurrences in the tetrahedra by sorted vertex indices, and every incidence
 // list is filled from flat groups counted before they are filled: searching the vertices'
 // lists and growing millions of small lists an item at a time spent the build in cache misses
-// and the allocator. The passes run in parallel; each writes only its own element or slot, and
+// and the allocator. Edges and faces are made in the mesh's arenas (one allocation per kind,
+// first touched by the threads that fill them). The passes run in parallel; each writes only its own element or slot, and
 // every order follows from the element indices alone, so the result does not depend on the
 // thread count.
 
 #include "ShapeObjects/TetMesh.h"
 
-#include "math/ParallelPass.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <array>
@@ -87,17 +88,6 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
     return g;
 }
 
-// The four vertex indices of every tetrahedron.
-FlatArray<int> cornerIndices(const GPVector<Tet>& tets)
-{
-    FlatArray<int> corners(4 * size_t(tets.size()));
-    parallelFor(tets.size(), [&](int t) {
-        for (int k = 0; k < 4; ++k)
-            corners[4 * size_t(t) + k] = tets[t]->vertices[k]->index;
-    });
-    return corners;
-}
-
 // Distinct vertex sets among occurrences of corners in the tetrahedra, numbered in order of
 // first occurrence.
 struct Numbering {
@@ -110,10 +100,10 @@ struct Numbering {
     std::unique_ptr<Groups> members;
 };
 
-// Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S.
+// Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S; corners holds four per
+// tetrahedron.
 template <size_t N, size_t S>
-Numbering numberVertexSets(const FlatArray<int>& corners, size_t tetCount, size_t vertexCount,
-                           const int (&cornerSets)[S][N])
+Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCount, const int (&cornerSets)[S][N])
 {
     using Key = std::array<int, N>;
     const auto keyOf = [&](int occurrence) {
@@ -179,25 +169,43 @@ void appendGroup(GPVector<T>& list, const Groups& groups, int bucket, ElementOf 
         list.add(elementOf(*p));
 }
 
-// The first edge of a whose v0 or v1 is b, or null. Entry i of a's neighbors is the other end
-// of its entry i of edges, so only a query with a = b matches a's first edge.
-TetEdge* edgeFromTo(const TetVert* a, const TetVert* b)
+// The occurrences of a numbered vertex set (ascending), as tetrahedron positions.
+template <size_t S>
+void appendMemberTets(GPVector<Tet>& list, const Numbering& n, int number, const GPVector<Tet>& tets)
 {
-    if (a->edges.empty())
-        return nullptr;
+    list.items.reserve(list.size() + n.memberCount[number]);
+    const int* members = n.members->positions->data() + n.membersStart[number];
+    for (int m = 0; m < n.memberCount[number]; ++m)
+        list.add(tets[members[m] / static_cast<int>(S)]);
+}
+
+// The first edge of vertex a (in the order of its edges: edge index, then end) whose other end
+// is b, or noEdge. Position 2e of edgeEnds is edge e seen from its v0, 2e + 1 from its v1; only
+// a query with a = b matches a's first edge.
+int edgeFromTo(const Groups& edgeEnds, const FlatArray<int>& endVertex, int a, int b)
+{
+    if (edgeEnds.size(a) == 0)
+        return noEdge;
     if (a == b)
-        return a->edges[0];
-    const auto found = std::find(a->neighbors.begin(), a->neighbors.end(), b);
-    return found == a->neighbors.end() ? nullptr : a->edges[static_cast<int>(found - a->neighbors.begin())];
+        return *edgeEnds.begin(a) / 2;
+    for (const int* p = edgeEnds.begin(a); p != edgeEnds.end(a); ++p) {
+        if (endVertex[*p ^ 1] == b)
+            return *p / 2;
+    }
+    return noEdge;
 }
 } // namespace
 
+// Everything is first worked out on vertex, edge and face numbers; the lists are then filled
+// once each, sized from those numbers.
 void TetMesh::connect()
 {
     const size_t vertexCount = vertices.size();
+    packTetCorners();
+    const int* corners = tetCorners.empty() ? nullptr : tetCorners[0].data();
     {
-        const FlatArray<int> corners = cornerIndices(tets);
-        const Groups tetsOfVertex = groupPositions(vertexCount, 4 * size_t(tets.size()), [&](int p) { return corners[p]; });
+        const Groups tetsOfVertex =
+            groupPositions(vertexCount, 4 * size_t(tets.size()), [corners](int p) { return corners[p]; });
         parallelFor(vertexCount, [&](int v) {
             appendGroup(vertices[v]->tets, tetsOfVertex, v, [this](int p) { return tets[p / 4]; });
         });
@@ -205,63 +213,66 @@ void TetMesh::connect()
     buildEdges();
     buildFaces();
 
-    {
-        const Groups facesOfVertex = groupPositions(vertexCount, 3 * size_t(faces.size()),
-                                                    [this](int p) { return faces[p / 3]->vertices[p % 3]->index; });
-        // Position 2e is edge e seen from its v0, position 2e + 1 from its v1.
-        const Groups edgeEndsOfVertex = groupPositions(vertexCount, 2 * size_t(edges.size()), [this](int p) {
-            const TetEdge* e = edges[p / 2];
-            return (p % 2 == 0 ? e->v0 : e->v1)->index;
-        });
-        parallelFor(vertexCount, [&](int i) {
-            TetVert* v = vertices[i];
-            appendGroup(v->faces, facesOfVertex, i, [this](int p) { return faces[p / 3]; });
-            appendGroup(v->edges, edgeEndsOfVertex, i, [this](int p) { return edges[p / 2]; });
-            appendGroup(v->neighbors, edgeEndsOfVertex, i, [this](int p) {
-                const TetEdge* e = edges[p / 2];
-                return p % 2 == 0 ? e->v1 : e->v0;
-            });
-        });
-    }
+    // The vertex numbers of every edge end (2e: v0, 2e + 1: v1) and face corner.
+    const size_t edgeCount = edges.size();
+    const size_t faceCount = faces.size();
+    FlatArray<int> endVertex(2 * edgeCount);
+    parallelFor(edgeCount, [&](int e) {
+        endVertex[2 * size_t(e)] = edges[e]->v0->index;
+        endVertex[2 * size_t(e) + 1] = edges[e]->v1->index;
+    });
+    FlatArray<int> faceCorners(3 * faceCount);
+    parallelFor(faceCount, [&](int f) {
+        for (int k = 0; k < 3; ++k)
+            faceCorners[3 * size_t(f) + k] = faces[f]->vertices[k]->index;
+    });
+    const Groups facesOfVertex =
+        groupPositions(vertexCount, 3 * faceCount, [&faceCorners](int p) { return faceCorners[p]; });
+    const Groups edgeEndsOfVertex =
+        groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
 
     // Edge k of a face runs from its vertex k to vertex k + 1.
-    FlatArray<int> faceEdges(3 * size_t(faces.size()));
-    parallelFor(faces.size(), [&](int f) {
-        for (int k = 0; k < 3; ++k) {
-            const TetEdge* e = edgeFromTo(faces[f]->vertices[k], faces[f]->vertices[(k + 1) % 3]);
-            faceEdges[3 * size_t(f) + k] = e ? e->index : noEdge;
-        }
+    FlatArray<int> faceEdges(3 * faceCount);
+    parallelFor(faceCount, [&](int f) {
+        const int* c = &faceCorners[3 * size_t(f)];
+        for (int k = 0; k < 3; ++k)
+            faceEdges[3 * size_t(f) + k] = edgeFromTo(edgeEndsOfVertex, endVertex, c[k], c[(k + 1) % 3]);
     });
-    for (size_t k = 0; k < 3 * size_t(faces.size()); ++k) {
+    for (size_t k = 0; k < 3 * faceCount; ++k) {
         if (faceEdges[k] == noEdge)
             consolePrintLine("ERROR::TetMesh: face edge not found.");
     }
-    const Groups facesOfEdge = groupPositions(edges.size(), 3 * size_t(faces.size()), [&](int p) { return faceEdges[p]; });
-    parallelFor(faces.size(), [&](int f) {
-        for (int k = 0; k < 3; ++k) {
-            if (faceEdges[3 * size_t(f) + k] != noEdge)
-                faces[f]->edges.add(edges[faceEdges[3 * size_t(f) + k]]);
-        }
-    });
-    parallelFor(edges.size(), [&](int e) {
-        appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; });
-    });
+    const Groups facesOfEdge = groupPositions(edgeCount, 3 * faceCount, [&](int p) { return faceEdges[p]; });
 
-    FlatArray<char> oppositeMissing(faces.size());
-    parallelFor(faces.size(), [&](int i) {
+    parallelFor(vertexCount, [&](int i) {
+        TetVert* v = vertices[i];
+        appendGroup(v->faces, facesOfVertex, i, [this](int p) { return faces[p / 3]; });
+        appendGroup(v->edges, edgeEndsOfVertex, i, [this](int p) { return edges[p / 2]; });
+        appendGroup(v->neighbors, edgeEndsOfVertex, i, [&](int p) { return vertices[endVertex[p ^ 1]]; });
+    });
+    parallelFor(edgeCount,
+                [&](int e) { appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; }); });
+    FlatArray<char> oppositeMissing(faceCount);
+    parallelFor(faceCount, [&](int i) {
         TetFace* f = faces[i];
+        const int* c = &faceCorners[3 * size_t(i)];
+        f->edges.items.reserve(3);
+        for (int k = 0; k < 3; ++k) {
+            if (faceEdges[3 * size_t(i) + k] != noEdge)
+                f->edges.add(edges[faceEdges[3 * size_t(i) + k]]);
+        }
         oppositeMissing[i] = 0;
         f->oppositeVertices.items.reserve(f->tets.size());
         for (const Tet* t : f->tets) {
-            const auto opposite = std::find_if(t->vertices.begin(), t->vertices.end(),
-                                               [f](const TetVert* v) { return !f->contains(v); });
-            if (opposite == t->vertices.end())
+            const int* tc = corners + 4 * size_t(t->index);
+            const int* opposite = std::find_if(tc, tc + 4, [c](int v) { return v != c[0] && v != c[1] && v != c[2]; });
+            if (opposite == tc + 4)
                 ++oppositeMissing[i];
             else
-                f->oppositeVertices.add(*opposite);
+                f->oppositeVertices.add(vertices[*opposite]);
         }
     });
-    for (size_t i = 0; i < faces.size(); ++i) {
+    for (size_t i = 0; i < faceCount; ++i) {
         for (int k = 0; k < oppositeMissing[i]; ++k)
             consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
     }
@@ -272,18 +283,15 @@ void TetMesh::connect()
 // that occurrence's direction; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildEdges()
 {
-    const FlatArray<int> corners = cornerIndices(tets);
+    const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
     const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetEdgePairs);
     const size_t base = edges.size();
-    appendElements(edges, numbering.firstOccurrence.size(), [&](int i) {
+    edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
         const int occurrence = numbering.firstOccurrence[i];
-        const Tet* t = tets[occurrence / 6];
+        const int* c = corners + 4 * size_t(occurrence / 6);
         const int* pair = tetEdgePairs[occurrence % 6];
-        auto* e = new TetEdge(t->vertices[pair[0]], t->vertices[pair[1]]);
-        e->tets.items.reserve(numbering.memberCount[i]);
-        const int* members = numbering.members->positions->data() + numbering.membersStart[i];
-        for (int m = 0; m < numbering.memberCount[i]; ++m)
-            e->tets.add(tets[members[m] / 6]);
+        auto* e = new (place) TetEdge(vertices[c[pair[0]]], vertices[c[pair[1]]]);
+        appendMemberTets<6>(e->tets, numbering, i, tets);
         return e;
     });
     parallelFor(tets.size(), [&](int i) {
@@ -303,19 +311,15 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
-    faces.deleteAll();
-    const FlatArray<int> corners = cornerIndices(tets);
+    QuonMath::deleteElements(faces, &faceArena);
+    const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
     const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetFaceCorners);
-    appendElements(faces, numbering.firstOccurrence.size(), [&](int i) {
+    faceArena.append(faces, numbering.firstOccurrence.size(), [&](int i, void* place) {
         const int occurrence = numbering.firstOccurrence[i];
-        const Tet* t = tets[occurrence / 4];
+        const int* c = corners + 4 * size_t(occurrence / 4);
         const int* order = tetFaceCorners[occurrence % 4];
-        auto* f = new TetFace(t->vertices[order[0]], t->vertices[order[1]], t->vertices[order[2]]);
-        f->edges.items.reserve(3);
-        f->tets.items.reserve(numbering.memberCount[i]);
-        const int* members = numbering.members->positions->data() + numbering.membersStart[i];
-        for (int m = 0; m < numbering.memberCount[i]; ++m)
-            f->tets.add(tets[members[m] / 4]);
+        auto* f = new (place) TetFace(vertices[c[order[0]]], vertices[c[order[1]]], vertices[c[order[2]]]);
+        appendMemberTets<4>(f->tets, numbering, i, tets);
         return f;
     });
     parallelFor(tets.size(), [&](int i) {

@@ -26,10 +26,7 @@ bool readTetGenFiles(const char* path, TetMesh& mesh)
     if (!readTetGenArrays(path, arrays))
         return false;
     // Edges and faces would point at the deleted vertices; the mesh's build makes new ones.
-    mesh.edges.deleteAll();
-    mesh.faces.deleteAll();
-    mesh.vertices.deleteAll();
-    mesh.tets.deleteAll();
+    mesh.deleteElements();
     appendTetElements(arrays, mesh.vertices, mesh.faces, mesh.tets);
     return true;
 }

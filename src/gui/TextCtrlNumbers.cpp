@@ -7,7 +7,7 @@
 #include <locale.h>
 #include <string>
 
-double parseTextCtrlDouble(wxTextCtrl* field)
+double readTextCtrlDouble(wxTextCtrl* field)
 {
     // Panel numbers are written with a point whatever the user's locale.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);

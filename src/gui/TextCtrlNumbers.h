@@ -6,4 +6,4 @@ class wxTextCtrl;
 
 // The whole text as a double (0 when it is empty, has anything left over or is out of range);
 // the field then shows the value with four decimals. Returns the unrounded value.
-double parseTextCtrlDouble(wxTextCtrl* field);
+double readTextCtrlDouble(wxTextCtrl* field);

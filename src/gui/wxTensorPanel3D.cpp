@@ -7,6 +7,7 @@
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/PanelSupport.h"
+#include "gui/TextCtrlNumbers.h"
 #include "math/Constants.h"
 
 #include <wx/button.h>
@@ -60,7 +61,7 @@ int32_t surfaceSign(int degenerateType)
 } // namespace
 
 wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxPanel) EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
-    EVT_CHECKBOX(wxID_ANY, wxTensorPanel3D::onCheckBox)
+    EVT_CHECKBOX(wxID_ANY, wxTensorPanel3D::onCheckBox) EVT_BUTTON(wxID_ANY, wxTensorPanel3D::onButton)
         EVT_COMMAND_SCROLL(wxTensorPanel3D::lpFactorId, wxTensorPanel3D::onSlider)
             EVT_COMMAND_SCROLL(wxTensorPanel3D::curveRotationId, wxTensorPanel3D::onSlider)
                 EVT_COMMAND_SCROLL(wxTensorPanel3D::influenceId, wxTensorPanel3D::onSlider)
@@ -251,6 +252,83 @@ void wxTensorPanel3D::onCheckBox(wxCommandEvent& event)
         break;
     default: break;
     }
+}
+
+void wxTensorPanel3D::onButton(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    BoundSurfTensorField* surface = scene->surfaceField.get();
+    const bool volume = scene->designDimension == 3;
+    const bool onSurface = scene->designDimension == 2 && surface;
+    switch (event.GetId()) {
+    case 1114:
+        if (volume)
+            field.solveDesign();
+        else if (onSurface)
+            surface->applyElements();
+        markLayers(*scene, {glyphLayer});
+        break;
+    case 1116: {
+        const double weight = readTextCtrlDouble(smoothWeightText);
+        const int32_t iterations = readTextCtrlLong(smoothIterationsText);
+        if (volume)
+            field.smoothField(weight, iterations);
+        else if (onSurface)
+            surface->smooth(weight, iterations);
+        markLayers(*scene, {glyphLayer});
+        break;
+    }
+    case 1025:
+        if (volume)
+            field.setBoundaryFromCurvature(1.0);
+        else if (onSurface)
+            surface->setFromCurvature();
+        markLayers(*scene, {glyphLayer});
+        break;
+    case 1118:
+        if (surface)
+            field.setBoundaryFromSurfaceField(surface);
+        markLayers(*scene, {glyphLayer});
+        break;
+    case 1149:
+        if (volume)
+            field.fixConstrainedTensorsInClipRegion();
+        markLayers(*scene, {glyphLayer});
+        break;
+    case 1148:
+        if (volume)
+            field.fixTensorsInClipRegion();
+        markLayers(*scene, {glyphLayer});
+        break;
+    case 1147:
+        if (volume)
+            field.clearTensors();
+        markLayers(*scene, {glyphLayer});
+        break;
+    case 1113:
+        if (volume)
+            field.clearDesignElements();
+        else if (onSurface)
+            surface->clearElements();
+        markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
+        break;
+    case 1119:
+        if (volume)
+            field.traceDegenerateCurves();
+        else if (onSurface)
+            surface->findSingularities();
+        markLayers(*scene, {tubeLayer});
+        break;
+    case 1150:
+        if (volume)
+            field.clearDetectedTopology();
+        markLayers(*scene, {tubeLayer});
+        break;
+    // The tracer refuses a second run while one goes on, with its own console line.
+    case 1181: field.streamTracer->startTracing(); break;
+    default: return;
+    }
+    scene->redraw();
 }
 
 void wxTensorPanel3D::onSlider(wxScrollEvent& event)

@@ -48,6 +48,8 @@ private:
     void onComboBox(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
     void onSlider(wxScrollEvent& event);
+    // The design operations of the buttons, on the field the main view edits.
+    void onButton(wxCommandEvent& event);
 
     Scene* scene;
 

@@ -10,6 +10,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/partitioner.h>
 
 #include <algorithm>
@@ -44,6 +45,20 @@ void parallelChunks(long count, long chunk, long minimum, Run&& run)
     (void)minimum;
     if (count > 0)
         run(0L, count);
+}
+
+// Runs two independent pieces of work at once, the first on another thread when one is free (the
+// second's passes use the remaining threads), and returns when both are done. Under
+// ThreadSanitizer, and with one thread, they run one after the other.
+template <class First, class Second>
+void runTogether(First&& first, Second&& second)
+{
+#ifndef __SANITIZE_THREAD__
+    tbb::parallel_invoke(first, second);
+#else
+    first();
+    second();
+#endif
 }
 
 // Limits every later pass of the program to the calling thread (for debugging a pass).

@@ -68,27 +68,49 @@ Eigen::Matrix2d rotation2(double a)
     return r;
 }
 
+double medium_orientation_value(const Eigen::Matrix3d& vectors, const Eigen::Vector3d& values, double mu, double angle,
+                                const Eigen::Matrix3d& N)
+{
+    Eigen::Vector3d u = vectors.col(0), w = vectors.col(2);
+    const Eigen::Vector3d e1 = vectors.col(1);
+    double la = values(0), lc = values(2);
+    const double lb = values(1);
+    if ((lb < 0.0) != (mu > 0.0) && mu != 0.0) {
+        std::swap(u, w);
+        std::swap(la, lc);
+    }
+    if (u.dot(w.cross(e1)) < 0.0)
+        u = -u;
+    const double cs = std::sqrt((lc - lb) / (lc - la));
+    const double sn = std::sqrt((lb - la) / (lc - la));
+    u = unit_or_zero(u);
+    w = unit_or_zero(w);
+    const double uw = u.dot(N * w);
+    Eigen::Matrix2d M;
+    M << u.dot(N * u), uw, uw, w.dot(N * w);
+    const Eigen::Matrix2d P = rotation2(angle) * M;
+    const Eigen::Vector2d s(sn, cs);
+    return s.dot(P * s) / s.dot(s) - P.trace() / 2.0;
+}
+
 QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, double mu, const Eigen::Matrix3d& N)
 {
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(QuonMath::tensor5_to_matrix(t));
-    Eigen::Vector3d l = eigen.eigenvalues();
-    Eigen::Vector3d e0 = eigen.eigenvectors().col(0), e1 = eigen.eigenvectors().col(1),
-                    e2 = eigen.eigenvectors().col(2);
-    if ((l(1) < 0.0) != (mu > 0.0) && mu != 0.0) {
-        std::swap(l(0), l(2));
-        std::swap(e0, e2);
-    }
-    if (e2.cross(e1).dot(e0) < 0.0)
-        e0 = -e0;
-    const double a = std::sqrt((l(2) - l(1)) / (l(2) - l(0)));
-    const double b = std::sqrt((l(1) - l(0)) / (l(2) - l(0)));
-    const Eigen::Vector3d p = unit_or_zero(e0), q = unit_or_zero(e2);
-    Eigen::Matrix2d G;
-    G << p.dot(N * p), p.dot(N.transpose() * q), p.dot(N.transpose() * q), q.dot(N * q);
-    const Eigen::Matrix2d S = rotation2(mode_angle(mu)) * G;
-    const Eigen::Vector2d u(b, a);
-    const bool first = u.dot(S * u) / u.dot(u) > S.trace() / 2.0;
-    return fromEigen(first ? e1 : Eigen::Vector3d(-e1));
+    const Eigen::Vector3d e1 = eigen.eigenvectors().col(1);
+    const bool agrees =
+        medium_orientation_value(eigen.eigenvectors(), eigen.eigenvalues(), mu, mode_angle(mu), N) > 0.0;
+    return fromEigen(agrees ? e1 : Eigen::Vector3d(-e1));
+}
+
+double direction_grid_stretch(const Eigen::Vector3d& l)
+{
+    return (l(1) - l(0)) / (l(2) - l(1)) - 1.0;
+}
+
+Eigen::Vector3d direction_grid_point(double q, double theta, double phi)
+{
+    const double c = std::cos(theta), r = std::sqrt(c * c * q + 1.0);
+    return unit_or_zero(Eigen::Vector3d(r * std::cos(phi), std::sin(theta) * std::sin(phi), c));
 }
 
 PlaneFrame plane_frame(const Eigen::Vector3d& d)

@@ -26,6 +26,11 @@ Eigen::Vector3d normalize_weights3(double a, double b, double c);
 // The unit middle eigenvector of the tensor of t, its sign chosen by N and μ.
 QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, double mu, const Eigen::Matrix3d& N);
 
+// The test behind oriented_medium_eigenvector: positive when the middle column of the eigenvectors
+// (ascending eigenvalues) has the sign that N selects for mode value mu; angle is mode_angle(mu).
+double medium_orientation_value(const Eigen::Matrix3d& vectors, const Eigen::Vector3d& values, double mu, double angle,
+                                const Eigen::Matrix3d& N);
+
 // The plane perpendicular to a direction: unit u = d × h and w = d × u with the auxiliary axis
 // h = (1, 0, 0), or (0, 1, 0) when |d.x| > 0.9 (a zero axis stays zero).
 struct PlaneFrame {
@@ -44,6 +49,13 @@ PlaneRestriction plane_restriction(const Eigen::Vector3d& d, const Eigen::Matrix
 
 // [[cos a, −sin a], [sin a, cos a]].
 Eigen::Matrix2d rotation2(double a);
+
+// The direction grid of a tetrahedron in the frame of its normal tensor (eigenvalues l ascending):
+// the unit point at ring angle θ and angle φ, (r·cos φ, sin θ·sin φ, cos θ) normalised with
+// r = √(q·cos²θ + 1) and q = (l1 − l0)/(l2 − l1) − 1, so that the rings' ends at φ = 0 and π of the
+// first and last ring are the mode-zero directions ±n+ and ±n−.
+double direction_grid_stretch(const Eigen::Vector3d& l);
+Eigen::Vector3d direction_grid_point(double q, double theta, double phi);
 
 // d scaled to unit length when its squared length is positive.
 Eigen::Vector3d unit_or_zero(const Eigen::Vector3d& d);

@@ -86,6 +86,37 @@ struct ModeFaceInfo {
     std::vector<std::vector<ModeFacePoint>> curves;
 };
 
+// A point of a boundary piece of a tetrahedron's surface patch: a vertex (combined index) used with
+// its direction negated when flip; a face-curve point also names its face, curve and position.
+struct BoundaryPoint {
+    int vertex = -1;
+    bool flip = false;
+    int face = -1;
+    int curve = -1;
+    int point = -1;
+};
+
+// A face curve (label: the local face number 0..3) or a complex-boundary piece (label −1).
+struct TetBoundary {
+    std::vector<BoundaryPoint> points;
+    int label = -1;
+};
+
+// One vertex of the patch's local numbering, with the labels of the pieces that reach it.
+struct BoundaryVertex {
+    int vertex = -1;
+    int label_a = -1;
+    int label_b = -1;
+    bool flip = false;
+};
+
+// A singular vertex of the mode value 0 with its neighbours along the face curves.
+struct SingularSlot {
+    int vertex = -1;
+    int next = -1;
+    int prev = -1;
+};
+
 // What the construction computes once per tetrahedron, before the passes read it.
 struct ModeTetInfo {
     // Maps p − V0 to the barycentric weights of V1, V2, V3.
@@ -99,6 +130,16 @@ struct ModeTetInfo {
     Eigen::Matrix3d normal_tensor = Eigen::Matrix3d::Zero();
     // The normals of the two planes on which normal_tensor restricts to a multiple of the identity.
     std::array<Eigen::Vector3d, 2> section_dirs{Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero()};
+
+    // The traced path's patch: its boundary pieces, each piece's points as boundary_verts indices,
+    // the de-duplicated boundary vertices (the triangulation appends its own), the singular slots
+    // of the mode value 0 (0 and 1 for n+, 2 and 3 for n−), and the triangles over boundary_verts
+    // before any chord was split.
+    std::vector<TetBoundary> tet_boundaries;
+    std::vector<std::vector<int>> mode_boundaries;
+    std::vector<BoundaryVertex> boundary_verts;
+    std::array<SingularSlot, 4> sing_slots{};
+    std::vector<std::array<int, 3>> tet_triangles;
 };
 
 // Four grid directions of a tetrahedron's direction grid.

@@ -1,5 +1,6 @@
 // Construction: the mesh check, the per-tetrahedron set-up, the edge and face records, the
-// per-vertex invariants, the frame of the parallel passes with its ordered merge, and the edge pass.
+// per-vertex invariants, the frame of the parallel passes with its ordered merge, and the edge and
+// face passes.
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include "math/Constants.h"
@@ -8,7 +9,6 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include <Eigen/LU>
-
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +55,8 @@ bool meshIsUsable(const std::vector<MeshVertexRecord>& vertices, const std::vect
 
 ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices_,
                                      const std::vector<MeshFaceRecord>& faces_, const std::vector<MeshTetRecord>& tets_,
-                                     unsigned int sampling, int boundary_variant_, double mode_value_,
-                                     [[maybe_unused]] bool trace, bool single_thread_debug_)
+                                     unsigned int sampling, int boundary_variant_, double mode_value_, bool trace,
+                                     bool single_thread_debug_)
     : TracerMeshInput(vertices_, faces_, tets_), boundary_variant(boundary_variant_), mode_value(mode_value_),
       beta(mode_angle(mode_value_)), single_thread_debug(single_thread_debug_)
 {
@@ -94,6 +94,15 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
 
     compute_vertex_invariants();
     find_edge_intersections();
+    find_face_intersections();
+    if (trace) {
+        trace_tets();
+        for (ModeSurfaceVertex& v : mode_tets_verts)
+            if (v.normal.lengthSquared() > 0.0)
+                v.normal.normalize();
+    } else {
+        build_complex_boundary_region();
+    }
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)
@@ -135,7 +144,8 @@ void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
             PassOutput output;
             output.element = e;
             work(e, output);
-            if (!output.verts.empty() || !output.problematic.empty())
+            if (!output.verts.empty() || !output.problematic.empty() || !output.triangles.empty() ||
+                !output.normals.empty())
                 out.push_back(std::move(output));
         });
     for (const PassOutput& output : outputs) {
@@ -143,6 +153,14 @@ void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
         mode_tets_verts.insert(mode_tets_verts.end(), output.verts.begin(), output.verts.end());
         renumber(output.element, shift, start);
         problematic_tets.insert(problematic_tets.end(), output.problematic.begin(), output.problematic.end());
+        for (ModeSurfaceTriangle triangle : output.triangles) {
+            for (int& v : triangle.vertices)
+                if (v >= start)
+                    v += shift;
+            mode_triangles.push_back(triangle);
+        }
+        for (const SharedNormal& contribution : output.normals)
+            mode_tets_verts[contribution.vertex].normal += contribution.normal;
     }
 }
 
@@ -170,5 +188,74 @@ void ModeSurfaceTracer::find_edge_intersections()
             ModeEdgeInfo& info = edge_infos[e].second;
             for (int h = 0; h < info.num_hits; ++h)
                 info.hits[h].vertex += shift;
+        });
+}
+
+void ModeSurfaceTracer::find_face_intersections()
+{
+    run_pass(
+        faces.size(),
+        [this](int f, PassOutput& output) {
+            ModeFaceInfo& fi = face_infos[f];
+            if (fi.num_tets <= 0) {
+                std::printf("[Error] face: %d belongs to no tet (fi.num_tets > 0 fails); no curves traced\n", f);
+                return;
+            }
+            try {
+                find_face_curves(f, faces[f], fi, output.verts, output.problematic);
+            } catch (const std::exception& error) {
+                const int t = fi.tets[0];
+                output.problematic.push_back(t);
+                std::printf("[Error] face: %d, tet: %d,- (%d,-)while finding face intersections:%s\n", f, t, tets[t].id,
+                            error.what());
+            }
+        },
+        [this](int f, int shift, int start) {
+            for (std::vector<ModeFacePoint>& curve : face_infos[f].curves)
+                for (ModeFacePoint& point : curve)
+                    if (point.vertex >= start)
+                        point.vertex += shift;
+        });
+}
+
+void ModeSurfaceTracer::trace_tets()
+{
+    run_pass(
+        tets.size(),
+        [this](int t, PassOutput& output) {
+            ModeTetInfo& info = tet_infos[t];
+            try {
+                find_tet_boundaries(t, tets[t], info, output.verts, output.normals);
+            } catch (const std::exception& error) {
+                output.problematic.push_back(t);
+                std::printf("[Error] tet %d(%d) find_tet_boundaries: %s\n", t, tets[t].id, error.what());
+                return;
+            }
+            if (info.tet_boundaries.empty())
+                return;
+            try {
+                fill_and_triangulate_tet(t, tets[t], info, output.verts, output.triangles, output.problematic);
+            } catch (const std::exception& error) {
+                output.problematic.push_back(t);
+                std::printf("[Error] tet %d(%d) fill_and_triangulate_tet: %s\n", t, tets[t].id, error.what());
+            }
+        },
+        // The patch keeps its vertices' final numbers for the painter.
+        [this](int t, int shift, int start) {
+            ModeTetInfo& info = tet_infos[t];
+            auto fix = [shift, start](int& v) {
+                if (v >= start)
+                    v += shift;
+            };
+            for (TetBoundary& boundary : info.tet_boundaries)
+                for (BoundaryPoint& p : boundary.points)
+                    fix(p.vertex);
+            for (BoundaryVertex& v : info.boundary_verts)
+                fix(v.vertex);
+            for (SingularSlot& slot : info.sing_slots) {
+                fix(slot.vertex);
+                fix(slot.next);
+                fix(slot.prev);
+            }
         });
 }

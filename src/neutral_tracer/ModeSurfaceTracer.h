@@ -4,21 +4,26 @@
 // result with the query operations on directions, points and normals of its surface.
 
 #include "math/TensorForms.h"
+#include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/ModeSurfaceRecords.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
 
+#include <array>
 #include <utility>
 #include <vector>
+
+struct ModeFaceTriangle;
 
 class ModeSurfaceTracer : public TracerMeshInput {
 public:
     // sampling: the sampling count a (at least 1 is used); boundary_variant 2 also switches the
     // boundary dump on; trace chooses between the per-tetrahedron passes that follow the face pass
-    // (traced tetrahedra, or complex boundaries with their triangulation); single_thread_debug limits every later parallel pass of the process to one
-    // thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
+    // (traced tetrahedra, or complex boundaries with their triangulation, whose sampling failures
+    // leave the constructor as std::logic_error); single_thread_debug limits every later parallel
+    // pass of the process to one thread. A mesh with a face of more than two tetrahedra, or with indices outside its arrays,
     // is refused with one "[Error]" line on standard output and yields empty results.
     ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
                       const std::vector<MeshTetRecord>& tets, unsigned int sampling, int boundary_variant,
@@ -44,6 +49,19 @@ public:
     // Tetrahedra whose per-tetrahedron or per-face work failed, in element order.
     std::vector<int> problematic_tets;
 
+    // The complex-boundary path (the constructor with trace off): every tetrahedron's
+    // get_complex_boundary result in tetrahedron order, and the clipped triangles and far vertices
+    // of the boundary triangulation; mode_triangles then index region_verts.
+    std::vector<ModeSurfaceVertex> region_verts;
+    std::vector<std::array<ModeSurfaceVertex, 3>> clipped_triangles;
+    std::vector<ModeSurfaceVertex> far_verts;
+    static constexpr double FAR_DISTANCE = 100000.0;
+    // Of the tetrahedron sampled last: its complex-boundary vertices, its level-set or grid
+    // directions (unfilled), and the positions of its eight arcs within complexBoundary_verts.
+    std::vector<ModeSurfaceVertex> complexBoundary_verts;
+    std::vector<ModeSurfaceVertex> levelsets_verts;
+    std::vector<std::vector<int>> complex_boundary_arcs;
+
     // The edge record of (a, b) in either order; null when the mesh has no such edge.
     const ModeEdgeInfo* find_edge_info(int a, int b) const;
     ModeEdgeInfo* find_edge_info(int a, int b)
@@ -63,6 +81,49 @@ public:
     void intersect_segment(const Eigen::Matrix<double, 2, 3>& points, const Eigen::Matrix<double, 2, 5>& coeffs,
                            ModeEdgeInfo& target, std::vector<ModeSurfaceVertex>& buffer, int kind,
                            std::pair<int, int> source) const;
+
+    // Face pass: the mode curves of every face, stored in face barycentric coordinates.
+    void find_face_intersections();
+    // Worker of the face pass for face f. A failed critical-point search is reported, its
+    // tetrahedron appended to problematic, and the face goes on; other failures are thrown.
+    void find_face_curves(int f, const MeshFaceRecord& face, ModeFaceInfo& fi, std::vector<ModeSurfaceVertex>& buffer,
+                          std::vector<int>& problematic) const;
+    // The crossings of one segment as points of a triangle whose corners a and b are the segment's
+    // ends, with one orientation flag per tetrahedron of the face.
+    std::vector<ModeFacePoint> edge_points_in_triangle(const ModeFaceInfo& fi,
+                                                       const Eigen::Matrix<double, 5, 3>& tensors,
+                                                       const std::vector<ModeSurfaceVertex>& buffer, int a, int b,
+                                                       const ModeEdgeInfo& edge) const;
+    // Whether the curve through an edge point enters the triangle there.
+    bool min_branch_positive(const ModeFaceTriangle& triangle, const ModeFacePoint& point) const;
+    // Traces the curve from start through the triangle and closes it on the nearest unused edge
+    // point; appends the pieces (cut where an orientation changes) to curves and the new vertices
+    // to worker. Throws std::logic_error (and what the stepper and root finder throw) on failure.
+    void trace_face(const ModeFaceTriangle& triangle, const ModeFaceInfo& fi, std::vector<ModeFacePoint>& edge_points,
+                    std::vector<std::vector<ModeFacePoint>>& curves, std::vector<ModeSurfaceVertex>& worker, int depth,
+                    ModeFacePoint start) const;
+
+    // Tetrahedron pass: the boundary of every tetrahedron's patch, then its triangulation.
+    void trace_tets();
+    // A normal contribution to a vertex of mode_tets_verts made before the tetrahedron pass.
+    struct SharedNormal {
+        int vertex;
+        QuonMath::Vector3 normal;
+    };
+    // The boundary pieces of the tetrahedron's patch and their vertices; normal contributions to
+    // face-curve vertices go to shared. Throws std::logic_error.
+    void find_tet_boundaries(int t, const MeshTetRecord& tet, ModeTetInfo& info, std::vector<ModeSurfaceVertex>& worker,
+                             std::vector<SharedNormal>& shared) const;
+    // The complex-boundary pieces (each followed by its twin) between paired start vertices.
+    void step_complex_boundary(int t, const std::vector<int>& starts, std::vector<std::vector<BoundaryPoint>>& pieces,
+                               std::vector<ModeSurfaceVertex>& worker) const;
+    // The triangles of the patch, in combined vertex indices. A failed triangulation is reported,
+    // its tetrahedron appended to problematic; other failures are thrown.
+    void fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
+                                  std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
+                                  std::vector<int>& problematic);
+    // Plane points of the patches, collected in single-thread debug mode.
+    std::vector<QuonMath::Vector2> sampling_debug_points;
 
     // Surface points of a direction. Weights are the unnormalised barycentric weights of the
     // tetrahedron's vertices.
@@ -88,6 +149,31 @@ public:
     // The quads of every tetrahedron (all), or those with no direction in the complex region.
     std::vector<TetQuad>& collect_tet_quads(std::vector<TetQuad>& out, bool all) const;
 
+    // The complex boundary of a tetrahedron followed by its level sets (boundary variant 1), its
+    // direction grid (0) or nothing (other variants), with points, valid flags and normals filled
+    // in. Throws what ComplexBoundarySampler throws, leaving the three lists above empty.
+    std::vector<ModeSurfaceVertex> get_complex_boundary(int tet);
+    // The eight mirrored arcs of the complex boundary (kind 4, vertex bsize + j the antipode of and
+    // partnered with j), or n+, −n+, n−, −n− for the mode value 0; appends the arcs' positions.
+    std::vector<ModeSurfaceVertex> sample_complex_boundary(int tet);
+    // The 3·a + 1 first-octant samples (x, y, z) of the complex-boundary arc, crowded to both ends.
+    void sample_complex_arc(int tet, std::vector<Eigen::Vector3d>& out) const;
+    // The directions of the tetrahedron's direction grid outside the complex region, ring by ring.
+    std::vector<ModeSurfaceVertex> sample_direction_grid(int tet) const;
+    // The closed contours of the level conics of the given levels (the default levels when none),
+    // level by level; with fill, the kind-0 directions that carry a point get it with its normal.
+    std::vector<ModeSurfaceVertex> trace_level_sets(int tet, const std::vector<double>& levels, bool fill) const;
+
+    // The tetrahedron's complex-boundary and level-set directions projected stereographically from
+    // its n+; a direction at the pole is not a number (the triangulation leaves it out).
+    std::vector<QuonMath::Vector2> boundary_plane_points(int tet) const;
+    // Triangulates those points, the tetrahedron's vertices being the last of region_verts; appends
+    // index triangles into region_verts to triangles and the clipped ones to clipped_triangles.
+    void triangulate_boundary_region(int tet, std::vector<ModeSurfaceTriangle>& triangles);
+    // A triangle of region_verts with one or two corners that map to points, cut where its edges
+    // leave through infinity: appends to clipped_triangles and far_verts.
+    void clip_triangle_at_infinity(int tet, int c1, int c2, int c3);
+
 private:
     // What one element of a pass made: its new vertices, numbered from the pass's start count as if
     // they were the only ones, and the tetrahedra its failures name.
@@ -95,9 +181,18 @@ private:
         int element = -1;
         std::vector<ModeSurfaceVertex> verts;
         std::vector<int> problematic;
+        // The tetrahedron pass's triangles, and its normal contributions to vertices made before
+        // the pass (added in element order by the merge, so the sums do not depend on threads).
+        std::vector<ModeSurfaceTriangle> triangles;
+        std::vector<SharedNormal> normals;
     };
 
     void set_up_tet(int t);
+    // The complex boundary and its triangulation for every tetrahedron.
+    void build_complex_boundary_region();
+    // Fills the point, valid flag and normal of the vertices: complex-boundary directions get their
+    // boundary point, kind-0 directions their point when they have one, other kinds nothing.
+    void fill_surface_points(int tet, std::vector<ModeSurfaceVertex>& verts) const;
     void compute_vertex_invariants();
     // Runs work(e, output) for every element on all threads, then appends the outputs in element
     // order; renumber(e, shift, start) adds shift to element e's vertex numbers not below start.

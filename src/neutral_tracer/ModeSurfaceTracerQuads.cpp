@@ -26,19 +26,17 @@ void ModeSurfaceTracer::sample_tet_quads(int tet, std::vector<TetQuad>& quads) c
 {
     const ModeTetInfo& info = tet_infos[tet];
     const Eigen::Vector3d& l = info.normal_eigenvalues;
-    const double u = (l(1) - l(0)) / (l(2) - l(1)) - 1.0;
+    const double u = direction_grid_stretch(l);
     const int A = grid_samples_u, L = grid_samples_v;
     const double betaStep = QuonMath::pi / A, alphaStep = QuonMath::pi / L;
     std::vector<ModeSurfaceVertex> previous, ring;
     double alpha = 0.0;
     for (int r = 0; r <= L; ++r, alpha += alphaStep) {
-        const double ca = std::cos(alpha), sa = std::sin(alpha), rho = std::sqrt(ca * ca * u + 1.0);
         ring.clear();
         double b = 0.0;
         for (int j = 0; j < 2 * A; ++j, b += betaStep) {
-            Eigen::Vector3d n(std::cos(b) * rho, sa * std::sin(b), ca);
             ModeSurfaceVertex vertex;
-            vertex.direction = fromEigen(info.normal_frame * unit_or_zero(n));
+            vertex.direction = fromEigen(info.normal_frame * direction_grid_point(u, alpha, b));
             ring.push_back(vertex);
         }
         // When λ0 = λ1 the first and last rings shrink to a pole.

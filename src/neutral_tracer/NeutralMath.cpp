@@ -6,6 +6,7 @@
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
+#include <Eigen/SVD>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,9 @@ using QuonMath::Vector3;
 using QuonMath::Vector5d;
 
 namespace {
+
+// Minors below this fraction of their size are rounding noise.
+constexpr double minorsReliable = 1e-8;
 
 double det3(const Vector3& a, const Vector3& b, const Vector3& c)
 {
@@ -82,8 +86,10 @@ NeutralSample sample_on_face(int tet, const NeutralTetInfo& info, int k, const V
 {
     NeutralSample s;
     s.dir = d;
-    s.bary = kernel_minors(tensor_dir_products(info, d));
+    const DirProducts V = tensor_dir_products(info, d);
+    s.bary = kernel_minors(V);
     s.bary[k] = 0.0;
+    s.bary = kept_vertex_weights(info, d, 0xFu & ~(1u << k), s.bary, minors_scale(V));
     s.tet = tet;
     s.kind = NeutralSample::Sphere;
     return s;
@@ -263,6 +269,56 @@ NeutralSample singular_face_crossing(int k, int ref, const Eigen::Vector4d& A, c
     return s;
 }
 
+NeutralSample singular_face_crossing_in(const NeutralTetInfo& info, int k, int ref, const Eigen::Vector4d& A,
+                                        const Eigen::Vector4d& B, const Vector3& d, int tet)
+{
+    NeutralSample s = singular_face_crossing(k, ref, A, B, d, tet);
+    const double scale = A.cwiseAbs().maxCoeff() * B.cwiseAbs().maxCoeff();
+    s.bary = kept_vertex_weights(info, d, 0xFu & ~(1u << k), s.bary, scale);
+    return s;
+}
+
+double minors_scale(const DirProducts& V)
+{
+    double largest = 0.0;
+    for (const Vector3& v : V)
+        largest = std::max(largest, v.length());
+    return largest * largest * largest;
+}
+
+Eigen::Vector4d kept_vertex_weights(const NeutralTetInfo& info, const Vector3& d, unsigned kept,
+                                    const Eigen::Vector4d& weights, double scale)
+{
+    // The sign of weights is trusted down to this fraction of their size.
+    constexpr double noise = 1e-12;
+    if (!(weights.cwiseAbs().maxCoeff() <= minorsReliable * scale))
+        return weights;
+    const DirProducts V = tensor_dir_products(info, d);
+    std::array<int, 4> vertex{};
+    Eigen::Matrix<double, 3, Eigen::Dynamic, 0, 3, 4> columns(3, 0);
+    for (int j = 0; j < 4; ++j) {
+        if (kept & (1u << j)) {
+            columns.conservativeResize(3, columns.cols() + 1);
+            columns.col(columns.cols() - 1) << V[j].x, V[j].y, V[j].z;
+            vertex[columns.cols() - 1] = j;
+        }
+    }
+    const Eigen::Index m = columns.cols();
+    if (m < 2 || m > 3)
+        return weights;
+    const Eigen::JacobiSVD<Eigen::Matrix<double, 3, Eigen::Dynamic, 0, 3, 4>> svd(columns, Eigen::ComputeFullV);
+    const auto& sigma = svd.singularValues();
+    // A null vector only when the columns are dependent, and one only.
+    if (!(sigma(m - 1) <= minorsReliable * sigma(0)) || !(sigma(m - 2) > minorsReliable * sigma(0)))
+        return weights;
+    Eigen::Vector4d out = Eigen::Vector4d::Zero();
+    for (Eigen::Index i = 0; i < m; ++i)
+        out[vertex[i]] = svd.matrixV()(i, m - 1);
+    const double agreement = out.dot(weights);
+    const bool flip = std::abs(agreement) > noise * scale ? agreement < 0.0 : out.sum() < 0.0;
+    return (flip ? -scale : scale) * out;
+}
+
 NeutralSample arc_face_crossing(int tet, const NeutralTetInfo& info, int k, const FaceTensors& face, const Vector3& d0,
                                 const Vector3& d1)
 {
@@ -295,8 +351,14 @@ std::pair<NeutralSample, bool> face_crossing_next_zero(int tet, const NeutralTet
     }
     const double X = det3_first_order(rb[0], rb[1], rb[2], ra[0], ra[1], ra[2]);
     const double Y = det3_first_order(ra[0], ra[1], ra[2], rb[0], rb[1], rb[2]);
-    const double alpha = a.bary[k];
-    if ((alpha >= 0.0) == (X >= 0.0))
+    // The weight of a from its direction: a singular sample, or one whose weights were taken from
+    // a null vector, stores weights of another size, while the arc's weight is 0 there.
+    const DirProducts Va = tensor_dir_products(info, a.dir);
+    double alpha = kernel_minors(Va)[k];
+    if (std::abs(alpha) <= minorsReliable * minors_scale(Va))
+        alpha = 0.0;
+    // With a zero at a too, the weight is u·v·(Y·u + X·v): a sign change inside needs X·Y < 0.
+    if (alpha != 0.0 ? (alpha >= 0.0) == (X >= 0.0) : !(X * Y < 0.0))
         return {NeutralSample{}, false};
     const QuonMath::QuadraticRoots roots =
         QuonMath::solve_quadratic(alpha, Y / 2.0, X, std::max(0.0, Y * Y / 4.0 - alpha * X));
@@ -312,7 +374,7 @@ NeutralSample face_crossing(int tet, const NeutralTetInfo& info, int k, const Fa
     const bool firstSingular = first.kind == NeutralSample::Singular;
     const bool secondSingular = second.kind == NeutralSample::Singular;
     if (firstSingular && secondSingular)
-        return singular_face_crossing(k, first.ref, first.bary, second.bary, first.dir, tet);
+        return singular_face_crossing_in(info, k, first.ref, first.bary, second.bary, first.dir, tet);
     if (!firstSingular && !secondSingular)
         return arc_face_crossing(tet, info, k, face, first.dir, second.dir);
     const NeutralSample& s = firstSingular ? first : second;
@@ -320,9 +382,9 @@ NeutralSample face_crossing(int tet, const NeutralTetInfo& info, int k, const Fa
     const std::pair<NeutralSample, bool> next = face_crossing_next_zero(tet, info, k, face, g, s);
     if (next.second)
         return next.first;
-    return singular_face_crossing(
-        k, s.ref, s.bary, kernel_minors_first_order(tensor_dir_products(info, s.dir), tensor_dir_products(info, g.dir)),
-        s.dir, tet);
+    return singular_face_crossing_in(
+        info, k, s.ref, s.bary,
+        kernel_minors_first_order(tensor_dir_products(info, s.dir), tensor_dir_products(info, g.dir)), s.dir, tet);
 }
 
 std::pair<double, double> direction_to_grid_angles(const Vector3& p, double a, double b)

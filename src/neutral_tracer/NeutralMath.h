@@ -68,6 +68,21 @@ FaceTensors face_tensors_of(const NeutralTetInfo& info, int k);
 // The sample between A and B (weight vectors at one singular direction d) whose weight k is 0.
 NeutralSample singular_face_crossing(int k, int ref, const Eigen::Vector4d& A, const Eigen::Vector4d& B,
                                      const QuonMath::Vector3& d, int tet);
+// singular_face_crossing with its weights made reliable (kept_vertex_weights) in the tetrahedron.
+NeutralSample singular_face_crossing_in(const NeutralTetInfo& info, int k, int ref, const Eigen::Vector4d& A,
+                                        const Eigen::Vector4d& B, const QuonMath::Vector3& d, int tet);
+
+// The size of the minors of V: rounding noise is measured against it.
+double minors_scale(const DirProducts& V);
+// Weights of direction d that are 0 outside the vertices of the bit mask `kept`, given `weights`
+// computed for it (minors, or a combination of limit weights) and their natural size `scale`.
+// Where every minor vanishes at d those weights are rounding noise: at the singular directions,
+// and along a whole curve of directions when the vertex tensors are linearly dependent (the field
+// vanishes at a point of the tetrahedron). Then the result is the null vector of the columns Tj·d
+// of the kept vertices, of size `scale`, signed as `weights` where their sign is above noise, else
+// with a positive sum (a point inside has positive weights).
+Eigen::Vector4d kept_vertex_weights(const NeutralTetInfo& info, const QuonMath::Vector3& d, unsigned kept,
+                                    const Eigen::Vector4d& weights, double scale);
 // The direction between d0 and d1 nearest the arc's middle where weight k vanishes; the midpoint
 // when the pencil has no real root there.
 NeutralSample arc_face_crossing(int tet, const NeutralTetInfo& info, int k, const FaceTensors& face,

@@ -67,3 +67,12 @@ struct NeutralClipTriangle {
 struct NeutralSurfaceQuad {
     std::array<NeutralSurfacePoint, 4> p;
 };
+
+// One vertex of the drawn triangles, 44 bytes: the homogeneous position (w = ±1, or 0 for a point
+// at infinity), the direction with 1, the surface normal.
+struct NeutralSurfaceVertex {
+    float pos[4];
+    float dir[4];
+    float normal[3];
+};
+static_assert(sizeof(NeutralSurfaceVertex) == 44, "the vertex layout the shaders read");

@@ -57,10 +57,12 @@ EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
             continue;
         const Eigen::Vector3d& v = roots.roots[i].vector;
         Vector3 d(v.x(), v.y(), v.z());
-        const Eigen::Vector4d minors = kernel_minors(tensor_dir_products(tet_rec, d));
+        const DirProducts V = tensor_dir_products(tet_rec, d);
+        const Eigen::Vector4d minors = kernel_minors(V);
         Eigen::Vector4d weights = Eigen::Vector4d::Zero();
         weights[a] = minors[a];
         weights[b] = minors[b];
+        weights = kept_vertex_weights(tet_rec, d, (1u << a) | (1u << b), weights, minors_scale(V));
         if (weights.sum() < 0.0) {
             weights = -weights;
             d = -d;
@@ -99,7 +101,7 @@ bool FaceClipper::crossing(const NeutralSample& from, const NeutralSample& to, i
             kernel_minors_first_order(tensor_dir_products(tet_rec, to.dir), tensor_dir_products(tet_rec, from.dir));
         if ((towards[face] >= 0.0) == (to.bary[face] >= 0.0))
             return false;
-        out = singular_face_crossing(face, to.ref, to.bary, towards, to.dir, tet);
+        out = singular_face_crossing_in(tet_rec, face, to.ref, to.bary, towards, to.dir, tet);
     } else if (on_face(from)) {
         const std::pair<NeutralSample, bool> next = face_crossing_next_zero(tet, tet_rec, face, face_tensors, to, from);
         if (!next.second)

@@ -8,22 +8,19 @@
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
-// One vertex of the drawn triangles, 44 bytes: the homogeneous position (w = ±1, or 0 for a point
-// at infinity), the direction with 1, the surface normal.
-struct NeutralSurfaceVertex {
-    float pos[4];
-    float dir[4];
-    float normal[3];
-};
-static_assert(sizeof(NeutralSurfaceVertex) == 44, "the vertex layout the shaders read");
+class NeutralSurfaceGL;
 
 class NeutralSurfaceTracer {
 public:
     NeutralSurfaceTracer(unsigned subdivision_level, unsigned theta_resolution, unsigned phi_resolution,
                          const NeutralTetInput* first, const NeutralTetInput* last);
+    // Releases the GL part with the owner's context current.
+    ~NeutralSurfaceTracer();
 
     std::vector<NeutralTetInfo> tet_infos;
     // Triangles in vertex_data.
@@ -38,7 +35,16 @@ public:
     // Three vertices per triangle of `triangles`, computed without GL.
     std::vector<NeutralSurfaceVertex> vertex_data;
 
+    // The GL objects, made by init_gl; without them the tracer draws nothing.
+    std::unique_ptr<NeutralSurfaceGL> gl;
+
     void setup(unsigned subdivision_level);
+
+    // With a GL context current, after a pass: makes the GL objects and uploads vertex_data.
+    void init_gl();
+    // Both draw nothing before init_gl; see NeutralSurfaceGL.
+    void set_light_buffer(const std::array<float, 16>& words);
+    void draw(const float* mvp) const;
 
     // The icosphere through chain A (every point twice, for d and −d, outside the tetrahedron too).
     void fill_vertex_buffer_a();

@@ -1,5 +1,7 @@
 #include "FieldFixtures.h"
 #include "Fields/LinearFieldMath.h"
+#include "neutral_tracer/NeutralSurfaceGL.h"
+#include "support/GLTestContext.h"
 
 #include <Eigen/Dense>
 
@@ -41,7 +43,8 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     corners.topRows<3>() = field->tetCornerPoints;
     const Eigen::Matrix4d toBarycentric = corners.inverse();
     // The default linear field; the field's start-up coefficients vanish at the origin.
-    field->linCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0, 0.5, -1.0, 0.0, 1.0, 0.0, 0.0, 0.3, -1.0, 2.0, -1.0, 0.0, 0.5, 1.0, 0.0, 0.0};
+    field->linCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                        0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
     for (const bool icosphere : {false, true}) {
         field->showIcosParameterization = icosphere;
         field->buildNeutralSurface();
@@ -91,4 +94,32 @@ TEST_F(NeutralSurfaceDriver, RefreshBuildsTheSurfaceOnceWithTheContextCurrentFir
     EXPECT_EQ(contextCalls, 2);
     ASSERT_NE(field->neutralTracer, nullptr);
     EXPECT_NE(field->allClipSingVerts, before);
+}
+
+// With the scene's context the surface is uploaded for drawing; it is replaced and deleted with
+// that context current.
+TEST_F(NeutralSurfaceDriver, WithTheSceneContextTheSurfaceIsUploadedAndReleasedInIt)
+{
+    GLTestContext context(16, 16);
+    if (!context.isValid())
+        GTEST_SKIP() << context.reason();
+    int contextCalls = 0;
+    field->makeSceneCurrent = [&] {
+        ++contextCalls;
+        context.makeCurrent();
+        return true;
+    };
+    field->buildNeutralSurface();
+    EXPECT_EQ(contextCalls, 1);
+    ASSERT_NE(field->neutralTracer->gl, nullptr);
+    EXPECT_NE(field->neutralTracer->gl->program, 0u);
+    EXPECT_GT(field->neutralTracer->tri_count, 0);
+    EXPECT_EQ(field->neutralTracer->gl->vertex_count, 3 * field->neutralTracer->tri_count);
+    EXPECT_EQ(field->checkGLErrors(), 0);
+    field->buildNeutralSurface();
+    EXPECT_EQ(contextCalls, 2);
+    field->deleteNeutralSurfaceTracer();
+    EXPECT_EQ(contextCalls, 3);
+    EXPECT_EQ(field->neutralTracer, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -1,4 +1,5 @@
 #include "Fields/TensorField3D.h"
+#include "Fields/SelectedElement.h"
 #include "FieldFixtures.h"
 #include "math/ValueAsserts.h"
 #include "math/ParallelPass.h"
@@ -114,8 +115,19 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
     field->currentCurveElem = curve;
     field->degenCurveTracer->curves.add(new DegenerateCurve(new DegeneratePoint(), field->degenCurveTracer.get()));
     field->degenCurveTracer->points.add(new DegeneratePoint());
+    curve->addOConst(curve->curve->head);
+    gActiveOConst = curve->oConstHead;
+    gGrabbedHandle = 2;
+    auto picked = std::make_unique<DegeneratePoint>();
+    DegeneratePoint* made = picked.get();
+    field->setPickedDegeneratePoint(made, std::move(picked));
 
     field->clearDesignElements();
+    // Nothing keeps pointing at what went.
+    EXPECT_EQ(gActiveOConst, nullptr);
+    EXPECT_EQ(gGrabbedHandle, -1);
+    EXPECT_EQ(field->pickedDegeneratePoint, nullptr);
+    EXPECT_EQ(field->madeDegeneratePoint, nullptr);
     EXPECT_EQ(field->currentCurveElem, nullptr);
     EXPECT_TRUE(field->pointElements.empty());
     EXPECT_TRUE(field->curveElements.empty());

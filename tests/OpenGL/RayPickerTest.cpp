@@ -7,7 +7,7 @@
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
 #include "Fields/TensorField3D.h"
-#include "OpenGL/ProgramState.h"
+#include "Fields/SelectedElement.h"
 #include "OpenGL/Scene.h"
 #include "SceneTestCanvas.h"
 #include "ShapeObjects/TetFace.h"

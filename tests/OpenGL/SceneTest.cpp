@@ -327,8 +327,8 @@ TEST_F(SceneTest, JitterSamplesStayInTheirGridCells)
 {
     scene->initJitterTables();
     EXPECT_EQ(scene->jitterScale, 0.004);
-    const int sampleCounts[Scene::jitterTableCount] = {4, 16, 64};
-    for (int table = 0; table < Scene::jitterTableCount; ++table) {
+    const int sampleCounts[jitterTableCount] = {4, 16, 64};
+    for (int table = 0; table < jitterTableCount; ++table) {
         const int samples = scene->jitterX[table].size();
         const int n = std::lround(std::sqrt(samples));
         ASSERT_EQ(samples, sampleCounts[table]);

@@ -5,6 +5,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
+#include "support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +15,13 @@
 
 namespace {
 
-// The fields of a ".vol" header that the loader reads.
-struct VolHeader {
-    std::string magic = "VOLU";
-    int32_t version = 4;
-    int32_t size = 2;
-    int32_t channels = 3;
-    int32_t bytesPerChannel = 1;
-};
-
-void putInt(std::string& bytes, size_t offset, int32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        bytes[offset + k] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * k)) & 0xff);
-}
-
 // A ".vol" file of the header followed by dataBytes texel bytes; texel byte i is i mod 251.
 std::string volFile(const VolHeader& header, size_t dataBytes)
 {
-    std::string bytes(4096, '\0');
-    bytes.replace(0, 4, header.magic);
-    putInt(bytes, 4, header.version);
-    putInt(bytes, 268, header.size);
-    putInt(bytes, 272, header.channels);
-    putInt(bytes, 276, header.bytesPerChannel);
+    std::string texels;
     for (size_t i = 0; i < dataBytes; ++i)
-        bytes.push_back(static_cast<char>(i % 251));
-    return bytes;
+        texels.push_back(static_cast<char>(i % 251));
+    return volumeFileBytes(header, texels);
 }
 
 size_t cubeBytes(int size, int channels)

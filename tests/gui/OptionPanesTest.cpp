@@ -2,6 +2,8 @@
 #include "gui/PanelClicks.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/ElementFiles.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
@@ -10,6 +12,7 @@
 #include "gui/wxTensorPanel3D.h"
 #include "math/Constants.h"
 #include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 #include <GL/glu.h>
 #include <wx/aui/framemanager.h>
@@ -395,6 +398,64 @@ TEST_F(OptionPanes, FieldOptionsShowTheFieldsSettingsAndSetThem)
         EXPECT_TRUE(wxWindow::FindWindowById(id, &panel)->IsEnabled()) << id;
 }
 
+TEST_F(OptionPanes, FieldOptionsButtonsRunTheDesignOperationsOnTheEditedField)
+{
+    ASSERT_TRUE(startProgram());
+    wxTensorPanel3D& panel = *frame->tensPanel;
+    auto button = [&](int id) { return wxWindow::FindWindowById(id, &panel); };
+    // "Detect Field Topology" traces the start-up field's degenerate curves.
+    click(button(1119));
+    const size_t curves = field().degenCurveTracer->curves.size();
+    ASSERT_GT(curves, 0u);
+    TetVert* v = scene().tetMesh->vertices[0];
+    field().vertexTensors[v] = QuonMath::Matrix33(1, 0, 0, 0, -1, 0, 0, 0, 0);
+    const QuonMath::Matrix33 before = field().vertexTensors[v];
+
+    // Unreadable entries smooth with weight 0 and no step, and show what was read.
+    panel.smoothWeightText->SetValue("abc");
+    panel.smoothIterationsText->SetValue("2.7");
+    click(button(1116));
+    EXPECT_EQ(panel.smoothWeightText->GetValue(), "0.0000");
+    EXPECT_EQ(panel.smoothIterationsText->GetValue(), "0");
+    EXPECT_EQ((field().vertexTensors[v] - before).frobeniusNorm(), 0.0);
+    panel.smoothWeightText->SetValue("1.0");
+    panel.smoothIterationsText->SetValue("3");
+    click(button(1116));
+    EXPECT_GT((field().vertexTensors[v] - before).frobeniusNorm(), 1e-6);
+
+    // "Clear All" in a surface view clears only the surface field's elements; in the volume view the field's.
+    TempFolder folder;
+    const std::string obj = folder.write("p.obj", "v -0.5 0 0\nv 0 0.25 0\nv 0.5 0 0.25\nl 1 2 3\n");
+    ASSERT_TRUE(importObjPolylines(obj.c_str(), field()));
+    BoundSurfTensorField& surface = *scene().surfaceField;
+    surface.elements.add(new TensorElem2D(surface.mesh->triangles[0], TensorElem2D::wedge, 0.2, 0.2, 0.1));
+    choose(frame->visPanel->viewModeBox, "Shaded");
+    click(button(1113));
+    EXPECT_TRUE(surface.elements.empty());
+    EXPECT_EQ(field().curveElements.size(), 1u);
+    // "Clear Detected Topology" acts on the volume only.
+    click(button(1150));
+    EXPECT_EQ(field().degenCurveTracer->curves.size(), curves);
+    choose(frame->visPanel->viewModeBox, "Shaded Tets");
+    click(button(1150));
+    EXPECT_TRUE(field().degenCurveTracer->curves.empty());
+    EXPECT_EQ(field().pickedDegeneratePoint, nullptr);
+    click(button(1113));
+    EXPECT_TRUE(field().curveElements.empty());
+
+    // A second trace while the first runs is refused.
+    {
+        ConsoleCapture console;
+        click(button(1181));
+        click(button(1181));
+        EXPECT_TRUE(console.contains("Identical thread running for this object. Retry when finished."));
+    }
+    // Clearing the field waits for the trace its worker runs over the tensors.
+    click(button(1147));
+    EXPECT_FALSE(field().streamTracer->busy);
+    EXPECT_EQ(field().vertexTensors[v].frobeniusNorm(), 0.0);
+}
+
 TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
 {
     ASSERT_TRUE(startProgram());
@@ -411,14 +472,14 @@ TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
                    {"2.5 ", 0.0, "0.0000"},      {"1e400", 0.0, "0.0000"},    {"2,5", 0.0, "0.0000"}};
     for (const auto& d : doubles) {
         text->SetValue(d.text);
-        EXPECT_EQ(parseTextCtrlDouble(text), d.value) << d.text;
+        EXPECT_EQ(readTextCtrlDouble(text), d.value) << d.text;
         EXPECT_EQ(text->GetValue(), d.shown) << d.text;
     }
     // Reading again returns the rounded value.
-    EXPECT_EQ(parseTextCtrlDouble(text), 0.0);
+    EXPECT_EQ(readTextCtrlDouble(text), 0.0);
     text->SetValue("0.123456");
-    parseTextCtrlDouble(text);
-    EXPECT_EQ(parseTextCtrlDouble(text), 0.1235);
+    readTextCtrlDouble(text);
+    EXPECT_EQ(readTextCtrlDouble(text), 0.1235);
     std::setlocale(LC_NUMERIC, oldLocale.c_str());
     if (!german)
         GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; the C-locale case ran under " << oldLocale;

@@ -99,6 +99,9 @@ protected:
         for (const char* resource : {"data", "shaders", "textures"})
             if (std::filesystem::exists(sourceRoot / resource))
                 std::filesystem::create_directory_symlink(sourceRoot / resource, folder.path(resource));
+        // The surface extractions' shaders, which the program reads from its working directory.
+        std::filesystem::create_directory_symlink(sourceRoot / "src" / "neutral_tracer",
+                                                  folder.path("src/neutral_tracer"));
         workingDirectory = std::make_unique<WorkingDirectory>(folder.path("src"));
         // As at program load; an earlier test's start in this process may have changed it.
         programUiMode = 0;

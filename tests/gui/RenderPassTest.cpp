@@ -1,3 +1,4 @@
+#include "gui/FieldLevels.h"
 #include "gui/ProgramHarness.h"
 
 #include "Fields/TensorField3D.h"
@@ -117,17 +118,44 @@ TEST_F(RenderPass, WithoutPeelingTheWindowReceivesTheFrameExactly)
     EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0);
 }
 
-TEST_F(RenderPass, ATranslucentSwitchFinishesTheFrameByDepthPeeling)
+TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsItsGeometry)
 {
+    TensorField3D& field = *scene->field;
+    field.selectedTetFace = 1;
     const Frame plain = renderFrame(*scene);
     EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0);
-    scene->painter->showIntersectionTetTrans = true;
-    const Frame peeled = renderFrame(*scene);
-    EXPECT_GT(scene->painter->depthPeeler->passCount(), 0);
-    EXPECT_EQ(gPeelPainter, scene->painter.get());
-    EXPECT_EQ(scene->painter->peelField, scene->field.get());
-    // The translucent intersection tetrahedron shows over the background.
-    EXPECT_LT(peeled.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255));
+    struct Case {
+        const char* name;
+        bool* on;
+    };
+    const Case cases[] = {{"intersection tetrahedron", &scene->painter->showIntersectionTetTrans},
+                          {"cut-plane marker", &field.showTransPlane},
+                          {"selected tetrahedron face", &field.showTetFaceTransparent}};
+    for (const Case& c : cases) {
+        *c.on = true;
+        const Frame peeled = renderFrame(*scene);
+        *c.on = false;
+        EXPECT_GT(scene->painter->depthPeeler->passCount(), 0) << c.name;
+        EXPECT_EQ(gPeelPainter, scene->painter.get());
+        EXPECT_EQ(scene->painter->peelField, scene->field.get());
+        // The translucent geometry shows over the background.
+        EXPECT_LT(peeled.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255)) << c.name;
+    }
+}
+
+TEST_F(RenderPass, TheMagnitudeSurfaceIsDrawnInTheTetModesOnly)
+{
+    TensorField3D& field = *scene->field;
+    extractMagnitudeSurfaceAtMedian(field);
+    ASSERT_GT(field.normIsoSurface->triangles.size(), 0u);
+    const Frame plain = renderFrame(*scene);
+    field.showMagnitudeSurface = true;
+    const Frame surface = renderFrame(*scene);
+    EXPECT_LT(surface.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255) - 1000);
+    scene->viewMode = 0;
+    const Frame shaded = renderFrame(*scene);
+    field.showMagnitudeSurface = false;
+    EXPECT_EQ(renderFrame(*scene), shaded);
 }
 
 namespace {

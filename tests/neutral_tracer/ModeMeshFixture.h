@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace mode_mesh {
@@ -110,6 +112,28 @@ inline ModeMesh kuhnGrid(int n, const TensorAt& tensorAt)
                     corners.push_back(tet);
                 }
     return fromTets(positions, corners, tensorAt);
+}
+
+// A generic linear field T0 + x·TX + y·TY + z·TZ with coefficients drawn from the seed.
+inline TensorAt randomLinearField(unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::array<QuonMath::Vector5d, 4> c;
+    for (QuonMath::Vector5d& x : c)
+        x = randomTensor(random);
+    return [c](const QuonMath::Vector3& p) { return QuonMath::Vector5d(c[0] + p.x * c[1] + p.y * c[2] + p.z * c[3]); };
+}
+
+// The message of what f throws, or "" when it does not throw.
+template <class F>
+std::string thrownMessage(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
 }
 
 // A smooth field whose mode varies non-linearly over the unit cube.

@@ -202,5 +202,7 @@ TEST(ModeSurfaceTracer, ResultsAreTheSameForOneAndManyThreads)
             EXPECT_EQ(many.edge_infos[e].second.hits[h].vertex, info.hits[h].vertex);
         }
     }
-    EXPECT_EQ(next, int(one.mode_tets_verts.size()));
+    // The edge crossings come first; the face pass adds only points of face curves after them.
+    for (size_t i = next; i < one.mode_tets_verts.size(); ++i)
+        EXPECT_NE(one.mode_tets_verts[i].kind, ModeSurfaceVertex::EdgeCrossing) << i;
 }

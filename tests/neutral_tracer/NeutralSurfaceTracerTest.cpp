@@ -57,6 +57,53 @@ void expectNeutral(const NeutralTetInfo& info, const Vector3& x, const Vector3& 
     EXPECT_LT(std::abs(mu(1)), 1e-8 * scale);
 }
 
+// Both chains on the tetrahedra: every point of the result lies on the neutral surface (chain B's
+// inside its tetrahedron), and every clip point inside some tetrahedron, on its surface.
+void expectOracle(const std::vector<NeutralTetInput>& tets, unsigned level, unsigned resolution)
+{
+    for (bool chainA : {true, false}) {
+        SCOPED_TRACE(chainA ? "chain A" : "chain B");
+        NeutralSurfaceTracer tracer = makeTracer(tets, level, resolution);
+        chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+        ASSERT_GT(tracer.tri_count, 0);
+        ASSERT_EQ(tracer.vertex_data.size(), 3u * tracer.triangles.size());
+        for (size_t i = 0; i < tracer.triangles.size(); ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const NeutralSample& s = tracer.triangles[i].s[c];
+                const NeutralSurfaceVertex& v = tracer.vertex_data[3 * i + c];
+                EXPECT_EQ(v.dir[3], 1.0f);
+                if (v.pos[3] == 0.0f)
+                    continue; // a point at infinity
+                EXPECT_EQ(std::abs(v.pos[3]), 1.0f);
+                const Eigen::Vector4d w = s.bary / s.bary.sum();
+                Vector3 x;
+                for (int k = 0; k < 4; ++k)
+                    x += tracer.tet_infos[s.tet].points[k] * w[k];
+                expectNeutral(tracer.tet_infos[s.tet], x, s.dir);
+                if (!chainA) { // chain B keeps only the part inside the tetrahedron
+                    EXPECT_GE(w.minCoeff(), -1e-9);
+                }
+            }
+        }
+        ASSERT_FALSE(tracer.clip_triangles.empty());
+        for (const NeutralClipTriangle& clip : tracer.clip_triangles) {
+            for (const NeutralSurfacePoint& p : clip.p) {
+                ASSERT_TRUE(std::isfinite(p.pos.x + p.pos.y + p.pos.z));
+                // Which tetrahedron: the one in whose records the point is inside and neutral.
+                bool found = false;
+                for (const NeutralTetInfo& info : tracer.tet_infos) {
+                    const Eigen::Vector4d b = baryOf(info, p.pos);
+                    const Eigen::Matrix3d T = tensorAt(info, b);
+                    if (b.minCoeff() >= -1e-9 &&
+                        (T * Eigen::Vector3d(p.dir.x, p.dir.y, p.dir.z)).norm() < 1e-8 * std::max(1e-3, T.norm()))
+                        found = true;
+                }
+                EXPECT_TRUE(found) << p.pos;
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(NeutralSurfaceTracer, EmptyInput)
@@ -124,48 +171,31 @@ TEST(NeutralSurfaceTracer, AngleGrid)
 
 TEST(NeutralSurfaceTracer, OracleOnRandomTetrahedra)
 {
-    const std::vector<NeutralTetInput> tets = randomTets(40, 2);
-    for (bool chainA : {true, false}) {
-        SCOPED_TRACE(chainA ? "chain A" : "chain B");
-        NeutralSurfaceTracer tracer = makeTracer(tets, 2, 8);
-        chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
-        ASSERT_GT(tracer.tri_count, 0);
-        ASSERT_EQ(tracer.vertex_data.size(), 3u * tracer.triangles.size());
-        for (size_t i = 0; i < tracer.triangles.size(); ++i) {
-            for (int c = 0; c < 3; ++c) {
-                const NeutralSample& s = tracer.triangles[i].s[c];
-                const NeutralSurfaceVertex& v = tracer.vertex_data[3 * i + c];
-                EXPECT_EQ(v.dir[3], 1.0f);
-                if (v.pos[3] == 0.0f)
-                    continue; // a point at infinity
-                EXPECT_EQ(std::abs(v.pos[3]), 1.0f);
-                const Eigen::Vector4d w = s.bary / s.bary.sum();
-                Vector3 x;
-                for (int k = 0; k < 4; ++k)
-                    x += tracer.tet_infos[s.tet].points[k] * w[k];
-                expectNeutral(tracer.tet_infos[s.tet], x, s.dir);
-                if (!chainA) { // chain B keeps only the part inside the tetrahedron
-                    EXPECT_GE(w.minCoeff(), -1e-9);
-                }
-            }
-        }
-        ASSERT_FALSE(tracer.clip_triangles.empty());
-        for (const NeutralClipTriangle& clip : tracer.clip_triangles) {
-            for (const NeutralSurfacePoint& p : clip.p) {
-                ASSERT_TRUE(std::isfinite(p.pos.x + p.pos.y + p.pos.z));
-                // Which tetrahedron: the one in whose records the point is inside and neutral.
-                bool found = false;
-                for (const NeutralTetInfo& info : tracer.tet_infos) {
-                    const Eigen::Vector4d b = baryOf(info, p.pos);
-                    const Eigen::Matrix3d T = tensorAt(info, b);
-                    if (b.minCoeff() >= -1e-9 &&
-                        (T * Eigen::Vector3d(p.dir.x, p.dir.y, p.dir.z)).norm() < 1e-8 * std::max(1e-3, T.norm()))
-                        found = true;
-                }
-                EXPECT_TRUE(found) << p.pos;
-            }
-        }
+    expectOracle(randomTets(40, 2), 2, 8);
+}
+
+// Dependent vertex tensors: the field vanishes at a point inside, every minor is a multiple of that
+// point's weights, and along a whole curve of directions (through the singular ones, the edge
+// crossings and the face crossings) all four minors are 0, so weights taken from them are noise.
+TEST(NeutralSurfaceTracer, OracleWhereTheFieldVanishesInside)
+{
+    // The field's start-up coefficients over the reference tetrahedron: 0 at its centre.
+    NeutralTetInput start;
+    start.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
+    start.coeffs[0] << 0, 1, -1, 0, -1;
+    start.coeffs[1] << 2, 1, 1, 2, 1;
+    start.coeffs[2] << 2, -1, 1, -4, -1;
+    start.coeffs[3] << -4, -1, -1, 2, 1;
+    // Random tetrahedra whose field vanishes at a random inside point with weights c.
+    std::vector<NeutralTetInput> tets = randomTets(6, 9);
+    std::mt19937 random(10);
+    std::uniform_real_distribution<double> weight(0.2, 1.0);
+    for (NeutralTetInput& tet : tets) {
+        const Eigen::Vector4d c(weight(random), weight(random), weight(random), weight(random));
+        tet.coeffs[3] = -(c[0] * tet.coeffs[0] + c[1] * tet.coeffs[1] + c[2] * tet.coeffs[2]) / c[3];
     }
+    expectOracle({start}, 4, 36);
+    expectOracle(tets, 3, 18);
 }
 
 TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)

@@ -1,0 +1,214 @@
+// A tetrahedral mesh of about a million tetrahedra (the grid cube of 55³ cells) read from its
+// TetGen files and from a ".tetobj" file into a built TetMesh, on one thread and all, quiet and
+// loaded; the file parse is timed on its own too. Where VTK is installed, the reference reads the
+// same mesh into a vtkUnstructuredGrid with vtkUnstructuredGridReader (an ASCII legacy file of
+// the same numbers) and builds its point-to-cell links (BuildLinks), and, with the parse taken
+// out, fills the grid from our parsed arrays and builds the links.
+
+#include "BackgroundLoad.h"
+#include "FileIO/TetMeshFormats.h"
+#include "ShapeObjects/MeshArraysElements.h"
+#include "ShapeObjects/TetGridFixture.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TetMeshFiles.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#ifdef VELTRANE_VTK_REFERENCE
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkSMPTools.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkUnstructuredGridReader.h>
+#include <vtkUnstructuredGridWriter.h>
+#endif
+
+namespace {
+
+constexpr int gridCells = 55;
+
+void silenceConsole()
+{
+    setConsoleSink([](const std::string&, bool) {});
+}
+
+// The mesh's files in a folder of their own, written once and removed at exit.
+struct MeshFiles {
+    std::string folder;
+    std::string ele;
+    std::string tetObj;
+    std::string vtk;
+    MeshArrays arrays;
+
+    MeshFiles()
+    {
+        char name[] = "/tmp/vt_tetmesh_fileXXXXXX";
+        folder = mkdtemp(name);
+        ele = folder + "/grid.ele";
+        tetObj = folder + "/grid.tetobj";
+        vtk = folder + "/grid.vtk";
+        auto mesh = cubeTetMesh(gridCells);
+        arrays = tetElementArrays(mesh->vertices, QuonMath::GPVector<TetFace>(), mesh->tets);
+        writeTetGenArrays(ele.c_str(), arrays);
+        writeTetObjArrays(tetObj.c_str(), arrays);
+#ifdef VELTRANE_VTK_REFERENCE
+        const auto grid = gridOf(arrays);
+        vtkNew<vtkUnstructuredGridWriter> writer;
+        writer->SetFileName(vtk.c_str());
+        writer->SetInputData(grid);
+        writer->SetFileTypeToASCII();
+        writer->Write();
+#endif
+    }
+    ~MeshFiles()
+    {
+        for (const char* suffix : {"/grid.node", "/grid.ele", "/grid.tetobj", "/grid.vtk"})
+            std::remove((folder + suffix).c_str());
+        rmdir(folder.c_str());
+    }
+
+#ifdef VELTRANE_VTK_REFERENCE
+    static vtkSmartPointer<vtkUnstructuredGrid> gridOf(const MeshArrays& a)
+    {
+        vtkNew<vtkPoints> points;
+        points->SetDataTypeToDouble();
+        points->SetNumberOfPoints(static_cast<vtkIdType>(a.positions.size()));
+        for (size_t i = 0; i < a.positions.size(); ++i)
+            points->SetPoint(static_cast<vtkIdType>(i), a.positions[i].x, a.positions[i].y, a.positions[i].z);
+        vtkNew<vtkCellArray> cells;
+        cells->AllocateExact(static_cast<vtkIdType>(a.tets.size()), 4 * static_cast<vtkIdType>(a.tets.size()));
+        for (const auto& c : a.tets) {
+            const vtkIdType ids[4] = {c[0], c[1], c[2], c[3]};
+            cells->InsertNextCell(4, ids);
+        }
+        auto grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+        grid->SetPoints(points);
+        grid->SetCells(VTK_TETRA, cells);
+        return grid;
+    }
+#endif
+};
+
+// Written before the first timing starts.
+const MeshFiles& files()
+{
+    static const MeshFiles f;
+    return f;
+}
+
+void reportRun(benchmark::State& state, int threads, int64_t loaded, double tets)
+{
+    state.counters["tets"] = tets;
+    state.counters["threads"] = threads;
+    bench_load::reportLoad(state, loaded);
+}
+
+// TetMesh(path) of the TetGen pair (first argument 0) or the ".tetobj" file (1): read, elements,
+// connectivity, normals, boundary distance, visibility, boundary surface and point index.
+void BM_TetMeshFromFile(benchmark::State& state)
+{
+    silenceConsole();
+    files();
+    const std::string& path = state.range(0) == 0 ? files().ele : files().tetObj;
+    const int threads = bench_load::threadsOf(state.range(1));
+    const ThreadCount count(threads);
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
+    double tets = 0.0;
+    for (auto _ : state) {
+        auto mesh = std::make_unique<TetMesh>(path.c_str());
+        tets = mesh->tets.size();
+        // Freeing the mesh is not part of reading it.
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    reportRun(state, threads, state.range(2), tets);
+}
+
+// The parse alone: the TetGen pair (0) or the ".tetobj" file (1) into arrays.
+void BM_ParseOnly(benchmark::State& state)
+{
+    silenceConsole();
+    files();
+    double tets = 0.0;
+    for (auto _ : state) {
+        MeshArrays arrays;
+        if (state.range(0) == 0)
+            readTetGenArrays(files().ele.c_str(), arrays);
+        else
+            readTetObjArrays(files().tetObj.c_str(), 0, arrays);
+        tets = arrays.tets.size();
+    }
+    state.counters["tets"] = tets;
+}
+
+#ifdef VELTRANE_VTK_REFERENCE
+// vtkUnstructuredGridReader of the same mesh and BuildLinks, VTK's SMP tools on the threads of
+// the first argument (0: all).
+void BM_VtkReadWithLinks(benchmark::State& state)
+{
+    const int threads = bench_load::threadsOf(state.range(0));
+    vtkSMPTools::Initialize(threads);
+    files();
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
+    double tets = 0.0;
+    for (auto _ : state) {
+        vtkNew<vtkUnstructuredGridReader> reader;
+        reader->SetFileName(files().vtk.c_str());
+        reader->Update();
+        vtkUnstructuredGrid* grid = reader->GetOutput();
+        grid->BuildLinks();
+        tets = static_cast<double>(grid->GetNumberOfCells());
+    }
+    reportRun(state, threads, state.range(1), tets);
+}
+
+// Our parse, then the grid filled from its arrays and BuildLinks.
+void BM_VtkGridFromParsedArrays(benchmark::State& state)
+{
+    const int threads = bench_load::threadsOf(state.range(0));
+    vtkSMPTools::Initialize(threads);
+    files();
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
+    double tets = 0.0;
+    for (auto _ : state) {
+        MeshArrays arrays;
+        readTetGenArrays(files().ele.c_str(), arrays);
+        const auto grid = MeshFiles::gridOf(arrays);
+        grid->BuildLinks();
+        tets = static_cast<double>(grid->GetNumberOfCells());
+    }
+    reportRun(state, threads, state.range(1), tets);
+}
+#endif
+
+} // namespace
+
+BENCHMARK(BM_ParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TetMeshFromFile)
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
+    ->ArgNames({"tetobj", "threads", "loaded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+#ifdef VELTRANE_VTK_REFERENCE
+BENCHMARK(BM_VtkReadWithLinks)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "loaded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_VtkGridFromParsedArrays)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "loaded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+#endif
+BENCHMARK_MAIN();

@@ -1,0 +1,305 @@
+// The Veronese view's scene: construction, GL set-up, camera and projection, lights, the frame,
+// the mid-point pick on the unit sphere and the jittered snapshot.
+
+#include "OpenGL/VeroneseManifoldScene.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/PickGeometry.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/Trackball.h"
+#include "QuonOGL/src/OGLFrameBuffer.h"
+#include "QuonOGL/src/OGLOutput.h"
+#include "QuonOGL/src/OGLRenderBuffer.h"
+#include "QuonOGL/src/OGLTexture.h"
+#include "ShapeObjects/TetMesh.h"
+#include "math/Constants.h"
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* sourceName = "OpenGL\\VeroneseManifoldScene";
+constexpr float panStep = 0.005f;
+constexpr double minimumZoom = 1e-6;
+constexpr double maximumZoom = 10.0;
+constexpr double halfExtent = 1.3;
+constexpr float minimumAspect = 1e-4f;
+
+OGLTexture snapshotTexture()
+{
+    const int size = VeroneseManifoldScene::snapshotSize;
+    return OGLTexture(size, size, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_LINEAR, GL_TEXTURE_2D,
+                      GL_REPEAT, GL_REPEAT);
+}
+
+} // namespace
+
+VeroneseManifoldScene::VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth,
+                                             int viewportHeight, int windowWidth, int windowHeight)
+    : canvas(canvas), mainScene(mainScene), rayPicker(std::make_unique<RayPicker>(mainScene->boundarySurface)),
+      viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth), windowHeight(windowHeight)
+{
+}
+
+VeroneseManifoldScene::~VeroneseManifoldScene()
+{
+    // The painter releases its GL objects in this view's context (it makes it current itself).
+    painter.reset();
+}
+
+bool VeroneseManifoldScene::makeCurrent()
+{
+    if (!canvas || !canvas->makeContextCurrent())
+        return false;
+    if (!glInitialized)
+        initGL();
+    return true;
+}
+
+bool VeroneseManifoldScene::checkGLErrors(int line)
+{
+    return ::checkGLErrors(sourceName, line) != 0;
+}
+
+void VeroneseManifoldScene::initGL()
+{
+    glInitialized = true;
+    glewInit();
+    glDrawBuffer(GL_BACK);
+    glClearColor(1, 1, 1, 1);
+    glClearStencil(0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    int w = 0, h = 0;
+    canvas->getClientSize(w, h);
+    zoom = 1.0;
+    painter = std::make_unique<OGLShaderPainter>();
+    painter->makeContextCurrent = [this] { canvas->makeContextCurrent(); };
+    painter->zoom = zoom;
+    painter->tetMesh = mainScene->tetMesh.get();
+    if (painter->tetMesh)
+        painter->tetMesh->buildFaceBatch();
+    resize(w, h);
+    resetView();
+    fillJitterTables(jitterX, jitterY);
+    setModelView(true);
+    checkGLErrors(__LINE__);
+}
+
+void VeroneseManifoldScene::resize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    viewportWidth = width;
+    viewportHeight = height;
+    rayPicker->width = width;
+    rayPicker->height = height;
+    windowWidth = width;
+    windowHeight = height;
+    viewportOffsetX = (windowWidth - viewportWidth) / 2;
+    viewportOffsetY = (windowHeight - viewportHeight) / 2;
+    setProjection();
+}
+
+void VeroneseManifoldScene::updatePickerMatrices()
+{
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    rayPicker->setMatrices(modelView, projection);
+}
+
+void VeroneseManifoldScene::setProjection()
+{
+    if (!makeCurrent())
+        return;
+    glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect =
+        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    double x = 0.0, y = 0.0;
+    projectionHalfExtents(zoom * halfExtent, aspect, x, y);
+    glOrtho(-x, x, -y, y, 0.0, 8.0);
+    if (painter) {
+        painter->nearPlane = 0.1;
+        painter->farPlane = 8.0;
+    }
+    updatePickerMatrices();
+    checkGLErrors(__LINE__);
+}
+
+void VeroneseManifoldScene::setModelView(bool loadIdentity)
+{
+    if (!makeCurrent())
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    if (loadIdentity)
+        glLoadIdentity();
+    glTranslatef(static_cast<float>(translation.x), static_cast<float>(translation.y),
+                 static_cast<float>(translation.z));
+    glMultMatrixf(rotation);
+    updatePickerMatrices();
+    checkGLErrors(__LINE__);
+}
+
+void VeroneseManifoldScene::redraw()
+{
+    if (canvas)
+        canvas->refreshNow();
+}
+
+void VeroneseManifoldScene::trackballRotate(int x, int y)
+{
+    float p[2];
+    pointerToNdc(x, y, windowWidth, windowHeight, p);
+    float q[4], d[4];
+    rotMatrixToQuat(reinterpret_cast<const float(*)[4]>(rotation), q);
+    trackballRotation(d, lastPointerNdc[0], lastPointerNdc[1], p[0], p[1]);
+    composeQuats(d, q, q);
+    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(rotation));
+    lastPointerNdc[0] = p[0];
+    lastPointerNdc[1] = p[1];
+    setModelView(true);
+    redraw();
+}
+
+void VeroneseManifoldScene::pan(double dx, double dy)
+{
+    translation.x += zoom * panStep * dx;
+    translation.y -= zoom * panStep * dy;
+    setModelView(true);
+    redraw();
+}
+
+void VeroneseManifoldScene::zoomBy(double delta)
+{
+    zoom = std::clamp(zoom * zoomStepFactor(delta), minimumZoom, maximumZoom);
+    if (painter)
+        painter->zoom = zoom;
+    setProjection();
+    redraw();
+}
+
+void VeroneseManifoldScene::rotateY(float degrees)
+{
+    const float theta = static_cast<float>(static_cast<double>(degrees) / 180.0 * QuonMath::pi);
+    const Eigen::Matrix4f R = Eigen::Affine3f(Eigen::AngleAxisf(-theta, Eigen::Vector3f::UnitY())).matrix();
+    Eigen::Map<Eigen::Matrix4f> view(rotation);
+    view = (R * view).eval();
+    setModelView(true);
+    redraw();
+}
+
+void VeroneseManifoldScene::resetView()
+{
+    showAxes = false;
+    translation = QuonMath::Vector3(0.0, 0.0, -3.0);
+    zoom = 0.9;
+    if (painter)
+        painter->zoom = zoom;
+    std::fill(rotation, rotation + 16, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        rotation[5 * i] = 1.0f;
+    initLights();
+    setProjection();
+    setModelView(true);
+}
+
+void VeroneseManifoldScene::initLights()
+{
+    light0.enabled = false;
+    setLightColor(light0.ambient, 0.0f, 0.0f, 0.0f);
+    setLightColor(light0.diffuse, 0.25f, 0.25f, 0.25f);
+    setLightColor(light0.specular, 0.0f, 0.0f, 0.0f);
+    const float position0[4] = {0.0f, 0.0f, 3.0f, 1.0f};
+    std::copy(position0, position0 + 4, light0.position);
+    light1.enabled = true;
+    setLightColor(light1.ambient, 0.08f, 0.08f, 0.08f);
+    setLightColor(light1.diffuse, 0.85f, 0.85f, 0.85f);
+    setLightColor(light1.specular, 0.0f, 0.0f, 0.0f);
+    const float position1[4] = {0.0f, 3.0f, 60.0f, 1.0f};
+    std::copy(position1, position1 + 4, light1.position);
+    shininess = 70.0f;
+    applyLights();
+}
+
+void VeroneseManifoldScene::applyLights()
+{
+    if (!makeCurrent())
+        return;
+    applyLightRecords(light0, light1, shininess);
+    checkGLErrors(__LINE__);
+}
+
+void VeroneseManifoldScene::render()
+{
+    if (!makeCurrent())
+        return;
+    OGLShaderPainter::setLitBlendedFillState();
+    glMatrixMode(GL_MODELVIEW);
+    painter->clearToBackground();
+    glEnable(GL_DEPTH_TEST);
+    drawScene();
+    if (painter->showVeroneseWireframe)
+        painter->drawMeshEdgesBlack(painter->tetMesh);
+    glFlush();
+    checkGLErrors(__LINE__);
+}
+
+void VeroneseManifoldScene::pickMidOnSphere(int x, int y)
+{
+    double t = 0.0;
+    QuonMath::Vector3 p;
+    if (!rayPicker->pickSphere(x - viewportOffsetX, windowHeight - viewportOffsetY - y, t, p, 0.0, 0.0, 0.0, 1.0))
+        return;
+    TensorField3D& field = *mainScene->field;
+    field.pickedMid = p;
+    field.pickedMidOpposite = p * -1.0;
+}
+
+void VeroneseManifoldScene::saveImage(const std::string& path)
+{
+    if (!makeCurrent())
+        return;
+    const int width = viewportWidth, height = viewportHeight;
+    viewportWidth = viewportHeight = rayPicker->width = rayPicker->height = snapshotSize;
+    setProjection();
+    glActiveTexture(GL_TEXTURE0);
+    {
+        const OGLTexture accumulationTex = snapshotTexture();
+        const OGLTexture passTex = snapshotTexture();
+        const OGLRenderBuffer depth(snapshotSize, snapshotSize, GL_DEPTH_COMPONENT);
+        OGLFrameBuffer accumulation(accumulationTex, depth);
+        OGLFrameBuffer pass(passTex, depth);
+        accumulation.bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const std::vector<double>& jx = jitterX.back();
+        const std::vector<double>& jy = jitterY.back();
+        for (size_t i = 0; i < jx.size(); ++i) {
+            pass.bind();
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glLoadIdentity();
+            glTranslated(jx[i] * zoom * jitterScale, jy[i] * zoom * jitterScale, 0);
+            setModelView(false);
+            render();
+            glActiveTexture(GL_TEXTURE0);
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+            pass.unbind();
+            accumulateSnapshotPass(passTex, static_cast<int>(i) + 1);
+        }
+        accumulation.unbind();
+        writeSnapshot(accumulationTex, snapshotSize, path);
+    }
+    viewportWidth = rayPicker->width = width;
+    viewportHeight = rayPicker->height = height;
+    setProjection();
+    setModelView(true);
+    render();
+}

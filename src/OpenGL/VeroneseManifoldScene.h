@@ -1,0 +1,96 @@
+#pragma once
+// The scene of the Veronese sphere view: the linear field's structure on the sphere of
+// directions. It holds view state (camera, projection, viewport, lights, jitter) and owns its
+// painter and a ray picker; everything it draws belongs to the main Scene. It makes no GL call
+// until its canvas has a context; every GL entry point makes that context current first and runs
+// initGL once, and stops when there is none.
+
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/RayPicker.h"
+#include "OpenGL/SceneCanvas.h"
+#include "OpenGL/ViewSupport.h"
+#include "math/Vector3.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class Scene;
+
+class VeroneseManifoldScene {
+public:
+    // Makes no GL call; the picker is built over the main scene's boundary surface as it is now.
+    VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth, int viewportHeight, int windowWidth,
+                          int windowHeight);
+    // Releases the painter in the canvas's context (nothing when GL was never set up).
+    ~VeroneseManifoldScene();
+    VeroneseManifoldScene(const VeroneseManifoldScene&) = delete;
+    VeroneseManifoldScene& operator=(const VeroneseManifoldScene&) = delete;
+
+    // The canvas's context current, initGL the first time; false without a context.
+    bool makeCurrent();
+    void initGL();
+    // One frame into the current draw buffer; no swap.
+    void render();
+    void setModelView(bool loadIdentity);
+    void setProjection();
+    // New client size; sizes ≤ 0 (a minimised window) are ignored.
+    void resize(int width, int height);
+    void resetView();
+    void initLights();
+    void applyLights();
+    void trackballRotate(int x, int y);
+    void pan(double dx, double dy);
+    // A relative step: 0.05 per wheel notch; zoom stays in [1e-6, 10].
+    void zoomBy(double delta);
+    // Turns the view about the y axis, degrees, after the stored rotation.
+    void rotateY(float degrees);
+    void redraw();
+    // The window position's ray against the unit sphere: a hit p becomes the field's mid point,
+    // −p its opposite; a miss changes nothing.
+    void pickMidOnSphere(int x, int y);
+    // The mean of 64 jittered renders at 512 × 512, as ".ppm" (exact extension) or through the
+    // image writer; the viewport and projection are restored afterwards.
+    void saveImage(const std::string& path);
+    bool checkGLErrors(int line);
+
+    // What a frame draws (VeroneseManifoldSceneDraw.cpp).
+    void drawScene();
+    // True when TX, TY, TZ are independent and T0 leaves their span: the field vanishes nowhere.
+    bool isT0OutsideGradientSpan() const;
+
+    static constexpr int snapshotSize = 512;
+
+    SceneCanvas* canvas;
+    // The scene whose model this view draws; not owned.
+    Scene* mainScene;
+    std::unique_ptr<OGLShaderPainter> painter;
+    std::unique_ptr<RayPicker> rayPicker;
+    bool glInitialized = false;
+    int viewportOffsetX = 0;
+    int viewportOffsetY = 0;
+    int viewportWidth;
+    int viewportHeight;
+    int windowWidth;
+    int windowHeight;
+    QuonMath::Vector3 translation{0.0, 0.0, -3.0};
+    float lastPointerNdc[2] = {0.0f, 0.0f};
+    // Column-major 4 × 4, as GL takes it.
+    float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool showAxes = false;
+    bool shiftDown = false;
+    bool controlDown = false;
+    bool altDown = false;
+    double zoom = 0.9;
+    JitterTables jitterX;
+    JitterTables jitterY;
+    double jitterScale = 0.004;
+    SceneLight light0;
+    SceneLight light1;
+    float shininess = 70.0f;
+    // Carried as the first value of the Veronese view file.
+    double viewFileSpare = 0.0;
+
+private:
+    void updatePickerMatrices();
+};

@@ -1,0 +1,144 @@
+// Pieces the main view and the Veronese view share: lights, jitter, zoom step, projection
+// extents and the jittered snapshot.
+
+#include "OpenGL/ViewSupport.h"
+
+#include "FileIO/PPMFiles.h"
+#include "FileIO/wx/ImageFileWriter.h"
+#include "QuonOGL/src/OGLTexture.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int jitterSamples[jitterTableCount] = {4, 16, 64};
+
+// A disabled light keeps its record: only its colours go to GL as black.
+void applyLight(GLenum light, const SceneLight& record)
+{
+    static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightfv(light, GL_DIFFUSE, record.enabled ? record.diffuse : black);
+    glLightfv(light, GL_AMBIENT, record.enabled ? record.ambient : black);
+    glLightfv(light, GL_SPECULAR, record.enabled ? record.specular : black);
+    if (record.enabled)
+        glLightfv(light, GL_POSITION, record.position);
+}
+
+} // namespace
+
+void setLightColor(float target[4], float r, float g, float b)
+{
+    target[0] = r;
+    target[1] = g;
+    target[2] = b;
+    target[3] = 1.0f;
+}
+
+void applyLightRecords(const SceneLight& light0, const SceneLight& light1, float shininess)
+{
+    // Positions are loaded under identity matrices: the lights move with the camera.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    applyLight(GL_LIGHT0, light0);
+    applyLight(GL_LIGHT1, light1);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, white);
+    glMaterialf(GL_FRONT, GL_SHININESS, shininess);
+    glDisable(GL_LIGHT2);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void fillJitterTables(JitterTables& jitterX, JitterTables& jitterY)
+{
+    for (int table = 0; table < jitterTableCount; ++table) {
+        const int samples = jitterSamples[table];
+        const int n = static_cast<int>(std::lround(std::sqrt(samples)));
+        jitterX[table].assign(samples, 0.0);
+        jitterY[table].assign(samples, 0.0);
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j, ++k) {
+                // Divided by the generator's own maximum, so every offset stays inside its cell.
+                const double r1 = static_cast<double>(std::rand()) / RAND_MAX;
+                const double r2 = static_cast<double>(std::rand()) / RAND_MAX;
+                jitterX[table][k] = static_cast<double>(i) / n - 0.5 + r1 / n;
+                jitterY[table][k] = static_cast<double>(j) / n - 0.5 + r2 / n;
+            }
+    }
+}
+
+double zoomStepFactor(double delta)
+{
+    const double b = 0.5 * delta;
+    return b > 0.0 ? 1.0 - b : 1.0 / (1.0 + b);
+}
+
+void projectionHalfExtents(double h, float aspect, double& x, double& y)
+{
+    x = aspect >= 1.0f ? aspect * h : h;
+    y = aspect >= 1.0f ? h : h / aspect;
+}
+
+void accumulateSnapshotPass(const OGLTexture& pass, int passes)
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, pass.getId());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    glBlendColor(1, 1, 1, 1.0f / static_cast<float>(passes));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUAD_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glBlendColor(1, 1, 1, 1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path)
+{
+    RGBImage image;
+    image.width = image.height = size;
+    image.pixels.resize(image.rowBytes() * size);
+    glBindTexture(GL_TEXTURE_2D, accumulation.getId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (fileExtension(path) == "ppm")
+        writePPM(image, path);
+    else
+        writeImageFile(path, image);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Pieces the main view and the Veronese view share: light records and their loading, the
+// sub-pixel jitter tables, the zoom step, the projection extents and the jittered snapshot's
+// accumulation and file.
+
+#include <array>
+#include <string>
+#include <vector>
+
+class OGLTexture;
+
+// One fixed-function light; the position is in eye coordinates.
+struct SceneLight {
+    bool enabled = false;
+    float ambient[4] = {0, 0, 0, 1};
+    float diffuse[4] = {0, 0, 0, 1};
+    float specular[4] = {0, 0, 0, 1};
+    float position[4] = {0, 0, 1, 0};
+};
+
+// Sets an opaque RGB colour.
+void setLightColor(float target[4], float r, float g, float b);
+// Loads both lights (positions in eye space) and the front material's shininess into the current
+// context; a disabled light goes to GL black and keeps its position.
+void applyLightRecords(const SceneLight& light0, const SceneLight& light1, float shininess);
+
+// 2 × 2, 4 × 4 and 8 × 8 stratified sub-pixel offsets in [−0.5, 0.5], from the C generator.
+constexpr int jitterTableCount = 3;
+using JitterTables = std::array<std::vector<double>, jitterTableCount>;
+void fillJitterTables(JitterTables& x, JitterTables& y);
+
+// The zoom factor of a relative step (0.05 per wheel notch): 1 − delta/2 inward, 1/(1 + delta/2)
+// outward.
+double zoomStepFactor(double delta);
+
+// Projection bounds (orthographic or frustum) in which the shorter side of the viewport spans ±h.
+void projectionHalfExtents(double h, float aspect, double& x, double& y);
+
+// Blends the pass into the bound accumulation with weight 1/passes, so that it holds the running
+// mean of the passes so far.
+void accumulateSnapshotPass(const OGLTexture& pass, int passes);
+// The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.
+void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path);

@@ -1,0 +1,123 @@
+#pragma once
+// Elements of one kind made by the million in one allocation per batch instead of one each, and
+// on all threads: the threads that construct the elements are the first to touch their pages,
+// and large batches ask for transparent huge pages, so filling a mesh does not wait on the
+// allocator and on a page fault every few elements. The arena owns the elements it made and
+// destroys them together, also on all threads; lists holding them must not delete them.
+
+#include "math/GPVector.h"
+#include "math/ParallelPass.h"
+
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace QuonMath {
+
+template <class T>
+class ElementArena {
+public:
+    ElementArena() = default;
+    ~ElementArena() { clear(); }
+    ElementArena(const ElementArena&) = delete;
+    ElementArena& operator=(const ElementArena&) = delete;
+
+    // Appends count new elements to list, numbered as add would number them; make(i, place)
+    // constructs element i at place (placement new) and returns it.
+    template <class Make>
+    void append(GPVector<T>& list, size_t count, Make&& make)
+    {
+        if (count == 0)
+            return;
+        const Block block = allocate(count);
+        blocks.push_back(block);
+        const size_t base = list.size();
+        list.items.resize(base + count);
+        parallelFor(count, [&](int i) {
+            T* element = make(i, static_cast<void*>(block.first + i));
+            if (list.trackIndex)
+                element->index = static_cast<int>(base + i);
+            list.items[base + i] = element;
+        });
+        // Only a fully made batch is destroyed by clear.
+        blocks.back().made = count;
+    }
+
+    // Destroys every element made here (on all threads) and frees their memory.
+    void clear()
+    {
+        for (Block& block : blocks) {
+            T* first = block.first;
+            parallelFor(block.made, [first](int i) { first[i].~T(); });
+            release(block);
+        }
+        blocks.clear();
+    }
+
+    bool owns(const T* element) const
+    {
+        for (const Block& block : blocks) {
+            if (element >= block.first && element < block.first + block.count)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Block {
+        T* first = nullptr;
+        size_t count = 0;
+        size_t bytes = 0;
+        bool mapped = false;
+        size_t made = 0;
+    };
+    // From this size on a batch is mapped directly and offered huge pages.
+    static constexpr size_t mappedBytes = size_t(1) << 21;
+
+    static Block allocate(size_t count)
+    {
+        Block block;
+        block.count = count;
+        block.bytes = count * sizeof(T);
+        if (block.bytes >= mappedBytes) {
+            void* memory = mmap(nullptr, block.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                throw std::bad_alloc();
+            madvise(memory, block.bytes, MADV_HUGEPAGE);
+            block.first = static_cast<T*>(memory);
+            block.mapped = true;
+        } else {
+            block.first = static_cast<T*>(::operator new(block.bytes, std::align_val_t(alignof(T))));
+        }
+        return block;
+    }
+
+    static void release(const Block& block)
+    {
+        if (block.mapped)
+            munmap(block.first, block.bytes);
+        else
+            ::operator delete(block.first, std::align_val_t(alignof(T)));
+    }
+
+    std::vector<Block> blocks;
+};
+
+// Deletes every element of a list and empties it, on all threads: those an arena made with the
+// arena, the others one by one.
+template <class T>
+void deleteElements(GPVector<T>& list, ElementArena<T>* arena = nullptr)
+{
+    parallelFor(list.size(), [&](int i) {
+        if (!arena || !arena->owns(list[i]))
+            delete list[i];
+    });
+    list.clear();
+    if (arena)
+        arena->clear();
+}
+
+} // namespace QuonMath

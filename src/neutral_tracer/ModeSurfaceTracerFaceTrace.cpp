@@ -1,0 +1,429 @@
+// The face tracer: the curve equation in a triangle's barycentric coordinates, integrated by a
+// Bulirsch–Stoer stepper with dense output; edge crossings and orientation changes located on the
+// dense output by TOMS 748; the curve closed on the nearest unused edge point.
+#include "neutral_tracer/ModeFaceTracing.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/QR>
+
+#include <boost/math/tools/toms748_solve.hpp>
+#include <boost/numeric/odeint/stepper/bulirsch_stoer_dense_out.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using State = std::array<double, 3>;
+using Stepper = boost::numeric::odeint::bulirsch_stoer_dense_out<State>;
+
+// A continuation this deep means the curve keeps flipping orientation.
+constexpr int maxDepth = 10;
+constexpr int maxSteps = 10000;
+// The stepper: relative error per step, first step length (the curve moves at unit speed).
+constexpr double stepTolerance = 1e-9;
+constexpr double firstStepLength = 0.1;
+// In the first step the edge bracket starts here, so the start point is not its own crossing.
+constexpr double firstBracketStart = 1e-9;
+// TOMS 748: brackets of relative width 2^-30, at most 20 iterations.
+constexpr int rootBits = 31;
+constexpr std::uintmax_t rootIterations = 20;
+// Consecutive records or directions this close (relative) make one vertex.
+constexpr double sameRecord = 1e-14;
+// Start of the nearest-point search and of the best score of the exact m = 0 crossing.
+constexpr double noDistance = 1e8;
+constexpr double noScore = -1e8;
+
+Eigen::Vector3d vectorOf(const State& s)
+{
+    return {s[0], s[1], s[2]};
+}
+
+// The eigen-decomposition of T (ascending) with its middle eigenvector turned towards r.
+struct OrientedFrame {
+    Eigen::Matrix3d vectors;
+    Eigen::Vector3d values;
+};
+OrientedFrame oriented_frame(const Eigen::Matrix3d& T, const Eigen::Vector3d& r)
+{
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(T);
+    OrientedFrame frame{eigen.eigenvectors(), eigen.eigenvalues()};
+    if (frame.vectors.col(1).dot(r) < 0.0)
+        frame.vectors.col(1) = -frame.vectors.col(1);
+    return frame;
+}
+
+// The upper end of the TOMS 748 bracket of a root of f between a and b.
+template <class F>
+double root_upper_end(F f, double a, double b, double fa, double fb)
+{
+    std::uintmax_t iterations = rootIterations;
+    return boost::math::tools::toms748_solve(f, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(rootBits),
+                                             iterations)
+        .second;
+}
+
+// The orientation value of one tetrahedron along the last step; every evaluation turns the
+// reference direction to the middle eigenvector there.
+struct mode_orientation_root_function {
+    const Stepper& stepper;
+    const mode_trace_rhs& field;
+    Eigen::Vector3d& reference;
+    const ModeSurfaceTracer& tracer;
+    const Eigen::Matrix3d& N;
+
+    double operator()(double tau) const
+    {
+        State x;
+        stepper.calc_state(tau, x);
+        const OrientedFrame frame = oriented_frame(field.tensor_at(vectorOf(x)), reference);
+        reference = frame.vectors.col(1);
+        return medium_orientation_value(frame.vectors, frame.values, tracer.mode_value, tracer.beta, N);
+    }
+};
+
+// Tensors whose Frobenius cosine is ±1 to within rounding.
+bool parallel_tensors(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B)
+{
+    constexpr double parallelTolerance = 1e-12;
+    return std::abs(A.cwiseProduct(B).sum()) >= (1.0 - parallelTolerance) * A.norm() * B.norm();
+}
+
+struct StepRecord {
+    Eigen::Vector3d point;
+    Eigen::Vector3d direction;
+};
+
+std::string too_short_message(const ModeFaceInfo& fi, const std::vector<MeshTetRecord>& tets)
+{
+    char text[96];
+    if (fi.num_tets > 1)
+        std::snprintf(text, sizeof text, "tracing too short. tets[0]: %d, tets[1]:%d", tets[fi.tets[0]].id,
+                      tets[fi.tets[1]].id);
+    else
+        std::snprintf(text, sizeof text, "tracing too short. tets: %d", tets[fi.tets[0]].id);
+    return text;
+}
+
+} // namespace
+
+mode_trace_rhs::mode_trace_rhs(const Eigen::Matrix<double, 5, 3>& tensors, double m_) : m(m_)
+{
+    for (int i = 0; i < 3; ++i)
+        corner_tensors[i] = QuonMath::tensor5_to_matrix(tensors.col(i));
+}
+
+Eigen::Matrix3d mode_trace_rhs::tensor_at(const Eigen::Vector3d& b) const
+{
+    return b(0) * corner_tensors[0] + b(1) * corner_tensors[1] + b(2) * corner_tensors[2];
+}
+
+void mode_trace_rhs::operator()(const State& b, State& dbdt, double) const
+{
+    const Eigen::Matrix3d T = tensor_at(vectorOf(b));
+    const Eigen::Matrix3d K = adjugate(T); // the cofactor matrix of a symmetric T
+    Eigen::Matrix3d G = K;
+    if (m != 0.0) {
+        const double det = T.row(0).dot(K.col(0));
+        const double n2 = T.squaredNorm();
+        G = 2.0 * det * (K - K.trace() / 3.0 * Eigen::Matrix3d::Identity()) - m * m / 9.0 * n2 * n2 * T;
+    }
+    Eigen::Vector3d g;
+    for (int i = 0; i < 3; ++i)
+        g(i) = G.cwiseProduct(corner_tensors[i]).sum();
+    const Eigen::Vector3d d = unit_or_zero(Eigen::Vector3d(g(1) - g(2), g(2) - g(0), g(0) - g(1)));
+    dbdt = {d(0), d(1), d(2)};
+}
+
+Eigen::Vector3d face_curve_direction(const Eigen::Matrix<double, 5, 3>& tensors, double m, const Eigen::Vector3d& b)
+{
+    if (b(0) < 0.0 || b(1) < 0.0 || b(2) < 0.0)
+        return Eigen::Vector3d::Zero();
+    State d;
+    mode_trace_rhs(tensors, m)({b(0), b(1), b(2)}, d, 0.0);
+    return vectorOf(d);
+}
+
+Eigen::Vector3d solve_unit_z_direction(const Eigen::Matrix3d& A)
+{
+    const Eigen::ColPivHouseholderQR<Eigen::Matrix3d> qr(A.transpose());
+    return qr.householderQ() * Eigen::Vector3d::UnitZ();
+}
+
+bool close_relative(const Eigen::Vector3d& a, const Eigen::Vector3d& b, double r)
+{
+    return (a - b).squaredNorm() <= r * r * std::min(a.squaredNorm(), b.squaredNorm());
+}
+
+bool ModeSurfaceTracer::min_branch_positive(const ModeFaceTriangle& triangle, const ModeFacePoint& point) const
+{
+    const Eigen::Vector3d b(point.barycentric[0], point.barycentric[1], point.barycentric[2]);
+    int smallest = 0;
+    double least = noDistance;
+    for (int i = 0; i < 3; ++i)
+        if (b(i) < least) {
+            least = b(i);
+            smallest = i;
+        }
+    return face_curve_direction(triangle.tensors, mode_value, b)(smallest) > 0.0;
+}
+
+void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeFaceInfo& fi,
+                                   std::vector<ModeFacePoint>& edge_points,
+                                   std::vector<std::vector<ModeFacePoint>>& curves,
+                                   std::vector<ModeSurfaceVertex>& worker, int depth, ModeFacePoint start) const
+{
+    if (depth >= maxDepth)
+        throw std::logic_error("tracing depth limit");
+    const double m = mode_value;
+    const int firstWorkerIndex = static_cast<int>(mode_tets_verts.size());
+    const int tetCount = std::min(fi.num_tets, 2);
+    const ModeSurfaceVertex& startVertex = vertex_at(start.vertex, worker, *this);
+    const bool startsAtOrientationChange = startVertex.kind == ModeSurfaceVertex::ComplexBoundary;
+    const int startTet = startVertex.source_a, startSecondTet = startVertex.source_b;
+    Eigen::Vector3d r = toEigen(startVertex.direction);
+
+    const mode_trace_rhs field(triangle.tensors, m);
+    Stepper stepper(0.0, stepTolerance, 0.0, 1.0, 0.0, true);
+    stepper.initialize(State{start.barycentric[0], start.barycentric[1], start.barycentric[2]}, 0.0, firstStepLength);
+    auto stateAt = [&stepper](double tau) {
+        State s;
+        stepper.calc_state(tau, s);
+        return vectorOf(s);
+    };
+
+    std::array<double, 2> stored{};
+    std::vector<StepRecord> records;
+    enum Exit { Running = 0, ReachedEdge = 2, OrientationChanged = 3 } exit = Running;
+    int changedTet = -1;
+    std::array<bool, 2> changedAtEnd{false, false};
+    // Where the field is linear across the face, its two tetrahedra have one normal tensor (up to
+    // sign) and change orientation at the same points, where the second's own test is rounding noise.
+    const bool sharedNormal =
+        tetCount == 2 && parallel_tensors(tet_infos[fi.tets[0]].normal_tensor, tet_infos[fi.tets[1]].normal_tensor);
+    int stepsTaken = 0;
+    for (int step = 0; step < maxSteps; ++step) {
+        Eigen::Vector3d x = vectorOf(stepper.current_state());
+        double t = stepper.current_time();
+        const double tLow = stepsTaken >= 2 ? stepper.previous_time() : firstBracketStart;
+
+        if (step > 0) {
+            const Eigen::Vector3d old = vectorOf(stepper.previous_state());
+            auto locateEdge = [&](int j) {
+                t = root_upper_end([&](double tau) { return stateAt(tau)(j); }, tLow, t, old(j), x(j));
+                x = stateAt(t);
+                for (int i = 0; i <= j; ++i)
+                    x(i) = std::max(x(i), 0.0);
+            };
+            if (x(0) > 0.0 && x(1) > 0.0 && x(2) > 0.0) {
+                // A tangency can dip out of the triangle and back within one step.
+                const Eigen::Vector3d middle = stateAt((tLow + t) / 2.0);
+                for (int i = 0; i < 3; ++i) {
+                    const double e = x(i), mu = middle(i), o = old(i);
+                    const double kappa = -4.0 * (mu - e) + 2.0 * (o - e), beta = 4.0 * (mu - e) - (o - e);
+                    const double s = -beta / (2.0 * kappa);
+                    if (!(s >= 0.0 && s <= 1.0) || !(kappa * s * s + beta * s + e < 0.0))
+                        continue;
+                    const double tDip = (1.0 - s) * t + s * tLow;
+                    if (tDip < t) {
+                        t = tDip;
+                        x = stateAt(tDip);
+                    }
+                    locateEdge(i);
+                    exit = ReachedEdge;
+                    break;
+                }
+            } else if (x(0) < 0.0 || x(1) < 0.0 || x(2) < 0.0) {
+                for (int j = 0; j < 3; ++j)
+                    if (x(j) < 0.0)
+                        locateEdge(j);
+                exit = ReachedEdge;
+            }
+        }
+
+        OrientedFrame frame = oriented_frame(field.tensor_at(x), r);
+        r = frame.vectors.col(1);
+        for (int j = 0; j < (sharedNormal ? 1 : tetCount); ++j) {
+            const ModeTetInfo& info = tet_infos[fi.tets[j]];
+            const double v = medium_orientation_value(frame.vectors, frame.values, m, beta, info.normal_tensor);
+            const bool changed = step > 0 && (stored[j] < 0.0) != (v < 0.0);
+            // The curve leaves an orientation change of this tetrahedron it started on.
+            const bool leavingStart =
+                step == 1 && startsAtOrientationChange && (startTet == fi.tets[j] || startSecondTet == fi.tets[j]);
+            if (!changed || leavingStart) {
+                stored[j] = v;
+                continue;
+            }
+            const mode_orientation_root_function f{stepper, field, r, *this, info.normal_tensor};
+            t = root_upper_end(f, stepper.previous_time(), t, stored[j], v);
+            x = stateAt(t);
+            frame = oriented_frame(field.tensor_at(x), r);
+            r = frame.vectors.col(1);
+            if (m == 0.0) {
+                // The exact point: T(b)·n = 0 for a section direction n of the tetrahedron.
+                bool taken = false;
+                double best = noScore;
+                Eigen::Vector3d point, direction;
+                for (const Eigen::Vector3d& section : info.section_dirs) {
+                    Eigen::Matrix3d A;
+                    for (int i = 0; i < 3; ++i)
+                        A.col(i) = field.corner_tensors[i] * section;
+                    const Eigen::Vector3d z = solve_unit_z_direction(A);
+                    if (z.sum() == 0.0)
+                        throw std::logic_error("orientation change: the null vector's weights sum to 0");
+                    const Eigen::Vector3d w = normalize_weights3(z(0), z(1), z(2));
+                    if (w(0) < 0.0 || w(1) < 0.0 || w(2) < 0.0)
+                        continue;
+                    const Eigen::Vector3d n = section.dot(r) < 0.0 ? Eigen::Vector3d(-section) : section;
+                    const double score = n.dot(r);
+                    if (!(score > 0.0) || (taken && !(score > best)))
+                        continue;
+                    taken = true;
+                    best = score;
+                    point = w;
+                    direction = n;
+                }
+                if (!taken)
+                    throw std::logic_error("orientation change: no section direction gives weights in the triangle");
+                const Eigen::Vector3d before = stateAt(0.9 * t + 0.1 * tLow);
+                records.push_back({before, oriented_frame(field.tensor_at(before), r).vectors.col(1)});
+                x = point;
+                r = direction;
+                frame = oriented_frame(field.tensor_at(x), r);
+            }
+            exit = OrientationChanged;
+            changedTet = j;
+            changedAtEnd[j] = true;
+            if (sharedNormal) {
+                changedTet = 1;
+                changedAtEnd[1] = true;
+            }
+        }
+        if (m == 0.0 && step == 1 && startsAtOrientationChange) {
+            const Eigen::Vector3d near = stateAt(0.1 * t + 0.9 * firstBracketStart);
+            records.push_back({near, oriented_frame(field.tensor_at(near), r).vectors.col(1)});
+        }
+        records.push_back({x, r});
+        if (exit != Running)
+            break;
+        stepper.do_step(std::cref(field));
+        ++stepsTaken;
+    }
+
+    // The curve piece: the start point, then one vertex per distinct record inside the triangle.
+    std::vector<ModeFacePoint> piece{start};
+    // A new vertex of this trace at the point p, appended to the piece.
+    auto emit = [&](const Eigen::Vector3d& p, const Eigen::Vector3d& direction, int kind,
+                    const std::array<uint8_t, 2>& flag) -> ModeSurfaceVertex& {
+        ModeFacePoint point;
+        point.vertex = firstWorkerIndex + static_cast<int>(worker.size());
+        point.barycentric = {p(0), p(1), p(2)};
+        point.flag = flag;
+        piece.push_back(point);
+        ModeSurfaceVertex& vertex = worker.emplace_back();
+        vertex.position = fromEigen(triangle.positions * p);
+        vertex.direction = fromEigen(direction);
+        vertex.kind = kind;
+        return vertex;
+    };
+    for (size_t i = 1; i < records.size(); ++i) {
+        const Eigen::Vector3d& p = records[i].point;
+        const Eigen::Vector3d& e = records[i].direction;
+        if (close_relative(p, records[i - 1].point, sameRecord))
+            continue;
+        if ((p.array() < 0.0).any() || (p.array() > 1.0).any())
+            continue;
+        if (close_relative(e, toEigen(vertex_at(piece.back().vertex, worker, *this).direction), sameRecord))
+            continue;
+        emit(p, e, ModeSurfaceVertex::FaceSegmentPoint, start.flag);
+    }
+    // The last point's vertex, which this trace made: true when the piece has more than its start.
+    auto ownLastVertex = [&]() -> ModeSurfaceVertex& {
+        const int index = piece.back().vertex - firstWorkerIndex;
+        if (piece.size() < 2 || index != static_cast<int>(worker.size()) - 1)
+            throw std::logic_error("face tracing lost its last vertex");
+        return worker[index];
+    };
+
+    if (exit == OrientationChanged) {
+        if (piece.size() < 2) {
+            std::printf("tets%d", tets[fi.tets[0]].id);
+            if (fi.num_tets > 1)
+                std::printf(" %d", tets[fi.tets[1]].id);
+            std::printf("\n");
+            throw std::logic_error("tracing too short");
+        }
+        if (changedTet < 0)
+            throw std::logic_error("tracing is wrong");
+        curves.push_back(piece);
+        ModeSurfaceVertex& last = ownLastVertex();
+        last.kind = ModeSurfaceVertex::ComplexBoundary;
+        last.source_a = fi.tets[changedTet];
+        ModeFacePoint next = piece.back();
+        next.flag[changedTet] ^= 1;
+        const int other = 1 - changedTet;
+        if (changedAtEnd[other]) {
+            last.source_b = fi.tets[other];
+            next.flag[other] ^= 1;
+        }
+        trace_face(triangle, fi, edge_points, curves, worker, depth + 1, next);
+        return;
+    }
+
+    // The end: the nearest edge point not yet used.
+    int match = -1;
+    double nearest = noDistance;
+    const Eigen::Vector3d end(piece.back().barycentric[0], piece.back().barycentric[1], piece.back().barycentric[2]);
+    for (size_t i = 0; i < edge_points.size(); ++i) {
+        if (edge_points[i].used)
+            continue;
+        const std::array<double, 3>& b = edge_points[i].barycentric;
+        const double distance = (Eigen::Vector3d(b[0], b[1], b[2]) - end).norm();
+        if (distance < nearest) {
+            nearest = distance;
+            match = static_cast<int>(i);
+        }
+    }
+    if (match < 0)
+        throw std::logic_error("Face tracing did not find edge intersection ends");
+    // Without a point of its own the curve would give up its start point and a vertex it did not make.
+    if (piece.size() < 2)
+        throw std::logic_error(too_short_message(fi, tets));
+
+    ModeFacePoint& matched = edge_points[match];
+    const ModeSurfaceVertex removedVertex = ownLastVertex();
+    const Eigen::Vector3d lastDirection = toEigen(removedVertex.direction);
+    const bool flip = toEigen(vertex_at(matched.vertex, worker, *this).direction).dot(lastDirection) < 0.0;
+    const ModeFacePoint removed = piece.back();
+    piece.pop_back();
+    worker.pop_back();
+
+    std::array<uint8_t, 2> xf{};
+    for (int j = 0; j < tetCount; ++j)
+        xf[j] = (matched.flag[j] ^ removed.flag[j] ^ static_cast<uint8_t>(flip)) & 1;
+    if (xf[0] || xf[1]) {
+        // The orientations disagree: the curve passes an orientation change before the end point.
+        Eigen::Vector3d mid;
+        for (int i = 0; i < 3; ++i)
+            mid(i) = 0.5 * (matched.barycentric[i] + removed.barycentric[i]);
+        ModeSurfaceVertex& vertex = emit(mid, oriented_frame(field.tensor_at(mid), lastDirection).vectors.col(1),
+                                         ModeSurfaceVertex::ComplexBoundary, removed.flag);
+        vertex.source_a = xf[0] ? fi.tets[0] : fi.tets[1];
+        vertex.source_b = xf[0] && xf[1] ? fi.tets[1] : -1;
+        curves.push_back(piece);
+        ModeFacePoint point = piece.back();
+        point.flag[0] ^= xf[0];
+        point.flag[1] ^= xf[1];
+        piece.assign(1, point);
+    }
+    matched.used = 1;
+    piece.push_back(matched);
+    curves.push_back(piece);
+}

@@ -1,0 +1,235 @@
+// The triangulation of a tetrahedron's surface patch: its boundary directions rotated away from a
+// pole outside the patch and projected into the plane, the constrained Delaunay triangulation with
+// interior samples or refinement, chords across a face split at their midpoints, and the triangles
+// in combined vertex indices.
+#include "neutral_tracer/ModeFaceTracing.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
+#include "neutral_tracer/SeededGenerator.h"
+#include "neutral_tracer/StereographicProjection.h"
+#include "neutral_tracer/Triangulate.h"
+
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+// A pole closer than this angle to both section directions, whose surface point is not inside.
+constexpr double poleAngle = 0.99;
+// Draws before a tetrahedron is given up as having no pole.
+constexpr int maxPoleDraws = 100000;
+
+using Edge = std::pair<int, int>;
+
+Edge sorted_edge(int a, int b)
+{
+    return {std::min(a, b), std::max(a, b)};
+}
+
+} // namespace
+
+void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
+                                                 std::vector<ModeSurfaceVertex>& worker,
+                                                 std::vector<ModeSurfaceTriangle>& triangles,
+                                                 std::vector<int>& problematic)
+{
+    const double m = mode_value;
+    // 1. The pole: the same for a tetrahedron on any thread, since the generator is seeded per call.
+    SeededGenerator generator;
+    Eigen::Matrix3d R;
+    bool found = false;
+    for (int draw = 0; draw < maxPoleDraws && !found; ++draw) {
+        R = random_unit_quaternion(generator).toRotationMatrix();
+        const Eigen::Vector3d p = R.col(2);
+        if (std::acos(p.dot(info.section_dirs[0])) > poleAngle || std::acos(p.dot(info.section_dirs[1])) > poleAngle)
+            continue;
+        Eigen::Vector4d w;
+        weights_of_direction(t, fromEigen(p), m, w);
+        found = !(w.array() >= 0.0).all();
+    }
+    if (!found)
+        throw std::logic_error("no pole outside the surface patch");
+    auto planePoint = [&R](const Eigen::Vector3d& d) { return stereographic_project(fromEigen(R.transpose() * d)); };
+
+    // 2. and 3. The boundary vertices in the plane.
+    const int B = static_cast<int>(info.boundary_verts.size());
+    std::vector<QuonMath::Vector2> points;
+    for (const BoundaryVertex& bv : info.boundary_verts) {
+        const Eigen::Vector3d d = toEigen(vertex_at(bv.vertex, worker, *this).direction);
+        points.push_back(planePoint(bv.flip ? Eigen::Vector3d(-d) : d));
+    }
+    if (single_thread_debug)
+        for (const std::vector<int>& loop : info.mode_boundaries)
+            for (int i : loop)
+                sampling_debug_points.push_back(points[i]);
+
+    // A new vertex of the patch at the surface point of direction d with tetrahedron weights w.
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
+    auto addVertex = [&](const Eigen::Vector3d& position, const Eigen::Vector3d& direction) -> ModeSurfaceVertex& {
+        info.boundary_verts.push_back({static_cast<int>(mode_tets_verts.size() + worker.size()), -1, -1, false});
+        ModeSurfaceVertex& vertex = worker.emplace_back();
+        vertex.position = fromEigen(position);
+        vertex.direction = fromEigen(direction);
+        vertex.source_a = t;
+        return vertex;
+    };
+    // A direction whose surface point lies in the tetrahedron becomes a vertex, while points are accepted.
+    auto acceptDirection = [&](const Eigen::Vector3d& d) {
+        Eigen::Vector4d w;
+        const bool ok = weights_of_direction(t, fromEigen(d), m, w);
+        if ((w.array() < 0.0).any() || !accept_interior_points || !ok)
+            return false;
+        addVertex(P.transpose() * (w / w.sum()), d).normal += normal_at_weights(t, w);
+        return true;
+    };
+    const triangulate::PointCallback accept_refinement_point = [&](const QuonMath::Vector3& s) {
+        return acceptDirection(R * toEigen(s));
+    };
+    const triangulate::TriangleCallback sample_interior_points = [&](const triangulate::Triangle*, std::size_t) {
+        std::vector<QuonMath::Vector2> added;
+        std::vector<ModeSurfaceVertex> samples;
+        if (boundary_variant == 0)
+            samples = sample_direction_grid(t);
+        else if (boundary_variant == 1)
+            samples = trace_level_sets(t, {}, true);
+        for (const ModeSurfaceVertex& sample : samples)
+            if (sample.kind == ModeSurfaceVertex::GridDirection && acceptDirection(toEigen(sample.direction)))
+                added.push_back(planePoint(toEigen(sample.direction)));
+        if (single_thread_debug)
+            sampling_debug_points.insert(sampling_debug_points.end(), added.begin(), added.end());
+        return added;
+    };
+
+    // 4. The triangulation, its failures reported here.
+    std::vector<std::array<int, 3>> working;
+    try {
+        const std::vector<triangulate::Triangle> result = triangulate::triangulate_and_refine(
+            points.data(), B, info.mode_boundaries, boundary_variant == 2, dump_boundaries, sample_interior_points,
+            angle_step, accept_refinement_point);
+        for (const triangulate::Triangle& tri : result)
+            working.push_back({static_cast<int>(tri[0]), static_cast<int>(tri[1]), static_cast<int>(tri[2])});
+    } catch (const std::exception& error) {
+        problematic.push_back(t);
+        std::printf("[Error] tet %d(%d) triangulate_bounded_region_mode: %s\n", t, tet.id, error.what());
+        return;
+    }
+    info.tet_triangles = working;
+
+    // 5. Chords: edges between two boundary vertices of one face that are not boundary edges.
+    std::set<Edge> boundaryEdges;
+    for (const std::vector<int>& loop : info.mode_boundaries)
+        for (size_t i = 1; i < loop.size(); ++i)
+            boundaryEdges.insert(sorted_edge(loop[i - 1], loop[i]));
+    auto shareLabel = [&](int a, int b) {
+        const BoundaryVertex &va = info.boundary_verts[a], &vb = info.boundary_verts[b];
+        for (int la : {va.label_a, va.label_b})
+            if (la != -1 && (la == vb.label_a || la == vb.label_b))
+                return true;
+        return false;
+    };
+    std::map<Edge, int> midpoints;
+    for (const std::array<int, 3>& tri : working) {
+        if (tri[0] >= B || tri[1] >= B || tri[2] >= B)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const Edge edge = sorted_edge(tri[k], tri[(k + 1) % 3]);
+            if (midpoints.count(edge) || !shareLabel(edge.first, edge.second) || boundaryEdges.count(edge))
+                continue;
+            const Eigen::Vector3d mid =
+                0.5 * (toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position) +
+                       toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position));
+            midpoints[edge] = static_cast<int>(info.boundary_verts.size());
+            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(mid), m);
+            ModeSurfaceVertex& vertex = addVertex(mid, toEigen(direction));
+            Eigen::Vector4d w;
+            // Weights that fail would give the normal 0/0.
+            if (weights_of_direction(t, direction, m, w))
+                vertex.normal += normal_at_weights(t, w);
+        }
+    }
+
+    // 6. Triangles with split edges are replaced, each part wound as its parent.
+    std::vector<std::array<int, 3>> kept, queued;
+    for (const std::array<int, 3>& tri : working) {
+        std::map<int, Eigen::Vector3d> local; // corners and midpoints in the parent's coordinates
+        std::vector<std::pair<Edge, int>> split;
+        for (int k = 0; k < 3; ++k) {
+            local[tri[k]] = Eigen::Vector3d::Unit(k);
+            const auto at = midpoints.find(sorted_edge(tri[k], tri[(k + 1) % 3]));
+            if (at != midpoints.end()) {
+                split.push_back({{tri[k], tri[(k + 1) % 3]}, at->second});
+                local[at->second] = 0.5 * (Eigen::Vector3d::Unit(k) + Eigen::Vector3d::Unit((k + 1) % 3));
+            }
+        }
+        if (split.empty()) {
+            kept.push_back(tri);
+            continue;
+        }
+        auto add = [&](int a, int b, int c) {
+            Eigen::Matrix3d corners;
+            corners << local[a], local[b], local[c];
+            queued.push_back(corners.determinant() > 0.0 ? std::array<int, 3>{a, b, c} : std::array<int, 3>{a, c, b});
+        };
+        auto midpoint = [&](int a, int b) { return midpoints.at(sorted_edge(a, b)); };
+        if (split.size() == 3) {
+            const int m01 = midpoint(tri[0], tri[1]), m12 = midpoint(tri[1], tri[2]), m20 = midpoint(tri[2], tri[0]);
+            add(tri[0], m01, m20);
+            add(tri[1], m12, m01);
+            add(tri[2], m20, m12);
+            add(m01, m12, m20);
+        } else if (split.size() == 2) {
+            const auto [a, b] = split[0].first;
+            const auto [c, d] = split[1].first;
+            const int s = (a == c || a == d) ? a : b;
+            const int x = a == s ? b : a, y = c == s ? d : c;
+            const int m1 = split[0].second, m2 = split[1].second;
+            add(s, m1, m2);
+            add(x, m1, m2);
+            add(x, y, m2);
+        } else {
+            const auto [a, b] = split[0].first;
+            int i = 0;
+            while (tri[i] == a || tri[i] == b)
+                ++i;
+            add(tri[i], tri[(i + 1) % 3], split[0].second);
+            add(tri[i], tri[(i + 2) % 3], split[0].second);
+        }
+    }
+    kept.insert(kept.end(), queued.begin(), queued.end());
+
+    // 7. Output in combined indices; with the mode value 0 the singular vertices are joined.
+    const int count = static_cast<int>(info.boundary_verts.size());
+    for (const std::array<int, 3>& tri : kept) {
+        std::array<int, 3> v{};
+        for (int k = 0; k < 3; ++k) {
+            if (tri[k] < 0 || tri[k] >= count)
+                throw std::logic_error("wrong triangle when splitting");
+            v[k] = info.boundary_verts[tri[k]].vertex;
+        }
+        triangles.push_back({t, tet.id, v});
+        if (m != 0.0)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const ModeSurfaceVertex& corner = vertex_at(v[k], worker, *this);
+            if (corner.kind != ModeSurfaceVertex::ComplexBoundary || (corner.source_a != t && corner.source_b != t))
+                continue;
+            const int u1 = v[(k + 1) % 3], u2 = v[(k + 2) % 3];
+            for (int l = 0; l < 4; ++l) {
+                if (info.sing_slots[l].vertex != v[k])
+                    continue;
+                const SingularSlot& partner = info.sing_slots[l ^ 1];
+                if (u1 == partner.next || u2 == partner.next)
+                    triangles.push_back({t, tet.id, {v[k], partner.vertex, partner.next}});
+                else if (u1 == partner.prev || u2 == partner.prev)
+                    triangles.push_back({t, tet.id, {v[k], partner.vertex, partner.prev}});
+            }
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#version 330 compatibility
+// Lit from both sides with the painter's light block; coloured by the surface point's direction,
+// by its normal, or in one colour.
+layout(std140) uniform lightBuf {
+    vec4 eyePosition;   // xyz: the eye in model coordinates
+    vec4 ambient;       // rgb
+    vec4 lightPosition; // xyz
+    vec4 shading;       // x: diffuse weight, z: specular weight, w: shininess
+};
+
+uniform bool useNormalColor;
+uniform bool useUniformColor;
+uniform vec3 uniformColor;
+
+in vec4 surfacePoint;
+in vec3 surfaceDirection;
+in vec3 surfaceNormal;
+
+out vec4 fragColor;
+
+vec3 unitOr(vec3 v, vec3 fallback)
+{
+    float l = length(v);
+    return l > 0.0 ? v / l : fallback;
+}
+
+void main()
+{
+    vec3 p = surfacePoint.xyz / surfacePoint.w;
+    vec3 v = unitOr(eyePosition.xyz - p, vec3(0.0, 0.0, 1.0));
+    vec3 n = unitOr(surfaceNormal, v);
+    if (dot(n, v) < 0.0)
+        n = -n;
+    vec3 l = unitOr(lightPosition.xyz - p, v);
+    vec3 base = useUniformColor ? uniformColor : useNormalColor ? abs(n) : abs(unitOr(surfaceDirection, n));
+    float diffuse = max(dot(n, l), 0.0);
+    float specular = pow(max(dot(reflect(-l, n), v), 0.0), max(shading.w, 1.0));
+    fragColor = vec4(base * (ambient.rgb + shading.x * diffuse) + shading.z * specular, 1.0);
+}

@@ -1,0 +1,22 @@
+#include "FieldFixtures.h"
+#include "neutral_tracer/ModeBoundaryPathChecks.h"
+#include "neutral_tracer/ModeMeshFixture.h"
+
+// The complex-boundary path on the field's tetrahedron of the default linear field.
+TEST_F(FieldOnCube, ModeBoundaryPathOfTheDefaultFieldLiesOnTheSurface)
+{
+    {
+        ConsoleCapture quiet;
+        field->loadDefaultLinearField();
+    }
+    const NeutralTetInput tet = field->referenceNeutralTet();
+    const mode_mesh::ModeMesh mesh = mode_mesh::singleTet(tet.points, tet.coeffs);
+    for (int variant : {0, 1, 3})
+        for (double m : {-0.9, -0.5, 0.5, 0.9}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << ", mode " << m);
+            const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, variant, m, false, false);
+            EXPECT_TRUE(tracer.problematic_tets.empty());
+            EXPECT_GT(mode_path::checkBoundaryPath(tracer), 0);
+            EXPECT_EQ(tracer.mode_triangles.empty(), variant == 3);
+        }
+}

@@ -1,0 +1,191 @@
+#include "OpenGL/VeroneseManifoldScene.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/SceneTestCanvas.h"
+#include "QuonOGL/GLReadback.h"
+#include "QuonOGL/OGLOutputHooks.h"
+#include "support/ConsoleCapture.h"
+#include "support/GLTestContext.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+constexpr int viewSize = 400;
+
+// The main scene without a context of its own (the Veronese view draws its model), shared by the
+// tests: loading the default data takes a while.
+Scene& mainScene()
+{
+    static SceneTestCanvas canvas(nullptr, viewSize, viewSize);
+    static Scene scene = [] {
+        ConsoleCapture quiet;
+        return Scene(&canvas, viewSize, viewSize, viewSize, viewSize);
+    }();
+    return scene;
+}
+
+} // namespace
+
+class VeroneseScene : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = std::make_unique<GLTestContext>(viewSize, viewSize);
+        if (!context->hasDisplay())
+            GTEST_SKIP() << context->reason();
+        ASSERT_TRUE(context->isValid()) << context->reason();
+        canvas = std::make_unique<SceneTestCanvas>(context.get(), viewSize, viewSize);
+        scene =
+            std::make_unique<VeroneseManifoldScene>(canvas.get(), &mainScene(), viewSize, viewSize, viewSize, viewSize);
+        ASSERT_TRUE(scene->makeCurrent());
+        field().showMesLic = false;
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        context.reset();
+    }
+
+    TensorField3D& field() { return *mainScene().field; }
+
+    std::vector<unsigned char> frame()
+    {
+        scene->render();
+        return context->readPixels();
+    }
+
+    OGLOutputHooks hooks{consolePrint, consolePrintLine, true, nullptr};
+    std::unique_ptr<GLTestContext> context;
+    std::unique_ptr<SceneTestCanvas> canvas;
+    std::unique_ptr<VeroneseManifoldScene> scene;
+};
+
+TEST_F(VeroneseScene, CameraZoomProjectionAndTurnFollowTheViewsRules)
+{
+    EXPECT_DOUBLE_EQ(scene->zoom, 0.9);
+    scene->zoomBy(0.05);
+    EXPECT_NEAR(scene->zoom, 0.8775, 1e-12);
+    EXPECT_DOUBLE_EQ(scene->painter->zoom, scene->zoom);
+    for (int i = 0; i < 400; ++i)
+        scene->zoomBy(-0.9);
+    EXPECT_EQ(scene->zoom, 10.0);
+    for (int i = 0; i < 400; ++i)
+        scene->zoomBy(1.9);
+    EXPECT_EQ(scene->zoom, 1e-6);
+
+    // A 300 × 100 view after a reset: x within ±3.51 and y within ±1.17.
+    scene->resetView();
+    scene->resize(300, 100);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NEAR(1.0 / projection[0], 3.51, 1e-5);
+    EXPECT_NEAR(1.0 / projection[5], 1.17, 1e-5);
+    scene->resize(0, 50);
+    EXPECT_EQ(scene->viewportWidth, 300);
+
+    // Ry(−90°) applied to the identity: x goes to +z, z to −x.
+    scene->rotateY(90.0f);
+    EXPECT_NEAR(scene->rotation[2], 1.0, 1e-6);
+    EXPECT_NEAR(scene->rotation[8], -1.0, 1e-6);
+    EXPECT_NEAR(scene->rotation[5], 1.0, 1e-6);
+    EXPECT_NEAR(scene->rotation[0], 0.0, 1e-6);
+    EXPECT_FALSE(scene->checkGLErrors(__LINE__));
+}
+
+TEST_F(VeroneseScene, APickOnTheSphereSetsTheMidPointAndAMissKeepsIt)
+{
+    scene->resetView();
+    scene->pickMidOnSphere(viewSize / 2, viewSize / 2);
+    EXPECT_NEAR(field().pickedMid.z, 1.0, 1e-3);
+    EXPECT_NEAR(field().pickedMid.x, 0.0, 1e-2);
+    EXPECT_NEAR(field().pickedMidOpposite.z, -1.0, 1e-3);
+    const QuonMath::Vector3 kept = field().pickedMid;
+    scene->pickMidOnSphere(2, 2);
+    EXPECT_EQ(field().pickedMid, kept);
+}
+
+TEST_F(VeroneseScene, TheSphereShadingsDrawAndTheNormalMapWins)
+{
+    field().pickFromModeSurface = false;
+    const std::vector<unsigned char> empty = frame();
+    const Pixel white{255, 255, 255, 255};
+    for (size_t i = 0; i < empty.size(); i += 4)
+        ASSERT_EQ(pixelAt(empty, viewSize, static_cast<int>(i / 4) % viewSize, static_cast<int>(i / 4) / viewSize),
+                  white);
+
+    // The normal map colours the centre by the +z normal, whatever the wedge map says.
+    field().showNormalMap = field().showWedgeTrisectorMap = true;
+    Pixel centre = pixelAt(frame(), viewSize, viewSize / 2, viewSize / 2);
+    EXPECT_LT(centre[0], 40);
+    EXPECT_LT(centre[1], 40);
+    EXPECT_GT(centre[2], 150);
+    field().showNormalMap = field().showWedgeTrisectorMap = false;
+
+    // The median-eigenvector convolution and the translucent shell over it.
+    field().showMesLic = true;
+    const std::vector<unsigned char> lic = frame();
+    EXPECT_NE(pixelAt(lic, viewSize, viewSize / 2, viewSize / 2), white);
+    field().showMesTransparent = true;
+    EXPECT_NE(frame(), lic);
+    field().showProjectedCriticalPoints = true;
+    EXPECT_EQ(frame(), lic);
+    field().showMesTransparent = field().showProjectedCriticalPoints = false;
+
+    // The picked mid point: one red sphere, two with its opposite.
+    field().pickFromModeSurface = true;
+    field().showMesLic = false;
+    field().pickedMid = QuonMath::Vector3(0, 0, 1);
+    field().pickedMidOpposite = QuonMath::Vector3(0, 0, -1);
+    centre = pixelAt(frame(), viewSize, viewSize / 2, viewSize / 2);
+    EXPECT_GT(centre[0], 100);
+    EXPECT_LT(centre[1], 40);
+    EXPECT_FALSE(scene->checkGLErrors(__LINE__));
+}
+
+TEST_F(VeroneseScene, TheSnapshotWrites512SquareAndRestoresTheViewport)
+{
+    TempFolder folder;
+    const std::string path = folder.path("veronese.ppm");
+    field().pickFromModeSurface = false;
+    scene->saveImage(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "P6\n512 512\n255\n";
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    EXPECT_EQ(bytes.size(), header.size() + 512u * 512u * 3u);
+    // An empty view: the background everywhere.
+    EXPECT_EQ(bytes.find_first_not_of('\xff', header.size()), std::string::npos);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], viewSize);
+    EXPECT_EQ(viewport[3], viewSize);
+    EXPECT_EQ(scene->viewportWidth, viewSize);
+}
+
+TEST_F(VeroneseScene, T0OutsideTheGradientSpanNeedsIndependentGradients)
+{
+    auto& c = field().linCoeffs;
+    const auto saved = c;
+    // TX, TY, TZ: three independent diagonal-free tensors; T0 along the diagonal.
+    c.fill(0.0);
+    c[4 * 1 + 0] = 1.0; // TX: M01
+    c[4 * 2 + 1] = 1.0; // TY: M02
+    c[4 * 4 + 2] = 1.0; // TZ: M12
+    c[4 * 0 + 3] = 1.0; // T0: M00
+    EXPECT_TRUE(scene->isT0OutsideGradientSpan());
+    c[4 * 0 + 3] = 0.0;
+    EXPECT_FALSE(scene->isT0OutsideGradientSpan());
+    c[4 * 0 + 3] = 1.0;
+    c[4 * 4 + 2] = 0.0;
+    c[4 * 1 + 2] = 1.0; // TZ = TX: dependent
+    EXPECT_FALSE(scene->isT0OutsideGradientSpan());
+    c = saved;
+}

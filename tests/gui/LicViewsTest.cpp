@@ -1,0 +1,292 @@
+#include "gui/PanelClicks.h"
+#include "gui/ProgramHarness.h"
+
+#include "Fields/BoundSurfSingularity.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/TriMeshFixtures.h"
+#include "ShapeObjects/Vertex.h"
+#include "gui/wxVisPanel.h"
+
+#include <GL/glu.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t background = 0xffffffu;
+
+int red(uint32_t p)
+{
+    return p >> 16 & 0xff;
+}
+int green(uint32_t p)
+{
+    return p >> 8 & 0xff;
+}
+int blue(uint32_t p)
+{
+    return p & 0xff;
+}
+
+// A square window of the image, by its centre and half side.
+struct Window {
+    int cx, cy, half;
+};
+
+// Mean absolute difference of neighbouring luminances: about 0 on flat shading.
+double localContrast(const CanvasImage& image, const Window& w)
+{
+    auto lum = [&](int x, int y) {
+        const uint32_t p = image.at(x, y);
+        return (red(p) + green(p) + blue(p)) / 3.0;
+    };
+    double sum = 0.0;
+    int n = 0;
+    for (int y = w.cy - w.half; y < w.cy + w.half; ++y)
+        for (int x = w.cx - w.half; x < w.cx + w.half; ++x, ++n)
+            sum += std::abs(lum(x + 1, y) - lum(x, y)) + std::abs(lum(x, y + 1) - lum(x, y));
+    return sum / n;
+}
+
+// Mean coherence (λ1 − λ2)/(λ1 + λ2) of the luminance gradients' structure tensor over 12-pixel
+// blocks: near 0 for isotropic noise, toward 1 for streaks of one direction.
+double meanCoherence(const CanvasImage& image, const Window& w)
+{
+    auto lum = [&](int x, int y) {
+        const uint32_t p = image.at(x, y);
+        return (red(p) + green(p) + blue(p)) / 3.0;
+    };
+    constexpr int block = 12;
+    double total = 0.0;
+    int blocks = 0;
+    for (int by = w.cy - w.half; by + block <= w.cy + w.half; by += block)
+        for (int bx = w.cx - w.half; bx + block <= w.cx + w.half; bx += block) {
+            double xx = 0, yy = 0, xy = 0;
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x) {
+                    const double gx = lum(x + 1, y) - lum(x - 1, y), gy = lum(x, y + 1) - lum(x, y - 1);
+                    xx += gx * gx;
+                    yy += gy * gy;
+                    xy += gx * gy;
+                }
+            const double root = std::sqrt((xx - yy) * (xx - yy) + 4 * xy * xy);
+            if (xx + yy > 0) {
+                total += root / (xx + yy);
+                ++blocks;
+            }
+        }
+    return blocks ? total / blocks : 0.0;
+}
+
+} // namespace
+
+class LicViews : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(startProgram());
+        command(2004);
+    }
+
+    Scene& scene() { return *frame->canvas->scene; }
+    TensorField3D& field() { return *scene().field; }
+    wxCheckBox* visBox(int id) { return frame->visPanel->checkBox(id); }
+    wxCheckBox* curveBox(int id)
+    {
+        return dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, frame->degenerateCurvePanel));
+    }
+
+    // Where the main view shows a point of the model (canvas image pixels, bottom row 0) and its
+    // window depth.
+    std::array<double, 3> project(const QuonMath::Vector3& p)
+    {
+        EXPECT_TRUE(frame->canvas->makeContextCurrent());
+        GLdouble modelView[16], projection[16], window[3];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        gluProject(p.x, p.y, p.z, modelView, projection, viewport, &window[0], &window[1], &window[2]);
+        return {window[0], window[1], window[2]};
+    }
+
+    CanvasImage nextFrame()
+    {
+        const int shown = frame->canvas->framesShown();
+        scene().redraw();
+        EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
+        return canvasImage();
+    }
+
+    // The centre of the view, well inside the boundary sphere's silhouette.
+    Window centre(const CanvasImage& image) const { return {image.width / 2, image.height / 2, 60}; }
+};
+
+TEST_F(LicViews, NibfvShowsTheSurfaceFieldAsAConvolutionTextureWithItsSingularities)
+{
+    click(visBox(1098), false);
+    const CanvasImage shaded = nextFrame();
+    choose(frame->visPanel->viewModeBox, "NIBFV");
+    ASSERT_EQ(scene().viewMode, 1);
+    const CanvasImage lic = nextFrame();
+    lic.save("nibfv.png");
+    const Window inside = centre(lic);
+    EXPECT_GT(lic.differingPixels(shaded), 100000);
+    EXPECT_GT(localContrast(lic, inside), 20.0);
+    EXPECT_GT(meanCoherence(lic, inside), 0.45);
+
+    // The singularity display: a yellow (positive index) or cyan sphere over every singularity
+    // on the visible side.
+    click(curveBox(1115), true);
+    ASSERT_TRUE(scene().surfaceField->showSingularities);
+    const CanvasImage marked = nextFrame();
+    marked.save("nibfv-singularities.png");
+    int visible = 0;
+    for (const BoundSurfSingularity* s : scene().surfaceField->singularities) {
+        const auto w = project(s->position);
+        const int x = static_cast<int>(w[0]), y = static_cast<int>(w[1]);
+        // Only singularities on the near half of the sphere face the camera.
+        if (project(QuonMath::Vector3())[2] < w[2])
+            continue;
+        ++visible;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const uint32_t p = marked.at(x + dx, y + dy);
+                const bool yellow = s->index > 0 && blue(p) < red(p) / 2 && std::abs(red(p) - green(p)) < 40;
+                const bool cyan = s->index < 0 && red(p) < green(p) / 2 && std::abs(green(p) - blue(p)) < 40;
+                EXPECT_TRUE(yellow || cyan) << std::hex << p << " index " << s->index;
+            }
+    }
+    EXPECT_GT(visible, 0);
+
+    // Grey noise: every pixel inside is grey.
+    click(curveBox(1115), false);
+    click(visBox(1133), false);
+    ASSERT_FALSE(scene().painter->coloredLicNoise);
+    const CanvasImage grey = nextFrame();
+    grey.save("nibfv-grey.png");
+    for (int y = inside.cy - inside.half; y < inside.cy + inside.half; ++y)
+        for (int x = inside.cx - inside.half; x < inside.cx + inside.half; ++x) {
+            const uint32_t p = grey.at(x, y);
+            ASSERT_TRUE(red(p) == green(p) && green(p) == blue(p)) << std::hex << p << " at " << x << ", " << y;
+        }
+    EXPECT_GT(localContrast(grey, inside), 20.0);
+}
+
+TEST_F(LicViews, TheSphereAtInfinityReplacesTheTetrahedra)
+{
+    click(curveBox(2371), false);
+    field().showInfiniteSphereXyz = true;
+    const CanvasImage sphereAlone = nextFrame();
+    sphereAlone.save("infinite-sphere.png");
+    EXPECT_GT(sphereAlone.countOtherThan(background), 100000);
+    const uint32_t middle = sphereAlone.at(sphereAlone.width / 2, sphereAlone.height / 2);
+    EXPECT_NE(red(middle) == green(middle) && green(middle) == blue(middle), true) << std::hex << middle;
+
+    click(visBox(1098), true);
+    ASSERT_TRUE(scene().tetMesh->showTets);
+    EXPECT_EQ(nextFrame().differingPixels(sphereAlone), 0);
+    field().showInfiniteSphereXyz = false;
+    EXPECT_GT(nextFrame().differingPixels(sphereAlone), 10000);
+}
+
+TEST_F(LicViews, ThePickedSliceDisksShowTheirConvolutionUnderTheirTransforms)
+{
+    click(curveBox(2371), false);
+    TensorField3D& f = field();
+    f.slicePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(1, 0));
+    f.oppositeSlicePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(0, 1));
+    // Half size, centred at x = 0.5 and, for the opposite disk, at x = −0.5.
+    f.slicePlaneTransform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0, 0, 1};
+    f.oppositeSlicePlaneTransform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, 0, 0, 1};
+    f.showOppositePicked = true;
+    f.modeValue = 0.5;
+    scene().showPickedPointsOnIbfvPlane = true;
+    f.pickState = -1;
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+
+    f.pickState = 0;
+    const CanvasImage disks = nextFrame();
+    disks.save("slice-disks.png");
+    // Every drawn pixel lies on one of the two disks, and both are covered.
+    const double radius = 0.5 * 0.833333;
+    for (const double cx : {0.5, -0.5}) {
+        const auto c = project(QuonMath::Vector3(cx, 0, 0));
+        double reach = 0.0;
+        for (int k = 0; k < 6; ++k) {
+            const double a = k * M_PI / 3;
+            const auto p = project(QuonMath::Vector3(cx + radius * std::cos(a), radius * std::sin(a), 0));
+            reach = std::max(reach, std::hypot(p[0] - c[0], p[1] - c[1]));
+        }
+        long inside = 0, drawn = 0;
+        for (int y = 0; y < disks.height; ++y)
+            for (int x = 0; x < disks.width; ++x) {
+                const bool near = std::hypot(x - c[0], y - c[1]) <= reach + 2;
+                const bool onThisSide = (x - project(QuonMath::Vector3())[0]) * cx > 0;
+                if (!onThisSide)
+                    continue;
+                inside += near;
+                if (disks.at(x, y) != background) {
+                    ++drawn;
+                    EXPECT_TRUE(near) << x << ", " << y;
+                }
+            }
+        EXPECT_GT(drawn, inside / 2) << cx;
+        EXPECT_GT(localContrast(disks, {static_cast<int>(c[0]), static_cast<int>(c[1]), 20}), 20.0) << cx;
+    }
+
+    // A mode value of 0 leaves the opposite disk out.
+    f.modeValue = 0.0;
+    const CanvasImage one = nextFrame();
+    const auto left = project(QuonMath::Vector3(-0.5, 0, 0));
+    EXPECT_EQ(one.at(static_cast<int>(left[0]), static_cast<int>(left[1])), background);
+}
+
+TEST_F(LicViews, CurvatureLicBuildsTheSurfaceOnceAndFollowsItsPrincipalDirections)
+{
+    auto surface = trimesh_fixtures::makeIcosphere(4);
+    for (Vertex* v : surface->vertices)
+        v->position = QuonMath::Vector3(0.9 * v->position.x, 0.5 * v->position.y, 0.5 * v->position.z);
+    ASSERT_FALSE(surface->geometryReady);
+    ASSERT_TRUE(scene().makeCurrent());
+    auto drawn = [&] {
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene().drawCurvatureLIC(surface.get());
+        glFinish();
+        CanvasImage image;
+        image.width = scene().windowWidth;
+        image.height = scene().windowHeight;
+        std::vector<unsigned char> rgba(4 * static_cast<size_t>(image.width) * image.height);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            image.pixels.push_back(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+        return image;
+    };
+    const CanvasImage first = drawn();
+    first.save("curvature-lic.png");
+    EXPECT_TRUE(surface->geometryReady);
+    const auto c = project(QuonMath::Vector3());
+    const Window middle{static_cast<int>(c[0]), static_cast<int>(c[1]), 40};
+    EXPECT_GT(localContrast(first, middle), 20.0);
+    EXPECT_GT(meanCoherence(first, middle), 0.45);
+
+    // Built once: the directions set now are the ones drawn next.
+    for (Vertex* v : surface->vertices)
+        v->principalDir1Tangent = QuonMath::Vector2(0, 3);
+    drawn();
+    for (const Vertex* v : surface->vertices)
+        ASSERT_EQ(v->principalDir1Tangent.y, 3.0);
+}

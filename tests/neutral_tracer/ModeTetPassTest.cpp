@@ -1,0 +1,270 @@
+#include "math/Constants.h"
+#include "neutral_tracer/ComplexBoundarySampler.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
+
+#include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
+#include "support/ThreadCount.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Eigenvalues>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+using namespace mode_mesh;
+using QuonMath::Vector3;
+using QuonMath::Vector5d;
+
+TEST(ModeTetPass, TracedPatchesOfALinearFieldAreOnTheSurfaceAndConsistentlyWound)
+{
+    for (unsigned seed : {11u, 17u}) {
+        const TensorAt field = randomLinearField(seed);
+        const ModeMesh mesh = kuhnGrid(1, field);
+        for (int variant : {0, 1, 3})
+            for (double m : {-0.9, -0.5, 0.0, 0.5, 0.9}) {
+                auto run = [&](int threads) {
+                    const ThreadCount count(threads);
+                    return ModeSurfaceTracer(mesh.vertices, mesh.faces, mesh.tets, 4, variant, m, true, false);
+                };
+                const ModeSurfaceTracer tracer = run(1), many = run(4);
+                EXPECT_TRUE(tracer.problematic_tets.empty()) << seed << " " << variant << " " << m;
+                ASSERT_FALSE(tracer.mode_triangles.empty());
+                const int n = static_cast<int>(tracer.mode_tets_verts.size());
+                // Chord midpoints sit halfway between two boundary points, not on the surface: they
+                // are the patch vertices that no triangle of the triangulation itself uses.
+                std::set<int> midpoints;
+                for (size_t t = 0; t < mesh.tets.size(); ++t) {
+                    const ModeTetInfo& info = tracer.tet_infos[t];
+                    std::set<int> used;
+                    for (const std::array<int, 3>& tri : info.tet_triangles)
+                        used.insert(tri.begin(), tri.end());
+                    for (size_t i = 0; i < info.boundary_verts.size(); ++i)
+                        if (!used.count(int(i)))
+                            midpoints.insert(info.boundary_verts[i].vertex);
+                }
+                for (int i = 0; i < n; ++i) {
+                    if (midpoints.count(i))
+                        continue;
+                    const ModeSurfaceVertex& v = tracer.mode_tets_verts[i];
+                    const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(field(v.position));
+                    EXPECT_NEAR(mode_of_tensor(T), m, 1e-6) << i << " kind " << v.kind;
+                    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(T);
+                    EXPECT_NEAR(std::abs(eigen.eigenvectors().col(1).dot(toEigen(v.direction))), 1.0, 1e-9);
+                    // The normal is along the gradient of the mode there.
+                    Eigen::Vector3d gradient;
+                    for (int k = 0; k < 3; ++k) {
+                        Vector3 step;
+                        step[k] = 1e-6;
+                        gradient(k) = (mode_of_tensor(QuonMath::tensor5_to_matrix(field(v.position + step))) -
+                                       mode_of_tensor(QuonMath::tensor5_to_matrix(field(v.position - step)))) /
+                                      2e-6;
+                    }
+                    if (v.normal.lengthSquared() > 0.0 && gradient.norm() > 1e-3)
+                        EXPECT_NEAR(std::abs(toEigen(v.normal).dot(gradient.normalized())), 1.0, 1e-5)
+                            << i << " kind " << v.kind;
+                }
+                // Within a tetrahedron an edge of two triangles is run through once each way.
+                std::map<std::pair<int, int>, int> directed;
+                for (const ModeSurfaceTriangle& tri : tracer.mode_triangles) {
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_GE(tri.vertices[k], 0);
+                        ASSERT_LT(tri.vertices[k], n);
+                    }
+                    EXPECT_EQ(tri.tet_id, mesh.tets[tri.tet].id);
+                    if (m == 0.0)
+                        continue; // the singular joins add triangles across the pairs
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_EQ(++directed[std::make_pair(tri.vertices[k], tri.vertices[(k + 1) % 3])], 1)
+                            << "tet " << tri.tet << " edge " << tri.vertices[k] << " " << tri.vertices[(k + 1) % 3];
+                }
+                ASSERT_EQ(many.mode_triangles.size(), tracer.mode_triangles.size());
+                for (size_t i = 0; i < tracer.mode_triangles.size(); ++i)
+                    EXPECT_EQ(many.mode_triangles[i].vertices, tracer.mode_triangles[i].vertices);
+                ASSERT_EQ(many.mode_tets_verts.size(), tracer.mode_tets_verts.size());
+                for (int i = 0; i < n; ++i) {
+                    EXPECT_EQ(many.mode_tets_verts[i].position, tracer.mode_tets_verts[i].position);
+                    EXPECT_EQ(many.mode_tets_verts[i].normal, tracer.mode_tets_verts[i].normal);
+                }
+            }
+    }
+}
+
+TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)
+{
+    bool sheets[2] = {false, false};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        const ModeMesh mesh = randomTet(random, 0.2);
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 3, 0.4, false, false);
+        std::unique_ptr<ComplexBoundarySampler> sampler;
+        if (!thrownMessage([&] {
+                 sampler = std::make_unique<ComplexBoundarySampler>(tracer, tracer.tet_infos[0]);
+             }).empty())
+            continue;
+        sheets[sampler->ends_on_first_edge] = true;
+        for (bool second : {false, true}) {
+            if (second && !sampler->ends_on_first_edge)
+                continue;
+            for (int i = 0; i < 40; ++i) {
+                const double theta = (i + 0.37) * QuonMath::twoPi / 40;
+                const Eigen::Vector3d p = sampler->octant_point_at(theta, second);
+                EXPECT_NEAR(p.norm(), 1.0, 1e-9);
+                const auto [back, backSecond] = sampler->angle_of(p.x(), p.y(), p.z());
+                EXPECT_LT((sampler->octant_point_at(back, backSecond) - p).norm(), 1e-6) << seed << " " << theta;
+                EXPECT_LT((sampler->direction_at(theta, second) - tracer.tet_infos[0].normal_frame * p).norm(), 1e-15);
+            }
+        }
+    }
+    EXPECT_TRUE(sheets[0] && sheets[1]);
+}
+
+TEST(ModeTetPass, ComplexBoundaryStepsBetweenPairedStarts)
+{
+    // A tetrahedron of a cube whose faces have curves starting at orientation changes of its own.
+    std::unique_ptr<ModeMesh> mesh;
+    std::unique_ptr<ModeSurfaceTracer> tracer;
+    int t = -1;
+    std::vector<int> starts;
+    for (unsigned seed = 1; seed <= 12 && t < 0; ++seed) {
+        mesh = std::make_unique<ModeMesh>(kuhnGrid(1, randomLinearField(seed)));
+        tracer = std::make_unique<ModeSurfaceTracer>(mesh->vertices, mesh->faces, mesh->tets, 4, 3, 0.5, true, false);
+        for (size_t k = 0; k < mesh->tets.size() && t < 0; ++k) {
+            for (int f : mesh->tets[k].faces)
+                for (const std::vector<ModeFacePoint>& curve : tracer->face_infos[f].curves) {
+                    const ModeSurfaceVertex& v = tracer->mode_tets_verts[curve.front().vertex];
+                    if (v.kind == ModeSurfaceVertex::ComplexBoundary && (v.source_a == int(k) || v.source_b == int(k)))
+                        starts.push_back(curve.front().vertex);
+                }
+            if (!starts.empty())
+                t = int(k);
+        }
+    }
+    ASSERT_GE(t, 0);
+    ASSERT_EQ(starts.size() % 2, 0u);
+    std::vector<ModeSurfaceVertex> worker;
+    std::vector<std::vector<BoundaryPoint>> pieces;
+    tracer->step_complex_boundary(t, starts, pieces, worker);
+    ASSERT_EQ(pieces.size(), starts.size());
+    for (size_t i = 0; i < pieces.size(); i += 2) {
+        const std::vector<BoundaryPoint>& piece = pieces[i];
+        const std::vector<BoundaryPoint>& twin = pieces[i + 1];
+        ASSERT_GE(piece.size(), 2u);
+        ASSERT_EQ(twin.size(), piece.size());
+        for (size_t j = 0; j < piece.size(); ++j) {
+            EXPECT_EQ(twin[j].vertex, piece[j].vertex);
+            EXPECT_NE(twin[j].flip, piece[j].flip);
+        }
+    }
+    // Every sample lies on the complex boundary inside the tetrahedron.
+    for (const ModeSurfaceVertex& v : worker) {
+        EXPECT_EQ(v.kind, ModeSurfaceVertex::ComplexBoundary);
+        EXPECT_EQ(v.source_a, t);
+    }
+    std::vector<std::vector<BoundaryPoint>> more;
+    EXPECT_EQ(thrownMessage([&] { tracer->step_complex_boundary(t, {starts[0]}, more, worker); }),
+              "odd number start points");
+    EXPECT_EQ(thrownMessage([&] {
+                  tracer->step_complex_boundary(t, {starts[0], starts[0]}, more, worker);
+              }),
+              "invalid step");
+    // Without steps every piece holds its two ends.
+    ModeSurfaceTracer& coarse = *tracer;
+    coarse.complex_boundary_steps = 0;
+    std::vector<std::vector<BoundaryPoint>> ends;
+    std::vector<ModeSurfaceVertex> none;
+    coarse.step_complex_boundary(t, starts, ends, none);
+    EXPECT_TRUE(none.empty());
+    for (const std::vector<BoundaryPoint>& piece : ends)
+        EXPECT_EQ(piece.size(), 2u);
+}
+
+TEST(ModeTetPass, ATetrahedronWithoutAPoleIsReportedOnce)
+{
+    // The pole must lie within 0.99 rad of both section directions, with no surface point inside the
+    // tetrahedron; some tetrahedra have no such direction, and the bounded search gives up on them.
+    bool seen = false;
+    for (unsigned trial = 0; trial < 120 && !seen; ++trial) {
+        const unsigned seed = trial / 2 + 1;
+        const double m = trial % 2 ? 0.5 : -0.7;
+        std::mt19937 random(seed);
+        const ModeMesh mesh = randomTet(random, 0.2);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 3, m, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (out.find("no pole") == std::string::npos)
+            continue;
+        seen = true;
+        EXPECT_NE(out.find("[Error] tet 0(100) fill_and_triangulate_tet: no pole outside the surface patch"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(tracer.problematic_tets, std::vector<int>{0});
+        EXPECT_TRUE(tracer.mode_triangles.empty());
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST(ModeTetPass, BoundaryVerticesCarryTheLabelsOfTheirFacesAndSingularSlotsTheirNeighbours)
+{
+    int edgeVertices = 0, slots = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const ModeMesh mesh = kuhnGrid(1, randomLinearField(seed));
+        const double m = seed % 2 ? 0.5 : 0.0;
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 3, m, true, false);
+        for (size_t t = 0; t < mesh.tets.size(); ++t) {
+            const ModeTetInfo& info = tracer.tet_infos[t];
+            ASSERT_EQ(info.mode_boundaries.size(), info.tet_boundaries.size());
+            for (const BoundaryVertex& bv : info.boundary_verts) {
+                const ModeSurfaceVertex& v = tracer.mode_tets_verts[bv.vertex];
+                if (v.kind != ModeSurfaceVertex::EdgeCrossing)
+                    continue;
+                // A crossing of a mesh edge is reached from the tetrahedron's two faces on that edge.
+                std::vector<int> labels;
+                for (int i = 0; i < 4; ++i) {
+                    const std::array<int, 3>& fv = mesh.faces[mesh.tets[t].faces[i]].vertices;
+                    if (std::count(fv.begin(), fv.end(), v.source_a) && std::count(fv.begin(), fv.end(), v.source_b))
+                        labels.push_back(i);
+                }
+                ASSERT_EQ(labels.size(), 2u);
+                EXPECT_EQ(std::min(bv.label_a, bv.label_b), labels[0]);
+                EXPECT_EQ(std::max(bv.label_a, bv.label_b), labels[1]);
+                ++edgeVertices;
+            }
+            if (m != 0.0)
+                continue;
+            const Eigen::Vector3d &nPlus = info.section_dirs[0], &nMinus = info.section_dirs[1];
+            for (int l = 0; l < 4; ++l) {
+                const SingularSlot& slot = info.sing_slots[l];
+                if (slot.vertex == -1)
+                    continue;
+                ++slots;
+                const ModeSurfaceVertex& v = tracer.mode_tets_verts[slot.vertex];
+                EXPECT_EQ(v.kind, ModeSurfaceVertex::ComplexBoundary);
+                EXPECT_TRUE(v.source_a == int(t) || v.source_b == int(t));
+                const Eigen::Vector3d d = toEigen(v.direction);
+                EXPECT_EQ(std::abs(d.dot(nMinus)) > std::abs(d.dot(nPlus)), l >= 2) << l;
+                // Its neighbours along the face curves that start or end at it.
+                for (int neighbour : {slot.next, slot.prev}) {
+                    if (neighbour == -1)
+                        continue;
+                    bool adjacent = false;
+                    for (const TetBoundary& b : info.tet_boundaries)
+                        for (size_t j = 1; j < b.points.size(); ++j)
+                            adjacent = adjacent ||
+                                       (b.points[j - 1].vertex == slot.vertex && b.points[j].vertex == neighbour) ||
+                                       (b.points[j].vertex == slot.vertex && b.points[j - 1].vertex == neighbour);
+                    EXPECT_TRUE(adjacent);
+                }
+            }
+        }
+    }
+    EXPECT_GT(edgeVertices, 0);
+    EXPECT_GT(slots, 0);
+}

@@ -1,0 +1,202 @@
+// The neutral surface's GL part on a real context: the uploaded vertices and light block read
+// back, the state draw leaves, the drawn surface and its clip planes, and a missing shader.
+
+#include "neutral_tracer/NeutralSurfaceGL.h"
+#include "neutral_tracer/NeutralSurfaceTracer.h"
+
+#include "FileIO/wx/ImageFileWriter.h"
+#include "QuonOGL/OGLOutputHooks.h"
+#include "support/ConsoleCapture.h"
+#include "support/GLTestContext.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using QuonMath::Vector3;
+
+namespace {
+
+constexpr int imageSize = 256;
+
+// A linear field over the field's reference tetrahedron (a regular one in the cube [−1, 1]³):
+// twenty coefficients, per component the x, y, z and constant terms.
+NeutralTetInput referenceTet()
+{
+    const double c[20] = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                          0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+    NeutralTetInput tet;
+    tet.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
+    for (int v = 0; v < 4; ++v) {
+        const Vector3& p = tet.points[v];
+        for (int i = 0; i < 5; ++i)
+            tet.coeffs[v][i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+    }
+    return tet;
+}
+
+// Column-major: the cube [−1.8, 1.8]³ onto the view, x to the right, y up, depth from z.
+const float mvp[16] = {1 / 1.8f, 0, 0, 0, 0, 1 / 1.8f, 0, 0, 0, 0, -1 / 1.8f, 0, 0, 0, 0, 1};
+
+class NeutralSurfaceGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = std::make_unique<GLTestContext>(imageSize, imageSize);
+        if (!context->isValid())
+            GTEST_SKIP() << context->reason();
+        glViewport(0, 0, imageSize, imageSize);
+        glEnable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Lit pixels per half of the image (left, right).
+    std::array<int, 2> litPixels() const
+    {
+        const std::vector<unsigned char> rgba = context->readPixels();
+        std::array<int, 2> count = {0, 0};
+        for (int y = 0; y < imageSize; ++y) {
+            for (int x = 0; x < imageSize; ++x) {
+                const unsigned char* p = &rgba[4 * (y * imageSize + x)];
+                if (p[0] + p[1] + p[2] > 0)
+                    ++count[x < imageSize / 2 ? 0 : 1];
+            }
+        }
+        return count;
+    }
+
+    void save(const std::string& name) const
+    {
+        const std::vector<unsigned char> rgba = context->readPixels();
+        RGBImage image;
+        image.width = image.height = imageSize;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            image.pixels.insert(image.pixels.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+        writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/" + name, image);
+    }
+
+    std::unique_ptr<GLTestContext> context;
+    OGLOutputHooks hooks;
+};
+
+template <class T>
+std::vector<T> readBuffer(GLenum target, GLuint buffer, size_t count)
+{
+    std::vector<T> values(count);
+    glBindBuffer(target, buffer);
+    glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(count * sizeof(T)), values.data());
+    glBindBuffer(target, 0);
+    return values;
+}
+
+} // namespace
+
+TEST_F(NeutralSurfaceGLTest, UploadsTheVerticesAndTheLightBlockAndDrawsTheSurface)
+{
+    const NeutralTetInput tet = referenceTet();
+    NeutralSurfaceTracer tracer(4, 36, 36, &tet, &tet + 1);
+    tracer.fill_vertex_buffer_b();
+    ASSERT_GT(tracer.tri_count, 0);
+    tracer.init_gl();
+    ASSERT_NE(tracer.gl, nullptr);
+    const NeutralSurfaceGL& gl = *tracer.gl;
+    ASSERT_NE(gl.program, 0u);
+    EXPECT_GE(gl.mvp_location, 0);
+    ASSERT_NE(gl.light_block_index, GL_INVALID_INDEX);
+    GLint binding = -1;
+    glGetActiveUniformBlockiv(gl.program, gl.light_block_index, GL_UNIFORM_BLOCK_BINDING, &binding);
+    EXPECT_EQ(binding, 0);
+
+    // The vertex buffer holds the CPU array byte for byte.
+    EXPECT_EQ(gl.vertex_count, 3 * tracer.tri_count);
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, gl.vertex_buffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ASSERT_EQ(size, 44 * 3 * tracer.tri_count);
+    const std::vector<NeutralSurfaceVertex> back =
+        readBuffer<NeutralSurfaceVertex>(GL_ARRAY_BUFFER, gl.vertex_buffer, tracer.vertex_data.size());
+    EXPECT_EQ(std::memcmp(back.data(), tracer.vertex_data.data(), size), 0);
+
+    // The light block as the painter fills it: eye, ambient, light, shading.
+    const std::array<float, 16> light = {0, 0, 6, 1, 0.4f, 0.4f, 0.4f, 0, 0, 0, 6, 1, 0.4f, 0.4f, 0.6f, 10};
+    tracer.set_light_buffer(light);
+    EXPECT_EQ((readBuffer<float>(GL_UNIFORM_BUFFER, gl.light_buffer, 16)),
+              std::vector<float>(light.begin(), light.end()));
+
+    // State before that draw must undo or set.
+    for (int plane = 0; plane < 4; ++plane)
+        glEnable(GL_CLIP_DISTANCE0 + plane);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(1.0f);
+    tracer.draw(mvp);
+    GLint value = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &value);
+    EXPECT_EQ(value, 0);
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE0 + plane)) << plane;
+    GLint modes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_FILL);
+    EXPECT_EQ(modes[1], GL_FILL);
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::array<int, 2> whole = litPixels();
+    save("neutral-surface.png");
+    EXPECT_GT(whole[0] + whole[1], imageSize * imageSize / 20);
+
+    // A clip plane set with identity matrices keeps x ≤ 0 of the surface: the right half goes dark.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLdouble keepLeft[4] = {-1, 0, 0, 0};
+    glClipPlane(GL_CLIP_PLANE0, keepLeft);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    tracer.draw(mvp);
+    const std::array<int, 2> clipped = litPixels();
+    save("neutral-surface-clipped.png");
+    EXPECT_EQ(clipped[1], 0);
+    EXPECT_GT(clipped[0], whole[0] / 2);
+}
+
+TEST_F(NeutralSurfaceGLTest, NothingUploadedDrawsNothing)
+{
+    NeutralSurfaceTracer tracer(0, 2, 2, nullptr, nullptr);
+    tracer.draw(mvp); // no GL part yet
+    tracer.fill_vertex_buffer_a();
+    tracer.init_gl();
+    EXPECT_EQ(tracer.gl->vertex_count, 0);
+    tracer.draw(mvp);
+    EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(NeutralSurfaceGLTest, AMissingShaderIsReportedAndTheSurfaceNotDrawn)
+{
+    const NeutralTetInput tet = referenceTet();
+    NeutralSurfaceTracer tracer(2, 9, 9, &tet, &tet + 1);
+    tracer.fill_vertex_buffer_b();
+    ConsoleCapture console;
+    {
+        // The shaders are read relative to the working directory.
+        TempFolder elsewhere;
+        WorkingDirectory inside(elsewhere.path(""));
+        tracer.init_gl();
+    }
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"Could not read shader \"neutral_tracer/neutral.vert\""});
+    ASSERT_NE(tracer.gl, nullptr);
+    EXPECT_EQ(tracer.gl->program, 0u);
+    tracer.draw(mvp);
+    EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
