@@ -310,7 +310,7 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         scene->redraw();
         break;
     case '0':
-        scene->surfaceField->setFromTensorField3D(&field);
+        scene->surfaceField->setFromTensorField3D(field.boundaryVertexTensors());
         scene->redraw();
         break;
     case '7':
