@@ -357,7 +357,7 @@ void wxQuonGLWindow::removeSelectedElement()
     TensorField3D& field = *scene->field;
     if (scene->interactionMode == 1 && gSelectedElement) {
         scene->surfaceField->deleteCurrentRegionElem();
-        scene->surfaceField->applyRegionElems(&field);
+        field.applyRegionElements(*scene->surfaceField);
         markLayersDirty({1, 2});
         scene->redraw();
         return;
