@@ -8,9 +8,12 @@
 // start-up view, views with the phases of the render pass switched on one by one, the glyph kinds
 // turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
 // bare canvas that only clears and swaps. The panels' refresh, median of 50.
+// A coefficient edit in "Linear Field Params" (spin event through the handler's chain to the
+// repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
+#include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxQuonGUI.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -24,6 +27,7 @@
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/spinctrl.h>
 #include <wx/log.h>
 
 #include <GL/gl.h>
@@ -352,6 +356,52 @@ void BM_RefreshAllPanels(benchmark::State& state)
         state.SetIterationTime(times[25]);
     }
 }
+// A coefficient spin edit: the handler's whole chain and the repaint it asks for (median of 50),
+// or, as the reference (argument 0), the linear-field analysis and a repaint alone.
+void BM_LinearFieldParamsEdit(benchmark::State& state)
+{
+    wxGUIEventLoop& loop = benchLoop();
+    wxQuonGUI* frame = benchProgram();
+    if (!frame) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    wxSpinCtrlDouble* spin = frame->linTensPanel->coefficientSpins[0];
+    const double original = spin->GetValue();
+    int i = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(medianFrame(loop, frame->canvas, [&] {
+            if (state.range(0) == 0) {
+                frame->canvas->scene->field->analyzeLinearField();
+                return;
+            }
+            spin->SetValue(original + 0.01 * (++i % 2));
+            wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, spin->GetId(), spin->GetValue());
+            event.SetEventObject(spin);
+            spin->GetEventHandler()->ProcessEvent(event);
+        }));
+    }
+}
+
+void BM_LinearFieldParamsRefresh(benchmark::State& state)
+{
+    wxQuonGUI* frame = benchProgram();
+    if (!frame) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < 50; ++i) {
+            const Clock::time_point start = Clock::now();
+            frame->linTensPanel->refresh();
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        state.SetIterationTime(times[25]);
+    }
+}
+
 // The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop.
 void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
 {
@@ -396,6 +446,14 @@ BENCHMARK(BM_FrameTime1280x1024)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameTimeBareCanvas1280x1024)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAllPanels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearFieldParamsEdit)
+    ->ArgName("chain")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearFieldParamsRefresh)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 // Last of the views: it replaces the program's mesh.
 BENCHMARK(BM_FrameTime1280x1024)
     ->ArgNames({"view", "large"})

@@ -518,6 +518,8 @@ public:
     // The direction picked on the sphere of directions and its opposite.
     QuonMath::Vector3 pickedMid;
     QuonMath::Vector3 pickedMidOpposite;
+    // Which surface the picked mid point lies on (1 mode, 0 opposite mode); −1 none.
+    int midPointState = -1;
     // Curves 0–3: zero sets on the sphere for the four faces of the reference tetrahedron;
     // curve 4: for TX, TY, TZ.
     std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;

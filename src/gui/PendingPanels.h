@@ -13,5 +13,3 @@ public:
 class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxLinearTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxCannonicalLinTensFldPanel : public PendingPanel { using PendingPanel::PendingPanel; };

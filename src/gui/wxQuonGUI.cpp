@@ -2,7 +2,9 @@
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/ConsolePane.h"
+#include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxScenePanel.h"

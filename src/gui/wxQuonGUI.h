@@ -8,9 +8,11 @@
 #include <string>
 
 class wxAuiManager;
+class wxCannonicalLinTensFldPanel;
 class wxDegenerateCurveVisPanel;
 class wxScenePanel;
 class wxTetPanel;
+class wxLinearTensFldPanel;
 class wxLinearTensFldParamterAndGlyphsPanel;
 class wxLinearTensorFieldDisplay;
 class wxTensorPanel3D;

@@ -1,0 +1,180 @@
+#include "gui/wxLinearTensFldPanel.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/wxQuonGLWindow.h"
+#include "gui/PanelSupport.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxQuonGUI.h"
+
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+namespace {
+
+// Spins show what the refresh writes ("%.8f"), so the model keeps the value as typed.
+constexpr unsigned spinDigits = 8;
+constexpr double magnitudeSpan = 5.0;
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxPanel) EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldPanel::onSpinDouble)
+    EVT_COMMAND_SCROLL(wxLinearTensFldPanel::magnitudeSliderId, wxLinearTensFldPanel::onSlider)
+        EVT_COMMAND_SCROLL(wxLinearTensFldPanel::determinantSliderId, wxLinearTensFldPanel::onSlider)
+            wxEND_EVENT_TABLE()
+
+                wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
+    : wxPanel(frame, 1160, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame),
+      scene(frame->canvas->scene.get())
+{
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+    SetSizer(mainSizer);
+
+    auto* iso = new wxStaticBoxSizer(wxVERTICAL, this, "Iso Surfaces");
+    mainSizer->Add(iso, 0, wxEXPAND | wxALL, 0);
+    wxWindow* isoBox = iso->GetStaticBox();
+    auto slider = [&](const char* label, int id, int position) {
+        iso->Add(new wxStaticText(isoBox, wxID_ANY, label));
+        auto* s = new wxSlider(isoBox, id, position, 0, sliderRange, wxDefaultPosition, wxDefaultSize,
+                               wxSL_HORIZONTAL | wxSL_BOTTOM);
+        iso->Add(s, 1, wxEXPAND | wxALL, 2);
+        return s;
+    };
+    magnitudeSlider = slider("Magnitude Surf", magnitudeSliderId, 0);
+    determinantSlider = slider("Determinant Surf", determinantSliderId, sliderRange / 2);
+
+    auto makeSpin = [](wxWindow* parent, int id) {
+        auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, -30.0,
+                                          30.0, 0.0, 0.1);
+        spin->SetDigits(spinDigits);
+        return spin;
+    };
+    static constexpr struct {
+        const char* name;
+        int k;
+    } rows[4] = {{"T0", 3}, {"TX", 0}, {"TY", 1}, {"TZ", 2}};
+    for (const auto& row : rows) {
+        const int k = row.k;
+        auto* rowSizer = new wxBoxSizer(wxHORIZONTAL);
+        mainSizer->Add(rowSizer, 0, wxEXPAND | wxALL, 0);
+
+        auto* elements = new wxStaticBoxSizer(wxVERTICAL, this, wxString(row.name) + ": Elements");
+        rowSizer->Add(elements);
+        wxWindow* box = elements->GetStaticBox();
+        auto* grid = new wxGridSizer(3, 3, 1, 1);
+        elements->Add(grid);
+        auto spin = [&](int component) {
+            coefficientSpins[4 * component + k] = makeSpin(box, coefficientSpinId + 4 * component + k);
+            grid->Add(coefficientSpins[4 * component + k]);
+        };
+        auto text = [&](int slot) {
+            elementTexts[k][slot] = new wxStaticText(box, wxID_ANY, "");
+            grid->Add(elementTexts[k][slot]);
+        };
+        spin(0), spin(1), spin(2);
+        text(0), spin(3), spin(4);
+        text(1), text(2), text(3);
+
+        auto* parameters = new wxStaticBoxSizer(wxVERTICAL, this, wxString(row.name) + ": Axis/Angle/E-vals");
+        rowSizer->Add(parameters);
+        box = parameters->GetStaticBox();
+        grid = new wxGridSizer(3, 3, 1, 1);
+        parameters->Add(grid);
+        for (int n = 0; n < 6; ++n)
+            parameterSpins[k][n] = makeSpin(box, parameterSpinIds[k][n]);
+        thirdEigenvalueTexts[k] = new wxStaticText(box, wxID_ANY, "");
+        const auto& p = parameterSpins[k];
+        grid->Add(p[0]), grid->Add(p[3]), grid->Add(p[4]);
+        grid->Add(p[1]), grid->Add(1, 1), grid->Add(p[5]);
+        grid->Add(p[2]), grid->Add(1, 1), grid->Add(thirdEigenvalueTexts[k]);
+    }
+}
+
+void wxLinearTensFldPanel::refresh()
+{
+    const TensorField3D& field = *scene->field;
+    const auto& c = field.linCoeffs;
+    auto show = [](wxStaticText* text, double value) { text->SetLabel(formatNumber("%.8f", value)); };
+    for (int k : {3, 0, 1, 2}) {
+        for (int i = 0; i < 5; ++i)
+            coefficientSpins[4 * i + k]->SetValue(c[4 * i + k]);
+        show(elementTexts[k][0], c[4 + k]);
+        show(elementTexts[k][1], c[8 + k]);
+        show(elementTexts[k][2], c[16 + k]);
+        show(elementTexts[k][3], -(c[k] + c[12 + k]));
+    }
+    for (int k : {0, 1, 2, 3}) {
+        auto& p = parameterSpins[k];
+        for (int j = 0; j < 3; ++j)
+            p[j]->SetValue(field.basisAxes[k][j]);
+        p[3]->SetValue(field.basisAngles[k]);
+        p[4]->SetValue(field.basisEigenvalueParams[k].x);
+        p[5]->SetValue(field.basisEigenvalueParams[k].y);
+        show(thirdEigenvalueTexts[k], field.basisEigenvalueParams[k].z);
+    }
+    determinantSlider->SetValue(static_cast<int>((field.invariantIsoLevel + 1.0) * 0.5 * sliderRange));
+    magnitudeSlider->SetValue(static_cast<int>(field.normIsoLevel / magnitudeSpan * sliderRange));
+}
+
+bool wxLinearTensFldPanel::storeParameter(int id)
+{
+    TensorField3D& field = *scene->field;
+    for (int k = 0; k < 4; ++k)
+        for (int n = 0; n < 6; ++n) {
+            if (parameterSpinIds[k][n] != id)
+                continue;
+            const double v = parameterSpins[k][n]->GetValue();
+            QuonMath::Vector3& eigenvalues = field.basisEigenvalueParams[k];
+            switch (n) {
+            case 3: field.basisAngles[k] = v; break;
+            case 4: eigenvalues.x = v; break;
+            case 5: eigenvalues.y = v; break;
+            default: field.basisAxes[k][n] = v; break;
+            }
+            eigenvalues.z = -(eigenvalues.x + eigenvalues.y);
+            return true;
+        }
+    return false;
+}
+
+void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    const int j = event.GetId() - coefficientSpinId;
+    if (j >= 0 && j < 20) {
+        field.linCoeffs[j] = coefficientSpins[j]->GetValue();
+        field.updateBasisTensorInfo();
+    } else if (storeParameter(event.GetId())) {
+        // Every basis tensor is rebuilt from its stored parameters, typed or not.
+        field.setBasisFromAxisAngle();
+    } else {
+        return;
+    }
+    refresh();
+    frame->linearFieldDisplay->refresh();
+    field.updateBasisEigenFrames();
+    // The edit replaces the designed field.
+    field.clearDesignElements();
+    field.analyzeLinearField();
+    field.midPointState = -1;
+    markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
+    scene->redraw();
+}
+
+void wxLinearTensFldPanel::onSlider(wxScrollEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    const double p = static_cast<double>(event.GetPosition()) / sliderRange;
+    if (event.GetId() == magnitudeSliderId) {
+        field.normIsoLevel = p * magnitudeSpan;
+        field.extractNormIsoSurface();
+    } else {
+        field.invariantIsoLevel = p * 2.0 - 1.0;
+        field.refreshVisualizations();
+    }
+    markLayers(*scene, {tetLayer, glyphLayer});
+    scene->redraw();
+}

@@ -1,0 +1,242 @@
+#include "gui/PanelClicks.h"
+#include "gui/ProgramHarness.h"
+
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegeneratePoint.h"
+#include "Fields/ElementFiles.h"
+#include "Fields/FieldFiles.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "gui/wxCannonicalLinTensFldPanel.h"
+#include "gui/wxLinearTensFldPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "support/TempFolder.h"
+
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int linTensPaneIndex = 11;
+constexpr int cannonLinTensPaneIndex = 13;
+
+// Squared Frobenius norm of basis tensor k of the coefficients (M22 = −(M00 + M11)).
+double squaredNorm(const std::array<double, 20>& c, int k)
+{
+    const double m00 = c[k], m01 = c[4 + k], m02 = c[8 + k], m11 = c[12 + k], m12 = c[16 + k];
+    const double m22 = -(m00 + m11);
+    return m00 * m00 + m11 * m11 + m22 * m22 + 2 * (m01 * m01 + m02 * m02 + m12 * m12);
+}
+
+} // namespace
+
+class LinearFieldParams : public ProgramTest {
+protected:
+    TensorField3D& field() { return *frame->canvas->scene->field; }
+    wxLinearTensFldPanel& panel() { return *frame->linTensPanel; }
+    wxCannonicalLinTensFldPanel& canonical() { return *frame->cannonLinTensPanel; }
+
+    void openPane(int index, wxWindow* pane)
+    {
+        command(wxQuonGUI::showPaneFirstId + index);
+        pump();
+        ASSERT_TRUE(pane->IsShownOnScreen());
+    }
+
+    // Two curve elements across the ball.
+    void addCurveElements()
+    {
+        const std::string obj = folder.write(
+            "p.obj", "v -0.8 -0.3 0\nv 0 0.2 0.1\nv 0.8 -0.2 0\nv -0.5 0.6 0\nv 0.5 0.7 0\nl 1 2 3\nl 4 5\n");
+        ASSERT_TRUE(importObjPolylines(obj.c_str(), field()));
+        ASSERT_EQ(field().curveElements.size(), 2u);
+    }
+};
+
+TEST_F(LinearFieldParams, WindowMenuShowsTheIsoSlidersAndTheFieldAtStart)
+{
+    ASSERT_TRUE(startProgram());
+    openPane(linTensPaneIndex, &panel());
+    wxLinearTensFldPanel& p = panel();
+    EXPECT_EQ(p.magnitudeSlider->GetValue(), 20000);
+    EXPECT_EQ(p.determinantSlider->GetValue(), 500000);
+    // Both sliders stand in the "Iso Surfaces" box, magnitude first, above the basis tensors.
+    for (wxSlider* slider : {p.magnitudeSlider, p.determinantSlider}) {
+        auto* box = dynamic_cast<wxStaticBox*>(slider->GetParent());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->GetLabel(), "Iso Surfaces");
+    }
+    EXPECT_EQ(p.magnitudeSlider->GetId(), 1210);
+    EXPECT_EQ(p.determinantSlider->GetId(), 1211);
+    EXPECT_LT(p.magnitudeSlider->GetScreenPosition().y, p.determinantSlider->GetScreenPosition().y);
+    EXPECT_LT(p.determinantSlider->GetScreenPosition().y, p.coefficientSpins[3]->GetScreenPosition().y);
+    for (int j = 0; j < 20; ++j) {
+        EXPECT_EQ(p.coefficientSpins[j]->GetId(), 1161 + j);
+        EXPECT_EQ(p.coefficientSpins[j]->GetTextValue(), wxString::Format("%.8f", field().linCoeffs[j])) << j;
+    }
+    // T0's row comes first, then TX, TY, TZ.
+    EXPECT_LT(p.coefficientSpins[3]->GetScreenPosition().y, p.coefficientSpins[0]->GetScreenPosition().y);
+    EXPECT_LT(p.coefficientSpins[0]->GetScreenPosition().y, p.coefficientSpins[1]->GetScreenPosition().y);
+    EXPECT_LT(p.coefficientSpins[1]->GetScreenPosition().y, p.coefficientSpins[2]->GetScreenPosition().y);
+}
+
+TEST_F(LinearFieldParams, EigenvalueEditRebuildsTheBasisTensorAndClearsTheDesign)
+{
+    ASSERT_TRUE(startProgram());
+    wxLinearTensFldPanel& p = panel();
+    addCurveElements();
+    field().midPointState = 1;
+    spin(p.parameterSpins[1][5], -0.5);
+    EXPECT_TRUE(field().curveElements.empty());
+    EXPECT_EQ(field().midPointState, -1);
+    spin(p.parameterSpins[1][4], 2.0);
+    EXPECT_EQ(p.thirdEigenvalueTexts[1]->GetLabel(), "-1.50000000");
+    EXPECT_EQ(field().basisEigenvalueParams[1].z, -1.5);
+    // TY is rebuilt at once with these eigenvalues, and its spins show it.
+    EXPECT_NEAR(squaredNorm(field().linCoeffs, 1), 4.0 + 0.25 + 2.25, 1e-9);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(p.coefficientSpins[4 * i + 1]->GetValue(), field().linCoeffs[4 * i + 1], 1e-8);
+
+    // A coefficient edit keeps all eight typed decimals and re-derives the parameters.
+    addCurveElements();
+    spin(p.coefficientSpins[0], 1.23456789);
+    EXPECT_DOUBLE_EQ(field().linCoeffs[0], 1.23456789);
+    EXPECT_TRUE(field().curveElements.empty());
+    EXPECT_EQ(p.elementTexts[0][3]->GetLabel(), wxString::Format("%.8f", -(1.23456789 + field().linCoeffs[12])));
+    const QuonMath::Vector3 e = field().basisEigenvalueParams[0];
+    EXPECT_NEAR(e.x * e.x + e.y * e.y + e.z * e.z, squaredNorm(field().linCoeffs, 0), 1e-9);
+    EXPECT_EQ(p.parameterSpins[0][4]->GetTextValue(), wxString::Format("%.8f", e.x));
+}
+
+TEST_F(LinearFieldParams, Id1210ReachesTheSliderOrTheSpinByEventKind)
+{
+    ASSERT_TRUE(startProgram());
+    wxLinearTensFldPanel& p = panel();
+    const QuonMath::Vector3 t0 = field().basisEigenvalueParams[3];
+    slide(p.magnitudeSlider, 1000000);
+    EXPECT_EQ(field().normIsoLevel, 5.0);
+    EXPECT_EQ(field().basisEigenvalueParams[3].y, t0.y);
+
+    spin(p.parameterSpins[3][5], 0.7);
+    EXPECT_EQ(field().basisEigenvalueParams[3].y, 0.7);
+    EXPECT_EQ(field().normIsoLevel, 5.0);
+
+    // The determinant slider's ends; a slider leaves the panel's spins alone.
+    const wxString shown = p.coefficientSpins[0]->GetTextValue();
+    field().linCoeffs[0] += 1.0;
+    slide(p.determinantSlider, 0);
+    EXPECT_EQ(field().invariantIsoLevel, -1.0);
+    slide(p.determinantSlider, 1000000);
+    EXPECT_EQ(field().invariantIsoLevel, 1.0);
+    slide(p.magnitudeSlider, 0);
+    EXPECT_EQ(field().normIsoLevel, 0.0);
+    EXPECT_EQ(p.coefficientSpins[0]->GetTextValue(), shown);
+}
+
+TEST_F(LinearFieldParams, AngleEditAfterAFileLoadRebuildsFromTheStoredParameters)
+{
+    ASSERT_TRUE(startProgram());
+    wxLinearTensFldPanel& p = panel();
+    // The coefficients as the stored parameters give them.
+    spin(p.parameterSpins[0][3], field().basisAngles[0]);
+    const std::array<double, 20> rebuilt = field().linCoeffs;
+    const auto angles = field().basisAngles;
+
+    for (double& c : field().linCoeffs)
+        c *= 2.0;
+    const std::string path = folder.path("doubled.linTens3d");
+    ASSERT_TRUE(writeLinearFieldFile(path.c_str(), field()));
+    field().linCoeffs = rebuilt;
+    commandWithFile(2377, path);
+    ASSERT_DOUBLE_EQ(field().linCoeffs[0], 2.0 * rebuilt[0]);
+    EXPECT_EQ(field().basisAngles, angles);
+
+    spin(p.parameterSpins[0][3], angles[0] + 0.25);
+    for (int k = 1; k < 4; ++k)
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(field().linCoeffs[4 * i + k], rebuilt[4 * i + k], 1e-9) << k << ' ' << i;
+    EXPECT_NEAR(squaredNorm(field().linCoeffs, 0), squaredNorm(rebuilt, 0), 1e-9);
+}
+
+TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
+{
+    ASSERT_TRUE(startProgram());
+    openPane(cannonLinTensPaneIndex, &canonical());
+    wxCannonicalLinTensFldPanel& p = canonical();
+    const std::array<double, 20> defaults = field().linCoeffs;
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(p.scaleSliders[n]->GetValue(), 500000);
+        EXPECT_EQ(p.scaleTexts[n]->GetLabel(), "1.0");
+    }
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(p.parameterSliders[n]->GetValue(), 500000);
+        EXPECT_EQ(p.readOutSpins[n]->GetValue(), 0.0);
+    }
+
+    slide(p.scaleSliders[0], 750000);
+    EXPECT_DOUBLE_EQ(field().tScale, std::pow(1.2, 10));
+    EXPECT_EQ(p.scaleTexts[0]->GetLabel(), "6.19");
+    EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][0]->GetLabel(),
+              wxString::Format("%.8f", defaults[0] * field().tScale));
+    slide(p.scaleSliders[0], 0);
+    EXPECT_DOUBLE_EQ(field().tScale, std::pow(1.2, -20));
+    EXPECT_EQ(p.scaleTexts[0]->GetLabel(), "0.03");
+    slide(p.scaleSliders[2], 1000000);
+    EXPECT_DOUBLE_EQ(field().txScale, std::pow(1.2, 20));
+    EXPECT_EQ(p.parameterSliders[0]->GetValue(), 500000);
+    p.refresh();
+    EXPECT_EQ(p.scaleSliders[0]->GetValue(), 0);
+    EXPECT_EQ(p.scaleSliders[2]->GetValue(), 1000000);
+
+    click(wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::detectTopologyId, &p));
+    EXPECT_GT(field().degenCurveTracer->curves.size(), 0u);
+    // A point found before, and picked.
+    auto* point = new DegeneratePoint();
+    field().degenCurveTracer->points.add(point);
+    field().setPickedDegeneratePoint(point, nullptr);
+    spin(frame->linTensPanel->coefficientSpins[0], 0.75);
+    field().canonicalA[1] = 2.0;
+    click(wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::zeroFieldId, &p));
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(p.scaleSliders[n]->GetValue(), 500000);
+        EXPECT_EQ(p.scaleTexts[n]->GetLabel(), "1.0");
+    }
+    EXPECT_EQ(field().tScale, 1.0);
+    EXPECT_EQ(field().txScale, 1.0);
+    EXPECT_EQ(field().canonicalA[1], 0.0);
+    EXPECT_EQ(field().linCoeffs, defaults);
+    EXPECT_TRUE(field().degenCurveTracer->points.empty());
+    EXPECT_EQ(field().pickedDegeneratePoint, nullptr);
+    EXPECT_EQ(frame->linTensPanel->coefficientSpins[0]->GetValue(), defaults[0]);
+}
+
+TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDOnly)
+{
+    ASSERT_TRUE(startProgram());
+    wxCannonicalLinTensFldPanel& p = canonical();
+    spin(frame->linTensPanel->coefficientSpins[0], 0.75);
+    const std::array<double, 20> typed = field().linCoeffs;
+
+    const struct {
+        int slider, position;
+        double value;
+        const char* text;
+    } cases[] = {{0, 0, -3.0, "-3.00"}, {7, 1000000, 3.0, "3.00"}, {5, 250000, -1.5, "-1.50"}};
+    for (const auto& c : cases) {
+        slide(p.parameterSliders[c.slider], c.position);
+        const double stored = c.slider < 4 ? field().canonicalA[c.slider] : field().canonicalD[c.slider - 4];
+        EXPECT_EQ(stored, c.value) << c.slider;
+        EXPECT_EQ(p.readOutSpins[c.slider]->GetTextValue(), c.text) << c.slider;
+        EXPECT_EQ(p.readOutSpins[c.slider]->GetValue(), c.value) << c.slider;
+        EXPECT_EQ(field().linCoeffs, typed);
+    }
+    p.refresh();
+    for (const auto& c : cases) {
+        EXPECT_EQ(p.parameterSliders[c.slider]->GetValue(), c.position) << c.slider;
+        EXPECT_EQ(p.readOutSpins[c.slider]->GetTextValue(), c.text) << c.slider;
+    }
+}
