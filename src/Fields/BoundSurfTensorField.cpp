@@ -5,8 +5,6 @@
 
 #include "Fields/BoundSurfValueMath.h"
 #include "Fields/SelectedElement.h"
-#include "Fields/TensorField3D.h"
-#include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
@@ -226,15 +224,17 @@ void BoundSurfTensorField::applyElements()
     findSingularities();
 }
 
-void BoundSurfTensorField::setFromTensorField3D(TensorField3D* field3D)
+void BoundSurfTensorField::setFromTensorField3D(const std::vector<QuonMath::Matrix33>& tensors)
 {
+    if (tensors.size() != mesh->vertices.size()) {
+        consoleError("%zu boundary tensors given to a surface field of %u vertices", tensors.size(),
+                     mesh->vertices.size());
+        return;
+    }
     vertexMean = 0.0;
     vertexValue = Vector2();
-    for (const TetVert* tv : field3D->mesh->vertices) {
-        Vertex* s = tv->surfaceVertex;
-        if (!s)
-            continue;
-        const QuonMath::Matrix33& T = field3D->vertexTensors[tv];
+    for (Vertex* s : mesh->vertices) {
+        const QuonMath::Matrix33& T = tensors[s->index];
         const QuonMath::Vector3 Ta = T * s->tangentU;
         const QuonMath::Vector3 Tb = T * s->tangentV;
         const double taa = QuonMath::Vector3::dot(s->tangentU, Ta);

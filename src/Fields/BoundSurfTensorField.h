@@ -11,7 +11,8 @@
 // (TriMesh::computeNormals). The polar angle 0 of an interior vertex lies along its tangentU.
 //
 // The field owns its singularities, separatrix lines, point elements, tracer and fast marching;
-// the mesh and the 3D field are not owned.
+// the mesh is not owned. It knows nothing of the 3D field above it: the two exchange arrays with
+// one entry per surface vertex (by index), the 3D field reading and writing its boundary vertices.
 
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorRegionElem.h"
@@ -21,6 +22,7 @@
 #include "ShapeObjects/SurfaceFastMarching.h"
 #include "ShapeObjects/TriMesh.h"
 #include "math/GPVector.h"
+#include "math/Matrix33.h"
 #include "math/Vector2.h"
 
 #include <array>
@@ -29,11 +31,17 @@
 #include <string>
 #include <vector>
 
-class TensorField3D;
 namespace QuonMath {
 class SparseMatrixN;
 class VectorN;
 } // namespace QuonMath
+
+// Tensors for the boundary vertices of the 3D field, one per surface vertex (by index), and
+// whether each constrains the 3D design.
+struct BoundaryTensors {
+    std::vector<QuonMath::Matrix33> tensors;
+    std::vector<int> constrained;
+};
 
 class BoundSurfTensorField {
 public:
@@ -62,9 +70,10 @@ public:
     void buildSolveSystem(QuonMath::SparseMatrixN& matrix, QuonMath::VectorN& rightSide,
                           QuonMath::VectorN& start) const;
     void smooth(double weight, int iterations);
-    // Each surface vertex's value from its tetrahedral vertex's tensor T, in its tangent frame
-    // (a, b): ((aᵀTa − bᵀTb)/2, aᵀTb); means 0.
-    void setFromTensorField3D(TensorField3D* field3D);
+    // Each surface vertex's value from the tensor T of its 3D vertex (tensors, one per surface
+    // vertex), in its tangent frame (a, b): ((aᵀTa − bᵀTb)/2, aᵀTb); means 0. Tensors of another
+    // count change nothing but a console error line.
+    void setFromTensorField3D(const std::vector<QuonMath::Matrix33>& tensors);
     void setFromCurvature();
     void normalize();
     // Turns each listed vertex's value by angle (an N-th of it for the line direction).
@@ -155,7 +164,6 @@ public:
     TensorElem2D* activeElement = nullptr;
     int32_t activeHandle = -1;
     BoundSurfSingularity* pickedSingularity = nullptr;
-    TensorField3D* tensorField = nullptr;
 
     // The value of c's vertex seen from c's triangle along the triangle-frame direction alpha.
     QuonMath::Vector2 vertexValueAlong(const Corner* c, double alpha) const;
@@ -163,9 +171,10 @@ public:
     // Painted region elements (BoundSurfTensorFieldRegions.cpp).
     // Coverage and directions of e from the stroke; null does nothing. Returns 0.
     int updateRegionElem(BoundSurfTensorRegionElem* e);
-    // Writes every region element into the 3D field's vertex tensors and constraints; returns 0
-    // after the field's updateTensorInfos.
-    int applyRegionElems(TensorField3D* field3D);
+    // The boundary tensors of every region element, for the 3D field's boundary vertices
+    // (TensorField3D::applyRegionElements writes them); every vertex no element covers gets a zero
+    // tensor and no constraint. Returns 0.
+    int applyRegionElems(BoundaryTensors& out) const;
     // Deletes gSelectedElement when it is one of regionElems (else nothing) and clears it.
     void deleteCurrentRegionElem();
     // Owned, index tracking on.

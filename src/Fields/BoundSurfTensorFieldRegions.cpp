@@ -1,11 +1,10 @@
 // Painted region elements of the boundary-surface field: coverage and stroke directions from a
-// fast march around the stroke, and the 3D tensors they write into the tensor field.
+// fast march around the stroke, and the 3D tensors they give the tensor field's boundary vertices.
 
 #include "Fields/BoundSurfTensorField.h"
 
 #include "Fields/BoundSurfValueMath.h"
 #include "Fields/SelectedElement.h"
-#include "Fields/TensorField3D.h"
 #include "ShapeObjects/TangentCoupling.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/GeometryHelpers.h"
@@ -229,15 +228,10 @@ Vector2 BoundSurfTensorField::traceRegionDirection(const Vertex* v) const
     return boundsurf::rotated(turned, -cornerStartOffset[s]) + boundsurf::rotated(turned, -cornerEndOffset[s]);
 }
 
-int BoundSurfTensorField::applyRegionElems(TensorField3D* field3D)
+int BoundSurfTensorField::applyRegionElems(BoundaryTensors& out) const
 {
-    field3D->waitForStreamTrace();
-    for (const Vertex* v : mesh->vertices) {
-        if (!v->link)
-            continue;
-        field3D->vertexTensors[v->link] = Matrix33(0.0);
-        field3D->constrainedFlags[v->link] = 0;
-    }
+    out.tensors.assign(mesh->vertices.size(), Matrix33(0.0));
+    out.constrained.assign(mesh->vertices.size(), 0);
     for (const BoundSurfTensorRegionElem* e : regionElems) {
         const double alpha = boundsurf::twoPi * e->turn;
         const double c = e->normalPart;
@@ -248,29 +242,24 @@ int BoundSurfTensorField::applyRegionElems(TensorField3D* field3D)
         const Matrix33 tilted = Rx * S * Rx.transpose();
         for (unsigned j = 0; j < e->coveredVertices.size(); ++j) {
             const Vertex* v = e->coveredVertices[j];
-            if (!v->link)
-                continue;
             const Vector3& d = e->coveredDirections3D[j];
             const Vector3& p = e->coveredPerps3D[j];
             const Vector3& nrm = v->normal;
             const Matrix33 frame(d.x, p.x, nrm.x, d.y, p.y, nrm.y, d.z, p.z, nrm.z);
             const double dist = e->coveredDistances[j];
-            Matrix33& T = field3D->vertexTensors[v->link];
+            Matrix33& T = out.tensors[v->index];
             T = T + frame * tilted * frame.transpose() * std::exp(-e->decay * dist * dist);
-            field3D->constrainedFlags[v->link] = 1;
+            out.constrained[v->index] = 1;
         }
     }
     for (const BoundSurfTensorRegionElem* e : regionElems) {
         for (const Vertex* v : e->coveredVertices) {
-            if (!v->link)
-                continue;
-            Matrix33& T = field3D->vertexTensors[v->link];
+            Matrix33& T = out.tensors[v->index];
             const double norm = T.frobeniusNorm();
             if (norm > zeroValue)
                 T = T * (1.0 / norm);
         }
     }
-    field3D->updateTensorInfos();
     return 0;
 }
 

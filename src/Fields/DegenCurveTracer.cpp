@@ -3,7 +3,7 @@
 // run on all threads; whatever they print comes out in element order.
 #include "Fields/DegenCurveTracer.h"
 
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"

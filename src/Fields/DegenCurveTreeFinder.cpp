@@ -2,7 +2,8 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneracyEquations.h"
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
+#include "math/TensorForms.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
@@ -122,9 +123,8 @@ bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTree
     const auto& A = scratch.vertexTensors;
     double corner[4][5];
     for (int k = 0; k < 4; ++k) {
-        const Matrix33 D = deviator(A[k]);
-        const double c[5] = {D.m00, D.m01, D.m02, D.m11, D.m12};
-        std::copy(c, c + 5, corner[k]);
+        const std::array<double, 5> c = QuonMath::fiveComponents(deviator(A[k]));
+        std::copy(c.begin(), c.end(), corner[k]);
     }
     Matrix33 tensors[tetDomainPoints];
     for (int j = 0; j < tetDomainPoints; ++j) {
@@ -137,7 +137,7 @@ bool DegenCurveTreeFinder::mayContainDegeneracy(const SubTet* S, const DegenTree
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 5; ++i)
                 c[i] += weight[k] * corner[k][i];
-        tensors[j] = Matrix33(c[0], c[1], c[2], c[1], c[3], c[4], c[2], c[4], -(c[0] + c[3]));
+        tensors[j] = QuonMath::tracelessFromFive(c);
     }
     double values[tetDomainPoints], c[tetDomainPoints];
     for (int g = degeneracyFunctionCount - 1; g >= 0; --g) {

@@ -55,7 +55,7 @@ void assembleVertexConstraintSystem(const VertexNeighbourhoods& graph, const std
         std::fill(counts.begin() + 5 * v, counts.begin() + 5 * v + 5, free);
         // A fixed vertex starts at its value and keeps it; a free one starts at zero.
         const std::array<double, 5> sum =
-            fixed[v] ? fiveComponents(tensors[v])
+            fixed[v] ? QuonMath::fiveComponents(tensors[v])
                      : fixedNeighbourSum(graph, v, fixed, tensors, [&](int32_t k) { return graph.weights[k]; });
         std::copy(sum.begin(), sum.end(), b.values.data() + 5 * v);
         for (int i = 0; i < 5; ++i)
@@ -105,7 +105,7 @@ void smoothingRightSide(const VertexNeighbourhoods& graph, const std::vector<int
 {
     QuonMath::parallelFor(graph.vertexCount(), [&](int v) {
         const double g = lambda / graph.neighbourCount(v);
-        const std::array<double, 5> own = fiveComponents(tensors[v]);
+        const std::array<double, 5> own = QuonMath::fiveComponents(tensors[v]);
         const std::array<double, 5> held = fixedNeighbourSum(graph, v, constrained, tensors, [g](int32_t) { return g; });
         for (int i = 0; i < 5; ++i)
             b[5 * v + i] = own[i] + held[i];
@@ -114,5 +114,5 @@ void smoothingRightSide(const VertexNeighbourhoods& graph, const std::vector<int
 
 void writeTensorsFromFive(const VectorN& x, std::vector<Matrix33>& tensors)
 {
-    QuonMath::parallelFor(tensors.size(), [&](int v) { tensors[v] = tensorFromFive(x.values.data() + 5 * v); });
+    QuonMath::parallelFor(tensors.size(), [&](int v) { tensors[v] = QuonMath::tracelessFromFive(x.values.data() + 5 * v); });
 }

@@ -5,6 +5,7 @@
 
 #include "math/Matrix33.h"
 #include "math/SparseMatrixN.h"
+#include "math/TensorForms.h"
 #include "math/VectorN.h"
 #include "math/Vector3.h"
 
@@ -34,16 +35,6 @@ struct VertexNeighbourhoods {
 
 VertexNeighbourhoods vertexNeighbourhoodsOf(const TetMesh& mesh);
 
-// The five unknowns (T00, T01, T02, T11, T12) of a traceless tensor, and back.
-inline std::array<double, 5> fiveComponents(const QuonMath::Matrix33& T)
-{
-    return {T.m00, T.m01, T.m02, T.m11, T.m12};
-}
-inline QuonMath::Matrix33 tensorFromFive(const double* x)
-{
-    return {x[0], x[1], x[2], x[1], x[3], x[4], x[2], x[4], -x[0] - x[3]};
-}
-
 // The neighbours of v whose flag is not set.
 template <class Flags>
 int32_t freeNeighbourCount(const VertexNeighbourhoods& graph, int32_t v, const Flags& fixed)
@@ -65,7 +56,7 @@ std::array<double, 5> fixedNeighbourSum(const VertexNeighbourhoods& graph, int32
         const int32_t u = graph.neighbours[k];
         if (!fixed[u])
             continue;
-        const std::array<double, 5> t = fiveComponents(tensors[u]);
+        const std::array<double, 5> t = QuonMath::fiveComponents(tensors[u]);
         for (int i = 0; i < 5; ++i)
             sum[i] += weight(k) * t[i];
     }

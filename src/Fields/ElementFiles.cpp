@@ -229,7 +229,7 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
         field.regionElems.add(e);
         field.updateRegionElem(e);
     }
-    field.applyRegionElems(&field3D);
+    field3D.applyRegionElements(field);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/TensorForms.h"
 
 #include <Eigen/LU>
 
@@ -100,12 +101,12 @@ bool readTens3dFile(const char* path, TensorField3D& field)
         consolePrintLine("Error: File mismatch!");
         return false;
     }
-    field.waitForStreamTrace();
-    for (size_t i = 0; i < tensors.size(); ++i) {
-        const SymmetricTensor6& t = tensors[i];
-        field.vertexTensors.values[i] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5]);
-    }
-    field.updateTensorInfos();
+    field.writeTensors([&] {
+        for (size_t i = 0; i < tensors.size(); ++i) {
+            const SymmetricTensor6& t = tensors[i];
+            field.vertexTensors.values[i] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5]);
+        }
+    });
     return true;
 }
 
@@ -203,14 +204,14 @@ bool readVertConstFile(const char* path, TensorField3D& field)
         }
         targets.push_back(found->second);
     }
-    field.waitForStreamTrace();
-    for (size_t k = 0; k < targets.size(); ++k) {
-        const TensorComponents5& t = record.constraints[k].tensor;
-        const float t33 = -(static_cast<float>(t[0]) + static_cast<float>(t[3]));
-        field.vertexTensors[targets[k]] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t33);
-        field.fixedFlags[targets[k]] = 1;
-    }
-    field.updateTensorInfos();
+    field.writeTensors([&] {
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const TensorComponents5& t = record.constraints[k].tensor;
+            const float t33 = -(static_cast<float>(t[0]) + static_cast<float>(t[3]));
+            field.vertexTensors[targets[k]] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t33);
+            field.fixedFlags[targets[k]] = 1;
+        }
+    });
     return true;
 }
 
@@ -222,7 +223,7 @@ bool writeVertConstFile(const char* path, const TensorField3D& field)
         if (!field.fixedFlags[v])
             continue;
         const Matrix33& T = field.vertexTensors[v];
-        record.constraints.push_back({rootIndexOf(mesh, v), {T.m00, T.m01, T.m02, T.m11, T.m12}});
+        record.constraints.push_back({rootIndexOf(mesh, v), QuonMath::fiveComponents(T)});
     }
     return writeVertConstArrays(path, record);
 }

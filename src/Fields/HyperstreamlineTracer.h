@@ -3,8 +3,9 @@
 // Finished lines are published one by one under a reader–writer lock, so the painter can draw
 // them while the run goes on. A field and the degenerate-curve tracer each own one.
 //
-// The worker reads the mesh and the field's vertex tensors without a lock: whoever changes or
-// frees them first waits for the run (waitForRun; TensorField3D::waitForStreamTrace).
+// The worker reads the mesh and the field's vertex tensors without a lock: the tensors change only
+// through TensorField3D::writeTensors, and whoever moves or frees the mesh first waits for the run
+// (waitForRun; TensorField3D::waitForStreamTrace).
 
 #include "Fields/Hyperstreamline.h"
 #include "Fields/TetFieldView.h"

@@ -2,6 +2,7 @@
 
 #include "gui/console/ConsoleLog.h"
 #include "math/MatrixNM.h"
+#include "math/TensorForms.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -66,9 +67,8 @@ int completeWithAxes(std::vector<VectorN>& basis, int first, size_t size)
 // The five entries (m00, m01, m02, m11, m12) of a tensor.
 Eigen::Matrix<double, 5, 1> fiveEntries(const Matrix33& m)
 {
-    Eigen::Matrix<double, 5, 1> v;
-    v << m.m00, m.m01, m.m02, m.m11, m.m12;
-    return v;
+    const std::array<double, 5> t = QuonMath::fiveComponents(m);
+    return Eigen::Map<const Eigen::Matrix<double, 5, 1>>(t.data());
 }
 
 // Appends the two real root directions of wᵀAw = 0 in the plane spanned by p and q, when real.
@@ -142,7 +142,7 @@ Matrix33 linearFieldAt(const std::array<double, 20>& c, const Vector3& p, double
     double t[5];
     for (int i = 0; i < 5; ++i)
         t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3] * constantScale;
-    return {t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3])};
+    return QuonMath::tracelessFromFive(t);
 }
 
 Eigen::Matrix<double, 5, 4> evalLinearFieldAtTetVertices(const Eigen::Matrix<double, 5, 4>& coefficients,

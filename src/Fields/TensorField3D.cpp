@@ -136,7 +136,6 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
 
     setDefaultField();
 
-    boundSurfField = nullptr;
     for (TetVert* v : vertices)
         QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
     updateTensorInfos();
@@ -150,9 +149,6 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
     slicePlaneMesh = std::make_unique<TriMesh>(true, true);
     fillSliceDisk(*slicePlaneMesh);
     slicePlaneMesh->build(true);
-
-    orientationOrigin = Vector3(0, 0, 0);
-    orientationTip = Vector3(0, 1, 0);
 }
 
 TensorField3D::~TensorField3D()
@@ -182,48 +178,17 @@ TensorField3D::~TensorField3D()
 
 void TensorField3D::setDefaultField()
 {
-    brushRadius = 0.5;
-    brushShape = 0;
-    brushVisibleOnly = true;
-    brushClearsAll = false;
-    boundaryFromSurfaceField = true;
-    designMode = 0;
-    newElemSingType = 0;
-    newElemLpFactor = 0.2;
-    newElemRotation = 0.0;
-    newElemSetting1 = 0.5;
-    newElemSetting2 = 0.0;
-    newElemInfluenceDist = 0.1;
-    boundaryNormalValue = -1.0;
-    rotationAngles = Vector3();
-    rotationAxis = 0;
-    designWorkflow = 2;
-    glyphScale = 0.35;
-    editSize = 1.0;
-    pickedCorner = -1;
-    setPickedDegeneratePoint(nullptr, nullptr);
-
     // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
     tetCornerPoints << -1, 1, 1, -1,
                        -1, 1, -1, 1,
                        -1, -1, 1, 1;
     resetTetVertices(false);
 
-    linCoeffs = {2, -1, -1, 0,  0, 0, -1, 0,  1, 0, 0, 0,  -1, 2, -1, 0,  0, 1, 0, 0};
-
-    basisAxes.fill(Vector3(1, 0, 0));
-    basisAngles.fill(0.0);
-    basisEigenvalueParams.fill(Vector3());
-    slicePlaneEnabled = 0;
-
     updateBasisEigenFrames();
     computeBasisModes();
     updateBasisTensorInfo();
     // The level the sphere trace finds is replaced by the default one.
     sphereTracer->traceSphere(linCoeffs);
-
-    invariantIsoLevel = 0.0;
-    normIsoLevel = 0.1;
     sphereTracer->normIsoLevel = normIsoLevel;
     extractNormIsoSurface();
 }

@@ -73,16 +73,22 @@ public:
     TensorField3D(const TensorField3D&) = delete;
     TensorField3D& operator=(const TensorField3D&) = delete;
 
-    // Settings, reference tetrahedron and linear coefficients back to their defaults, then the
-    // basis-tensor analysis and the squared-norm surface.
+    // Run once by the constructor: the reference tetrahedron from its default corners, then the
+    // basis-tensor analysis of the default coefficients and the squared-norm surface at the
+    // default level. The settings' defaults are their initialisers, written nowhere else.
     void setDefaultField();
     // Drains the GL error queue with one line per error; 1 when there was one. Needs a current context.
     int checkGLErrors();
 
     // --- The discrete field and its update pipeline ------------------------------------------
+    // The one write path of vertexTensors and the flags that go with them: joins a running stream
+    // trace (its worker reads the tensors without a lock), runs write, then refreshes vertexInfo and
+    // tetMaxNorm. A write inside another (a step of the design pipeline) leaves the wait and the
+    // refresh to the outer one.
+    void writeTensors(const std::function<void()>& write);
     // vertexInfo and tetMaxNorm from vertexTensors, on all threads.
     void updateTensorInfos();
-    // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero); vertexInfo is left stale.
+    // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero).
     void normalizeTensors();
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
@@ -255,14 +261,15 @@ public:
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameZ;
 
     std::unique_ptr<HyperstreamlineTracer> streamTracer;
-    // Set by the scene right after construction; not owned.
+    // The surface field on the mesh's boundary surface, set by the scene right after construction;
+    // not owned. The surface field does not point back.
     BoundSurfTensorField* boundSurfField = nullptr;
 
     // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
     // 16-byte aligned: GCC 12's outer-loop vectorizer takes the stores of the tetrahedron-field
     // reader's nested loop (linCoeffs[4·i + k] = R(k, i)) as aligned without knowing it, and they
     // crashed when a member before this one moved it by 8 bytes.
-    alignas(16) std::array<double, 20> linCoeffs = {};
+    alignas(16) std::array<double, 20> linCoeffs = {2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0};
 
     // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
     // eigenvalue k) of T0, TX, TY, TZ.
@@ -274,7 +281,7 @@ public:
     // The axis–angle form the panels edit, by coefficient column (TX, TY, TZ, T0); angles in turns.
     std::array<QuonMath::Vector3, 4> basisEigenvalueParams;
     std::array<double, 4> basisAngles = {};
-    std::array<QuonMath::Vector3, 4> basisAxes;
+    std::array<QuonMath::Vector3, 4> basisAxes = {{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
 
     // The field's reference tetrahedron: its corners (one per column), the inverse of the 4×4
     // matrix of homogeneous corners (barycentric coordinates of a point), and its surface.
@@ -545,7 +552,6 @@ public:
     std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;
 
     // --- Regular grid, clip regions and region edits (TensorField3DRegions.cpp) ----------------
-    // Every edit of vertexTensors first waits for a running stream trace (waitForStreamTrace).
     // The n³ lattice over [−1, 1]³ (n ≥ 2), sampled from the vertex tensors; cells outside the
     // mesh take the data of the nearest inside cell.
     void buildRegularGrid(int n);
@@ -568,7 +574,13 @@ public:
     // For each vertex with a surface vertex s: the traceless part of M[s] in the tangent plane,
     // normalValue[s] along the normal; both indexed by the boundary surface's vertex index.
     void applyBoundaryTensors2D(const std::vector<QuonMath::Matrix22>& M, const std::vector<double>& normalValue);
+    // The surface field's region elements written into the boundary vertices: each vertex with a
+    // surface vertex s takes the tensor and constraint of s (BoundSurfTensorField::applyRegionElems).
+    void applyRegionElements(const BoundSurfTensorField& surfaceField);
+    // The tensor of each boundary-surface vertex's vertex, by surface vertex index.
+    std::vector<QuonMath::Matrix33> boundaryVertexTensors() const;
     // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
+    // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
     void waitForStreamTrace();
 
     // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
@@ -617,6 +629,8 @@ private:
     // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
     std::vector<std::array<int32_t, 4>> tetVertexIndices;
     std::vector<double> vertexNorms;
+    // How deep the calls of writeTensors are nested.
+    int tensorWriteDepth = 0;
 };
 
 // The straight degenerate lines end this far out: tan of just under π/2.

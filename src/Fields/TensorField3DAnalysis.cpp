@@ -151,11 +151,12 @@ void TensorField3D::analyzeLinearField()
     consolePrintLine("number of verts on sphere%d", static_cast<int>(mesh->vertices.size()));
 
     // The vertex tensors from the scaled coefficients.
-    waitForStreamTrace();
     const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
-    QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
-        const Vector3& p = mesh->vertices[v]->position;
-        vertexTensors.values[v] = linearFieldAt(linCoeffs, Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+    writeTensors([&] {
+        QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
+            const Vector3& p = mesh->vertices[v]->position;
+            vertexTensors.values[v] = linearFieldAt(linCoeffs, Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+        });
     });
     if (boundSurfField && (showNeutralSurfaceLic || showMesLic))
         for (const TetVert* v : mesh->vertices)
@@ -177,7 +178,6 @@ void TensorField3D::analyzeLinearField()
 
     // The dependents. The mode-surface products (quad vertices, tet patches, level sets) come with
     // the mode-surface extraction.
-    updateTensorInfos();
     extractNormIsoSurface();
     buildInvariantPolynomials();
     if (mesh->showIntersectionTet || mesh->showInfinityIntersection)

@@ -66,17 +66,18 @@ void curveElementLocalTensor(const TensorCurveElem& element, Matrix33& L, double
 
 void TensorField3D::applyOtherCurveElements()
 {
-    waitForStreamTrace();
-    vertexTensors = Matrix33();
-    for (TensorCurveElem* element : curveElements) {
-        if (element == currentCurveElem)
-            continue;
-        applyCurveElement(element);
-        for (const TetVert* v : fastMarching->touched) {
-            curveDistance[v] = curveAngle[v] = curveParam[v] = 0.0;
-            curveFrameX[v] = curveFrameY[v] = curveFrameZ[v] = Vector3();
+    writeTensors([&] {
+        vertexTensors = Matrix33();
+        for (TensorCurveElem* element : curveElements) {
+            if (element == currentCurveElem)
+                continue;
+            applyCurveElement(element);
+            for (const TetVert* v : fastMarching->touched) {
+                curveDistance[v] = curveAngle[v] = curveParam[v] = 0.0;
+                curveFrameX[v] = curveFrameY[v] = curveFrameZ[v] = Vector3();
+            }
         }
-    }
+    });
 }
 
 void TensorField3D::applyCurrentCurveElement()
@@ -86,34 +87,35 @@ void TensorField3D::applyCurrentCurveElement()
 
 void TensorField3D::applyCurveElement(TensorCurveElem* element)
 {
-    waitForStreamTrace();
-    Hyperstreamline& curve = *element->curve;
-    fastMarching->clearTouched();
-    // Without a segment there is no nearest segment to measure from: the element adds nothing.
-    if (!curve.head || !curve.head->next)
-        return;
-    curve.assignTets(*mesh);
-    computeCurveCoordinates(element->influenceDist, curve);
-    smoothCurveFrames(element);
-
-    const auto& touched = fastMarching->touched;
-    const auto& orientations = element->pointOrientations.values;
-    QuonMath::parallelFor(touched.size(), [&](int i) {
-        const TetVert* v = touched[i];
-        const GPElement* nearest = fastMarching->nearestPoint[v];
-        if (!nearest)
+    writeTensors([&] {
+        Hyperstreamline& curve = *element->curve;
+        fastMarching->clearTouched();
+        // Without a segment there is no nearest segment to measure from: the element adds nothing.
+        if (!curve.head || !curve.head->next)
             return;
-        const double theta = curveAngle[v], d = curveDistance[v];
-        Matrix33 L;
-        curveElementLocalTensor(*element, L, d * std::sin(theta), d * std::cos(theta));
-        // Orientations not yet interpolated for a changed curve count as the identity.
-        const size_t at = static_cast<size_t>(nearest->index);
-        const QuonMath::Quaternion q = at < orientations.size() ? orientations[at] : QuonMath::Quaternion(1, 0, 0, 0);
-        Vector3 rx, ry, rz;
-        q.getAxes(rx, ry, rz);
-        const Matrix33 G = fromColumns(curveFrameX[v], curveFrameY[v], curveFrameZ[v]) * fromColumns(rx, ry, rz);
-        vertexTensors[v] = vertexTensors[v] + G * L * G.transpose();
-        constrainedFlags[v] = 1;
+        curve.assignTets(*mesh);
+        computeCurveCoordinates(element->influenceDist, curve);
+        smoothCurveFrames(element);
+
+        const auto& touched = fastMarching->touched;
+        const auto& orientations = element->pointOrientations.values;
+        QuonMath::parallelFor(touched.size(), [&](int i) {
+            const TetVert* v = touched[i];
+            const GPElement* nearest = fastMarching->nearestPoint[v];
+            if (!nearest)
+                return;
+            const double theta = curveAngle[v], d = curveDistance[v];
+            Matrix33 L;
+            curveElementLocalTensor(*element, L, d * std::sin(theta), d * std::cos(theta));
+            // Orientations not yet interpolated for a changed curve count as the identity.
+            const size_t at = static_cast<size_t>(nearest->index);
+            const QuonMath::Quaternion q = at < orientations.size() ? orientations[at] : QuonMath::Quaternion(1, 0, 0, 0);
+            Vector3 rx, ry, rz;
+            q.getAxes(rx, ry, rz);
+            const Matrix33 G = fromColumns(curveFrameX[v], curveFrameY[v], curveFrameZ[v]) * fromColumns(rx, ry, rz);
+            vertexTensors[v] = vertexTensors[v] + G * L * G.transpose();
+            constrainedFlags[v] = 1;
+        });
     });
 }
 

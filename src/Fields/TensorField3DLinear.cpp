@@ -46,13 +46,13 @@ void TensorField3D::loadDefaultLinearField()
 
 void TensorField3D::setTestField(double a)
 {
-    waitForStreamTrace();
-    QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
-        const Vector3& p = mesh->vertices[i]->position;
-        const double s = (a * p.x) * (a * p.x) + p.z * p.z;
-        vertexTensors.values[i] = Matrix33(1.0 - s, p.y, 0.0, p.y, s, 0.0, 0.0, 0.0, -1.0);
+    writeTensors([&] {
+        QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
+            const Vector3& p = mesh->vertices[i]->position;
+            const double s = (a * p.x) * (a * p.x) + p.z * p.z;
+            vertexTensors.values[i] = Matrix33(1.0 - s, p.y, 0.0, p.y, s, 0.0, 0.0, 0.0, -1.0);
+        });
     });
-    updateTensorInfos();
 }
 
 void TensorField3D::refreshVisualizations()

@@ -14,6 +14,24 @@ namespace {
 constexpr double zeroNorm = 1e-13;
 } // namespace
 
+void TensorField3D::writeTensors(const std::function<void()>& write)
+{
+    if (tensorWriteDepth > 0) {
+        write();
+        return;
+    }
+    waitForStreamTrace();
+    ++tensorWriteDepth;
+    try {
+        write();
+    } catch (...) {
+        --tensorWriteDepth;
+        throw;
+    }
+    --tensorWriteDepth;
+    updateTensorInfos();
+}
+
 void TensorField3D::updateTensorInfos()
 {
     const size_t vertexCount = mesh->vertices.size();
@@ -36,38 +54,35 @@ void TensorField3D::updateTensorInfos()
 
 void TensorField3D::normalizeTensors()
 {
-    waitForStreamTrace();
-    QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
-        Matrix33& T = vertexTensors.values[i];
-        const double n = T.frobeniusNorm();
-        T = n > zeroNorm ? T * (1.0 / n) : Matrix33();
+    writeTensors([&] {
+        QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
+            Matrix33& T = vertexTensors.values[i];
+            const double n = T.frobeniusNorm();
+            T = n > zeroNorm ? T * (1.0 / n) : Matrix33();
+        });
     });
-    // The per-vertex and per-tetrahedron analysis (the scale every trace reads) follows the tensors.
-    updateTensorInfos();
 }
 
 void TensorField3D::clearTensors()
 {
-    waitForStreamTrace();
-    vertexTensors = Matrix33();
-    updateTensorInfos();
+    writeTensors([&] { vertexTensors = Matrix33(); });
 }
 
 void TensorField3D::clearDesignElements()
 {
-    waitForStreamTrace();
-    currentCurveElem = nullptr;
-    forgetDesignSelection();
-    // A new element may get a removed one's address; it must not find the old field as its base.
-    lastAppliedCurveElem = nullptr;
-    baseTensors.values = {};
-    baseConstrainedFlags.values = {};
-    pointElements.deleteAll();
-    curveElements.deleteAll();
-    constrainedFlags.init(mesh->vertices, 0);
-    vertexTensors = Matrix33();
-    clearDetectedTopology();
-    updateTensorInfos();
+    writeTensors([&] {
+        currentCurveElem = nullptr;
+        forgetDesignSelection();
+        // A new element may get a removed one's address; it must not find the old field as its base.
+        lastAppliedCurveElem = nullptr;
+        baseTensors.values = {};
+        baseConstrainedFlags.values = {};
+        pointElements.deleteAll();
+        curveElements.deleteAll();
+        constrainedFlags.init(mesh->vertices, 0);
+        vertexTensors = Matrix33();
+        clearDetectedTopology();
+    });
 }
 
 void TensorField3D::forgetDesignSelection()
@@ -105,31 +120,31 @@ void TensorField3D::releaseCurveCoordinates()
 
 void TensorField3D::updateDesign()
 {
-    waitForStreamTrace();
-    resetCurveCoordinates();
-    fastMarching->reset();
-    constrainedFlags.init(mesh->vertices, 0);
+    writeTensors([&] {
+        resetCurveCoordinates();
+        fastMarching->reset();
+        constrainedFlags.init(mesh->vertices, 0);
 
-    TensorCurveElem* const current = currentCurveElem;
-    if (current && current == lastAppliedCurveElem) {
-        // Only the edited element changed: start again from the field without it.
-        if (baseTensors.size() == vertexTensors.size())
-            vertexTensors = baseTensors.values;
-        // The other elements' constraints come back with their tensors.
-        if (baseConstrainedFlags.size() == constrainedFlags.size())
-            constrainedFlags = baseConstrainedFlags.values;
-    } else {
-        applyOtherCurveElements();
-        baseTensors = vertexTensors.values;
-        baseConstrainedFlags = constrainedFlags.values;
-    }
-    if (current)
-        applyCurrentCurveElement();
-    lastAppliedCurveElem = current;
-    if (designMode == 1 && boundSurfField)
-        setBoundaryFromSurfaceField(boundSurfField);
-    updateTensorInfos();
-    releaseCurveCoordinates();
+        TensorCurveElem* const current = currentCurveElem;
+        if (current && current == lastAppliedCurveElem) {
+            // Only the edited element changed: start again from the field without it.
+            if (baseTensors.size() == vertexTensors.size())
+                vertexTensors = baseTensors.values;
+            // The other elements' constraints come back with their tensors.
+            if (baseConstrainedFlags.size() == constrainedFlags.size())
+                constrainedFlags = baseConstrainedFlags.values;
+        } else {
+            applyOtherCurveElements();
+            baseTensors = vertexTensors.values;
+            baseConstrainedFlags = constrainedFlags.values;
+        }
+        if (current)
+            applyCurrentCurveElement();
+        lastAppliedCurveElem = current;
+        if (designMode == 1 && boundSurfField)
+            setBoundaryFromSurfaceField(boundSurfField);
+        releaseCurveCoordinates();
+    });
 }
 
 void projectTensorToTangentPlane(Matrix33& out, const Matrix33& T, const Vector3& a, const Vector3& b, const Vector3& c)

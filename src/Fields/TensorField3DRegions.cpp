@@ -5,6 +5,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
+#include "math/TensorForms.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,7 +117,7 @@ void TensorField3D::buildRegularGrid(int n)
                 Matrix33 T;
                 for (int v = 0; v < 4; ++v)
                     T = T + vertexTensors[c.tet->vertices[v]] * w[v];
-                c.tensor = {T.m00, T.m01, T.m02, T.m11, T.m12};
+                c.tensor = QuonMath::fiveComponents(T);
                 double l0, l1, l2;
                 T.getEigenSystem(l0, l1, l2, c.eigenvectors[0], c.eigenvectors[1], c.eigenvectors[2]);
             }
@@ -205,51 +206,51 @@ void TensorField3D::fixConstrainedTensorsInClipRegion()
 
 void TensorField3D::eraseAt(const Vector3& p, Vector3& r)
 {
-    waitForStreamTrace();
-    r.normalize();
-    const double rho2 = brushRadius * brushRadius;
-    const Vector3 axis = r * brushReach;
-    const auto inRegion = [&](const Vector3& position) {
-        const Vector3 o = position - p;
-        if (brushShape == 1)
-            return o.lengthSquared() < rho2;
-        const double t = Vector3::dot(axis, o);
-        if (t < 0.0 || t > brushReach * brushReach)
-            return false;
-        // The squared distance from the axis; on the axis it is 0 (or a rounding below it).
-        const double q = o.lengthSquared() - t * t / (brushReach * brushReach);
-        return q <= rho2;
-    };
-    const QuonMath::GPVector<TetVert>& candidates = brushVisibleOnly ? mesh->visibleVertices : mesh->vertices;
-    for (const TetVert* v : candidates) {
-        if (!inRegion(v->position))
-            continue;
-        if (brushClearsAll) {
-            vertexTensors[v] = eraseShadow[v] = fixedTensors[v] = baseTensors[v] = Matrix33();
-            constrainedFlags[v] = fixedFlags[v] = 0;
-        } else if (brushShape == 1 || !constrainedFlags[v]) {
-            vertexTensors[v] = eraseShadow[v] = Matrix33();
+    writeTensors([&] {
+        r.normalize();
+        const double rho2 = brushRadius * brushRadius;
+        const Vector3 axis = r * brushReach;
+        const auto inRegion = [&](const Vector3& position) {
+            const Vector3 o = position - p;
+            if (brushShape == 1)
+                return o.lengthSquared() < rho2;
+            const double t = Vector3::dot(axis, o);
+            if (t < 0.0 || t > brushReach * brushReach)
+                return false;
+            // The squared distance from the axis; on the axis it is 0 (or a rounding below it).
+            const double q = o.lengthSquared() - t * t / (brushReach * brushReach);
+            return q <= rho2;
+        };
+        const QuonMath::GPVector<TetVert>& candidates = brushVisibleOnly ? mesh->visibleVertices : mesh->vertices;
+        for (const TetVert* v : candidates) {
+            if (!inRegion(v->position))
+                continue;
+            if (brushClearsAll) {
+                vertexTensors[v] = eraseShadow[v] = fixedTensors[v] = baseTensors[v] = Matrix33();
+                constrainedFlags[v] = fixedFlags[v] = 0;
+            } else if (brushShape == 1 || !constrainedFlags[v]) {
+                vertexTensors[v] = eraseShadow[v] = Matrix33();
+            }
         }
-    }
-    updateTensorInfos();
+    });
 }
 
 void TensorField3D::rotateTensorsAboutAxis(double phi)
 {
-    waitForStreamTrace();
-    const int b = rotationAxis;
-    Matrix33 P;
-    for (int row = 0; row < 3; ++row)
-        P.at(row, (b + row) % 3) = 1.0;
-    const double c = std::cos(phi), s = std::sin(phi);
-    const Matrix33 R2(c, -s, 0, s, c, 0, 0, 0, 1);
-    const Matrix33 R = P.transpose() * R2 * P;
-    const Matrix33 Rt = R.transpose();
-    QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
-        Matrix33& T = vertexTensors.values[i];
-        T = R * T * Rt;
+    writeTensors([&] {
+        const int b = rotationAxis;
+        Matrix33 P;
+        for (int row = 0; row < 3; ++row)
+            P.at(row, (b + row) % 3) = 1.0;
+        const double c = std::cos(phi), s = std::sin(phi);
+        const Matrix33 R2(c, -s, 0, s, c, 0, 0, 0, 1);
+        const Matrix33 R = P.transpose() * R2 * P;
+        const Matrix33 Rt = R.transpose();
+        QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
+            Matrix33& T = vertexTensors.values[i];
+            T = R * T * Rt;
+        });
     });
-    updateTensorInfos();
 }
 
 void TensorField3D::setBoundaryFromCurvature(double weight)
@@ -279,6 +280,35 @@ void TensorField3D::setBoundaryFromSurfaceField(const BoundSurfTensorField* surf
     applyBoundaryTensors2D(lines, std::vector<double>(surface.vertices.size(), boundaryNormalValue));
 }
 
+void TensorField3D::applyRegionElements(const BoundSurfTensorField& surfaceField)
+{
+    BoundaryTensors painted;
+    surfaceField.applyRegionElems(painted);
+    const size_t surfaceVertices = mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0;
+    if (painted.tensors.size() != surfaceVertices) {
+        consoleError("region tensors for %zu surface vertices given to a boundary surface of %zu",
+                     painted.tensors.size(), surfaceVertices);
+        return;
+    }
+    writeTensors([&] {
+        for (const TetVert* v : mesh->vertices) {
+            if (const Vertex* s = v->surfaceVertex) {
+                vertexTensors[v] = painted.tensors[s->index];
+                constrainedFlags[v] = painted.constrained[s->index];
+            }
+        }
+    });
+}
+
+std::vector<Matrix33> TensorField3D::boundaryVertexTensors() const
+{
+    std::vector<Matrix33> tensors(mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0);
+    for (const TetVert* v : mesh->vertices)
+        if (const Vertex* s = v->surfaceVertex)
+            tensors[s->index] = vertexTensors[v];
+    return tensors;
+}
+
 void TensorField3D::applyBoundaryTensors2D(const std::vector<Matrix22>& M, const std::vector<double>& normalValue)
 {
     const size_t surfaceVertices = mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0;
@@ -287,26 +317,26 @@ void TensorField3D::applyBoundaryTensors2D(const std::vector<Matrix22>& M, const
                      surfaceVertices);
         return;
     }
-    waitForStreamTrace();
-    for (const TetVert* v : mesh->vertices) {
-        const Vertex* s = v->surfaceVertex;
-        if (!s)
-            continue;
-        const Matrix22& m2 = M[s->index];
-        const double p = m2.m00, q = m2.m01, r = m2.m11;
-        if (2 * q * q + p * p + r * r < zeroNorm) {
-            vertexTensors[v] = Matrix33();
-            continue;
+    writeTensors([&] {
+        for (const TetVert* v : mesh->vertices) {
+            const Vertex* s = v->surfaceVertex;
+            if (!s)
+                continue;
+            const Matrix22& m2 = M[s->index];
+            const double p = m2.m00, q = m2.m01, r = m2.m11;
+            if (2 * q * q + p * p + r * r < zeroNorm) {
+                vertexTensors[v] = Matrix33();
+                continue;
+            }
+            const double f = normalValue[s->index];
+            const double m = (p + r) / 2, h = f / 2;
+            const Matrix33 L(p - m - h, q, 0, q, r - m - h, 0, 0, 0, f);
+            const Vector3 &U = s->tangentU, &V = s->tangentV, &N = s->normal;
+            const Matrix33 F(U.x, V.x, N.x, U.y, V.y, N.y, U.z, V.z, N.z);
+            const Matrix33 T = F * L * F.transpose();
+            vertexTensors[v] = T;
+            if (T.frobeniusNorm() > zeroNorm)
+                constrainedFlags[v] = 1;
         }
-        const double f = normalValue[s->index];
-        const double m = (p + r) / 2, h = f / 2;
-        const Matrix33 L(p - m - h, q, 0, q, r - m - h, 0, 0, 0, f);
-        const Vector3 &U = s->tangentU, &V = s->tangentV, &N = s->normal;
-        const Matrix33 F(U.x, V.x, N.x, U.y, V.y, N.y, U.z, V.z, N.z);
-        const Matrix33 T = F * L * F.transpose();
-        vertexTensors[v] = T;
-        if (T.frobeniusNorm() > zeroNorm)
-            constrainedFlags[v] = 1;
-    }
-    updateTensorInfos();
+    });
 }

@@ -2,16 +2,15 @@
 // tetrahedron with its derivatives in a frame.
 #include "Fields/TetFieldView.h"
 
+#include "math/TensorForms.h"
+
+using QuonMath::fiveComponents;
 using QuonMath::Matrix22;
 using QuonMath::Matrix33;
+using QuonMath::tracelessFromFive;
 using QuonMath::Vector3;
 
 namespace {
-
-Matrix33 tracelessFromComponents(const double m[5])
-{
-    return {m[0], m[1], m[2], m[1], m[3], m[4], m[2], m[4], -(m[0] + m[3])};
-}
 
 // The rows of R as a matrix: local = R·world.
 Matrix33 localFrame(const Tet* tet)
@@ -47,10 +46,7 @@ void tetLocalLinearField(const TetFieldView& field, const Tet* tet, double out[2
     const Matrix33* T[4];
     for (int k = 0; k < 4; ++k)
         T[k] = &field.vertexTensors[tet->vertices[k]];
-    const auto component = [](const Matrix33& m, int i) {
-        const double entries[5] = {m.m00, m.m01, m.m02, m.m11, m.m12};
-        return entries[i];
-    };
+    const auto component = [](const Matrix33& m, int i) { return fiveComponents(m)[i]; };
     for (int i = 0; i < 5; ++i) {
         const double m0 = component(*T[0], i);
         const double gx = (component(*T[1], i) - m0) / a;
@@ -65,8 +61,8 @@ void tetLocalLinearField(const TetFieldView& field, const Tet* tet, double out[2
     const Matrix33 R = localFrame(tet);
     for (int k = 0; k < 4; ++k) {
         const double m[5] = {out[k], out[4 + k], out[8 + k], out[12 + k], out[16 + k]};
-        const Matrix33 local = R * tracelessFromComponents(m) * R.transpose();
-        const double rotated[5] = {local.m00, local.m01, local.m02, local.m11, local.m12};
+        const Matrix33 local = R * tracelessFromFive(m) * R.transpose();
+        const std::array<double, 5> rotated = fiveComponents(local);
         for (int i = 0; i < 5; ++i)
             out[4 * i + k] = rotated[i];
     }
@@ -89,9 +85,9 @@ void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Matr
         alongV[i] = Vector3::dot(gradient, lv);
     }
     const Matrix33 Ft = F.transpose();
-    tensor = Ft * tracelessFromComponents(value) * F;
-    derivU = Ft * tracelessFromComponents(alongU) * F;
-    derivV = Ft * tracelessFromComponents(alongV) * F;
+    tensor = Ft * tracelessFromFive(value) * F;
+    derivU = Ft * tracelessFromFive(alongU) * F;
+    derivV = Ft * tracelessFromFive(alongV) * F;
 }
 
 void computeFaceTensorFrames(const TetFieldView& field, const Tet* tet, Matrix22& tensor, Matrix22& derivU,

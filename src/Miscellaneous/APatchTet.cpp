@@ -2,7 +2,7 @@
 
 #include "Miscellaneous/APatchSigns.h"
 #include "Miscellaneous/TetPiecewisePolyEvaluator.h"
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetVert.h"

@@ -105,7 +105,6 @@ bool Scene::setTetMesh(TetMesh* mesh)
     intersectionPicker->width = viewportWidth;
     intersectionPicker->height = viewportHeight;
     field->boundSurfField = surfaceField.get();
-    surfaceField->tensorField = field.get();
     field->analyzeLinearField();
     if (painter) {
         painter->tetMesh = mesh;

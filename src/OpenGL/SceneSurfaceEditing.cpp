@@ -52,7 +52,7 @@ bool Scene::pressSurfacePaint(int vx, int vy, int pressed)
     if (!pressed) {
         if (gSelectedElement) {
             surface.updateRegionElem(gSelectedElement);
-            surface.applyRegionElems(field.get());
+            field->applyRegionElements(surface);
         }
         redraw();
         return false;

@@ -24,7 +24,7 @@ constexpr double axisLength = 1.2;
 constexpr double spanTolerance = 1e-13;
 
 // A basis tensor as the five components (T11, T22, T12, T13, T23).
-VectorN fiveComponents(const QuonMath::Matrix33& t)
+VectorN spanComponents(const QuonMath::Matrix33& t)
 {
     VectorN v(5);
     v[0] = t.m00;
@@ -86,8 +86,8 @@ void appendPolylineTubes(std::vector<PainterRecord::Tube>& tubes, const std::vec
 bool VeroneseManifoldScene::isT0OutsideGradientSpan() const
 {
     const std::array<double, 20>& c = mainScene->field->linCoeffs;
-    const VectorN tx = fiveComponents(basisTensor(c, 0)), ty = fiveComponents(basisTensor(c, 1)),
-                  tz = fiveComponents(basisTensor(c, 2)), t0 = fiveComponents(basisTensor(c, 3));
+    const VectorN tx = spanComponents(basisTensor(c, 0)), ty = spanComponents(basisTensor(c, 1)),
+                  tz = spanComponents(basisTensor(c, 2)), t0 = spanComponents(basisTensor(c, 3));
     if (!areTensorsIndependent(tx, ty, tz))
         return false;
     for (const VectorN& n : completeOrthonormalBasis5(tx, ty, tz)) {

@@ -310,7 +310,7 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         scene->redraw();
         break;
     case '0':
-        scene->surfaceField->setFromTensorField3D(&field);
+        scene->surfaceField->setFromTensorField3D(field.boundaryVertexTensors());
         scene->redraw();
         break;
     case '7':
@@ -357,7 +357,7 @@ void wxQuonGLWindow::removeSelectedElement()
     TensorField3D& field = *scene->field;
     if (scene->interactionMode == 1 && gSelectedElement) {
         scene->surfaceField->deleteCurrentRegionElem();
-        scene->surfaceField->applyRegionElems(&field);
+        field.applyRegionElements(*scene->surfaceField);
         markLayersDirty({1, 2});
         scene->redraw();
         return;

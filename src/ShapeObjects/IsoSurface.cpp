@@ -4,6 +4,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetVert.h"
 #include "math/ParallelPass.h"
+#include "math/TensorForms.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -44,8 +45,11 @@ Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
     double t[5];
     for (int i = 0; i < 5; ++i)
         t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+    const QuonMath::Matrix33 T = QuonMath::tracelessFromFive(t);
     Eigen::Matrix3d tensor;
-    tensor << t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            tensor(i, j) = T.at(i, j);
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(tensor);
     const Eigen::Vector3d medium = solver.eigenvectors().col(1);
     return {std::abs(medium.x()), std::abs(medium.y()), std::abs(medium.z())};

@@ -105,10 +105,7 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 1016: writeRosyFile(file, surfaceField); break;
     case 1101:
-        field.waitForStreamTrace();
-        if (readTens3dFile(file, field))
-            field.updateTensorInfos();
-        else
+        if (!readTens3dFile(file, field))
             reportFailedLoad(path);
         break;
     case 1102: writeTens3dFile(file, field); break;
@@ -125,10 +122,7 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 1158: writeVertConstFile(file, field); break;
     case 1159:
-        field.waitForStreamTrace();
-        if (readVertConstFile(file, field))
-            field.updateTensorInfos();
-        else
+        if (!readVertConstFile(file, field))
             reportFailedLoad(path);
         break;
     case 1014: openSceneView(path); break;

@@ -349,7 +349,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             field.updateDesign();
         } else if (region) {
             region->normalPart = v;
-            surface->applyRegionElems(&field);
+            field.applyRegionElements(*surface);
         }
         markLayers(*scene, {glyphLayer});
         break;
@@ -363,7 +363,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             field.updateDesign();
         } else if (region) {
             region->turn = v;
-            surface->applyRegionElems(&field);
+            field.applyRegionElements(*surface);
         }
         markLayers(*scene, {glyphLayer});
         break;
@@ -378,7 +378,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         } else if (region) {
             region->width = regionInfluenceScale.value(f);
             surface->updateRegionElem(region);
-            surface->applyRegionElems(&field);
+            field.applyRegionElements(*surface);
         }
         break;
     }

@@ -22,6 +22,17 @@ using Vector5d = Eigen::Matrix<double, 5, 1>;
 // The indices 0, 1, 2 by descending value; equal values keep the lower index first.
 std::array<int32_t, 3> sortIndicesDescending3(double v0, double v1, double v2);
 
+// The entries (t00, t01, t02, t11, t12) of a traceless symmetric tensor, and the tensor of five
+// entries (t22 = −(t00 + t11)): the one conversion between the two.
+inline std::array<double, 5> fiveComponents(const Matrix33& T)
+{
+    return {T.m00, T.m01, T.m02, T.m11, T.m12};
+}
+inline Matrix33 tracelessFromFive(const double* five)
+{
+    return {five[0], five[1], five[2], five[1], five[3], five[4], five[2], five[4], -(five[0] + five[3])};
+}
+
 // The traceless tensor whose quadratic-form coefficients are (a, b, c, d, e).
 Matrix33 tracelessTensorFrom5(double a, double b, double c, double d, double e);
 

@@ -1,11 +1,19 @@
 // Construction of the parameterised neutral surface and its edge pass.
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/RotatedEigenframe.h"
 
+#include <Eigen/Eigenvalues>
+#include <Eigen/SVD>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 using QuonMath::Vector3;
 
@@ -22,6 +30,7 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
     for (size_t t = 0; t < tets.size(); ++t)
         set_up_tet(static_cast<int>(t));
     find_edge_intersections();
+    find_face_intersections();
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)
@@ -107,5 +116,226 @@ void NeutralSurfaceParamTracer::find_edge_intersections()
         for (int h = 0; h < info.count; ++h)
             info.entries[h].vertex += shift;
         neutral_verts.insert(neutral_verts.end(), found[e].begin(), found[e].end());
+    }
+}
+
+namespace {
+
+// The face barycentrics of direction d: the null vector of [T0·d, T1·d, T2·d] divided by its sum
+// (not finite when the sum is 0); d lies on the face when all three are non-negative.
+Eigen::Vector3d face_barycentrics(const std::array<Eigen::Matrix3d, 3>& T, const Eigen::Vector3d& d)
+{
+    Eigen::Matrix3d M;
+    for (int i = 0; i < 3; ++i)
+        M.col(i) = T[i] * d;
+    const Eigen::JacobiSVD<Eigen::Matrix3d> svd(M, Eigen::ComputeFullV);
+    const Eigen::Vector3d lambda = svd.matrixV().col(2);
+    return lambda / lambda.sum();
+}
+
+bool on_face(const Eigen::Vector3d& b)
+{
+    return b.x() >= 0.0 && b.y() >= 0.0 && b.z() >= 0.0;
+}
+
+Vector3 toVector3(const Eigen::Vector3d& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+
+Eigen::Vector3d toEigen(const Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+[[noreturn]] void bad_face(int f, const char* what)
+{
+    std::printf("bad face %dsampling\n", f);
+    throw std::logic_error(what);
+}
+
+} // namespace
+
+void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base)
+{
+    const MeshFaceRecord& face = faces[f];
+    FaceInfo& info = face_infos[f];
+    const std::array<int, 3>& c = face.vertices;
+    const Eigen::Matrix3d P = get_tri_points(c[0], c[1], c[2]);
+    const Eigen::Matrix<double, 3, 5> coeffs = get_tri_coeffs(c[0], c[1], c[2]);
+    std::array<Eigen::Matrix3d, 3> T;
+    for (int i = 0; i < 3; ++i)
+        T[i] = QuonMath::tensor5_to_matrix(coeffs.row(i).transpose());
+    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> qr(coeffs.transpose());
+    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const Eigen::Matrix<double, 5, 2> N = Q.rightCols<2>();
+
+    const auto vertexAt = [&](int index) -> const NeutralParamVertex& {
+        return index < first ? neutral_verts[index] : verts[index - first];
+    };
+    const auto addVertex = [&](const Eigen::Vector3d& b, const Eigen::Vector3d& d, int kind) {
+        NeutralParamVertex v;
+        v.pos = toVector3(P.transpose() * b);
+        v.dir = toVector3(d);
+        v.kind = kind;
+        v.ref0 = f;
+        verts.push_back(v);
+        return first + static_cast<int>(verts.size()) - 1;
+    };
+    const auto point = [](int vertex, const Eigen::Vector3d& b, int side) {
+        return CurvePoint{vertex, {b.x(), b.y(), b.z()}, side};
+    };
+
+    std::vector<FaceSample> records;
+    // Edge records, the edges in the order (1, 2), (2, 0), (0, 1).
+    for (int e = 0; e < 3; ++e) {
+        const int i0 = (e + 1) % 3;
+        const int i1 = (e + 2) % 3;
+        const EdgeKey key(std::min(c[i0], c[i1]), std::max(c[i0], c[i1]));
+        const NeutralParamEdgeInfo& edge = edges.at(key);
+        for (int h = 0; h < edge.count; ++h) {
+            const NeutralParamEdgeInfo::Entry& entry = edge.entries[h];
+            Eigen::Vector3d b = Eigen::Vector3d::Zero();
+            b[c[i0] == key.first ? i0 : i1] = entry.w0;
+            b[c[i0] == key.first ? i1 : i0] = entry.w1;
+            const Eigen::Vector3d d = toEigen(vertexAt(entry.vertex).dir);
+            Eigen::Matrix<double, 5, 5> M;
+            M.col(0) = N.col(0);
+            M.col(1) = N.col(1);
+            M.col(2) << d.x(), d.y(), d.z(), 0.0, 0.0;
+            M.col(3) << 0.0, d.x(), 0.0, d.y(), d.z();
+            M.col(4) << -d.z(), 0.0, d.x(), -d.z(), d.y();
+            const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 5>> null(M.transpose());
+            const Eigen::Matrix<double, 5, 5> QM = null.householderQ();
+            Eigen::Matrix<double, 5, 1> x = QM.col(4);
+            if (x(1) < 0.0)
+                x.head<2>() = -x.head<2>();
+            FaceSample record;
+            record.alpha = std::atan2(x(1), x(0));
+            record.items[0] = point(entry.vertex, b, 0);
+            record.present[0] = true;
+            const Eigen::Vector3d d2 = x.tail<3>().normalized();
+            const Eigen::Vector3d b2 = face_barycentrics(T, d2);
+            if (on_face(b2)) {
+                record.items[1] = point(addVertex(b2, d2, NeutralParamVertex::FaceSample), b2, 0);
+                record.present[1] = true;
+            }
+            records.push_back(record);
+        }
+    }
+    // Singular records: the singular directions of the tetrahedra on either side.
+    for (int slot = 0; slot < info.num_tets; ++slot) {
+        const int t = info.tets[slot];
+        FaceSample record;
+        for (int j = 0; j < 2; ++j) {
+            const Eigen::Vector3d n = toEigen(tet_infos[t].sing_dir[j]);
+            const Eigen::Vector3d b = face_barycentrics(T, n);
+            if (!on_face(b))
+                continue;
+            record.items[j] = point(addVertex(b, n, NeutralParamVertex::Singular), b, 2 * slot + j);
+            record.present[j] = true;
+        }
+        if (!record.present[0] && !record.present[1])
+            continue;
+        const QuonMath::Vector5d r = tet_infos[t].coeff_qr.householderQ() * QuonMath::Vector5d::Unit(4);
+        double cs = N.col(0).dot(r);
+        double sn = N.col(1).dot(r);
+        if (sn < 0.0) {
+            cs = -cs;
+            sn = -sn;
+        }
+        record.alpha = std::atan2(sn, cs);
+        records.push_back(record);
+    }
+    if (records.empty())
+        return;
+    std::stable_sort(records.begin(), records.end(),
+                     [](const FaceSample& a, const FaceSample& b) { return a.alpha < b.alpha; });
+    const double h = QuonMath::pi / curve_resolution;
+
+    Eigen::Quaterniond running = Eigen::Quaterniond::Identity();
+    const auto frame = [&](double angle) { return eval_rotated_eigenframe(N, angle, running); };
+    const auto match = [&](FaceSample& record, const std::pair<Eigen::Vector3d, Eigen::Vector3d>& branches) {
+        const int k = record.present[0] ? 0 : 1;
+        const Eigen::Vector3d fk = k == 0 ? branches.first : branches.second;
+        const Eigen::Vector3d fo = k == 0 ? branches.second : branches.first;
+        const Eigen::Vector3d v = toEigen(vertexAt(record.items[k].vertex).dir);
+        const auto distance = [&v](const Eigen::Vector3d& f) { return ((v.dot(f) < 0.0 ? -v : v) - f).squaredNorm(); };
+        if (distance(fk) > distance(fo)) {
+            std::swap(record.items[0], record.items[1]);
+            std::swap(record.present[0], record.present[1]);
+        }
+    };
+
+    FaceSample last = records.back();
+    const double beta = last.alpha - QuonMath::pi;
+    const std::pair<Eigen::Vector3d, Eigen::Vector3d> probe = frame(std::min(beta / 2.0, beta + h));
+    std::array<bool, 2> active = {on_face(face_barycentrics(T, probe.first)),
+                                  on_face(face_barycentrics(T, probe.second))};
+    match(last, frame(beta));
+    for (int i = 0; i < 2; ++i)
+        if (active[i] && !last.present[i])
+            bad_face(f, "fail face info computing prev->present[0]");
+
+    const FaceSample* previous = &last;
+    double previousAlpha = beta;
+    for (FaceSample& record : records) {
+        const double diff = record.alpha - previousAlpha;
+        const int n = std::max(static_cast<int>(diff / h), 2);
+        const double step = diff / n;
+        std::array<FaceCurve, 2> curves;
+        for (int i = 0; i < 2; ++i)
+            if (active[i])
+                curves[i].push_back(previous->items[i]);
+        for (int k = 1; k < n; ++k) {
+            const std::pair<Eigen::Vector3d, Eigen::Vector3d> branches = frame(previousAlpha + k * step);
+            for (int i = 0; i < 2; ++i) {
+                if (!active[i])
+                    continue;
+                const Eigen::Vector3d& d = i == 0 ? branches.first : branches.second;
+                const Eigen::Vector3d b = face_barycentrics(T, d);
+                if (!on_face(b))
+                    bad_face(f, "fail face info computing bary outside");
+                curves[i].push_back(point(addVertex(b, d, NeutralParamVertex::FaceSample), b, 0));
+            }
+        }
+        match(record, frame(record.alpha));
+        for (int i = 0; i < 2; ++i)
+            if (active[i] && !record.present[i])
+                bad_face(f, "fail face info computing next->present[0]");
+        for (int i = 0; i < 2; ++i) {
+            if (active[i]) {
+                curves[i].push_back(record.items[i]);
+                info.curves.push_back(std::move(curves[i]));
+            }
+            if (record.present[i]) {
+                const int index = record.items[i].vertex;
+                if (index < base && vertexAt(index).kind == NeutralParamVertex::EdgeCrossing)
+                    active[i] = !active[i];
+            }
+        }
+        previous = &record;
+        previousAlpha = record.alpha;
+    }
+}
+
+void NeutralSurfaceParamTracer::find_face_intersections()
+{
+    const int base = static_cast<int>(neutral_verts.size());
+    std::vector<std::vector<NeutralParamVertex>> found(faces.size());
+    QuonMath::parallelFor(faces.size(), [&](int f) {
+        try {
+            trace_face(f, found[f], base, base);
+        } catch (const std::exception& error) {
+            std::printf("[Error] face %d  while finding face intersections:%s\n", f, error.what());
+        }
+    });
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const int shift = static_cast<int>(neutral_verts.size()) - base;
+        for (FaceCurve& curve : face_infos[f].curves)
+            for (CurvePoint& p : curve)
+                if (p.vertex >= base)
+                    p.vertex += shift;
+        neutral_verts.insert(neutral_verts.end(), found[f].begin(), found[f].end());
     }
 }

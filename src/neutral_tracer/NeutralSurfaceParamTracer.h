@@ -107,9 +107,22 @@ public:
 
     // The crossings of every edge: one edge-crossing vertex each, in key order.
     void find_edge_intersections();
+    // The curves of the surface on every face, between its edge crossings and the singular
+    // directions of the tetrahedra on either side, sampled at 1/curve_resolution of π.
+    void find_face_intersections();
+
+    // Two branch items at one angle of a face's circle of dual tensors.
+    struct FaceSample {
+        std::array<CurvePoint, 2> items;
+        std::array<bool, 2> present{};
+        double alpha = 0.0;
+    };
 
 private:
     void set_up_tet(int t);
+    // Appends face f's curves to its info and their new vertices to verts, numbered from `first`;
+    // base: where the pass's vertices start. Throws std::logic_error on inconsistent sampling.
+    void trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base);
     // Appends the crossings of the edge to verts, numbered from `first`, and lists them in info.
     void intersect_edge(const EdgeKey& key, NeutralParamEdgeInfo& info, std::vector<NeutralParamVertex>& verts,
                         int first) const;

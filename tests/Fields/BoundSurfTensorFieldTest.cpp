@@ -319,7 +319,14 @@ TEST_F(FieldOnCube, SurfaceFieldTakesTheInPlanePartOfTheVertexTensors)
     TriMesh* surface = mesh->boundarySurface;
     BoundSurfTensorField f(surface);
     f.vertexMean[surface->vertices[0]] = 3.0;
-    f.setFromTensorField3D(field.get());
+    {
+        // Tensors for another surface change nothing.
+        ConsoleCapture console;
+        f.setFromTensorField3D(std::vector<QuonMath::Matrix33>(surface->vertices.size() + 1));
+        EXPECT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(f.vertexMean[surface->vertices[0]], 3.0);
+    }
+    f.setFromTensorField3D(field->boundaryVertexTensors());
     int checked = 0;
     for (const Vertex* v : surface->vertices) {
         EXPECT_EQ(f.vertexMean[v], 0.0);

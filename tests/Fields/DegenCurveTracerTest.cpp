@@ -1,5 +1,5 @@
 #include "DegenerateFieldFixtures.h"
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"

@@ -1,6 +1,6 @@
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegeneracyEquations.h"
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "support/ConsoleCapture.h"
 

@@ -29,7 +29,6 @@ protected:
     {
         FieldOnCube::SetUp();
         surface = std::make_unique<BoundSurfTensorField>(mesh->boundarySurface);
-        surface->tensorField = field.get();
         field->boundSurfField = surface.get();
     }
     void TearDown() override { surface.reset(); }

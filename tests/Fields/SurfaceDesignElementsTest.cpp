@@ -279,12 +279,40 @@ protected:
     std::unique_ptr<BoundSurfTensorField> surfaceField;
 };
 
+// The paint tool writes the region elements while a stream trace runs (the scene of the
+// ThreadSanitizer run): the write waits for the worker, which reads the tensors without a lock,
+// and leaves the analysis of the painted tensors current.
+TEST_F(RegionOnCube, PaintingDuringAStreamTraceWaitsForIt)
+{
+    const BoundSurfTensorRegionElem* e = addStroke(0.0);
+    field->vertexTensors = QuonMath::Matrix33::diagonal(1, 0, -1);
+    field->updateTensorInfos();
+    HyperstreamlineTracer& tracer = *field->streamTracer;
+    ConsoleCapture quiet;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(tracer.startTracing());
+        field->applyRegionElements(*surfaceField);
+        EXPECT_FALSE(tracer.busy);
+    }
+    ASSERT_FALSE(e->coveredVertices.empty());
+    for (const Vertex* v : e->coveredVertices) {
+        EXPECT_NEAR(field->vertexTensors[v->link].frobeniusNorm(), 1.0, 1e-12);
+        EXPECT_EQ(field->vertexInfo[v->link].norm, field->vertexTensors[v->link].frobeniusNorm());
+    }
+    for (const Tet* t : mesh->tets) {
+        double largest = 0.0;
+        for (const TetVert* v : t->vertices)
+            largest = std::max(largest, field->vertexInfo[v].norm);
+        EXPECT_EQ(field->tetMaxNorm[t], largest);
+    }
+}
+
 TEST_F(RegionOnCube, ElementWritesTheStrokeFrameTensorWhateverTheDistance)
 {
     for (TetVert* v : mesh->vertices)
         field->vertexTensors[v] = QuonMath::Matrix33::identity();
     const BoundSurfTensorRegionElem* e = addStroke(0.0);
-    EXPECT_EQ(surfaceField->applyRegionElems(field.get()), 0);
+    field->applyRegionElements(*surfaceField);
     std::vector<char> covered(surface->vertices.size(), 0);
     const double r = 1.0 / std::sqrt(2.0);
     float nearest = 1e30f, farthest = 0.0f;
@@ -316,7 +344,7 @@ TEST_F(RegionOnCube, ElementWritesTheStrokeFrameTensorWhateverTheDistance)
 TEST_F(RegionOnCube, TwoElementsOnTheSameVerticesGiveTheNormalisedSumAndTheLaterOneNamesThem)
 {
     const BoundSurfTensorRegionElem* single = addStroke(0.0);
-    surfaceField->applyRegionElems(field.get());
+    field->applyRegionElements(*surfaceField);
     std::vector<QuonMath::Matrix33> alone;
     for (const Vertex* v : single->coveredVertices)
         alone.push_back(field->vertexTensors[v->link]);
@@ -324,7 +352,7 @@ TEST_F(RegionOnCube, TwoElementsOnTheSameVerticesGiveTheNormalisedSumAndTheLater
         if (surfaceField->regionElems.size() > 1)
             delete surfaceField->regionElems.removeAt(1);
         const BoundSurfTensorRegionElem* later = addStroke(turn);
-        surfaceField->applyRegionElems(field.get());
+        field->applyRegionElements(*surfaceField);
         ASSERT_EQ(later->coveredVertices.size(), alone.size());
         for (unsigned j = 0; j < later->coveredVertices.size(); ++j) {
             const Vertex* v = later->coveredVertices[j];

@@ -63,7 +63,6 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         ASSERT_NE(scene.surfaceField, nullptr);
         EXPECT_EQ(scene.boundarySurface, scene.tetMesh->boundarySurface);
         EXPECT_EQ(scene.field->boundSurfField, scene.surfaceField.get());
-        EXPECT_EQ(scene.surfaceField->tensorField, scene.field.get());
         ASSERT_NE(scene.sphereMesh, nullptr);
         EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
         ASSERT_NE(scene.isoSurfaces, nullptr);
@@ -356,7 +355,6 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
     EXPECT_EQ(scene->field->linCoeffs, defaults);
     EXPECT_EQ(scene->surfaceField->symmetryOrder, BoundSurfTensorField::lineSymmetry);
     EXPECT_EQ(scene->field->boundSurfField, scene->surfaceField.get());
-    EXPECT_EQ(scene->surfaceField->tensorField, scene->field.get());
     EXPECT_EQ(scene->rayPicker->mesh, mesh->boundarySurface);
     EXPECT_EQ(scene->intersectionPicker->mesh, &scene->field->tetSurface);
     EXPECT_EQ(scene->rayPicker->width, scene->viewportWidth);

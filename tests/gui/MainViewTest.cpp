@@ -243,7 +243,7 @@ TEST_F(MainViewInput, DeleteRemovesTheSelectedRegionElementWhilePainting)
     auto* painted = new BoundSurfTensorRegionElem(t, t->localCentroid, 0.3, 1.0, 0.5);
     surface.regionElems.add(painted);
     surface.updateRegionElem(painted);
-    surface.applyRegionElems(&field);
+    field.applyRegionElements(surface);
     ASSERT_FALSE(painted->coveredVertices.empty());
     TetVert* covered = painted->coveredVertices[0]->link;
     ASSERT_EQ(field.constrainedFlags[covered], 1);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <cstdint>
 #include <cstdlib>
@@ -103,8 +104,10 @@ protected:
         std::filesystem::create_directory_symlink(sourceRoot / "src" / "neutral_tracer",
                                                   folder.path("src/neutral_tracer"));
         workingDirectory = std::make_unique<WorkingDirectory>(folder.path("src"));
-        // As at program load; an earlier test's start in this process may have changed it.
+        // As at program load; an earlier test's start in this process may have changed them (the
+        // noise textures and jitter tables continue the C generator's sequence).
         programUiMode = 0;
+        std::srand(1);
         loop = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop.get());
         dialogs.Register();

@@ -178,9 +178,9 @@ TEST(NeutralSurfaceParamTracer, CrossingsLieOnTheSurface)
     EXPECT_GT(crossings, 30);
 }
 
-TEST(NeutralSurfaceParamTracer, EdgePassIsTheSameOnOneAndFourThreads)
+TEST(NeutralSurfaceParamTracer, PassesAreTheSameOnOneAndFourThreads)
 {
-    // A strip of tetrahedra sharing faces, more edges than a pass runs on one thread.
+    // A strip of tetrahedra sharing faces, more edges and faces than a pass runs on one thread.
     std::mt19937 random(4);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     ParamMesh mesh;
@@ -190,15 +190,83 @@ TEST(NeutralSurfaceParamTracer, EdgePassIsTheSameOnOneAndFourThreads)
     for (int i = 0; i + 3 < 600; ++i)
         mesh.addTet({i, i + 1, i + 2, i + 3});
     std::vector<NeutralParamVertex> verts[2];
+    std::vector<int> curvePoints[2];
     for (int run = 0; run < 2; ++run) {
         const ThreadCount threads(run == 0 ? 1 : 4);
-        verts[run] = mesh.trace().neutral_verts;
+        const NeutralSurfaceParamTracer tracer = mesh.trace();
+        verts[run] = tracer.neutral_verts;
+        for (const NeutralSurfaceParamTracer::FaceInfo& face : tracer.face_infos)
+            for (const NeutralSurfaceParamTracer::FaceCurve& curve : face.curves)
+                for (const NeutralSurfaceParamTracer::CurvePoint& p : curve)
+                    curvePoints[run].push_back(p.vertex);
     }
     ASSERT_GT(verts[0].size(), 300u);
+    ASSERT_GT(curvePoints[0].size(), 300u);
+    EXPECT_EQ(curvePoints[0], curvePoints[1]);
     ASSERT_EQ(verts[0].size(), verts[1].size());
     for (size_t i = 0; i < verts[0].size(); ++i) {
         const NeutralParamVertex& a = verts[0][i];
         const NeutralParamVertex& b = verts[1][i];
         EXPECT_TRUE(a.pos == b.pos && a.dir == b.dir && a.kind == b.kind && a.ref0 == b.ref0 && a.ref1 == b.ref1) << i;
     }
+}
+
+// The face curves of random tetrahedra: each runs between two special points (edge crossings or
+// singular directions) through at least one sample, and every point lies on its face, on the surface.
+TEST(NeutralSurfaceParamTracer, FaceCurvesLieOnTheirFacesAndOnTheSurface)
+{
+    std::mt19937 random(5);
+    int curves = 0;
+    int singular = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        const ParamMesh mesh = randomTetMesh(random);
+        const NeutralSurfaceParamTracer tracer = mesh.trace();
+        for (size_t f = 0; f < mesh.faces.size(); ++f) {
+            const std::array<int, 3>& corners = mesh.faces[f].vertices;
+            for (const NeutralSurfaceParamTracer::FaceCurve& curve : tracer.face_infos[f].curves) {
+                ASSERT_GE(curve.size(), 3u);
+                ++curves;
+                for (size_t i = 0; i < curve.size(); ++i) {
+                    const NeutralSurfaceParamTracer::CurvePoint& p = curve[i];
+                    ASSERT_LT(p.vertex, static_cast<int>(tracer.neutral_verts.size()));
+                    const NeutralParamVertex& v = tracer.neutral_verts[p.vertex];
+                    const bool end = i == 0 || i + 1 == curve.size();
+                    if (end) {
+                        EXPECT_TRUE(v.kind == NeutralParamVertex::EdgeCrossing ||
+                                    v.kind == NeutralParamVertex::Singular || v.kind == NeutralParamVertex::FaceSample);
+                    } else {
+                        EXPECT_EQ(v.kind, NeutralParamVertex::FaceSample);
+                    }
+                    singular += v.kind == NeutralParamVertex::Singular;
+                    Vector3 pos;
+                    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_GE(p.bary[k], -1e-9);
+                        pos += mesh.vertices[corners[k]].position * p.bary[k];
+                        T += p.bary[k] * tensorOf(mesh.vertices[corners[k]]);
+                    }
+                    EXPECT_NEAR(p.bary[0] + p.bary[1] + p.bary[2], 1.0, 1e-9);
+                    EXPECT_LT((v.pos - pos).length(), 1e-9);
+                    EXPECT_LT((T * Eigen::Vector3d(v.dir.x, v.dir.y, v.dir.z)).norm(), 1e-8 * std::max(1.0, T.norm()))
+                        << "kind " << v.kind;
+                }
+            }
+        }
+    }
+    EXPECT_GT(curves, 30);
+    EXPECT_GT(singular, 0);
+}
+
+// Tensors near diag(1, 2, −3) everywhere: no neutral point, so no crossing, no curve.
+TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
+{
+    ParamMesh mesh;
+    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k)});
+    mesh.addTet({0, 1, 2, 3});
+    const NeutralSurfaceParamTracer tracer = mesh.trace();
+    EXPECT_TRUE(tracer.neutral_verts.empty());
+    for (const NeutralSurfaceParamTracer::FaceInfo& face : tracer.face_infos)
+        EXPECT_TRUE(face.curves.empty());
 }

@@ -1,4 +1,4 @@
-#include "QuonOGL/src/DebugDrawRecorder.h"
+#include "math/DebugDrawRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Records coloured debug geometry (points, line vertices in pairs, triangle vertices in triples)
-// while algorithms run; it only stores, drawing is up to whoever reads the lists. The library
-// keeps one program-wide recorder behind the debugDraw functions; the painter holds another.
+// while algorithms run; it only stores, so the model's passes record without linking GL, and the
+// painter draws the lists. One program-wide recorder sits behind the debugDraw functions; the
+// painter holds another.
 
 #include "math/ParallelPass.h"
 #include "math/Vector3.h"
