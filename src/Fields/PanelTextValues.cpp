@@ -1,5 +1,7 @@
 #include "Fields/PanelTextValues.h"
 
+#include "gui/console/ConsoleLog.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -18,8 +20,11 @@ double PanelTextValues::parseDouble(const std::string& text)
 
 int PanelTextValues::neutralSphereLevel() const
 {
-    const double value = std::clamp(parseDouble(neutralSphereText()), 0.0, double(maxSphereLevel));
-    return static_cast<int>(value);
+    const double value = parseDouble(neutralSphereText());
+    const int level = static_cast<int>(std::clamp(value, 0.0, double(maxSphereLevel)));
+    if (value <= -1.0 || value >= maxSphereLevel + 1.0)
+        consolePrintLine("Sphere level %g is outside 0..%d; %d is used", value, maxSphereLevel, level);
+    return level;
 }
 
 int PanelTextValues::samplingCount(int level)

@@ -15,10 +15,11 @@ public:
     // The numeric fields as doubles; text that does not parse reads as 0.
     double sameFrameFirst() const { return parseDouble(sameFrameFirstText()); }
     double sameFrameSecond() const { return parseDouble(sameFrameSecondText()); }
-    // The sphere field truncated to an integer level K in [0, maxSphereLevel]: the panel offers
-    // small integers, and a negative or huge level has no icosphere or sampling count.
+    // The sphere field truncated to an integer level K, the sampling level of every surface
+    // extraction: clamped to [0, maxSphereLevel] with one console line, since a negative or huge
+    // level has no icosphere and its sampling count overflows or vanishes.
     int neutralSphereLevel() const;
-    static constexpr int maxSphereLevel = 10;
+    static constexpr int maxSphereLevel = 7;
     // The sampling count of level K: 9·2^(K−2), or 9 >> (2 − K) below 2.
     static int samplingCount(int level);
 

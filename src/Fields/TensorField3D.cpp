@@ -162,6 +162,10 @@ TensorField3D::~TensorField3D()
     normIsoSurface.reset();
     degenCurveTracer.reset();
     sphereTracer.reset();
+    // Before the records they read.
+    mode_surface_tracer.reset();
+    modeTracer2.reset();
+    modeSurfaceMesh.reset();
     degenCurveTreeFinder.reset();
     fastMarching.reset();
     slicePlaneMesh.reset();

@@ -22,7 +22,9 @@
 #include "Fields/TetFieldView.h"
 #include "Miscellaneous/APatchRecords.h"
 #include "neutral_tracer/ModeCriticalPoints.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
+#include "neutral_tracer/TracerMeshInput.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetMesh.h"
@@ -375,6 +377,20 @@ public:
     // End points of the segments where the neutral surface's clip triangles meet the singular
     // directions: two per triangle with exactly two singular vertices.
     std::vector<QuonMath::Vector3> allClipSingVerts;
+    // The linear field over the reference tetrahedron as the three record arrays the mode tracers
+    // read; they persist between builds and outlive the tracers.
+    void fillReferenceTetRecords();
+    std::vector<MeshVertexRecord> tracerVertexRecords;
+    std::vector<MeshFaceRecord> tracerFaceRecords;
+    std::vector<MeshTetRecord> tracerTetRecords;
+    // Creates the missing mode tracers (for modeValue and, with a two-surface switch, its negation)
+    // with the scene's context current; with mesh, rebuilds modeSurfaceMesh from the first one.
+    void buildModeSurface(bool mesh);
+    // Deletes both mode tracers, with the scene's context current when one exists.
+    void releaseModeSurfaceTracers();
+    std::unique_ptr<ModeSurfaceTracer> mode_surface_tracer;
+    std::unique_ptr<ModeSurfaceTracer> modeTracer2;
+    std::unique_ptr<TriMesh> modeSurfaceMesh;
     // dᵀ(Σ_k d_k·∂T/∂x_k)d for the unit direction d; 0 for a zero direction.
     double directionalGradient(double x, double y, double z) const;
     // gradCrossPolys from linCoeffs.
@@ -460,6 +476,19 @@ public:
     std::array<double, 4> canonicalD = {};
     // The mode surface inside the intersection tetrahedron and its render style (one of three).
     bool showModeSurfaceInTet = false;
+    bool showTwoModeSurfacesInTet = false;
+    bool showTwoModeSurfacesAll = false;
+    bool showModeEdgeIntersections = false;
+    bool showModeFaceIntersections = false;
+    bool showModeSubFaceInfo = false;
+    bool showModeComplexSection = false;
+    bool showModeComplexFaceIntersections = false;
+    bool showModeSurfaceLic = false;
+    // The mode tracers' interior samples: the direction grid, else the level sets, else none.
+    bool useQuadMesh = false;
+    bool useLevelsetsQuadMesh = false;
+    // Runs the mode tracers' passes on one thread (their stereographic debug output).
+    bool outputStereographicVerts = false;
     bool modeUseNormalColor = true;
     bool modeUseUniformColor = false;
     bool showModeSurfaceTransparent = false;

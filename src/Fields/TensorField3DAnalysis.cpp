@@ -176,12 +176,14 @@ void TensorField3D::analyzeLinearField()
     const Eigen::Vector3d second = ab(0) * eigen.eigenvectors().col(0) - ab(1) * eigen.eigenvectors().col(2);
     sectionDirs = {Vector3(first(0), first(1), first(2)), Vector3(second(0), second(1), second(2))};
 
-    // The dependents. The mode-surface products (quad vertices, tet patches, level sets, the
-    // surface itself) come with the mode-surface extraction.
+    // The dependents. The mode-surface products (quad vertices, tet patches, level sets) come with
+    // the mode-surface extraction.
     extractNormIsoSurface();
     buildInvariantPolynomials();
     if (mesh->showIntersectionTet || mesh->showInfinityIntersection)
         computeSphereIntersectionCurves();
+    if (showInfiniteDualVerts || showMesQuadMesh || showQuadVertices || showComplexBoundaries)
+        buildModeSurface(false);
     if (showSelectEVs)
         updateSelectEvDirections();
 

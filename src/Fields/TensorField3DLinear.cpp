@@ -70,6 +70,8 @@ void TensorField3D::refreshVisualizations()
         aPatchPolygons = aPatch->polygons;
         aPatchUnresolvedTets = aPatch->unresolvedTets;
     }
+    // Always: the next draw rebuilds the mode surfaces for the current field.
+    releaseModeSurfaceTracers();
 }
 
 double TensorField3D::directionalGradient(double x, double y, double z) const

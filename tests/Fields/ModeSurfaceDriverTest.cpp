@@ -1,0 +1,176 @@
+#include "FieldFixtures.h"
+
+#include <set>
+#include <string>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// The default linear field; the field's start-up coefficients vanish at the origin.
+const std::array<double, 20> defaultCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                                              0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+
+class ModeSurfaceDriver : public FieldOnCube {
+protected:
+    void SetUp() override
+    {
+        FieldOnCube::SetUp();
+        field->linCoeffs = defaultCoeffs;
+    }
+};
+
+} // namespace
+
+TEST(SphereLevel, IsClampedToZeroToSevenWithOneConsoleLine)
+{
+    struct Case {
+        const char* text;
+        int level;
+        bool reported;
+    };
+    for (const Case& c : {Case{"4", 4, false}, Case{"7.9", 7, false}, Case{"-0.5", 0, false}, Case{"abc", 0, false},
+                          Case{"8", 7, true}, Case{"40", 7, true}, Case{"-1", 0, true}, Case{"-30", 0, true}}) {
+        PanelTextValues panel;
+        const std::string text = c.text;
+        panel.neutralSphereText = [text] { return text; };
+        ConsoleCapture console;
+        EXPECT_EQ(panel.neutralSphereLevel(), c.level) << c.text;
+        EXPECT_EQ(console.lines().size(), c.reported ? 1u : 0u) << c.text;
+    }
+}
+
+TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClampedModes)
+{
+    field->showTwoModeSurfacesAll = true;
+    struct Case {
+        double mode;
+        double used;
+    };
+    for (const Case& c : {Case{1.0, 0.9999}, Case{-1.5, -0.9999}, Case{0.5, 0.5}}) {
+        field->modeValue = c.mode;
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(false);
+        ASSERT_NE(field->mode_surface_tracer, nullptr) << c.mode;
+        ASSERT_NE(field->modeTracer2, nullptr) << c.mode;
+        EXPECT_EQ(field->mode_surface_tracer->mode_value, c.used);
+        EXPECT_EQ(field->modeTracer2->mode_value, -c.used);
+        // Sphere text "4": L = 36.
+        EXPECT_EQ(field->mode_surface_tracer->grid_samples_u, 36);
+        EXPECT_EQ(field->mode_surface_tracer->boundary_variant, 3);
+    }
+    // The records are the reference tetrahedron with the field at its corners.
+    ASSERT_EQ(field->tracerVertexRecords.size(), 4u);
+    ASSERT_EQ(field->tracerFaceRecords.size(), 4u);
+    ASSERT_EQ(field->tracerTetRecords.size(), 1u);
+    for (int c = 0; c < 4; ++c) {
+        const MeshVertexRecord& v = field->tracerVertexRecords[c];
+        EXPECT_EQ(v.position, Vector3(field->tetCornerPoints(0, c), field->tetCornerPoints(1, c),
+                                      field->tetCornerPoints(2, c)));
+        const Matrix33 T = linearFieldAt(field->linCoeffs, v.position);
+        EXPECT_NEAR(v.coeffs(0), T.m00, 1e-12);
+        EXPECT_NEAR(v.coeffs(4), T.m12, 1e-12);
+        // Face c leaves out corner c.
+        for (int k : field->tracerFaceRecords[c].vertices)
+            EXPECT_NE(k, c);
+    }
+
+    // An existing tracer is kept; without a two-surface switch no second one is made.
+    const ModeSurfaceTracer* first = field->mode_surface_tracer.get();
+    field->buildModeSurface(false);
+    EXPECT_EQ(field->mode_surface_tracer.get(), first);
+    field->showTwoModeSurfacesAll = false;
+    field->releaseModeSurfaceTracers();
+    field->buildModeSurface(false);
+    EXPECT_NE(field->mode_surface_tracer, nullptr);
+    EXPECT_EQ(field->modeTracer2, nullptr);
+}
+
+// Coincident eigenvalues of the tetrahedron's normal tensor make the boundary path throw: the
+// driver logs the text, leaves the pointer null, and the next build tries again.
+TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
+{
+    // T11 = −T00 everywhere: the normal tensor is diag(1, 1, −2).
+    for (int k = 0; k < 4; ++k)
+        field->linCoeffs[12 + k] = -field->linCoeffs[k];
+    field->modeValue = 0.5;
+    {
+        ConsoleCapture console;
+        field->buildModeSurface(true);
+        EXPECT_EQ(field->mode_surface_tracer, nullptr);
+        EXPECT_EQ(field->modeSurfaceMesh, nullptr);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
+    }
+    field->linCoeffs = defaultCoeffs;
+    field->buildModeSurface(false);
+    EXPECT_NE(field->mode_surface_tracer, nullptr);
+}
+
+TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracersWithTheContextMadeCurrentFirst)
+{
+    int contextCalls = 0;
+    bool tracersAtCall = false;
+    field->makeSceneCurrent = [&] {
+        ++contextCalls;
+        tracersAtCall = field->mode_surface_tracer && field->modeTracer2;
+        return false;
+    };
+    // Nothing to release: no context needed.
+    field->refreshVisualizations();
+    EXPECT_EQ(contextCalls, 0);
+
+    field->showTwoModeSurfacesInTet = true;
+    field->buildModeSurface(false);
+    ASSERT_NE(field->modeTracer2, nullptr);
+    EXPECT_EQ(contextCalls, 1);
+    field->showTwoModeSurfacesInTet = false;
+    field->refreshVisualizations();
+    EXPECT_EQ(contextCalls, 2);
+    EXPECT_TRUE(tracersAtCall);
+    EXPECT_EQ(field->mode_surface_tracer, nullptr);
+    EXPECT_EQ(field->modeTracer2, nullptr);
+}
+
+// The analysis builds the mode surface when a display that needs it is on.
+TEST_F(ModeSurfaceDriver, AnalysisBuildsTheSurfaceForItsDisplays)
+{
+    ConsoleCapture quiet;
+    field->analyzeLinearField();
+    EXPECT_EQ(field->mode_surface_tracer, nullptr);
+    field->showComplexBoundaries = true;
+    field->analyzeLinearField();
+    EXPECT_NE(field->mode_surface_tracer, nullptr);
+}
+
+// On both paths the mesh is the tracer's triangles over the vertex list they index (the mesh build
+// drops the vertices no triangle uses).
+TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
+{
+    ConsoleCapture quiet;
+    for (const bool trace : {false, true}) {
+        field->showModeSurfaceInTet = trace;
+        field->useLevelsetsQuadMesh = !trace;
+        field->modeValue = 0.5;
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(true);
+        ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
+        ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
+        const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
+        const std::vector<ModeSurfaceVertex>& records = trace ? tracer.mode_tets_verts : tracer.region_verts;
+        const TriMesh& mesh = *field->modeSurfaceMesh;
+        ASSERT_FALSE(tracer.mode_triangles.empty()) << trace;
+        ASSERT_EQ(mesh.triangles.size(), tracer.mode_triangles.size()) << trace;
+        std::set<int> used;
+        for (size_t i = 0; i < tracer.mode_triangles.size(); ++i)
+            for (int v : tracer.mode_triangles[i].vertices) {
+                used.insert(v);
+                bool found = false;
+                for (const Vertex* corner : mesh.triangles[i]->vertices)
+                    found = found || corner->position == records[v].position;
+                EXPECT_TRUE(found) << trace << " triangle " << i;
+            }
+        EXPECT_EQ(mesh.vertices.size(), used.size()) << trace;
+    }
+}
