@@ -2,12 +2,16 @@
 
 #include "Fields/StreamTextForms.h"
 #include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "gui/ConsolePane.h"
 #include "gui/ProgramSettings.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
 #include "math/MathOutput.h"
+
+#include <filesystem>
+#include <iostream>
 
 void installOutputHooks()
 {
@@ -23,7 +27,7 @@ void installOutputHooks()
 
 bool wxQuonApp::OnInit()
 {
-    if (!wxApp::OnInit())
+    if (!wxApp::OnInit() || !defaultDataPresent(std::cerr))
         return false;
     // Before the frame, whose menu shows the mouse scheme the file chose.
     readProgramSettings(settingsFileName, programUiMode);
@@ -34,6 +38,15 @@ bool wxQuonApp::OnInit()
     frame->Update();
     frame->refreshAllPanels();
     return true;
+}
+
+bool defaultDataPresent(std::ostream& out)
+{
+    if (std::filesystem::is_regular_file(Scene::defaultTetMeshPath))
+        return true;
+    out << "Error: the default mesh \"" << Scene::defaultTetMeshPath
+        << "\" is missing; start the program from src/ after its data is generated (scripts/run)\n";
+    return false;
 }
 
 int wxQuonApp::OnExit()

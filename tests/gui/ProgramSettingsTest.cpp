@@ -1,8 +1,10 @@
 #include "gui/ProgramSettings.h"
+#include "gui/wxQuonApp.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -64,4 +66,25 @@ TEST(ProgramSettings, WrittenLineReadsBack)
         EXPECT_EQ(read, mode);
     }
     EXPECT_FALSE(writeProgramSettings(folder.path("no/such/folder/config.txt").c_str(), 1));
+}
+
+// Started where the default mesh is not, the program says so in one line instead of building panes
+// around a missing field.
+TEST(ProgramStart, MissingDefaultDataIsReportedInOneLine)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path("src"));
+    {
+        WorkingDirectory inSrc(folder.path("src"));
+        std::ostringstream out;
+        EXPECT_FALSE(defaultDataPresent(out));
+        EXPECT_EQ(out.str(), "Error: the default mesh \"../data/common_models/sphere_vec.tetobj\" is missing; start "
+                             "the program from src/ after its data is generated (scripts/run)\n");
+
+        std::filesystem::create_directories(folder.path("data/common_models"));
+        std::ofstream(folder.path("data/common_models/sphere_vec.tetobj")) << "";
+        std::ostringstream none;
+        EXPECT_TRUE(defaultDataPresent(none));
+        EXPECT_EQ(none.str(), "");
+    }
 }
