@@ -37,22 +37,10 @@ void Scene::saveImage(const std::string& path)
         painter->depthPeeler->finalIntoCurrentTarget = true;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const std::vector<double>& jx = jitterX.back();
-        const std::vector<double>& jy = jitterY.back();
-        for (size_t i = 0; i < jx.size(); ++i) {
-            pass.bind();
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glLoadIdentity();
-            glTranslated(jx[i] * zoom * jitterScale, jy[i] * zoom * jitterScale, 0);
+        accumulateJitteredPasses(pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale, [this] {
             setModelView(false);
             render();
-            glActiveTexture(GL_TEXTURE0);
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
-            pass.unbind();
-            accumulateSnapshotPass(passTex, static_cast<int>(i) + 1);
-        }
+        });
         painter->depthPeeler->finalIntoCurrentTarget = false;
         accumulation.unbind();
 

@@ -211,19 +211,8 @@ void VeroneseManifoldScene::resetView()
 
 void VeroneseManifoldScene::initLights()
 {
-    light0.enabled = false;
-    setLightColor(light0.ambient, 0.0f, 0.0f, 0.0f);
-    setLightColor(light0.diffuse, 0.25f, 0.25f, 0.25f);
-    setLightColor(light0.specular, 0.0f, 0.0f, 0.0f);
-    const float position0[4] = {0.0f, 0.0f, 3.0f, 1.0f};
-    std::copy(position0, position0 + 4, light0.position);
-    light1.enabled = true;
-    setLightColor(light1.ambient, 0.08f, 0.08f, 0.08f);
-    setLightColor(light1.diffuse, 0.85f, 0.85f, 0.85f);
-    setLightColor(light1.specular, 0.0f, 0.0f, 0.0f);
-    const float position1[4] = {0.0f, 3.0f, 60.0f, 1.0f};
-    std::copy(position1, position1 + 4, light1.position);
-    shininess = 70.0f;
+    const float light1Position[4] = {0.0f, 3.0f, 60.0f, 1.0f};
+    setDefaultLights(light0, light1, shininess, light1Position);
     applyLights();
 }
 
@@ -278,22 +267,10 @@ void VeroneseManifoldScene::saveImage(const std::string& path)
         accumulation.bind();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const std::vector<double>& jx = jitterX.back();
-        const std::vector<double>& jy = jitterY.back();
-        for (size_t i = 0; i < jx.size(); ++i) {
-            pass.bind();
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glLoadIdentity();
-            glTranslated(jx[i] * zoom * jitterScale, jy[i] * zoom * jitterScale, 0);
+        accumulateJitteredPasses(pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale, [this] {
             setModelView(false);
             render();
-            glActiveTexture(GL_TEXTURE0);
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
-            pass.unbind();
-            accumulateSnapshotPass(passTex, static_cast<int>(i) + 1);
-        }
+        });
         accumulation.unbind();
         writeSnapshot(accumulationTex, snapshotSize, path);
     }

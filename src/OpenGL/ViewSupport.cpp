@@ -5,10 +5,12 @@
 
 #include "FileIO/PPMFiles.h"
 #include "FileIO/wx/ImageFileWriter.h"
+#include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -35,6 +37,22 @@ void setLightColor(float target[4], float r, float g, float b)
     target[1] = g;
     target[2] = b;
     target[3] = 1.0f;
+}
+
+void setDefaultLights(SceneLight& light0, SceneLight& light1, float& shininess, const float light1Position[4])
+{
+    light0.enabled = false;
+    setLightColor(light0.ambient, 0.0f, 0.0f, 0.0f);
+    setLightColor(light0.diffuse, 0.25f, 0.25f, 0.25f);
+    setLightColor(light0.specular, 0.0f, 0.0f, 0.0f);
+    const float position0[4] = {0.0f, 0.0f, 3.0f, 1.0f};
+    std::copy(position0, position0 + 4, light0.position);
+    light1.enabled = true;
+    setLightColor(light1.ambient, 0.08f, 0.08f, 0.08f);
+    setLightColor(light1.diffuse, 0.85f, 0.85f, 0.85f);
+    setLightColor(light1.specular, 0.0f, 0.0f, 0.0f);
+    std::copy(light1Position, light1Position + 4, light1.position);
+    shininess = 70.0f;
 }
 
 void applyLightRecords(const SceneLight& light0, const SceneLight& light1, float shininess)
@@ -87,6 +105,25 @@ void projectionHalfExtents(double h, float aspect, double& x, double& y)
 {
     x = aspect >= 1.0f ? aspect * h : h;
     y = aspect >= 1.0f ? h : h / aspect;
+}
+
+void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex,
+                              const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
+                              const std::function<void()>& renderPass)
+{
+    for (size_t i = 0; i < jx.size(); ++i) {
+        pass.bind();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslated(jx[i] * offsetScale, jy[i] * offsetScale, 0);
+        renderPass();
+        glActiveTexture(GL_TEXTURE0);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        pass.unbind();
+        accumulateSnapshotPass(passTex, static_cast<int>(i) + 1);
+    }
 }
 
 void accumulateSnapshotPass(const OGLTexture& pass, int passes)

@@ -4,9 +4,11 @@
 // accumulation and file.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+class OGLFrameBuffer;
 class OGLTexture;
 
 // One fixed-function light; the position is in eye coordinates.
@@ -20,6 +22,8 @@ struct SceneLight {
 
 // Sets an opaque RGB colour.
 void setLightColor(float target[4], float r, float g, float b);
+// The views' start-up lights: light 0 off and dim, light 1 on at light1Position; shininess 70.
+void setDefaultLights(SceneLight& light0, SceneLight& light1, float& shininess, const float light1Position[4]);
 // Loads both lights (positions in eye space) and the front material's shininess into the current
 // context; a disabled light goes to GL black and keeps its position.
 void applyLightRecords(const SceneLight& light0, const SceneLight& light1, float shininess);
@@ -39,5 +43,11 @@ void projectionHalfExtents(double h, float aspect, double& x, double& y);
 // Blends the pass into the bound accumulation with weight 1/passes, so that it holds the running
 // mean of the passes so far.
 void accumulateSnapshotPass(const OGLTexture& pass, int passes);
+// One pass per jitter offset (scaled by offsetScale) rendered into pass, each averaged into the
+// accumulation bound by the caller (unbinding pass returns to it); renderPass draws with the offset
+// loaded.
+void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex,
+                              const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
+                              const std::function<void()>& renderPass);
 // The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.
 void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path);
