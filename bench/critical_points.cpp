@@ -49,7 +49,7 @@ Matrix53 infinityTensors(const TensorField3D& field)
     Matrix53 G;
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 3; ++k)
-            G(i, k) = field.linCoeffs[4 * i + k];
+            G(i, k) = field.linCoeffs(i, k);
     return G;
 }
 

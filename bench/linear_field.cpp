@@ -54,7 +54,7 @@ void BM_AnalyzeSpatialGradientCone(benchmark::State& state)
     }
     const auto& c = d.field->linCoeffs;
     for (auto _ : state)
-        d.field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0), basisTensor(c, 1), basisTensor(c, 2));
+        d.field->analyzeSpatialGradient(c.T0(), c.TX(), c.TY(), c.TZ());
     state.counters["directions"] = d.field->degenDirections.size();
 }
 BENCHMARK(BM_AnalyzeSpatialGradientCone)->Unit(benchmark::kMillisecond);
@@ -94,7 +94,7 @@ void BM_InvariantCrossPlainLoop(benchmark::State& state)
         return;
     }
     const auto& c = d.field->linCoeffs;
-    const Matrix33 G[3] = {basisTensor(c, 0), basisTensor(c, 1), basisTensor(c, 2)};
+    const Matrix33 G[3] = {c.TX(), c.TY(), c.TZ()};
     const std::vector<Vector3>& points = samples();
     const auto frobenius = [](const Matrix33& a, const Matrix33& b) {
         return a.m00 * b.m00 + a.m01 * b.m01 + a.m02 * b.m02 + a.m10 * b.m10 + a.m11 * b.m11 + a.m12 * b.m12 +
@@ -103,7 +103,7 @@ void BM_InvariantCrossPlainLoop(benchmark::State& state)
     for (auto _ : state) {
         double sum = 0.0;
         for (const Vector3& p : points) {
-            const Matrix33 T = linearFieldAt(c, p);
+            const Matrix33 T = c.at(p);
             const Matrix33 cof(
                 T.m11 * T.m22 - T.m12 * T.m21, T.m12 * T.m20 - T.m10 * T.m22, T.m10 * T.m21 - T.m11 * T.m20,
                 T.m02 * T.m21 - T.m01 * T.m22, T.m00 * T.m22 - T.m02 * T.m20, T.m01 * T.m20 - T.m00 * T.m21,

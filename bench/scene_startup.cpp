@@ -147,8 +147,8 @@ void BM_ColorSphereVerticesPlainLoop(benchmark::State& state)
     Scene scene(&canvas, windowSize, windowSize, windowSize, windowSize);
     const auto& c = scene.field->linCoeffs;
     for (auto _ : state) {
-        const QuonMath::Matrix33 TX = basisTensor(c, 0), TY = basisTensor(c, 1),
-                                 TZ = basisTensor(c, 2);
+        const QuonMath::Matrix33 TX = c.TX(), TY = c.TY(),
+                                 TZ = c.TZ();
         for (PlyMeshVertex* v : scene.sphereMesh->vlist) {
             const double delta = directionDiscriminant(v->position.normalized(), TX, TY, TZ);
             v->color = delta > 1e-13    ? QuonMath::Vector3(0, 1, 1)

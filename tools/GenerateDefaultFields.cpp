@@ -21,11 +21,11 @@ namespace {
 // diag(0.5, −0.25, −0.25): a degenerate curve then passes through the origin, the centroid of the
 // reference tetrahedron, and the determinant changes sign between its corners, so the neutral
 // surface and the mode surface of mode 0 cross it too. (x, y, z, constant) per component.
-constexpr std::array<double, 20> defaultLinearField = {2.0,  -1.0, -1.0, 0.5,   //
-                                                       0.0,  0.5,  -1.0, 0.0,   //
-                                                       1.0,  0.0,  0.0,  0.0,   //
-                                                       -1.0, 2.0,  -1.0, -0.25, //
-                                                       0.5,  1.0,  0.0,  0.0};
+constexpr QuonMath::LinearCoefficients defaultLinearField = {{2.0,  -1.0, -1.0, 0.5,   //
+                                                               0.0,  0.5,  -1.0, 0.0,   //
+                                                               1.0,  0.0,  0.0,  0.0,   //
+                                                               -1.0, 2.0,  -1.0, -0.25, //
+                                                               0.5,  1.0,  0.0,  0.0}};
 
 // Writes through a temporary file, so an interrupted build leaves no half-written data.
 template <class Write>

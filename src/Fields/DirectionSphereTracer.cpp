@@ -21,19 +21,21 @@ struct Component {
     double weight;
 };
 
-std::array<Component, 6> componentsOf(const std::array<double, 20>& c)
+std::array<Component, 6> componentsOf(const QuonMath::LinearCoefficients& c)
 {
     std::array<Component, 6> out;
     const double weights[5] = {1, 2, 2, 1, 2};
-    for (int e = 0; e < 5; ++e)
-        out[e] = {Eigen::Vector3d(c[4 * e], c[4 * e + 1], c[4 * e + 2]), c[4 * e + 3], weights[e]};
+    for (int e = 0; e < 5; ++e) {
+        const Vector3 g = c.gradient(e);
+        out[e] = {Eigen::Vector3d(g.x, g.y, g.z), c(e, QuonMath::LinearCoefficients::Constant), weights[e]};
+    }
     // T33 = −(T11 + T22).
     out[5] = {-(out[0].gradient + out[3].gradient), -(out[0].constant + out[3].constant), 1.0};
     return out;
 }
 } // namespace
 
-void DirectionSphereTracer::traceSphere(const std::array<double, 20>& linCoeffs)
+void DirectionSphereTracer::traceSphere(const QuonMath::LinearCoefficients& linCoeffs)
 {
     coefficients = linCoeffs;
     analyzeNormQuadric();

@@ -3,23 +3,22 @@
 // pᵀ·G·p + 2·b·p + c: its smallest value bounds the level of the field's squared-norm surface
 // from below. The field hands it its coefficients and takes the level back.
 
+#include "math/LinearCoefficients.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
-
-#include <array>
 
 class DirectionSphereTracer {
 public:
     // Copies the coefficients, analyses the quadric and raises normIsoLevel to the smallest
     // squared norm when that is larger.
-    void traceSphere(const std::array<double, 20>& linCoeffs);
+    void traceSphere(const QuonMath::LinearCoefficients& linCoeffs);
     // G, b and c from the copied coefficients, then the point p0 of smallest norm and the
     // smallest squared norm m. Prints "DEGEN!!!" when the gradient tensors are (nearly)
     // dependent; a singular G is then inverted in the least-squares sense.
     void analyzeNormQuadric();
 
     // The field's linCoeffs at the last traceSphere.
-    std::array<double, 20> coefficients = {};
+    QuonMath::LinearCoefficients coefficients = {};
     QuonMath::Matrix33 gram;
     QuonMath::Vector3 linearTerm;
     double constantTerm = 0.0;

@@ -30,12 +30,6 @@ bool isTetFieldPath(const char* path)
     return n >= e && std::strcmp(path + n - e, tetFieldExtension) == 0;
 }
 
-// ".lintens3d" row r (T0, TX, TY, TZ) is coefficient column (r + 3) % 4.
-int columnOfRow(int row)
-{
-    return (row + 3) % 4;
-}
-
 bool readTetField(const char* path, TensorField3D& field)
 {
     TetFieldRecord record;
@@ -66,9 +60,7 @@ bool readTetField(const char* path, TensorField3D& field)
         return false;
     }
     field.tetCornerPoints = corners;
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < 5; ++i)
-            field.linCoeffs[4 * i + k] = R(k, i);
+    field.linCoeffs.setMatrix(R.transpose());
     field.resetTetVertices(true);
     return true;
 }
@@ -125,9 +117,9 @@ bool readLinearFieldFile(const char* path, TensorField3D& field)
     LinearFieldRows rows;
     if (!readLinTens3dArrays(path, rows))
         return false;
+    // ".lintens3d" rows run T0, TX, TY, TZ.
     for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < 5; ++i)
-            field.linCoeffs[4 * i + columnOfRow(r)] = rows[r][i];
+        field.linCoeffs.setColumn(QuonMath::LinearCoefficients::basisColumn(r), rows[r]);
     return true;
 }
 
@@ -147,8 +139,7 @@ bool writeLinearFieldFile(const char* path, const TensorField3D& field)
     }
     LinearFieldRows rows;
     for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < 5; ++i)
-            rows[r][i] = field.linCoeffs[4 * i + columnOfRow(r)];
+        rows[r] = field.linCoeffs.column(QuonMath::LinearCoefficients::basisColumn(r));
     return writeLinTens3dArrays(path, rows);
 }
 

@@ -118,31 +118,17 @@ QuonMath::Polynomial linearPolynomial(double c, double cx, double cy, double cz)
 
 } // namespace
 
-void linearFieldInvariants(const std::array<double, 20>& c, QuonMath::Polynomial& N, QuonMath::Polynomial& D)
+void linearFieldInvariants(const QuonMath::LinearCoefficients& c, QuonMath::Polynomial& N, QuonMath::Polynomial& D)
 {
+    using C = QuonMath::LinearCoefficients;
     QuonMath::Polynomial M[5];
     for (int i = 0; i < 5; ++i)
-        M[i] = linearPolynomial(c[4 * i + 3], c[4 * i], c[4 * i + 1], c[4 * i + 2]);
+        M[i] = linearPolynomial(c(i, C::Constant), c(i, C::X), c(i, C::Y), c(i, C::Z));
     const QuonMath::Polynomial &m00 = M[0], &m01 = M[1], &m02 = M[2], &m11 = M[3], &m12 = M[4];
     // |T|² and det T of the traceless T with M22 = −(M00 + M11).
     N = (m00 * m00 + m01 * m01 + m02 * m02 + m11 * m11 + m12 * m12 + m00 * m11) * 2.0;
     D = m00 * m01 * m01 - m00 * m00 * m11 + m01 * m01 * m11 - m02 * m02 * m11 - m00 * m11 * m11 +
         m01 * m02 * m12 * 2.0 - m00 * m12 * m12;
-}
-
-Matrix33 basisTensor(const std::array<double, 20>& c, int column)
-{
-    const double b00 = c[column], b01 = c[4 + column], b02 = c[8 + column], b11 = c[12 + column],
-                 b12 = c[16 + column];
-    return {b00, b01, b02, b01, b11, b12, b02, b12, -(b00 + b11)};
-}
-
-Matrix33 linearFieldAt(const std::array<double, 20>& c, const Vector3& p, double constantScale)
-{
-    double t[5];
-    for (int i = 0; i < 5; ++i)
-        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3] * constantScale;
-    return QuonMath::tracelessFromFive(t);
 }
 
 Eigen::Matrix<double, 5, 4> evalLinearFieldAtTetVertices(const Eigen::Matrix<double, 5, 4>& coefficients,

@@ -3,6 +3,7 @@
 // twenty coefficients, five-component bases and fits, the heat ramp, the common null directions
 // of two quadratic forms (QZ) and the classification of degenerate directions.
 
+#include "math/LinearCoefficients.h"
 #include "math/Matrix33.h"
 #include "math/Polynomial.h"
 #include "math/VectorN.h"
@@ -20,17 +21,12 @@ struct SphereSegment {
     QuonMath::Vector3 end;
 };
 
-// The traceless tensor stored in one coefficient column of linCoeffs (0 x, 1 y, 2 z, 3 constant).
-QuonMath::Matrix33 basisTensor(const std::array<double, 20>& coeffs, int column);
-// The linear field at p, its constant term scaled by constantScale.
-QuonMath::Matrix33 linearFieldAt(const std::array<double, 20>& coeffs, const QuonMath::Vector3& p,
-                                 double constantScale = 1.0);
 // The five components at each of four corners (one per column): gradient · corner + constant.
 Eigen::Matrix<double, 5, 4> evalLinearFieldAtTetVertices(const Eigen::Matrix<double, 5, 4>& coefficients,
                                                          const Eigen::Matrix<double, 3, 4>& corners);
 
 // N = |T|² and D = det T of the linear field as polynomials in x (variable 0), y and z.
-void linearFieldInvariants(const std::array<double, 20>& coeffs, QuonMath::Polynomial& N, QuonMath::Polynomial& D);
+void linearFieldInvariants(const QuonMath::LinearCoefficients& coeffs, QuonMath::Polynomial& N, QuonMath::Polynomial& D);
 
 // True when the Gram determinant of the three five-component vectors exceeds 1e-13. A vector
 // without entries or with more than five counts as zero.

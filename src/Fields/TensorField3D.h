@@ -30,6 +30,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "math/GPVector.h"
+#include "math/LinearCoefficients.h"
 #include "math/Matrix22.h"
 #include "math/Matrix33.h"
 #include "math/Polynomial.h"
@@ -265,11 +266,8 @@ public:
     // not owned. The surface field does not point back.
     BoundSurfTensorField* boundSurfField = nullptr;
 
-    // c[4·i + k]: component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)), k = x, y, z, constant.
-    // 16-byte aligned: GCC 12's outer-loop vectorizer takes the stores of the tetrahedron-field
-    // reader's nested loop (linCoeffs[4·i + k] = R(k, i)) as aligned without knowing it, and they
-    // crashed when a member before this one moved it by 8 bytes.
-    alignas(16) std::array<double, 20> linCoeffs = {2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0};
+    // Component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)) by x, y, z, constant.
+    QuonMath::LinearCoefficients linCoeffs = {{2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0}};
 
     // Norms, determinants, modes, eigenvalues (descending) and eigen-frames (column k for
     // eigenvalue k) of T0, TX, TY, TZ.

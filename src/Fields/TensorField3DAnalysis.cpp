@@ -155,7 +155,7 @@ void TensorField3D::analyzeLinearField()
     writeTensors([&] {
         QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
             const Vector3& p = mesh->vertices[v]->position;
-            vertexTensors.values[v] = linearFieldAt(linCoeffs, Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+            vertexTensors.values[v] = linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
         });
     });
     if (boundSurfField && (showNeutralSurfaceLic || showMesLic))
@@ -249,10 +249,10 @@ void TensorField3D::computeSphereIntersectionCurves()
         segments.clear();
         Matrix33 M[3];
         for (int k = 0; k < 3; ++k)
-            M[k] = curve < 4 ? linearFieldAt(linCoeffs, Vector3(tetCornerPoints(0, k + (k >= curve)),
+            M[k] = curve < 4 ? linCoeffs.at(Vector3(tetCornerPoints(0, k + (k >= curve)),
                                                                 tetCornerPoints(1, k + (k >= curve)),
                                                                 tetCornerPoints(2, k + (k >= curve))))
-                             : basisTensor(linCoeffs, k);
+                             : linCoeffs.tensor(k);
         for (size_t i = 0; i < directions.size(); ++i) {
             const Vector3 &d = directions[i], a = M[0] * d, b = M[1] * d, c = M[2] * d;
             s[i] = Vector3::dot(a, Vector3::cross(b, c));

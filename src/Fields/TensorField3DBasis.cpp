@@ -18,21 +18,8 @@ namespace {
 constexpr double zeroNorm = 1e-13;
 using QuonMath::twoPi;
 
-// The arrays that run T0, TX, TY, TZ hold basis tensor j in coefficient column (j + 3) % 4.
-int columnOf(int basis)
-{
-    return (basis + 3) % 4;
-}
-
-// Writes B00, B01, B02, B11, B12 into one coefficient column.
-void storeBasisTensor(std::array<double, 20>& c, int column, const Matrix33& B)
-{
-    c[column] = B.m00;
-    c[4 + column] = B.m01;
-    c[8 + column] = B.m02;
-    c[12 + column] = B.m11;
-    c[16 + column] = B.m12;
-}
+// The arrays that run T0, TX, TY, TZ hold basis tensor j in coefficient column basisColumn(j).
+using QuonMath::LinearCoefficients;
 
 Matrix33 columnsOf(const Vector3& e0, const Vector3& e1, const Vector3& e2)
 {
@@ -51,7 +38,7 @@ void rebuildFromInvariants(TensorField3D& field, int j)
     field.basisEigenvalues[j] = values;
     const Matrix33& F = field.basisFrames[j];
     const Matrix33 B = F * Matrix33::diagonal(values[0], values[1], values[2]) * F.transpose();
-    storeBasisTensor(field.linCoeffs, columnOf(j), B);
+    field.linCoeffs.setTensor(LinearCoefficients::basisColumn(j), B);
 }
 
 } // namespace
@@ -81,7 +68,7 @@ void setModeSliderFromTensor(ModeSlider* slider, const Matrix33& T)
 void TensorField3D::computeBasisModes()
 {
     for (int j = 0; j < 4; ++j) {
-        const Matrix33 B = basisTensor(linCoeffs, columnOf(j));
+        const Matrix33 B = linCoeffs.tensor(LinearCoefficients::basisColumn(j));
         basisNorms[j] = B.frobeniusNorm();
         basisDets[j] = B.determinant();
         basisModes[j] = tensorMode(basisDets[j], basisNorms[j]);
@@ -93,7 +80,7 @@ void TensorField3D::updateBasisEigenFrames()
     for (int j = 0; j < 4; ++j) {
         Vector3 e[3];
         auto& l = basisEigenvalues[j];
-        basisTensor(linCoeffs, columnOf(j)).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+        linCoeffs.tensor(LinearCoefficients::basisColumn(j)).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
         basisFrames[j] = columnsOf(e[0], e[1], e[2]);
     }
     const Vector3 glyphPositions[4] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
@@ -101,17 +88,17 @@ void TensorField3D::updateBasisEigenFrames()
         basisElements[k].position = glyphPositions[k];
     // Sliders TX, TY, TZ first, then T0.
     for (int j : {1, 2, 3, 0})
-        setModeSliderFromTensor(modeSliders[j].get(), basisTensor(linCoeffs, columnOf(j)));
+        setModeSliderFromTensor(modeSliders[j].get(), linCoeffs.tensor(LinearCoefficients::basisColumn(j)));
 }
 
 void TensorField3D::updateBasisTensorInfo()
 {
     computeBasisModes();
     for (int j = 0; j < 4; ++j) {
-        const int column = columnOf(j);
+        const int column = LinearCoefficients::basisColumn(j);
         Vector3 e[3];
         auto& l = basisEigenvalues[j];
-        basisTensor(linCoeffs, column).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
+        linCoeffs.tensor(column).getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
         basisFrames[j] = columnsOf(e[0], e[1], e[2]);
         Matrix33 F = basisFrames[j];
         if (F.determinant() < 0)
@@ -152,7 +139,7 @@ void TensorField3D::computeTZEigenvalues()
 void TensorField3D::setBasisFromAxisAngle()
 {
     for (int j = 0; j < 4; ++j) {
-        const int column = columnOf(j);
+        const int column = LinearCoefficients::basisColumn(j);
         Vector3 a = basisAxes[column];
         a.normalize();
         const double theta = twoPi * basisAngles[column];
@@ -164,7 +151,7 @@ void TensorField3D::setBasisFromAxisAngle()
                          t * a.x * a.z - s * a.y, t * a.y * a.z + s * a.x, c + t * a.z * a.z);
         }
         const Vector3& p = basisEigenvalueParams[column];
-        storeBasisTensor(linCoeffs, column, R * Matrix33::diagonal(p.x, p.y, p.z) * R.transpose());
+        linCoeffs.setTensor(column, R * Matrix33::diagonal(p.x, p.y, p.z) * R.transpose());
         basisFrames[j] = R;
     }
     // Of the traceless tensors actually stored, not of products whose eigenvalues need not sum to 0.
@@ -175,6 +162,6 @@ void TensorField3D::rotateBasisTensor(int which, const Matrix33& R)
 {
     if (which < 0 || which > 3)
         return;
-    const int column = columnOf(which);
-    storeBasisTensor(linCoeffs, column, R.transpose() * basisTensor(linCoeffs, column) * R);
+    const int column = LinearCoefficients::basisColumn(which);
+    linCoeffs.setTensor(column, R.transpose() * linCoeffs.tensor(column) * R);
 }

@@ -41,7 +41,7 @@ void TensorField3D::extractNormIsoSurface()
     const float range = normIsoColorRange(normIsoLevel);
     for (IsoTriangle& triangle : normIsoSurface->triangles)
         for (int k = 0; k < 3; ++k) {
-            const float d = static_cast<float>(linearFieldAt(linCoeffs, triangle.points[k]).determinant());
+            const float d = static_cast<float>(linCoeffs.at(triangle.points[k]).determinant());
             triangle.colors[k] = QuonMath::signedValueColor(d, range);
         }
     refreshVisualizations();
@@ -50,7 +50,7 @@ void TensorField3D::extractNormIsoSurface()
 void TensorField3D::extractDetIsoSurface()
 {
     const auto values = vertexValues(*this, [](const Matrix33& T) { return T.determinant(); });
-    isoSurface->extract(invariantIsoLevel, values, linCoeffs.data());
+    isoSurface->extract(invariantIsoLevel, values, &linCoeffs);
 }
 
 void TensorField3D::extractModeIsoSurface()
@@ -59,5 +59,5 @@ void TensorField3D::extractModeIsoSurface()
     // A zero tensor has no mode; it counts as mode 0, as the basis tensors do.
     const auto values =
         vertexValues(*this, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
-    isoSurface->extract(invariantIsoLevel, values, linCoeffs.data());
+    isoSurface->extract(invariantIsoLevel, values, &linCoeffs);
 }

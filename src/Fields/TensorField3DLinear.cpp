@@ -18,22 +18,18 @@ using QuonMath::Vector3;
 namespace {
 
 // (x, y, z, constant) per component M00, M01, M02, M11, M12.
-constexpr std::array<double, 20> defaultLinearCoefficients = {
+constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
     2.0, -1.0, -1.0, 0.5, //
     0.0, 0.5,  -1.0, 0.0, //
     1.0, 0.0,  0.0,  0.3, //
     -1.0, 2.0, -1.0, 0.0, //
-    0.5, 1.0,  0.0,  0.0};
+    0.5, 1.0,  0.0,  0.0}};
 
 } // namespace
 
 Eigen::Matrix<double, 5, 4> TensorField3D::getCoefficientMatrix() const
 {
-    Eigen::Matrix<double, 5, 4> A;
-    for (int i = 0; i < 5; ++i)
-        for (int k = 0; k < 4; ++k)
-            A(i, k) = linCoeffs[4 * i + k];
-    return A;
+    return linCoeffs.matrix();
 }
 
 void TensorField3D::loadDefaultLinearField()
@@ -78,8 +74,8 @@ double TensorField3D::directionalGradient(double x, double y, double z) const
 {
     Vector3 d(x, y, z);
     d.normalize();
-    const Matrix33 G = basisTensor(linCoeffs, 0) * d.x + basisTensor(linCoeffs, 1) * d.y +
-                       basisTensor(linCoeffs, 2) * d.z;
+    const Matrix33 G = linCoeffs.TX() * d.x + linCoeffs.TY() * d.y +
+                       linCoeffs.TZ() * d.z;
     return Vector3::dot(d, G * d);
 }
 

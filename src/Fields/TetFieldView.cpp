@@ -39,7 +39,7 @@ void TetFieldView::scaledTetTensors(const Tet* tet, std::array<Matrix33, 4>& M) 
         M[k] = scaledTensor(tet, tet->vertices[k]);
 }
 
-void tetLocalLinearField(const TetFieldView& field, const Tet* tet, double out[20])
+Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const Tet* tet)
 {
     const Vector3* q = tet->localCoords;
     const double a = q[1].x, b = q[2].x, c = q[2].y, d = q[3].x, e = q[3].y, f = q[3].z;
@@ -47,25 +47,22 @@ void tetLocalLinearField(const TetFieldView& field, const Tet* tet, double out[2
     for (int k = 0; k < 4; ++k)
         T[k] = &field.vertexTensors[tet->vertices[k]];
     const auto component = [](const Matrix33& m, int i) { return fiveComponents(m)[i]; };
+    Eigen::Matrix<double, 5, 4> out;
     for (int i = 0; i < 5; ++i) {
         const double m0 = component(*T[0], i);
         const double gx = (component(*T[1], i) - m0) / a;
         const double gy = (component(*T[2], i) - b * gx - m0) / c;
         const double gz = (component(*T[3], i) - d * gx - e * gy - m0) / f;
-        out[4 * i] = m0;
-        out[4 * i + 1] = gx;
-        out[4 * i + 2] = gy;
-        out[4 * i + 3] = gz;
+        out.row(i) << m0, gx, gy, gz;
     }
     // The world-frame tensors of each column into the tet's local frame.
     const Matrix33 R = localFrame(tet);
     for (int k = 0; k < 4; ++k) {
-        const double m[5] = {out[k], out[4 + k], out[8 + k], out[12 + k], out[16 + k]};
-        const Matrix33 local = R * tracelessFromFive(m) * R.transpose();
+        const Matrix33 local = R * tracelessFromFive(out.col(k).data()) * R.transpose();
         const std::array<double, 5> rotated = fiveComponents(local);
-        for (int i = 0; i < 5; ++i)
-            out[4 * i + k] = rotated[i];
+        out.col(k) = Eigen::Map<const Eigen::Matrix<double, 5, 1>>(rotated.data());
     }
+    return out;
 }
 
 void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Matrix33& tensor, Matrix33& derivU,
@@ -75,12 +72,11 @@ void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Matr
     const Matrix33 R = localFrame(tet);
     const Vector3 q = R * (p - tet->origin), lu = R * u, lv = R * v, ln = R * n;
     const Matrix33 F(lu.x, lv.x, ln.x, lu.y, lv.y, ln.y, lu.z, lv.z, ln.z);
-    double L[20];
-    tetLocalLinearField(field, tet, L);
+    const Eigen::Matrix<double, 5, 4> L = tetLocalLinearField(field, tet);
     double value[5], alongU[5], alongV[5];
     for (int i = 0; i < 5; ++i) {
-        const Vector3 gradient(L[4 * i + 1], L[4 * i + 2], L[4 * i + 3]);
-        value[i] = L[4 * i] + Vector3::dot(q, gradient);
+        const Vector3 gradient(L(i, 1), L(i, 2), L(i, 3));
+        value[i] = L(i, 0) + Vector3::dot(q, gradient);
         alongU[i] = Vector3::dot(gradient, lu);
         alongV[i] = Vector3::dot(gradient, lv);
     }

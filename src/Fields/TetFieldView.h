@@ -10,6 +10,8 @@
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
 
+#include <Eigen/Core>
+
 #include <array>
 
 struct TetFieldView {
@@ -34,4 +36,4 @@ void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Quon
                                  QuonMath::Matrix33& derivU, QuonMath::Matrix33& derivV, const QuonMath::Vector3& p,
                                  const QuonMath::Vector3& u, const QuonMath::Vector3& v);
 // Five rows (M00 … M12) of (value at the first vertex, ∂x, ∂y, ∂z) in the tet's local frame.
-void tetLocalLinearField(const TetFieldView& field, const Tet* tet, double out[20]);
+Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const Tet* tet);

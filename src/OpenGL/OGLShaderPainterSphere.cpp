@@ -93,19 +93,6 @@ void beginPolygonOffset(float factor)
     glPolygonOffset(factor, 1.0f);
 }
 
-// The spatial coefficient tensor of axis k (0 x, 1 y, 2 z) from the twenty coefficients.
-Matrix33 spatialTensor(const std::array<double, 20>& c, int k)
-{
-    Matrix33 t;
-    t.m00 = c[k];
-    t.m01 = t.m10 = c[4 + k];
-    t.m02 = t.m20 = c[8 + k];
-    t.m11 = c[12 + k];
-    t.m12 = t.m21 = c[16 + k];
-    t.m22 = -(t.m00 + t.m11);
-    return t;
-}
-
 // The mode value as the shader takes it: exactly ±1 moved just inside, where the level set is
 // singular.
 float shaderModeValue(double m)
@@ -257,7 +244,7 @@ void OGLShaderPainter::drawInfiniteSphere(const TensorField3D* field, const TriM
     setSphereMatrices(program);
     const char* names[3] = {"Tx", "Ty", "Tz"};
     for (int k = 0; k < 3; ++k)
-        setMatrix3(program, names[k], spatialTensor(field->linCoeffs, k));
+        setMatrix3(program, names[k], field->linCoeffs.tensor(k));
     beginPolygonOffset(1.0f);
     drawSpherePass(sphere, true, nullptr);
     program.end();

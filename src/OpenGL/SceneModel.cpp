@@ -149,9 +149,9 @@ void Scene::colorSphereVertices()
 {
     if (!sphereMesh || !field)
         return;
-    const Matrix33 TX = basisTensor(field->linCoeffs, 0);
-    const Matrix33 TY = basisTensor(field->linCoeffs, 1);
-    const Matrix33 TZ = basisTensor(field->linCoeffs, 2);
+    const Matrix33 TX = field->linCoeffs.TX();
+    const Matrix33 TY = field->linCoeffs.TY();
+    const Matrix33 TZ = field->linCoeffs.TZ();
     std::vector<PlyMeshVertex*>& vertices = sphereMesh->vlist;
     QuonMath::parallelFor(vertices.size(), [&](int i) {
         PlyMeshVertex* v = vertices[i];
@@ -165,5 +165,5 @@ void Scene::updateLinearField()
     if (!field)
         return;
     const auto& c = field->linCoeffs;
-    field->analyzeSpatialGradient(basisTensor(c, 3), basisTensor(c, 0), basisTensor(c, 1), basisTensor(c, 2));
+    field->analyzeSpatialGradient(c.T0(), c.TX(), c.TY(), c.TZ());
 }

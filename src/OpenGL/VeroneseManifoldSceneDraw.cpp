@@ -85,9 +85,9 @@ void appendPolylineTubes(std::vector<PainterRecord::Tube>& tubes, const std::vec
 
 bool VeroneseManifoldScene::isT0OutsideGradientSpan() const
 {
-    const std::array<double, 20>& c = mainScene->field->linCoeffs;
-    const VectorN tx = spanComponents(basisTensor(c, 0)), ty = spanComponents(basisTensor(c, 1)),
-                  tz = spanComponents(basisTensor(c, 2)), t0 = spanComponents(basisTensor(c, 3));
+    const QuonMath::LinearCoefficients& c = mainScene->field->linCoeffs;
+    const VectorN tx = spanComponents(c.TX()), ty = spanComponents(c.TY()),
+                  tz = spanComponents(c.TZ()), t0 = spanComponents(c.T0());
     if (!areTensorsIndependent(tx, ty, tz))
         return false;
     for (const VectorN& n : completeOrthonormalBasis5(tx, ty, tz)) {

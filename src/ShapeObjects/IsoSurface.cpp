@@ -40,12 +40,9 @@ constexpr int triangleSlots[16][7] = {
 constexpr double noFieldGrey = 0.5;
 
 // |medium eigenvector| of the linear field C·(x, y, z, 1) at p.
-Vector3 mediumEigenvectorColor(const double* c, const Vector3& p)
+Vector3 mediumEigenvectorColor(const QuonMath::LinearCoefficients& c, const Vector3& p)
 {
-    double t[5];
-    for (int i = 0; i < 5; ++i)
-        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
-    const QuonMath::Matrix33 T = QuonMath::tracelessFromFive(t);
+    const QuonMath::Matrix33 T = c.at(p);
     Eigen::Matrix3d tensor;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -67,7 +64,7 @@ int triangleCount(int code)
 
 // The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, written from
 // out on; returns the end of what it wrote.
-IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4], const double* fieldCoefficients,
+IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4], const QuonMath::LinearCoefficients* fieldCoefficients,
                     Tet* tet, IsoTriangle* out)
 {
     const int code = caseCode(iso, values);
@@ -84,7 +81,7 @@ IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4],
         triangle.tet = tet;
         for (int i = 0; i < 3; ++i) {
             triangle.points[i] = crossing[slot[i]];
-            triangle.colors[i] = fieldCoefficients ? mediumEigenvectorColor(fieldCoefficients, triangle.points[i])
+            triangle.colors[i] = fieldCoefficients ? mediumEigenvectorColor(*fieldCoefficients, triangle.points[i])
                                                    : Vector3(noFieldGrey, noFieldGrey, noFieldGrey);
         }
         triangle.normal =
@@ -97,7 +94,7 @@ IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4],
 } // namespace
 
 int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
-                        const double* fieldCoefficients)
+                        const QuonMath::LinearCoefficients* fieldCoefficients)
 {
     isoValue = iso;
     triangles.clear();
@@ -139,7 +136,7 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     return static_cast<int>(triangles.size());
 }
 
-void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const double* fieldCoefficients,
+void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const QuonMath::LinearCoefficients* fieldCoefficients,
                                Tet* tet)
 {
     IsoTriangle made[2];

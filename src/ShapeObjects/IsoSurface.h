@@ -3,6 +3,7 @@
 // independent triangles cut one tetrahedron at a time.
 
 #include "math/GPVector.h"
+#include "math/LinearCoefficients.h"
 #include "math/Vector3.h"
 
 #include <vector>
@@ -26,12 +27,11 @@ public:
     explicit IsoSurface(TetMesh* mesh = nullptr) : mesh(mesh) {}
 
     // Replaces the triangles by the level set `iso` of `values` over every tetrahedron of `mesh`,
-    // in mesh order, and returns their number (0 without a mesh). `fieldCoefficients` is null or the linear tensor field's twenty
-    // coefficients (entry 4·i + k: component i of T00, T01, T02, T11, T12; k = x, y, z, constant);
-    // with a field each point is coloured by the field's medium eigenvector there, otherwise grey.
-    int extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values, const double* fieldCoefficients);
+    // in mesh order, and returns their number (0 without a mesh). `fieldCoefficients` is null or the linear tensor field's
+    // coefficients; with a field each point is coloured by the field's medium eigenvector there, otherwise grey.
+    int extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values, const QuonMath::LinearCoefficients* fieldCoefficients);
     // Appends the 0, 1 or 2 triangles of one tetrahedron at the level isoValue, with normals.
-    void polygonizeTet(const QuonMath::Vector3 points[4], const double values[4], const double* fieldCoefficients,
+    void polygonizeTet(const QuonMath::Vector3 points[4], const double values[4], const QuonMath::LinearCoefficients* fieldCoefficients,
                        Tet* tet);
     // Deletes the triangles and frees their storage.
     void clear();

@@ -67,8 +67,9 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxPanel) EVT_SPINCTRLDOUBLE(wxID_ANY, 
         auto* grid = new wxGridSizer(3, 3, 1, 1);
         elements->Add(grid);
         auto spin = [&](int component) {
-            coefficientSpins[4 * component + k] = makeSpin(box, coefficientSpinId + 4 * component + k);
-            grid->Add(coefficientSpins[4 * component + k]);
+            const int n = QuonMath::LinearCoefficients::index(component, k);
+            coefficientSpins[n] = makeSpin(box, coefficientSpinId + n);
+            grid->Add(coefficientSpins[n]);
         };
         auto text = [&](int slot) {
             elementTexts[k][slot] = new wxStaticText(box, wxID_ANY, "");
@@ -100,11 +101,11 @@ void wxLinearTensFldPanel::refresh()
     auto show = [](wxStaticText* text, double value) { text->SetLabel(formatNumber("%.8f", value)); };
     for (int k : {3, 0, 1, 2}) {
         for (int i = 0; i < 5; ++i)
-            coefficientSpins[4 * i + k]->SetValue(c[4 * i + k]);
-        show(elementTexts[k][0], c[4 + k]);
-        show(elementTexts[k][1], c[8 + k]);
-        show(elementTexts[k][2], c[16 + k]);
-        show(elementTexts[k][3], -(c[k] + c[12 + k]));
+            coefficientSpins[QuonMath::LinearCoefficients::index(i, k)]->SetValue(c(i, k));
+        show(elementTexts[k][0], c(1, k));
+        show(elementTexts[k][1], c(2, k));
+        show(elementTexts[k][2], c(4, k));
+        show(elementTexts[k][3], -(c(0, k) + c(3, k)));
     }
     for (int k : {0, 1, 2, 3}) {
         auto& p = parameterSpins[k];

@@ -80,8 +80,9 @@ void wxLinearTensFldParamterAndGlyphsPanel::buildBasisRows(wxBoxSizer* column)
         elementsBox->Add(elements, 0);
         // Row by row as the symmetric matrix reads: spins for M00 M01 M02 M11 M12, texts below.
         auto spin = [&](int component) {
-            wxSpinCtrlDouble* s = makeSpin(box, coefficientSpinId + 4 * component + k, 0.01);
-            coefficientSpins[4 * component + k] = s;
+            const int n = QuonMath::LinearCoefficients::index(component, k);
+            wxSpinCtrlDouble* s = makeSpin(box, coefficientSpinId + n, 0.01);
+            coefficientSpins[n] = s;
             return s;
         };
         for (int t = 0; t < 4; ++t)
@@ -166,11 +167,11 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
     for (int r = 0; r < 4; ++r) {
         const int k = rowBasis[r];
         for (int i = 0; i < 5; ++i)
-            coefficientSpins[4 * i + k]->SetValue(number(c[4 * i + k]));
-        mirroredTexts[r][0]->SetLabel(number(c[4 + k]));
-        mirroredTexts[r][1]->SetLabel(number(c[8 + k]));
-        mirroredTexts[r][2]->SetLabel(number(c[16 + k]));
-        mirroredTexts[r][3]->SetLabel(number(-c[k] - c[12 + k]));
+            coefficientSpins[QuonMath::LinearCoefficients::index(i, k)]->SetValue(number(c(i, k)));
+        mirroredTexts[r][0]->SetLabel(number(c(1, k)));
+        mirroredTexts[r][1]->SetLabel(number(c(2, k)));
+        mirroredTexts[r][2]->SetLabel(number(c(4, k)));
+        mirroredTexts[r][3]->SetLabel(number(-c(0, k) - c(3, k)));
     }
     // The basis arrays run T0, TX, TY, TZ, the panel's row order.
     for (int r = 0; r < 4; ++r)

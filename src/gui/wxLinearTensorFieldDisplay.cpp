@@ -52,7 +52,7 @@ void wxLinearTensorFieldDisplay::refresh()
     for (int k : {3, 0, 1, 2})
         for (int slot : {0, 1, 2, 3, 4, 6, 7, 8, 5}) {
             const int i = slotComponent(slot);
-            const double value = i >= 0 ? c[4 * i + k] : -c[k] - c[12 + k];
+            const double value = i >= 0 ? c(i, k) : -c(0, k) - c(3, k);
             elementTexts[slot][k]->SetLabel(wxString::Format("%.8f", value * field.tScale * basisScales[k]));
         }
 }

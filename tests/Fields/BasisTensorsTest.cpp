@@ -15,19 +15,19 @@ using BasisTest = FieldOnCube;
 // Coefficient column of the basis tensors T0, TX, TY, TZ.
 constexpr int columns[4] = {3, 0, 1, 2};
 
-Matrix33 storedTensor(const std::array<double, 20>& c, int column)
+Matrix33 storedTensor(const QuonMath::LinearCoefficients& c, int column)
 {
-    return {c[column],      c[4 + column],  c[8 + column], c[4 + column], c[12 + column], c[16 + column],
-            c[8 + column], c[16 + column], -(c[column] + c[12 + column])};
+    return {c(0, column), c(1, column), c(2, column), c(1, column), c(3, column), c(4, column),
+            c(2, column), c(4, column), -(c(0, column) + c(3, column))};
 }
 
-void store(std::array<double, 20>& c, int column, const Matrix33& B)
+void store(QuonMath::LinearCoefficients& c, int column, const Matrix33& B)
 {
-    c[column] = B.m00;
-    c[4 + column] = B.m01;
-    c[8 + column] = B.m02;
-    c[12 + column] = B.m11;
-    c[16 + column] = B.m12;
+    c(0, column) = B.m00;
+    c(1, column) = B.m01;
+    c(2, column) = B.m02;
+    c(3, column) = B.m11;
+    c(4, column) = B.m12;
 }
 
 const Matrix33 linearPattern = Matrix33::diagonal(1, -0.5, -0.5);
@@ -127,7 +127,7 @@ TEST_F(BasisTest, EigenvaluesUseTheStoredFrame)
 
 TEST_F(BasisTest, AxisAngleFormReproducesTheCoefficients)
 {
-    const std::array<double, 20> before = field->linCoeffs;
+    const QuonMath::LinearCoefficients before = field->linCoeffs;
     field->updateBasisTensorInfo();
     for (int k = 0; k < 4; ++k) {
         EXPECT_GE(field->basisAngles[k], 0.0);
@@ -180,7 +180,7 @@ TEST_F(BasisTest, RotateBasisTensorTurnsOnlyTheChosenTensor)
 {
     const Matrix33 quarterZ(0, -1, 0, 1, 0, 0, 0, 0, 1);
     store(field->linCoeffs, 0, neutralPattern);
-    const std::array<double, 20> before = field->linCoeffs;
+    const QuonMath::LinearCoefficients before = field->linCoeffs;
     field->rotateBasisTensor(4, quarterZ);
     field->rotateBasisTensor(-1, quarterZ);
     EXPECT_EQ(field->linCoeffs, before);

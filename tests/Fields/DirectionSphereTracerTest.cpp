@@ -11,19 +11,10 @@ using QuonMath::Vector3;
 
 namespace {
 
-// Coefficient of component i (M00, M01, M02, M11, M12) for k = x, y, z, constant.
-double& coefficient(std::array<double, 20>& c, int i, int k)
-{
-    return c[4 * i + k];
-}
-
 // |T(p)|² of the linear field, with T22 = −(T00 + T11).
-double squaredNorm(const std::array<double, 20>& c, const Vector3& p)
+double squaredNorm(const QuonMath::LinearCoefficients& c, const Vector3& p)
 {
-    double t[5];
-    for (int i = 0; i < 5; ++i)
-        t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
-    const double n = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3])).frobeniusNorm();
+    const double n = c.at(p).frobeniusNorm();
     return n * n;
 }
 
@@ -34,11 +25,11 @@ TEST(DirectionSphereTracer, QuadricOfIndependentGradients)
 {
     DirectionSphereTracer tracer;
     auto& c = tracer.coefficients;
-    coefficient(c, 1, 0) = 1.0;
-    coefficient(c, 1, 3) = 0.5;
-    coefficient(c, 2, 1) = 1.0;
-    coefficient(c, 4, 2) = 1.0;
-    coefficient(c, 0, 3) = std::sqrt(0.75);
+    c(1, 0) = 1.0;
+    c(1, 3) = 0.5;
+    c(2, 1) = 1.0;
+    c(4, 2) = 1.0;
+    c(0, 3) = std::sqrt(0.75);
     ConsoleCapture console;
     tracer.analyzeNormQuadric();
     EXPECT_FALSE(console.contains("DEGEN!!!"));
@@ -61,10 +52,10 @@ TEST(DirectionSphereTracer, DependentGradientsWarnAndStillFindTheMinimum)
     for (const Case& k : cases) {
         DirectionSphereTracer tracer;
         auto& c = tracer.coefficients;
-        coefficient(c, 0, 0) = 1.0;
-        coefficient(c, 1, 1) = 1.0;
-        coefficient(c, 0, 3) = k.constantM00;
-        coefficient(c, 4, 3) = k.constantM12;
+        c(0, 0) = 1.0;
+        c(1, 1) = 1.0;
+        c(0, 3) = k.constantM00;
+        c(4, 3) = k.constantM12;
         ConsoleCapture console;
         tracer.analyzeNormQuadric();
         EXPECT_EQ(console.lines(), std::vector<std::string>{"DEGEN!!!"});
@@ -76,10 +67,10 @@ TEST(DirectionSphereTracer, DependentGradientsWarnAndStillFindTheMinimum)
 TEST(DirectionSphereTracer, TraceRaisesTheNormLevelToTheMinimumOnly)
 {
     DirectionSphereTracer tracer;
-    std::array<double, 20> c = {};
-    coefficient(c, 0, 0) = 1.0;
-    coefficient(c, 1, 1) = 1.0;
-    coefficient(c, 4, 2) = 1.0;
+    QuonMath::LinearCoefficients c = {};
+    c(0, 0) = 1.0;
+    c(1, 1) = 1.0;
+    c(4, 2) = 1.0;
     ConsoleCapture console;
     tracer.traceSphere(c);
     // T0 = 0: the minimum is 0 at the origin and the level stays.
@@ -87,11 +78,11 @@ TEST(DirectionSphereTracer, TraceRaisesTheNormLevelToTheMinimumOnly)
     EXPECT_EQ(tracer.coefficients, c);
 
     // A constant M02, outside the span of the gradients, keeps |T|² ≥ 2·2².
-    coefficient(c, 2, 3) = 2.0;
+    c(2, 3) = 2.0;
     tracer.traceSphere(c);
     EXPECT_NEAR(tracer.normIsoLevel, 8.0, 1e-12);
     // A lower minimum leaves the level where it is.
-    coefficient(c, 2, 3) = 1.0;
+    c(2, 3) = 1.0;
     tracer.traceSphere(c);
     EXPECT_NEAR(tracer.normIsoLevel, 8.0, 1e-12);
 }

@@ -16,9 +16,9 @@ using QuonMath::Vector3;
 
 namespace {
 
-std::array<double, 20> sampleCoefficients()
+QuonMath::LinearCoefficients sampleCoefficients()
 {
-    std::array<double, 20> c;
+    QuonMath::LinearCoefficients c;
     for (int i = 0; i < 20; ++i)
         c[i] = std::sin(1.7 * i + 0.3) * (1 + i % 3);
     return c;
@@ -123,7 +123,7 @@ TEST_F(FieldFiles, TetFieldRoundTripSetsTheCoefficientsThenAnalysesOnce)
     EXPECT_EQ(reports, 1);
     // The analysis describes the loaded field: tBarPrime is orthogonal to its basis tensors.
     for (int k = 0; k < 4; ++k) {
-        const Matrix33 B = basisTensor(field->linCoeffs, k);
+        const Matrix33 B = field->linCoeffs.tensor(k);
         double dot = 0.0;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
@@ -146,7 +146,7 @@ TEST_F(FieldFiles, TetFieldWithOffsetCentresTheCornersAndKeepsTheValuesThere)
     EXPECT_EQ(field->tetSurface.vertices[1]->position, Vector3(3 - 1.5, -0.5, -1));
     for (int k = 0; k < 4; ++k) {
         const Matrix33 T =
-            linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, k), field->tetCornerPoints(1, k),
+            field->linCoeffs.at(Vector3(field->tetCornerPoints(0, k), field->tetCornerPoints(1, k),
                                                     field->tetCornerPoints(2, k)));
         const double values[5] = {T.m00, T.m01, T.m02, T.m11, T.m12};
         for (int c = 0; c < 5; ++c)

@@ -18,11 +18,7 @@ protected:
         // The vertex tensors of the default linear field.
         const auto& c = field->linCoeffs;
         for (const TetVert* v : mesh->vertices) {
-            const Vector3& p = v->position;
-            double t[5];
-            for (int i = 0; i < 5; ++i)
-                t[i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
-            field->vertexTensors[v] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], -(t[0] + t[3]));
+            field->vertexTensors[v] = c.at(v->position);
         }
     }
 

@@ -47,7 +47,7 @@ double frobenius(const Matrix33& a, const Matrix33& b)
 }
 
 // The first entries of the default table, as a field with every kind of term.
-constexpr std::array<double, 20> tableField = {2.0, -1.0, -1.0, 0.5, 0.0, 0.5, -1.0, 0.0, 1.0, 0.0,
+constexpr QuonMath::LinearCoefficients tableField = {2.0, -1.0, -1.0, 0.5, 0.0, 0.5, -1.0, 0.0, 1.0, 0.0,
                                                0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5, 1.0, 0.0, 0.0};
 
 } // namespace
@@ -101,9 +101,9 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     field->tzScale = 0.5;
     analyze();
     ASSERT_EQ(report.size(), 7u);
-    const Matrix33 T0 = basisTensor(field->linCoeffs, 3);
-    const Matrix33 basis[4] = {basisTensor(field->linCoeffs, 0), basisTensor(field->linCoeffs, 1),
-                               basisTensor(field->linCoeffs, 2), T0};
+    const Matrix33 T0 = field->linCoeffs.T0();
+    const Matrix33 basis[4] = {field->linCoeffs.TX(), field->linCoeffs.TY(),
+                               field->linCoeffs.TZ(), T0};
     // tBarPrime: unit, det ≥ 0, Frobenius-orthogonal to the four basis tensors.
     EXPECT_NEAR(field->tBarPrimeNorm, field->tBarPrime.frobeniusNorm(), 1e-15);
     EXPECT_GE(field->tBarPrimeDet, 0.0);
@@ -113,7 +113,7 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     for (int k = 0; k < 4; ++k) {
         double dot = 0.0;
         for (int i = 0; i < 5; ++i)
-            dot += field->t0Prime[i] * field->linCoeffs[4 * i + k];
+            dot += field->t0Prime[i] * field->linCoeffs(i, k);
         EXPECT_NEAR(dot, k == 3 ? 1.0 : 0.0, 1e-12) << k;
         EXPECT_NEAR(frobenius(field->t0PrimeTensor, basis[k]), k == 3 ? 1.0 : 0.0, 1e-12) << k;
     }
@@ -124,7 +124,7 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     // The scaled field at every vertex.
     for (const TetVert* v : mesh->vertices) {
         const Vector3& p = v->position;
-        const Matrix33 T = linearFieldAt(field->linCoeffs, Vector3(2 * p.x, 2 * p.y, p.z), 2.0);
+        const Matrix33 T = field->linCoeffs.at(Vector3(2 * p.x, 2 * p.y, p.z), 2.0);
         EXPECT_NEAR((field->vertexTensors[v] - T).frobeniusNorm(), 0.0, 1e-14);
         EXPECT_NEAR(field->vertexInfo[v].norm, T.frobeniusNorm(), 1e-12);
     }
@@ -350,10 +350,10 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
             Matrix33 M[3];
             for (int k = 0; k < 3; ++k) {
                 const int corner = k + (k >= curve);
-                M[k] = curve < 4 ? linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, corner),
+                M[k] = curve < 4 ? field->linCoeffs.at(Vector3(field->tetCornerPoints(0, corner),
                                                                           field->tetCornerPoints(1, corner),
                                                                           field->tetCornerPoints(2, corner)))
-                                 : basisTensor(field->linCoeffs, k);
+                                 : field->linCoeffs.tensor(k);
             }
             for (const SphereSegment& s : field->sphereIntersectionSegments[curve])
                 for (const Vector3& x : {s.start, s.end}) {
@@ -399,7 +399,7 @@ TEST_F(LinearFieldAnalysis, BifurcationModeOfALinearTBarPrimeIsZeroNotNaN)
             const Matrix33 B = R * basis[k] * R.transpose();
             const double entries[5] = {B.m00, B.m01, B.m02, B.m11, B.m12};
             for (int i = 0; i < 5; ++i)
-                field->linCoeffs[4 * i + k] = entries[i];
+                field->linCoeffs(i, k) = entries[i];
         }
         analyze();
         EXPECT_NEAR(std::abs(field->tBarPrimeMode), 1.0, 1e-12);

@@ -32,7 +32,7 @@ Vector3 cubicGradient(F f, const Vector3& p, double h)
     return {exact(Vector3(1, 0, 0)), exact(Vector3(0, 1, 0)), exact(Vector3(0, 0, 1))};
 }
 
-void randomCoefficients(std::array<double, 20>& c, std::mt19937& rng)
+void randomCoefficients(QuonMath::LinearCoefficients& c, std::mt19937& rng)
 {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (double& x : c)
@@ -63,24 +63,24 @@ TEST_F(LinearField, DefaultFileGivesADegenerateTensorInsideTheReferenceTetAndANe
     ConsoleCapture console;
     field->loadDefaultLinearField();
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
-    std::array<double, 20> table;
+    QuonMath::LinearCoefficients table;
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k)
-            table[4 * i + k] = defaultTable[i][k];
+            table(i, k) = defaultTable[i][k];
     EXPECT_NE(field->linCoeffs, table) << "the generated default file was read";
     // The centroid of the reference tetrahedron carries a degenerate tensor, so a degenerate curve
     // passes through it.
     const Eigen::Vector3d centroid = field->tetCornerPoints.rowwise().mean();
     double l[3];
     Vector3 e[3];
-    linearFieldAt(field->linCoeffs, Vector3(centroid(0), centroid(1), centroid(2)))
+    field->linCoeffs.at(Vector3(centroid(0), centroid(1), centroid(2)))
         .getEigenSystem(l[0], l[1], l[2], e[0], e[1], e[2]);
     EXPECT_LT(std::min(l[0] - l[1], l[1] - l[2]), 1e-12);
     EXPECT_GT(std::max(l[0] - l[1], l[1] - l[2]), 0.1);
     // det T takes both signs at the corners: the neutral surface (and the mode-0 surface) crosses.
     int positive = 0, negative = 0;
     for (int k = 0; k < 4; ++k) {
-        const double d = linearFieldAt(field->linCoeffs, Vector3(field->tetCornerPoints(0, k),
+        const double d = field->linCoeffs.at(Vector3(field->tetCornerPoints(0, k),
                                                                  field->tetCornerPoints(1, k),
                                                                  field->tetCornerPoints(2, k)))
                              .determinant();
@@ -192,9 +192,9 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
     std::mt19937 rng(13);
     randomCoefficients(field->linCoeffs, rng);
     for (const TetVert* v : mesh->vertices)
-        field->vertexTensors[v] = linearFieldAt(field->linCoeffs, v->position);
-    const Matrix33 G[3] = {basisTensor(field->linCoeffs, 0), basisTensor(field->linCoeffs, 1),
-                           basisTensor(field->linCoeffs, 2)};
+        field->vertexTensors[v] = field->linCoeffs.at(v->position);
+    const Matrix33 G[3] = {field->linCoeffs.TX(), field->linCoeffs.TY(),
+                           field->linCoeffs.TZ()};
     for (const Tet* tet : {mesh->tets[0], mesh->tets[mesh->tets.size() / 2]}) {
         const Vector3 p = (tet->vertices[0]->position + tet->vertices[1]->position + tet->vertices[2]->position +
                            tet->vertices[3]->position) * 0.25;
@@ -209,7 +209,7 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
             const double uu = Vector3::dot(u, M * u), uv = Vector3::dot(u, M * v), vv = Vector3::dot(v, M * v);
             return QuonMath::Matrix22((uu - vv) / 2, uv, uv, (vv - uu) / 2);
         };
-        const QuonMath::Matrix22 expected[3] = {block(linearFieldAt(field->linCoeffs, p)),
+        const QuonMath::Matrix22 expected[3] = {block(field->linCoeffs.at(p)),
                                                 block(G[0] * u.x + G[1] * u.y + G[2] * u.z),
                                                 block(G[0] * v.x + G[1] * v.y + G[2] * v.z)};
         const QuonMath::Matrix22* got[3] = {&T, &dU, &dV};
@@ -234,13 +234,13 @@ TEST(LinearFieldInvariants, NormAndDeterminantPolynomialsAtRandomPoints)
 {
     std::mt19937 rng(19);
     std::uniform_real_distribution<double> u(-2.0, 2.0);
-    std::array<double, 20> c;
+    QuonMath::LinearCoefficients c;
     randomCoefficients(c, rng);
     QuonMath::Polynomial N, D;
     linearFieldInvariants(c, N, D);
     for (int k = 0; k < 20; ++k) {
         const Vector3 p(u(rng), u(rng), u(rng));
-        const Matrix33 T = linearFieldAt(c, p);
+        const Matrix33 T = c.at(p);
         const std::vector<double> x = {p.x, p.y, p.z};
         EXPECT_NEAR(N.evaluate(x), squaredNorm(T), 1e-12 * (1 + squaredNorm(T)));
         EXPECT_NEAR(D.evaluate(x), T.determinant(), 1e-12 * (1 + std::abs(T.determinant())));
@@ -258,8 +258,8 @@ TEST_F(LinearField, InvariantPolynomialsAreTheCrossProductOfTheInvariantGradient
         const auto& c = field->linCoeffs;
         for (int k = 0; k < 5; ++k) {
             const Vector3 p(u(rng), u(rng), u(rng));
-            const auto D = [&c](const Vector3& x) { return linearFieldAt(c, x).determinant(); };
-            const auto N = [&c](const Vector3& x) { return squaredNorm(linearFieldAt(c, x)); };
+            const auto D = [&c](const Vector3& x) { return c.at(x).determinant(); };
+            const auto N = [&c](const Vector3& x) { return squaredNorm(c.at(x)); };
             const Vector3 cross = Vector3::cross(cubicGradient(D, p, 1e-2), cubicGradient(N, p, 1e-2));
             const std::vector<double> x = {p.x, p.y, p.z};
             const double tolerance = 1e-9 * (1.0 + cross.length());
@@ -274,7 +274,7 @@ TEST_F(LinearField, ConstantFieldHasNoGradientAndZeroInvariantCross)
 {
     field->linCoeffs = {};
     for (int i = 0; i < 5; ++i)
-        field->linCoeffs[4 * i + 3] = i + 1.0;
+        field->linCoeffs(i, 3) = i + 1.0;
     field->buildInvariantPolynomials();
     for (const auto& p : field->gradCrossPolys)
         for (const auto& term : p.terms)
@@ -294,7 +294,7 @@ TEST_F(LinearField, DirectionalGradientIsOddScaleInvariantAndTheNormalDerivative
         EXPECT_NEAR(field->directionalGradient(3 * d.x, 3 * d.y, 3 * d.z), g, 1e-14);
         d.normalize();
         // d(dᵀT(s·d)d)/ds; the constant term drops out.
-        const auto along = [&](double s) { return Vector3::dot(d, linearFieldAt(field->linCoeffs, d * s) * d); };
+        const auto along = [&](double s) { return Vector3::dot(d, field->linCoeffs.at(d * s) * d); };
         EXPECT_NEAR(g, along(1.0) - along(0.0), 1e-13);
     }
     EXPECT_EQ(field->directionalGradient(0, 0, 0), 0.0);

@@ -9,7 +9,7 @@ using QuonMath::Vector3;
 namespace {
 
 // The default linear field; the field's start-up coefficients vanish at the origin.
-const std::array<double, 20> defaultCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+const QuonMath::LinearCoefficients defaultCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
                                               0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
 
 class ModeSurfaceDriver : public FieldOnCube {
@@ -68,7 +68,7 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
         const MeshVertexRecord& v = field->tracerVertexRecords[c];
         EXPECT_EQ(v.position, Vector3(field->tetCornerPoints(0, c), field->tetCornerPoints(1, c),
                                       field->tetCornerPoints(2, c)));
-        const Matrix33 T = linearFieldAt(field->linCoeffs, v.position);
+        const Matrix33 T = field->linCoeffs.at(v.position);
         EXPECT_NEAR(v.coeffs(0), T.m00, 1e-12);
         EXPECT_NEAR(v.coeffs(4), T.m12, 1e-12);
         // Face c leaves out corner c.
@@ -93,7 +93,7 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
 {
     // T11 = −T00 everywhere: the normal tensor is diag(1, 1, −2).
     for (int k = 0; k < 4; ++k)
-        field->linCoeffs[12 + k] = -field->linCoeffs[k];
+        field->linCoeffs(3, k) = -field->linCoeffs(0, k);
     field->modeValue = 0.5;
     {
         ConsoleCapture console;

@@ -58,7 +58,7 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
             EXPECT_GE(bary.minCoeff(), -1e-9) << i;
             Vector3 eigenvalues;
             Matrix33 vectors;
-            const Matrix33 T = linearFieldAt(field->linCoeffs, p);
+            const Matrix33 T = field->linCoeffs.at(p);
             T.symmetricEigen(eigenvalues, vectors);
             EXPECT_NEAR(eigenvalues.y, 0.0, 1e-8 * (1.0 + T.frobeniusNorm())) << i;
         }

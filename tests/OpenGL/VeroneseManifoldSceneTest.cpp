@@ -177,16 +177,16 @@ TEST_F(VeroneseScene, T0OutsideTheGradientSpanNeedsIndependentGradients)
     const auto saved = c;
     // TX, TY, TZ: three independent diagonal-free tensors; T0 along the diagonal.
     c.fill(0.0);
-    c[4 * 1 + 0] = 1.0; // TX: M01
-    c[4 * 2 + 1] = 1.0; // TY: M02
-    c[4 * 4 + 2] = 1.0; // TZ: M12
-    c[4 * 0 + 3] = 1.0; // T0: M00
+    c(1, 0) = 1.0; // TX: M01
+    c(2, 1) = 1.0; // TY: M02
+    c(4, 2) = 1.0; // TZ: M12
+    c(0, 3) = 1.0; // T0: M00
     EXPECT_TRUE(scene->isT0OutsideGradientSpan());
-    c[4 * 0 + 3] = 0.0;
+    c(0, 3) = 0.0;
     EXPECT_FALSE(scene->isT0OutsideGradientSpan());
-    c[4 * 0 + 3] = 1.0;
-    c[4 * 4 + 2] = 0.0;
-    c[4 * 1 + 2] = 1.0; // TZ = TX: dependent
+    c(0, 3) = 1.0;
+    c(4, 2) = 0.0;
+    c(1, 2) = 1.0; // TZ = TX: dependent
     EXPECT_FALSE(scene->isT0OutsideGradientSpan());
     c = saved;
 }

@@ -141,11 +141,11 @@ TEST(IsoSurface, ColoursFromTheLinearField)
         auto mesh = unitTetMesh();
         GPAttribute<TetVert, double> values(mesh->vertices, 1.0);
         values[mesh->vertices[0]] = 0.0;
-        double coefficients[20] = {};
-        coefficients[4 * 0 + 3] = c.t00;
-        coefficients[4 * 3 + 3] = c.t11;
+        QuonMath::LinearCoefficients coefficients = {};
+        coefficients(0, QuonMath::LinearCoefficients::Constant) = c.t00;
+        coefficients(3, QuonMath::LinearCoefficients::Constant) = c.t11;
         IsoSurface surface(mesh.get());
-        ASSERT_EQ(surface.extract(0.5, values, coefficients), 1);
+        ASSERT_EQ(surface.extract(0.5, values, &coefficients), 1);
         for (const Vector3& color : surface.triangles[0].colors)
             EXPECT_NEAR((color - c.color).length(), 0.0, 1e-12);
     }

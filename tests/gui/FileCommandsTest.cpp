@@ -70,7 +70,7 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     Scene& scene = *frame->canvas->scene;
     // A model change no panel has seen yet: the tail's refresh of all panels shows it.
     scene.field->linCoeffs[3] = 0.125;
-    const std::array<double, 20> before = scene.field->linCoeffs;
+    const QuonMath::LinearCoefficients before = scene.field->linCoeffs;
     ConsoleCapture console;
     scene.painter->layerDirty.fill(false);
     const int shown = frame->canvas->framesShown();
@@ -102,11 +102,11 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
     }
     for (int r = 0; r < 4; ++r)
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(field.linCoeffs[4 * i + (r + 3) % 4], 10 * r + i + 1) << r << ", " << i;
+            EXPECT_EQ(field.linCoeffs(i, (r + 3) % 4), 10 * r + i + 1) << r << ", " << i;
     // The display panel shows T0's M00, the first number of the file.
     EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][3]->GetLabel(), "1.00000000");
 
-    const std::array<double, 20> loaded = field.linCoeffs;
+    const QuonMath::LinearCoefficients loaded = field.linCoeffs;
     for (const std::string& bad : {folder.write("short.lintens3d", "1 2 3 4 5\n"), folder.path("missing.lintens3d")}) {
         SCOPED_TRACE(bad);
         ConsoleCapture console;

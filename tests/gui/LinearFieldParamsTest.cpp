@@ -25,9 +25,9 @@ constexpr int linTensPaneIndex = 11;
 constexpr int cannonLinTensPaneIndex = 13;
 
 // Squared Frobenius norm of basis tensor k of the coefficients (M22 = −(M00 + M11)).
-double squaredNorm(const std::array<double, 20>& c, int k)
+double squaredNorm(const QuonMath::LinearCoefficients& c, int k)
 {
-    const double m00 = c[k], m01 = c[4 + k], m02 = c[8 + k], m11 = c[12 + k], m12 = c[16 + k];
+    const double m00 = c(0, k), m01 = c(1, k), m02 = c(2, k), m11 = c(3, k), m12 = c(4, k);
     const double m22 = -(m00 + m11);
     return m00 * m00 + m11 * m11 + m22 * m22 + 2 * (m01 * m01 + m02 * m02 + m12 * m12);
 }
@@ -99,7 +99,7 @@ TEST_F(LinearFieldParams, EigenvalueEditRebuildsTheBasisTensorAndClearsTheDesign
     // TY is rebuilt at once with these eigenvalues, and its spins show it.
     EXPECT_NEAR(squaredNorm(field().linCoeffs, 1), 4.0 + 0.25 + 2.25, 1e-9);
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(p.coefficientSpins[4 * i + 1]->GetValue(), field().linCoeffs[4 * i + 1], 1e-8);
+        EXPECT_NEAR(p.coefficientSpins[QuonMath::LinearCoefficients::index(i, 1)]->GetValue(), field().linCoeffs(i, 1), 1e-8);
 
     // A coefficient edit keeps all eight typed decimals and re-derives the parameters.
     addCurveElements();
@@ -143,7 +143,7 @@ TEST_F(LinearFieldParams, AngleEditAfterAFileLoadRebuildsFromTheStoredParameters
     wxLinearTensFldPanel& p = panel();
     // The coefficients as the stored parameters give them.
     spin(p.parameterSpins[0][3], field().basisAngles[0]);
-    const std::array<double, 20> rebuilt = field().linCoeffs;
+    const QuonMath::LinearCoefficients rebuilt = field().linCoeffs;
     const auto angles = field().basisAngles;
 
     for (double& c : field().linCoeffs)
@@ -158,7 +158,7 @@ TEST_F(LinearFieldParams, AngleEditAfterAFileLoadRebuildsFromTheStoredParameters
     spin(p.parameterSpins[0][3], angles[0] + 0.25);
     for (int k = 1; k < 4; ++k)
         for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR(field().linCoeffs[4 * i + k], rebuilt[4 * i + k], 1e-9) << k << ' ' << i;
+            EXPECT_NEAR(field().linCoeffs(i, k), rebuilt(i, k), 1e-9) << k << ' ' << i;
     EXPECT_NEAR(squaredNorm(field().linCoeffs, 0), squaredNorm(rebuilt, 0), 1e-9);
 }
 
@@ -167,7 +167,7 @@ TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
     ASSERT_TRUE(startProgram());
     openPane(cannonLinTensPaneIndex, &canonical());
     wxCannonicalLinTensFldPanel& p = canonical();
-    const std::array<double, 20> defaults = field().linCoeffs;
+    const QuonMath::LinearCoefficients defaults = field().linCoeffs;
     for (int n = 0; n < 5; ++n) {
         EXPECT_EQ(p.scaleSliders[n]->GetValue(), 500000);
         EXPECT_EQ(p.scaleTexts[n]->GetLabel(), "1.0");
@@ -219,7 +219,7 @@ TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDOnly)
     ASSERT_TRUE(startProgram());
     wxCannonicalLinTensFldPanel& p = canonical();
     spin(frame->linTensPanel->coefficientSpins[0], 0.75);
-    const std::array<double, 20> typed = field().linCoeffs;
+    const QuonMath::LinearCoefficients typed = field().linCoeffs;
 
     const struct {
         int slider, position;

@@ -293,7 +293,7 @@ TEST_F(OptionPanes, ResetWithoutTheDefaultFileKeepsTheDefaultCoefficients)
     field().linCoeffs.fill(0.0);
     field().txScale = 2.0;
     click(wxWindow::FindWindowById(2357, frame->degenerateCurvePanel));
-    const std::array<double, 20> defaults = {2, -1, -1, 0.5, 0, 0.5, -1, 0, 1, 0, 0, 0.3, -1, 2, -1, 0, 0.5, 1, 0, 0};
+    const QuonMath::LinearCoefficients defaults = {2, -1, -1, 0.5, 0, 0.5, -1, 0, 1, 0, 0, 0.3, -1, 2, -1, 0, 0.5, 1, 0, 0};
     EXPECT_EQ(field().linCoeffs, defaults);
     EXPECT_EQ(field().txScale, 1.0);
     EXPECT_EQ(frame->fieldDesignPanel->coefficientSpins[3]->GetTextValue(), "0.5000");

@@ -6,6 +6,7 @@
 
 #include "FileIO/wx/ImageFileWriter.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "math/LinearCoefficients.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
@@ -26,14 +27,15 @@ constexpr int imageSize = 256;
 // twenty coefficients, per component the x, y, z and constant terms.
 NeutralTetInput referenceTet()
 {
-    const double c[20] = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                          0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+    const QuonMath::LinearCoefficients c = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                                             0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
     NeutralTetInput tet;
     tet.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
     for (int v = 0; v < 4; ++v) {
         const Vector3& p = tet.points[v];
+        const std::array<double, 5> five = QuonMath::fiveComponents(c.at(p));
         for (int i = 0; i < 5; ++i)
-            tet.coeffs[v][i] = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+            tet.coeffs[v][i] = five[i];
     }
     return tet;
 }
