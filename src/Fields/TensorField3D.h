@@ -429,11 +429,13 @@ public:
     bool showAPatch = false;
     // Switches that steer the linear-field analysis.
     bool showNeutralSurfaceLic = false;
-    bool showMesLic = false;
-    bool useNewA = false;
+    // On at set-up: the view opens on the median-eigenvector directions, which the analysis then
+    // writes over the boundary field's drawn directions (its values and singularities stay).
+    bool showMesLic = true;
+    bool useNewA = true;
     bool twoDirsComplex = false;
-    bool majorLic = false;
-    bool minorLic = false;
+    bool majorLic = true;
+    bool minorLic = true;
     bool showQuadVertices = false;
     bool showMesQuadMesh = false;
     bool showGammaLevelsets = false;

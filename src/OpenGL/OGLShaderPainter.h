@@ -34,6 +34,9 @@ class TensorField3D;
 class TetMesh;
 class TriMesh;
 class Vertex;
+namespace QuonMath {
+class Tensor3DInfo;
+}
 
 // A direction per surface vertex, in that vertex's tangent frame (tangentU, tangentV).
 using VertexDirections = QuonMath::GPAttribute<Vertex, QuonMath::Vector2>;
@@ -155,6 +158,9 @@ public:
     // --- Glyphs (OGLShaderPainterGlyphs.cpp) ----------------------------------------------------
     // One glyph per mesh vertex whose tensor norm is at least 1e-12.
     void drawSuperquadricGlyphs(const TensorField3D* field);
+    // One superquadric glyph of the analysed tensor at the origin, its axes scaled by the
+    // uniform scale; none below the glyph norm (its shape would be 0/0).
+    void drawSuperquadricGlyph(const QuonMath::Tensor3DInfo& info, double scale);
     void drawCubeGlyphs(const TensorField3D* field);
     void drawCrossedEllipsoidGlyphs(const TensorField3D* field);
     // The traced degenerate curves as glyph tubes with point spheres, point glyphs and end caps.
@@ -169,6 +175,9 @@ public:
     void drawSegmentPairTubes(const std::vector<QuonMath::Vector3>& points);
     // Yellow tubes between the complete pairs of a picked-point list, spheres at every point.
     void drawPickedPointTubes(const std::vector<QuonMath::Vector3>& points);
+    // The field's two section directions a, b and their opposites (a, b, −a, −b) on the Veronese
+    // sphere: yellow on a's side, dark yellow on the other.
+    void drawSpherePoints(const TensorField3D* field);
     void drawDegenerateCurveTubes(const TensorField3D* field);
     // The linear field's degenerate curves: a polyline (result kind 1) or rays through −c.
     void drawDirectionRayTubes(const TensorField3D* field, bool unitBall);

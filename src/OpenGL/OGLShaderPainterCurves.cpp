@@ -106,6 +106,21 @@ void OGLShaderPainter::drawSegmentPairTubes(const std::vector<Vector3>& points)
     checkGLErrors(__LINE__);
 }
 
+void OGLShaderPainter::drawSpherePoints(const TensorField3D* field)
+{
+    const Vector3 &a = field->sectionDirs[0], &b = field->sectionDirs[1];
+    phongColorProgram->begin();
+    for (const Vector3& p : {a, b, a * -1.0, b * -1.0}) {
+        if (Vector3::dot(p, a) > 0.0)
+            setMarkerColor(1.0f, 1.0f, 0.0f, 1.0f);
+        else
+            setMarkerColor(0.5f, 0.5f, 0.0f, 1.0f);
+        drawSphere(zoom * 0.03, p);
+    }
+    phongColorProgram->end();
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawPickedPointTubes(const std::vector<Vector3>& points)
 {
     drawSegmentPairTubes(points);

@@ -100,6 +100,28 @@ void OGLShaderPainter::recordGlyph(const Vector3& position, const std::array<Vec
         recorder->glyphs.push_back({position, axes, scale, markerColor});
 }
 
+void OGLShaderPainter::drawSuperquadricGlyph(const Tensor3DInfo& info, double scale)
+{
+    if (info.norm < minimumGlyphNorm)
+        return;
+    OGLShaderProgram& program = *superquadricProgram;
+    program.begin();
+    setSuperquadricUniforms(program, info);
+    const std::array<Vector3, 3> axes = magnitudeOrderedAxes(info);
+    const Vector3 extents = superquadricExtents(info);
+    const float uniform = static_cast<float>(scale);
+    recordGlyph(Vector3(), axes, extents * static_cast<double>(uniform));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    placeGlyph(Vector3(), axes);
+    glScalef(static_cast<float>(extents.x), static_cast<float>(extents.y), static_cast<float>(extents.z));
+    glScalef(uniform, uniform, uniform);
+    primitives->primSphere->draw();
+    glPopMatrix();
+    program.end();
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawSuperquadricGlyphs(const TensorField3D* field)
 {
     glEnable(GL_LIGHTING);

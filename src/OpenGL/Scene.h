@@ -27,6 +27,7 @@ class TensorField3D;
 class TetMesh;
 class Triangle;
 class TriMesh;
+class wxVeroneseManifoldGLWindow;
 
 class Scene {
 public:
@@ -209,6 +210,9 @@ public:
     bool controlDown = false;
     bool altDown = false;
     SceneCanvas* canvas;
+    // The Veronese view of this scene's model, while one exists (it sets and clears this): mesh
+    // installation points its painter at the new mesh, and a turn of this view re-renders it.
+    wxVeroneseManifoldGLWindow* veroneseCanvas = nullptr;
     bool glInitialized = false;
     // Over boundarySurface, and over the field's intersection tetrahedron.
     std::unique_ptr<RayPicker> rayPicker;

@@ -2,6 +2,7 @@
 // meshes and of the sphere of directions, and the classification colouring of that sphere.
 
 #include "OpenGL/Scene.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/LinearFieldMath.h"
@@ -111,6 +112,11 @@ bool Scene::setTetMesh(TetMesh* mesh)
         painter->surfaceMesh = boundarySurface;
         if (gl)
             mesh->buildFaceBatch();
+    }
+    // The face batch is this view's; the Veronese view draws the mesh without it.
+    if (veroneseCanvas && veroneseCanvas->scene->painter) {
+        veroneseCanvas->scene->painter->tetMesh = mesh;
+        veroneseCanvas->scene->painter->surfaceMesh = boundarySurface;
     }
     return true;
 }

@@ -47,13 +47,70 @@ VeroneseManifoldScene::VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainSce
 
 VeroneseManifoldScene::~VeroneseManifoldScene()
 {
-    // The painter releases its GL objects in this view's context (it makes it current itself).
+    // The painter releases its GL objects in the context they were made in (it makes it current
+    // itself); the off-screen context goes after it.
     painter.reset();
+    offscreen.reset();
+}
+
+bool VeroneseManifoldScene::makeObjectsContextCurrent()
+{
+    if (offscreen)
+        return offscreen->makeCurrent();
+    return canvas && canvas->makeContextCurrent();
+}
+
+void VeroneseManifoldScene::leaveOffscreen()
+{
+    // The painter's switches and the camera outlive the move; initGL resets the view.
+    // Set-up made the painter in the off-screen context.
+    struct Kept {
+        bool coloredLicNoise, showWireframe, showVeroneseWireframe;
+    } kept{painter->coloredLicNoise, painter->showWireframe, painter->showVeroneseWireframe};
+    const double keptZoom = zoom;
+    const QuonMath::Vector3 keptTranslation = translation;
+    const bool keptAxes = showAxes;
+    float keptRotation[16];
+    std::copy_n(rotation, 16, keptRotation);
+    painter.reset();
+    offscreen.reset();
+    glInitialized = false;
+    if (!canvas->makeContextCurrent())
+        return;
+    initGL();
+    painter->coloredLicNoise = kept.coloredLicNoise;
+    painter->showWireframe = kept.showWireframe;
+    painter->showVeroneseWireframe = kept.showVeroneseWireframe;
+    zoom = painter->zoom = keptZoom;
+    translation = keptTranslation;
+    showAxes = keptAxes;
+    std::copy_n(keptRotation, 16, rotation);
+    setProjection();
+    setModelView(true);
 }
 
 bool VeroneseManifoldScene::makeCurrent()
 {
-    if (!canvas || !canvas->makeContextCurrent())
+    if (canvas && canvas->makeContextCurrent()) {
+        if (offscreen)
+            leaveOffscreen();
+        else if (!glInitialized)
+            initGL();
+        return glInitialized && !offscreen;
+    }
+    // Objects made in the canvas's context cannot be used in another one.
+    if (glInitialized && !offscreen)
+        return false;
+    if (!offscreen) {
+        int w = windowWidth, h = windowHeight;
+        if (canvas)
+            canvas->getClientSize(w, h);
+        auto context = std::make_unique<OffscreenGLContext>(w > 0 ? w : windowWidth, h > 0 ? h : windowHeight);
+        if (!context->isValid())
+            return false;
+        offscreen = std::move(context);
+    }
+    if (!offscreen->makeCurrent())
         return false;
     if (!glInitialized)
         initGL();
@@ -77,14 +134,17 @@ void VeroneseManifoldScene::initGL()
     canvas->getClientSize(w, h);
     zoom = 1.0;
     painter = std::make_unique<OGLShaderPainter>();
-    painter->makeContextCurrent = [this] { canvas->makeContextCurrent(); };
+    painter->makeContextCurrent = [this] { makeObjectsContextCurrent(); };
     painter->zoom = zoom;
+    // The mesh's face batch belongs to the main view's context; this view draws the mesh's edges
+    // without it.
     painter->tetMesh = mainScene->tetMesh.get();
-    if (painter->tetMesh)
-        painter->tetMesh->buildFaceBatch();
+    painter->surfaceMesh = mainScene->boundarySurface;
     resize(w, h);
     resetView();
-    fillJitterTables(jitterX, jitterY);
+    // Drawn once: a move to the canvas's context keeps the table (and the C generator's sequence).
+    if (jitterX.front().empty())
+        fillJitterTables(jitterX, jitterY);
     setModelView(true);
     checkGLErrors(__LINE__);
 }
@@ -92,6 +152,8 @@ void VeroneseManifoldScene::initGL()
 void VeroneseManifoldScene::resize(int width, int height)
 {
     if (width <= 0 || height <= 0)
+        return;
+    if (offscreen && !offscreen->resize(width, height))
         return;
     viewportWidth = width;
     viewportHeight = height;

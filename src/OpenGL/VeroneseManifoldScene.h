@@ -2,10 +2,14 @@
 // The scene of the Veronese sphere view: the linear field's structure on the sphere of
 // directions. It holds view state (camera, projection, viewport, lights, jitter) and owns its
 // painter and a ray picker; everything it draws belongs to the main Scene. It makes no GL call
-// until its canvas has a context; every GL entry point makes that context current first and runs
-// initGL once, and stops when there is none.
+// until it is asked to draw; every GL entry point makes its context current first and runs
+// initGL once, and stops when there is none. While the canvas cannot make its context current
+// (a pane never shown has no window on X11) the scene draws in an off-screen context of its own,
+// into a drawable of the canvas's size; once the canvas can, the scene's GL objects move there
+// (released in the off-screen context, made anew in the canvas's) and the camera is kept.
 
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/OffscreenGLContext.h"
 #include "OpenGL/RayPicker.h"
 #include "OpenGL/SceneCanvas.h"
 #include "OpenGL/ViewSupport.h"
@@ -17,6 +21,9 @@
 
 class Scene;
 
+// The heat ramp of the magnitude map: black below 0, through red and yellow to white above 1.
+QuonMath::Vector3 heatRampColor(double v);
+
 class VeroneseManifoldScene {
 public:
     // Makes no GL call; the picker is built over the main scene's boundary surface as it is now.
@@ -27,8 +34,11 @@ public:
     VeroneseManifoldScene(const VeroneseManifoldScene&) = delete;
     VeroneseManifoldScene& operator=(const VeroneseManifoldScene&) = delete;
 
-    // The canvas's context current, initGL the first time; false without a context.
+    // The canvas's context current (else the off-screen one), initGL the first time; false when
+    // neither can be had.
     bool makeCurrent();
+    // True while the scene draws off screen.
+    bool drawsOffscreen() const { return offscreen != nullptr; }
     void initGL();
     // One frame into the current draw buffer; no swap.
     void render();
@@ -64,6 +74,8 @@ public:
     SceneCanvas* canvas;
     // The scene whose model this view draws; not owned.
     Scene* mainScene;
+    // Before the painter: the painter's objects live in it and go first.
+    std::unique_ptr<OffscreenGLContext> offscreen;
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<RayPicker> rayPicker;
     bool glInitialized = false;
@@ -93,9 +105,17 @@ public:
 
 private:
     void updatePickerMatrices();
+    // The context the scene's GL objects live in, made current without set-up.
+    bool makeObjectsContextCurrent();
+    // Releases the off-screen context with everything made in it; the next set-up runs in the
+    // canvas's context and keeps the camera and the painter's switches.
+    void leaveOffscreen();
     // The linear field's degenerate directions for each of the four switches: polylines as tubes,
     // isolated directions as markers or sign glyphs. The analysis is rerun first; its results
     // stay for the other views.
     void drawLinearFieldCurves();
+    // The traced degenerate curves on the sphere, with their antipodal copies: tubes when the
+    // field vanishes nowhere, else marker pairs; in the points' colours or the magnitude map.
+    void drawDegenerateCurvesOnSphere();
     void drawSignGlyphs();
 };

@@ -4,6 +4,8 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -81,7 +83,45 @@ void appendPolylineTubes(std::vector<PainterRecord::Tube>& tubes, const std::vec
         tubes.push_back({points[i], points[i + 1], colors[i], colors[i + 1], markerRadius});
 }
 
+// A degenerate point's position counts as the origin when every coordinate is below this.
+constexpr double zeroPosition = 1e-13;
+
+bool isZeroVector(const Vector3& p)
+{
+    return std::abs(p.x) < zeroPosition && std::abs(p.y) < zeroPosition && std::abs(p.z) < zeroPosition;
+}
+
+// The direction of a point on the sphere of directions.
+Vector3 spherePosition(const DegeneratePoint& p)
+{
+    return p.position * (1.0 / p.position.length());
+}
+
+Vector3 pointColor(const DegeneratePoint& p)
+{
+    return Vector3(p.color[0], p.color[1], p.color[2]);
+}
+
+double pointNorm(const DegeneratePoint& p)
+{
+    return p.tensorInfo ? p.tensorInfo->norm : 0.0;
+}
+
 } // namespace
+
+Vector3 heatRampColor(double v)
+{
+    const float f = static_cast<float>(v);
+    if (f < 0.0f)
+        return Vector3();
+    if (f < 0.33f)
+        return Vector3(f / 0.33f, 0.0, 0.0);
+    if (f < 0.66f)
+        return Vector3(1.0, (f - 0.33f) / 0.33f, 0.0);
+    if (f <= 1.0f)
+        return Vector3(1.0, 1.0, (f - 0.66f) / 0.33f);
+    return Vector3(1.0, 1.0, 1.0);
+}
 
 bool VeroneseManifoldScene::isT0OutsideGradientSpan() const
 {
@@ -130,10 +170,12 @@ void VeroneseManifoldScene::drawScene()
             painter->phongColorProgram->end();
         } else {
             painter->drawNSymFieldLIC(sphereSurface, surfaceField.vertexDirection, surfaceField.symmetryOrder, true);
+            painter->drawSpherePoints(&field);
         }
     } else if (field.showMesLic) {
         painter->drawMedianEigenvectorSphereLIC(sphereSurface, surfaceField.vertexDirection,
                                                 surfaceField.vertexPerpDirection, &field);
+        painter->drawSpherePoints(&field);
         checkGLErrors(__LINE__);
     }
 
@@ -141,6 +183,8 @@ void VeroneseManifoldScene::drawScene()
         painter->drawTranslucentSphereShell(sphereSurface);
         checkGLErrors(__LINE__);
     }
+
+    drawDegenerateCurvesOnSphere();
 
     if (field.pickFromModeSurface) {
         checkGLErrors(__LINE__);
@@ -172,6 +216,57 @@ void VeroneseManifoldScene::drawScene()
     }
     checkGLErrors(__LINE__);
     drawLinearFieldCurves();
+}
+
+void VeroneseManifoldScene::drawDegenerateCurvesOnSphere()
+{
+    const TensorField3D& field = *mainScene->field;
+    if (!(field.showOldDegenerateCurves || field.showOldDegenerateCurvesMagnitude) || !field.degenCurveTracer)
+        return;
+    const auto& curves = field.degenCurveTracer->curves.items;
+    auto forEachPoint = [&curves](auto visit) {
+        for (const DegenerateCurve* curve : curves)
+            for (const DegeneratePoint* p = curve->head; p; p = p->next) {
+                visit(*p);
+                if (p == curve->tail)
+                    break;
+            }
+    };
+    if (!isT0OutsideGradientSpan()) {
+        // Only the origin has no direction: (1, 0, 0) is drawn.
+        painter->phongColorProgram->begin();
+        forEachPoint([this](const DegeneratePoint& p) {
+            if (isZeroVector(p.position))
+                return;
+            const Vector3 c = pointColor(p), s = spherePosition(p);
+            painter->setMarkerColor(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z), 1.0f);
+            painter->drawSphere(markerRadius, s);
+            painter->drawSphere(markerRadius, s * -1.0);
+        });
+        painter->phongColorProgram->end();
+        checkGLErrors(__LINE__);
+        return;
+    }
+    const bool magnitude = !field.showOldDegenerateCurves;
+    double largest = 0.0;
+    if (magnitude)
+        forEachPoint([&largest](const DegeneratePoint& p) { largest = std::max(largest, pointNorm(p)); });
+    // All norms 0: the ramp's input is 0, black, instead of 0/0.
+    auto color = [&](const DegeneratePoint& p) {
+        return magnitude ? heatRampColor(largest > 0.0 ? pointNorm(p) / largest : 0.0) : pointColor(p);
+    };
+    std::vector<PainterRecord::Tube> tubes;
+    for (const DegenerateCurve* curve : curves)
+        for (const DegeneratePoint* p = curve->head; p && p != curve->tail && p->next; p = p->next) {
+            const DegeneratePoint& q = *p->next;
+            if (isZeroVector(p->position) || isZeroVector(q.position))
+                continue;
+            const Vector3 sp = spherePosition(*p), sq = spherePosition(q), cp = color(*p), cq = color(q);
+            tubes.push_back({sp, sq, cp, cq, markerRadius});
+            tubes.push_back({sp * -1.0, sq * -1.0, cp, cq, markerRadius});
+        }
+    painter->drawTubeSegments(tubes);
+    checkGLErrors(__LINE__);
 }
 
 void VeroneseManifoldScene::drawLinearFieldCurves()

@@ -3,6 +3,7 @@
 
 #include "OpenGL/ViewSupport.h"
 
+#include "FileIO/FilePaths.h"
 #include "FileIO/PPMFiles.h"
 #include "FileIO/wx/ImageFileWriter.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
@@ -174,7 +175,7 @@ void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (fileExtension(path) == "ppm")
+    if (fileNameExtension(path) == ".ppm")
         writePPM(image, path);
     else
         writeImageFile(path, image);

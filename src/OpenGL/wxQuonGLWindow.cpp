@@ -9,6 +9,7 @@
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -17,12 +18,13 @@
 #include <algorithm>
 #include <chrono>
 
+// The main view repaints on demand: idle events are ignored.
 wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas)
     EVT_PAINT(wxQuonGLWindow::onPaint)
     EVT_SIZE(wxQuonGLWindow::onSize)
-    EVT_ERASE_BACKGROUND(wxQuonGLWindow::onIgnoredEvent<wxEraseEvent>)
-    EVT_MOUSE_CAPTURE_LOST(wxQuonGLWindow::onIgnoredEvent<wxMouseCaptureLostEvent>)
-    EVT_IDLE(wxQuonGLWindow::onIgnoredEvent<wxIdleEvent>)
+    EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
+    EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
+    EVT_IDLE(ViewGLCanvas::onIgnoredEvent<wxIdleEvent>)
     EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
     EVT_MAGNIFY(wxQuonGLWindow::onMouse)
     EVT_KEY_DOWN(wxQuonGLWindow::onKeyDown)
@@ -38,20 +40,10 @@ constexpr double keyZoomStep = 0.2;
 constexpr int rendersTimed = 20;
 constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// The toolkit's default visual may have no depth buffer at all, while the render pass hands the
-// frame's depth to the window: ask for depth and stencil explicitly.
-wxGLAttributes canvasAttributes()
-{
-    wxGLAttributes attributes;
-    attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).Stencil(8).EndList();
-    return attributes;
-}
-
 } // namespace
 
 wxQuonGLWindow::wxQuonGLWindow(wxWindow* parent, const wxSize& size, const wxPoint& position)
-    : wxGLCanvas(parent, canvasAttributes(), windowId, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
-      frame(parent), context(std::make_unique<wxGLContext>(this))
+    : ViewGLCanvas(parent, windowId, size, position), frame(parent)
 {
     int w = 0, h = 0;
     GetClientSize(&w, &h);
@@ -63,23 +55,6 @@ wxQuonGLWindow::wxQuonGLWindow(wxWindow* parent, const wxSize& size, const wxPoi
 wxQuonGLWindow::~wxQuonGLWindow()
 {
     scene.reset();
-}
-
-bool wxQuonGLWindow::makeContextCurrent()
-{
-    // The toolkit refuses (and complains) before the canvas has its own X window.
-    return context->IsOK() && GetXWindow() != 0 && context->SetCurrent(*this);
-}
-
-void wxQuonGLWindow::getClientSize(int& width, int& height) const
-{
-    GetClientSize(&width, &height);
-}
-
-void wxQuonGLWindow::refreshNow()
-{
-    Refresh(true);
-    Update();
 }
 
 void wxQuonGLWindow::onPaint(wxPaintEvent&)
@@ -112,24 +87,12 @@ double wxQuonGLWindow::timeRendering()
     return elapsed.count() / rendersTimed;
 }
 
-void wxQuonGLWindow::captureMouse()
-{
-    if (!HasCapture())
-        CaptureMouse();
-}
-
 void wxQuonGLWindow::beginDrag(int x, int y, int button)
 {
     lastMouseX = x;
     lastMouseY = y;
     dragButton = button;
     captureMouse();
-}
-
-void wxQuonGLWindow::releaseMouse()
-{
-    if (HasCapture())
-        ReleaseMouse();
 }
 
 void wxQuonGLWindow::markLayersDirty(std::initializer_list<int> layers)
@@ -182,6 +145,8 @@ void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
             if (movesIntersectionTet)
                 scene->rotateIntersectionTet(x, y);
             scene->rotateView(x, y);
+            if (scene->veroneseCanvas)
+                scene->veroneseCanvas->followMainView();
         } else if (dragButton == 1) {
             if (movesIntersectionTet)
                 scene->translateIntersectionTet(dx, dy);

@@ -2,18 +2,14 @@
 // The OpenGL canvas of the "XYZ Space" pane: it owns the main Scene and a GL context of its own,
 // repaints on demand and turns mouse and keys into camera moves, edits and analysis commands.
 
-#include "OpenGL/SceneCanvas.h"
-
-// GLEW before the toolkit canvas, which includes GL/gl.h.
-#include <GL/glew.h>
-#include <wx/glcanvas.h>
+#include "OpenGL/ViewGLCanvas.h"
 
 #include <functional>
 #include <memory>
 
 class Scene;
 
-class wxQuonGLWindow : public wxGLCanvas, public SceneCanvas {
+class wxQuonGLWindow : public ViewGLCanvas {
 public:
     static constexpr int windowId = 1001;
 
@@ -30,10 +26,6 @@ public:
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }
 
-    bool makeContextCurrent() override;
-    void getClientSize(int& width, int& height) const override;
-    void refreshNow() override;
-
     std::unique_ptr<Scene> scene;
     // Both mouse schemes ignore every mouse event while this is false.
     bool mouseEnabled = true;
@@ -46,26 +38,18 @@ private:
     void onMouseAlternate(wxMouseEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
-    // Erase, capture-lost and idle events: the canvas repaints only on demand.
-    template <class Event>
-    void onIgnoredEvent(Event&) {}
-
     // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
     void keyStep(int dx, int dy);
     // Backspace and Delete: the selected region element (Surface Paint) or the current curve
     // element (Volume Sketch) goes.
     void removeSelectedElement();
     void markLayersDirty(std::initializer_list<int> layers);
-    // Capture is taken once and released only while held.
-    void captureMouse();
-    void releaseMouse();
     // A press starts a drag: the pointer is remembered and the mouse captured.
     void beginDrag(int x, int y, int button);
     void setModifier(int keyCode, bool down);
 
     bool ready = false;
     wxWindow* frame;
-    std::unique_ptr<wxGLContext> context;
     int lastMouseX = 0;
     int lastMouseY = 0;
     int dragButton = 0;

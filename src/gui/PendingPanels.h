@@ -10,6 +10,5 @@ public:
     void refresh() {}
 };
 
-class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };

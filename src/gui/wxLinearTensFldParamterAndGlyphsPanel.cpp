@@ -4,6 +4,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxQuonGLWindow.h"
+#include "OpenGL/wxVessaGLGlyphWindow.h"
 #include "gui/PanelSupport.h"
 #include "gui/wxQuonGUI.h"
 
@@ -53,6 +54,13 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
     auto* visRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(visRow, 0, wxEXPAND | wxALL, 1);
     buildVisualizationBox(visRow);
+    for (int i = 0; i < 4; ++i) {
+        auto* glyph = new wxVessaGLGlyphWindow(this, scene, wxSize(100, 100), wxDefaultPosition, i);
+        glyph->Hide();
+        glyph->refreshPanel = [this] { refresh(); };
+        glyph->refreshAllPanels = [frame] { frame->refreshAllPanels(); };
+        glyphCanvases[i] = glyph;
+    }
 
     scene->updateLinearField();
 }

@@ -15,6 +15,7 @@ class wxRadioButton;
 class wxSpinCtrlDouble;
 class wxSpinDoubleEvent;
 class wxStaticText;
+class wxVessaGLGlyphWindow;
 
 class wxLinearTensFldParamterAndGlyphsPanel : public wxPanel {
 public:
@@ -48,6 +49,8 @@ public:
     wxRadioButton* normalStyle = nullptr;
     wxRadioButton* uniformStyle = nullptr;
     wxRadioButton* transparentStyle = nullptr;
+    // One per basis tensor T0, TX, TY, TZ; hidden, in no sizer.
+    std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
 private:
     void buildBasisRows(class wxBoxSizer* column);

@@ -3,6 +3,7 @@
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 
 #include "Fields/TensorField3D.h"
+#include "OpenGL/wxVessaGLGlyphWindow.h"
 #include "gui/PanelSupport.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxQuonGUI.h"
@@ -36,6 +37,8 @@ void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
         scene->colorSphereVertices();
     scene->updateLinearField();
     frame->veroneseCanvas->Refresh();
+    for (wxVessaGLGlyphWindow* glyph : glyphCanvases)
+        glyph->Refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     scene->redraw();
 }

@@ -1,6 +1,7 @@
 #include "gui/wxQuonGUI.h"
 
 #include "OpenGL/wxQuonGLWindow.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/ConsolePane.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
@@ -83,8 +84,9 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     fieldDesignPanel = new wxLinearTensFldParamterAndGlyphsPanel(this);
     addPane(fieldDesignPanel, layoutOf("fieldDesign"));
     fieldDesignPanel->SetMinSize(wxSize(150, 800));
-    veroneseCanvas = new wxVeroneseManifoldGLWindow(this, wxSize(900, 500));
+    veroneseCanvas = new wxVeroneseManifoldGLWindow(this, canvas->scene.get(), wxSize(900, 500));
     veroneseCanvas->SetSize(900, 500);
+    veroneseCanvas->refreshAllPanels = [this] { refreshAllPanels(); };
     addPane(veroneseCanvas, layoutOf("veronese"));
     addPane(console, layoutOf("console"));
     visPanel = new wxVisPanel(this, wxSize(250, 650));
@@ -118,6 +120,8 @@ wxQuonGUI::~wxQuonGUI()
     detachConsole();
     auiManager->UnInit();
     delete auiManager;
+    // Before the main canvas, whose scene it draws and unhooks itself from.
+    delete veroneseCanvas;
 }
 
 void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)

@@ -1,6 +1,7 @@
 #pragma once
 // The main frame: status bar, the dock manager with its fourteen panes, the console and the menus.
 
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/PendingPanels.h"
 
 #include <wx/frame.h>
@@ -61,6 +62,7 @@ private:
     void runFileCommand(int id, const FileChoice& choice);
     void loadLinearField(const std::string& path);
     void openSceneView(const std::string& path);
+    void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.
     void exportField(const char* path, int filterIndex);
     void onShowPane(wxCommandEvent& event);

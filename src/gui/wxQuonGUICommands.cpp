@@ -7,11 +7,13 @@
 #include "Fields/ExportFiles.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/FilePaths.h"
 #include "OpenGL/Arrangement.h"
 #include "OpenGL/ArrangementFiles.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneFiles.h"
+#include "OpenGL/VeroneseManifoldScene.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "QuonOGL/src/OGLShaderManager.h"
 #include "ShapeObjects/SurfaceMeshFiles.h"
@@ -141,8 +143,29 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
     case 4045: consolePrintLine("no surfaces meshes\n"); break;
     case 2376: writeLinearFieldFile(file, field); break;
     case 2377: loadLinearField(path); break;
+    case 2370: veroneseCanvas->scene->saveImage(path); break;
+    case 4106:
+        // Beside the chosen name: "shot.png" gives shot_MS.png (main view) and shot_MES.png.
+        scene.saveImage(withSuffixBeforeExtension(path, "_MS"));
+        veroneseCanvas->scene->saveImage(withSuffixBeforeExtension(path, "_MES"));
+        break;
+    case 11014: openVeroneseView(path); break;
+    case 11017: writeVeroneseViewFile(file, *veroneseCanvas->scene); break;
     default: break;
     }
+}
+
+void wxQuonGUI::openVeroneseView(const std::string& path)
+{
+    VeroneseManifoldScene& view = *veroneseCanvas->scene;
+    canvas->mouseEnabled = false;
+    if (readVeroneseViewFile(path.c_str(), view)) {
+        view.setModelView(true);
+        view.setProjection();
+    } else {
+        reportFailedLoad(path);
+    }
+    canvas->mouseEnabled = true;
 }
 
 void wxQuonGUI::loadLinearField(const std::string& path)

@@ -1,5 +1,7 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
@@ -225,4 +227,162 @@ TEST_F(VeroneseScene, RepeatedFramesPrintNothing)
         scene->render();
     EXPECT_EQ(console.text(), "");
     field().showNewDegenerateCurves = false;
+}
+
+TEST(VeroneseHeatRamp, BlackThroughRedAndYellowToWhite)
+{
+    const struct {
+        double v;
+        QuonMath::Vector3 color;
+    } cases[] = {{-0.1, {0, 0, 0}}, {0.0, {0, 0, 0}},     {0.165, {0.5, 0, 0}}, {0.495, {1, 0.5, 0}},
+                 {0.825, {1, 1, 0.5}}, {1.0, {1, 1, 1.0303}}, {1.1, {1, 1, 1}}};
+    for (const auto& c : cases) {
+        const QuonMath::Vector3 got = heatRampColor(c.v);
+        EXPECT_NEAR(got.x, c.color.x, 1e-4) << c.v;
+        EXPECT_NEAR(got.y, c.color.y, 1e-4) << c.v;
+        EXPECT_NEAR(got.z, c.color.z, 1e-4) << c.v;
+    }
+}
+
+// One traced curve through (1, 0, 0), (0, 2, 0), the origin and (0, 0, 3), in the tracer's list
+// for the test's span.
+class VeroneseDegenerateCurves : public VeroneseScene {
+protected:
+    void SetUp() override
+    {
+        VeroneseScene::SetUp();
+        if (IsSkipped())
+            return;
+        saved = field().linCoeffs;
+        DegenCurveTracer& tracer = *field().degenCurveTracer;
+        const QuonMath::Vector3 positions[] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 0}, {0, 0, 3}};
+        DegenerateCurve* curve = nullptr;
+        for (const QuonMath::Vector3& position : positions) {
+            auto* p = new DegeneratePoint;
+            p->position = position;
+            p->color[0] = 0.25;
+            if (!curve)
+                curve = new DegenerateCurve(p, &tracer);
+            else
+                curve->append(p);
+        }
+        savedCurves = tracer.curves.items;
+        tracer.curves.items.clear();
+        tracer.curves.add(curve);
+        field().pickFromModeSurface = false;
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            DegenCurveTracer& tracer = *field().degenCurveTracer;
+            tracer.curves.deleteAll();
+            tracer.curves.items = savedCurves;
+            field().linCoeffs = saved;
+            field().showOldDegenerateCurves = field().showOldDegenerateCurvesMagnitude = false;
+        }
+        VeroneseScene::TearDown();
+    }
+    // TX, TY, TZ independent; T0 outside their span or (outside false) zero.
+    void setSpan(bool outside)
+    {
+        auto& c = field().linCoeffs;
+        c.fill(0.0);
+        c[4 * 1 + 0] = c[4 * 2 + 1] = c[4 * 4 + 2] = 1.0;
+        c[4 * 0 + 3] = outside ? 1.0 : 0.0;
+    }
+    PainterRecord drawn()
+    {
+        PainterRecord record;
+        scene->painter->recorder = &record;
+        frame();
+        scene->painter->recorder = nullptr;
+        return record;
+    }
+
+    std::array<double, 20> saved;
+    std::vector<DegenerateCurve*> savedCurves;
+};
+
+TEST_F(VeroneseDegenerateCurves, SegmentsTouchingTheOriginAreSkippedAndEachHasItsAntipode)
+{
+    setSpan(true);
+    field().showOldDegenerateCurves = true;
+    const PainterRecord record = drawn();
+    ASSERT_EQ(record.tubes.size(), 2u);
+    EXPECT_EQ(record.tubes[0].p0, QuonMath::Vector3(1, 0, 0));
+    EXPECT_EQ(record.tubes[0].p1, QuonMath::Vector3(0, 1, 0));
+    EXPECT_EQ(record.tubes[1].p0, QuonMath::Vector3(-1, 0, 0));
+    EXPECT_EQ(record.tubes[1].p1, QuonMath::Vector3(0, -1, 0));
+    EXPECT_EQ(record.tubes[0].color0, QuonMath::Vector3(0.25, 1, 1));
+    EXPECT_EQ(record.tubes[0].radius, 0.05);
+
+    // The magnitude map with every norm 0 draws black, not the colour of 0/0.
+    field().showOldDegenerateCurves = false;
+    field().showOldDegenerateCurvesMagnitude = true;
+    const PainterRecord magnitude = drawn();
+    ASSERT_EQ(magnitude.tubes.size(), 2u);
+    for (const auto& tube : magnitude.tubes) {
+        EXPECT_EQ(tube.color0, QuonMath::Vector3(0, 0, 0));
+        EXPECT_EQ(tube.color1, QuonMath::Vector3(0, 0, 0));
+    }
+}
+
+TEST_F(VeroneseDegenerateCurves, InsideTheSpanEveryPointButTheOriginIsAMarkerPair)
+{
+    setSpan(false);
+    for (bool magnitude : {false, true}) {
+        field().showOldDegenerateCurves = !magnitude;
+        field().showOldDegenerateCurvesMagnitude = magnitude;
+        const PainterRecord record = drawn();
+        EXPECT_TRUE(record.tubes.empty());
+        ASSERT_EQ(record.spheres.size(), 6u);
+        // (1, 0, 0) has zero coordinates and is drawn.
+        EXPECT_EQ(record.spheres[0].position, QuonMath::Vector3(1, 0, 0));
+        EXPECT_EQ(record.spheres[1].position, QuonMath::Vector3(-1, 0, 0));
+        EXPECT_EQ(record.spheres[5].position, QuonMath::Vector3(0, 0, -1));
+        EXPECT_FLOAT_EQ(record.spheres[0].color[0], 0.25f);
+    }
+}
+
+TEST(VeroneseOffscreen, WithoutAWindowTheViewDrawsOffScreenAndMovesToTheCanvasOnceItCan)
+{
+    GLTestContext window(viewSize, viewSize);
+    if (!window.hasDisplay())
+        GTEST_SKIP() << window.reason();
+    SceneTestCanvas canvas(nullptr, 300, 200);
+    auto scene = std::make_unique<VeroneseManifoldScene>(&canvas, &mainScene(), 200, 200, 300, 200);
+    TensorField3D& field = *mainScene().field;
+    field.showNormalMap = true;
+    scene->render();
+    ASSERT_TRUE(scene->drawsOffscreen());
+    // The drawable has the canvas's size, and the frame is drawn into it.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 300);
+    EXPECT_EQ(viewport[3], 200);
+    unsigned char centre[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(150, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    EXPECT_LT(centre[0], 40);
+    EXPECT_GT(centre[2], 150);
+    scene->zoomBy(0.05);
+    const double zoom = scene->zoom;
+    scene->painter->showVeroneseWireframe = true;
+
+    // The canvas gets its window: the view moves there, keeping its camera and switches.
+    canvas.context = &window;
+    canvas.width = canvas.height = viewSize;
+    scene->resize(viewSize, viewSize);
+    EXPECT_FALSE(scene->drawsOffscreen());
+    EXPECT_EQ(scene->zoom, zoom);
+    EXPECT_TRUE(scene->painter->showVeroneseWireframe);
+    scene->painter->showVeroneseWireframe = false;
+    scene->render();
+    const std::vector<unsigned char> pixels = window.readPixels();
+    const Pixel middle = pixelAt(pixels, viewSize, viewSize / 2, viewSize / 2);
+    EXPECT_LT(middle[0], 40);
+    EXPECT_GT(middle[2], 150);
+    EXPECT_FALSE(scene->checkGLErrors(__LINE__));
+    scene.reset();
+    field.showNormalMap = false;
 }

@@ -1,5 +1,7 @@
 #include "FileIO/wx/ImageFileWriter.h"
 
+#include "FileIO/FilePaths.h"
+
 #include "gui/console/ConsoleLog.h"
 
 #include <wx/image.h>
@@ -27,16 +29,6 @@ const Encoder encoders[] = {
     {".jpg", wxBITMAP_TYPE_JPEG, []() -> wxImageHandler* { return new wxJPEGHandler; }},
 };
 
-// From the last "." of the file name (not of a folder), empty when the name has none.
-std::string extensionOf(const std::string& path)
-{
-    const size_t nameStart = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart))
-        return {};
-    return path.substr(dot);
-}
-
 } // namespace
 
 ImageMessageHook imageMessageHook = printToConsole;
@@ -58,7 +50,7 @@ void writeImageFile(const std::string& path, const RGBImage& image)
         std::memcpy(rows + i * image.rowBytes(), image.pixels.data() + (image.height - 1 - i) * image.rowBytes(),
                     image.rowBytes());
 
-    const std::string extension = extensionOf(path);
+    const std::string extension = fileNameExtension(path);
     for (const Encoder& encoder : encoders) {
         if (extension != encoder.extension)
             continue;

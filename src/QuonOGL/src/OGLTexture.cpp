@@ -1,14 +1,9 @@
 #include "QuonOGL/src/OGLTexture.h"
 
+#include "FileIO/FilePaths.h"
 #include "FileIO/PPMFiles.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/TextureUpload.h"
-
-std::string fileExtension(const std::string& path)
-{
-    const size_t dot = path.find_last_of('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
-}
 
 OGLTexture::OGLTexture(int width, int height, const void* data, GLint internalFormat, GLenum format, GLenum type,
                        GLint minFilter, GLint magFilter, GLenum target, GLint wrapS, GLint wrapT)
@@ -20,7 +15,7 @@ OGLTexture::OGLTexture(int width, int height, const void* data, GLint internalFo
 OGLTexture::OGLTexture(const std::string& path, GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT)
 {
     RGBImage image;
-    if (fileExtension(path) == "ppm" && readPPM(image, path))
+    if (fileNameExtension(path) == ".ppm" && readPPM(image, path))
         create(image.width, image.height, image.pixels.data(), GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, minFilter,
                magFilter, GL_TEXTURE_2D, wrapS, wrapT);
     OGL_CHECK_ERRORS();

@@ -33,6 +33,3 @@ private:
     GLuint texture_ = 0;
     GLenum target_ = GL_TEXTURE_2D;
 };
-
-// The text after the last "." of a path, empty when there is none. Compared case-sensitively.
-std::string fileExtension(const std::string& path);

@@ -1,5 +1,6 @@
 #include "QuonOGL/src/OGLTexture3D.h"
 
+#include "FileIO/FilePaths.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/OGLTexture.h"
 #include "QuonOGL/src/TextureUpload.h"
@@ -86,7 +87,7 @@ bool readVolumeFile(const std::string& path, int maxEdge, int& size, std::vector
 OGLTexture3D::OGLTexture3D(const std::string& path, GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT,
                            GLint wrapR)
 {
-    if (fileExtension(path) == "vol") {
+    if (fileNameExtension(path) == ".vol") {
         GLint maxEdge = 0;
         glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxEdge);
         int size = 0;

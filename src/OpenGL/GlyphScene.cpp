@@ -1,0 +1,250 @@
+// One basis-tensor glyph view: set-up, camera, the glyph and the drag that turns the tensor.
+#include "OpenGL/GlyphScene.h"
+
+#include "Fields/LinearFieldMath.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/PickGeometry.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/Trackball.h"
+#include "QuonOGL/src/OGLOutput.h"
+#include "gui/console/ConsoleLog.h"
+#include "math/Tensor3DInfo.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* sourceName = "OpenGL\\GlyphScene";
+constexpr float panStep = 0.005f;
+constexpr double minimumZoom = 1e-6;
+constexpr double maximumZoom = 10.0;
+constexpr double halfExtent = 1.3;
+constexpr float minimumAspect = 1e-4f;
+constexpr std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// One trackball step of a column-major rotation from the last pointer position to p.
+void trackballStep(std::array<float, 16>& rotation, float lastPointer[2], const float p[2])
+{
+    float q[4], d[4];
+    rotMatrixToQuat(reinterpret_cast<const float(*)[4]>(rotation.data()), q);
+    trackballRotation(d, lastPointer[0], lastPointer[1], p[0], p[1]);
+    composeQuats(d, q, q);
+    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(rotation.data()));
+    lastPointer[0] = p[0];
+    lastPointer[1] = p[1];
+}
+
+// The upper-left 3 × 3 block of a column-major 4 × 4, acting on column vectors.
+QuonMath::Matrix33 block3(const std::array<float, 16>& m)
+{
+    return QuonMath::Matrix33(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]);
+}
+
+} // namespace
+
+GlyphScene::GlyphScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth, int viewportHeight, int windowWidth,
+                       int windowHeight)
+    : canvas(canvas), mainScene(mainScene), viewportWidth(viewportWidth), viewportHeight(viewportHeight),
+      windowWidth(windowWidth), windowHeight(windowHeight)
+{
+    viewRotation.fill(identity);
+    stepRotation.fill(identity);
+}
+
+GlyphScene::~GlyphScene()
+{
+    painter.reset();
+}
+
+bool GlyphScene::makeCurrent()
+{
+    if (!canvas || !canvas->makeContextCurrent())
+        return false;
+    if (!glInitialized)
+        initGL();
+    return true;
+}
+
+bool GlyphScene::checkGLErrors(int line)
+{
+    return ::checkGLErrors(sourceName, line) != 0;
+}
+
+void GlyphScene::initGL()
+{
+    glInitialized = true;
+    glewInit();
+    glDrawBuffer(GL_BACK);
+    glClearColor(1, 1, 1, 1);
+    glClearStencil(0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    int w = 0, h = 0;
+    canvas->getClientSize(w, h);
+    zoom = 1.0;
+    painter = std::make_unique<OGLShaderPainter>();
+    painter->makeContextCurrent = [this] { canvas->makeContextCurrent(); };
+    painter->zoom = zoom;
+    windowWidth = w;
+    windowHeight = h;
+    viewportOffsetX = (w - viewportWidth) / 2;
+    viewportOffsetY = (h - viewportHeight) / 2;
+    resetView();
+    setModelView();
+    checkGLErrors(__LINE__);
+}
+
+void GlyphScene::resetView()
+{
+    translation = QuonMath::Vector3(0.0, 0.0, -3.0);
+    zoom = 0.75;
+    if (painter)
+        painter->zoom = zoom;
+    viewRotation.fill(identity);
+    stepRotation.fill(identity);
+    initLights();
+    setProjection();
+}
+
+void GlyphScene::initLights()
+{
+    const float light1Position[4] = {1.5f, 1.5f, 1.5f, 1.0f};
+    setDefaultLights(light0, light1, shininess, light1Position);
+    applyLights();
+}
+
+void GlyphScene::applyLights()
+{
+    if (!makeCurrent())
+        return;
+    applyLightRecords(light0, light1, shininess);
+    checkGLErrors(__LINE__);
+}
+
+void GlyphScene::setProjection()
+{
+    if (!makeCurrent())
+        return;
+    glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const float aspect =
+        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    double x = 0.0, y = 0.0;
+    projectionHalfExtents(zoom * halfExtent, aspect, x, y);
+    glOrtho(-x, x, -y, y, 0.0, 8.0);
+    if (painter) {
+        painter->nearPlane = 0.1;
+        painter->farPlane = 8.0;
+    }
+    checkGLErrors(__LINE__);
+}
+
+void GlyphScene::setModelView()
+{
+    if (!makeCurrent())
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (basisIndex == 0)
+        consolePrintLine("%d", callCounter++);
+    glTranslatef(static_cast<float>(translation.x), static_cast<float>(translation.y),
+                 static_cast<float>(translation.z));
+    glMultMatrixf(viewRotation[basisIndex].data());
+    checkGLErrors(__LINE__);
+}
+
+void GlyphScene::render(int index)
+{
+    checkGLErrors(__LINE__);
+    basisIndex = index;
+    if (!makeCurrent())
+        return;
+    OGLShaderPainter::setLitBlendedFillState();
+    glMatrixMode(GL_MODELVIEW);
+    painter->clearToBackground();
+    glEnable(GL_DEPTH_TEST);
+    drawAxes();
+    if (index >= 0 && index <= 3)
+        drawBasisGlyph(index);
+    glFlush();
+}
+
+void GlyphScene::drawAxes()
+{
+    glDisable(GL_LIGHTING);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(3.0f);
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        float end[3] = {0.0f, 0.0f, 0.0f};
+        end[axis] = 1.0f;
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glVertex3f(-end[0], -end[1], -end[2]);
+        glColor3f(axis == 0, axis == 1, axis == 2);
+        glVertex3fv(end);
+    }
+    glEnd();
+    glDisable(GL_LINE_SMOOTH);
+}
+
+QuonMath::Matrix33 GlyphScene::basisTensorOf(int index) const
+{
+    // Coefficient columns run TX, TY, TZ, T0.
+    return basisTensor(mainScene->field->linCoeffs, (index + 3) % 4);
+}
+
+void GlyphScene::drawBasisGlyph(int index)
+{
+    drawTensorGlyph(basisTensorOf(index), zoom);
+    checkGLErrors(__LINE__);
+}
+
+void GlyphScene::drawTensorGlyph(const QuonMath::Matrix33& M, double s)
+{
+    QuonMath::Tensor3DInfo info;
+    info.compute(M, false);
+    const auto& e = info.eigenvectors;
+    mainScene->field->basisFrames[basisIndex] =
+        QuonMath::Matrix33(e[0].x, e[1].x, e[2].x, e[0].y, e[1].y, e[2].y, e[0].z, e[1].z, e[2].z);
+    painter->drawSuperquadricGlyph(info, static_cast<float>(s * 0.5));
+}
+
+void GlyphScene::dragRotate(int x, int y)
+{
+    const int i = basisIndex;
+    float p[2];
+    pointerToNdc(x, y, windowWidth, windowHeight, p);
+    if (shiftDown) {
+        trackballStep(viewRotation[i], lastPointerNdc, p);
+        setModelView();
+    } else {
+        stepRotation[i] = identity;
+        trackballStep(stepRotation[i], lastPointerNdc, p);
+        const QuonMath::Matrix33 V = block3(viewRotation[i]), D = block3(stepRotation[i]);
+        mainScene->field->rotateBasisTensor(i, V.transpose() * D.transpose() * V);
+    }
+    redraw();
+}
+
+void GlyphScene::pan(double dx, double dy)
+{
+    translation.x += zoom * panStep * dx;
+    translation.y -= zoom * panStep * dy;
+    setModelView();
+    redraw();
+}
+
+void GlyphScene::zoomBy(double delta)
+{
+    zoom = std::clamp(zoom * zoomStepFactor(delta), minimumZoom, maximumZoom);
+    if (painter)
+        painter->zoom = zoom;
+    setProjection();
+    redraw();
+}
+
+void GlyphScene::redraw()
+{
+    if (canvas)
+        canvas->refreshNow();
+}

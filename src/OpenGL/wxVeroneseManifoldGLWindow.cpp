@@ -1,0 +1,239 @@
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/PickGeometry.h"
+#include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+wxBEGIN_EVENT_TABLE(wxVeroneseManifoldGLWindow, wxGLCanvas)
+    EVT_PAINT(wxVeroneseManifoldGLWindow::onPaint)
+    EVT_SIZE(wxVeroneseManifoldGLWindow::onSize)
+    EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
+    EVT_MOUSE_EVENTS(wxVeroneseManifoldGLWindow::onMouse)
+    EVT_MAGNIFY(wxVeroneseManifoldGLWindow::onMouse)
+    EVT_KEY_DOWN(wxVeroneseManifoldGLWindow::onKeyDown)
+    EVT_KEY_UP(wxVeroneseManifoldGLWindow::onKeyUp)
+    EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
+    EVT_IDLE(ViewGLCanvas::onIdle)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr int keyPanStep = 20;
+constexpr int keyTurnStep = 20;
+constexpr double wheelZoomPerNotch = 0.05;
+
+} // namespace
+
+wxVeroneseManifoldGLWindow::wxVeroneseManifoldGLWindow(wxWindow* parent, Scene* mainScene, const wxSize& size,
+                                                       const wxPoint& position)
+    : ViewGLCanvas(parent, windowId, size, position), mainScene(mainScene)
+{
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    const int side = std::min(w, h);
+    scene = std::make_unique<VeroneseManifoldScene>(this, mainScene, side, side, w, h);
+    mainScene->veroneseCanvas = this;
+    ready = true;
+}
+
+wxVeroneseManifoldGLWindow::~wxVeroneseManifoldGLWindow()
+{
+    if (mainScene->veroneseCanvas == this)
+        mainScene->veroneseCanvas = nullptr;
+    scene.reset();
+}
+
+void wxVeroneseManifoldGLWindow::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!makeContextCurrent())
+        return;
+    scene->render();
+    SwapBuffers();
+}
+
+void wxVeroneseManifoldGLWindow::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    if (IsShown() && GetParent()->IsShown() && makeContextCurrent())
+        scene->resize(w, h);
+}
+
+void wxVeroneseManifoldGLWindow::followMainView()
+{
+    if (!IsShownOnScreen() || !makeContextCurrent())
+        return;
+    scene->render();
+    SwapBuffers();
+}
+
+void wxVeroneseManifoldGLWindow::reportPick(int x, int y)
+{
+    TensorField3D& field = *mainScene->field;
+    scene->pickMidOnSphere(x, y);
+    consolePrintLine("mid(%.5f,%.5f,%.5f)", field.pickedMid.x, field.pickedMid.y, field.pickedMid.z);
+    consolePrintLine("-mid(%.5f,%.5f,%.5f)", field.pickedMidOpposite.x, field.pickedMidOpposite.y,
+                     field.pickedMidOpposite.z);
+    if (field.showSelectEVs)
+        field.analyzeLinearField();
+}
+
+void wxVeroneseManifoldGLWindow::beginDrag(int x, int y, int button)
+{
+    lastMouseX = x;
+    lastMouseY = y;
+    dragButton = button;
+    captureMouse();
+}
+
+void wxVeroneseManifoldGLWindow::onMouse(wxMouseEvent& event)
+{
+    if (programUiMode == 0)
+        onMouseDefault(event);
+    else
+        onMouseAlternate(event);
+}
+
+void wxVeroneseManifoldGLWindow::onMouseDefault(wxMouseEvent& event)
+{
+    SetFocus();
+    if (!ready)
+        return;
+    const int x = event.GetX(), y = event.GetY();
+    if (event.LeftDown()) {
+        // The left button turns the view without capturing the mouse.
+        leftDown = true;
+        lastMouseX = x;
+        lastMouseY = y;
+        dragButton = 0;
+        pointerToNdc(x, y, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
+        refreshNow();
+    } else if (event.LeftUp()) {
+        leftDown = false;
+        releaseMouse();
+        refreshNow();
+    } else if (event.RightDown()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        reportPick(x, y);
+        beginDrag(x, y, 2);
+        scene->redraw();
+    } else if (event.RightUp()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        releaseMouse();
+    } else if (event.MiddleDown()) {
+        beginDrag(x, y, 1);
+    } else if (event.MiddleUp()) {
+        releaseMouse();
+    } else if (event.IsButton()) {
+        // Double clicks and the extra buttons do nothing.
+    } else if (event.Dragging()) {
+        if (dragButton == 0) {
+            // A drag the left button did not start turns nothing.
+            if (!leftDown)
+                return;
+            scene->trackballRotate(x, y);
+        } else if (dragButton == 1) {
+            scene->pan(x - lastMouseX, y - lastMouseY);
+        }
+        lastMouseX = x;
+        lastMouseY = y;
+        if (dragButton == 2 && mainScene->field->pickFromModeSurface)
+            reportPick(x, y);
+    } else if (event.GetWheelRotation() != 0) {
+        scene->zoomBy(wheelZoomPerNotch * (event.GetWheelRotation() / 120.0f));
+    }
+}
+
+void wxVeroneseManifoldGLWindow::onMouseAlternate(wxMouseEvent& event)
+{
+    SetFocus();
+    if (!ready)
+        return;
+    const int x = event.GetX(), y = event.GetY();
+    if (event.LeftDown()) {
+        leftDown = true;
+        beginDrag(x, y, 2);
+        refreshNow();
+    } else if (event.LeftUp()) {
+        leftDown = false;
+        releaseMouse();
+    } else if (event.RightDown()) {
+        beginDrag(x, y, 2);
+        scene->redraw();
+    } else if (event.RightUp()) {
+        lastMouseX = x;
+        lastMouseY = y;
+        releaseMouse();
+    } else if (event.MiddleDown()) {
+        beginDrag(x, y, 1);
+    } else if (event.MiddleUp()) {
+        releaseMouse();
+    } else if (event.IsButton()) {
+        // Other buttons only refresh the panels.
+    } else if (event.Dragging()) {
+        if (dragButton == 0) {
+            if (!leftDown)
+                return;
+            scene->trackballRotate(x, y);
+        } else if (dragButton == 1) {
+            scene->pan(x - lastMouseX, y - lastMouseY);
+        }
+        lastMouseX = x;
+        lastMouseY = y;
+    } else if (event.GetWheelRotation() != 0) {
+        scene->zoomBy(wheelZoomPerNotch * (event.GetWheelRotation() / 120.0f));
+    } else {
+        return;
+    }
+    refreshAllPanels();
+}
+
+void wxVeroneseManifoldGLWindow::keyStep(int dx, int dy)
+{
+    const int w2 = scene->windowWidth / 2, h2 = scene->windowHeight / 2;
+    pointerToNdc(w2, h2, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
+    scene->trackballRotate(w2 + dx, h2 + dy);
+}
+
+void wxVeroneseManifoldGLWindow::setModifier(int keyCode, bool down)
+{
+    switch (keyCode) {
+    case WXK_SHIFT: shiftDown = scene->shiftDown = down; break;
+    case WXK_ALT: altDown = scene->altDown = down; break;
+    case WXK_CONTROL: controlDown = scene->controlDown = down; break;
+    default: break;
+    }
+}
+
+void wxVeroneseManifoldGLWindow::onKeyDown(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_SHIFT:
+    case WXK_ALT:
+    case WXK_CONTROL: setModifier(event.GetKeyCode(), true); break;
+    case WXK_LEFT: scene->pan(keyPanStep, 0); break;
+    case WXK_UP: scene->pan(0, keyPanStep); break;
+    case WXK_RIGHT: scene->pan(-keyPanStep, 0); break;
+    case WXK_DOWN: scene->pan(0, -keyPanStep); break;
+    case 'A': keyStep(-keyTurnStep, 0); break;
+    case 'D': keyStep(keyTurnStep, 0); break;
+    case 'S': keyStep(0, keyTurnStep); break;
+    case 'W': keyStep(0, -keyTurnStep); break;
+    default: event.Skip(); break;
+    }
+}
+
+void wxVeroneseManifoldGLWindow::onKeyUp(wxKeyEvent& event)
+{
+    setModifier(event.GetKeyCode(), false);
+}

@@ -1,0 +1,222 @@
+// The Veronese sphere view in the real frame: drawn while its pane is hidden (snapshots and view
+// files), shown through the Window menu, picked with the right button, following the main view
+// and turned by keys.
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
+#include "ProgramHarness.h"
+#include "support/ConsoleCapture.h"
+
+#include <wx/aui/framemanager.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr int veronesePaneCommand = 2002;
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void sendMouse(wxWindow* window, wxEventType type, int x, int y, bool right = false)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(x, y));
+    event.m_rightDown = right && type != wxEVT_RIGHT_UP;
+    event.m_leftDown = !right && (type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+class VeroneseView : public ProgramTest {
+protected:
+    VeroneseManifoldScene& view() { return *frame->veroneseCanvas->scene; }
+    TensorField3D& field() { return *frame->canvas->scene->field; }
+
+    // The Veronese canvas's back buffer, as the main view's is read.
+    CanvasImage veroneseImage()
+    {
+        CanvasImage image;
+        wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
+        if (!canvas->makeContextCurrent())
+            return image;
+        canvas->GetClientSize(&image.width, &image.height);
+        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        image.pixels.resize(rgb.size() / 3);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        return image;
+    }
+
+    void showPane()
+    {
+        command(veronesePaneCommand);
+        ASSERT_TRUE(pumpUntil([this] { return frame->veroneseCanvas->idleRedraws() > 2; }));
+    }
+};
+
+TEST_F(VeroneseView, HiddenItNeverRedrawsYetSnapshotsAndViewFilesWork)
+{
+    ASSERT_TRUE(startProgram());
+    wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
+    EXPECT_FALSE(frame->auiManager->GetPane("veronese").IsShown());
+    EXPECT_EQ(canvas->GetId(), 1242);
+    for (int i = 0; i < 50; ++i)
+        pump();
+    EXPECT_EQ(canvas->idleRedraws(), 0);
+
+    // 2370 with the pane hidden: drawn off screen, 512 × 512, the view's own size kept.
+    commandWithFile(2370, folder.path("veronese.ppm"));
+    EXPECT_EQ(fileDialogs.back().title, "Export Veronese Image");
+    EXPECT_TRUE(view().drawsOffscreen());
+    const std::string bytes = fileBytes(folder.path("veronese.ppm"));
+    const std::string header = "P6\n512 512\n255\n";
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    EXPECT_EQ(bytes.size(), header.size() + 512u * 512u * 3u);
+    // The median-eigenvector sphere is on at start: not the background everywhere.
+    EXPECT_NE(bytes.find_first_not_of('\xff', header.size()), std::string::npos);
+    // After set-up the viewport covers the canvas, and the snapshot leaves it so.
+    int width = 0, height = 0;
+    canvas->GetClientSize(&width, &height);
+    EXPECT_EQ(view().viewportWidth, width);
+    EXPECT_EQ(view().viewportHeight, height);
+
+    // 4106 names both files by the file name's extension, never a folder's dot.
+    // (The main view's 1024² snapshot is slow: one folder, the one whose dot could mislead.)
+    for (const char* folderName : {"a.b"}) {
+        std::filesystem::create_directory(folder.path(folderName));
+        commandWithFile(4106, folder.path(std::string(folderName) + "/shot.png"));
+        EXPECT_TRUE(std::filesystem::exists(folder.path(std::string(folderName) + "/shot_MS.png"))) << folderName;
+        EXPECT_TRUE(std::filesystem::exists(folder.path(std::string(folderName) + "/shot_MES.png"))) << folderName;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path("a_MS.b")));
+
+    // 11017 then 11014: the camera comes back to six decimals.
+    view().rotateY(33.0f);
+    view().zoomBy(0.1);
+    view().pan(7, -3);
+    const double zoom = view().zoom;
+    const QuonMath::Vector3 translation = view().translation;
+    float rotation[16];
+    std::copy_n(view().rotation, 16, rotation);
+    commandWithFile(11017, folder.path("veronese.trans"));
+    view().resetView();
+    commandWithFile(11014, folder.path("veronese.trans"));
+    EXPECT_NEAR(view().zoom, zoom, 1e-6);
+    EXPECT_NEAR(view().translation.x, translation.x, 1e-6);
+    EXPECT_NEAR(view().translation.y, translation.y, 1e-6);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(view().rotation[i], rotation[i], 1e-6) << i;
+    EXPECT_TRUE(frame->canvas->mouseEnabled);
+}
+
+TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
+{
+    ASSERT_TRUE(startProgram());
+    showPane();
+    wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
+    EXPECT_TRUE(canvas->IsShownOnScreen());
+    EXPECT_FALSE(view().drawsOffscreen());
+    const CanvasImage image = veroneseImage();
+    ASSERT_GT(image.width, 0);
+    image.save("veronese.png");
+    EXPECT_GT(image.countOtherThan(0xffffff), image.width * image.height / 10);
+
+    // "Show Normal Map": the centre by the +z normal.
+    field().showNormalMap = true;
+    const int before = canvas->idleRedraws();
+    ASSERT_TRUE(pumpUntil([&] { return canvas->idleRedraws() > before + 1; }));
+    const CanvasImage normal = veroneseImage();
+    const uint32_t centre = normal.at(normal.width / 2, normal.height / 2);
+    EXPECT_LT(centre >> 16 & 0xff, 40u);
+    EXPECT_LT(centre >> 8 & 0xff, 40u);
+    EXPECT_GT(centre & 0xff, 150u);
+    field().showNormalMap = false;
+
+    // A 400 × 400 view after resetView: the centre is (0, 0, 1); outside the silhouette the
+    // previous points are logged again.
+    view().resize(400, 400);
+    view().resetView();
+    field().pickFromModeSurface = false;
+    {
+        ConsoleCapture console;
+        sendMouse(canvas, wxEVT_RIGHT_DOWN, 200, 200, true);
+        sendMouse(canvas, wxEVT_RIGHT_UP, 200, 200, true);
+        sendMouse(canvas, wxEVT_RIGHT_DOWN, 3, 3, true);
+        // With "Enable pick from MS" off, a right drag picks only at the press.
+        sendMouse(canvas, wxEVT_MOTION, 250, 200, true);
+        sendMouse(canvas, wxEVT_RIGHT_UP, 250, 200, true);
+        const std::vector<std::string> lines = console.lines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "mid(0.00000,0.00000,1.00000)");
+        EXPECT_EQ(lines[1].substr(0, 5), "-mid(");
+        EXPECT_EQ(lines[1].substr(lines[1].size() - 10), ",-1.00000)");
+        EXPECT_EQ(lines[2], lines[0]);
+        EXPECT_EQ(lines[3], lines[1]);
+    }
+    // With it on, every motion of the drag picks again.
+    field().pickFromModeSurface = true;
+    {
+        ConsoleCapture console;
+        sendMouse(canvas, wxEVT_RIGHT_DOWN, 200, 200, true);
+        sendMouse(canvas, wxEVT_MOTION, 250, 200, true);
+        sendMouse(canvas, wxEVT_RIGHT_UP, 250, 200, true);
+        ASSERT_EQ(console.lines().size(), 4u);
+        EXPECT_NE(console.lines()[2], console.lines()[0]);
+        EXPECT_GT(field().pickedMid.x, 0.1);
+    }
+
+    // Key steps start at the centre: 450 in a 901-wide view, then D turns by 20 pixels.
+    view().resize(901, 500);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'D';
+    canvas->GetEventHandler()->ProcessEvent(key);
+    EXPECT_FLOAT_EQ(view().lastPointerNdc[0], (2.0f * 470 - 901) / 901);
+    EXPECT_FLOAT_EQ(view().lastPointerNdc[1], 0.0f);
+
+    // Idle frames print nothing.
+    ConsoleCapture console;
+    const int redraws = canvas->idleRedraws();
+    ASSERT_TRUE(pumpUntil([&] { return canvas->idleRedraws() >= redraws + 100; }, 120));
+    EXPECT_EQ(console.text(), "");
+
+    // Hidden again, it stops redrawing on idle.
+    frame->auiManager->GetPane("veronese").Hide();
+    frame->auiManager->Update();
+    pumpUntil([&] { return !canvas->IsShownOnScreen(); });
+    for (int i = 0; i < 5; ++i)
+        pump();
+    const int hidden = canvas->idleRedraws();
+    for (int i = 0; i < 50; ++i)
+        pump();
+    EXPECT_EQ(canvas->idleRedraws(), hidden);
+}
+
+TEST_F(VeroneseView, ALeftDragInTheMainViewRendersTheVeroneseViewAtOnce)
+{
+    ASSERT_TRUE(startProgram());
+    showPane();
+    // Paint the Veronese back buffer magenta; only a new frame replaces it.
+    ASSERT_TRUE(frame->veroneseCanvas->makeContextCurrent());
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const CanvasImage marked = veroneseImage();
+    ASSERT_EQ(marked.countOtherThan(0xff00ff), 0);
+
+    wxQuonGLWindow* main = frame->canvas;
+    sendMouse(main, wxEVT_LEFT_DOWN, 300, 250);
+    sendMouse(main, wxEVT_MOTION, 330, 260);
+    const CanvasImage followed = veroneseImage();
+    EXPECT_GT(followed.countOtherThan(0xff00ff), followed.width * followed.height / 2);
+    sendMouse(main, wxEVT_LEFT_UP, 330, 260);
+}
