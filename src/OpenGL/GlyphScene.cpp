@@ -189,8 +189,7 @@ void GlyphScene::drawAxes()
 
 QuonMath::Matrix33 GlyphScene::basisTensorOf(int index) const
 {
-    // Coefficient columns run TX, TY, TZ, T0.
-    return basisTensor(mainScene->field->linCoeffs, (index + 3) % 4);
+    return mainScene->field->linCoeffs.tensor(QuonMath::LinearCoefficients::basisColumn(index));
 }
 
 void GlyphScene::drawBasisGlyph(int index)
