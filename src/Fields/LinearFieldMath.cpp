@@ -5,6 +5,7 @@
 #include "math/TensorForms.h"
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 
 #include <algorithm>
 #include <cmath>
@@ -272,4 +273,26 @@ Vector3 typeColor(double g, double t, bool detailed)
     if (g < -zeroTolerance)
         return positiveType ? Vector3(0, 0, 1) : Vector3(1, 0.15, 0.15);
     return {0, 0, 0};
+}
+
+Eigen::Matrix<double, 5, 4> rotateLinearFieldConstant(double angle, const Eigen::Matrix<double, 5, 4>& C)
+{
+    const Eigen::Matrix<double, 5, 3> S = C.leftCols<3>();
+    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> qr(S);
+    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const auto tensorOf = [](const Eigen::Matrix<double, 5, 1>& e) {
+        return QuonMath::tracelessTensorFrom5(e(0), e(1), e(2), e(3), e(4));
+    };
+    Matrix33 B = tensorOf(Q.col(3));
+    const Matrix33 A = tensorOf(Q.col(4));
+    if (B.determinant() < 0.0)
+        B = B * -1.0;
+    const Matrix33 Bn = B * (1.0 / B.frobeniusNorm());
+    const Matrix33 BA = Bn * A;
+    const Matrix33 rest = A - Bn * (BA.m00 + BA.m11 + BA.m22);
+    const Matrix33 An = rest * (1.0 / rest.frobeniusNorm());
+    const Matrix33 R = Bn * -std::sin(angle) + An * std::cos(angle);
+    Eigen::Matrix<double, 5, 4> out = C;
+    out.col(3) << R.m00, R.m01, R.m02, R.m11, R.m12;
+    return out;
 }

@@ -25,6 +25,11 @@ struct SphereSegment {
 Eigen::Matrix<double, 5, 4> evalLinearFieldAtTetVertices(const Eigen::Matrix<double, 5, 4>& coefficients,
                                                          const Eigen::Matrix<double, 3, 4>& corners);
 
+// C with its constant column replaced by a unit tensor of the plane orthogonal to the columns x,
+// y, z: cos(angle)·Â − sin(angle)·B̂, B̂ and Â the orthonormal pair that plane's QR basis gives
+// (B̂ with det ≥ 0). Turning the angle moves T0 on a great circle; the spatial columns stay.
+Eigen::Matrix<double, 5, 4> rotateLinearFieldConstant(double angle, const Eigen::Matrix<double, 5, 4>& C);
+
 // N = |T|² and D = det T of the linear field as polynomials in x (variable 0), y and z.
 void linearFieldInvariants(const QuonMath::LinearCoefficients& coeffs, QuonMath::Polynomial& N, QuonMath::Polynomial& D);
 

@@ -297,23 +297,39 @@ public:
     // knob), until the release.
     ModeSlider* selectedSlider = nullptr;
     int selectedSliderPart = 0;
-    // Picking state of the main scene.
-    int pickState = 0;
-    int pickedIndex = -1;
 
     // Each vertex's position when the field was made.
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> restPositions;
 
-    // The hexagonal slice disk (owned) with its direction field, and whether it is drawn.
+    // The hexagonal slice disk (owned), placed on each cut plane, and whether the plane through
+    // the picked degenerate point is drawn.
     std::unique_ptr<TriMesh> slicePlaneMesh;
-    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> slicePlaneDirections;
     int slicePlaneEnabled = 0;
-    // Placements of the disk (column-major) through the picked point and through its opposite,
-    // and the direction field of the opposite disk.
-    std::array<float, 16> slicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::array<float, 16> oppositeSlicePlaneTransform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositeSlicePlaneDirections;
+    // The cut planes through the picked point, its opposite and the picked degenerate point:
+    // placements of the disk (column-major) and one in-plane direction per disk vertex, in the
+    // vertex's tangent frame.
+    std::array<float, 16> planeMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> oppositePlaneMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> curvePlaneMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> planeDirections;
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositePlaneDirections;
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> curvePlaneDirections;
+    // Turns of the three planes (the scene's rotation drag), the offset of every plane from its
+    // anchor along the unturned normal, and the world normal of the plane built last.
+    QuonMath::Matrix33 planeRotation = QuonMath::Matrix33::identity();
+    QuonMath::Matrix33 oppositePlaneRotation = QuonMath::Matrix33::identity();
+    QuonMath::Matrix33 curvePlaneRotation = QuonMath::Matrix33::identity();
+    double planeOffset = 0.0;
+    QuonMath::Vector3 planeNormal;
+    // The picked point of the mode surface and the space point of the opposite direction.
+    QuonMath::Vector3 pickedPoint;
+    QuonMath::Vector3 pickedOppositePoint;
     bool showOppositePicked = false;
+    // Whether pickedMid and pickedMidOpposite have a real space point (reportMidPointRegion).
+    bool midInRealRegion = false;
+    bool oppositeMidInRealRegion = false;
+    // The plane directions turned by a quarter ("IBFV Opposite Dir").
+    bool ibfvOppositeDir = false;
 
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
@@ -389,6 +405,78 @@ public:
     std::unique_ptr<ModeSurfaceTracer> mode_surface_tracer;
     std::unique_ptr<ModeSurfaceTracer> modeTracer2;
     std::unique_ptr<TriMesh> modeSurfaceMesh;
+
+    // --- Mode-surface products, sphere mapping and cut planes ---------------------------------
+    // (TensorField3DModeProducts.cpp, TensorField3DSpatialGradient.cpp, TensorField3DPickedPlanes.cpp)
+    // The mode tracer's complex boundary, direction-grid quads (flag: all of them, else those with
+    // no complex direction) and level-set curves at levelSetValue. Each builds the tracer when it
+    // is missing; without one its list stays empty.
+    void updateModeSurfaceLines();
+    void updateModeTetPatches(int flag);
+    void updateModeLevelSetCurves();
+    // The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
+    // direction as its distinct eigenvector, into sameFrameDirections.
+    void collectDegenerateDirections(const QuonMath::Matrix33& T0, const QuonMath::Matrix33& TX,
+                                     const QuonMath::Matrix33& TY, const QuonMath::Matrix33& TZ);
+    // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all
+    // of them with all): at the mode value (onModeSurface) or across the mode sweep.
+    void findSameFrameVertices(int first, int last, bool all, bool onModeSurface);
+    // For each degenerate direction d, then −d: its mode-surface point in the reference tetrahedron.
+    void findGammaRZeroPoints();
+    // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and
+    // its opposite mapped onto the surface, joined tetrahedron by tetrahedron.
+    void buildTetMeshModeSurface();
+    // The point x with T0 + x·TX + y·TY + z·TZ = w·T_p, T_p the unit tensor of mode modeValue with
+    // middle eigenvector p on the sheet p selects (the mode tracer's parameterisation). w > 0
+    // exactly in the real region. Where no such point exists (p's plane restriction is complex, or
+    // the point lies at infinity) noRealPoint is set, w is 0 and the point the origin. weight and
+    // noRealPoint may be null.
+    void mapSpherePointToSpace(QuonMath::Vector3& point, double* weight, bool* noRealPoint,
+                               const QuonMath::Vector3& p) const;
+    // modeColors from modeColorSets by the sign of modeValue.
+    void applyModeSignSettings();
+    // The eigen-analysis of the field at pickedPoint (and pickedOppositePoint) as console lines.
+    void reportPickedPoint();
+    // midInRealRegion and oppositeMidInRealRegion from the weights of pickedMid and its opposite.
+    void reportMidPointRegion();
+    // The cut plane through the picked point (or its opposite) normal to its direction; compress
+    // maps the point into the unit ball as the main view's ball view draws it.
+    void updateSlicePlanes(bool opposite, bool compress);
+    // The cut plane through pickedDegeneratePoint normal to its distinct eigenvector; nothing
+    // without a picked point.
+    void updatePickedCurvePlane();
+
+    std::vector<ModeSurfaceVertex> complexBoundaryVerts;
+    std::vector<TetQuad> modeTetQuads;
+    std::vector<ModeSurfaceVertex> modeLevelSetVerts;
+    double levelSetValue = 0.5;
+    std::vector<QuonMath::Vector3> sameFrameDirections;
+    std::vector<SameFramePoint> sameFrameVerts;
+    struct GammaRZeroPoint {
+        QuonMath::Vector3 direction;
+        QuonMath::Vector3 point;
+        int success = 0;
+    };
+    std::vector<GammaRZeroPoint> gammaRZeroPoints;
+    // Owned; null until built.
+    std::unique_ptr<TriMesh> tetMeshModeSurface;
+    // The unit tensor orthogonal to T0, TX, TY, TZ (det ≥ 0) the tet-mesh surface was built with,
+    // in five numbers and as its matrix.
+    std::array<double, 5> modeNormal5 = {};
+    QuonMath::Matrix33 modeNormalTensor;
+    // Per vertex: 1 when its direction has a real surface point, else 0; then the indices of its
+    // two surface vertices in tetMeshModeSurface (−1 for none).
+    QuonMath::GPAttribute<TetVert, std::array<int, 3>> tetMeshModeSurfaceMarks;
+    // The far vertices of the mode surface's triangulation mapped back into space, reversed.
+    std::vector<ModeSurfaceVertex> infiniteDualVerts;
+    // The six stored colours of the mode-surface views and the four in use.
+    std::array<QuonMath::Vector3, 6> modeColorSets = {{{0.0, 0.5, 0.5},
+                                                       {0.5, 0.5, 0.0},
+                                                       {0.8, 0.5, 0.0},
+                                                       {0.5, 1.0, 1.0},
+                                                       {0.8, 0.8, 0.0},
+                                                       {1.0, 0.5, 0.5}}};
+    std::array<QuonMath::Vector3, 4> modeColors;
     // dᵀ(Σ_k d_k·∂T/∂x_k)d for the unit direction d; 0 for a zero direction.
     double directionalGradient(double x, double y, double z) const;
     // gradCrossPolys from linCoeffs.
@@ -441,6 +529,8 @@ public:
     bool showGammaLevelsets = false;
     bool showComplexBoundaries = false;
     bool showInfiniteDualVerts = false;
+    // The mode surface's triangles clipped at infinity take part in the picks.
+    bool showInfiniteTriangles = false;
     bool showSelectEVs = false;
     // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
     // LIC", the translucent shell, the projected critical points, the picked mid points.
@@ -457,9 +547,7 @@ public:
     bool showNewDegenerateCurvesPL = false;
     bool showOldDegenerateCurvesMagnitude = false;
     bool showNewDegenerateCurvesMagnitude = false;
-    // Position in [−1, 1] of the plane through the picked degenerate point (slicePlaneEnabled
-    // shows it), and the line integral convolution on it.
-    double curvePlaneOffset = 0.0;
+    // The line integral convolution on the plane through the picked degenerate point.
     bool showPickedCurvePlaneLic = false;
     // 0 superquadric, 1 cube, 2 crossed ellipsoids ("Traceless").
     int glyphKind = 0;

@@ -176,10 +176,15 @@ void TensorField3D::analyzeLinearField()
     const Eigen::Vector3d second = ab(0) * eigen.eigenvectors().col(0) - ab(1) * eigen.eigenvectors().col(2);
     sectionDirs = {Vector3(first(0), first(1), first(2)), Vector3(second(0), second(1), second(2))};
 
-    // The dependents. The mode-surface products (quad vertices, tet patches, level sets) come with
-    // the mode-surface extraction.
+    // The dependents.
     extractNormIsoSurface();
+    if (showQuadVertices)
+        updateModeSurfaceLines();
+    if (showMesQuadMesh)
+        updateModeTetPatches(1);
     buildInvariantPolynomials();
+    if (showGammaLevelsets)
+        updateModeLevelSetCurves();
     if (mesh->showIntersectionTet || mesh->showInfinityIntersection)
         computeSphereIntersectionCurves();
     if (showInfiniteDualVerts || showMesQuadMesh || showQuadVertices || showComplexBoundaries)
@@ -207,6 +212,21 @@ void TensorField3D::analyzeLinearField()
         if (p.kind >= 0 && p.kind < 4)
             ++kinds[p.kind];
     consolePrintLine("Global Max(%d) Local Max(%d) Local Min(%d) Saddle(%d)", kinds[0], kinds[1], kinds[2], kinds[3]);
+
+    // The far vertices of the mode surface, reversed, back in space where they have a real point.
+    if (showInfiniteDualVerts && mode_surface_tracer) {
+        infiniteDualVerts.clear();
+        const std::vector<ModeSurfaceVertex> far = mode_surface_tracer->far_verts;
+        for (const ModeSurfaceVertex& r : far) {
+            ModeSurfaceVertex v;
+            v.direction = r.direction * -1.0;
+            double weight = 0.0;
+            bool noRealPoint = true;
+            mapSpherePointToSpace(v.position, &weight, &noRealPoint, v.direction);
+            if (weight > 0.0 && !noRealPoint)
+                infiniteDualVerts.push_back(v);
+        }
+    }
 }
 
 void TensorField3D::updateSelectEvDirections()

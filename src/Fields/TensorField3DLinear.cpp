@@ -8,6 +8,7 @@
 #include "math/Matrix22.h"
 #include "math/ParallelPass.h"
 
+#include <algorithm>
 #include <cmath>
 
 using QuonMath::Matrix22;
@@ -60,6 +61,18 @@ void TensorField3D::refreshVisualizations()
         buildNeutralSurface();
     if (showModeSurfaceMarchingTets)
         extractModeIsoSurface();
+    if (showModeSurfaceTetMesh)
+        buildTetMeshModeSurface();
+    if (showSameFrameVerts) {
+        // Truncated toward zero; text beyond the int range (or "nan") is held inside it.
+        const auto index = [](double v) {
+            return v != v ? 0 : static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+        };
+        findSameFrameVertices(index(panelText.sameFrameFirst()), index(panelText.sameFrameSecond()), sameFrameAll,
+                              showSameFrameLinesOnModeSurface);
+    }
+    if (showGammaRZeroPoints)
+        findGammaRZeroPoints();
     if (showAPatch) {
         setupAPatch();
         aPatchControlPoints = aPatch->controlPoints;

@@ -18,6 +18,8 @@ constexpr double zeroTolerance = 1e-13;
 // The cone of case 1 is sampled at this angle step up to this angle, in single precision.
 constexpr float coneStep = 0.001f;
 constexpr float coneEnd = 6.2831853f;
+// The same-frame search samples it coarser: 629 directions.
+constexpr float sameFrameConeStep = 0.01f;
 
 // (m00, m11, m01, m02, m12).
 VectorN orderedEntries(const Matrix33& m)
@@ -90,6 +92,46 @@ struct SpanFrame {
         return inverseR * Vector3(VectorN::dot(u, e[0]), VectorN::dot(u, e[1]), VectorN::dot(u, e[2]));
     }
 };
+
+// The cone wᵀNw = 0 of degenerate directions when T0 lies outside the span of TX, TY, TZ: n is the
+// unit vector orthogonal to all four, N its dual matrix turned to det N ≤ 0, with eigenvalues
+// l0 ≥ l1 ≥ l2 and frame u0, u1, u2; the cone is sampled by one angle in single precision.
+struct DegenerateCone {
+    explicit DegenerateCone(const VectorN& n)
+    {
+        Matrix33 N = dualMatrix(n);
+        if (N.determinant() > 0.0)
+            N = N * -1.0;
+        double l0, l1, l2;
+        N.getEigenSystem(l0, l1, l2, u0, u1, u2);
+        c0 = -l0 / l2;
+        c1 = -l1 / l2;
+    }
+
+    Vector3 at(float t) const
+    {
+        const double cs = static_cast<float>(std::cos(t)), sn = static_cast<float>(std::sin(t));
+        const double r2 = c0 * sn * sn + c1 * cs * cs;
+        const double h = std::sqrt(1.0 / (1.0 + r2));
+        return (u0 * sn + u1 * cs + u2 * std::sqrt(r2)) * h;
+    }
+
+    Vector3 u0, u1, u2;
+    double c0 = 0.0, c1 = 0.0;
+};
+
+// The isolated degenerate directions when T0 lies in the span: up to four common null directions
+// of the two dual matrices outside the span, each normalised.
+std::vector<Vector3> isolatedDirections(const VectorN& e4, const VectorN& e5)
+{
+    Vector3 found[4];
+    int32_t count = 0;
+    solveGeneralizedEigen33(found, count, dualMatrix(e4), dualMatrix(e5));
+    std::vector<Vector3> directions;
+    for (int32_t i = 0; i < count; ++i)
+        directions.push_back(found[i].normalized());
+    return directions;
+}
 
 } // namespace
 
@@ -183,13 +225,10 @@ void TensorField3D::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix33 TY
         // T0 in the span: isolated directions, each with both signs.
         spatialGradientCase = 2;
         constantFit = leastSquaresFit5(T0, TX, TY, TZ);
-        Vector3 found[4];
-        int32_t count = 0;
-        solveGeneralizedEigen33(found, count, E4, E5);
+        const std::vector<Vector3> found = isolatedDirections(e4, e5);
         for (const double s : {1.0, -1.0})
-            for (int32_t i = 0; i < count; ++i) {
-                Vector3 w = found[i] * s;
-                w.normalize();
+            for (const Vector3& f : found) {
+                const Vector3 w = f * s;
                 const double g = crossSectionDiscriminant(w, TX, TY, TZ);
                 appendDirection(w, g, s);
                 degenDiscriminants.push_back(g);
@@ -202,19 +241,10 @@ void TensorField3D::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix33 TY
     spatialGradientCase = 1;
     const VectorN n = lastOrthonormalVector5(a0, ax, ay, az);
     constantNormalComponent = VectorN::dot(n, a0);
-    Matrix33 N = dualMatrix(n);
-    if (N.determinant() > 0.0)
-        N = N * -1.0;
-    double l0, l1, l2;
-    Vector3 u0, u1, u2;
-    N.getEigenSystem(l0, l1, l2, u0, u1, u2);
-    const double c0 = -l0 / l2, c1 = -l1 / l2;
+    const DegenerateCone cone(n);
     const bool useE4 = std::abs(a0e4) > zeroTolerance;
     for (float t = 0.0f; t <= coneEnd; t += coneStep) {
-        const double cs = static_cast<float>(std::cos(t)), sn = static_cast<float>(std::sin(t));
-        const double r2 = c0 * sn * sn + c1 * cs * cs;
-        const double h = std::sqrt(1.0 / (1.0 + r2));
-        const Vector3 w = (u0 * sn + u1 * cs + u2 * std::sqrt(r2)) * h;
+        const Vector3 w = cone.at(t);
         const double q = useE4 ? a0e4 / quadraticForm(E4, w) : a0e5 / quadraticForm(E5, w);
         const double g = crossSectionDiscriminant(w, TX, TY, TZ);
         appendDirection(w, g, q);
@@ -225,4 +255,31 @@ void TensorField3D::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix33 TY
         degenOppTypeColors.push_back(typeColor(opposite, q, true));
         degenOppKindColors.push_back(typeColor(opposite, q, false));
     }
+}
+
+void TensorField3D::collectDegenerateDirections(const Matrix33& T0, const Matrix33& TX, const Matrix33& TY,
+                                                const Matrix33& TZ)
+{
+    sameFrameDirections.clear();
+    const VectorN a0 = orderedEntries(T0), ax = orderedEntries(TX), ay = orderedEntries(TY), az = orderedEntries(TZ);
+    if (!areTensorsIndependent(ax, ay, az)) {
+        consolePrintLine("linear dependent");
+        return;
+    }
+    const std::vector<VectorN> outside = completeOrthonormalBasis5(ax, ay, az);
+    const double a0e4 = VectorN::dot(outside[0], a0), a0e5 = VectorN::dot(outside[1], a0);
+    constantOutsideSpan = {a0e4, a0e5};
+    if (std::abs(a0e4) > zeroTolerance || std::abs(a0e5) > zeroTolerance) {
+        const VectorN n = lastOrthonormalVector5(a0, ax, ay, az);
+        constantNormalComponent = VectorN::dot(n, a0);
+        const DegenerateCone cone(n);
+        for (float t = 0.0f; t <= coneEnd; t += sameFrameConeStep)
+            sameFrameDirections.push_back(cone.at(t));
+        return;
+    }
+    const std::vector<VectorN>& e = outside;
+    const std::vector<Vector3> found = isolatedDirections(e[0], e[1]);
+    for (const double s : {1.0, -1.0})
+        for (const Vector3& f : found)
+            sameFrameDirections.push_back(f * s);
 }

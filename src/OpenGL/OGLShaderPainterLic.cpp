@@ -221,7 +221,7 @@ void OGLShaderPainter::drawSurfaceLICWithMatrix(const std::array<float, 16>& mat
 void OGLShaderPainter::drawFieldSurfaceLIC(const TensorField3D* field)
 {
     if (field->slicePlaneEnabled && field->slicePlaneMesh)
-        drawSurfaceLICWithMatrix(field->slicePlaneTransform, field->slicePlaneMesh.get(), field->slicePlaneDirections);
+        drawSurfaceLICWithMatrix(field->curvePlaneMatrix, field->slicePlaneMesh.get(), field->curvePlaneDirections);
 }
 
 void OGLShaderPainter::drawSurfaceSingularities(const BoundSurfTensorField* surfaceField)

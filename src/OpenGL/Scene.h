@@ -109,6 +109,23 @@ public:
     // The field's spatial-gradient analysis of the four coefficient tensors.
     void updateLinearField();
 
+    // --- The mid point on the mode surface (SceneMidPick.cpp) -----------------------------------
+    // The window position (top-left origin) of a world point under the current GL matrices.
+    void projectToScreen(int& sx, int& sy, double x, double y, double z);
+    // With mid picking on (showPickedPointsOnIbfvPlane): resets the element transform, the plane
+    // offset and the chosen plane's turn, lays the field's cut plane through the picked point (or
+    // its opposite) and redraws; 1 then, 0 with mid picking off.
+    int pickMid(int sx, int sy, bool opposite);
+    // pickMid again at the picked points' current window positions.
+    int repickMid();
+    // The nearest point of the shown mode surface (and of the opposite-mode surface) under window
+    // pixel (x, y) into the field's pickedPoint, with midPointState 1 (mode surface), 0 (opposite)
+    // or −1 (nothing, or picking from the mode surface off).
+    void pickModeSurfacePoint(int x, int y);
+    // The main view's mid-point pick: the surface point, its direction and the opposite point,
+    // their reports, then the cut planes.
+    void pickMidFromModeSurface(int x, int y);
+
     // --- Mouse editing (SceneMouse.cpp) --------------------------------------------------------
     // A press (pressed 1) or release (0) at window pixel (x, y), top-left origin, sent to the
     // operation of the current workflow, edit target and tool; true when the press wants drags.
@@ -241,6 +258,8 @@ private:
     void drawPickedSlicePlanes();
     // The glyphs of the field's glyph kind.
     void drawGlyphs();
+    // Red spheres at the picked mid point and, with "Show opposite picked", its opposite.
+    void drawPickedMidPoints();
     // The degenerate-curve steps, all through layer 3.
     void drawCurveSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
@@ -266,3 +285,6 @@ private:
 // the linear field's spatial part x·TX + y·TY + z·TZ restricted to that plane.
 double directionDiscriminant(const QuonMath::Vector3& d, const QuonMath::Matrix33& TX, const QuonMath::Matrix33& TY,
                              const QuonMath::Matrix33& TZ);
+
+// out = X₃·T₃ᵀ·Y₃ of the upper-left 3 × 3 blocks, each matrix read row by row.
+QuonMath::Matrix33 rotateFrameByTransform(const float T[16], const double X[16], const double Y[16]);

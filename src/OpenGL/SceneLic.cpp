@@ -26,10 +26,10 @@ void Scene::drawSurfaceFieldView()
 void Scene::drawPickedSlicePlanes()
 {
     const TensorField3D& f = *field;
-    painter->drawSurfaceLICWithMatrix(f.slicePlaneTransform, f.slicePlaneMesh.get(), f.slicePlaneDirections);
+    painter->drawSurfaceLICWithMatrix(f.planeMatrix, f.slicePlaneMesh.get(), f.planeDirections);
     if (f.showOppositePicked && f.modeValue != 0.0)
-        painter->drawSurfaceLICWithMatrix(f.oppositeSlicePlaneTransform, f.slicePlaneMesh.get(),
-                                          f.oppositeSlicePlaneDirections);
+        painter->drawSurfaceLICWithMatrix(f.oppositePlaneMatrix, f.slicePlaneMesh.get(),
+                                          f.oppositePlaneDirections);
     checkGLErrors(__LINE__);
 }
 

@@ -11,6 +11,8 @@
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
 
+#include <cmath>
+
 namespace {
 
 // Texturing on, lighting and blending off, fill: the state of every full-window pass.
@@ -59,7 +61,7 @@ void Scene::render()
     drawViewMode();
     if (showAxes)
         painter->drawAxes();
-    if (showPickedPointsOnIbfvPlane && field->pickState != -1)
+    if (showPickedPointsOnIbfvPlane && field->midPointState != -1)
         drawPickedSlicePlanes();
 
     if (ssao) {
@@ -140,6 +142,30 @@ void Scene::drawViewMode()
         checkGLErrors(__LINE__);
     }
     drawCurveSteps();
+    if (field->pickFromModeSurface && field->midPointState != -1)
+        drawPickedMidPoints();
+}
+
+void Scene::drawPickedMidPoints()
+{
+    const TensorField3D& f = *field;
+    checkGLErrors(__LINE__);
+    if (f.midPointState != 1 && !f.showTwoModeSurfacesAll)
+        return;
+    const auto shown = [this](const QuonMath::Vector3& p) {
+        return useStereographicProjection ? p * (1.0 / (std::sqrt(p.lengthSquared() + 1.0) + 1.0)) : p;
+    };
+    painter->phongColorProgram->begin();
+    painter->setMarkerColor(1.0f, 0.0f, 0.0f, 1.0f);
+    checkGLErrors(__LINE__);
+    painter->drawSphere(0.05 * zoom, shown(f.pickedPoint));
+    checkGLErrors(__LINE__);
+    if (f.showOppositePicked) {
+        painter->drawSphere(0.05 * zoom, shown(f.pickedOppositePoint));
+        checkGLErrors(__LINE__);
+    }
+    painter->phongColorProgram->end();
+    checkGLErrors(__LINE__);
 }
 
 void Scene::drawGlyphs()

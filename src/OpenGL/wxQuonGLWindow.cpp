@@ -134,8 +134,15 @@ void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
         beginDrag(x, y, 1);
     } else if (event.MiddleUp()) {
         releaseMouse();
+    } else if (event.RightDown()) {
+        rightPressX = x;
+        rightPressY = y;
+    } else if (event.RightUp()) {
+        if (x == rightPressX && y == rightPressY)
+            scene->pickMidFromModeSurface(x, y);
+        rightPressX = rightPressY = -1;
     } else if (event.IsButton()) {
-        // Right button and the rest: only the panels are refreshed.
+        // The other buttons: only the panels are refreshed.
     } else if (event.Dragging()) {
         const int dx = x - lastMouseX, dy = y - lastMouseY;
         if (dragButton == 0) {

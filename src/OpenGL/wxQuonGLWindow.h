@@ -54,6 +54,10 @@ private:
     int lastMouseY = 0;
     int dragButton = 0;
     bool leftDown = false;
+    // Where the right button went down in the default scheme: a release there (no drag) picks the
+    // mid point on the mode surface.
+    int rightPressX = -1;
+    int rightPressY = -1;
     bool editing = false;
     bool shiftDown = false;
     bool controlDown = false;

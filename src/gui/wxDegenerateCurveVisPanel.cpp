@@ -120,7 +120,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     field.traceDegenerateCurves();
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;
-    field.curvePlaneOffset = 0.0;
+    field.planeOffset = 0.0;
     refresh();
 }
 
@@ -130,7 +130,7 @@ void wxDegenerateCurveVisPanel::onButton(wxCommandEvent& event)
     switch (event.GetId()) {
     case detectTopologyId:
         field.traceDegenerateCurves();
-        field.curvePlaneOffset = 0.0;
+        field.planeOffset = 0.0;
         field.slicePlaneEnabled = 0;
         field.showPickedCurvePlaneLic = false;
         break;

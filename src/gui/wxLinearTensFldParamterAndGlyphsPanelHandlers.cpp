@@ -57,7 +57,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble(wxSpinDoubleEvent& even
     field.linCoeffs[n] = coefficientSpins[n]->GetValue();
     field.updateBasisTensorInfo();
     refresh();
-    field.pickState = -1;
+    field.midPointState = -1;
     field.analyzeLinearField();
     afterLinearFieldChange();
 }

@@ -12,6 +12,33 @@
 #include <cmath>
 #include <utility>
 
+namespace {
+
+// The unit eigenvector of the larger eigenvalue of H; the real part of the first eigenvector when
+// the eigenvalues are complex.
+Eigen::Vector2d larger_eigenvector(const Eigen::Matrix2d& H)
+{
+    const Eigen::EigenSolver<Eigen::Matrix2d> solver(H);
+    int i = 0;
+    if (solver.eigenvalues()(0).imag() == 0.0 && solver.eigenvalues()(1).real() > solver.eigenvalues()(0).real())
+        i = 1;
+    return solver.eigenvectors().col(i).real().normalized();
+}
+
+// On the complex boundary H has the double eigenvalue μ = tr H / 2, in general with one
+// eigenvector: the unit v with (H − μ·I)·v = 0, taken perpendicular to the larger row of H − μ·I
+// so that it stays well defined when H − μ·I is nearly but not exactly singular.
+Eigen::Vector2d double_eigenvector(const Eigen::Matrix2d& H)
+{
+    const Eigen::Matrix2d K = H - H.trace() / 2.0 * Eigen::Matrix2d::Identity();
+    const Eigen::Vector2d row = K.row(0).squaredNorm() >= K.row(1).squaredNorm() ? K.row(0) : K.row(1);
+    if (row.squaredNorm() == 0.0)
+        return {1.0, 0.0};
+    return Eigen::Vector2d(-row(1), row(0)).normalized();
+}
+
+} // namespace
+
 double mode_angle(double m)
 {
     return std::asin(std::sqrt(3.0) * std::tan(std::asin(m) / 3.0));
@@ -127,4 +154,21 @@ PlaneRestriction plane_restriction(const Eigen::Vector3d& d, const Eigen::Matrix
     Eigen::Matrix2d M;
     M << f.u.dot(N * f.u), uw, uw, f.w.dot(N * f.w);
     return {M, f.u, f.w};
+}
+
+Eigen::Matrix3d mode_direction_tensor(const Eigen::Matrix3d& N, const Eigen::Vector3d& direction, double m,
+                                      double angle, bool boundary, bool* real)
+{
+    const Eigen::Vector3d d = unit_or_zero(direction);
+    const PlaneRestriction plane = plane_restriction(d, N);
+    const Eigen::Matrix2d H = rotation2(angle) * plane.M;
+    if (real)
+        *real = H.trace() * H.trace() - 4.0 * H.determinant() >= 0.0;
+    const Eigen::Vector2d v = boundary ? double_eigenvector(H) : larger_eigenvector(H);
+    const Eigen::Vector2d vTurned = rotation2(QuonMath::halfPi - angle) * v;
+    const Eigen::Vector2d a = (v + vTurned).stableNormalized(), b = (v - vTurned).stableNormalized();
+    const Eigen::Vector3d u = a.x() * plane.u + a.y() * plane.w, w = b.x() * plane.u + b.y() * plane.w;
+    const Eigen::Vector3d lambda = unit_mode_eigenvalues(m);
+    return lambda(1) * Eigen::Matrix3d::Identity() + (lambda(0) - lambda(1)) * u * u.transpose() +
+           (lambda(2) - lambda(1)) * w * w.transpose();
 }

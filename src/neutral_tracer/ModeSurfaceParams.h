@@ -47,6 +47,13 @@ struct PlaneRestriction {
 };
 PlaneRestriction plane_restriction(const Eigen::Vector3d& d, const Eigen::Matrix3d& N);
 
+// The unit-norm tensor of mode m, orthogonal to the normal tensor N, whose middle eigenvector is d:
+// built from an eigenvector of the restriction of N to the plane perpendicular to d, rotated by
+// angle; that of the larger eigenvalue on a sheet, that of the double eigenvalue on the complex
+// boundary. real: whether the rotated restriction has real eigenvalues (d has a real point).
+Eigen::Matrix3d mode_direction_tensor(const Eigen::Matrix3d& N, const Eigen::Vector3d& d, double m, double angle,
+                                      bool boundary, bool* real = nullptr);
+
 // [[cos a, −sin a], [sin a, cos a]].
 Eigen::Matrix2d rotation2(double a);
 

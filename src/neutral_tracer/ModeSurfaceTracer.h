@@ -201,11 +201,7 @@ private:
     // order; renumber(e, shift, start) adds shift to element e's vertex numbers not below start.
     template <class Work, class Renumber>
     void run_pass(size_t count, Work&& work, Renumber&& renumber);
-    // The unit-norm tensor of mode m, orthogonal to the tetrahedron's normal tensor N, whose middle
-    // eigenvector is d: built from an eigenvector of the restriction of N to the plane
-    // perpendicular to d, rotated by angle; that of the larger eigenvalue on a sheet, that of the
-    // double eigenvalue on the complex boundary. real: whether the rotated restriction has real
-    // eigenvalues (d has a real point).
+    // mode_direction_tensor with the tetrahedron's normal tensor.
     Eigen::Matrix3d direction_tensor(int tet, const Eigen::Vector3d& d, double m, double angle, bool boundary,
                                      bool* real = nullptr) const;
     Eigen::Vector4d weights_of_tensor(int tet, const Eigen::Matrix3d& T) const;

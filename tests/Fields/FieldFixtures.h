@@ -48,6 +48,16 @@ protected:
     std::unique_ptr<TensorField3D> field;
 };
 
+// The Frobenius product of two matrices.
+inline double frobenius(const QuonMath::Matrix33& a, const QuonMath::Matrix33& b)
+{
+    double s = 0.0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            s += a.at(r, c) * b.at(r, c);
+    return s;
+}
+
 inline bool sameBytes(const std::vector<QuonMath::Matrix33>& a, const std::vector<QuonMath::Matrix33>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(QuonMath::Matrix33)) == 0;

@@ -37,15 +37,6 @@ bool same(const Vector2& a, const Vector2& b)
     return a.x == b.x && a.y == b.y;
 }
 
-double frobenius(const Matrix33& a, const Matrix33& b)
-{
-    double s = 0.0;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            s += a.at(r, c) * b.at(r, c);
-    return s;
-}
-
 // The first entries of the default table, as a field with every kind of term.
 constexpr QuonMath::LinearCoefficients tableField = {2.0, -1.0, -1.0, 0.5, 0.0, 0.5, -1.0, 0.0, 1.0, 0.0,
                                                0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5, 1.0, 0.0, 0.0};

@@ -374,9 +374,9 @@ TEST(SphereDirection, IsTheUnitDirectionAndTheOriginItself)
 
 TEST_F(PainterSphere, TheFieldsSliceDiskIsDrawnUnderItsPlacementOnlyWhileEnabled)
 {
-    field->slicePlaneDirections.init(field->slicePlaneMesh->vertices, Vector2(1, 0));
+    field->curvePlaneDirections.init(field->slicePlaneMesh->vertices, Vector2(1, 0));
     // Shrunk to a quarter and moved into the upper right quadrant.
-    field->slicePlaneTransform = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.25f, 0, 0.5f, 0.5f, 0, 1};
+    field->curvePlaneMatrix = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.25f, 0, 0.5f, 0.5f, 0, 1};
     auto drawn = [&] {
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -204,18 +204,18 @@ TEST_F(LicViews, ThePickedSliceDisksShowTheirConvolutionUnderTheirTransforms)
 {
     click(curveBox(2371), false);
     TensorField3D& f = field();
-    f.slicePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(1, 0));
-    f.oppositeSlicePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(0, 1));
+    f.planeDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(1, 0));
+    f.oppositePlaneDirections.init(f.slicePlaneMesh->vertices, QuonMath::Vector2(0, 1));
     // Half size, centred at x = 0.5 and, for the opposite disk, at x = −0.5.
-    f.slicePlaneTransform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0, 0, 1};
-    f.oppositeSlicePlaneTransform = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, 0, 0, 1};
+    f.planeMatrix = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0, 0, 1};
+    f.oppositePlaneMatrix = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, 0, 0, 1};
     f.showOppositePicked = true;
     f.modeValue = 0.5;
     scene().showPickedPointsOnIbfvPlane = true;
-    f.pickState = -1;
+    f.midPointState = -1;
     EXPECT_EQ(nextFrame().countOtherThan(background), 0);
 
-    f.pickState = 0;
+    f.midPointState = 0;
     const CanvasImage disks = nextFrame();
     disks.save("slice-disks.png");
     // Every drawn pixel lies on one of the two disks, and both are covered.

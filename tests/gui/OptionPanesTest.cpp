@@ -184,13 +184,13 @@ TEST_F(OptionPanes, CoefficientSpinsEditTheLinearFieldAndItsCurves)
     ASSERT_TRUE(startProgram());
     wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
     const CanvasImage before = canvasImage();
-    field().pickState = 1;
+    field().midPointState = 1;
     wxSpinCtrlDouble* m01 = dynamic_cast<wxSpinCtrlDouble*>(wxWindow::FindWindowById(1165, &panel));
     ASSERT_TRUE(m01);
     spin(m01, 0.5);
     EXPECT_EQ(field().linCoeffs[4], 0.5);
     EXPECT_EQ(panel.mirroredTexts[1][0]->GetLabel(), "0.5000");
-    EXPECT_EQ(field().pickState, -1);
+    EXPECT_EQ(field().midPointState, -1);
     EXPECT_EQ(frame->linearFieldDisplay->elementTexts[6][0]->GetLabel(), "0.50000000");
     EXPECT_GT(nextFrame().differingPixels(before), 1000);
 

@@ -1,0 +1,282 @@
+// What the field derives from its mode surface: the mode tracer's result lists, the same-frame
+// and gamma-r points of the degenerate directions, the map from a direction to its space point,
+// the mode surface sampled at the mesh vertices, and the colours of the mode-surface views.
+#include "Fields/TensorField3D.h"
+
+#include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
+#include "math/TensorForms.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
+#include "neutral_tracer/NeutralMath.h"
+#include "ShapeObjects/Tet.h"
+
+#include <Eigen/QR>
+
+#include <algorithm>
+#include <cmath>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+using CoefficientMatrix = Eigen::Matrix<double, 5, 4>;
+
+// The linear field's normal tensor and the factorisation that solves for a tensor's coefficients:
+// the mode tracer's parameterisation of directions, over the whole space instead of a tetrahedron.
+class SphereMap {
+public:
+    SphereMap(const CoefficientMatrix& C, double mode) : qr(C), m(mode), angle(mode_angle(mode))
+    {
+        const DualTensorFrame dual = dual_tensor_frame(qr);
+        N = dual.tensor;
+    }
+
+    // The space point and weight of direction p; false where there is none.
+    bool map(const Vector3& p, Vector3& point, double& weight) const
+    {
+        bool real = false;
+        const Eigen::Matrix3d T = mode_direction_tensor(N, toEigen(p), m, angle, false, &real);
+        const QuonMath::Vector5d t(T(0, 0), T(0, 1), T(0, 2), T(1, 1), T(1, 2));
+        const Eigen::Vector4d c = qr.solve(t);
+        // T = c_x·TX + c_y·TY + c_z·TZ + s·T0, so T0 + x·(TX, TY, TZ) = T/s at x = c/s.
+        const double s = c(3);
+        if (!real || s == 0.0 || !c.allFinite()) {
+            point = Vector3();
+            weight = 0.0;
+            return false;
+        }
+        point = Vector3(c(0) / s, c(1) / s, c(2) / s);
+        weight = 1.0 / s;
+        return true;
+    }
+
+    Eigen::ColPivHouseholderQR<CoefficientMatrix> qr;
+    Eigen::Matrix3d N;
+    double m;
+    double angle;
+};
+
+// The mode value the same-frame and gamma-r searches hand the tracer: mode 0 has no sheets of its
+// own, so a value just beside it stands in.
+double searchModeValue(double mode)
+{
+    return mode == 0.0 ? 1e-5 : std::clamp(mode, -0.99999, 0.99999);
+}
+
+} // namespace
+
+void TensorField3D::mapSpherePointToSpace(Vector3& point, double* weight, bool* noRealPoint, const Vector3& p) const
+{
+    const SphereMap map(getCoefficientMatrix(), modeValue);
+    double w = 0.0;
+    const bool real = map.map(p, point, w);
+    if (weight)
+        *weight = w;
+    if (noRealPoint)
+        *noRealPoint = !real;
+}
+
+void TensorField3D::updateModeSurfaceLines()
+{
+    complexBoundaryVerts.clear();
+    if (!mode_surface_tracer)
+        buildModeSurface(false);
+    if (mode_surface_tracer)
+        complexBoundaryVerts = mode_surface_tracer->get_complex_boundary(0);
+}
+
+void TensorField3D::updateModeTetPatches(int flag)
+{
+    modeTetQuads.clear();
+    if (!mode_surface_tracer)
+        buildModeSurface(false);
+    if (mode_surface_tracer)
+        mode_surface_tracer->collect_tet_quads(modeTetQuads, flag != 0);
+}
+
+void TensorField3D::updateModeLevelSetCurves()
+{
+    if (!mode_surface_tracer)
+        buildModeSurface(false);
+    modeLevelSetVerts.clear();
+    if (mode_surface_tracer)
+        modeLevelSetVerts = mode_surface_tracer->trace_level_sets(0, {levelSetValue}, true);
+}
+
+void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool onModeSurface)
+{
+    collectDegenerateDirections(basisTensor(linCoeffs, 3), basisTensor(linCoeffs, 0), basisTensor(linCoeffs, 1),
+                                basisTensor(linCoeffs, 2));
+    const int n = static_cast<int>(sameFrameDirections.size());
+    if (n == 0)
+        return;
+    first = std::clamp(first, 0, n - 1);
+    last = std::max(std::clamp(last, 0, n - 1), first);
+    if (all) {
+        first = 0;
+        last = n - 1;
+    }
+
+    sameFrameVerts.clear();
+    buildModeSurface(false);
+    if (!mode_surface_tracer)
+        return;
+    std::vector<double> modes;
+    if (onModeSurface) {
+        modes.push_back(searchModeValue(modeValue));
+    } else {
+        double m = -1.0;
+        for (int i = 0; i < 200; ++i, m += 0.01)
+            modes.push_back(m);
+        modes.push_back(1.0);
+    }
+    // One solve per (direction, mode), in the order of a loop over directions, then modes.
+    struct Solved {
+        SameFramePoint point;
+        bool failed = false;
+    };
+    const ModeSurfaceTracer& tracer = *mode_surface_tracer;
+    const size_t perDirection = modes.size();
+    const std::vector<Solved> solved = QuonMath::parallelCollect<Solved>(
+        static_cast<size_t>(last - first + 1) * perDirection, [&](int i, std::vector<Solved>& out) {
+            const Vector3& d = sameFrameDirections[first + i / perDirection];
+            std::vector<SameFramePoint> points;
+            if (!solve_same_frame_points(points, d, tracer, modes[i % perDirection])) {
+                Solved failure;
+                failure.failed = true;
+                out.push_back(failure);
+            }
+            for (const SameFramePoint& p : points)
+                out.push_back({p, false});
+        });
+    int failures = 0;
+    for (const Solved& s : solved) {
+        if (s.failed)
+            ++failures;
+        else
+            sameFrameVerts.push_back(s.point);
+    }
+    consolePrintLine("invalid same frame verts: %d", failures);
+}
+
+void TensorField3D::findGammaRZeroPoints()
+{
+    collectDegenerateDirections(basisTensor(linCoeffs, 3), basisTensor(linCoeffs, 0), basisTensor(linCoeffs, 1),
+                                basisTensor(linCoeffs, 2));
+    if (sameFrameDirections.empty())
+        return;
+    buildModeSurface(false);
+    const double m = searchModeValue(modeValue);
+    gammaRZeroPoints.clear();
+    if (!mode_surface_tracer)
+        return;
+    for (const Vector3& d : sameFrameDirections)
+        for (const Vector3& direction : {d, d * -1.0}) {
+            GammaRZeroPoint record;
+            record.direction = direction;
+            record.success = mode_surface_tracer->eval_param_point(0, direction, m, record.point) ? 1 : 0;
+            gammaRZeroPoints.push_back(record);
+        }
+}
+
+void TensorField3D::buildTetMeshModeSurface()
+{
+    tetMeshModeSurface.reset();
+    const SphereMap map(getCoefficientMatrix(), modeValue);
+    const Eigen::Matrix3d& N = map.N;
+    // The five numbers with the sign that gives N its non-negative determinant.
+    const QuonMath::Vector5d r = map.qr.householderQ() * QuonMath::Vector5d::Unit(4);
+    const double sign = QuonMath::tracelessTensorFrom5(r(0), r(1), r(2), r(3), r(4)).determinant() < 0.0 ? -1.0 : 1.0;
+    for (int i = 0; i < 5; ++i)
+        modeNormal5[i] = sign * r(i);
+    modeNormalTensor = Matrix33(N(0, 0), N(0, 1), N(0, 2), N(1, 0), N(1, 1), N(1, 2), N(2, 0), N(2, 1), N(2, 2));
+
+    // The vertex tensors as the analysis writes them, from the scaled positions.
+    const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
+    writeTensors([&] {
+        QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
+            const Vector3& p = mesh->vertices[v]->position;
+            vertexTensors.values[v] = linearFieldAt(linCoeffs, Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+        });
+    });
+
+    // Each vertex's middle eigenvector, oriented onto the sheet the vertex's tensor lies nearest
+    // to, and its opposite, each mapped onto the surface.
+    struct VertexSolve {
+        int real = 0;
+        bool has[2] = {false, false};
+        Vector3 point[2];
+    };
+    const size_t n = mesh->vertices.size();
+    std::vector<VertexSolve> solves(n);
+    QuonMath::parallelFor(n, [&](int v) {
+        const Matrix33& T = vertexTensors.values[v];
+        const QuonMath::Vector5d t(T.m00, T.m01, T.m02, T.m11, T.m12);
+        const Vector3 d = oriented_medium_eigenvector(t, modeValue, map.N);
+        VertexSolve& s = solves[v];
+        for (int k = 0; k < 2; ++k) {
+            double w = 0.0;
+            s.has[k] = map.map(k == 0 ? d : d * -1.0, s.point[k], w) && w > 0.0;
+        }
+        s.real = s.has[0] || s.has[1];
+    });
+
+    tetMeshModeSurfaceMarks.init(mesh->vertices, {0, -1, -1});
+    std::vector<Vector3> points;
+    for (size_t v = 0; v < n; ++v) {
+        std::array<int, 3>& mark = tetMeshModeSurfaceMarks.values[v];
+        mark[0] = solves[v].real;
+        for (int k = 0; k < 2; ++k)
+            if (solves[v].has[k]) {
+                mark[1 + k] = static_cast<int>(points.size());
+                points.push_back(solves[v].point[k]);
+            }
+    }
+    // A triangle wherever three corners of a tetrahedron carry the same solution.
+    std::vector<std::array<int, 3>> triangles;
+    for (const Tet* tet : mesh->tets)
+        for (int k = 0; k < 2; ++k) {
+            std::array<int, 3> corners{};
+            int found = 0;
+            for (int c = 0; c < 4 && found < 3; ++c) {
+                const int index = tetMeshModeSurfaceMarks.values[tet->vertices[c]->index][1 + k];
+                if (index >= 0)
+                    corners[found++] = index;
+            }
+            if (found == 3)
+                triangles.push_back(corners);
+        }
+
+    // Only the vertices the triangles use, renumbered in order.
+    std::vector<int> kept(points.size(), -1);
+    for (const std::array<int, 3>& t : triangles)
+        for (int i : t)
+            kept[i] = 0;
+    auto surface = std::make_unique<TriMesh>(false, true);
+    for (size_t i = 0; i < points.size(); ++i)
+        if (kept[i] == 0) {
+            kept[i] = static_cast<int>(surface->vertices.size());
+            surface->vertices.add(new Vertex(points[i].x, points[i].y, points[i].z));
+        }
+    for (const std::array<int, 3>& t : triangles)
+        surface->triangles.add(
+            new Triangle(surface->vertices[kept[t[0]]], surface->vertices[kept[t[1]]], surface->vertices[kept[t[2]]]));
+    for (std::array<int, 3>& mark : tetMeshModeSurfaceMarks.values)
+        for (int k = 1; k < 3; ++k)
+            if (mark[k] >= 0)
+                mark[k] = kept[mark[k]];
+    surface->build(false);
+    tetMeshModeSurface = std::move(surface);
+}
+
+void TensorField3D::applyModeSignSettings()
+{
+    const auto& S = modeColorSets;
+    if (modeValue > 0.0)
+        modeColors = {S[0], S[2], S[3], S[5]};
+    else if (modeValue < 0.0)
+        modeColors = {S[2], S[0], S[5], S[3]};
+    else
+        modeColors = {S[1], S[1], S[4], S[4]};
+}

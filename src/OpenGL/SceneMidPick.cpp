@@ -1,0 +1,151 @@
+// The pick of a point on the main view's mode surface (the mid point), its direction and opposite,
+// and the cut planes the field lays through them.
+#include "OpenGL/Scene.h"
+
+#include "Fields/TensorField3D.h"
+#include "gui/console/ConsoleLog.h"
+#include "OpenGL/OGLShaderPainter.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// The main view's ball mapping of space into the unit ball.
+Vector3 ballMapped(const Vector3& p)
+{
+    return p * (1.0 / (std::sqrt(p.lengthSquared() + 1.0) + 1.0));
+}
+
+void setTranslation(double m[16], double x, double y, double z)
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = i % 5 == 0 ? 1.0 : 0.0;
+    m[3] = x;
+    m[7] = y;
+    m[11] = z;
+}
+
+} // namespace
+
+Matrix33 rotateFrameByTransform(const float T[16], const double X[16], const double Y[16])
+{
+    Matrix33 x, tt, y;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            x.at(r, c) = X[4 * r + c];
+            tt.at(r, c) = T[4 * c + r];
+            y.at(r, c) = Y[4 * r + c];
+        }
+    return x * tt * y;
+}
+
+void Scene::projectToScreen(int& sx, int& sy, double x, double y, double z)
+{
+    double modelView[16], projection[16], winX = 0.0, winY = 0.0, winZ = 0.0;
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluProject(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), modelView, projection, viewport,
+               &winX, &winY, &winZ);
+    sx = static_cast<int>(winX);
+    sy = static_cast<int>(viewport[3] - winY);
+}
+
+int Scene::pickMid(int sx, int sy, bool opposite)
+{
+    if (!showPickedPointsOnIbfvPlane)
+        return 0;
+    for (int i = 0; i < 16; ++i)
+        elementTransform[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    field->planeOffset = 0.0;
+    double X[16], Y[16];
+    setTranslation(X, -sx, -sy, 0.0);
+    setTranslation(Y, sx, sy, 0.0);
+    (opposite ? field->oppositePlaneRotation : field->planeRotation) = rotateFrameByTransform(elementTransform, X, Y);
+    field->updateSlicePlanes(opposite, useStereographicProjection);
+    redraw();
+    return 1;
+}
+
+int Scene::repickMid()
+{
+    const Vector3 p = useStereographicProjection ? ballMapped(field->pickedPoint) : field->pickedPoint;
+    int sx = 0, sy = 0;
+    projectToScreen(sx, sy, p.x, p.y, p.z);
+    int result = pickMid(sx, sy, false);
+    if (field->showOppositePicked) {
+        const Vector3& q = field->pickedOppositePoint;
+        projectToScreen(sx, sy, q.x, q.y, q.z);
+        result = pickMid(sx, sy, true);
+    }
+    return result;
+}
+
+void Scene::pickModeSurfacePoint(int x, int y)
+{
+    TensorField3D& f = *field;
+    f.midPointState = -1;
+    if (!f.pickFromModeSurface || !f.mode_surface_tracer || !rayPicker)
+        return;
+    const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
+    double best = 1e10;
+    int count = 0;
+    const auto test = [&](const Vector3& p0, const Vector3& p1, const Vector3& p2, int state) {
+        double t = 0.0;
+        Vector3 b;
+        const bool hit = useStereographicProjection
+                             ? rayPicker->hitTriangle(vx, vy, ballMapped(p0), ballMapped(p1), ballMapped(p2), t, &b)
+                             : rayPicker->hitTriangle(vx, vy, p0, p1, p2, t, &b);
+        if (!hit || !(t > 0.0) || !(t < best))
+            return;
+        best = t;
+        f.pickedPoint = p0 * b.x + p1 * b.y + p2 * b.z;
+        consolePrintLine("%d picked bary %f, %f, %f, depth %f", count, b.x, b.y, b.z, t);
+        consolePrintLine("picked loc %f, %f, %f", f.pickedPoint.x, f.pickedPoint.y, f.pickedPoint.z);
+        ++count;
+        f.midPointState = state;
+    };
+    const auto testTracer = [&](const ModeSurfaceTracer& tracer, int state) {
+        // The triangles index region_verts on the boundary path, else mode_tets_verts.
+        const std::vector<ModeSurfaceVertex>& verts =
+            tracer.region_verts.empty() ? tracer.mode_tets_verts : tracer.region_verts;
+        for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
+            test(verts[tri.vertices[0]].position, verts[tri.vertices[1]].position, verts[tri.vertices[2]].position,
+                 state);
+        if (f.showInfiniteTriangles)
+            for (const std::array<ModeSurfaceVertex, 3>& tri : tracer.clipped_triangles)
+                test(tri[0].position, tri[1].position, tri[2].position, state);
+    };
+    testTracer(*f.mode_surface_tracer, 1);
+    if ((f.showTwoModeSurfacesAll || f.showTwoModeSurfacesInTet) && f.modeTracer2)
+        testTracer(*f.modeTracer2, 0);
+}
+
+void Scene::pickMidFromModeSurface(int x, int y)
+{
+    if (!makeCurrent())
+        return;
+    TensorField3D& f = *field;
+    pickModeSurfacePoint(x, y);
+    if (f.midPointState == -1)
+        return;
+    // The direction parameter of the surface that was hit at the picked point.
+    const ModeSurfaceTracer& tracer = f.midPointState == 1 ? *f.mode_surface_tracer : *f.modeTracer2;
+    f.pickedMid = tracer.eval_param_tensor(0, f.pickedPoint, tracer.mode_value);
+    f.pickedMidOpposite = f.pickedMid * -1.0;
+    f.mapSpherePointToSpace(f.pickedOppositePoint, nullptr, nullptr, f.pickedMidOpposite);
+    consolePrintLine("mode tracer mid(%f,%f,%f)", f.pickedMid.x, f.pickedMid.y, f.pickedMid.z);
+    f.reportPickedPoint();
+    f.reportMidPointRegion();
+    pickMid(x, y, false);
+    if (f.showOppositePicked)
+        pickMid(x, y, true);
+    redraw();
+}
