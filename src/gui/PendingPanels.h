@@ -11,5 +11,4 @@ public:
 };
 
 class wxVeroneseManifoldGLWindow : public PendingPanel { using PendingPanel::PendingPanel; };
-class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };

@@ -226,3 +226,33 @@ TEST_F(VeroneseScene, RepeatedFramesPrintNothing)
     EXPECT_EQ(console.text(), "");
     field().showNewDegenerateCurves = false;
 }
+
+// The neutral surfaces on the sphere follow their switches: the classified tracer's triangles, the
+// parameterised surface (built on demand, the view's own context current again for drawing) and
+// the quads at their directions each change the frame, and switched off leave the empty view.
+TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
+{
+    field().pickFromModeSurface = false;
+    const std::vector<unsigned char> empty = frame();
+    {
+        ConsoleCapture quiet;
+        field().buildNeutralSurface();
+    }
+    field().neutralQuads = field().neutralTracer->sample_quads(false);
+    bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
+                                        &TensorField3D::showParamNeutralSurface,
+                                        &TensorField3D::showNeutralSurfaceQuads};
+    for (bool TensorField3D::*on : switches) {
+        field().*on = true;
+        const std::vector<unsigned char> drawn = frame();
+        EXPECT_NE(drawn, empty);
+        EXPECT_FALSE(scene->checkGLErrors(__LINE__));
+        field().*on = false;
+    }
+    EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
+    EXPECT_EQ(frame(), empty);
+    field().releaseNeutralParamSurfaceTracer();
+    field().deleteNeutralSurfaceTracer();
+    field().neutralQuads.clear();
+    field().pickFromModeSurface = true;
+}
