@@ -22,16 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #ifdef VELTRANE_VTK_REFERENCE
-#include <vtkCellArray.h>
-#include <vtkContour3DLinearGrid.h>
-#include <vtkDoubleArray.h>
-#include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkSMPTools.h>
-#include <vtkSmartPointer.h>
-#include <vtkUnstructuredGrid.h>
+#include "VtkContour.h"
 #endif
 
 #include <Eigen/Eigenvalues>
@@ -296,40 +287,12 @@ void VtkContourOfTheMode(benchmark::State& state)
     ModeBall& b = modeBall();
     const int threads = threadsOf(state);
     static const vtkSmartPointer<vtkUnstructuredGrid> grid = [&b] {
-        vtkNew<vtkPoints> points;
-        points->SetDataTypeToDouble();
-        for (const MeshVertexRecord& v : b.mesh.vertices)
-            points->InsertNextPoint(v.position.x, v.position.y, v.position.z);
-        vtkNew<vtkCellArray> cells;
-        for (const MeshTetRecord& t : b.mesh.tets) {
-            const vtkIdType ids[4] = {t.vertices[0], t.vertices[1], t.vertices[2], t.vertices[3]};
-            cells->InsertNextCell(4, ids);
-        }
-        auto g = vtkSmartPointer<vtkUnstructuredGrid>::New();
-        g->SetPoints(points);
-        g->SetCells(VTK_TETRA, cells);
-        vtkNew<vtkDoubleArray> scalar;
-        scalar->SetName("mode");
+        std::vector<double> offsets;
         for (TetVert* v : b.tetMesh->vertices)
-            scalar->InsertNextValue(b.modeOffsets[v]);
-        g->GetPointData()->SetScalars(scalar);
-        return g;
+            offsets.push_back(b.modeOffsets[v]);
+        return bench_vtk::tetGrid(b.mesh.vertices, b.mesh.tets, offsets);
     }();
-    vtkSMPTools::Initialize(threads);
-    vtkNew<vtkContour3DLinearGrid> contour;
-    contour->SetInputData(grid);
-    contour->SetValue(0, 0.0);
-    contour->SetMergePoints(false);
-    contour->SetInterpolateAttributes(false);
-    contour->SetComputeNormals(false);
-    contour->SetSequentialProcessing(threads == 1);
-    for (auto _ : state) {
-        contour->Modified();
-        contour->Update();
-    }
-    state.counters["triangles"] =
-        double(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells());
-    state.counters["threads"] = threads;
+    bench_vtk::timeContour(state, grid, threads);
 }
 #endif
 

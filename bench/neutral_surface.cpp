@@ -5,17 +5,24 @@
 // that one thread and all threads give the same vertex array.
 // The field's driver on the default field at sphere levels 4 and 6, each variant, all threads,
 // beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
+// The parameterised surface on the same ball (the tetrahedra sharing their vertices, faces and
+// edges), one thread and all, beside VTK's contour of det T on the same tetrahedra where VTK is
+// installed; and its driver at levels 4 and 6 beside the classified driver above.
 
 #include "BallFixture.h"
 #include "DefaultFieldFixture.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/NeutralSurfaceParamTracer.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
 
+#ifdef VELTRANE_VTK_REFERENCE
+#include "VtkContour.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -30,8 +37,14 @@ QuonMath::Vector5d ballTensor(const QuonMath::Vector3& p)
     return mode_mesh::wavyTensor(QuonMath::Vector3(2.0 * p.x, 1.5 * p.y + 0.3, 2.5 * p.z));
 }
 
+// The parameterised surface's counts on the ball: level 1 of the sphere text.
+constexpr int paramSamples = 4;
+
 struct NeutralBall {
     std::vector<NeutralTetInput> tets;
+    // The same tetrahedra as shared input arrays, with det T at every vertex.
+    mode_mesh::ModeMesh mesh;
+    std::vector<double> determinants;
 
     NeutralBall()
     {
@@ -39,6 +52,16 @@ struct NeutralBall {
         std::unique_ptr<TriMesh> surface(bench_ball::concentricSpheres(11, 48));
         TetMesh tetMesh(0.01, surface.get());
         setConsoleSink(previous);
+        std::vector<QuonMath::Vector3> positions;
+        for (TetVert* v : tetMesh.vertices) {
+            positions.push_back(v->position);
+            determinants.push_back(QuonMath::tensor5_to_matrix(ballTensor(v->position)).determinant());
+        }
+        std::vector<std::array<int, 4>> corners;
+        for (Tet* t : tetMesh.tets)
+            corners.push_back(
+                {t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
+        mesh = mode_mesh::fromTets(positions, corners, ballTensor);
         for (Tet* t : tetMesh.tets) {
             NeutralTetInput in;
             for (int k = 0; k < 4; ++k) {
@@ -59,6 +82,33 @@ struct NeutralBall {
             std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)) == 0;
         std::printf("ball: %zu tetrahedra, %zu triangles; one thread and %d threads %s\n", tets.size(),
                     vertices[0].size() / 3, availableThreads(), same ? "identical" : "DIFFER");
+    }
+    NeutralSurfaceParamTracer makeParam() const
+    {
+        return NeutralSurfaceParamTracer(mesh.vertices, mesh.faces, mesh.tets, 4 * paramSamples, paramSamples,
+                                         paramSamples, M_PI / paramSamples);
+    }
+    // One thread and all give the same vertices, normals and triangles.
+    void checkParam() const
+    {
+        std::vector<NeutralParamVertex> verts[2];
+        std::vector<std::array<int, 3>> triangles[2];
+        size_t problematic = 0;
+        for (int run = 0; run < 2; ++run) {
+            const ThreadCount count(run == 0 ? 1 : availableThreads());
+            const NeutralSurfaceParamTracer tracer = makeParam();
+            verts[run] = tracer.neutral_verts;
+            triangles[run] = tracer.neutral_triangles;
+            problematic = tracer.problematic_tets.size();
+        }
+        bool same = verts[0].size() == verts[1].size() && triangles[0] == triangles[1];
+        for (size_t i = 0; same && i < verts[0].size(); ++i)
+            same = verts[0][i].pos == verts[1][i].pos && verts[0][i].normal == verts[1][i].normal &&
+                   verts[0][i].dir == verts[1][i].dir && verts[0][i].kind == verts[1][i].kind;
+        std::printf("parameterised on the ball: %zu vertices, %zu triangles, %zu problematic tetrahedra; one "
+                    "thread and %d threads %s\n",
+                    verts[0].size(), triangles[0].size(), problematic, availableThreads(),
+                    same ? "identical" : "DIFFER");
     }
     NeutralSurfaceTracer make() const
     {
@@ -110,7 +160,52 @@ void NeutralGridWeightsOnly(benchmark::State& state)
     state.counters["threads"] = threadsOf(state);
 }
 
+void NeutralParamBall(benchmark::State& state)
+{
+    NeutralBall& b = ball();
+    static const bool checked = (b.checkParam(), true);
+    (void)checked;
+    const ThreadCount count(threadsOf(state));
+    size_t triangles = 0;
+    // Its failures print per tetrahedron.
+    std::fflush(stdout);
+    for (auto _ : state) {
+        const NeutralSurfaceParamTracer tracer = b.makeParam();
+        benchmark::DoNotOptimize(triangles = tracer.neutral_triangles.size());
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["threads"] = threadsOf(state);
+}
+
+#ifdef VELTRANE_VTK_REFERENCE
+void VtkContourOfTheDeterminant(benchmark::State& state)
+{
+    NeutralBall& b = ball();
+    static const vtkSmartPointer<vtkUnstructuredGrid> grid =
+        bench_vtk::tetGrid(b.mesh.vertices, b.mesh.tets, b.determinants);
+    bench_vtk::timeContour(state, grid, threadsOf(state));
+}
+#endif
+
 } // namespace
+
+// The parameterised surface's driver at the sphere level of the argument, all threads.
+void NeutralParamDriver(benchmark::State& state)
+{
+    TensorField3D* field = defaultField().field.get();
+    if (!field) {
+        state.SkipWithError("the default mesh is missing");
+        return;
+    }
+    const std::string level = std::to_string(state.range(0));
+    field->panelText.neutralSphereText = [level] { return level; };
+    for (auto _ : state) {
+        field->releaseNeutralParamSurfaceTracer();
+        field->buildNeutralParamSurface(false);
+    }
+    state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
+    state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
+}
 
 // Arguments: the sphere level, then 1 for the icosphere variant, 0 for the angle grid.
 void NeutralDriver(benchmark::State& state)
@@ -147,6 +242,11 @@ void NeutralDriverSetupOnly(benchmark::State& state)
 
 BENCHMARK(NeutralDriver)->Args({4, 0})->Args({4, 1})->Args({6, 0})->Args({6, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(NeutralDriverSetupOnly)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(NeutralParamDriver)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(NeutralParamBall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VELTRANE_VTK_REFERENCE
+BENCHMARK(VtkContourOfTheDeterminant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NeutralGridWeightsOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

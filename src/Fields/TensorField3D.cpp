@@ -163,6 +163,7 @@ TensorField3D::~TensorField3D()
     degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
+    releaseNeutralParamSurfaceTracer();
     mode_surface_tracer.reset();
     modeTracer2.reset();
     modeSurfaceMesh.reset();

@@ -23,6 +23,7 @@
 #include "Miscellaneous/APatchRecords.h"
 #include "neutral_tracer/ModeCriticalPoints.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+#include "neutral_tracer/NeutralSurfaceParamTracer.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/TracerMeshInput.h"
 #include "ShapeObjects/IsoSurface.h"
@@ -477,6 +478,25 @@ public:
                                                        {0.8, 0.8, 0.0},
                                                        {1.0, 0.5, 0.5}}};
     std::array<QuonMath::Vector3, 4> modeColors;
+    // The parameterised neutral surface over the reference tetrahedron, built only when missing,
+    // uploaded when the scene's context can be made current; with mesh, also as
+    // neutralParamSurfaceMesh.
+    void buildNeutralParamSurface(bool mesh);
+    // Releases and deletes the parameterised tracer, with the scene's context current when it
+    // holds GL objects.
+    void releaseNeutralParamSurfaceTracer();
+    std::unique_ptr<NeutralSurfaceParamTracer> neutral_surface_param_tracer;
+    // End points of up to two segments where the parameterised surface meets the singular
+    // directions: two per triangle with exactly two singular vertices.
+    std::vector<QuonMath::Vector3> allParaSingVerts;
+    std::unique_ptr<TriMesh> neutralParamSurfaceMesh;
+    // The classified tracer's quads and icosphere triangles, kept for drawing.
+    std::vector<NeutralSurfaceQuad> neutralQuads;
+    std::vector<NeutralSampleTriangle> neutralIcosParameterization;
+    // How the parameterised surface is coloured: by normal, in neutralColor, else by direction.
+    bool neutralUseNormalColor = false;
+    bool neutralUseUniformColor = false;
+    QuonMath::Vector3 neutralColor = QuonMath::Vector3(1.0, 1.0, 0.0);
     // dᵀ(Σ_k d_k·∂T/∂x_k)d for the unit direction d; 0 for a zero direction.
     double directionalGradient(double x, double y, double z) const;
     // gradCrossPolys from linCoeffs.
@@ -506,6 +526,13 @@ public:
     bool showMatchingTetsNeutralSurface = false;
     bool showClippingNeutralSurface = false;
     bool showNeutralSurfaceQuads = false;
+    // The neutral panel's displays of the two extractions' results.
+    bool showClippingSingularities = false;
+    bool showParamSingularities = false;
+    bool showParamNeutralSurface = false;
+    bool showParamFaceIntersections = false;
+    bool showParamOneFaceIntersection = false;
+    bool showNeutralSurfaceCurvatureLic = false;
     // The neutral surface from the icosphere (first variant) instead of the angle grid.
     bool showIcosParameterization = false;
     bool showModeSurfaceMarchingTets = false;

@@ -79,7 +79,9 @@ void TensorField3D::refreshVisualizations()
         aPatchPolygons = aPatch->polygons;
         aPatchUnresolvedTets = aPatch->unresolvedTets;
     }
-    // Always: the next draw rebuilds the mode surfaces for the current field.
+    // Always: the next draw rebuilds the parameterised neutral surface and the mode surfaces for
+    // the current field.
+    releaseNeutralParamSurfaceTracer();
     releaseModeSurfaceTracers();
 }
 

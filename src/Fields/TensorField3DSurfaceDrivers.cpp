@@ -2,12 +2,42 @@
 // handed to the extractor as one tetrahedron, and the results the painter reads.
 #include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
 
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <utility>
 
 using QuonMath::Vector3;
+
+namespace {
+
+// One Vertex per record, at its position with its normal, and one Triangle per index triple.
+template <class Vertices, class Triangles, class PointOf, class CornersOf>
+std::unique_ptr<TriMesh> triangleMesh(const Vertices& verts, const Triangles& tris, PointOf pointOf,
+                                      CornersOf cornersOf)
+{
+    QuonMath::GPVector<Vertex> allVerts;
+    QuonMath::GPVector<Triangle> allTris;
+    allVerts.trackIndex = true;
+    allTris.trackIndex = true;
+    for (const auto& record : verts) {
+        const auto [position, normal] = pointOf(record);
+        auto* v = new Vertex(position.x, position.y, position.z);
+        v->normal = normal;
+        allVerts.add(v);
+    }
+    for (const auto& t : tris) {
+        const auto c = cornersOf(t);
+        allTris.add(new Triangle(allVerts[c[0]], allVerts[c[1]], allVerts[c[2]]));
+    }
+    assert(allVerts.size() == verts.size());
+    assert(allTris.size() == tris.size());
+    return std::make_unique<TriMesh>(allVerts, allTris, false, false);
+}
+
+} // namespace
 
 void TensorField3D::deleteNeutralSurfaceTracer()
 {
@@ -107,22 +137,10 @@ void TensorField3D::buildModeSurface(bool mesh)
     // The triangles index region_verts on the boundary path, which alone fills it, else
     // mode_tets_verts.
     const ModeSurfaceTracer& tracer = *mode_surface_tracer;
-    const std::vector<ModeSurfaceVertex>& verts =
-        tracer.region_verts.empty() ? tracer.mode_tets_verts : tracer.region_verts;
-    QuonMath::GPVector<Vertex> allVerts;
-    QuonMath::GPVector<Triangle> allTris;
-    allVerts.trackIndex = true;
-    allTris.trackIndex = true;
-    for (const ModeSurfaceVertex& record : verts) {
-        auto* v = new Vertex(record.position.x, record.position.y, record.position.z);
-        v->normal = record.normal;
-        allVerts.add(v);
-    }
-    for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
-        allTris.add(new Triangle(allVerts[t.vertices[0]], allVerts[t.vertices[1]], allVerts[t.vertices[2]]));
-    assert(allVerts.size() == verts.size());
-    assert(allTris.size() == tracer.mode_triangles.size());
-    modeSurfaceMesh = std::make_unique<TriMesh>(allVerts, allTris, false, false);
+    modeSurfaceMesh = triangleMesh(
+        tracer.region_verts.empty() ? tracer.mode_tets_verts : tracer.region_verts, tracer.mode_triangles,
+        [](const ModeSurfaceVertex& v) { return std::make_pair(v.position, v.normal); },
+        [](const ModeSurfaceTriangle& t) { return t.vertices; });
 }
 
 void TensorField3D::releaseModeSurfaceTracers()
@@ -132,4 +150,62 @@ void TensorField3D::releaseModeSurfaceTracers()
         makeSceneCurrent();
     mode_surface_tracer.reset();
     modeTracer2.reset();
+}
+
+void TensorField3D::buildNeutralParamSurface(bool mesh)
+{
+    if (neutral_surface_param_tracer)
+        return;
+    // First, for the new tracer's GL objects; without a context the surface is built, not drawn.
+    const bool gl = makeSceneCurrent();
+    fillReferenceTetRecords();
+    const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
+    neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
+        tracerVertexRecords, tracerFaceRecords, tracerTetRecords, 4 * samples, samples, samples,
+        QuonMath::pi / samples);
+    NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
+    if (gl) {
+        tracer.init_gl();
+        checkGLErrors();
+    }
+    if (!tracer.problematic_tets.empty())
+        consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
+
+    allParaSingVerts.clear();
+    std::vector<int> taken;
+    for (const std::array<int, 3>& tri : tracer.neutral_triangles) {
+        if (allParaSingVerts.size() >= 4)
+            break;
+        std::vector<int> singular;
+        for (int i : tri)
+            if (tracer.neutral_verts[i].kind == NeutralParamVertex::Singular)
+                singular.push_back(i);
+        if (singular.size() != 2)
+            continue;
+        const auto isTaken = [&taken](int i) { return std::find(taken.begin(), taken.end(), i) != taken.end(); };
+        if (isTaken(singular[0]) && isTaken(singular[1]))
+            continue;
+        for (int i : singular) {
+            allParaSingVerts.push_back(tracer.neutral_verts[i].pos);
+            taken.push_back(i);
+        }
+    }
+    assert(allParaSingVerts.size() % 2 == 0);
+
+    if (mesh)
+        neutralParamSurfaceMesh = triangleMesh(
+            tracer.neutral_verts, tracer.neutral_triangles,
+            [](const NeutralParamVertex& v) { return std::make_pair(v.pos, v.normal); },
+            [](const std::array<int, 3>& t) { return t; });
+}
+
+void TensorField3D::releaseNeutralParamSurfaceTracer()
+{
+    if (!neutral_surface_param_tracer)
+        return;
+    // Its GL objects go with the context they were made in.
+    if (neutral_surface_param_tracer->gl)
+        makeSceneCurrent();
+    const std::unique_ptr<NeutralSurfaceParamTracer> tracer = std::move(neutral_surface_param_tracer);
+    tracer->release();
 }

@@ -17,6 +17,7 @@
 #include "math/GPVector.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
+#include "neutral_tracer/NeutralSurfaceRecords.h"
 
 #include <GL/glew.h>
 
@@ -29,6 +30,8 @@
 class BoundSurfTensorField;
 struct CutPlaneMarker;
 struct IsoTriangle;
+class NeutralSurfaceParamTracer;
+struct NeutralParamVertex;
 class TensorCurveElem;
 class TensorField3D;
 class TetMesh;
@@ -137,10 +140,22 @@ public:
     // Triangle index − 1 of the list alone, in grey; nothing for an index outside 1 … 4.
     void drawMeshFace(const TriMesh* faces, int index);
     void drawMeshEdges(const TriMesh* edges);
-    // Translucent yellow triangles on the sphere of directions; spherePosition(record, k) gives
-    // corner k's direction, drawn as both normal and position.
-    template <class Records, class SpherePosition>
-    void drawTranslucentTriangles(const Records& records, SpherePosition spherePosition);
+    // Translucent yellow triangles at their corners' directions on the sphere of directions; black
+    // lines over them when showWireframe is on.
+    void drawTranslucentTriangles(const std::vector<NeutralSampleTriangle>& triangles);
+
+    // --- Neutral surfaces (OGLShaderPainterNeutral.cpp) ---------------------------------------
+    // The classified surface through its tracer's program (nothing without a tracer); its clip
+    // triangles as black lines when showWireframe is on.
+    void drawNeutralSurface(TensorField3D* field);
+    // The parameterised surface, built first when the field has none, through its program in the
+    // field's neutral colouring; its triangles as black lines when showWireframe is on.
+    void drawNeutralParamSurface(TensorField3D* field);
+    // The parameterised surface's face curves in red: of face 0 … 3, or of every face for any
+    // other index.
+    void drawNeutralParamCurves(TensorField3D* field, int face);
+    // The parameterised surface on the sphere of directions, translucent yellow, both faces.
+    void drawNeutralParamSphereTranslucent(TensorField3D* field);
 
     // Clears the target, then the mesh's visible boundary faces with the solid texture, whose cube
     // spans the box −1 … 1; the clean cut's sections follow. Nothing without a mesh or a texture.
@@ -388,36 +403,31 @@ void drawCutPlaneQuad(const CutPlaneMarker& marker);
 // The marker's quad alone, in the current state (the depth-peel pass draws it translucent).
 void sendCutPlaneQuad(const CutPlaneMarker& marker);
 
+// The current model view and P·MV, column-major floats.
+struct CurrentMatrices {
+    std::array<float, 16> mv{};
+    std::array<float, 16> mvp{};
+};
+CurrentMatrices readCurrentMatrices();
+
+// Immediate-mode batches of the neutral records, each vertex's normal then its position.
+void drawTriangleRecords(const std::vector<NeutralClipTriangle>& triangles);
+// At the corners' directions, as normal and position.
+void drawTriangleRecordsOnSphere(const std::vector<NeutralSampleTriangle>& triangles);
+void drawIndexedTriangles(const std::vector<NeutralParamVertex>& vertices,
+                          const std::vector<std::array<int, 3>>& triangles);
+// The directions of a parameterised triangle's corners, oriented alike: the first non-singular
+// corner's made positive for the tracer's first tetrahedron, singular corners turned towards it,
+// the others positive each.
+std::array<QuonMath::Vector3, 3> orientedParamDirections(const NeutralSurfaceParamTracer& tracer,
+                                                         const std::array<int, 3>& triangle);
+// Every triangle of the parameterised surface at its oriented directions, as normal and position.
+void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer);
+void drawQuadRecords(const std::vector<NeutralSurfaceQuad>& quads);
+void drawQuadRecordsOnSphere(const std::vector<NeutralSurfaceQuad>& quads);
+// The field's neutral quads as black lines, at their points or at their directions.
+void drawQuadListWireframe(const TensorField3D* field);
+void drawQuadListWireframeOffset(const TensorField3D* field);
+
 // Noise channel of a random draw v in 0 … 255: white exactly for v mod 255 in 127 … 254.
 unsigned char noiseThreshold(int v);
-
-template <class Records, class SpherePosition>
-void OGLShaderPainter::drawTranslucentTriangles(const Records& records, SpherePosition spherePosition)
-{
-    auto drawRecords = [&] {
-        glBegin(GL_TRIANGLES);
-        for (const auto& record : records)
-            for (int k = 0; k < 3; ++k) {
-                const QuonMath::Vector3 p = spherePosition(record, k);
-                glNormal3d(p.x, p.y, p.z);
-                glVertex3d(p.x, p.y, p.z);
-            }
-        glEnd();
-    };
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glColor4f(1.0f, 1.0f, 0.0f, 0.5f);
-    drawRecords();
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    if (showWireframe) {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glLineWidth(1.0f);
-        glDisable(GL_LINE_SMOOTH);
-        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-        drawRecords();
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    }
-    checkGLErrors(__LINE__);
-}

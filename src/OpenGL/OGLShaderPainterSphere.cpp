@@ -16,31 +16,9 @@ using QuonMath::Vector3;
 
 namespace {
 
-// The current model view and projection as floats, and their product P·MV (all column-major).
-struct SphereMatrices {
-    std::array<float, 16> mv{};
-    std::array<float, 16> mvp{};
-};
-
-SphereMatrices readSphereMatrices()
-{
-    SphereMatrices m;
-    std::array<float, 16> p{};
-    glGetFloatv(GL_MODELVIEW_MATRIX, m.mv.data());
-    glGetFloatv(GL_PROJECTION_MATRIX, p.data());
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += p[4 * k + r] * m.mv[4 * c + k];
-            m.mvp[4 * c + r] = sum;
-        }
-    return m;
-}
-
 void setSphereMatrices(OGLShaderProgram& program)
 {
-    const SphereMatrices m = readSphereMatrices();
+    const CurrentMatrices m = readCurrentMatrices();
     program.setUniformMatrix4("MVP", 1, false, m.mvp.data());
     program.setUniformMatrix4("MV", 1, false, m.mv.data());
 }

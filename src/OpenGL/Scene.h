@@ -262,6 +262,8 @@ private:
     void drawPickedMidPoints();
     // The degenerate-curve steps, all through layer 3.
     void drawCurveSteps();
+    // The neutral-surface steps of the main sequence: both extractions, the face curves, the quads.
+    void drawNeutralSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

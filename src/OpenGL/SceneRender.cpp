@@ -113,7 +113,7 @@ void Scene::drawViewMode()
         return;
     checkGLErrors(__LINE__);
     const bool shadedTets = viewMode == 2;
-    if (shadedTets && tetMesh->showTets && !tetMesh->showTransparentTets) {
+    if (shadedTets && tetMesh->showTets && !tetMesh->showTransparentTets && !field->showIcosParameterization) {
         checkGLErrors(__LINE__);
         refreshLayer(0, [this] { painter->drawTetCells(tetMesh.get()); });
     }
@@ -137,6 +137,17 @@ void Scene::drawViewMode()
     // The tracer's lines join the view with their switch.
     if (field->showHyperstreamlines)
         drawTracerStreamlineLines(field.get());
+    if (field->showMatchingTetsNeutralSurface || field->showModeSurfaceMarchingTets) {
+        painter->drawTriangleRegions(field->isoSurface->triangles, useStereographicProjection);
+        checkGLErrors(__LINE__);
+    }
+    if (field->showNeutralSurfaceCurvatureLic) {
+        if (!field->neutral_surface_param_tracer)
+            field->buildNeutralParamSurface(true);
+        if (field->neutralParamSurfaceMesh)
+            drawCurvatureLIC(field->neutralParamSurfaceMesh.get());
+    }
+    drawNeutralSteps();
     if (field->showMagnitudeSurface && field->normIsoSurface) {
         painter->drawTriangleRegions(field->normIsoSurface->triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
@@ -168,6 +179,31 @@ void Scene::drawPickedMidPoints()
     checkGLErrors(__LINE__);
 }
 
+void Scene::drawNeutralSteps()
+{
+    TensorField3D* f = field.get();
+    if (f->showClippingNeutralSurface) {
+        painter->drawNeutralSurface(f);
+        checkGLErrors(__LINE__);
+    }
+    if (f->showParamFaceIntersections)
+        painter->drawNeutralParamCurves(f, -1);
+    if (f->showParamOneFaceIntersection) {
+        // The panels number the faces 1 … 4 (0: none); one face, never all of them.
+        if (f->selectedTetFace >= 1 && f->selectedTetFace <= 4)
+            painter->drawNeutralParamCurves(f, f->selectedTetFace - 1);
+        checkGLErrors(__LINE__);
+    }
+    if (f->showParamNeutralSurface) {
+        painter->drawNeutralParamSurface(f);
+        checkGLErrors(__LINE__);
+    }
+    if (f->showNeutralSurfaceQuads) {
+        drawQuadListWireframe(f);
+        checkGLErrors(__LINE__);
+    }
+}
+
 void Scene::drawGlyphs()
 {
     switch (field->glyphKind) {
@@ -185,8 +221,11 @@ void Scene::drawCurveSteps()
     const bool magnitude = f.showOldDegenerateCurvesMagnitude;
     const bool newCurves = f.showNewDegenerateCurves || f.showNewDegenerateCurvesWT;
     const bool classified = f.showNewDegenerateCurvesPL;
+    // Not in the streamtube mode.
+    const bool paramSingular = viewMode != 4 && f.showParamSingularities;
+    const bool clipSingular = viewMode != 4 && f.showClippingSingularities;
     checkGLErrors(__LINE__);
-    if (!oldCurves && !magnitude && !newCurves && !classified)
+    if (!oldCurves && !magnitude && !newCurves && !classified && !paramSingular && !clipSingular)
         return;
     // One layer holds every curve step: it is redrawn with all of them when stale.
     refreshLayer(3, [&] {
@@ -196,6 +235,12 @@ void Scene::drawCurveSteps()
             else
                 painter->drawDegenerateCurveTubes(&f);
             drawDegenerateCurveLines(&f);
+        }
+        if (paramSingular)
+            painter->drawPickedPointTubes(f.allParaSingVerts);
+        if (clipSingular) {
+            painter->drawSegmentPairTubes(f.allClipSingVerts);
+            checkGLErrors(__LINE__);
         }
         if (magnitude) {
             painter->drawDegenerateCurveTubes(&f);

@@ -184,6 +184,21 @@ void VeroneseManifoldScene::drawScene()
         checkGLErrors(__LINE__);
     }
 
+    // The neutral surfaces on the sphere of directions.
+    if (field.showClippingNeutralSurface && field.neutralTracer)
+        painter->drawTranslucentTriangles(field.neutralTracer->triangles);
+    if (field.showParamNeutralSurface) {
+        // A build makes the main view's context current for its upload; this view draws in its own.
+        if (!field.neutral_surface_param_tracer) {
+            mainScene->field->buildNeutralParamSurface(false);
+            if (!makeCurrent())
+                return;
+        }
+        painter->drawNeutralParamSphereTranslucent(mainScene->field.get());
+    }
+    if (field.showNeutralSurfaceQuads)
+        drawQuadListWireframeOffset(&field);
+
     drawDegenerateCurvesOnSphere();
 
     if (field.pickFromModeSurface) {

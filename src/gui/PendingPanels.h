@@ -10,5 +10,4 @@ public:
     void refresh() {}
 };
 
-class wxNeutralVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };
 class wxModeVisPanel : public PendingPanel { using PendingPanel::PendingPanel; };

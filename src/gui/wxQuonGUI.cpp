@@ -8,6 +8,7 @@
 #include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxNeutralVisPanel.h"
 #include "gui/wxScenePanel.h"
 #include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
@@ -93,7 +94,7 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(visPanel, layoutOf("visPanel"));
     degenerateCurvePanel = new wxDegenerateCurveVisPanel(this, wxSize(250, 200));
     addPane(degenerateCurvePanel, layoutOf("degenerateCurvePanel"));
-    neutralVisPanel = new wxNeutralVisPanel(this, wxSize(250, 400));
+    neutralVisPanel = new wxNeutralVisPanel(this, canvas->scene.get(), wxSize(250, 400));
     addPane(neutralVisPanel, layoutOf("neutralVisPanel"));
     modeVisPanel = new wxModeVisPanel(this, wxSize(100, 900));
     addPane(modeVisPanel, layoutOf("modeVisPanel"));

@@ -16,6 +16,7 @@ class wxTetPanel;
 class wxLinearTensFldPanel;
 class wxLinearTensFldParamterAndGlyphsPanel;
 class wxLinearTensorFieldDisplay;
+class wxNeutralVisPanel;
 class wxTensorPanel3D;
 class wxVisPanel;
 struct FileChoice;

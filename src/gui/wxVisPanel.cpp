@@ -5,6 +5,7 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PanelSupport.h"
+#include "gui/wxNeutralVisPanel.h"
 #include "gui/wxQuonGUI.h"
 
 #include <wx/checkbox.h>
@@ -128,7 +129,7 @@ bool wxVisPanel::wedgeTrisectorMapTicked() const
 
 std::string wxVisPanel::getNeutralSphereText() const
 {
-    return scene->field->panelText.neutralSphereText();
+    return frame->neutralVisPanel->sphereText->GetValue().ToStdString();
 }
 
 void wxVisPanel::onComboBox(wxCommandEvent& event)

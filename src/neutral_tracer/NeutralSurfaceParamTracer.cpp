@@ -1,9 +1,11 @@
-// Construction of the parameterised neutral surface and its edge pass.
+// Construction of the parameterised neutral surface, its edge and face passes.
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/NeutralMath.h"
+// The constructor destroys its members when a pass throws.
+#include "neutral_tracer/NeutralSurfaceGL.h"
 #include "neutral_tracer/RotatedEigenframe.h"
 
 #include <Eigen/Eigenvalues>
@@ -31,6 +33,10 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
         set_up_tet(static_cast<int>(t));
     find_edge_intersections();
     find_face_intersections();
+    triangulate_tets();
+    for (NeutralParamVertex& v : neutral_verts)
+        if (v.normal.lengthSquared() > 0.0)
+            v.normal.normalize();
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)

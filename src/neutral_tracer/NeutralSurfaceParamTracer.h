@@ -6,6 +6,7 @@
 // the region they enclose. Vertices and triangles are computed without GL.
 
 #include "math/Vector3.h"
+#include "neutral_tracer/NeutralSurfaceRecords.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,8 @@ struct NeutralParamEdgeInfo {
     std::array<Entry, 3> entries;
     int count = 0;
 };
+
+class NeutralSurfaceGL;
 
 class NeutralSurfaceParamTracer : public TracerMeshInput {
 public:
@@ -89,6 +93,9 @@ public:
     NeutralSurfaceParamTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
                               const std::vector<MeshTetRecord>& tets, int curve_resolution, int theta_resolution,
                               int phi_resolution, double max_sphere_edge);
+    // The GL part goes with the context current at the time: the owner calls release first, with
+    // the context the surface was uploaded in current.
+    ~NeutralSurfaceParamTracer();
 
     int curve_resolution;
     int theta_resolution;
@@ -110,6 +117,38 @@ public:
     // The curves of the surface on every face, between its edge crossings and the singular
     // directions of the tetrahedra on either side, sampled at 1/curve_resolution of π.
     void find_face_intersections();
+
+    // Each tetrahedron's face curves chained into loops on the sphere of directions, and the
+    // region they enclose triangulated; failures list the tetrahedron in problematic_tets.
+    void triangulate_tets();
+    // Fills info's boundary_points and boundary_ends from the curves of the tetrahedron's faces.
+    // Throws std::logic_error when a chain cannot be closed.
+    void get_intersection_neighborhood(int t, const MeshTetRecord& tet, TetInfo& info) const;
+
+    // What one tetrahedron adds: its vertices, numbered on from the pass's base, its triangles,
+    // and the normal contributions to vertices of the earlier passes, which the pass sums in
+    // tetrahedron order after the loop (the same sums for any thread count).
+    struct TetOutput {
+        std::vector<NeutralParamVertex> verts;
+        std::vector<std::array<int, 3>> triangles;
+        std::vector<std::pair<int, QuonMath::Vector3>> normals;
+        bool problematic = false;
+    };
+    // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
+    // Never throws: a failure marks out as problematic.
+    void triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out, int first) const;
+
+    // The 44-byte records the GPU draws, one per vertex of neutral_verts, in order (no GL).
+    std::vector<NeutralSurfaceVertex> vertex_records() const;
+    // With a GL context current: the GL objects, and the vertex records and neutral_triangles
+    // uploaded. Without it the tracer draws nothing.
+    void init_gl();
+    void set_light_buffer(const std::array<float, 16>& words);
+    // Draws nothing before init_gl; the state it leaves is NeutralSurfaceGL::draw's.
+    void draw(const float* mvp, bool use_normal_color, bool use_uniform_color, double r, double g, double b) const;
+    // Deletes the GL objects (their context current) and frees every result.
+    void release();
+    std::unique_ptr<NeutralSurfaceGL> gl;
 
     // Two branch items at one angle of a face's circle of dual tensors.
     struct FaceSample {

@@ -5,6 +5,8 @@
 
 #include <Eigen/Dense>
 
+#include <set>
+
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
@@ -122,4 +124,124 @@ TEST_F(NeutralSurfaceDriver, WithTheSceneContextTheSurfaceIsUploadedAndReleasedI
     EXPECT_EQ(contextCalls, 3);
     EXPECT_EQ(field->neutralTracer, nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// The default linear field's coefficients (the field's start-up ones vanish at the origin).
+const std::array<double, 20> defaultCoefficients = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+
+double triangleArea(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    return 0.5 * Vector3::cross(b - a, c - a).length();
+}
+
+} // namespace
+
+// The sphere text's counts reach the tracer; a second build does nothing, with the mesh flag too;
+// the singular end points come in at most two pairs; the mesh has the tracer's triangles.
+TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
+{
+    field->linCoeffs = defaultCoefficients;
+    field->panelText.neutralSphereText = [] { return std::string("4"); };
+    field->buildNeutralParamSurface(false);
+    ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
+    const NeutralSurfaceParamTracer* tracer = field->neutral_surface_param_tracer.get();
+    EXPECT_EQ(tracer->curve_resolution, 144);
+    EXPECT_EQ(tracer->theta_resolution, 36);
+    EXPECT_EQ(tracer->phi_resolution, 36);
+    EXPECT_DOUBLE_EQ(tracer->max_sphere_edge, M_PI / 36);
+    EXPECT_EQ(tracer->gl, nullptr) << "no context, nothing uploaded";
+    ASSERT_FALSE(tracer->neutral_triangles.empty());
+    EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
+
+    const size_t triangles = tracer->neutral_triangles.size();
+    field->panelText.neutralSphereText = [] { return std::string("2"); };
+    field->buildNeutralParamSurface(true);
+    EXPECT_EQ(field->neutral_surface_param_tracer.get(), tracer);
+    EXPECT_EQ(tracer->neutral_triangles.size(), triangles);
+    EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
+
+    const std::vector<Vector3>& ends = field->allParaSingVerts;
+    EXPECT_LE(ends.size(), 4u);
+    EXPECT_EQ(ends.size() % 2, 0u);
+    for (const Vector3& p : ends) {
+        bool singular = false;
+        for (const NeutralParamVertex& v : tracer->neutral_verts)
+            singular = singular || (v.kind == NeutralParamVertex::Singular && v.pos == p);
+        EXPECT_TRUE(singular);
+    }
+
+    field->releaseNeutralParamSurfaceTracer();
+    EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
+    field->buildNeutralParamSurface(true);
+    ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
+    const NeutralSurfaceParamTracer& rebuilt = *field->neutral_surface_param_tracer;
+    EXPECT_EQ(rebuilt.theta_resolution, 9);
+    const TriMesh& mesh = *field->neutralParamSurfaceMesh;
+    EXPECT_EQ(mesh.triangles.size(), rebuilt.neutral_triangles.size());
+    // Vertices no triangle uses are dropped by the mesh.
+    std::set<int> used;
+    for (size_t i = 0; i < rebuilt.neutral_triangles.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            used.insert(rebuilt.neutral_triangles[i][k]);
+            EXPECT_EQ(mesh.triangles[i]->vertices[k]->position, rebuilt.neutral_verts[rebuilt.neutral_triangles[i][k]].pos);
+        }
+    EXPECT_EQ(mesh.vertices.size(), used.size());
+}
+
+// The parameterised surface covers what the classified one does: on the same field, the total areas
+// agree within 5% (the classified surface's triangles cut to the tetrahedron).
+TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
+{
+    field->linCoeffs = defaultCoefficients;
+    field->panelText.neutralSphereText = [] { return std::string("4"); };
+    field->buildNeutralParamSurface(false);
+    field->buildNeutralSurface();
+    const NeutralSurfaceParamTracer& param = *field->neutral_surface_param_tracer;
+    EXPECT_TRUE(param.problematic_tets.empty());
+    double paramArea = 0.0;
+    for (const std::array<int, 3>& t : param.neutral_triangles) {
+        for (int i : t)
+            ASSERT_LT(i, static_cast<int>(param.neutral_verts.size()));
+        paramArea += triangleArea(param.neutral_verts[t[0]].pos, param.neutral_verts[t[1]].pos,
+                                  param.neutral_verts[t[2]].pos);
+    }
+    double clipArea = 0.0;
+    for (const NeutralClipTriangle& t : field->neutralTracer->clip_triangles)
+        clipArea += triangleArea(t.p[0].pos, t.p[1].pos, t.p[2].pos);
+    ASSERT_GT(clipArea, 0.0);
+    EXPECT_NEAR(paramArea / clipArea, 1.0, 0.05) << paramArea << " vs " << clipArea;
+}
+
+// Refresh drops the tracer with the scene's context current; built with it, it was uploaded in it.
+TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurfaceWithTheSceneContext)
+{
+    GLTestContext context(16, 16);
+    if (!context.isValid())
+        GTEST_SKIP() << context.reason();
+    int contextCalls = 0;
+    field->makeSceneCurrent = [&] {
+        ++contextCalls;
+        context.makeCurrent();
+        return true;
+    };
+    field->linCoeffs = defaultCoefficients;
+    field->buildNeutralParamSurface(false);
+    EXPECT_EQ(contextCalls, 1);
+    ASSERT_NE(field->neutral_surface_param_tracer->gl, nullptr);
+    EXPECT_NE(field->neutral_surface_param_tracer->gl->index_buffer, 0u);
+    EXPECT_EQ(field->checkGLErrors(), 0);
+    field->buildNeutralParamSurface(false);
+    EXPECT_EQ(contextCalls, 1);
+    // Another context current, as after a glyph view painted.
+    GLTestContext other(16, 16);
+    other.makeCurrent();
+    field->refreshVisualizations();
+    EXPECT_EQ(contextCalls, 2);
+    EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    field->refreshVisualizations();
+    EXPECT_EQ(contextCalls, 2);
 }

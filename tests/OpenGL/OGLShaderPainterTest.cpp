@@ -406,12 +406,15 @@ TEST_F(PainterTest, PlaneArrowAndCircleEmitTheirVertices)
 TEST_F(PainterTest, TranslucentTrianglesBlendHalfYellowOverTheTarget)
 {
     OGLShaderPainter painter;
-    using Corners = std::array<QuonMath::Vector3, 3>;
-    const std::vector<Corners> triangles = {{{{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}}}};
+    // The neutral tracer's records, drawn at their corners' directions.
+    NeutralSampleTriangle triangle;
+    const QuonMath::Vector3 corners[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+    for (int k = 0; k < 3; ++k)
+        triangle.s[k].dir = corners[k];
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_LIGHTING);
-    painter.drawTranslucentTriangles(triangles, [](const Corners& t, int k) { return t[k]; });
+    painter.drawTranslucentTriangles({triangle});
     const Pixel p = pixelAt(context->readPixels(), 64, 32, 32);
     EXPECT_NEAR(p[0], 128, 1);
     EXPECT_NEAR(p[1], 128, 1);

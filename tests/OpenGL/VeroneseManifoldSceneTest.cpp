@@ -287,8 +287,8 @@ protected:
     {
         auto& c = field().linCoeffs;
         c.fill(0.0);
-        c[4 * 1 + 0] = c[4 * 2 + 1] = c[4 * 4 + 2] = 1.0;
-        c[4 * 0 + 3] = outside ? 1.0 : 0.0;
+        c(1, 0) = c(2, 1) = c(4, 2) = 1.0;
+        c(0, 3) = outside ? 1.0 : 0.0;
     }
     PainterRecord drawn()
     {
@@ -299,7 +299,7 @@ protected:
         return record;
     }
 
-    std::array<double, 20> saved;
+    QuonMath::LinearCoefficients saved;
     std::vector<DegenerateCurve*> savedCurves;
 };
 
@@ -385,4 +385,33 @@ TEST(VeroneseOffscreen, WithoutAWindowTheViewDrawsOffScreenAndMovesToTheCanvasOn
     EXPECT_FALSE(scene->checkGLErrors(__LINE__));
     scene.reset();
     field.showNormalMap = false;
+
+// The neutral surfaces on the sphere follow their switches: the classified tracer's triangles, the
+// parameterised surface (built on demand, the view's own context current again for drawing) and
+// the quads at their directions each change the frame, and switched off leave the empty view.
+TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
+{
+    field().pickFromModeSurface = false;
+    const std::vector<unsigned char> empty = frame();
+    {
+        ConsoleCapture quiet;
+        field().buildNeutralSurface();
+    }
+    field().neutralQuads = field().neutralTracer->sample_quads(false);
+    bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
+                                        &TensorField3D::showParamNeutralSurface,
+                                        &TensorField3D::showNeutralSurfaceQuads};
+    for (bool TensorField3D::*on : switches) {
+        field().*on = true;
+        const std::vector<unsigned char> drawn = frame();
+        EXPECT_NE(drawn, empty);
+        EXPECT_FALSE(scene->checkGLErrors(__LINE__));
+        field().*on = false;
+    }
+    EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
+    EXPECT_EQ(frame(), empty);
+    field().releaseNeutralParamSurfaceTracer();
+    field().deleteNeutralSurfaceTracer();
+    field().neutralQuads.clear();
+    field().pickFromModeSurface = true;
 }

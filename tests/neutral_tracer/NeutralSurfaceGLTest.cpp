@@ -2,6 +2,7 @@
 // back, the state draw leaves, the drawn surface and its clip planes, and a missing shader.
 
 #include "neutral_tracer/NeutralSurfaceGL.h"
+#include "neutral_tracer/NeutralSurfaceParamTracer.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 
 #include "FileIO/wx/ImageFileWriter.h"
@@ -39,6 +40,19 @@ NeutralTetInput referenceTet()
     }
     return tet;
 }
+
+// The parameterised tracer's records of the same tetrahedron; face i leaves out corner i.
+struct ParamRecords {
+    std::vector<MeshVertexRecord> vertices;
+    std::vector<MeshFaceRecord> faces = {{{1, 2, 3}}, {{0, 2, 3}}, {{0, 1, 3}}, {{0, 1, 2}}};
+    std::vector<MeshTetRecord> tets = {{0, {0, 1, 2, 3}, {0, 1, 2, 3}}};
+
+    explicit ParamRecords(const NeutralTetInput& tet)
+    {
+        for (int k = 0; k < 4; ++k)
+            vertices.push_back({tet.points[k], tet.coeffs[k]});
+    }
+};
 
 // Column-major: the cube [−1.8, 1.8]³ onto the view, x to the right, y up, depth from z.
 const float mvp[16] = {1 / 1.8f, 0, 0, 0, 0, 1 / 1.8f, 0, 0, 0, 0, -1 / 1.8f, 0, 0, 0, 0, 1};
@@ -233,5 +247,66 @@ TEST_F(NeutralSurfaceGLTest, IndexedTrianglesInEachColouring)
         const unsigned char* centre = &rgba[4 * (imageSize / 2 * imageSize + imageSize / 2)];
         EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), c.rgb) << c.name;
     }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The parameterised surface: its index buffer holds neutral_triangles, draw leaves the state as the
+// classified surface's does, and release frees the GL part and the results.
+TEST_F(NeutralSurfaceGLTest, ParameterisedSurfaceUploadsItsTrianglesAndDraws)
+{
+    const ParamRecords records(referenceTet());
+    NeutralSurfaceParamTracer tracer(records.vertices, records.faces, records.tets, 144, 36, 36, M_PI / 36);
+    ASSERT_FALSE(tracer.neutral_triangles.empty());
+    tracer.draw(mvp, false, false, 0, 0, 0); // no GL part yet
+    tracer.init_gl();
+    ASSERT_NE(tracer.gl, nullptr);
+    const NeutralSurfaceGL& gl = *tracer.gl;
+    ASSERT_NE(gl.program, 0u);
+    EXPECT_EQ(gl.vertex_count, static_cast<GLsizei>(tracer.neutral_verts.size()));
+    EXPECT_EQ((readBuffer<std::array<int, 3>>(GL_ELEMENT_ARRAY_BUFFER, gl.index_buffer, tracer.neutral_triangles.size())),
+              tracer.neutral_triangles);
+    const std::vector<NeutralSurfaceVertex> records44 = tracer.vertex_records();
+    const std::vector<NeutralSurfaceVertex> back =
+        readBuffer<NeutralSurfaceVertex>(GL_ARRAY_BUFFER, gl.vertex_buffer, records44.size());
+    EXPECT_EQ(std::memcmp(back.data(), records44.data(), records44.size() * sizeof(NeutralSurfaceVertex)), 0);
+
+    tracer.set_light_buffer({0, 0, 6, 1, 0.4f, 0.4f, 0.4f, 0, 0, 0, 6, 1, 0.4f, 0.4f, 0.6f, 10});
+    for (int plane = 0; plane < 4; ++plane)
+        glEnable(GL_CLIP_DISTANCE0 + plane);
+    glUseProgram(gl.program);
+    tracer.draw(mvp, false, false, 0, 0, 0);
+    GLint value = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, 0);
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE0 + plane)) << plane;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::array<int, 2> lit = litPixels();
+    save("neutral-param-surface.png");
+    EXPECT_GT(lit[0] + lit[1], imageSize * imageSize / 20);
+
+    tracer.release();
+    EXPECT_EQ(tracer.gl, nullptr);
+    EXPECT_TRUE(tracer.neutral_verts.empty() && tracer.neutral_triangles.empty() && tracer.tet_infos.empty());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A surface that misses the tetrahedron still gets its (empty) buffers and draws nothing.
+TEST_F(NeutralSurfaceGLTest, AMissedParameterisedSurfaceStillMakesItsBuffers)
+{
+    NeutralTetInput tet = referenceTet();
+    for (int k = 0; k < 4; ++k)
+        tet.coeffs[k] << 1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k;
+    const ParamRecords records(tet);
+    NeutralSurfaceParamTracer tracer(records.vertices, records.faces, records.tets, 144, 36, 36, M_PI / 36);
+    EXPECT_TRUE(tracer.neutral_verts.empty());
+    EXPECT_TRUE(tracer.neutral_triangles.empty());
+    tracer.init_gl();
+    ASSERT_NE(tracer.gl, nullptr);
+    EXPECT_NE(tracer.gl->vertex_buffer, 0u);
+    EXPECT_NE(tracer.gl->index_buffer, 0u);
+    EXPECT_EQ(tracer.gl->index_count, 0);
+    tracer.draw(mvp, true, false, 0, 0, 0);
+    EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -1,12 +1,16 @@
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralTetFixture.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
@@ -269,4 +273,341 @@ TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
     EXPECT_TRUE(tracer.neutral_verts.empty());
     for (const NeutralSurfaceParamTracer::FaceInfo& face : tracer.face_infos)
         EXPECT_TRUE(face.curves.empty());
+}
+
+namespace {
+
+using BoundaryPoint = NeutralSurfaceParamTracer::BoundaryPoint;
+using CurvePoint = NeutralSurfaceParamTracer::CurvePoint;
+
+// A tetrahedron the surface misses, so its curves and vertices can be written by hand.
+ParamMesh emptyTetMesh()
+{
+    ParamMesh mesh;
+    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k)});
+    mesh.addTet({0, 1, 2, 3});
+    return mesh;
+}
+
+bool sameBoundary(const std::vector<BoundaryPoint>& a, const std::vector<BoundaryPoint>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].vertex != b[i].vertex || a[i].pair != b[i].pair ||
+            (a[i].pair != -1 && a[i].next != b[i].next) || a[i].unused0 != -1 || a[i].unused1 != -1)
+            return false;
+    return true;
+}
+
+std::string describe(const std::vector<BoundaryPoint>& points)
+{
+    std::string out;
+    for (const BoundaryPoint& p : points)
+        out += "{" + std::to_string(p.vertex) + "," + std::to_string(p.pair) + "," + std::to_string(p.next) + "} ";
+    return out;
+}
+
+} // namespace
+
+// Loops chained from curves written by hand on the four faces of one tetrahedron. Vertices 0–3 are
+// edge crossings, 4–6 face samples, 7 and 8 the two ends of the segment of n+ (side 0), 9 an end of
+// n− (side 1); all share one direction, so the singular ends always agree in orientation.
+TEST(NeutralSurfaceParamTracer, BoundaryLoopsFromCurves)
+{
+    const ParamMesh mesh = emptyTetMesh();
+    NeutralSurfaceParamTracer tracer = mesh.trace();
+    ASSERT_TRUE(tracer.neutral_verts.empty());
+    const int kinds[10] = {2, 2, 2, 2, 3, 3, 3, 1, 1, 1};
+    for (int kind : kinds) {
+        NeutralParamVertex v;
+        v.kind = kind;
+        v.dir = Vector3(0.3, 0.5, 0.8).normalized();
+        tracer.neutral_verts.push_back(v);
+    }
+    const auto curve = [](std::initializer_list<int> vertices) {
+        NeutralSurfaceParamTracer::FaceCurve c;
+        for (int v : vertices)
+            c.push_back(CurvePoint{v, {}, v == 9 ? 1 : 0});
+        return c;
+    };
+    using Curves = std::array<std::vector<NeutralSurfaceParamTracer::FaceCurve>, 4>;
+    struct Case {
+        const char* name;
+        Curves curves;
+        std::vector<BoundaryPoint> points;
+        std::vector<int> ends;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"no curves", {}, {}, {}, false},
+        {"one loop over three faces",
+         {{{curve({0, 4, 1})}, {curve({1, 5, 2})}, {curve({2, 6, 0})}, {}}},
+         {{0, -1}, {4, -1}, {1, -1}, {5, -1}, {2, -1}, {6, -1}},
+         {6},
+         false},
+        // The second curve is walked backwards.
+        {"a curve walked backwards",
+         {{{curve({0, 4, 1})}, {curve({0, 5, 1})}, {}, {}}},
+         {{0, -1}, {4, -1}, {1, -1}, {5, -1}},
+         {4},
+         false},
+        {"two loops",
+         {{{curve({0, 4, 1}), curve({2, 6, 3})}, {curve({1, 5, 0})}, {curve({3, 6, 2})}, {}}},
+         {{0, -1}, {4, -1}, {1, -1}, {5, -1}, {2, -1}, {6, -1}, {3, -1}, {6, -1}},
+         {4, 8},
+         false},
+        // The segment of n+ from 7 to 8 inside the loop: one pair pointing to its follower.
+        {"a singular pair",
+         {{{curve({0, 4, 7})}, {curve({8, 5, 0})}, {}, {}}},
+         {{0, -1}, {4, -1}, {7, 8, 3}, {5, -1}},
+         {4},
+         false},
+        // The loop starts right after the segment: its first entry becomes the pair.
+        {"a loop starting after the segment",
+         {{{curve({8, 5, 0})}, {curve({0, 4, 7})}, {}, {}}},
+         {{7, 8, 1}, {5, -1}, {0, -1}, {4, -1}},
+         {4},
+         false},
+        // The pair is the loop's last entry: it points back to the loop's start.
+        {"a pair at the loop's end",
+         {{{curve({0, 4, 7})}, {curve({8, 0})}, {}, {}}},
+         {{0, -1}, {4, -1}, {7, 8, 0}},
+         {3},
+         false},
+        // Ends of n+ and n− never connect.
+        {"different side bits", {{{curve({0, 4, 7})}, {curve({9, 5, 0})}, {}, {}}}, {}, {}, true},
+        {"an open chain", {{{curve({0, 4, 1})}, {curve({1, 5, 2})}, {}, {}}}, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 4; ++k)
+            tracer.face_infos[mesh.tets[0].faces[k]].curves = c.curves[k];
+        NeutralSurfaceParamTracer::TetInfo info = tracer.tet_infos[0];
+        info.boundary_points.clear();
+        info.boundary_ends.clear();
+        if (c.fails) {
+            try {
+                tracer.get_intersection_neighborhood(0, mesh.tets[0], info);
+                ADD_FAILURE() << c.name << ": no failure";
+            } catch (const std::logic_error& e) {
+                EXPECT_STREQ(e.what(), "get_intersection_neighborhood: Found edge twice") << c.name;
+            }
+            continue;
+        }
+        tracer.get_intersection_neighborhood(0, mesh.tets[0], info);
+        EXPECT_TRUE(sameBoundary(info.boundary_points, c.points)) << c.name << ": " << describe(info.boundary_points);
+        EXPECT_EQ(info.boundary_ends, c.ends) << c.name;
+    }
+}
+
+// An open chain through the whole pass: the tetrahedron is listed once, with the message, and gets
+// no triangles.
+TEST(NeutralSurfaceParamTracer, AnOpenChainListsTheTetrahedronWithTheMessage)
+{
+    const ParamMesh mesh = emptyTetMesh();
+    NeutralSurfaceParamTracer tracer = mesh.trace();
+    for (int kind : {2, 3, 2}) {
+        NeutralParamVertex v;
+        v.kind = kind;
+        v.dir = Vector3(0, 0, 1);
+        tracer.neutral_verts.push_back(v);
+    }
+    tracer.face_infos[mesh.tets[0].faces[0]].curves = {{CurvePoint{0, {}, 0}, CurvePoint{1, {}, 0}, CurvePoint{2, {}, 0}}};
+    testing::internal::CaptureStdout();
+    tracer.triangulate_tets();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Error while triangulating tetrahedron 0: get_intersection_neighborhood: Found edge twice\n");
+    EXPECT_EQ(tracer.problematic_tets, std::vector<int>{0});
+    EXPECT_TRUE(tracer.neutral_triangles.empty());
+    EXPECT_EQ(tracer.neutral_verts.size(), 3u);
+}
+
+namespace {
+
+// The barycentric weights of a point in a tetrahedron of the mesh.
+Eigen::Vector4d barycentricIn(const ParamMesh& mesh, const MeshTetRecord& tet, const Vector3& p)
+{
+    Eigen::Matrix4d corners = Eigen::Matrix4d::Ones();
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& c = mesh.vertices[tet.vertices[k]].position;
+        corners.block<3, 1>(0, k) << c.x, c.y, c.z;
+    }
+    return corners.inverse() * Eigen::Vector4d(p.x, p.y, p.z, 1.0);
+}
+
+Eigen::Matrix3d fieldIn(const ParamMesh& mesh, const MeshTetRecord& tet, const Eigen::Vector4d& bary)
+{
+    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
+    for (int k = 0; k < 4; ++k)
+        T += bary[k] * tensorOf(mesh.vertices[tet.vertices[k]]);
+    return T;
+}
+
+} // namespace
+
+// Random linear tetrahedra end to end: interior points on the surface and inside, none at a grid
+// point of a singular direction, every index a vertex, normals of unit length or zero.
+TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)
+{
+    std::mt19937 random(6);
+    int interior = 0;
+    int triangles = 0;
+    int problematic = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const ParamMesh mesh = randomTetMesh(random);
+        testing::internal::CaptureStdout();
+        const NeutralSurfaceParamTracer tracer = mesh.trace();
+        testing::internal::GetCapturedStdout();
+        problematic += static_cast<int>(tracer.problematic_tets.size());
+        triangles += static_cast<int>(tracer.neutral_triangles.size());
+        for (const std::array<int, 3>& t : tracer.neutral_triangles)
+            for (int i : t) {
+                ASSERT_GE(i, 0);
+                ASSERT_LT(i, static_cast<int>(tracer.neutral_verts.size()));
+            }
+        const NeutralSurfaceParamTracer::TetInfo& info = tracer.tet_infos[0];
+        for (const NeutralParamVertex& v : tracer.neutral_verts) {
+            const double n = v.normal.length();
+            EXPECT_TRUE(n == 0.0 || std::abs(n - 1.0) < 1e-12) << n;
+            if (v.kind != NeutralParamVertex::Interior)
+                continue;
+            ++interior;
+            EXPECT_EQ(v.ref0, 0);
+            const Eigen::Vector4d bary = barycentricIn(mesh, mesh.tets[0], v.pos);
+            EXPECT_GE(bary.minCoeff(), -1e-9);
+            const Eigen::Matrix3d T = fieldIn(mesh, mesh.tets[0], bary);
+            EXPECT_LT((T * Eigen::Vector3d(v.dir.x, v.dir.y, v.dir.z)).norm(), 1e-8 * std::max(1.0, T.norm()));
+            for (const Vector3& s : info.sing_dir)
+                EXPECT_LT(std::abs(Vector3::dot(v.dir, s)), 1.0 - 1e-9);
+        }
+    }
+    EXPECT_GT(interior, 100);
+    EXPECT_GT(triangles, 100);
+    // Most random tetrahedra triangulate.
+    EXPECT_LT(problematic, 10);
+}
+
+// Each tetrahedron contributes one normal to a vertex it meets; a vertex on the face between two
+// tetrahedra gets exactly two.
+TEST(NeutralSurfaceParamTracer, ASharedVertexGetsOneNormalFromEachTetrahedron)
+{
+    std::mt19937 random(7);
+    int checked = 0;
+    for (int trial = 0; trial < 40 && checked == 0; ++trial) {
+        ParamMesh mesh = randomTetMesh(random);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        mesh.vertices.push_back({Vector3(1, 1, 1), Vector5d(u(random), u(random), u(random), u(random), u(random))});
+        mesh.addTet({1, 2, 3, 4});
+        testing::internal::CaptureStdout();
+        const NeutralSurfaceParamTracer tracer = mesh.trace();
+        testing::internal::GetCapturedStdout();
+        const int shared = mesh.tets[1].faces[3];
+        if (!tracer.problematic_tets.empty() || tracer.face_infos[shared].curves.empty())
+            continue;
+        std::map<int, int> contributions;
+        for (int t = 0; t < 2; ++t) {
+            NeutralSurfaceParamTracer::TetInfo info = tracer.tet_infos[t];
+            info.boundary_points.clear();
+            info.boundary_ends.clear();
+            tracer.get_intersection_neighborhood(t, mesh.tets[t], info);
+            NeutralSurfaceParamTracer::TetOutput out;
+            tracer.triangulate_tet(t, mesh.tets[t], info, out, static_cast<int>(tracer.neutral_verts.size()));
+            ASSERT_FALSE(out.problematic);
+            for (const auto& [vertex, normal] : out.normals)
+                ++contributions[vertex];
+        }
+        for (const NeutralSurfaceParamTracer::FaceCurve& curve : tracer.face_infos[shared].curves)
+            for (const CurvePoint& p : curve) {
+                EXPECT_EQ(contributions[p.vertex], 2) << p.vertex;
+                ++checked;
+            }
+        for (const auto& [vertex, count] : contributions)
+            EXPECT_LE(count, 2);
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// A loop whose ordinary directions change orientation: the tetrahedron is listed, nothing is
+// printed, no triangle made and no normal given to the loop's vertices.
+TEST(NeutralSurfaceParamTracer, ALoopWithASignChangeListsTheTetrahedronQuietly)
+{
+    std::mt19937 random(8);
+    const ParamMesh mesh = randomTetMesh(random);
+    NeutralSurfaceParamTracer tracer = mesh.trace();
+    const NeutralSurfaceParamTracer::TetInfo& traced = tracer.tet_infos[0];
+    std::array<Eigen::Matrix3d, 4> T;
+    for (int k = 0; k < 4; ++k)
+        T[k] = tensorOf(mesh.vertices[k]);
+    const auto weightSum = [&](const Vector3& d) {
+        DirProducts V;
+        for (int k = 0; k < 4; ++k) {
+            const Eigen::Vector3d p = T[k] * Eigen::Vector3d(d.x, d.y, d.z);
+            V[k] = Vector3(p.x(), p.y(), p.z());
+        }
+        return kernel_minors(V).sum();
+    };
+    // Two nearby directions on either side of the curve where the weights' sum changes sign.
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Vector3 a, b;
+    bool found = false;
+    while (!found) {
+        a = Vector3(u(random), u(random), u(random)).normalized();
+        b = (a + Vector3(u(random), u(random), u(random)) * 0.2).normalized();
+        found = weightSum(a) > 0.0 && weightSum(b) < 0.0;
+    }
+    const int first = static_cast<int>(tracer.neutral_verts.size());
+    for (const Vector3& d : {a, b, a}) {
+        NeutralParamVertex v;
+        v.kind = NeutralParamVertex::FaceSample;
+        v.dir = d;
+        tracer.neutral_verts.push_back(v);
+    }
+    NeutralSurfaceParamTracer::TetInfo info = traced;
+    info.boundary_points = {{first, -1, -1, -1, -1}, {first + 1, -1, -1, -1, -1}, {first + 2, -1, -1, -1, -1}};
+    info.boundary_ends = {3};
+    NeutralSurfaceParamTracer::TetOutput out;
+    testing::internal::CaptureStdout();
+    tracer.triangulate_tet(0, mesh.tets[0], info, out, static_cast<int>(tracer.neutral_verts.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(out.problematic);
+    EXPECT_TRUE(out.triangles.empty());
+    EXPECT_TRUE(out.verts.empty());
+    EXPECT_TRUE(out.normals.empty());
+}
+
+// A strip of more tetrahedra than a pass runs on one thread: the same vertices (normals included),
+// triangles and problematic list on one thread and on four.
+TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
+{
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    ParamMesh mesh;
+    for (int i = 0; i < 1100; ++i)
+        mesh.vertices.push_back(
+            {Vector3(i * 0.1, u(random), u(random)), Vector5d(u(random), u(random), u(random), u(random), u(random))});
+    for (int i = 0; i + 3 < 1100; ++i)
+        mesh.addTet({i, i + 1, i + 2, i + 3});
+    std::vector<NeutralParamVertex> verts[2];
+    std::vector<std::array<int, 3>> triangles[2];
+    std::vector<int> problematic[2];
+    for (int run = 0; run < 2; ++run) {
+        const ThreadCount threads(run == 0 ? 1 : 4);
+        testing::internal::CaptureStdout();
+        const NeutralSurfaceParamTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 16, 4, 4, 0.5);
+        testing::internal::GetCapturedStdout();
+        verts[run] = tracer.neutral_verts;
+        triangles[run] = tracer.neutral_triangles;
+        problematic[run] = tracer.problematic_tets;
+    }
+    ASSERT_GT(triangles[0].size(), 1000u);
+    EXPECT_EQ(triangles[0], triangles[1]);
+    EXPECT_EQ(problematic[0], problematic[1]);
+    ASSERT_EQ(verts[0].size(), verts[1].size());
+    for (size_t i = 0; i < verts[0].size(); ++i) {
+        const NeutralParamVertex& a = verts[0][i];
+        const NeutralParamVertex& b = verts[1][i];
+        EXPECT_TRUE(a.pos == b.pos && a.dir == b.dir && a.normal == b.normal && a.kind == b.kind) << i;
+    }
 }

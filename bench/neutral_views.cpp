@@ -1,0 +1,126 @@
+// The main view's frames at 1280 × 1024 with the clipping-based neutral surface and with the
+// parameterised one, beside the bare frame (the same scene, shaded tets, nothing switched on), and
+// the work of ticking "Show clippling-based NS" (the refresh that builds the surface, then the first
+// frame) beside the build alone. Needs an X display (xvfb-run) and runs from src/.
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/SceneTestCanvas.h"
+#include "support/GLTestContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int width = 1280, height = 1024;
+
+struct ViewFixture {
+    ViewFixture() : context(width, height), canvas(&context, width, height)
+    {
+        if (!context.isValid())
+            return;
+        scene = std::make_unique<Scene>(&canvas, height, height, width, height);
+        scene->makeCurrent();
+        scene->field->showNewDegenerateCurves = false;
+        scene->viewMode = 2;
+        scene->render();
+    }
+    GLTestContext context;
+    SceneTestCanvas canvas;
+    std::unique_ptr<Scene> scene;
+};
+
+ViewFixture& fixture()
+{
+    static ViewFixture f;
+    return f;
+}
+
+bool ready(benchmark::State& state)
+{
+    if (!fixture().scene) {
+        state.SkipWithError("no GL context");
+        return false;
+    }
+    return true;
+}
+
+void frames(benchmark::State& state)
+{
+    Scene& scene = *fixture().scene;
+    for (auto _ : state) {
+        scene.render();
+        glFinish();
+    }
+}
+
+void BM_BareFrame(benchmark::State& state)
+{
+    if (ready(state))
+        frames(state);
+}
+
+void BM_ClippingSurfaceFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    TensorField3D& field = *fixture().scene->field;
+    field.showClippingNeutralSurface = true;
+    field.refreshVisualizations();
+    frames(state);
+    state.counters["triangles"] = field.neutralTracer->tri_count;
+    field.showClippingNeutralSurface = false;
+    field.deleteNeutralSurfaceTracer();
+}
+
+void BM_ParamSurfaceFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    TensorField3D& field = *fixture().scene->field;
+    field.showParamNeutralSurface = true;
+    frames(state);
+    state.counters["triangles"] = double(field.neutral_surface_param_tracer->neutral_triangles.size());
+    field.showParamNeutralSurface = false;
+}
+
+// The check box's work: the refresh that builds the surface, then the first frame.
+void BM_ClippingSwitchAndFirstFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    Scene& scene = *fixture().scene;
+    TensorField3D& field = *scene.field;
+    for (auto _ : state) {
+        field.showClippingNeutralSurface = true;
+        field.refreshVisualizations();
+        scene.render();
+        glFinish();
+        state.PauseTiming();
+        field.showClippingNeutralSurface = false;
+        field.deleteNeutralSurfaceTracer();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ClippingBuildAlone(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    TensorField3D& field = *fixture().scene->field;
+    for (auto _ : state)
+        field.buildNeutralSurface();
+    field.deleteNeutralSurfaceTracer();
+}
+
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClippingSurfaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParamSurfaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClippingSwitchAndFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClippingBuildAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

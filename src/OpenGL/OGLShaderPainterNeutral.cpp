@@ -1,0 +1,263 @@
+// The neutral surfaces: both extractions through their own programs, the parameterised one's face
+// curves and its translucent image on the sphere of directions, the quad wire frames, and the
+// immediate-mode helpers that send the neutral records to GL.
+
+#include "OpenGL/OGLShaderPainter.h"
+
+#include "Fields/TensorField3D.h"
+#include "neutral_tracer/NeutralMath.h"
+
+#include <algorithm>
+
+using QuonMath::Vector3;
+
+namespace {
+
+void normalAndVertex(const Vector3& n, const Vector3& p)
+{
+    glNormal3d(n.x, n.y, n.z);
+    glVertex3d(p.x, p.y, p.z);
+}
+
+// Black lines of width 1 without smoothing, for the wire frames drawn over a surface.
+template <class Draw>
+void drawAsBlackLines(Draw&& draw)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(1.0f);
+    glDisable(GL_LINE_SMOOTH);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    draw();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// Identity matrices on both stacks while a surface program draws with its own MVP.
+struct IdentityMatrices {
+    IdentityMatrices()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    ~IdentityMatrices()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+};
+
+} // namespace
+
+CurrentMatrices readCurrentMatrices()
+{
+    CurrentMatrices m;
+    std::array<float, 16> p{};
+    glGetFloatv(GL_MODELVIEW_MATRIX, m.mv.data());
+    glGetFloatv(GL_PROJECTION_MATRIX, p.data());
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += p[4 * k + r] * m.mv[4 * c + k];
+            m.mvp[4 * c + r] = sum;
+        }
+    return m;
+}
+
+void drawTriangleRecords(const std::vector<NeutralClipTriangle>& triangles)
+{
+    glBegin(GL_TRIANGLES);
+    for (const NeutralClipTriangle& t : triangles)
+        for (const NeutralSurfacePoint& p : t.p)
+            normalAndVertex(p.normal, p.pos);
+    glEnd();
+}
+
+void drawTriangleRecordsOnSphere(const std::vector<NeutralSampleTriangle>& triangles)
+{
+    glBegin(GL_TRIANGLES);
+    for (const NeutralSampleTriangle& t : triangles)
+        for (const NeutralSample& s : t.s)
+            normalAndVertex(s.dir, s.dir);
+    glEnd();
+}
+
+void drawIndexedTriangles(const std::vector<NeutralParamVertex>& vertices,
+                          const std::vector<std::array<int, 3>>& triangles)
+{
+    glBegin(GL_TRIANGLES);
+    for (const std::array<int, 3>& t : triangles)
+        for (int i : t)
+            normalAndVertex(vertices[i].normal, vertices[i].pos);
+    glEnd();
+}
+
+std::array<Vector3, 3> orientedParamDirections(const NeutralSurfaceParamTracer& tracer, const std::array<int, 3>& t)
+{
+    const Eigen::Matrix<double, 4, 5> coeffs = tracer.get_tet_coeffs(tracer.tets.at(0));
+    std::array<Eigen::Matrix3d, 4> T;
+    for (int k = 0; k < 4; ++k)
+        T[k] = QuonMath::tensor5_to_matrix(coeffs.row(k).transpose());
+    const auto weightSum = [&T](const Vector3& d) {
+        DirProducts V;
+        for (int k = 0; k < 4; ++k) {
+            const Eigen::Vector3d p = T[k] * Eigen::Vector3d(d.x, d.y, d.z);
+            V[k] = Vector3(p.x(), p.y(), p.z());
+        }
+        return kernel_minors(V).sum();
+    };
+    const auto singular = [&](int k) { return tracer.neutral_verts[t[k]].kind == NeutralParamVertex::Singular; };
+    int reference = 0;
+    while (reference < 3 && singular(reference))
+        ++reference;
+    Vector3 d0 = tracer.neutral_verts[t[reference == 3 ? 0 : reference]].dir;
+    if (weightSum(d0) < 0.0)
+        d0 = -d0;
+    std::array<Vector3, 3> out;
+    for (int k = 0; k < 3; ++k) {
+        Vector3 d = tracer.neutral_verts[t[k]].dir;
+        if (singular(k) ? Vector3::dot(d, d0) < 0.0 : weightSum(d) < 0.0)
+            d = -d;
+        out[k] = d;
+    }
+    return out;
+}
+
+void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer)
+{
+    glBegin(GL_TRIANGLES);
+    if (!tracer.tets.empty())
+        for (const std::array<int, 3>& t : tracer.neutral_triangles)
+            for (const Vector3& d : orientedParamDirections(tracer, t))
+                normalAndVertex(d, d);
+    glEnd();
+}
+
+void drawQuadRecords(const std::vector<NeutralSurfaceQuad>& quads)
+{
+    glBegin(GL_QUADS);
+    for (const NeutralSurfaceQuad& q : quads)
+        for (const NeutralSurfacePoint& p : q.p)
+            normalAndVertex(p.normal, p.pos);
+    glEnd();
+}
+
+void drawQuadRecordsOnSphere(const std::vector<NeutralSurfaceQuad>& quads)
+{
+    glBegin(GL_QUADS);
+    for (const NeutralSurfaceQuad& q : quads)
+        for (const NeutralSurfacePoint& p : q.p)
+            normalAndVertex(p.dir, p.dir);
+    glEnd();
+}
+
+void drawQuadListWireframe(const TensorField3D* field)
+{
+    drawAsBlackLines([field] { drawQuadRecords(field->neutralQuads); });
+}
+
+void drawQuadListWireframeOffset(const TensorField3D* field)
+{
+    drawAsBlackLines([field] { drawQuadRecordsOnSphere(field->neutralQuads); });
+}
+
+void OGLShaderPainter::drawNeutralSurface(TensorField3D* field)
+{
+    NeutralSurfaceTracer* tracer = field->neutralTracer.get();
+    if (!tracer)
+        return;
+    const CurrentMatrices m = readCurrentMatrices();
+    const std::array<float, 16> light = lightBlock();
+    {
+        const IdentityMatrices identity;
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        tracer->set_light_buffer(light);
+        tracer->draw(m.mvp.data());
+        checkGLErrors(__LINE__);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    if (showWireframe)
+        drawAsBlackLines([tracer] { drawTriangleRecords(tracer->clip_triangles); });
+}
+
+void OGLShaderPainter::drawNeutralParamSurface(TensorField3D* field)
+{
+    field->buildNeutralParamSurface(false);
+    NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    const CurrentMatrices m = readCurrentMatrices();
+    const std::array<float, 16> light = lightBlock();
+    {
+        const IdentityMatrices identity;
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        tracer.set_light_buffer(light);
+        const Vector3& c = field->neutralColor;
+        tracer.draw(m.mvp.data(), field->neutralUseNormalColor, field->neutralUseUniformColor, c.x, c.y, c.z);
+        checkGLErrors(__LINE__);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    if (showWireframe)
+        drawAsBlackLines([&tracer] { drawIndexedTriangles(tracer.neutral_verts, tracer.neutral_triangles); });
+}
+
+void OGLShaderPainter::drawNeutralParamCurves(TensorField3D* field, int face)
+{
+    field->buildNeutralParamSurface(false);
+    const NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    glLineWidth(2.0f);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    checkGLErrors(__LINE__);
+    const int faces = static_cast<int>(tracer.face_infos.size());
+    const bool one = face >= 0 && face <= 3;
+    for (int f = one ? face : 0; f < (one ? std::min(face + 1, faces) : faces); ++f)
+        for (const NeutralSurfaceParamTracer::FaceCurve& curve : tracer.face_infos[f].curves) {
+            glBegin(GL_LINE_STRIP);
+            for (const NeutralSurfaceParamTracer::CurvePoint& p : curve) {
+                const Vector3& v = tracer.neutral_verts[p.vertex].pos;
+                glVertex3f(float(v.x), float(v.y), float(v.z));
+            }
+            glEnd();
+            checkGLErrors(__LINE__);
+        }
+}
+
+void OGLShaderPainter::drawTranslucentTriangles(const std::vector<NeutralSampleTriangle>& triangles)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColor4f(1.0f, 1.0f, 0.0f, 0.5f);
+    drawTriangleRecordsOnSphere(triangles);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (showWireframe)
+        drawAsBlackLines([&triangles] { drawTriangleRecordsOnSphere(triangles); });
+}
+
+void OGLShaderPainter::drawNeutralParamSphereTranslucent(TensorField3D* field)
+{
+    field->buildNeutralParamSurface(false);
+    const NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glColor4f(1.0f, 1.0f, 0.0f, 0.5f);
+    glEnable(GL_CULL_FACE);
+    for (const GLenum culled : {GL_FRONT, GL_BACK}) {
+        glCullFace(culled);
+        drawOrientedParamTriangles(tracer);
+    }
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    if (showWireframe)
+        drawAsBlackLines([&tracer] { drawOrientedParamTriangles(tracer); });
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+}

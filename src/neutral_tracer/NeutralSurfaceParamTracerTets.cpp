@@ -1,0 +1,426 @@
+// The tetrahedron pass of the parameterised neutral surface: each tetrahedron's face curves
+// chained into loops on the sphere of directions, and the region they enclose triangulated in the
+// stereographic plane, with interior points on the tetrahedron's own angle grid.
+#include "neutral_tracer/NeutralSurfaceParamTracer.h"
+
+#include "math/Constants.h"
+#include "math/ParallelPass.h"
+#include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/StereographicProjection.h"
+#include "neutral_tracer/Triangulate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+using QuonMath::Vector2;
+using QuonMath::Vector3;
+
+namespace {
+
+Vector3 toVector3(const Eigen::Vector3d& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+
+Eigen::Vector3d toEigen(const Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+// The four vertex tensors of one tetrahedron and what the pass asks of a direction.
+struct TetTensors {
+    std::array<Eigen::Matrix3d, 4> T;
+
+    TetTensors(const Eigen::Matrix<double, 4, 5>& coeffs)
+    {
+        for (int k = 0; k < 4; ++k)
+            T[k] = QuonMath::tensor5_to_matrix(coeffs.row(k).transpose());
+    }
+    DirProducts products(const Vector3& d) const
+    {
+        DirProducts V;
+        for (int k = 0; k < 4; ++k)
+            V[k] = toVector3(T[k] * toEigen(d));
+        return V;
+    }
+    // The sum of the weights of d's surface point: d is the orientation of the surface when ≥ 0.
+    bool positive(const Vector3& d) const { return kernel_minors(products(d)).sum() >= 0.0; }
+    Vector3 made_positive(const Vector3& d) const { return positive(d) ? d : -d; }
+};
+
+Vector3 agreeing(const Vector3& v, const Vector3& with)
+{
+    return Vector3::dot(v, with) < 0.0 ? -v : v;
+}
+
+// A fixed rotation whose third column is the projection's pole.
+const Eigen::Matrix3d projectionRotation = (Eigen::Matrix3d() << 0.4445186783485625, -0.0, -0.895769582314139,
+                                            -0.3398884343338216, 0.9252174335151421, -0.1686669882512796,
+                                            0.8287816339696185, 0.3794373475551055, 0.4112764307311998)
+                                               .finished();
+
+// Grid points (i, j) of integer coordinates inside the triangle of (u, v) corners, both ends of
+// every row and column closed, rows in ascending v and columns in ascending u.
+template <class Visit>
+void scan_grid_triangle(std::array<std::pair<double, double>, 3> c, Visit&& visit)
+{
+    std::sort(c.begin(), c.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto [u0, v0] = c[0];
+    const auto [u1, v1] = c[1];
+    const auto [u2, v2] = c[2];
+    // The long edge's u at the middle corner's v.
+    const double uq = v2 > v0 ? u0 + (u2 - u0) * (v1 - v0) / (v2 - v0) : u2;
+    const double splitLeft = std::min(u1, uq);
+    const double splitRight = std::max(u1, uq);
+    // A part: from [bottomLeft, bottomRight] at vb to [topLeft, topRight] at vt, sides linear.
+    const auto part = [&](double vb, double bl, double br, double vt, double tl, double tr) {
+        const double j0 = std::ceil(vb);
+        if (j0 > vt)
+            return;
+        const int rows = static_cast<int>(vt - j0);
+        for (int r = 0; r <= rows; ++r) {
+            const double j = j0 + r;
+            double left, right;
+            if (vt > vb) {
+                const double s = (j - vb) / (vt - vb);
+                left = bl + (tl - bl) * s;
+                right = br + (tr - br) * s;
+            } else {
+                left = std::min(bl, tl);
+                right = std::max(br, tr);
+            }
+            const double i0 = std::ceil(left);
+            if (i0 > right)
+                continue;
+            const int columns = static_cast<int>(right - i0);
+            for (int k = 0; k <= columns; ++k)
+                visit(static_cast<int>(i0) + k, static_cast<int>(j));
+        }
+    };
+    part(v0, u0, u0, v1, splitLeft, splitRight);
+    part(v1, splitLeft, splitRight, v2, u2, u2);
+}
+
+} // namespace
+
+void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshTetRecord& tet, TetInfo& info) const
+{
+    std::vector<BoundaryPoint>& points = info.boundary_points;
+    const TetTensors tensors(get_tet_coeffs(tet));
+    // A curve of face k of the tetrahedron, walked forwards or backwards.
+    struct Walk {
+        int face;
+        int curve;
+        bool forward;
+    };
+    std::array<std::vector<char>, 4> used;
+    for (int k = 0; k < 4; ++k)
+        used[k].assign(face_infos[tet.faces[k]].curves.size(), 0);
+    const auto curveOf = [&](const Walk& w) -> const FaceCurve& {
+        return face_infos[tet.faces[w.face]].curves[w.curve];
+    };
+    const auto pointAt = [&](const Walk& w, size_t i) -> const CurvePoint& {
+        const FaceCurve& c = curveOf(w);
+        return w.forward ? c[i] : c[c.size() - 1 - i];
+    };
+    // A point at one of this tetrahedron's singular directions.
+    const auto ownSingular = [&](const Walk& w, const CurvePoint& p) {
+        const FaceInfo& face = face_infos[tet.faces[w.face]];
+        const int slot = p.side >> 1;
+        return neutral_verts[p.vertex].kind == NeutralParamVertex::Singular && slot < face.num_tets &&
+               face.tets[slot] == t;
+    };
+    const auto dirOf = [&](const CurvePoint& p) { return neutral_verts[p.vertex].dir; };
+    const auto connects = [&](const Walk& A, const Walk& B) {
+        const size_t na = curveOf(A).size();
+        const CurvePoint& a = pointAt(A, na - 1);
+        const CurvePoint& b = pointAt(B, 0);
+        if (!ownSingular(A, a))
+            return a.vertex == b.vertex;
+        if (!ownSingular(B, b) || (a.side & 1) != (b.side & 1))
+            return false;
+        // The two ends of the singular segment must face the same way as the curves leaving them.
+        const Vector3 uA = tensors.made_positive(dirOf(pointAt(A, na - 2)));
+        const Vector3 uB = tensors.made_positive(dirOf(pointAt(B, 1)));
+        return Vector3::dot(agreeing(dirOf(a), uA), agreeing(dirOf(b), uB)) >= 0.0;
+    };
+
+    int pending = -1;
+    const auto walk = [&](const Walk& w) {
+        used[w.face][w.curve] = 1;
+        const size_t n = curveOf(w).size();
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const int vertex = pointAt(w, i).vertex;
+            const int position = static_cast<int>(points.size());
+            if (pending >= 0)
+                points.push_back({pending, vertex, position + 1, -1, -1});
+            else
+                points.push_back({vertex, -1, -1, -1, -1});
+            pending = -1;
+        }
+        const CurvePoint& end = pointAt(w, n - 1);
+        if (ownSingular(w, end))
+            pending = end.vertex;
+    };
+
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < static_cast<int>(used[k].size()); ++c) {
+            if (used[k][c] || curveOf({k, c, true}).size() < 2)
+                continue;
+            const int start = static_cast<int>(points.size());
+            pending = -1;
+            const Walk first{k, c, true};
+            Walk current = first;
+            walk(current);
+            while (!connects(current, first)) {
+                bool found = false;
+                for (int k2 = 0; k2 < 4 && !found; ++k2) {
+                    for (int c2 = 0; c2 < static_cast<int>(used[k2].size()) && !found; ++c2) {
+                        if (used[k2][c2] || curveOf({k2, c2, true}).size() < 2)
+                            continue;
+                        for (const bool forward : {true, false}) {
+                            if (connects(current, {k2, c2, forward})) {
+                                current = {k2, c2, forward};
+                                found = true;
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (!found)
+                    throw std::logic_error("get_intersection_neighborhood: Found edge twice");
+                walk(current);
+            }
+            if (pending >= 0) {
+                BoundaryPoint& head = points[start];
+                head = {pending, head.vertex, start + 1, -1, -1};
+                pending = -1;
+            }
+            if (points.back().pair != -1)
+                points.back().next = start;
+            info.boundary_ends.push_back(static_cast<int>(points.size()));
+        }
+    }
+}
+
+void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out,
+                                                int first) const
+{
+    try {
+        std::vector<BoundaryPoint>& points = info.boundary_points;
+        const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
+        const TetTensors tensors(get_tet_coeffs(tet));
+        const Eigen::Vector3d& mu = info.eigenvalues;
+        const double q = (mu(1) - mu(0)) / (mu(2) - mu(1));
+        const double s = std::sqrt(q);
+
+        // The pole of the projection on the negative side, outside the region.
+        Eigen::Matrix3d R0 = projectionRotation;
+        if (tensors.positive(toVector3(R0.col(2)))) {
+            R0.col(0) = -R0.col(0);
+            R0.col(2) = -R0.col(2);
+        }
+        const auto planePoint = [&R0](const Vector3& d) {
+            return stereographic_project(toVector3(R0.transpose() * toEigen(d)));
+        };
+
+        // Every loop is checked before any normal goes to a shared vertex.
+        std::vector<Vector3> dirs;
+        std::vector<Vector2> plane;
+        dirs.reserve(points.size());
+        plane.reserve(points.size());
+        int loopStart = 0;
+        for (const int end : info.boundary_ends) {
+            const int refEntry = points[loopStart].pair != -1 && loopStart + 1 < end ? loopStart + 1 : loopStart;
+            Vector3 reference = tensors.made_positive(neutral_verts[points[refEntry].vertex].dir);
+            for (int i = loopStart; i < end; ++i) {
+                const Vector3 v = agreeing(neutral_verts[points[i].vertex].dir, reference);
+                if (points[i].pair == -1 && !tensors.positive(v)) {
+                    out.problematic = true;
+                    return;
+                }
+                reference = v;
+                dirs.push_back(v);
+                plane.push_back(planePoint(v));
+            }
+            loopStart = end;
+        }
+        std::vector<int> met;
+        const auto contribute = [&](int vertex, const Vector3& d) {
+            if (std::find(met.begin(), met.end(), vertex) != met.end())
+                return;
+            met.push_back(vertex);
+            Vector3 n = neutral_normal(tensors.products(d), info.inv_edges, d);
+            if (n.lengthSquared() > 0.0)
+                n.normalize();
+            out.normals.emplace_back(vertex, n);
+        };
+        for (size_t i = 0; i < dirs.size(); ++i) {
+            contribute(points[i].vertex, dirs[i]);
+            if (points[i].pair != -1)
+                contribute(points[i].pair, dirs[i]);
+        }
+
+        const auto addInterior = [&](const Vector3& d) {
+            if (!accept_interior)
+                return false;
+            const DirProducts V = tensors.products(d);
+            const Eigen::Vector4d lambda = kernel_minors(V);
+            const double sum = lambda.sum();
+            // All weights 0 (a singular direction) give no point.
+            if (!(lambda.array() >= 0.0).all() || !(sum > 0.0))
+                return false;
+            NeutralParamVertex v;
+            const Eigen::Vector3d pos = P.transpose() * (lambda / sum);
+            v.pos = toVector3(pos);
+            v.dir = d;
+            v.normal = neutral_normal(V, info.inv_edges, d);
+            v.kind = NeutralParamVertex::Interior;
+            v.ref0 = t;
+            points.push_back({first + static_cast<int>(out.verts.size()), -1, 0, -1, -1});
+            dirs.push_back(d);
+            out.verts.push_back(v);
+            return true;
+        };
+
+        const double dTheta = QuonMath::pi / theta_resolution;
+        const double dPhi = QuonMath::pi / phi_resolution;
+        const Eigen::Matrix3d& frame = info.frame;
+        const Vector3 middle = toVector3(frame.col(1));
+        const Vector3 nPlus = info.sing_dir[0];
+        const Vector3 nMinus = info.sing_dir[1];
+        const auto anglesOf = [&](const Vector3& d) {
+            return direction_to_grid_angles(toVector3(frame.transpose() * toEigen(d)), s, q);
+        };
+        const auto sample = [&](const triangulate::Triangle* triangles, std::size_t count) {
+            std::vector<Vector2> added;
+            for (std::size_t k = 0; k < count; ++k) {
+                const triangulate::Triangle& tri = triangles[k];
+                int refCorner = -1;
+                for (int c = 0; c < 3 && refCorner < 0; ++c)
+                    if (points.at(tri[c]).pair == -1)
+                        refCorner = c;
+                if (refCorner < 0)
+                    throw std::logic_error("nonsing != 3");
+                std::array<int, 3> corner;
+                std::array<std::pair<double, double>, 3> angle;
+                for (int m = 0; m < 3; ++m) {
+                    corner[m] = static_cast<int>(tri[(refCorner + m) % 3]);
+                    angle[m] = anglesOf(dirs.at(corner[m]));
+                }
+                const Vector3& dRef = dirs[corner[0]];
+                const bool refSide = Vector3::dot(middle, dRef) >= 0.0;
+                for (int m = 1; m < 3; ++m) {
+                    auto& [theta, phi] = angle[m];
+                    const Vector3& d = dirs[corner[m]];
+                    if (points[corner[m]].pair != -1) {
+                        phi = phi > QuonMath::halfPi ? QuonMath::pi : 0.0;
+                        if (!(theta > QuonMath::halfPi && theta < 1.5 * QuonMath::pi))
+                            theta = refSide ? 0.0 : QuonMath::twoPi;
+                        continue;
+                    }
+                    if ((Vector3::dot(middle, d) >= 0.0) == refSide)
+                        continue;
+                    const Vector3 x = Vector3::cross(dRef, d);
+                    const bool bPlus = Vector3::dot(x, nPlus) >= 0.0;
+                    const bool bMinus = Vector3::dot(x, nMinus) >= 0.0;
+                    if (bPlus == bMinus) {
+                        // Both true on the positive side, or both false on the other: unchanged.
+                        if (bPlus != refSide)
+                            theta += refSide ? -QuonMath::twoPi : QuonMath::twoPi;
+                    } else if (bPlus == refSide) {
+                        theta = QuonMath::twoPi - theta;
+                        phi = -phi;
+                    } else {
+                        theta = QuonMath::twoPi - theta;
+                        phi = QuonMath::twoPi - phi;
+                    }
+                }
+                std::array<std::pair<double, double>, 3> grid;
+                for (int m = 0; m < 3; ++m)
+                    grid[m] = {angle[m].first / dTheta, angle[m].second / dPhi};
+                scan_grid_triangle(grid, [&](int i, int j) {
+                    // The singular directions.
+                    if (i % theta_resolution == 0 && j % phi_resolution == 0)
+                        return;
+                    const double theta = i * dTheta;
+                    const double phi = j * dPhi;
+                    const double c = std::cos(phi);
+                    const Eigen::Vector3d w = Eigen::Vector3d(std::sqrt(1.0 + (q - 1.0) * c * c) * std::cos(theta),
+                                                              std::sin(phi) * std::sin(theta), c)
+                                                  .normalized();
+                    const Vector3 d = toVector3(frame * w);
+                    if (addInterior(d))
+                        added.push_back(planePoint(d));
+                });
+            }
+            return added;
+        };
+        const auto refineCallback = [&](const Vector3& u) { return addInterior(toVector3(R0 * toEigen(u))); };
+
+        const std::vector<triangulate::Triangle> triangles = triangulate::triangulate_region(
+            plane.data(), static_cast<int>(plane.size()), info.boundary_ends.data(),
+            static_cast<int>(info.boundary_ends.size()), refine_on_sphere, sample, max_sphere_edge, refineCallback);
+        for (const triangulate::Triangle& tri : triangles) {
+            const std::array<int, 3> corner = {static_cast<int>(tri[0]), static_cast<int>(tri[1]),
+                                               static_cast<int>(tri[2])};
+            out.triangles.push_back({points.at(corner[0]).vertex, points.at(corner[1]).vertex,
+                                     points.at(corner[2]).vertex});
+            // The strip between the two ends of a singular segment.
+            for (int k = 0; k < 3; ++k) {
+                const BoundaryPoint& e = points[corner[k]];
+                if (e.pair == -1)
+                    continue;
+                if (corner[(k + 1) % 3] == e.next)
+                    out.triangles.push_back({e.vertex, e.pair, points.at(e.next).vertex});
+                else if (corner[(k + 2) % 3] == e.next)
+                    out.triangles.push_back({e.vertex, points.at(e.next).vertex, e.pair});
+            }
+        }
+    } catch (const std::exception& error) {
+        out.problematic = true;
+        std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
+    }
+}
+
+void NeutralSurfaceParamTracer::triangulate_tets()
+{
+    const int base = static_cast<int>(neutral_verts.size());
+    std::vector<TetOutput> outputs(tets.size());
+    QuonMath::parallelFor(tets.size(), [&](int t) {
+        TetInfo& info = tet_infos[t];
+        try {
+            get_intersection_neighborhood(t, tets[t], info);
+        } catch (const std::exception& error) {
+            outputs[t].problematic = true;
+            std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
+            return;
+        }
+        if (info.boundary_ends.empty())
+            return;
+        triangulate_tet(t, tets[t], info, outputs[t], base);
+        std::vector<BoundaryPoint>().swap(info.boundary_points);
+    });
+    for (size_t t = 0; t < outputs.size(); ++t) {
+        TetOutput& out = outputs[t];
+        const int shift = static_cast<int>(neutral_verts.size()) - base;
+        neutral_verts.insert(neutral_verts.end(), out.verts.begin(), out.verts.end());
+        for (std::array<int, 3>& tri : out.triangles) {
+            for (int& i : tri)
+                if (i >= base)
+                    i += shift;
+            neutral_triangles.push_back(tri);
+        }
+        if (out.problematic)
+            problematic_tets.push_back(static_cast<int>(t));
+        std::vector<NeutralParamVertex>().swap(out.verts);
+        std::vector<std::array<int, 3>>().swap(out.triangles);
+    }
+    // In tetrahedron order, so the sums do not depend on the threads.
+    for (const TetOutput& out : outputs)
+        for (const auto& [vertex, normal] : out.normals)
+            neutral_verts[vertex].normal += normal;
+}
