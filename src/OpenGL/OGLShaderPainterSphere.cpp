@@ -25,16 +25,8 @@ struct SphereMatrices {
 SphereMatrices readSphereMatrices()
 {
     SphereMatrices m;
-    std::array<float, 16> p{};
     glGetFloatv(GL_MODELVIEW_MATRIX, m.mv.data());
-    glGetFloatv(GL_PROJECTION_MATRIX, p.data());
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += p[4 * k + r] * m.mv[4 * c + k];
-            m.mvp[4 * c + r] = sum;
-        }
+    m.mvp = currentModelViewProjection();
     return m;
 }
 

@@ -70,6 +70,21 @@ void endFaceList()
 
 } // namespace
 
+std::array<float, 16> currentModelViewProjection()
+{
+    std::array<float, 16> mv{}, p{}, mvp{};
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv.data());
+    glGetFloatv(GL_PROJECTION_MATRIX, p.data());
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += p[4 * k + r] * mv[4 * c + k];
+            mvp[4 * c + r] = sum;
+        }
+    return mvp;
+}
+
 std::array<float, 16> OGLShaderPainter::lightBlock() const
 {
     Eigen::Matrix4f modelView;

@@ -239,6 +239,8 @@ private:
     void drawGlyphs();
     // The degenerate-curve steps, all through layer 3.
     void drawCurveSteps();
+    // The mode surfaces of the field's switches and its curvature convolution.
+    void drawModeSurfaceSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

@@ -142,6 +142,11 @@ void VeroneseManifoldScene::drawScene()
         checkGLErrors(__LINE__);
     }
 
+    // The mode surfaces build on demand, so they take the field itself.
+    TensorField3D* modeField = mainScene->field.get();
+    if ((field.showModeSurface || field.showTwoModeSurfacesAll) && painter->showWireframe)
+        painter->drawModeSurfaceWireframe(modeField);
+
     if (field.pickFromModeSurface) {
         checkGLErrors(__LINE__);
         painter->phongColorProgram->begin();
