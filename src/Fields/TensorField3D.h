@@ -607,6 +607,19 @@ public:
     bool modeUseNormalColor = true;
     bool modeUseUniformColor = false;
     bool showModeSurfaceTransparent = false;
+    // "Show MS ALL (Para)" and "Show MS inside TET Wire".
+    bool showModeSurface = false;
+    bool showModeSurfaceInTetWire = false;
+    // The tracers' far (clipped) triangles are drawn with the surface.
+    bool showInfiniteTriangles = true;
+    // Draws the traced mode surfaces unshaded: only their translucent or wire forms.
+    bool modeNoShading = false;
+    // Colours of the mode surface and of the surface of the negated mode: uniform colour mode and
+    // the depth-peel pass.
+    std::array<double, 3> modeUniformColor = {0.5, 0.5, 0.5};
+    std::array<double, 3> secondModeUniformColor = {0.5, 0.5, 0.5};
+    std::array<double, 3> modeSurfaceColor = {0.5, 0.5, 0.5};
+    std::array<double, 3> secondModeSurfaceColor = {0.5, 0.5, 0.5};
 
     // Scales of the vertex tensors written by the analysis: overall, x, y, z and constant terms.
     double tScale = 1.0;

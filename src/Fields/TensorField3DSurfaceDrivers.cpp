@@ -107,7 +107,8 @@ void TensorField3D::fillReferenceTetRecords()
 
 void TensorField3D::buildModeSurface(bool mesh)
 {
-    makeSceneCurrent();
+    // Without a context the surface is built all the same, and not drawn.
+    const bool gl = makeSceneCurrent();
     fillReferenceTetRecords();
     const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(panelText.neutralSphereLevel()));
     const double mode = std::clamp(modeValue, -0.9999, 0.9999);
@@ -124,6 +125,10 @@ void TensorField3D::buildModeSurface(bool mesh)
             consolePrintLine("%s", e.what());
             return;
         }
+        if (gl) {
+            tracer->init_gl();
+            checkGLErrors();
+        }
         if (!tracer->problematic_tets.empty())
             consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
     };
@@ -134,11 +139,9 @@ void TensorField3D::buildModeSurface(bool mesh)
 
     if (!mesh || !mode_surface_tracer)
         return;
-    // The triangles index region_verts on the boundary path, which alone fills it, else
-    // mode_tets_verts.
     const ModeSurfaceTracer& tracer = *mode_surface_tracer;
     modeSurfaceMesh = triangleMesh(
-        tracer.region_verts.empty() ? tracer.mode_tets_verts : tracer.region_verts, tracer.mode_triangles,
+        tracer.triangle_vertices(), tracer.mode_triangles,
         [](const ModeSurfaceVertex& v) { return std::make_pair(v.position, v.normal); },
         [](const ModeSurfaceTriangle& t) { return t.vertices; });
 }

@@ -248,6 +248,24 @@ public:
     // Set by tests: the routines above append what they issue.
     PainterRecord* recorder = nullptr;
 
+    // --- Mode surfaces (OGLShaderPainterModeSurface.cpp) ------------------------------------------
+    // Each builds the field's mode surface when it has no tracer and draws nothing while there is
+    // still none; each leaves fill mode, no polygon offset and depth writes on.
+    // The tracers through their own program: the first in colour mode 4 (uniform colour), 3 (by
+    // normal), 1 beside a second surface, else 0; the second tracer, while "Show Two MS All (Para)"
+    // is on, in 4, 3 or 2. compress maps every position into the unit ball.
+    void drawModeSurfaceShaded(TensorField3D* field, bool compress);
+    // One tracer (the second when second is set): translucent on the sphere of directions, or
+    // through its program in colour mode 4, 3 or 0; wire adds black lines.
+    void drawModeSurface(TensorField3D* field, bool translucent, bool wire, bool compress, bool second);
+    // The Veronese view's mode surface: the tracer's per-tetrahedron triangles on the sphere of
+    // directions at 1.01 times, mirrored vertices negated, translucent yellow, both faces.
+    void drawModeSurfaceColored(TensorField3D* field);
+    // Inside the depth peeling: the tracers' triangles and far triangles in the peel colours.
+    void drawModeSurfacePeel(TensorField3D* field, bool unitBall, int side);
+    // The first tracer's triangles as black lines, its far triangles red.
+    void drawModeSurfaceWireframe(TensorField3D* field);
+
     // --- Display switches and settings ---------------------------------------------------------
     bool showIntersectionTetWire = false;
     bool showIntersectionTetTrans = false;

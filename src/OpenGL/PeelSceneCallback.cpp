@@ -10,7 +10,7 @@ void peelSceneCallback()
     if (!gPeelPainter)
         return;
     OGLShaderPainter& painter = *gPeelPainter;
-    const TensorField3D* f = painter.peelField;
+    TensorField3D* f = painter.peelField;
     OGLShaderPainter::setLitFillState();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LINE_SMOOTH);
@@ -29,6 +29,13 @@ void peelSceneCallback()
         painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, true);
     if (f && f->showTetFaceTransparent)
         painter.drawMeshFace(&f->tetSurface, f->selectedTetFace);
+    painter.checkGLErrors(__LINE__);
+    if (f && f->showModeSurfaceTransparent) {
+        if (f->showModeSurface || f->showTwoModeSurfacesAll)
+            painter.drawModeSurfacePeel(f, painter.peelUnitBall, 0);
+        if (f->showModeSurfaceInTet || f->showTwoModeSurfacesInTet)
+            painter.drawModeSurfacePeel(f, painter.peelUnitBall, 1);
+    }
     painter.checkGLErrors(__LINE__);
     glPopMatrix();
 }

@@ -56,6 +56,10 @@ Scene::~Scene()
 
 void Scene::releaseGLObjects()
 {
+    if (field) {
+        field->releaseModeSurfaceTracers();
+        field->deleteNeutralSurfaceTracer();
+    }
     arrangement.reset();
     painter.reset();
     frameFbo.reset();

@@ -264,6 +264,8 @@ private:
     void drawCurveSteps();
     // The neutral-surface steps of the main sequence: both extractions, the face curves, the quads.
     void drawNeutralSteps();
+    // The mode surfaces of the field's switches and its curvature convolution.
+    void drawModeSurfaceSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

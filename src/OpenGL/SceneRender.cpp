@@ -152,6 +152,7 @@ void Scene::drawViewMode()
         painter->drawTriangleRegions(field->normIsoSurface->triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
     }
+    drawModeSurfaceSteps();
     drawCurveSteps();
     if (field->pickFromModeSurface && field->midPointState != -1)
         drawPickedMidPoints();
@@ -201,6 +202,29 @@ void Scene::drawNeutralSteps()
     if (f->showNeutralSurfaceQuads) {
         drawQuadListWireframe(f);
         checkGLErrors(__LINE__);
+    }
+}
+
+void Scene::drawModeSurfaceSteps()
+{
+    TensorField3D* f = field.get();
+    const bool s = useStereographicProjection;
+    // Translucent, they go through the depth peeling instead.
+    if (!f->showModeSurfaceTransparent) {
+        if (f->showModeSurface || f->showTwoModeSurfacesAll)
+            painter->drawModeSurfaceShaded(f, s);
+        if (f->showModeSurfaceInTet)
+            painter->drawModeSurface(f, false, painter->showWireframe, s, false);
+        if (f->showTwoModeSurfacesInTet) {
+            painter->drawModeSurface(f, false, painter->showWireframe, s, false);
+            painter->drawModeSurface(f, false, painter->showWireframe, s, true);
+        }
+    }
+    if (f->showModeSurfaceLic) {
+        if (!f->mode_surface_tracer)
+            f->buildModeSurface(true);
+        if (f->modeSurfaceMesh)
+            drawCurvatureLIC(f->modeSurfaceMesh.get());
     }
 }
 
@@ -308,9 +332,8 @@ void Scene::applySsao()
 
 bool Scene::peelingRequested() const
 {
-    // The field's translucent mode-surface switch joins with its routine.
     return field->showTransPlane || painter->showIntersectionTetTrans || painter->showIntersectionTetTransGrey ||
-           field->showTetFaceTransparent;
+           field->showTetFaceTransparent || field->showModeSurfaceTransparent;
 }
 
 void Scene::peelOverFrame()

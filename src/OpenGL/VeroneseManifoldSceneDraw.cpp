@@ -184,6 +184,11 @@ void VeroneseManifoldScene::drawScene()
         checkGLErrors(__LINE__);
     }
 
+    // The mode surfaces build on demand, so they take the field itself.
+    TensorField3D* modeField = mainScene->field.get();
+    if ((field.showModeSurface || field.showTwoModeSurfacesAll) && painter->showWireframe)
+        painter->drawModeSurfaceWireframe(modeField);
+
     // The neutral surfaces on the sphere of directions.
     if (field.showClippingNeutralSurface && field.neutralTracer)
         painter->drawTranslucentTriangles(field.neutralTracer->triangles);

@@ -7,6 +7,8 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
+// Complete for the unwinding of a failed construction; the passes make no GL call.
+#include "neutral_tracer/SurfaceProgramGL.h"
 
 #include <Eigen/LU>
 

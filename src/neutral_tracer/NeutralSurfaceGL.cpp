@@ -1,44 +1,15 @@
 // The GL objects of a neutral surface and its drawing.
 #include "neutral_tracer/NeutralSurfaceGL.h"
 
-#include "QuonOGL/src/GLSLFileHelpers.h"
-
 #include <cstddef>
-#include <cstring>
 
-namespace {
-
-constexpr GLsizeiptr lightBlockBytes = 16 * sizeof(float);
-
-void copyThroughMap(GLenum target, GLuint buffer, const void* data, size_t bytes)
-{
-    glBindBuffer(target, buffer);
-    if (void* mapped = glMapBuffer(target, GL_WRITE_ONLY)) {
-        std::memcpy(mapped, data, bytes);
-        glUnmapBuffer(target);
-    }
-    glBindBuffer(target, 0);
-}
-
-} // namespace
-
-NeutralSurfaceGL::NeutralSurfaceGL()
+NeutralSurfaceGL::NeutralSurfaceGL() : SurfaceProgramGL(vertexShaderPath, fragmentShaderPath)
 {
     glGenBuffers(1, &vertex_buffer);
-    glGenBuffers(1, &light_buffer);
-    glBindBuffer(GL_UNIFORM_BUFFER, light_buffer);
-    glBufferData(GL_UNIFORM_BUFFER, lightBlockBytes, nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_UNIFORM_BUFFER, 0);
-
-    program = createShaderProgram(vertexShaderPath, fragmentShaderPath);
     if (program) {
-        mvp_location = glGetUniformLocation(program, "MVP");
         use_normal_color_location = glGetUniformLocation(program, "useNormalColor");
         use_uniform_color_location = glGetUniformLocation(program, "useUniformColor");
         uniform_color_location = glGetUniformLocation(program, "uniformColor");
-        light_block_index = glGetUniformBlockIndex(program, "lightBuf");
-        if (light_block_index != GL_INVALID_INDEX)
-            glUniformBlockBinding(program, light_block_index, 0);
     }
 
     glGenVertexArrays(1, &vao);
@@ -66,9 +37,6 @@ NeutralSurfaceGL::~NeutralSurfaceGL()
     glDeleteBuffers(1, &vertex_buffer);
     if (index_buffer)
         glDeleteBuffers(1, &index_buffer);
-    glDeleteBuffers(1, &light_buffer);
-    if (program)
-        glDeleteProgram(program);
 }
 
 void NeutralSurfaceGL::upload(const std::vector<NeutralSurfaceVertex>& vertices)
@@ -79,7 +47,7 @@ void NeutralSurfaceGL::upload(const std::vector<NeutralSurfaceVertex>& vertices)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     // A zero-sized buffer cannot be mapped.
     if (bytes > 0)
-        copyThroughMap(GL_ARRAY_BUFFER, vertex_buffer, vertices.data(), bytes);
+        copy_through_map(GL_ARRAY_BUFFER, vertex_buffer, vertices.data(), bytes);
     vertex_count = static_cast<GLsizei>(vertices.size());
 }
 
@@ -99,38 +67,23 @@ void NeutralSurfaceGL::upload_indices(const std::vector<std::array<int, 3>>& tri
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (bytes > 0)
-        copyThroughMap(GL_ELEMENT_ARRAY_BUFFER, index_buffer, triangles.data(), bytes);
+        copy_through_map(GL_ELEMENT_ARRAY_BUFFER, index_buffer, triangles.data(), bytes);
     index_count = static_cast<GLsizei>(3 * triangles.size());
-}
-
-void NeutralSurfaceGL::set_light_buffer(const std::array<float, 16>& words)
-{
-    copyThroughMap(GL_UNIFORM_BUFFER, light_buffer, words.data(), lightBlockBytes);
 }
 
 void NeutralSurfaceGL::draw(const float* mvp, bool use_normal_color, bool use_uniform_color,
                             const std::array<float, 3>& uniform_color) const
 {
-    if (!program)
+    if (!begin_draw(mvp, GL_FILL, 2.0f))
         return;
-    glUseProgram(program);
-    glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp);
     glUniform1i(use_normal_color_location, use_normal_color);
     glUniform1i(use_uniform_color_location, use_uniform_color);
     glUniform3fv(uniform_color_location, 1, uniform_color.data());
-    for (int plane = 0; plane < 4; ++plane)
-        glEnable(GL_CLIP_DISTANCE0 + plane);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glLineWidth(2.0f);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, light_buffer);
     glBindVertexArray(vao);
     if (index_buffer)
         glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, nullptr);
     else
         glDrawArrays(GL_TRIANGLES, 0, vertex_count);
     glBindVertexArray(0);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
-    for (int plane = 0; plane < 4; ++plane)
-        glDisable(GL_CLIP_DISTANCE0 + plane);
-    glUseProgram(0);
+    end_draw();
 }

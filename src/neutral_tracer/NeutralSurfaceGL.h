@@ -1,18 +1,17 @@
 #pragma once
-// The GL side of a neutral surface: its program (the shader pair "neutral_tracer/neutral.vert" and
-// ".frag", read from the working directory), a vertex buffer of 44-byte NeutralSurfaceVertex
-// records, the 64-byte light block "lightBuf" at binding point 0 and the vertex array. Made, used
-// and destroyed with the owner's GL context current. A shader that cannot be read, compiled or
-// linked is reported through the GL library's error output, and the surface then draws nothing.
+// The GL side of a neutral surface: the surface program of the shader pair
+// "neutral_tracer/neutral.vert" and ".frag" (see SurfaceProgramGL), a vertex buffer of 44-byte
+// NeutralSurfaceVertex records and the vertex array. Without its program the surface draws nothing.
 
 #include "neutral_tracer/NeutralSurfaceRecords.h"
+#include "neutral_tracer/SurfaceProgramGL.h"
 
 #include <GL/glew.h>
 
 #include <array>
 #include <vector>
 
-class NeutralSurfaceGL {
+class NeutralSurfaceGL : public SurfaceProgramGL {
 public:
     static constexpr const char* vertexShaderPath = "neutral_tracer/neutral.vert";
     static constexpr const char* fragmentShaderPath = "neutral_tracer/neutral.frag";
@@ -27,8 +26,6 @@ public:
     // Three vertex indices per triangle; draw then goes through them instead of taking the
     // vertices three by three.
     void upload_indices(const std::vector<std::array<int, 3>>& triangles);
-    // The sixteen words of the light block, as the caller passes them.
-    void set_light_buffer(const std::array<float, 16>& words);
     // The uploaded triangles with the column-major MVP, clipped by the clip distances 0 to 3,
     // coloured by the normal, in one colour, or else by the direction; ends with program 0, no
     // vertex array, binding point 0 empty, the clip distances off, fill mode and line width 2.
@@ -38,14 +35,9 @@ public:
     GLuint vertex_buffer = 0;
     // 0 until indices are uploaded.
     GLuint index_buffer = 0;
-    GLuint light_buffer = 0;
-    // 0 when the shaders did not build.
-    GLuint program = 0;
-    GLint mvp_location = -1;
     GLint use_normal_color_location = -1;
     GLint use_uniform_color_location = -1;
     GLint uniform_color_location = -1;
-    GLuint light_block_index = GL_INVALID_INDEX;
     GLuint vao = 0;
     // Vertices in vertex_buffer, indices in index_buffer.
     GLsizei vertex_count = 0;

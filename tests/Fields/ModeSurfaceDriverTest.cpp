@@ -1,5 +1,9 @@
 #include "FieldFixtures.h"
 
+#include "neutral_tracer/SurfaceProgramGL.h"
+#include "support/GLTestContext.h"
+
+#include <random>
 #include <set>
 #include <string>
 
@@ -173,4 +177,53 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
             }
         EXPECT_EQ(mesh.vertices.size(), used.size()) << trace;
     }
+}
+
+// With the scene's context each tracer gets its program; they are released in that context.
+TEST_F(ModeSurfaceDriver, WithTheSceneContextTheTracersGetTheirProgram)
+{
+    GLTestContext context(16, 16);
+    if (!context.isValid())
+        GTEST_SKIP() << context.reason();
+    int contextCalls = 0;
+    field->makeSceneCurrent = [&] {
+        ++contextCalls;
+        context.makeCurrent();
+        return true;
+    };
+    field->showTwoModeSurfacesAll = true;
+    field->modeValue = 0.5;
+    field->buildModeSurface(false);
+    EXPECT_EQ(contextCalls, 1);
+    for (const ModeSurfaceTracer* tracer : {field->mode_surface_tracer.get(), field->modeTracer2.get()}) {
+        ASSERT_NE(tracer, nullptr);
+        ASSERT_NE(tracer->gl, nullptr);
+        EXPECT_NE(tracer->gl->program, 0u);
+    }
+    EXPECT_EQ(field->checkGLErrors(), 0);
+    field->releaseModeSurfaceTracers();
+    EXPECT_EQ(contextCalls, 2);
+    EXPECT_EQ(field->mode_surface_tracer, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, and the
+// driver says how many tetrahedra failed.
+TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
+{
+    // Coefficients uniform in [−1, 1] from seed 301, found by a search over seeds.
+    std::mt19937 random(301);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (double& c : field->linCoeffs)
+        c = unit(random);
+    field->showModeSurfaceInTet = true;
+    field->modeValue = 0.5;
+    ConsoleCapture console;
+    testing::internal::CaptureStdout();
+    field->buildModeSurface(false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(field->mode_surface_tracer, nullptr);
+    EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"There are problematic tets 1"});
+    EXPECT_NE(out.find("no pole outside the surface patch"), std::string::npos) << out;
 }

@@ -124,6 +124,28 @@ inline TensorAt randomLinearField(unsigned seed)
     return [c](const QuonMath::Vector3& p) { return QuonMath::Vector5d(c[0] + p.x * c[1] + p.y * c[2] + p.z * c[3]); };
 }
 
+// The default linear field the program loads at start-up ("10.lintens3d"): per component the x, y,
+// z and constant coefficients.
+inline TensorAt defaultLinearField()
+{
+    const double c[20] = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                          0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+    return [c](const QuonMath::Vector3& p) {
+        QuonMath::Vector5d t;
+        for (int i = 0; i < 5; ++i)
+            t(i) = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
+        return t;
+    };
+}
+
+// The field's reference tetrahedron, a regular one in the cube [−1, 1]³, with the field's tensors.
+inline ModeMesh referenceTetOf(const TensorAt& field)
+{
+    const std::array<QuonMath::Vector3, 4> corners = {QuonMath::Vector3(-1, -1, -1), QuonMath::Vector3(1, 1, -1),
+                                                      QuonMath::Vector3(1, -1, 1), QuonMath::Vector3(-1, 1, 1)};
+    return singleTet(corners, {field(corners[0]), field(corners[1]), field(corners[2]), field(corners[3])});
+}
+
 // The message of what f throws, or "" when it does not throw.
 template <class F>
 std::string thrownMessage(F&& f)

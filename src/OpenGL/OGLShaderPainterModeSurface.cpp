@@ -1,0 +1,205 @@
+// The mode surfaces of the field's tracers: through the tracers' own program, translucent on the
+// sphere of directions, inside the depth peeling and as wire frames.
+
+#include "OpenGL/OGLShaderPainter.h"
+
+#include "Fields/TensorField3D.h"
+#include "math/GeometryHelpers.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
+
+using QuonMath::Vector3;
+
+namespace {
+
+// The first tracer (the mode value) or the second (its negation), built when the field has none.
+ModeSurfaceTracer* tracerOf(TensorField3D* field, bool second)
+{
+    if (!field)
+        return nullptr;
+    if (!field->mode_surface_tracer)
+        field->buildModeSurface(false);
+    return second ? field->modeTracer2.get() : field->mode_surface_tracer.get();
+}
+
+void setSurfaceColor(ModeSurfaceTracer& tracer, const std::array<double, 3>& color)
+{
+    tracer.surface_color = Vector3(color[0], color[1], color[2]);
+}
+
+void sendVertex(const Vector3& normal, const Vector3& p)
+{
+    glNormal3d(normal.x, normal.y, normal.z);
+    glVertex3d(p.x, p.y, p.z);
+}
+
+// The tracer's per-tetrahedron triangles on the sphere of directions, 1.01 times out, a mirrored
+// vertex negated (its antipodal copy).
+void sendTetTrianglesOnSphere(const ModeSurfaceTracer& tracer)
+{
+    const std::vector<ModeSurfaceVertex>& verts = tracer.mode_tets_verts;
+    glBegin(GL_TRIANGLES);
+    for (const ModeTetInfo& info : tracer.tet_infos)
+        for (const std::array<int, 3>& tri : info.tet_triangles)
+            for (int k : tri) {
+                const BoundaryVertex& b = info.boundary_verts[k];
+                const ModeSurfaceVertex& v = verts[b.vertex];
+                sendVertex(v.normal, v.direction * (b.flip ? -1.01 : 1.01));
+            }
+    glEnd();
+}
+
+// Black lines over the filled drawing, restored to fill mode and no offset.
+template <class Send>
+void drawBlackLines(Send&& send)
+{
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(1.0f, 1.0f);
+    glLineWidth(1.0f);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    send();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glEnable(GL_LIGHTING);
+}
+
+// Translucent yellow, both faces (front faces culled first, then back faces), then black lines
+// when wire is set.
+void drawTranslucentOnSphere(const ModeSurfaceTracer& tracer, bool wire)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glColor4f(1.0f, 1.0f, 0.0f, 0.5f);
+    glEnable(GL_CULL_FACE);
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+        glCullFace(face);
+        sendTetTrianglesOnSphere(tracer);
+    }
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDisable(GL_BLEND);
+    if (wire)
+        drawBlackLines([&tracer] { sendTetTrianglesOnSphere(tracer); });
+}
+
+// Colour mode of the uniform and normal switches; fallback otherwise.
+int colorMode(const TensorField3D& field, int fallback)
+{
+    return field.modeUseUniformColor ? 4 : field.modeUseNormalColor ? 3 : fallback;
+}
+
+} // namespace
+
+void OGLShaderPainter::drawModeSurfaceShaded(TensorField3D* field, bool compress)
+{
+    if (!tracerOf(field, false))
+        return;
+    const std::array<float, 16> mvp = readCurrentMatrices().mvp;
+    const std::array<float, 16> light = lightBlock();
+    const bool two = field->showTwoModeSurfacesAll;
+    auto draw = [&](ModeSurfaceTracer& tracer, const std::array<double, 3>& color, int mode) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        setSurfaceColor(tracer, color);
+        tracer.set_light_buffer(light);
+        tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), false, field->showInfiniteTriangles, compress,
+                              mode);
+        checkGLErrors(__LINE__);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        if (showWireframe) {
+            tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), true, field->showInfiniteTriangles, compress,
+                                  mode);
+            checkGLErrors(__LINE__);
+        }
+    };
+    draw(*field->mode_surface_tracer, field->modeUniformColor, colorMode(*field, two ? 1 : 0));
+    if (two && field->modeTracer2)
+        draw(*field->modeTracer2, field->secondModeUniformColor, colorMode(*field, 2));
+}
+
+void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, bool wire, bool compress, bool second)
+{
+    ModeSurfaceTracer* tracer = tracerOf(field, second);
+    if (!tracer)
+        return;
+    if (translucent) {
+        drawTranslucentOnSphere(*tracer, wire);
+        checkGLErrors(__LINE__);
+        return;
+    }
+    if (field->modeNoShading)
+        return;
+    const std::array<float, 16> mvp = readCurrentMatrices().mvp;
+    setSurfaceColor(*tracer, second ? field->secondModeUniformColor : field->modeUniformColor);
+    tracer->set_light_buffer(lightBlock());
+    const int mode = colorMode(*field, 0);
+    tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), false, field->showInfiniteTriangles, compress, mode);
+    if (wire)
+        tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), true, field->showInfiniteTriangles, compress,
+                               mode);
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawModeSurfaceColored(TensorField3D* field)
+{
+    if (const ModeSurfaceTracer* tracer = tracerOf(field, false)) {
+        drawTranslucentOnSphere(*tracer, showWireframe);
+        checkGLErrors(__LINE__);
+    }
+}
+
+void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, int side)
+{
+    if (!tracerOf(field, false))
+        return;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const auto place = [unitBall](const Vector3& p) { return unitBall ? QuonMath::mapToUnitBall(p) : p; };
+    auto draw = [&](const ModeSurfaceTracer& tracer, const std::array<double, 3>& color) {
+        // Side 1 is the traced surface's list, side 0 the complex-boundary path's.
+        const std::vector<ModeSurfaceVertex>& verts = side == 1 ? tracer.mode_tets_verts : tracer.region_verts;
+        if (verts.empty())
+            return;
+        glColor3d(color[0], color[1], color[2]);
+        glBegin(GL_TRIANGLES);
+        for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+            for (int v : t.vertices)
+                if (static_cast<size_t>(v) < verts.size())
+                    sendVertex(verts[v].normal, place(verts[v].position));
+        for (const std::array<ModeSurfaceVertex, 3>& t : tracer.clipped_triangles)
+            for (const ModeSurfaceVertex& v : t)
+                sendVertex(v.normal, place(v.position));
+        glEnd();
+    };
+    draw(*field->mode_surface_tracer, field->modeSurfaceColor);
+    if ((field->showTwoModeSurfacesAll || field->showTwoModeSurfacesInTet) && field->modeTracer2)
+        draw(*field->modeTracer2, field->secondModeSurfaceColor);
+    checkGLErrors(__LINE__);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void OGLShaderPainter::drawModeSurfaceWireframe(TensorField3D* field)
+{
+    const ModeSurfaceTracer* tracer = tracerOf(field, false);
+    if (!tracer || tracer->triangle_vertices().empty())
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->triangle_vertices();
+    drawBlackLines([&] {
+        glBegin(GL_TRIANGLES);
+        for (const ModeSurfaceTriangle& t : tracer->mode_triangles)
+            for (int v : t.vertices)
+                if (static_cast<size_t>(v) < verts.size())
+                    glVertex3d(verts[v].position.x, verts[v].position.y, verts[v].position.z);
+        glColor3f(1.0f, 0.0f, 0.0f);
+        for (const std::array<ModeSurfaceVertex, 3>& t : tracer->clipped_triangles)
+            for (const ModeSurfaceVertex& v : t)
+                glVertex3d(v.position.x, v.position.y, v.position.z);
+        glEnd();
+    });
+    checkGLErrors(__LINE__);
+}
