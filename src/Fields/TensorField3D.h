@@ -556,8 +556,6 @@ public:
     bool showGammaLevelsets = false;
     bool showComplexBoundaries = false;
     bool showInfiniteDualVerts = false;
-    // The mode surface's triangles clipped at infinity take part in the picks.
-    bool showInfiniteTriangles = false;
     bool showSelectEVs = false;
     // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
     // LIC", the translucent shell, the projected critical points, the picked mid points.
@@ -610,7 +608,7 @@ public:
     // "Show MS ALL (Para)" and "Show MS inside TET Wire".
     bool showModeSurface = false;
     bool showModeSurfaceInTetWire = false;
-    // The tracers' far (clipped) triangles are drawn with the surface.
+    // The tracers' far (clipped) triangles are drawn with the surface and take part in the picks.
     bool showInfiniteTriangles = true;
     // Draws the traced mode surfaces unshaded: only their translucent or wire forms.
     bool modeNoShading = false;

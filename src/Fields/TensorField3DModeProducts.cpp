@@ -106,8 +106,8 @@ void TensorField3D::updateModeLevelSetCurves()
 
 void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool onModeSurface)
 {
-    collectDegenerateDirections(basisTensor(linCoeffs, 3), basisTensor(linCoeffs, 0), basisTensor(linCoeffs, 1),
-                                basisTensor(linCoeffs, 2));
+    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(),
+                                linCoeffs.TZ());
     const int n = static_cast<int>(sameFrameDirections.size());
     if (n == 0)
         return;
@@ -162,8 +162,8 @@ void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool on
 
 void TensorField3D::findGammaRZeroPoints()
 {
-    collectDegenerateDirections(basisTensor(linCoeffs, 3), basisTensor(linCoeffs, 0), basisTensor(linCoeffs, 1),
-                                basisTensor(linCoeffs, 2));
+    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(),
+                                linCoeffs.TZ());
     if (sameFrameDirections.empty())
         return;
     buildModeSurface(false);
@@ -197,7 +197,7 @@ void TensorField3D::buildTetMeshModeSurface()
     writeTensors([&] {
         QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
             const Vector3& p = mesh->vertices[v]->position;
-            vertexTensors.values[v] = linearFieldAt(linCoeffs, Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+            vertexTensors.values[v] = linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
         });
     });
 

@@ -44,9 +44,9 @@ struct PlaneTarget {
 
 void TensorField3D::reportPickedPoint()
 {
-    reportTensor(linearFieldAt(linCoeffs, pickedPoint), "picked Point");
+    reportTensor(linCoeffs.at(pickedPoint), "picked Point");
     if (showOppositePicked)
-        reportTensor(linearFieldAt(linCoeffs, pickedOppositePoint), "picked Oppo Point");
+        reportTensor(linCoeffs.at(pickedOppositePoint), "picked Oppo Point");
 }
 
 void TensorField3D::reportMidPointRegion()
@@ -99,7 +99,7 @@ Vector3 buildCutPlane(const TensorField3D& field, const Vector3& A, const Vector
         const Vector3 X = O + a1 * v->position.x + a2 * v->position.y;
         const Vector3 c0 = F * v->tangentU, c1 = F * v->tangentV, c2 = F * v->normal;
         const Matrix33 E(c0.x, c1.x, c2.x, c0.y, c1.y, c2.y, c0.z, c1.z, c2.z);
-        const Matrix33 M = E.transpose() * linearFieldAt(field.linCoeffs, X) * E;
+        const Matrix33 M = E.transpose() * field.linCoeffs.at(X) * E;
         const double x = flip * (M.m00 - M.m11) / 2.0, y = flip * M.m10;
         const double theta = std::atan2(y, x) / 2.0;
         target.directions.values[v->index] = Vector2(std::cos(theta), std::sin(theta));

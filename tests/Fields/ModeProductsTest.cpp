@@ -12,8 +12,8 @@ using QuonMath::Vector3;
 namespace {
 
 // The default linear field (a cone case: T0 lies outside the span of TX, TY, TZ).
-const std::array<double, 20> defaultCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                              0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+const QuonMath::LinearCoefficients defaultCoeffs = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                                              0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
 
 double modeOf(const Matrix33& T)
 {
@@ -49,7 +49,7 @@ protected:
     void putConstantInSpan(double a, double b)
     {
         for (int i = 0; i < 5; ++i)
-            field->linCoeffs[4 * i + 3] = a * field->linCoeffs[4 * i] + b * field->linCoeffs[4 * i + 1];
+            field->linCoeffs(i, 3) = a * field->linCoeffs(i, 0) + b * field->linCoeffs(i, 1);
     }
 
     static Vector3 column(const std::array<float, 16>& m, int c) { return Vector3(m[4 * c], m[4 * c + 1], m[4 * c + 2]); }
@@ -129,7 +129,7 @@ TEST_F(ModeProducts, SpherePointsMapToTheSpacePointWhereTheFieldIsAPositiveMulti
                 EXPECT_FALSE(tracedReal);
                 continue;
             }
-            const Matrix33 T = linearFieldAt(field->linCoeffs, x);
+            const Matrix33 T = field->linCoeffs.at(x);
             // T = w·T_p: |T| = |w|, T_p of mode m with p as its middle eigenvector.
             EXPECT_NEAR(T.frobeniusNorm(), std::abs(w), 1e-9 * std::max(1.0, std::abs(w)));
             const Matrix33 Tp = T * (1.0 / w);
@@ -166,8 +166,8 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
 {
     ConsoleCapture console;
     const auto collect = [&] {
-        field->collectDegenerateDirections(basisTensor(field->linCoeffs, 3), basisTensor(field->linCoeffs, 0),
-                                           basisTensor(field->linCoeffs, 1), basisTensor(field->linCoeffs, 2));
+        field->collectDegenerateDirections(field->linCoeffs.T0(), field->linCoeffs.TX(),
+                                           field->linCoeffs.TY(), field->linCoeffs.TZ());
     };
     // Cone: 629 unit directions, each degenerate with the constant term along it.
     collect();
@@ -188,7 +188,7 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
 
     // Dependent spatial tensors: one line and no directions.
     for (int i = 0; i < 5; ++i)
-        field->linCoeffs[4 * i + 1] = field->linCoeffs[4 * i];
+        field->linCoeffs(i, 1) = field->linCoeffs(i, 0);
     ConsoleCapture dependent;
     collect();
     EXPECT_TRUE(field->sameFrameDirections.empty());
@@ -243,7 +243,7 @@ TEST_F(ModeProducts, SameFrameSweepRunsTwoHundredAndOneModeValuesPerDirectionEnd
         largest = std::max(largest, p.mode_value);
         if (p.valid) {
             // A valid point lies on the mode surface of its mode value.
-            EXPECT_NEAR(modeOf(linearFieldAt(field->linCoeffs, p.point)), p.mode_value, 1e-6);
+            EXPECT_NEAR(modeOf(field->linCoeffs.at(p.point)), p.mode_value, 1e-6);
         }
     }
     if (!field->sameFrameVerts.empty()) {
@@ -305,7 +305,7 @@ TEST(TetMeshModeSurface, OnTheDefaultMeshEveryVertexIsMarkedAndEverySurfaceVerte
         }
         // On the surface: the field there has the mode value.
         for (const Vertex* v : surface.vertices) {
-            EXPECT_NEAR(modeOf(linearFieldAt(field->linCoeffs, v->position)), mode, 1e-7);
+            EXPECT_NEAR(modeOf(field->linCoeffs.at(v->position)), mode, 1e-7);
         }
         // Every triangle joins the same solution of three corners of one tetrahedron.
         for (const Triangle* t : surface.triangles) {
@@ -391,7 +391,7 @@ TEST_F(ModeProducts, CutPlaneDirectionsTurnOffTheRealRegionAndUnderTheOppositeSw
     const Vector3 a1 = column(field->planeMatrix, 0), a2 = column(field->planeMatrix, 1);
     const Vector3 O = column(field->planeMatrix, 3);
     const Vector3 X = O + a1 * v->position.x + a2 * v->position.y;
-    const Matrix33 T = linearFieldAt(field->linCoeffs, X);
+    const Matrix33 T = field->linCoeffs.at(X);
     const Vector3 a3 = column(field->planeMatrix, 2);
     const Matrix33 F(a1.x, a2.x, a3.x, a1.y, a2.y, a3.y, a1.z, a2.z, a3.z);
     const Vector3 e1 = F * v->tangentU, e2 = F * v->tangentV;
@@ -434,7 +434,7 @@ TEST_F(ModeProducts, PickedPointAndRealRegionReports)
         for (const char* label : {"eigenvalues", "eigenvector_1", "eigenvector_2", "eigenvector_3", "mode value"}) {
             EXPECT_TRUE(console.contains(std::string("picked Oppo Point ") + label + ": "));
         }
-        const Matrix33 T = linearFieldAt(field->linCoeffs, field->pickedOppositePoint);
+        const Matrix33 T = field->linCoeffs.at(field->pickedOppositePoint);
         char expected[64];
         std::snprintf(expected, sizeof expected, "picked Oppo Point mode value: %f", modeOf(T));
         EXPECT_EQ(lines[9], expected);

@@ -66,7 +66,7 @@ protected:
     std::unique_ptr<GLTestContext> context;
     std::unique_ptr<SceneTestCanvas> canvas;
     std::unique_ptr<GlyphScene> scene;
-    std::array<double, 20> saved;
+    QuonMath::LinearCoefficients saved;
 };
 
 TEST_F(GlyphView, TheGlyphFollowsTheEigenvaluesAndAZeroTensorHasNone)
@@ -94,22 +94,22 @@ TEST_F(GlyphView, TheGlyphFollowsTheEigenvaluesAndAZeroTensorHasNone)
 TEST_F(GlyphView, ADragTurnsOnlyItsBasisTensorAndShiftOnlyTheView)
 {
     TensorField3D& field = *mainScene().field;
-    const std::array<double, 20> before = field.linCoeffs;
+    const QuonMath::LinearCoefficients before = field.linCoeffs;
     scene->lastPointerNdc[0] = scene->lastPointerNdc[1] = 0.0f;
     scene->dragRotate(70, 40);
     for (int m = 0; m < 5; ++m)
         for (int k = 0; k < 4; ++k)
             if (k != 0)
-                EXPECT_EQ(field.linCoeffs[4 * m + k], before[4 * m + k]) << m << " " << k;
+                EXPECT_EQ(field.linCoeffs(m, k), before(m, k)) << m << " " << k;
     double changed = 0.0;
     for (int m = 0; m < 5; ++m)
-        changed += std::abs(field.linCoeffs[4 * m] - before[4 * m]);
+        changed += std::abs(field.linCoeffs(m, 0) - before(m, 0));
     EXPECT_GT(changed, 1e-3);
     // The turn keeps the eigenvalues (to the single precision of the trackball matrices).
-    EXPECT_NEAR(basisTensor(field.linCoeffs, 0).frobeniusNorm(), basisTensor(before, 0).frobeniusNorm(), 1e-5);
+    EXPECT_NEAR(field.linCoeffs.TX().frobeniusNorm(), before.TX().frobeniusNorm(), 1e-5);
     EXPECT_EQ(scene->viewRotation[1][0], 1.0f);
 
-    const std::array<double, 20> edited = field.linCoeffs;
+    const QuonMath::LinearCoefficients edited = field.linCoeffs;
     scene->shiftDown = true;
     scene->dragRotate(30, 60);
     EXPECT_EQ(field.linCoeffs, edited);
