@@ -34,6 +34,9 @@ public:
     void render();
     void setModelView(bool loadIdentity);
     void setProjection();
+    // The camera, column-major as GL takes it; GL and the picker both get these.
+    Eigen::Matrix4d projectionMatrix() const;
+    Eigen::Matrix4d modelViewMatrix() const;
     // New client size; sizes ≤ 0 (a minimised window) are ignored.
     void resize(int width, int height);
     void resetView();
@@ -92,6 +95,7 @@ public:
     double viewFileSpare = 0.0;
 
 private:
+    // The picker takes the camera.
     void updatePickerMatrices();
     // The linear field's degenerate directions for each of the four switches: polylines as tubes,
     // isolated directions as markers or sign glyphs. The analysis is rerun first; its results
