@@ -71,9 +71,6 @@ private:
     int dragButton = 0;
     bool leftDown = false;
     bool editing = false;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
     int framesShown_ = 0;
 
     wxDECLARE_EVENT_TABLE();
