@@ -97,6 +97,8 @@ public:
     void clearDesignElements();
     // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
     void forgetDesignSelection();
+    // Deletes element e from curveElements (when it is there); e stops being current.
+    void removeCurveElement(TensorCurveElem* e);
     // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
     void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.

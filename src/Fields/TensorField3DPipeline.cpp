@@ -91,6 +91,16 @@ void TensorField3D::forgetDesignSelection()
     gGrabbedHandle = -1;
 }
 
+void TensorField3D::removeCurveElement(TensorCurveElem* e)
+{
+    const auto& items = curveElements.items;
+    const auto found = std::find(items.begin(), items.end(), e);
+    if (found != items.end())
+        curveElements.deleteAt(static_cast<int>(found - items.begin()));
+    if (currentCurveElem == e)
+        currentCurveElem = nullptr;
+}
+
 void TensorField3D::copyCurrentCurveElem()
 {
     if (currentCurveElem)

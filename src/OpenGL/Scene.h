@@ -60,15 +60,24 @@ public:
     void resize(int width, int height);
     void resetView();
     void redraw();
-    // (P·M)⁻¹ of the current GL matrices.
+    // (P·M)⁻¹ of the camera.
     Matrix44 viewUnprojectMatrix();
-    // P·M of the current GL matrices.
+    // P·M of the camera.
     Matrix44 viewProjectMatrix();
+    // The camera, column-major as GL takes it, from perspective, zoom and the viewport, and from
+    // translation and rotation. GL and the pickers both get these; neither is read back from GL.
+    Eigen::Matrix4d projectionMatrix() const;
+    Eigen::Matrix4d modelViewMatrix() const;
 
     // --- Camera (SceneCamera.cpp) --------------------------------------------------------------
     void setModelView(bool loadIdentity);
+    // A trackball drag starts at window pixel (x, y): lastPointerNdc.
+    void beginRotate(int x, int y);
     // Trackball rotation by the drag from lastPointerNdc to window pixel (x, y).
     void rotateView(int x, int y);
+    // A modifier key went down or up; the edits read shiftDown, controlDown and altDown.
+    enum class ModifierKey { Shift, Alt, Control };
+    void setModifier(ModifierKey key, bool down);
     // Turns the view about the y axis, degrees.
     void rotateY(float angle);
     // Moves the view by a pixel delta.
@@ -195,6 +204,9 @@ public:
     float lastPointerNdc[2] = {0.0f, 0.0f};
     // Column-major 4 × 4, as GL takes them.
     float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // modelViewMatrix() as setModelView last gave it to GL and the pickers: a cut plane fixed to
+    // the view keeps its eye-space normal across a change from it.
+    Eigen::Matrix4d appliedModelView = Eigen::Matrix4d::Identity();
     float elementTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // 0 orthographic, 1 perspective.
     int perspective = 0;
@@ -273,7 +285,7 @@ private:
     void applySsao();
     bool peelingRequested() const;
     void peelOverFrame();
-    // Both pickers take the current GL matrices.
+    // Both pickers take the camera.
     void updatePickerMatrices();
     // The point under viewport pixel (vx, vy) on the plane facing the viewer at the cut offset;
     // the ray's origin when there is no such plane.

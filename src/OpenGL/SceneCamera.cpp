@@ -40,17 +40,37 @@ void Scene::setModelView(bool loadIdentity)
     // A plane fixed to the view keeps its eye-space normal across the change.
     const bool turnCutPlane = loadIdentity && tetMesh && tetMesh->fixCutPlane;
     const QuonMath::Vector3 eyeNormal = turnCutPlane ? cutNormalInEye() : QuonMath::Vector3();
+    appliedModelView = modelViewMatrix();
+    // Without identity the camera goes onto the current matrix (a snapshot pass's jitter).
     if (loadIdentity)
-        glLoadIdentity();
-    glTranslatef(static_cast<float>(translation.x), static_cast<float>(translation.y),
-                 static_cast<float>(translation.z));
-    glMultMatrixf(rotation);
+        glLoadMatrixd(appliedModelView.data());
+    else
+        glMultMatrixd(appliedModelView.data());
     if (turnCutPlane)
         setCutPlaneNormalFromView(eyeNormal.x, eyeNormal.y, eyeNormal.z);
     updatePickerMatrices();
     if (painter)
         painter->markAllLayersDirty();
     checkGLErrors(__LINE__);
+}
+
+Eigen::Matrix4d Scene::modelViewMatrix() const
+{
+    return viewMatrix(translation, rotation);
+}
+
+void Scene::beginRotate(int x, int y)
+{
+    pointerToNdc(x, y, windowWidth, windowHeight, lastPointerNdc);
+}
+
+void Scene::setModifier(ModifierKey key, bool down)
+{
+    switch (key) {
+    case ModifierKey::Shift: shiftDown = down; break;
+    case ModifierKey::Alt: altDown = down; break;
+    case ModifierKey::Control: controlDown = down; break;
+    }
 }
 
 void Scene::rotateView(int x, int y)

@@ -11,14 +11,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-// The current GL model-view matrix, row-major.
-Matrix44 currentModelView()
-{
-    double m[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    return fromColumnMajor(m);
-}
-
 } // namespace
 
 void Scene::updateCutPlane()
@@ -43,7 +35,7 @@ void Scene::setCutPlaneOffset(double offset)
 
 void Scene::setCutPlaneNormalFromView(double x, double y, double z)
 {
-    Vector3 n = transformDirection(inverse44(currentModelView()), Vector3(x, y, z));
+    Vector3 n = transformDirection(inverse44(fromColumnMajor(appliedModelView.data())), Vector3(x, y, z));
     const double length = n.length();
     if (length > 0.0)
         n = n * (1.0 / length);
@@ -53,5 +45,5 @@ void Scene::setCutPlaneNormalFromView(double x, double y, double z)
 
 Vector3 Scene::cutNormalInEye() const
 {
-    return transformDirection(currentModelView(), tetMesh->cutNormal);
+    return transformDirection(fromColumnMajor(appliedModelView.data()), tetMesh->cutNormal);
 }

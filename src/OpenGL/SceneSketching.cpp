@@ -41,10 +41,8 @@ Vector3 toWorld(const StreamPoint& p, const Vector3& a)
 
 Vector3 Scene::sketchPoint(int vx, int vy)
 {
-    double mv[16];
-    makeCurrent();
-    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-    const Vector3 N = transformDirection(inverse44(fromColumnMajor(mv)), Vector3(0.0, 0.0, tetMesh->cutOffset));
+    const Vector3 N =
+        transformDirection(inverse44(fromColumnMajor(appliedModelView.data())), Vector3(0.0, 0.0, tetMesh->cutOffset));
     Vector3 n = N;
     n.normalize();
     Vector3 o, r;

@@ -154,20 +154,13 @@ void Scene::dragSurfaceElement(int vx, int vy)
     // The handles follow the mouse only in the orthographic projection.
     if (perspective || !e || (handle != 0 && handle != 1 && handle != 3))
         return;
-    if (!makeCurrent())
-        return;
-    double modelView[16], projection[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    // First two components of P·M·(a, w), the matrices column-major.
+    const Eigen::Matrix4d modelView = appliedModelView, projection = projectionMatrix();
+    // First two components of P·M·(a, w).
     auto screen = [&](const Vector3& a, double w) {
-        double eye[4];
-        for (int r = 0; r < 4; ++r)
-            eye[r] = modelView[r] * a.x + modelView[4 + r] * a.y + modelView[8 + r] * a.z + modelView[12 + r] * w;
+        const Eigen::Vector4d eye = modelView * Eigen::Vector4d(a.x, a.y, a.z, w);
         Vector2 s;
-        for (int r = 0; r < 2; ++r)
-            (r == 0 ? s.x : s.y) = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
-                                   projection[12 + r] * eye[3];
+        s.x = projection.row(0).dot(eye);
+        s.y = projection.row(1).dot(eye);
         return s;
     };
     if (handle == 0) {

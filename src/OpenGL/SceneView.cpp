@@ -27,20 +27,14 @@ void Scene::setProjection()
         painter->depthPeeler->resize(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
     checkGLErrors(__LINE__);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    glLoadMatrixd(projectionMatrix().data());
     checkGLErrors(__LINE__);
-    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
-    double x = 0.0, y = 0.0;
     if (perspective) {
-        projectionHalfExtents(zoom * perspectiveHalfExtent, aspect, x, y);
-        glFrustum(-x, x, -y, y, perspectiveNear, perspectiveFar);
         if (painter) {
             painter->nearPlane = 0.1;
             painter->farPlane = 100000.0;
         }
     } else {
-        projectionHalfExtents(zoom * orthoHalfExtent, aspect, x, y);
-        glOrtho(-x, x, -y, y, orthoNear, orthoFar);
         if (painter) {
             painter->nearPlane = 0.1;
             painter->farPlane = 8.0;
@@ -54,14 +48,24 @@ void Scene::setProjection()
     checkGLErrors(__LINE__);
 }
 
+Eigen::Matrix4d Scene::projectionMatrix() const
+{
+    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    double x = 0.0, y = 0.0;
+    if (perspective) {
+        projectionHalfExtents(zoom * perspectiveHalfExtent, aspect, x, y);
+        return frustumMatrix(x, y, perspectiveNear, perspectiveFar);
+    }
+    projectionHalfExtents(zoom * orthoHalfExtent, aspect, x, y);
+    return orthographicMatrix(x, y, orthoNear, orthoFar);
+}
+
 void Scene::updatePickerMatrices()
 {
-    double modelView[16], projection[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    const Eigen::Matrix4d projection = projectionMatrix();
     for (RayPicker* picker : {rayPicker.get(), intersectionPicker.get()})
         if (picker)
-            picker->setMatrices(modelView, projection);
+            picker->setMatrices(appliedModelView.data(), projection.data());
 }
 
 void Scene::resize(int width, int height)
@@ -112,12 +116,6 @@ Matrix44 Scene::viewUnprojectMatrix()
 
 Matrix44 Scene::viewProjectMatrix()
 {
-    if (!makeCurrent())
-        return Matrix44();
-    double mv[16], p[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-    glGetDoublev(GL_PROJECTION_MATRIX, p);
-    Matrix44 pm = fromColumnMajor(p);
-    pm *= fromColumnMajor(mv);
-    return pm;
+    const Eigen::Matrix4d PM = projectionMatrix() * appliedModelView;
+    return fromColumnMajor(PM.data());
 }

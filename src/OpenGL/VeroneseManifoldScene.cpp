@@ -168,10 +168,21 @@ void VeroneseManifoldScene::resize(int width, int height)
 
 void VeroneseManifoldScene::updatePickerMatrices()
 {
-    double modelView[16], projection[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    rayPicker->setMatrices(modelView, projection);
+    rayPicker->setMatrices(modelViewMatrix().data(), projectionMatrix().data());
+}
+
+Eigen::Matrix4d VeroneseManifoldScene::projectionMatrix() const
+{
+    const float aspect =
+        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    double x = 0.0, y = 0.0;
+    projectionHalfExtents(zoom * halfExtent, aspect, x, y);
+    return orthographicMatrix(x, y, 0.0, 8.0);
+}
+
+Eigen::Matrix4d VeroneseManifoldScene::modelViewMatrix() const
+{
+    return viewMatrix(translation, rotation);
 }
 
 void VeroneseManifoldScene::setProjection()
@@ -180,12 +191,7 @@ void VeroneseManifoldScene::setProjection()
         return;
     glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const float aspect =
-        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
-    double x = 0.0, y = 0.0;
-    projectionHalfExtents(zoom * halfExtent, aspect, x, y);
-    glOrtho(-x, x, -y, y, 0.0, 8.0);
+    glLoadMatrixd(projectionMatrix().data());
     if (painter) {
         painter->nearPlane = 0.1;
         painter->farPlane = 8.0;
@@ -199,11 +205,11 @@ void VeroneseManifoldScene::setModelView(bool loadIdentity)
     if (!makeCurrent())
         return;
     glMatrixMode(GL_MODELVIEW);
+    // Without identity the camera goes onto the current matrix (a snapshot pass's jitter).
     if (loadIdentity)
-        glLoadIdentity();
-    glTranslatef(static_cast<float>(translation.x), static_cast<float>(translation.y),
-                 static_cast<float>(translation.z));
-    glMultMatrixf(rotation);
+        glLoadMatrixd(modelViewMatrix().data());
+    else
+        glMultMatrixd(modelViewMatrix().data());
     updatePickerMatrices();
     checkGLErrors(__LINE__);
 }

@@ -44,6 +44,9 @@ public:
     void render();
     void setModelView(bool loadIdentity);
     void setProjection();
+    // The camera, column-major as GL takes it; GL and the picker both get these.
+    Eigen::Matrix4d projectionMatrix() const;
+    Eigen::Matrix4d modelViewMatrix() const;
     // New client size; sizes ≤ 0 (a minimised window) are ignored.
     void resize(int width, int height);
     void resetView();
@@ -104,6 +107,7 @@ public:
     double viewFileSpare = 0.0;
 
 private:
+    // The picker takes the camera.
     void updatePickerMatrices();
     // The context the scene's GL objects live in, made current without set-up.
     bool makeObjectsContextCurrent();

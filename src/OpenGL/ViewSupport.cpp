@@ -180,3 +180,34 @@ void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& 
     else
         writeImageFile(path, image);
 }
+
+Eigen::Matrix4d orthographicMatrix(double halfX, double halfY, double nearPlane, double farPlane)
+{
+    Eigen::Matrix4d P = Eigen::Matrix4d::Identity();
+    P(0, 0) = 1.0 / halfX;
+    P(1, 1) = 1.0 / halfY;
+    P(2, 2) = -2.0 / (farPlane - nearPlane);
+    P(2, 3) = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    return P;
+}
+
+Eigen::Matrix4d frustumMatrix(double halfX, double halfY, double nearPlane, double farPlane)
+{
+    Eigen::Matrix4d P = Eigen::Matrix4d::Zero();
+    P(0, 0) = nearPlane / halfX;
+    P(1, 1) = nearPlane / halfY;
+    P(2, 2) = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    P(2, 3) = -2.0 * farPlane * nearPlane / (farPlane - nearPlane);
+    P(3, 2) = -1.0;
+    return P;
+}
+
+Eigen::Matrix4d viewMatrix(const QuonMath::Vector3& translation, const float rotation[16])
+{
+    // The translation in single precision, as the view has always given it.
+    Eigen::Matrix4d T = Eigen::Matrix4d::Identity();
+    T(0, 3) = static_cast<float>(translation.x);
+    T(1, 3) = static_cast<float>(translation.y);
+    T(2, 3) = static_cast<float>(translation.z);
+    return T * Eigen::Map<const Eigen::Matrix4f>(rotation).cast<double>();
+}

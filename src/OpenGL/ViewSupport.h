@@ -1,7 +1,11 @@
 #pragma once
 // Pieces the main view and the Veronese view share: light records and their loading, the
 // sub-pixel jitter tables, the zoom step, the projection extents and the jittered snapshot's
-// accumulation and file.
+// accumulation and file, and the camera matrices.
+
+#include "math/Vector3.h"
+
+#include <Eigen/Core>
 
 #include <array>
 #include <functional>
@@ -51,3 +55,10 @@ void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex,
                               const std::function<void()>& renderPass);
 // The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.
 void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path);
+
+// The camera matrices, column-major as GL takes them, computed on the CPU so GL and the pickers
+// read one camera: glOrtho's and glFrustum's matrices, and translate(translation) · rotation
+// (the rotation a column-major 4 × 4 of floats).
+Eigen::Matrix4d orthographicMatrix(double halfX, double halfY, double nearPlane, double farPlane);
+Eigen::Matrix4d frustumMatrix(double halfX, double halfY, double nearPlane, double farPlane);
+Eigen::Matrix4d viewMatrix(const QuonMath::Vector3& translation, const float rotation[16]);

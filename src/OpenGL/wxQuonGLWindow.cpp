@@ -120,11 +120,11 @@ void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
     if (!ready)
         return;
     const int x = event.GetX(), y = event.GetY();
-    const bool movesIntersectionTet = controlDown && scene->tetMesh->showIntersectionTet;
+    const bool movesIntersectionTet = scene->controlDown && scene->tetMesh->showIntersectionTet;
     if (event.LeftDown()) {
         leftDown = true;
         beginDrag(x, y, 0);
-        pointerToNdc(x, y, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
+        scene->beginRotate(x, y);
         refreshNow();
     } else if (event.LeftUp()) {
         leftDown = false;
@@ -157,7 +157,7 @@ void wxQuonGLWindow::onMouseDefault(wxMouseEvent& event)
         } else if (dragButton == 1) {
             if (movesIntersectionTet)
                 scene->translateIntersectionTet(dx, dy);
-            else if (!controlDown)
+            else if (!scene->controlDown)
                 scene->pan(dx, dy);
         }
         lastMouseX = x;
@@ -233,16 +233,16 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
 void wxQuonGLWindow::keyStep(int dx, int dy)
 {
     const int w2 = scene->windowWidth / 2, h2 = scene->windowHeight / 2;
-    pointerToNdc(w2, h2, scene->windowWidth, scene->windowHeight, scene->lastPointerNdc);
+    scene->beginRotate(w2, h2);
     scene->rotateView(w2 + dx, h2 + dy);
 }
 
 void wxQuonGLWindow::setModifier(int keyCode, bool down)
 {
     switch (keyCode) {
-    case WXK_SHIFT: shiftDown = scene->shiftDown = down; break;
-    case WXK_ALT: altDown = scene->altDown = down; break;
-    case WXK_CONTROL: controlDown = scene->controlDown = down; break;
+    case WXK_SHIFT: scene->setModifier(Scene::ModifierKey::Shift, down); break;
+    case WXK_ALT: scene->setModifier(Scene::ModifierKey::Alt, down); break;
+    case WXK_CONTROL: scene->setModifier(Scene::ModifierKey::Control, down); break;
     default: break;
     }
 }
@@ -298,7 +298,7 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         scene->redraw();
         break;
     case 'D':
-        if (controlDown) {
+        if (scene->controlDown) {
             if (scene->designDimension == 3)
                 field.copyCurrentCurveElem();
             scene->redraw();
@@ -336,11 +336,7 @@ void wxQuonGLWindow::removeSelectedElement()
     }
     if (scene->interactionMode != 0 || !field.currentCurveElem)
         return;
-    const auto& items = field.curveElements.items;
-    const auto found = std::find(items.begin(), items.end(), field.currentCurveElem);
-    if (found != items.end())
-        field.curveElements.deleteAt(static_cast<int>(found - items.begin()));
-    field.currentCurveElem = nullptr;
+    field.removeCurveElement(field.currentCurveElem);
     field.updateDesign();
     markLayersDirty({1, 2});
     scene->redraw();

@@ -59,9 +59,6 @@ private:
     int rightPressX = -1;
     int rightPressY = -1;
     bool editing = false;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
     int framesShown_ = 0;
 
     wxDECLARE_EVENT_TABLE();

@@ -166,6 +166,24 @@ TEST_F(PipelineTest, CopyCurrentCurveElementAppendsACopyThatIsNotCurrent)
     EXPECT_EQ(copy->curve->tail->position, Vector3(0.5, 0, 0));
 }
 
+// Removing the current element deletes it and leaves no current element; removing the others
+// keeps the current one.
+TEST_F(PipelineTest, RemoveCurveElementDeletesItAndForgetsItAsCurrent)
+{
+    auto* first = new TensorCurveElem(Vector3(0, 0, 0));
+    auto* second = new TensorCurveElem(Vector3(1, 0, 0));
+    field->curveElements.add(first);
+    field->curveElements.add(second);
+    field->currentCurveElem = second;
+    field->removeCurveElement(first);
+    ASSERT_EQ(field->curveElements.size(), 1u);
+    EXPECT_EQ(field->curveElements[0], second);
+    EXPECT_EQ(field->currentCurveElem, second);
+    field->removeCurveElement(second);
+    EXPECT_TRUE(field->curveElements.empty());
+    EXPECT_EQ(field->currentCurveElem, nullptr);
+}
+
 TEST_F(PipelineTest, UpdateDesignWithoutCurveElementsClearsTheFieldAndConstraints)
 {
     fillSampleField();

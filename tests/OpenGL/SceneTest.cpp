@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Geometry>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -606,8 +608,8 @@ TEST_F(SceneTest, CutPlaneOffsetAndNormalChangeIndependentlyAndFollowTheView)
     ASSERT_TRUE(scene->makeCurrent());
     TetMesh& mesh = *scene->tetMesh;
     mesh.fixCutPlane = false;
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    // The camera the scene last applied is the view the plane follows.
+    scene->appliedModelView.setIdentity();
     scene->setCutPlaneNormalFromView(0.0, 0.0, -2.0);
     EXPECT_NEAR((mesh.cutNormal - QuonMath::Vector3(0, 0, -1)).length(), 0.0, 1e-12);
     scene->setCutPlaneOffset(0.25);
@@ -616,7 +618,7 @@ TEST_F(SceneTest, CutPlaneOffsetAndNormalChangeIndependentlyAndFollowTheView)
     EXPECT_NEAR((mesh.cutNormal - QuonMath::Vector3(0, 0, -1)).length(), 0.0, 1e-12);
 
     // A view turned 90° about y: the view's −z is world +x; the offset stays.
-    glRotated(90.0, 0.0, 1.0, 0.0);
+    scene->appliedModelView = Eigen::Affine3d(Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitY())).matrix();
     scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
     EXPECT_NEAR((mesh.cutNormal - QuonMath::Vector3(1, 0, 0)).length(), 0.0, 1e-6);
     EXPECT_EQ(mesh.cutOffset, 0.25);
