@@ -129,8 +129,8 @@ TEST_F(NeutralSurfaceDriver, WithTheSceneContextTheSurfaceIsUploadedAndReleasedI
 namespace {
 
 // The default linear field's coefficients (the field's start-up ones vanish at the origin).
-const std::array<double, 20> defaultCoefficients = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+const QuonMath::LinearCoefficients defaultCoefficients = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
 
 double triangleArea(const Vector3& a, const Vector3& b, const Vector3& c)
 {

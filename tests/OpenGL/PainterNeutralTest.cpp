@@ -22,8 +22,8 @@ using QuonMath::Vector3;
 namespace {
 
 // The default linear field, whose neutral surface crosses the reference tetrahedron.
-const std::array<double, 20> defaultCoefficients = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+const QuonMath::LinearCoefficients defaultCoefficients = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
+                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
 
 class PainterNeutral : public GLTest {
 protected:

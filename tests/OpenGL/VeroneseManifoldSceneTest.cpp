@@ -385,6 +385,7 @@ TEST(VeroneseOffscreen, WithoutAWindowTheViewDrawsOffScreenAndMovesToTheCanvasOn
     EXPECT_FALSE(scene->checkGLErrors(__LINE__));
     scene.reset();
     field.showNormalMap = false;
+}
 
 // The neutral surfaces on the sphere follow their switches: the classified tracer's triangles, the
 // parameterised surface (built on demand, the view's own context current again for drawing) and
