@@ -143,3 +143,29 @@ TEST(ViewFiles, RoundTripKeepsSixDecimalsAndAShortFileChangesNothing)
         EXPECT_EQ(kept.rotation[0], 0.0f);
     }
 }
+
+TEST(ViewFiles, TheGeneratedVeroneseViewsLoadAsFrontAndSideOfTheSphere)
+{
+    const std::string folder = "../data/26_gamma_r_sq_minus_gamma_s_sq_levelsets/";
+    ViewFileRecord front, side;
+    ASSERT_TRUE(readViewFile((folder + "sphere1.trans").c_str(), front));
+    ASSERT_TRUE(readViewFile((folder + "sphere_side.trans").c_str(), side));
+    for (const ViewFileRecord* view : {&front, &side}) {
+        EXPECT_DOUBLE_EQ(view->zoom, 0.9);
+        EXPECT_DOUBLE_EQ(view->translation[2], -3.0);
+        // A rotation: orthonormal columns, the homogeneous row and column untouched.
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                double dot = 0.0;
+                for (int r = 0; r < 3; ++r)
+                    dot += view->rotation[4 * a + r] * view->rotation[4 * b + r];
+                EXPECT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-6);
+            }
+        EXPECT_EQ(view->rotation[15], 1.0f);
+    }
+    // Front: the sphere as the view starts; side: its +x direction turned towards the viewer (+z).
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(front.rotation[i], i % 5 == 0 ? 1.0f : 0.0f);
+    EXPECT_NEAR(side.rotation[2], 1.0, 1e-6);
+    EXPECT_NEAR(side.rotation[5], 1.0, 1e-6);
+}
