@@ -296,6 +296,8 @@ TEST_F(LinearFieldLic, MesLicSwitchTable)
 
 TEST_F(LinearFieldLic, WithoutALicSwitchOnlyTheVertexTensorsChange)
 {
+    // "Show MES LIC" is on at set-up.
+    field->showMesLic = false;
     analyze();
     for (const Vertex* s : mesh->boundarySurface->vertices) {
         EXPECT_TRUE(same(surfaceField->vertexValue[s], Vector2()));
