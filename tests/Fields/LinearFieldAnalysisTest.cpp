@@ -1,6 +1,7 @@
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "ShapeObjects/TriMeshFixtures.h"
+#include "support/DefaultLinearField.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -36,10 +37,6 @@ bool same(const Vector2& a, const Vector2& b)
 {
     return a.x == b.x && a.y == b.y;
 }
-
-// The first entries of the default table, as a field with every kind of term.
-constexpr QuonMath::LinearCoefficients tableField = {2.0, -1.0, -1.0, 0.5, 0.0, 0.5, -1.0, 0.0, 1.0, 0.0,
-                                               0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5, 1.0, 0.0, 0.0};
 
 } // namespace
 
@@ -87,7 +84,7 @@ TEST_F(LinearFieldAnalysis, ZeroFieldReportAndCharacteristicTensors)
 
 TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSections)
 {
-    field->linCoeffs = tableField;
+    field->linCoeffs = defaultLinearCoefficients;
     field->tScale = 2.0;
     field->tzScale = 0.5;
     analyze();
@@ -164,7 +161,7 @@ TEST_F(LinearFieldAnalysis, CriticalPointsAtInfinityAreCountedByKind)
 
 TEST_F(LinearFieldAnalysis, ComplexBoundaryLineFollowsTheModeValue)
 {
-    field->linCoeffs = tableField;
+    field->linCoeffs = defaultLinearCoefficients;
     struct Case {
         double modeValue;
         double cosSquared;
@@ -183,7 +180,7 @@ TEST_F(LinearFieldAnalysis, ComplexBoundaryLineFollowsTheModeValue)
 
 TEST_F(LinearFieldAnalysis, SelectEvDirectionsBisectTheInPlaneEigenDirections)
 {
-    field->linCoeffs = tableField;
+    field->linCoeffs = defaultLinearCoefficients;
     field->pickedMid = Vector3(0.3, -0.5, 0.8);
     field->showSelectEVs = true;
     analyze();
@@ -205,7 +202,7 @@ protected:
         LinearFieldAnalysis::SetUp();
         surfaceField = std::make_unique<BoundSurfTensorField>(mesh->boundarySurface);
         field->boundSurfField = surfaceField.get();
-        field->linCoeffs = tableField;
+        field->linCoeffs = defaultLinearCoefficients;
     }
     void TearDown() override { field->boundSurfField = nullptr; }
 
@@ -320,7 +317,7 @@ protected:
 TEST_F(SphereIntersection, CoincidentCornersAndNoSpatialPartLeaveTheirListsEmpty)
 {
     const auto sphere = trimesh_fixtures::makeIcosphere(2);
-    field->linCoeffs = tableField;
+    field->linCoeffs = defaultLinearCoefficients;
     for (int k = 0; k < 4; ++k)
         field->tetCornerPoints.col(k) = Eigen::Vector3d(0.2, -0.1, 0.4);
     for (int i = 0; i < 20; i += 4)
@@ -332,7 +329,7 @@ TEST_F(SphereIntersection, CoincidentCornersAndNoSpatialPartLeaveTheirListsEmpty
 
 TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
 {
-    field->linCoeffs = tableField;
+    field->linCoeffs = defaultLinearCoefficients;
     double previous = 0.0;
     for (int levels = 2; levels <= 5; ++levels) {
         const auto sphere = trimesh_fixtures::makeIcosphere(levels);
@@ -364,7 +361,7 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
 
 TEST_F(LinearFieldAnalysis, IntersectionCurvesFollowTheMeshSwitches)
 {
-    field->linCoeffs = tableField;
+    field->linCoeffs = defaultLinearCoefficients;
     analyze();
     for (const auto& segments : field->sphereIntersectionSegments)
         EXPECT_TRUE(segments.empty());

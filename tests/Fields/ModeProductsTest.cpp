@@ -1,6 +1,7 @@
 #include "FieldFixtures.h"
 
 #include "neutral_tracer/ModeSurfaceParams.h"
+#include "support/DefaultLinearField.h"
 
 #include <cmath>
 #include <random>
@@ -10,10 +11,6 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-
-// The default linear field (a cone case: T0 lies outside the span of TX, TY, TZ).
-const QuonMath::LinearCoefficients defaultCoeffs = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                              0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
 
 double modeOf(const Matrix33& T)
 {
@@ -42,7 +39,7 @@ protected:
     void SetUp() override
     {
         FieldOnCube::SetUp();
-        field->linCoeffs = defaultCoeffs;
+        field->linCoeffs = defaultLinearCoefficients;
     }
 
     // The constant column set to a·TX + b·TY: T0 in the span of the spatial tensors.
@@ -515,7 +512,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     if (!field->mode_surface_tracer) {
         EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
     }
-    field->linCoeffs = defaultCoeffs;
+    field->linCoeffs = defaultLinearCoefficients;
 
     field->showQuadVertices = true;
     field->showMesQuadMesh = true;

@@ -2,6 +2,7 @@
 
 #include "neutral_tracer/SurfaceProgramGL.h"
 #include "support/GLTestContext.h"
+#include "support/DefaultLinearField.h"
 
 #include <random>
 #include <set>
@@ -12,16 +13,12 @@ using QuonMath::Vector3;
 
 namespace {
 
-// The default linear field; the field's start-up coefficients vanish at the origin.
-const QuonMath::LinearCoefficients defaultCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                              0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
-
 class ModeSurfaceDriver : public FieldOnCube {
 protected:
     void SetUp() override
     {
         FieldOnCube::SetUp();
-        field->linCoeffs = defaultCoeffs;
+        field->linCoeffs = defaultLinearCoefficients;
     }
 };
 
@@ -107,7 +104,7 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
     }
-    field->linCoeffs = defaultCoeffs;
+    field->linCoeffs = defaultLinearCoefficients;
     field->buildModeSurface(false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }

@@ -2,6 +2,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "neutral_tracer/NeutralSurfaceGL.h"
 #include "support/GLTestContext.h"
+#include "support/DefaultLinearField.h"
 
 #include <Eigen/Dense>
 
@@ -44,9 +45,7 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     Eigen::Matrix4d corners = Eigen::Matrix4d::Ones();
     corners.topRows<3>() = field->tetCornerPoints;
     const Eigen::Matrix4d toBarycentric = corners.inverse();
-    // The default linear field; the field's start-up coefficients vanish at the origin.
-    field->linCoeffs = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                        0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+    field->linCoeffs = defaultLinearCoefficients;
     for (const bool icosphere : {false, true}) {
         field->showIcosParameterization = icosphere;
         field->buildNeutralSurface();
@@ -128,10 +127,6 @@ TEST_F(NeutralSurfaceDriver, WithTheSceneContextTheSurfaceIsUploadedAndReleasedI
 
 namespace {
 
-// The default linear field's coefficients (the field's start-up ones vanish at the origin).
-const QuonMath::LinearCoefficients defaultCoefficients = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
-
 double triangleArea(const Vector3& a, const Vector3& b, const Vector3& c)
 {
     return 0.5 * Vector3::cross(b - a, c - a).length();
@@ -143,7 +138,7 @@ double triangleArea(const Vector3& a, const Vector3& b, const Vector3& c)
 // the singular end points come in at most two pairs; the mesh has the tracer's triangles.
 TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 {
-    field->linCoeffs = defaultCoefficients;
+    field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
     field->buildNeutralParamSurface(false);
     ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
@@ -195,7 +190,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 // agree within 5% (the classified surface's triangles cut to the tetrahedron).
 TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 {
-    field->linCoeffs = defaultCoefficients;
+    field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
     field->buildNeutralParamSurface(false);
     field->buildNeutralSurface();
@@ -227,7 +222,7 @@ TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurfaceWithTheSceneC
         context.makeCurrent();
         return true;
     };
-    field->linCoeffs = defaultCoefficients;
+    field->linCoeffs = defaultLinearCoefficients;
     field->buildNeutralParamSurface(false);
     EXPECT_EQ(contextCalls, 1);
     ASSERT_NE(field->neutral_surface_param_tracer->gl, nullptr);

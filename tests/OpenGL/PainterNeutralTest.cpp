@@ -10,6 +10,7 @@
 #include "neutral_tracer/NeutralMath.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
+#include "support/DefaultLinearField.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,6 @@
 using QuonMath::Vector3;
 
 namespace {
-
-// The default linear field, whose neutral surface crosses the reference tetrahedron.
-const QuonMath::LinearCoefficients defaultCoefficients = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                                    0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
 
 class PainterNeutral : public GLTest {
 protected:
@@ -37,7 +34,7 @@ protected:
         mesh->build();
         field = TensorField3D::create(nullptr, mesh.get());
         ASSERT_TRUE(field);
-        field->linCoeffs = defaultCoefficients;
+        field->linCoeffs = defaultLinearCoefficients;
         field->makeSceneCurrent = [this] {
             context->makeCurrent();
             return true;

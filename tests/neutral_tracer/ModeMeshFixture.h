@@ -6,6 +6,7 @@
 #include "math/TensorForms.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/TracerMeshInput.h"
+#include "support/DefaultLinearField.h"
 
 #include <algorithm>
 #include <array>
@@ -128,8 +129,7 @@ inline TensorAt randomLinearField(unsigned seed)
 // z and constant coefficients.
 inline TensorAt defaultLinearField()
 {
-    const double c[20] = {2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                          0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0};
+    const QuonMath::LinearCoefficients c = defaultLinearCoefficients;
     return [c](const QuonMath::Vector3& p) {
         QuonMath::Vector5d t;
         for (int i = 0; i < 5; ++i)

@@ -11,6 +11,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
+#include "support/DefaultLinearField.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ constexpr int imageSize = 256;
 // twenty coefficients, per component the x, y, z and constant terms.
 NeutralTetInput referenceTet()
 {
-    const QuonMath::LinearCoefficients c = {{2.0, -1.0, -1.0, 0.5, 0.0,  0.5, -1.0, 0.0, 1.0, 0.0,
-                                             0.0, 0.3,  -1.0, 2.0, -1.0, 0.0, 0.5,  1.0, 0.0, 0.0}};
+    const QuonMath::LinearCoefficients& c = defaultLinearCoefficients;
     NeutralTetInput tet;
     tet.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
     for (int v = 0; v < 4; ++v) {
