@@ -84,6 +84,24 @@ void wxVeroneseManifoldGLWindow::reportPick(int x, int y)
                      field.pickedMidOpposite.z);
     if (field.showSelectEVs)
         field.analyzeLinearField();
+    if (field.pickFromModeSurface) {
+        // The directions as unit vectors; a zero one is passed as it is.
+        const auto unit = [](const QuonMath::Vector3& v) {
+            const double length = v.length();
+            return length > 0.0 ? v * (1.0 / length) : v;
+        };
+        bool noRealPoint = false;
+        field.mapSpherePointToSpace(field.pickedPoint, nullptr, &noRealPoint, unit(field.pickedMid));
+        field.mapSpherePointToSpace(field.pickedOppositePoint, nullptr, nullptr, unit(field.pickedMidOpposite));
+        field.midPointState = noRealPoint ? -1 : 1;
+        mainScene->redraw();
+    }
+    if (field.midPointState != -1) {
+        field.reportMidPointRegion();
+        mainScene->redraw();
+        if (mainScene->showPickedPointsOnIbfvPlane)
+            mainScene->repickMid();
+    }
 }
 
 void wxVeroneseManifoldGLWindow::beginDrag(int x, int y, int button)

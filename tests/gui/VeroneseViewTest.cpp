@@ -164,16 +164,33 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
         EXPECT_EQ(lines[2], lines[0]);
         EXPECT_EQ(lines[3], lines[1]);
     }
-    // With it on, every motion of the drag picks again.
+    // With it on, every motion of the drag picks again, and each pick maps the mid point and its
+    // opposite into space; where the mid point has a real one, the region report follows.
     field().pickFromModeSurface = true;
     {
         ConsoleCapture console;
         sendMouse(canvas, wxEVT_RIGHT_DOWN, 200, 200, true);
         sendMouse(canvas, wxEVT_MOTION, 250, 200, true);
         sendMouse(canvas, wxEVT_RIGHT_UP, 250, 200, true);
-        ASSERT_EQ(console.lines().size(), 4u);
-        EXPECT_NE(console.lines()[2], console.lines()[0]);
+        const std::vector<std::string> lines = console.lines();
+        std::vector<std::string> mids;
+        for (const std::string& line : lines)
+            if (line.rfind("mid(", 0) == 0)
+                mids.push_back(line);
+        ASSERT_EQ(mids.size(), 2u);
+        EXPECT_NE(mids[1], mids[0]);
         EXPECT_GT(field().pickedMid.x, 0.1);
+        const QuonMath::Vector3 mid = field().pickedMid * (1.0 / field().pickedMid.length());
+        QuonMath::Vector3 point, opposite;
+        bool noRealPoint = false;
+        field().mapSpherePointToSpace(point, nullptr, &noRealPoint, mid);
+        field().mapSpherePointToSpace(opposite, nullptr, nullptr, mid * -1.0);
+        EXPECT_EQ(field().midPointState, noRealPoint ? -1 : 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(field().pickedPoint[k], point[k]);
+            EXPECT_DOUBLE_EQ(field().pickedOppositePoint[k], opposite[k]);
+        }
+        EXPECT_EQ(lines.back().rfind("oppo mid is", 0) == 0, !noRealPoint) << lines.back();
     }
 
     // Key steps start at the centre: 450 in a 901-wide view, then D turns by 20 pixels.
