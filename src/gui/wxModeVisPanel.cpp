@@ -203,6 +203,15 @@ wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, const wxSize& size, double 
     return spin;
 }
 
+// With "use Predefined Color" on, the colour set of the mode's sign, its first colour shown.
+void applyColorSet(TensorField3D& field, wxModeVisPanel& panel)
+{
+    if (field.modeUsePredefinedColor) {
+        field.applyModeSignSettings();
+        panel.setSpinValues();
+    }
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxPanel) EVT_COMMAND_SCROLL(modeSliderId, wxModeVisPanel::onSlider)
@@ -425,10 +434,7 @@ void wxModeVisPanel::onSlider(wxScrollEvent& event)
     case modeSliderId:
         field.modeValue = value;
         modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
-        if (field.modeUsePredefinedColor) {
-            field.applyModeSignSettings();
-            setSpinValues();
-        }
+        applyColorSet(field, *this);
         break;
     case t2BarThetaSliderId:
         field.t2BarTheta = value;
@@ -450,10 +456,7 @@ void wxModeVisPanel::onSpinDouble(wxSpinDoubleEvent& event)
         field.modeValue = modeSpin->GetValue();
         modeSlider->SetValue(positionOf(field.modeValue));
         consolePrintLine("Mode Surface at mode:%f", field.modeValue);
-        if (field.modeUsePredefinedColor) {
-            field.applyModeSignSettings();
-            setSpinValues();
-        }
+        applyColorSet(field, *this);
         field.analyzeLinearField();
         // The picked mid point belongs to the surface of the former mode.
         field.midPointState = -1;
@@ -512,12 +515,6 @@ void wxModeVisPanel::onCheckBox(wxCommandEvent& event)
     const auto timed = [&](const char* message) { consolePrintLine(message, stopwatch.elapsedSeconds()); };
     const char* paraMessage = "Extracting Mode Surface Para took %f seconds.\n";
     const auto redraw = [&] { scene->redraw(); };
-    const auto colorStep = [&] {
-        if (field.modeUsePredefinedColor) {
-            field.applyModeSignSettings();
-            setSpinValues();
-        }
-    };
     const auto pickUpdate = [&] {
         if (scene->showPickedPointsOnIbfvPlane)
             scene->repickMid();
@@ -567,7 +564,7 @@ void wxModeVisPanel::onCheckBox(wxCommandEvent& event)
     case 4038: redraw(); break;
     case 4084:
     case 4095:
-        colorStep();
+        applyColorSet(field, *this);
         redraw();
         break;
     case 4080:
