@@ -86,6 +86,24 @@ protected:
         return drawn;
     }
 
+    // The Veronese view's frame as drawn into its current draw buffer.
+    CanvasImage veroneseImage()
+    {
+        veroneseFrame();
+        CanvasImage image;
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        image.width = viewport[2];
+        image.height = viewport[3];
+        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        image.pixels.resize(rgb.size() / 3);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        return image;
+    }
+
     Scene* scene = nullptr;
     TensorField3D* field = nullptr;
     PainterRecord record;
@@ -419,4 +437,20 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
         const PainterRecord off = veroneseFrame();
         EXPECT_TRUE(off.spheres.empty() && off.tubes.empty());
     }
+}
+
+// On the sphere of directions the traced surface's regions lie translucent over the sphere, its
+// face curves as tubes: the Veronese view builds the surface itself and draws on in its context.
+TEST_F(ModeSurfaceView, TheVeroneseViewShowsTheTracedRegionsAndCurves)
+{
+    field->pickFromModeSurface = false;
+    const CanvasImage sphere = veroneseImage();
+    field->showMesTetRegions = true;
+    field->showModeFaceIntersections = true;
+    field->showModeComplexSection = true;
+    const CanvasImage traced = veroneseImage();
+    ASSERT_NE(field->mode_surface_tracer, nullptr);
+    EXPECT_FALSE(field->mode_surface_tracer->tet_infos.front().tet_boundaries.empty());
+    traced.save("veronese-mode-surface.png");
+    EXPECT_GT(traced.differingPixels(sphere), 500);
 }
