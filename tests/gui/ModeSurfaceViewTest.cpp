@@ -90,18 +90,9 @@ protected:
     CanvasImage veroneseImage()
     {
         veroneseFrame();
-        CanvasImage image;
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
-        image.width = viewport[2];
-        image.height = viewport[3];
-        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-        image.pixels.resize(rgb.size() / 3);
-        for (size_t i = 0; i < image.pixels.size(); ++i)
-            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-        return image;
+        return readCanvasPixels(viewport[2], viewport[3]);
     }
 
     Scene* scene = nullptr;
