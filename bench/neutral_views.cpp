@@ -1,9 +1,13 @@
 // The main view's frames at 1280 × 1024 with the clipping-based neutral surface and with the
 // parameterised one, beside the bare frame (the same scene, shaded tets, nothing switched on), and
 // the work of ticking "Show clippling-based NS" (the refresh that builds the surface, then the first
-// frame) beside the build alone. Needs an X display (xvfb-run) and runs from src/.
+// frame) beside the build alone. The mode surface's frames likewise: shaded ("Show MS ALL (Para)"),
+// translucent through the depth peeling ("Show As Trans") and its complex boundaries ("Show Complex
+// Boundaries"). Needs an X display (xvfb-run) and runs from src/.
 
 #include "Fields/TensorField3D.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
+#include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
 #include "support/GLTestContext.h"
@@ -115,7 +119,54 @@ void BM_ClippingBuildAlone(benchmark::State& state)
     field.deleteNeutralSurfaceTracer();
 }
 
+// A mode-surface view switched on for the loop; the surface is built before it (mode 0.5, as the
+// tests show it), so the frames alone are timed. Counters: the surface's triangles and far
+// triangles, and the tubes and spheres the frame issues.
+void modeSurfaceFrames(benchmark::State& state, bool TensorField3D::*view, bool translucent)
+{
+    if (!ready(state))
+        return;
+    Scene& scene = *fixture().scene;
+    TensorField3D& field = *scene.field;
+    field.modeValue = 0.5;
+    field.*view = true;
+    field.showModeSurfaceTransparent = translucent;
+    field.releaseModeSurfaceTracers();
+    field.buildModeSurface(false);
+    scene.makeCurrent();
+    PainterRecord issued;
+    scene.painter->recorder = &issued;
+    scene.render();
+    scene.painter->recorder = nullptr;
+    frames(state);
+    const ModeSurfaceTracer& tracer = *field.mode_surface_tracer;
+    state.counters["triangles"] = double(tracer.mode_triangles.size() + tracer.clipped_triangles.size());
+    state.counters["tubes"] = double(issued.tubes.size());
+    state.counters["spheres"] = double(issued.spheres.size());
+    field.*view = false;
+    field.showModeSurfaceTransparent = false;
+    field.releaseModeSurfaceTracers();
+}
+
+void BM_ModeSurfaceShadedFrame(benchmark::State& state)
+{
+    modeSurfaceFrames(state, &TensorField3D::showModeSurface, false);
+}
+
+void BM_ModeSurfacePeeledFrame(benchmark::State& state)
+{
+    modeSurfaceFrames(state, &TensorField3D::showModeSurface, true);
+}
+
+void BM_ComplexBoundariesFrame(benchmark::State& state)
+{
+    modeSurfaceFrames(state, &TensorField3D::showComplexBoundaries, false);
+}
+
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModeSurfaceShadedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModeSurfacePeeledFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComplexBoundariesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClippingSurfaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParamSurfaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClippingSwitchAndFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

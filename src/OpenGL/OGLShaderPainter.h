@@ -17,6 +17,7 @@
 #include "math/GPVector.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
+#include "neutral_tracer/ModeSurfaceRecords.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 
 #include <GL/glew.h>
@@ -30,6 +31,8 @@
 class BoundSurfTensorField;
 struct CutPlaneMarker;
 struct IsoTriangle;
+class ModeSurfaceTracer;
+struct SphereSegment;
 class NeutralSurfaceParamTracer;
 struct NeutralParamVertex;
 class TensorCurveElem;
@@ -266,6 +269,47 @@ public:
     // The first tracer's triangles as black lines, its far triangles red.
     void drawModeSurfaceWireframe(TensorField3D* field);
 
+    // --- Mode-surface curves and markers (OGLShaderPainterModeCurves.cpp) -----------------------
+    // Tubes and spheres sized by zoom. The routines reading the tracer build the field's mode
+    // surface when it has none and draw nothing while there is still none. "On sphere" draws a
+    // mode-surface vertex at its direction (negated for a mirrored curve entry), else at its
+    // position; a vertex's flag is its valid member.
+    // The field's critical points as sphere pairs (p and −p), coloured by kind: at their directions
+    // pushed out to 1e8 (mapped into the unit ball with mapToBall), or with markedOnly at the
+    // positions of those of kind other than 0.
+    void drawPointSpheres(const TensorField3D* field, bool markedOnly, bool mapToBall);
+    // Red spheres at the tracer's edge crossings (kind 2): every one of the vertex list, or with
+    // perTet those listed by each tetrahedron's patch, on the sphere of directions.
+    void drawModeDegeneratePoints(TensorField3D* field, bool perTet);
+    // Spheres at the ends of each tetrahedron's curves: at mode 0 a yellow one at each curve's
+    // complex-boundary first point, else green (yellow with the yellow-curve switch) ones at both
+    // ends of curves that begin and end on the complex boundary.
+    void drawModeCurvePoints(TensorField3D* field, bool onSphere);
+    // Blue tubes along each tetrahedron's curves, except between two complex-boundary vertices.
+    void drawModeCurveTubes(TensorField3D* field, bool onSphere);
+    // Only those between two complex-boundary vertices, green (yellow with the yellow-curve switch).
+    void drawModeCurveKind4Tubes(TensorField3D* field, bool onSphere);
+    // The curves as black lines with a red sphere at every point.
+    void drawModeCurveLines(TensorField3D* field);
+    // One sphere per vertex record coloured by kind and flag: every record at its direction, or
+    // only the flagged ones at their positions.
+    void drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices, bool onSphere = false);
+    // The tracer's far vertices green, then the field's infinite dual vertices cyan; nothing
+    // without a tracer (none is built).
+    void drawFieldPointSpheres(const TensorField3D* field, bool onSphere, bool mapToBall);
+    // The field's level-set vertices: green when flagged and not in the complex region, else red.
+    void drawModeTracerSpheres(TensorField3D* field, bool onSphere);
+    // Five segment lists as tubes, red, yellow, green, blue and white (all blue with blue): lists
+    // 0 … 3 while tetMesh shows the intersection tetrahedron, list 4 while it shows the infinity
+    // intersection.
+    void drawSegmentTubes(const std::array<std::vector<SphereSegment>, 5>& lists, bool blue);
+    // The tracer's complex-boundary arcs as tubes in a palette by arc (all green with green),
+    // spheres at their points with points; mapToBall maps the tube ends into the unit ball.
+    void drawCurveTubesAndPoints(TensorField3D* field, bool points, bool mapToBall, bool green);
+    // Green spheres of radius 0.02 at the enabled gamma-r zero points: at their directions with
+    // first, else at their points in space.
+    void drawConstraintSpheres(const TensorField3D* field, bool first);
+
     // --- Display switches and settings ---------------------------------------------------------
     bool showIntersectionTetWire = false;
     bool showIntersectionTetTrans = false;
@@ -428,10 +472,23 @@ struct CurrentMatrices {
 };
 CurrentMatrices readCurrentMatrices();
 
-// Immediate-mode batches of the neutral records, each vertex's normal then its position.
+inline void sendNormalAndVertex(const QuonMath::Vector3& n, const QuonMath::Vector3& p)
+{
+    glNormal3d(n.x, n.y, n.z);
+    glVertex3d(p.x, p.y, p.z);
+}
+// Runs draw in line mode, black, width 1, no smoothing; back to fill mode after.
+void drawAsBlackLines(const std::function<void()>& draw);
+// The field's mode tracer (the second one with second), built first when the field has none;
+// null when there is still none.
+ModeSurfaceTracer* builtModeTracer(TensorField3D* field, bool second = false);
+
+// Immediate-mode batches of the extractions' records, each vertex's normal then its position.
 void drawTriangleRecords(const std::vector<NeutralClipTriangle>& triangles);
+void drawTriangleRecords(const std::vector<std::array<ModeSurfaceVertex, 3>>& triangles);
 // At the corners' directions, as normal and position.
 void drawTriangleRecordsOnSphere(const std::vector<NeutralSampleTriangle>& triangles);
+void drawTriangleRecordsOnSphere(const std::vector<std::array<ModeSurfaceVertex, 3>>& triangles);
 void drawIndexedTriangles(const std::vector<NeutralParamVertex>& vertices,
                           const std::vector<std::array<int, 3>>& triangles);
 // The directions of a parameterised triangle's corners, oriented alike: the first non-singular
@@ -443,9 +500,15 @@ std::array<QuonMath::Vector3, 3> orientedParamDirections(const NeutralSurfacePar
 void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer);
 void drawQuadRecords(const std::vector<NeutralSurfaceQuad>& quads);
 void drawQuadRecordsOnSphere(const std::vector<NeutralSurfaceQuad>& quads);
-// The field's neutral quads as black lines, at their points or at their directions.
+void drawWideQuadRecordsOnSphere(const std::vector<TetQuad>& quads);
+// The field's neutral quads as black lines, at their points or at their directions; its
+// mode-surface quads at their directions.
 void drawQuadListWireframe(const TensorField3D* field);
 void drawQuadListWireframeOffset(const TensorField3D* field);
+void drawQuadListWireframeWide(const TensorField3D* field);
+// The triangles of a surface as black lines over an offset (the Veronese view's tet-mesh mode
+// surface).
+void drawTriangleListWireframe(const TriMesh* surface);
 
 // Noise channel of a random draw v in 0 … 255: white exactly for v mod 255 in 127 … 254.
 unsigned char noiseThreshold(int v);

@@ -11,25 +11,9 @@ using QuonMath::Vector3;
 
 namespace {
 
-// The first tracer (the mode value) or the second (its negation), built when the field has none.
-ModeSurfaceTracer* tracerOf(TensorField3D* field, bool second)
-{
-    if (!field)
-        return nullptr;
-    if (!field->mode_surface_tracer)
-        field->buildModeSurface(false);
-    return second ? field->modeTracer2.get() : field->mode_surface_tracer.get();
-}
-
 void setSurfaceColor(ModeSurfaceTracer& tracer, const std::array<double, 3>& color)
 {
     tracer.surface_color = Vector3(color[0], color[1], color[2]);
-}
-
-void sendVertex(const Vector3& normal, const Vector3& p)
-{
-    glNormal3d(normal.x, normal.y, normal.z);
-    glVertex3d(p.x, p.y, p.z);
 }
 
 // The tracer's per-tetrahedron triangles on the sphere of directions, 1.01 times out, a mirrored
@@ -43,7 +27,7 @@ void sendTetTrianglesOnSphere(const ModeSurfaceTracer& tracer)
             for (int k : tri) {
                 const BoundaryVertex& b = info.boundary_verts[k];
                 const ModeSurfaceVertex& v = verts[b.vertex];
-                sendVertex(v.normal, v.direction * (b.flip ? -1.01 : 1.01));
+                sendNormalAndVertex(v.normal, v.direction * (b.flip ? -1.01 : 1.01));
             }
     glEnd();
 }
@@ -94,9 +78,18 @@ int colorMode(const TensorField3D& field, int fallback)
 
 } // namespace
 
+ModeSurfaceTracer* builtModeTracer(TensorField3D* field, bool second)
+{
+    if (!field)
+        return nullptr;
+    if (!field->mode_surface_tracer)
+        field->buildModeSurface(false);
+    return second ? field->modeTracer2.get() : field->mode_surface_tracer.get();
+}
+
 void OGLShaderPainter::drawModeSurfaceShaded(TensorField3D* field, bool compress)
 {
-    if (!tracerOf(field, false))
+    if (!builtModeTracer(field, false))
         return;
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
     const std::array<float, 16> light = lightBlock();
@@ -123,7 +116,7 @@ void OGLShaderPainter::drawModeSurfaceShaded(TensorField3D* field, bool compress
 
 void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, bool wire, bool compress, bool second)
 {
-    ModeSurfaceTracer* tracer = tracerOf(field, second);
+    ModeSurfaceTracer* tracer = builtModeTracer(field, second);
     if (!tracer)
         return;
     if (translucent) {
@@ -146,7 +139,7 @@ void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, b
 
 void OGLShaderPainter::drawModeSurfaceColored(TensorField3D* field)
 {
-    if (const ModeSurfaceTracer* tracer = tracerOf(field, false)) {
+    if (const ModeSurfaceTracer* tracer = builtModeTracer(field, false)) {
         drawTranslucentOnSphere(*tracer, showWireframe);
         checkGLErrors(__LINE__);
     }
@@ -154,7 +147,7 @@ void OGLShaderPainter::drawModeSurfaceColored(TensorField3D* field)
 
 void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, int side)
 {
-    if (!tracerOf(field, false))
+    if (!builtModeTracer(field, false))
         return;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
@@ -170,10 +163,10 @@ void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, 
         for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
             for (int v : t.vertices)
                 if (static_cast<size_t>(v) < verts.size())
-                    sendVertex(verts[v].normal, place(verts[v].position));
+                    sendNormalAndVertex(verts[v].normal, place(verts[v].position));
         for (const std::array<ModeSurfaceVertex, 3>& t : tracer.clipped_triangles)
             for (const ModeSurfaceVertex& v : t)
-                sendVertex(v.normal, place(v.position));
+                sendNormalAndVertex(v.normal, place(v.position));
         glEnd();
     };
     draw(*field->mode_surface_tracer, field->modeSurfaceColor);
@@ -185,7 +178,7 @@ void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, 
 
 void OGLShaderPainter::drawModeSurfaceWireframe(TensorField3D* field)
 {
-    const ModeSurfaceTracer* tracer = tracerOf(field, false);
+    const ModeSurfaceTracer* tracer = builtModeTracer(field, false);
     if (!tracer || tracer->triangle_vertices().empty())
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->triangle_vertices();
@@ -195,11 +188,9 @@ void OGLShaderPainter::drawModeSurfaceWireframe(TensorField3D* field)
             for (int v : t.vertices)
                 if (static_cast<size_t>(v) < verts.size())
                     glVertex3d(verts[v].position.x, verts[v].position.y, verts[v].position.z);
-        glColor3f(1.0f, 0.0f, 0.0f);
-        for (const std::array<ModeSurfaceVertex, 3>& t : tracer->clipped_triangles)
-            for (const ModeSurfaceVertex& v : t)
-                glVertex3d(v.position.x, v.position.y, v.position.z);
         glEnd();
+        glColor3f(1.0f, 0.0f, 0.0f);
+        drawTriangleRecords(tracer->clipped_triangles);
     });
     checkGLErrors(__LINE__);
 }

@@ -1,6 +1,6 @@
 // The neutral surfaces: both extractions through their own programs, the parameterised one's face
-// curves and its translucent image on the sphere of directions, the quad wire frames, and the
-// immediate-mode helpers that send the neutral records to GL.
+// curves and its translucent image on the sphere of directions, and the parameterised surface's
+// triangles sent to GL.
 
 #include "OpenGL/OGLShaderPainter.h"
 
@@ -12,24 +12,6 @@
 using QuonMath::Vector3;
 
 namespace {
-
-void normalAndVertex(const Vector3& n, const Vector3& p)
-{
-    glNormal3d(n.x, n.y, n.z);
-    glVertex3d(p.x, p.y, p.z);
-}
-
-// Black lines of width 1 without smoothing, for the wire frames drawn over a surface.
-template <class Draw>
-void drawAsBlackLines(Draw&& draw)
-{
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glLineWidth(1.0f);
-    glDisable(GL_LINE_SMOOTH);
-    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    draw();
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-}
 
 // Identity matrices on both stacks while a surface program draws with its own MVP.
 struct IdentityMatrices {
@@ -69,31 +51,13 @@ CurrentMatrices readCurrentMatrices()
     return m;
 }
 
-void drawTriangleRecords(const std::vector<NeutralClipTriangle>& triangles)
-{
-    glBegin(GL_TRIANGLES);
-    for (const NeutralClipTriangle& t : triangles)
-        for (const NeutralSurfacePoint& p : t.p)
-            normalAndVertex(p.normal, p.pos);
-    glEnd();
-}
-
-void drawTriangleRecordsOnSphere(const std::vector<NeutralSampleTriangle>& triangles)
-{
-    glBegin(GL_TRIANGLES);
-    for (const NeutralSampleTriangle& t : triangles)
-        for (const NeutralSample& s : t.s)
-            normalAndVertex(s.dir, s.dir);
-    glEnd();
-}
-
 void drawIndexedTriangles(const std::vector<NeutralParamVertex>& vertices,
                           const std::vector<std::array<int, 3>>& triangles)
 {
     glBegin(GL_TRIANGLES);
     for (const std::array<int, 3>& t : triangles)
         for (int i : t)
-            normalAndVertex(vertices[i].normal, vertices[i].pos);
+            sendNormalAndVertex(vertices[i].normal, vertices[i].pos);
     glEnd();
 }
 
@@ -134,36 +98,8 @@ void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer)
     if (!tracer.tets.empty())
         for (const std::array<int, 3>& t : tracer.neutral_triangles)
             for (const Vector3& d : orientedParamDirections(tracer, t))
-                normalAndVertex(d, d);
+                sendNormalAndVertex(d, d);
     glEnd();
-}
-
-void drawQuadRecords(const std::vector<NeutralSurfaceQuad>& quads)
-{
-    glBegin(GL_QUADS);
-    for (const NeutralSurfaceQuad& q : quads)
-        for (const NeutralSurfacePoint& p : q.p)
-            normalAndVertex(p.normal, p.pos);
-    glEnd();
-}
-
-void drawQuadRecordsOnSphere(const std::vector<NeutralSurfaceQuad>& quads)
-{
-    glBegin(GL_QUADS);
-    for (const NeutralSurfaceQuad& q : quads)
-        for (const NeutralSurfacePoint& p : q.p)
-            normalAndVertex(p.dir, p.dir);
-    glEnd();
-}
-
-void drawQuadListWireframe(const TensorField3D* field)
-{
-    drawAsBlackLines([field] { drawQuadRecords(field->neutralQuads); });
-}
-
-void drawQuadListWireframeOffset(const TensorField3D* field)
-{
-    drawAsBlackLines([field] { drawQuadRecordsOnSphere(field->neutralQuads); });
 }
 
 void OGLShaderPainter::drawNeutralSurface(TensorField3D* field)

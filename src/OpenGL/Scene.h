@@ -276,8 +276,11 @@ private:
     void drawCurveSteps();
     // The neutral-surface steps of the main sequence: both extractions, the face curves, the quads.
     void drawNeutralSteps();
-    // The mode surfaces of the field's switches and its curvature convolution.
+    // The mode surfaces of the field's switches, the same-frame, gamma-r and level-set points and
+    // the mode surface's curvature convolution.
     void drawModeSurfaceSteps();
+    // The mode tracer's results: dual vertices, quad vertices, its curves and complex boundaries.
+    void drawModeResultSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
     // The colour and depth textures onto the current target at their own depth.

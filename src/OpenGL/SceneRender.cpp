@@ -75,6 +75,10 @@ void Scene::render()
     // Replaces everything drawn into the frame so far.
     if (field->showInfiniteSphereXyz)
         painter->drawInfiniteSphere(field.get(), boundarySurface);
+    if (field->showProjectedCriticalPoints) {
+        painter->drawPointSpheres(field.get(), false, true);
+        checkGLErrors(__LINE__);
+    }
     frameFbo->unbind();
 
     if (peelingRequested()) {
@@ -141,21 +145,26 @@ void Scene::drawViewMode()
         painter->drawTriangleRegions(field->isoSurface->triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
     }
+    if (field->showModeSurfaceTetMesh) {
+        painter->drawRegionSurface(field->tetMeshModeSurface.get(), useStereographicProjection);
+        checkGLErrors(__LINE__);
+    }
+    drawModeSurfaceSteps();
     if (field->showNeutralSurfaceCurvatureLic) {
         if (!field->neutral_surface_param_tracer)
             field->buildNeutralParamSurface(true);
         if (field->neutralParamSurfaceMesh)
             drawCurvatureLIC(field->neutralParamSurfaceMesh.get());
     }
+    if (field->pickFromModeSurface && field->midPointState != -1)
+        drawPickedMidPoints();
+    drawModeResultSteps();
     drawNeutralSteps();
     if (field->showMagnitudeSurface && field->normIsoSurface) {
         painter->drawTriangleRegions(field->normIsoSurface->triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
     }
-    drawModeSurfaceSteps();
     drawCurveSteps();
-    if (field->pickFromModeSurface && field->midPointState != -1)
-        drawPickedMidPoints();
 }
 
 void Scene::drawPickedMidPoints()
@@ -220,12 +229,50 @@ void Scene::drawModeSurfaceSteps()
             painter->drawModeSurface(f, false, painter->showWireframe, s, true);
         }
     }
+    if (f->showSameFrameVerts) {
+        painter->phongColorProgram->begin();
+        painter->setMarkerColor(1.0f, 0.0f, 0.0f, 1.0f);
+        for (const SameFramePoint& p : f->sameFrameVerts)
+            if (p.valid)
+                painter->drawSphere(0.02, p.point);
+        painter->phongColorProgram->end();
+        checkGLErrors(__LINE__);
+    }
+    if (f->showGammaRZeroPoints) {
+        painter->drawConstraintSpheres(f, false);
+        checkGLErrors(__LINE__);
+    }
+    if (f->showGammaLevelsets) {
+        painter->drawModeTracerSpheres(f, false);
+        checkGLErrors(__LINE__);
+    }
     if (f->showModeSurfaceLic) {
         if (!f->mode_surface_tracer)
             f->buildModeSurface(true);
         if (f->modeSurfaceMesh)
             drawCurvatureLIC(f->modeSurfaceMesh.get());
     }
+}
+
+void Scene::drawModeResultSteps()
+{
+    TensorField3D* f = field.get();
+    const bool s = useStereographicProjection;
+    const std::pair<bool, std::function<void()>> steps[] = {
+        {f->showInfiniteDualVerts, [&] { painter->drawFieldPointSpheres(f, s, false); }},
+        {f->showQuadVertices, [&] { painter->drawSampleSpheres(f->complexBoundaryVerts); }},
+        {f->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(f, false); }},
+        {f->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(f, false); }},
+        {f->showModeSubFaceInfo, [&] { painter->drawModeCurveLines(f); }},
+        {f->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(f, false); }},
+        {f->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(f, false); }},
+        {f->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(f, false, s, true); }},
+        {f->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(f, false, s, false); }}};
+    for (const auto& [on, draw] : steps)
+        if (on) {
+            draw();
+            checkGLErrors(__LINE__);
+        }
 }
 
 void Scene::drawGlyphs()

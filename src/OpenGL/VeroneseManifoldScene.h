@@ -122,4 +122,13 @@ private:
     // field vanishes nowhere, else marker pairs; in the points' colours or the magnitude map.
     void drawDegenerateCurvesOnSphere();
     void drawSignGlyphs();
+    // Builds the field's mode tracer when it has none, then makes this view's context current
+    // again; false when it cannot be.
+    bool buildModeTracerHere();
+    // The mode surface's results on the sphere: its wire frame and translucent regions, the
+    // quads and quad vertices, the infinity intersections, the complex boundaries and curves.
+    // Returns false when the view's context is lost.
+    bool drawModeSurfaceSteps();
+    // The same-frame records, the gamma-r zero points and the level-set points.
+    void drawModePointSteps();
 };

@@ -1,5 +1,6 @@
 // What a Veronese frame draws: the axes, the sphere of directions in the shading its switches
-// select, the translucent shell and the picked and selected directions.
+// select, the translucent shell, the mode- and neutral-surface results on the sphere and the
+// picked and selected directions.
 
 #include "OpenGL/VeroneseManifoldScene.h"
 
@@ -10,6 +11,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/PlyMesh.h"
+#include "ShapeObjects/TetMesh.h"
 #include "math/VectorN.h"
 
 #include <algorithm>
@@ -179,15 +181,23 @@ void VeroneseManifoldScene::drawScene()
         checkGLErrors(__LINE__);
     }
 
-    if (!field.showProjectedCriticalPoints && field.showMesTransparent) {
+    if (field.showProjectedCriticalPoints) {
+        painter->drawPointSpheres(&field, true, false);
+    } else if (field.showMesTransparent) {
         painter->drawTranslucentSphereShell(sphereSurface);
         checkGLErrors(__LINE__);
     }
-
-    // The mode surfaces build on demand, so they take the field itself.
-    TensorField3D* modeField = mainScene->field.get();
-    if ((field.showModeSurface || field.showTwoModeSurfacesAll) && painter->showWireframe)
-        painter->drawModeSurfaceWireframe(modeField);
+    if (field.showModeSurfaceTetMesh)
+        drawTriangleListWireframe(field.tetMeshModeSurface.get());
+    const bool modeSurfaceShown = (field.showModeSurface || field.showTwoModeSurfacesAll) && painter->showWireframe;
+    if (modeSurfaceShown || field.showMesTetRegions) {
+        if (!buildModeTracerHere())
+            return;
+        if (modeSurfaceShown)
+            painter->drawModeSurfaceWireframe(mainScene->field.get());
+        if (field.showMesTetRegions)
+            painter->drawModeSurface(mainScene->field.get(), true, painter->showWireframe, false, false);
+    }
 
     // The neutral surfaces on the sphere of directions.
     if (field.showClippingNeutralSurface && field.neutralTracer)
@@ -203,8 +213,12 @@ void VeroneseManifoldScene::drawScene()
     }
     if (field.showNeutralSurfaceQuads)
         drawQuadListWireframeOffset(&field);
+    if (!drawModeSurfaceSteps())
+        return;
 
     drawDegenerateCurvesOnSphere();
+    if (field.showInfiniteDualVerts)
+        painter->drawFieldPointSpheres(&field, false, true);
 
     if (field.pickFromModeSurface) {
         checkGLErrors(__LINE__);
@@ -236,6 +250,63 @@ void VeroneseManifoldScene::drawScene()
     }
     checkGLErrors(__LINE__);
     drawLinearFieldCurves();
+    drawModePointSteps();
+}
+
+bool VeroneseManifoldScene::buildModeTracerHere()
+{
+    // A build makes the main view's context current for its upload; this view draws in its own.
+    if (mainScene->field->mode_surface_tracer)
+        return true;
+    mainScene->field->buildModeSurface(false);
+    return makeCurrent();
+}
+
+bool VeroneseManifoldScene::drawModeSurfaceSteps()
+{
+    TensorField3D* field = mainScene->field.get();
+    if (field->showMesQuadMesh)
+        drawQuadListWireframeWide(field);
+    if (field->showQuadVertices)
+        painter->drawSampleSpheres(field->complexBoundaryVerts, true);
+    if (mainScene->tetMesh->showInfinityIntersection)
+        painter->drawSegmentTubes(field->sphereIntersectionSegments, false);
+    const std::pair<bool, std::function<void()>> steps[] = {
+        {field->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(field, true, false, true); }},
+        {field->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(field, true, false, false); }},
+        {field->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(field, true); }},
+        {field->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(field, true); }},
+        {field->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(field, true); }},
+        {field->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(field, true); }}};
+    for (const auto& [on, draw] : steps)
+        if (on) {
+            if (!buildModeTracerHere())
+                return false;
+            draw();
+        }
+    return true;
+}
+
+void VeroneseManifoldScene::drawModePointSteps()
+{
+    TensorField3D* field = mainScene->field.get();
+    if (field->showSameFrameVerts) {
+        // The query direction red, the surface point's own direction light blue.
+        painter->phongColorProgram->begin();
+        painter->setMarkerColor(1.0f, 0.0f, 0.0f, 1.0f);
+        for (const SameFramePoint& p : field->sameFrameVerts)
+            painter->drawSphere(0.06, p.query_direction);
+        painter->setMarkerColor(0.0f, 0.5f, 1.0f, 1.0f);
+        for (const SameFramePoint& p : field->sameFrameVerts)
+            painter->drawSphere(0.06, p.direction);
+        painter->phongColorProgram->end();
+        checkGLErrors(__LINE__);
+    }
+    if (field->showGammaRZeroPoints)
+        painter->drawConstraintSpheres(field, true);
+    if (field->showGammaLevelsets && buildModeTracerHere())
+        painter->drawModeTracerSpheres(field, true);
+    checkGLErrors(__LINE__);
 }
 
 void VeroneseManifoldScene::drawDegenerateCurvesOnSphere()

@@ -1,15 +1,9 @@
 // The neutral surfaces in the painter on a real context: the state the surface routines leave, one
 // face's curves or all, the oriented directions on the sphere, the quad wire frame.
 
-#include "Fields/TensorField3D.h"
-#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/FieldPainterTest.h"
 #include "QuonOGL/GLReadback.h"
-#include "QuonOGL/OGLOutputHooks.h"
-#include "ShapeObjects/TetGridFixture.h"
-#include "ShapeObjects/TetMesh.h"
 #include "neutral_tracer/NeutralMath.h"
-#include "support/ConsoleCapture.h"
-#include "support/GLTestContext.h"
 #include "support/DefaultLinearField.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +16,14 @@ using QuonMath::Vector3;
 
 namespace {
 
-class PainterNeutral : public GLTest {
+class PainterNeutral : public FieldPainterTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        if (IsSkipped())
+        FieldPainterTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        mesh = cubeTetMesh(1);
-        ConsoleCapture quiet;
-        mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
-        ASSERT_TRUE(field);
         field->linCoeffs = defaultLinearCoefficients;
-        field->makeSceneCurrent = [this] {
-            context->makeCurrent();
-            return true;
-        };
-        painter = std::make_unique<OGLShaderPainter>();
         clear();
         // The reference tetrahedron lies in the cube −1 … 1.
         glMatrixMode(GL_PROJECTION);
@@ -47,12 +31,6 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glScaled(0.5, 0.5, 0.5);
-    }
-    void TearDown() override
-    {
-        painter.reset();
-        field.reset();
-        GLTest::TearDown();
     }
     void clear()
     {
@@ -69,11 +47,6 @@ protected:
             count += rgba[i] + rgba[i + 1] + rgba[i + 2] < 3 * 250;
         return count;
     }
-
-    OGLOutputHooks hooks{consolePrint, consolePrintLine, true, recordRawText};
-    std::unique_ptr<TetMesh> mesh;
-    std::unique_ptr<TensorField3D> field;
-    std::unique_ptr<OGLShaderPainter> painter;
 };
 
 void expectSurfaceStateRestored(const std::array<float, 16>& modelView)

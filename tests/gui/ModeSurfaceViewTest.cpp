@@ -1,19 +1,30 @@
-// The mode surfaces in the main view on the real frame: the shaded surface of "Show MS ALL (Para)",
-// the translucent one through the depth peeling, the curvature convolution's lazy build, and the
-// wire frame's state.
+// The mode surfaces in the real frame: in the main view the shaded surface of "Show MS ALL (Para)",
+// the translucent one through the depth peeling, the curvature convolution's lazy build, the wire
+// frame's state, the rows of the mode tracer's curves, points and complex boundaries and of the
+// same-frame, gamma-r, level-set and projected critical points; the Veronese view's mode steps.
+// What each row issues is read through the painters' recorders.
 
 #include "gui/ProgramHarness.h"
 
+#include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
+#include "OpenGL/VeroneseManifoldScene.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
+#include "ShapeObjects/TetMesh.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/SurfaceProgramGL.h"
+#include "support/ModeTracerFixture.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
+
+using QuonMath::Vector3;
 
 namespace {
 
@@ -33,10 +44,19 @@ protected:
         // "Use Quad Mesh": the interior of each patch from the direction grid.
         field->useQuadMesh = true;
         scene->painter->markAllLayersDirty();
+        scene->painter->recorder = &record;
+    }
+    void TearDown() override
+    {
+        if (scene && scene->painter)
+            scene->painter->recorder = nullptr;
+        ProgramTest::TearDown();
     }
 
+    // The next frame on screen; record holds what it issued.
     CanvasImage shown()
     {
+        record = {};
         const int before = frame->canvas->framesShown();
         scene->redraw();
         EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > before; }));
@@ -54,9 +74,47 @@ protected:
         return rgba;
     }
 
+    // One Veronese frame, with the Veronese painter's recorder set for it.
+    PainterRecord veroneseFrame()
+    {
+        VeroneseManifoldScene& view = *frame->veroneseCanvas->scene;
+        PainterRecord drawn;
+        EXPECT_TRUE(view.makeCurrent());
+        view.painter->recorder = &drawn;
+        view.render();
+        view.painter->recorder = nullptr;
+        return drawn;
+    }
+
+    // The Veronese view's frame as drawn into its current draw buffer.
+    CanvasImage veroneseImage()
+    {
+        veroneseFrame();
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        return readCanvasPixels(viewport[2], viewport[3]);
+    }
+
     Scene* scene = nullptr;
     TensorField3D* field = nullptr;
+    PainterRecord record;
 };
+
+using Rgba = std::array<float, 4>;
+
+// A row of a view: its switch and what it draws from the hand-made tracer and field lists.
+struct Row {
+    const char* name;
+    bool* on;
+    std::function<void(const PainterRecord&)> check;
+};
+
+bool anyTubeOf(const PainterRecord& r, const Vector3& color)
+{
+    return std::any_of(r.tubes.begin(), r.tubes.end(), [&](const PainterRecord::Tube& t) {
+        return t.color0.x == color.x && t.color0.y == color.y && t.color0.z == color.z;
+    });
+}
 
 constexpr uint32_t background = 0xffffffu;
 
@@ -162,4 +220,228 @@ TEST_F(ModeSurfaceView, TheRoutinesLeaveFillModeAndNoOffset)
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.name;
     }
     ASSERT_NE(field->modeTracer2, nullptr);
+}
+
+// Each mode row of the main sequence draws while its switch is on and nothing once it is off.
+TEST_F(ModeSurfaceView, EachMainViewRowDrawsWhileItsSwitchIsOn)
+{
+    field->mode_surface_tracer = curveModeTracer();
+    field->mode_surface_tracer->far_verts = {modeVertex(Vector3(0.2, 0.2, 0.2), Vector3(0, 0, 1), 0)};
+    field->infiniteDualVerts = {modeVertex(Vector3(-0.2, 0.1, 0.2), Vector3(0, 1, 0), 0)};
+    field->complexBoundaryVerts = {modeVertex(Vector3(0.1, 0, 0), Vector3(1, 0, 0), 4),
+                                   modeVertex(Vector3(0.2, 0, 0), Vector3(1, 0, 0), 0, 0)};
+    field->modeLevelSetVerts = {modeVertex(Vector3(0, 0.3, 0), Vector3(0, 1, 0), 0),
+                                modeVertex(Vector3(0, 0.4, 0), Vector3(0, 1, 0), 7, 0)};
+    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true},
+                             {0.5, Vector3(0.3, 0.2, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0), false}};
+    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->criticalPoints.assign(1, ModeCriticalPoint{});
+    field->criticalPoints[0].barycentric = Eigen::Vector3d(0, 0, 1);
+    field->criticalPoints[0].kind = ModeCriticalPoint::LocalMax;
+    const double zoom = scene->painter->zoom;
+    const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, cyan{0, 1, 1, 1}, orange{1, 0.5f, 0, 1};
+    const Row rows[] = {
+        {"Show Verts with Same Frame Tensors", &field->showSameFrameVerts,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_EQ(r.spheres[0].color, red);
+             EXPECT_DOUBLE_EQ(r.spheres[0].radius, 0.02);
+         }},
+        {"Show gamma_r zero points", &field->showGammaRZeroPoints,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_DOUBLE_EQ(r.spheres[0].position.y, 0.3);
+         }},
+        {"Show GammaRsq - GammaSsq levelsets", &field->showGammaLevelsets,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_EQ(r.spheres[0].color, green);
+         }},
+        {"Show infinite dual verts", &field->showInfiniteDualVerts,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 2u);
+             EXPECT_EQ(r.spheres[1].color, cyan);
+         }},
+        {"Show Quad Vertices", &field->showQuadVertices,
+         [&](const PainterRecord& r) { EXPECT_EQ(r.spheres.size(), 1u); }},
+        {"Show MS Edge Intersection", &field->showModeEdgeIntersections,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_DOUBLE_EQ(r.spheres[0].radius, 0.05 * zoom);
+         }},
+        {"Show MS Face Intersection", &field->showModeFaceIntersections,
+         [&](const PainterRecord& r) {
+             EXPECT_EQ(r.tubes.size(), 4u);
+             EXPECT_TRUE(anyTubeOf(r, Vector3(0, 0, 1)));
+         }},
+        {"Show MS sub Face info", &field->showModeSubFaceInfo,
+         [&](const PainterRecord& r) { EXPECT_EQ(r.spheres.size(), 8u); }},
+        {"Show MS Complex Section", &field->showModeComplexSection,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.tubes.size(), 1u);
+             EXPECT_TRUE(anyTubeOf(r, Vector3(0, 1, 0)));
+         }},
+        {"Show MS Complex Face Intersection", &field->showModeComplexFaceIntersections,
+         [&](const PainterRecord& r) { EXPECT_EQ(r.spheres.size(), 4u); }},
+        {"Show projected critical points", &field->showProjectedCriticalPoints,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 2u);
+             EXPECT_EQ(r.spheres[0].color, orange);
+             // Pushed out along the direction and mapped onto the unit sphere.
+             EXPECT_NEAR(r.spheres[0].position.z, 1.0, 1e-7);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        *row.on = true;
+        shown();
+        row.check(record);
+        *row.on = false;
+        shown();
+        EXPECT_TRUE(record.spheres.empty() && record.tubes.empty());
+    }
+}
+
+// "Show Complex Boundaries" and "Show Colored Complex Boundaries" build the mode surface on
+// demand (the complex-boundary path) and draw its arcs as tubes, green or in the palette; the
+// tet-mesh mode surface of "Show MS (Tet Mesh)" is drawn as a grey region surface.
+TEST_F(ModeSurfaceView, ComplexBoundariesBuildTheSurfaceAndShowItsArcs)
+{
+    ASSERT_EQ(shown().countOtherThan(background), 0);
+    field->showComplexBoundaries = true;
+    const CanvasImage green = shown();
+    ASSERT_NE(field->mode_surface_tracer, nullptr);
+    ASSERT_FALSE(field->mode_surface_tracer->complex_boundary_arcs.empty());
+    ASSERT_FALSE(record.tubes.empty());
+    for (const PainterRecord::Tube& t : record.tubes)
+        EXPECT_EQ(t.color0.y, 1.0);
+    EXPECT_GT(green.countOtherThan(background), 200);
+    field->showComplexBoundaries = false;
+
+    field->showColoredComplexBoundaries = true;
+    field->showModeSurface = true;
+    const CanvasImage colored = shown();
+    colored.save("complex-boundaries.png");
+    EXPECT_TRUE(anyTubeOf(record, Vector3(1, 0, 0)));
+    EXPECT_TRUE(anyTubeOf(record, Vector3(0, 1, 0)));
+    field->showColoredComplexBoundaries = false;
+    field->showModeSurface = false;
+
+    field->buildTetMeshModeSurface();
+    ASSERT_NE(field->tetMeshModeSurface, nullptr);
+    ASSERT_GT(field->tetMeshModeSurface->triangles.size(), 0u);
+    field->showModeSurfaceTetMesh = true;
+    EXPECT_GT(shown().countOtherThan(background), 200);
+}
+
+// The Veronese view's mode steps follow their switches: each draws on the sphere of directions
+// while it is on and nothing once it is off.
+TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
+{
+    // Only the steps: no sphere shading, no picked mid point.
+    field->showMesLic = false;
+    field->pickFromModeSurface = false;
+    field->mode_surface_tracer = curveModeTracer();
+    field->mode_surface_tracer->far_verts = {modeVertex(Vector3(0.2, 0.2, 0.2), Vector3(0, 0, 1), 0)};
+    field->mode_surface_tracer->complexBoundary_verts = {modeVertex(Vector3(0.1, 0, 0), Vector3(1, 0, 0), 4),
+                                                         modeVertex(Vector3(0.2, 0, 0), Vector3(1, 0, 0), 4)};
+    field->mode_surface_tracer->complex_boundary_arcs = {{0, 1}};
+    field->infiniteDualVerts = {modeVertex(Vector3(-0.2, 0.1, 0.2), Vector3(0, 1, 0), 0)};
+    field->complexBoundaryVerts = {modeVertex(Vector3(0.1, 0, 0), Vector3(0, 0, 1), 4, 0)};
+    field->modeLevelSetVerts = {modeVertex(Vector3(0, 0.3, 0), Vector3(0, 1, 0), 7, 0)};
+    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true}};
+    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->criticalPoints.assign(2, ModeCriticalPoint{});
+    field->criticalPoints[1].position = Eigen::Vector3d(0, 0, 1);
+    field->criticalPoints[1].kind = ModeCriticalPoint::LocalMin;
+    for (auto& list : field->sphereIntersectionSegments)
+        list = {{Vector3(1, 0, 0), Vector3(0, 1, 0)}};
+    const Vector3 mirroredV1 = field->mode_surface_tracer->mode_tets_verts[1].direction * -1.0;
+    const Rgba blue{0, 0, 1, 1};
+    bool infinityIntersection = false;
+    const Row rows[] = {
+        {"Show projected critical points", &field->showProjectedCriticalPoints,
+         [&](const PainterRecord& r) {
+             // Marked only: the kind-0 point is left out, the other at its position and opposite.
+             ASSERT_EQ(r.spheres.size(), 2u);
+             EXPECT_EQ(r.spheres[0].color, blue);
+             EXPECT_EQ(r.spheres[1].position.z, -1.0);
+         }},
+        {"Show Quad Vertices", &field->showQuadVertices,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_EQ(r.spheres[0].position.z, 1.0);
+         }},
+        {"Show Infinity Intersection", &infinityIntersection,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.tubes.size(), 1u);
+             EXPECT_EQ(r.tubes[0].color0.x, 1.0);
+             EXPECT_EQ(r.tubes[0].color0.z, 1.0);
+         }},
+        {"Show Complex Boundaries", &field->showComplexBoundaries,
+         [&](const PainterRecord& r) {
+             EXPECT_EQ(r.tubes.size(), 1u);
+             EXPECT_EQ(r.spheres.size(), 2u);
+         }},
+        {"Show Colored Complex Boundaries", &field->showColoredComplexBoundaries,
+         [&](const PainterRecord& r) { EXPECT_TRUE(anyTubeOf(r, Vector3(1, 0, 0))); }},
+        {"Show MS Face Intersection", &field->showModeFaceIntersections,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.tubes.size(), 4u);
+             EXPECT_DOUBLE_EQ(r.tubes[0].p1.x, mirroredV1.x);
+         }},
+        {"Show MS Edge Intersection", &field->showModeEdgeIntersections,
+         [&](const PainterRecord& r) { EXPECT_EQ(r.spheres.size(), 1u); }},
+        {"Show MS Complex Section", &field->showModeComplexSection,
+         [&](const PainterRecord& r) { EXPECT_EQ(r.tubes.size(), 1u); }},
+        {"Show MS Complex Face Intersection", &field->showModeComplexFaceIntersections,
+         [&](const PainterRecord& r) { EXPECT_EQ(r.spheres.size(), 8u); }},
+        {"Show infinite dual verts", &field->showInfiniteDualVerts,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 2u);
+             EXPECT_NEAR(r.spheres[1].position.length(), 0.3 / (1.0 + std::sqrt(1.09)), 1e-12);
+         }},
+        {"Show Verts with Same Frame Tensors", &field->showSameFrameVerts,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 2u);
+             EXPECT_EQ(r.spheres[0].position.y, 1.0);
+             EXPECT_DOUBLE_EQ(r.spheres[1].radius, 0.06);
+         }},
+        {"Show gamma_r zero points", &field->showGammaRZeroPoints,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_EQ(r.spheres[0].position.x, 1.0);
+         }},
+        {"Show GammaRsq - GammaSsq levelsets", &field->showGammaLevelsets,
+         [&](const PainterRecord& r) {
+             ASSERT_EQ(r.spheres.size(), 1u);
+             EXPECT_EQ(r.spheres[0].position.y, 1.0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        *row.on = true;
+        scene->tetMesh->showInfinityIntersection = infinityIntersection;
+        row.check(veroneseFrame());
+        *row.on = false;
+        scene->tetMesh->showInfinityIntersection = infinityIntersection;
+        const PainterRecord off = veroneseFrame();
+        EXPECT_TRUE(off.spheres.empty() && off.tubes.empty());
+    }
+}
+
+// On the sphere of directions the traced surface's regions lie translucent over the sphere, its
+// face curves as tubes: the Veronese view builds the surface itself and draws on in its context.
+TEST_F(ModeSurfaceView, TheVeroneseViewShowsTheTracedRegionsAndCurves)
+{
+    field->pickFromModeSurface = false;
+    const CanvasImage sphere = veroneseImage();
+    field->showMesTetRegions = true;
+    field->showModeFaceIntersections = true;
+    field->showModeComplexSection = true;
+    const CanvasImage traced = veroneseImage();
+    ASSERT_NE(field->mode_surface_tracer, nullptr);
+    EXPECT_FALSE(field->mode_surface_tracer->tet_infos.front().tet_boundaries.empty());
+    traced.save("veronese-mode-surface.png");
+    EXPECT_GT(traced.differingPixels(sphere), 500);
 }

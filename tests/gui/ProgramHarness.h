@@ -69,6 +69,21 @@ struct CanvasImage {
     }
 };
 
+// The current read buffer's width × height pixels as a CanvasImage (0xRRGGBB, bottom row first).
+inline CanvasImage readCanvasPixels(int width, int height)
+{
+    CanvasImage image;
+    image.width = width;
+    image.height = height;
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    image.pixels.resize(rgb.size() / 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return image;
+}
+
 // Answers every modal dialog with Cancel and remembers its title, so no test can block.
 class RefuseModalDialogs : public wxModalDialogHook {
 public:
@@ -201,18 +216,12 @@ protected:
     // where the windows of tests running side by side on one display may cover each other.
     CanvasImage canvasImage()
     {
-        CanvasImage image;
         if (!frame->canvas->makeContextCurrent())
-            return image;
-        frame->canvas->GetClientSize(&image.width, &image.height);
-        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+            return CanvasImage();
+        int width = 0, height = 0;
+        frame->canvas->GetClientSize(&width, &height);
         glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-        image.pixels.resize(rgb.size() / 3);
-        for (size_t i = 0; i < image.pixels.size(); ++i)
-            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-        return image;
+        return readCanvasPixels(width, height);
     }
 
     std::string settingsPath() const { return folder.path("src/config.txt"); }

@@ -43,19 +43,13 @@ protected:
     // The Veronese canvas's back buffer, as the main view's is read.
     CanvasImage veroneseImage()
     {
-        CanvasImage image;
         wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
         if (!canvas->makeContextCurrent())
-            return image;
-        canvas->GetClientSize(&image.width, &image.height);
-        std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+            return CanvasImage();
+        int width = 0, height = 0;
+        canvas->GetClientSize(&width, &height);
         glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-        image.pixels.resize(rgb.size() / 3);
-        for (size_t i = 0; i < image.pixels.size(); ++i)
-            image.pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-        return image;
+        return readCanvasPixels(width, height);
     }
 
     void showPane()

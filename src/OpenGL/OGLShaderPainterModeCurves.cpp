@@ -1,0 +1,330 @@
+// The mode-surface tracer's curves and points, the field's point lists and the segment lists as
+// tubes and marker spheres whose size follows the zoom.
+
+#include "OpenGL/OGLShaderPainter.h"
+
+#include "Fields/LinearFieldMath.h"
+#include "Fields/TensorField3D.h"
+#include "ShapeObjects/TetMesh.h"
+
+using QuonMath::Vector3;
+
+namespace {
+
+using Rgba = std::array<float, 4>;
+constexpr Rgba red{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Rgba green{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
+constexpr Rgba cyan{0.0f, 1.0f, 1.0f, 1.0f};
+
+Vector3 rgb(const Rgba& c)
+{
+    return Vector3(c[0], c[1], c[2]);
+}
+
+bool complexBoundary(const ModeSurfaceVertex& v)
+{
+    return v.kind == ModeSurfaceVertex::ComplexBoundary;
+}
+
+// A curve entry's place: its vertex's direction (negated when mirrored) on the sphere, else its
+// position.
+Vector3 entryPoint(const ModeSurfaceVertex& v, bool flip, bool onSphere)
+{
+    return onSphere ? (flip ? v.direction * -1.0 : v.direction) : v.position;
+}
+
+// Calls visit(a, b) with the two entries of each consecutive pair of every tetrahedron's curves
+// whose vertices exist.
+template <class Visit>
+void forEachCurveStep(const ModeSurfaceTracer& tracer, Visit&& visit)
+{
+    const size_t count = tracer.mode_tets_verts.size();
+    for (const ModeTetInfo& info : tracer.tet_infos)
+        for (const TetBoundary& curve : info.tet_boundaries)
+            for (size_t i = 0; i + 1 < curve.points.size(); ++i) {
+                const BoundaryPoint &a = curve.points[i], &b = curve.points[i + 1];
+                if (static_cast<size_t>(a.vertex) < count && static_cast<size_t>(b.vertex) < count)
+                    visit(a, b);
+            }
+}
+
+// The palette of the complex-boundary arcs, by the arc's position in its list.
+const Rgba& arcColor(size_t k)
+{
+    static const Rgba palette[4] = {red, green, {0.0f, 0.0f, 1.0f, 1.0f}, yellow};
+    return palette[k % 4];
+}
+
+} // namespace
+
+void OGLShaderPainter::drawPointSpheres(const TensorField3D* field, bool markedOnly, bool mapToBall)
+{
+    static const Rgba kindColors[4] = {red, {1.0f, 0.5f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, green};
+    setLitFillState();
+    phongColorProgram->begin();
+    for (const ModeCriticalPoint& point : field->criticalPoints) {
+        Vector3 p;
+        if (markedOnly) {
+            if (point.kind == 0)
+                continue;
+            p = Vector3(point.position.x(), point.position.y(), point.position.z());
+        } else {
+            // Pushed far out along the direction, so the ball map puts it on the unit sphere.
+            Vector3 d(point.barycentric.x(), point.barycentric.y(), point.barycentric.z());
+            if (d.length() > 0.0)
+                d = d.normalized();
+            p = d * 1e8;
+            if (mapToBall)
+                p = mapToUnitBall(p);
+        }
+        const Rgba& c = kindColors[std::min<size_t>(static_cast<size_t>(std::max(point.kind, 0)), 3)];
+        setMarkerColor(c[0], c[1], c[2], c[3]);
+        drawSphere(0.05 * zoom, p);
+        drawSphere(0.05 * zoom, p * -1.0);
+    }
+    phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawModeDegeneratePoints(TensorField3D* field, bool perTet)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    setLitFillState();
+    phongColorProgram->begin();
+    setMarkerColor(red[0], red[1], red[2], red[3]);
+    if (perTet) {
+        for (const ModeTetInfo& info : tracer->tet_infos)
+            for (const BoundaryVertex& b : info.boundary_verts)
+                if (static_cast<size_t>(b.vertex) < verts.size() && verts[b.vertex].kind == ModeSurfaceVertex::EdgeCrossing)
+                    drawSphere(0.05 * zoom, entryPoint(verts[b.vertex], b.flip, true));
+    } else {
+        for (const ModeSurfaceVertex& v : verts)
+            if (v.kind == ModeSurfaceVertex::EdgeCrossing)
+                drawSphere(0.05 * zoom, v.position);
+    }
+    phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawModeCurvePoints(TensorField3D* field, bool onSphere)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const Rgba& ends = field->showComplexYellow ? yellow : green;
+    setLitFillState();
+    phongColorProgram->begin();
+    auto mark = [&](const BoundaryPoint& entry) {
+        const Vector3 p = entryPoint(verts[entry.vertex], entry.flip, onSphere);
+        drawSphere(0.05 * zoom, p);
+        if (onSphere)
+            drawSphere(0.05 * zoom, p * -1.0);
+    };
+    const bool modeZero = tracer->mode_value == 0.0;
+    for (const ModeTetInfo& info : tracer->tet_infos)
+        for (const TetBoundary& curve : info.tet_boundaries) {
+            if (curve.points.empty())
+                continue;
+            const BoundaryPoint &first = curve.points.front(), &last = curve.points.back();
+            if (static_cast<size_t>(first.vertex) >= verts.size() || static_cast<size_t>(last.vertex) >= verts.size())
+                continue;
+            if (modeZero) {
+                if (complexBoundary(verts[first.vertex])) {
+                    setMarkerColor(yellow[0], yellow[1], yellow[2], yellow[3]);
+                    mark(first);
+                }
+            } else if (complexBoundary(verts[first.vertex]) && complexBoundary(verts[last.vertex])) {
+                setMarkerColor(ends[0], ends[1], ends[2], ends[3]);
+                mark(first);
+                mark(last);
+            }
+        }
+    phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawModeCurveTubes(TensorField3D* field, bool onSphere)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const Vector3 blue(0.0, 0.0, 1.0);
+    std::vector<PainterRecord::Tube> tubes;
+    forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
+        const ModeSurfaceVertex &va = verts[a.vertex], &vb = verts[b.vertex];
+        if (!(complexBoundary(va) && complexBoundary(vb)))
+            tubes.push_back(
+                {entryPoint(va, a.flip, onSphere), entryPoint(vb, b.flip, onSphere), blue, blue, 0.015 * zoom});
+    });
+    drawTubeSegments(tubes);
+}
+
+void OGLShaderPainter::drawModeCurveKind4Tubes(TensorField3D* field, bool onSphere)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const Vector3 color = rgb(field->showComplexYellow ? yellow : green);
+    std::vector<PainterRecord::Tube> tubes;
+    forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
+        const ModeSurfaceVertex &va = verts[a.vertex], &vb = verts[b.vertex];
+        if (complexBoundary(va) && complexBoundary(vb))
+            tubes.push_back(
+                {entryPoint(va, a.flip, onSphere), entryPoint(vb, b.flip, onSphere), color, color, 0.015 * zoom});
+    });
+    drawTubeSegments(tubes);
+}
+
+void OGLShaderPainter::drawModeCurveLines(TensorField3D* field)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    glDisable(GL_LIGHTING);
+    glLineWidth(1.0f);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
+    forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
+        const Vector3 &pa = verts[a.vertex].position, &pb = verts[b.vertex].position;
+        glVertex3d(pa.x, pa.y, pa.z);
+        glVertex3d(pb.x, pb.y, pb.z);
+    });
+    glEnd();
+    checkGLErrors(__LINE__);
+    setLitFillState();
+    phongColorProgram->begin();
+    setMarkerColor(red[0], red[1], red[2], red[3]);
+    for (const ModeTetInfo& info : tracer->tet_infos)
+        for (const TetBoundary& curve : info.tet_boundaries)
+            for (const BoundaryPoint& entry : curve.points)
+                if (static_cast<size_t>(entry.vertex) < verts.size())
+                    drawSphere(0.015 * zoom, verts[entry.vertex].position);
+    phongColorProgram->end();
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices, bool onSphere)
+{
+    setLitFillState();
+    phongColorProgram->begin();
+    for (const ModeSurfaceVertex& v : vertices) {
+        Rgba c = cyan;
+        if (v.kind == ModeSurfaceVertex::ComplexBoundary)
+            c = v.valid == 1 ? Rgba{0.0f, 0.5f, 0.0f, 1.0f} : Rgba{0.0f, 0.0f, 1.0f, 1.0f};
+        else if (v.kind == ModeSurfaceVertex::LevelSetDirection)
+            c = red;
+        else if (v.kind == ModeSurfaceVertex::GridDirection)
+            c = v.valid == 1 ? green : red;
+        if (!onSphere && v.valid != 1)
+            continue;
+        setMarkerColor(c[0], c[1], c[2], c[3]);
+        drawSphere(0.015 * zoom, onSphere ? v.direction : v.position);
+    }
+    phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawFieldPointSpheres(const TensorField3D* field, bool onSphere, bool mapToBall)
+{
+    const ModeSurfaceTracer* tracer = field->mode_surface_tracer.get();
+    if (!tracer)
+        return;
+    setLitFillState();
+    phongColorProgram->begin();
+    auto draw = [&](const std::vector<ModeSurfaceVertex>& list, const Rgba& c) {
+        setMarkerColor(c[0], c[1], c[2], c[3]);
+        for (const ModeSurfaceVertex& v : list) {
+            const Vector3 p = onSphere ? v.direction : v.position;
+            drawSphere(0.015 * zoom, mapToBall ? mapToUnitBall(p) : p);
+        }
+    };
+    draw(tracer->far_verts, green);
+    draw(field->infiniteDualVerts, cyan);
+    phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawModeTracerSpheres(TensorField3D* field, bool onSphere)
+{
+    if (!builtModeTracer(field))
+        return;
+    setLitFillState();
+    phongColorProgram->begin();
+    for (const ModeSurfaceVertex& v : field->modeLevelSetVerts) {
+        const Rgba& c = v.kind != ModeSurfaceVertex::LevelSetDirection && v.valid == 1 ? green : red;
+        if (!onSphere && v.valid != 1)
+            continue;
+        setMarkerColor(c[0], c[1], c[2], c[3]);
+        drawSphere(0.015 * zoom, onSphere ? v.direction : v.position);
+    }
+    phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawSegmentTubes(const std::array<std::vector<SphereSegment>, 5>& lists, bool blue)
+{
+    static const Vector3 colors[5] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    std::vector<PainterRecord::Tube> tubes;
+    for (size_t k = 0; k < lists.size(); ++k) {
+        const bool shown = tetMesh && (k < 4 ? tetMesh->showIntersectionTet : tetMesh->showInfinityIntersection);
+        if (!shown)
+            continue;
+        const Vector3& c = blue ? colors[3] : colors[k];
+        for (const SphereSegment& s : lists[k])
+            tubes.push_back({s.start, s.end, c, c, 0.015 * zoom});
+    }
+    drawTubeSegments(tubes);
+}
+
+void OGLShaderPainter::drawCurveTubesAndPoints(TensorField3D* field, bool points, bool mapToBall, bool green)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const std::vector<ModeSurfaceVertex>& verts = tracer->complexBoundary_verts;
+    const std::vector<std::vector<int>>& arcs = tracer->complex_boundary_arcs;
+    auto inRange = [&verts](int i) { return static_cast<size_t>(i) < verts.size(); };
+    if (points) {
+        setLitFillState();
+        phongColorProgram->begin();
+        for (size_t k = 0; k < arcs.size(); ++k) {
+            // Past the palette the colour last set stays.
+            if (k < 8 || green) {
+                const Rgba& c = green ? ::green : arcColor(k);
+                setMarkerColor(c[0], c[1], c[2], c[3]);
+            }
+            for (int i : arcs[k])
+                if (inRange(i))
+                    drawSphere(0.02 * zoom, verts[i].position);
+        }
+        phongColorProgram->end();
+    }
+    const auto place = [mapToBall](const Vector3& p) { return mapToBall ? mapToUnitBall(p) : p; };
+    std::vector<PainterRecord::Tube> tubes;
+    for (size_t k = 0; k < arcs.size(); ++k) {
+        const Vector3 c = green ? rgb(::green) : k < 8 ? rgb(arcColor(k)) : Vector3();
+        for (size_t i = 0; i + 1 < arcs[k].size(); ++i) {
+            const int a = arcs[k][i], b = arcs[k][i + 1];
+            if (!inRange(a) || !inRange(b))
+                continue;
+            // A step from a real to a complex direction crosses the boundary's gap.
+            if ((verts[a].valid == 1 && verts[b].valid == 0) || (verts[a].valid == 0 && verts[b].valid == 1))
+                continue;
+            tubes.push_back({place(verts[a].position), place(verts[b].position), c, c, 0.015 * zoom});
+        }
+    }
+    drawTubeSegments(tubes);
+}
+
+void OGLShaderPainter::drawConstraintSpheres(const TensorField3D* field, bool first)
+{
+    setLitFillState();
+    phongColorProgram->begin();
+    setMarkerColor(green[0], green[1], green[2], green[3]);
+    for (const TensorField3D::GammaRZeroPoint& p : field->gammaRZeroPoints)
+        if (p.success)
+            drawSphere(0.02, first ? p.direction : p.point);
+    phongColorProgram->end();
+}
