@@ -74,6 +74,9 @@ TEST_F(VeroneseView, HiddenItNeverRedrawsYetSnapshotsAndViewFilesWork)
     for (int i = 0; i < 50; ++i)
         pump();
     EXPECT_EQ(canvas->idleRedraws(), 0);
+    // These checks are about the files: without the start-up curves' tubes each of the snapshots'
+    // 64 jittered passes is quick under a software renderer.
+    field().showNewDegenerateCurves = false;
 
     // 2370 with the pane hidden: drawn off screen, 512 × 512, the view's own size kept.
     commandWithFile(2370, folder.path("veronese.ppm"));
@@ -131,6 +134,9 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
     ASSERT_GT(image.width, 0);
     image.save("veronese.png");
     EXPECT_GT(image.countOtherThan(0xffffff), image.width * image.height / 10);
+    // The rest is about the sphere and the picks: without the start-up curves' tubes every idle
+    // redraw is quick under a software renderer.
+    field().showNewDegenerateCurves = false;
 
     // "Show Normal Map": the centre by the +z normal.
     field().showNormalMap = true;
