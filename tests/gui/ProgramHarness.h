@@ -196,15 +196,18 @@ protected:
         return true;
     }
 
-    // The last frame the main view painted, 0xRRGGBB per pixel, bottom row first: its back
-    // buffer, which the swap copies to the window. Read through GL rather than from the X server,
-    // where the windows of tests running side by side on one display may cover each other.
-    CanvasImage canvasImage()
+    // The last frame a view painted (the main view's by default), 0xRRGGBB per pixel, bottom row
+    // first: its back buffer, which the swap copies to the window. Read through GL rather than
+    // from the X server, where the windows of tests running side by side on one display may cover
+    // each other.
+    CanvasImage canvasImage(ViewGLCanvas* canvas = nullptr)
     {
         CanvasImage image;
-        if (!frame->canvas->makeContextCurrent())
+        if (!canvas)
+            canvas = frame->canvas;
+        if (!canvas->makeContextCurrent())
             return image;
-        frame->canvas->GetClientSize(&image.width, &image.height);
+        canvas->GetClientSize(&image.width, &image.height);
         std::vector<unsigned char> rgb(static_cast<size_t>(image.width) * image.height * 3);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
