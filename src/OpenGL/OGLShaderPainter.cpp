@@ -67,19 +67,6 @@ std::unique_ptr<OGLTexture> makeTexture(int width, int height, const void* data,
                                         GL_TEXTURE_2D, wrap, wrap);
 }
 
-// The viewport-sized depth texture, colour texture and frame buffer of the scene target or a layer.
-void makeScreenTarget(int width, int height, std::unique_ptr<OGLTexture>& depth, std::unique_ptr<OGLTexture>& color,
-                      std::unique_ptr<OGLFrameBuffer>& fbo)
-{
-    fbo.reset();
-    depth.reset();
-    color.reset();
-    depth = makeTexture(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST,
-                        GL_CLAMP_TO_EDGE);
-    color = makeTexture(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_REPEAT);
-    fbo = std::make_unique<OGLFrameBuffer>(*color, *depth);
-}
-
 std::unique_ptr<OGLTexture> makeOffscreenImage(GLint internalFormat, GLenum type)
 {
     return makeTexture(OGLShaderPainter::offscreenSize, OGLShaderPainter::offscreenSize, nullptr, internalFormat,
@@ -157,6 +144,18 @@ std::unique_ptr<OGLVertexBuffer> makeSquareTemplate()
 
 } // namespace
 
+void makeScreenTarget(int width, int height, std::unique_ptr<OGLTexture>& depth, std::unique_ptr<OGLTexture>& color,
+                      std::unique_ptr<OGLFrameBuffer>& fbo)
+{
+    fbo.reset();
+    depth.reset();
+    color.reset();
+    depth = makeTexture(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST,
+                        GL_CLAMP_TO_EDGE);
+    color = makeTexture(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_REPEAT);
+    fbo = std::make_unique<OGLFrameBuffer>(*color, *depth);
+}
+
 unsigned char noiseThreshold(int v)
 {
     static const std::array<unsigned char, 256> threshold = [] {
@@ -182,18 +181,10 @@ OGLShaderPainter::OGLShaderPainter()
 
 OGLShaderPainter::~OGLShaderPainter()
 {
+    // The GL objects go in the painter's context; every frame buffer is declared after its
+    // attachments, so it goes before them.
     if (makeContextCurrent)
         makeContextCurrent();
-    // Frame buffers before their attachments, programs last (the manager owns them).
-    sceneFbo.reset();
-    for (auto& fbo : layerFbo)
-        fbo.reset();
-    for (auto& fbo : fieldImageFbo)
-        fbo.reset();
-    fieldImage2Fbo.reset();
-    normalsImageFbo.reset();
-    for (auto& fbo : licImageFbo)
-        fbo.reset();
 }
 
 void OGLShaderPainter::setLitFillState()

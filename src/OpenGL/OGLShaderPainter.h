@@ -90,6 +90,13 @@ struct PainterRecord {
     int licRotations = 0;
 };
 
+// A viewport-sized render target, as the scene's frame and the painter's scene and layer targets
+// are built: a depth texture (float, nearest, clamped), an RGBA colour texture (linear,
+// repeated) and the frame buffer over both. The previous three are deleted first, frame buffer
+// first.
+void makeScreenTarget(int width, int height, std::unique_ptr<OGLTexture>& depth, std::unique_ptr<OGLTexture>& color,
+                      std::unique_ptr<OGLFrameBuffer>& fbo);
+
 // Calls draw with the indices of each polygon of a section record list (count n, then n
 // indices); a record of five or more is skipped with its indices, a record running past the
 // end ends the list.
@@ -360,6 +367,7 @@ public:
     OGLShaderProgram* streamtubeDegenNewProgram = nullptr;
 
     // --- Scene target and cached layers (viewport-sized) ---------------------------------------
+    // Here and below every frame buffer is declared after its attachments, so it is released first.
     // Layer 0 tetrahedra, 1 element glyphs, 2 arrow and cell glyphs, 3 curves, tubes and
     // cut-plane glyphs.
     static constexpr int layerCount = 4;

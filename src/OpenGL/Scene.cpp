@@ -144,15 +144,7 @@ void Scene::setViewportSize(int width, int height)
     if (!gl)
         return;
     painter->resizeRenderTargets();
-    frameFbo.reset();
-    frameColorTex.reset();
-    frameDepthTex.reset();
-    frameDepthTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT,
-                                                 GL_FLOAT, GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE,
-                                                 GL_CLAMP_TO_EDGE);
-    frameColorTex = std::make_unique<OGLTexture>(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                 GL_LINEAR, GL_LINEAR, GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);
-    frameFbo = std::make_unique<OGLFrameBuffer>(*frameColorTex, *frameDepthTex);
+    makeScreenTarget(width, height, frameDepthTex, frameColorTex, frameFbo);
 }
 
 void Scene::initJitterTables()

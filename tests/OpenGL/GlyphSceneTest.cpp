@@ -98,9 +98,8 @@ TEST_F(GlyphView, ADragTurnsOnlyItsBasisTensorAndShiftOnlyTheView)
     scene->lastPointerNdc[0] = scene->lastPointerNdc[1] = 0.0f;
     scene->dragRotate(70, 40);
     for (int m = 0; m < 5; ++m)
-        for (int k = 0; k < 4; ++k)
-            if (k != 0)
-                EXPECT_EQ(field.linCoeffs(m, k), before(m, k)) << m << " " << k;
+        for (int k = 1; k < 4; ++k)
+            EXPECT_EQ(field.linCoeffs(m, k), before(m, k)) << m << " " << k;
     double changed = 0.0;
     for (int m = 0; m < 5; ++m)
         changed += std::abs(field.linCoeffs(m, 0) - before(m, 0));

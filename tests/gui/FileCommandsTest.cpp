@@ -314,6 +314,8 @@ TEST_F(FileCommands, ExportImageWritesA1024SquareSnapshotAndRestoresTheView)
     EXPECT_NE(image.GetRed(512, 512) + image.GetGreen(512, 512) + image.GetBlue(512, 512), 3 * 255);
     EXPECT_EQ(image.GetRed(2, 2) + image.GetGreen(2, 2) + image.GetBlue(2, 2), 3 * 255);
 
+    // The format's header only: without the curves' tubes the 64 passes are quick.
+    scene.field->showNewDegenerateCurves = false;
     const std::string ppm = folder.path("shot.ppm");
     commandWithFile(1022, ppm, 1);
     std::ifstream in(ppm, std::ios::binary);

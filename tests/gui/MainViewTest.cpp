@@ -1,4 +1,5 @@
 #include "gui/ProgramHarness.h"
+#include "gui/CanvasInput.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/ModeSlider.h"
@@ -57,33 +58,6 @@ TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
 
 namespace {
 
-void send(wxWindow* window, wxEvent& event)
-{
-    event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
-}
-
-void mouse(wxWindow* window, wxEventType type, int x, int y, int wheelRotation = 0)
-{
-    wxMouseEvent event(type);
-    event.m_x = x;
-    event.m_y = y;
-    event.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && wheelRotation == 1);
-    event.m_rightDown = type == wxEVT_RIGHT_DOWN || (type == wxEVT_MOTION && wheelRotation == 3);
-    if (type == wxEVT_MOUSEWHEEL) {
-        event.m_wheelRotation = wheelRotation;
-        event.m_wheelDelta = 120;
-    }
-    send(window, event);
-}
-
-void key(wxWindow* window, int code, wxEventType type = wxEVT_KEY_DOWN)
-{
-    wxKeyEvent event(type);
-    event.m_keyCode = code;
-    send(window, event);
-}
-
 std::vector<float> rotationOf(const Scene& scene)
 {
     return std::vector<float>(scene.rotation, scene.rotation + 16);
@@ -114,8 +88,8 @@ TEST_F(MainViewInput, WheelNotchesAndQEKeysZoomByTheirSteps)
         std::function<void(wxWindow*)> send;
         double factor;
     } cases[] = {
-        {"wheel forward", [](wxWindow* w) { mouse(w, wxEVT_MOUSEWHEEL, 10, 10, 120); }, 0.975},
-        {"wheel back", [](wxWindow* w) { mouse(w, wxEVT_MOUSEWHEEL, 10, 10, -120); }, 1 / 0.975},
+        {"wheel forward", [](wxWindow* w) { wheel(w, 10, 10, 120); }, 0.975},
+        {"wheel back", [](wxWindow* w) { wheel(w, 10, 10, -120); }, 1 / 0.975},
         {"Q", [](wxWindow* w) { key(w, 'Q'); }, 0.9},
         {"E", [](wxWindow* w) { key(w, 'E'); }, 1 / 0.9},
     };
@@ -150,14 +124,14 @@ TEST_F(MainViewInput, LeftDragTurnsAndRightDragLeavesTheViewAlone)
 {
     const std::vector<float> start = rotationOf(*scene);
     mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
-    mouse(canvas, wxEVT_MOTION, 340, 320, 3);
+    mouse(canvas, wxEVT_MOTION, 340, 320, Held::right);
     mouse(canvas, wxEVT_RIGHT_UP, 340, 320);
     EXPECT_EQ(rotationOf(*scene), start);
 
     mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
     EXPECT_TRUE(canvas->HasCapture());
     mouse(canvas, wxEVT_LEFT_DOWN, 300, 300); // a second press does not capture twice
-    mouse(canvas, wxEVT_MOTION, 340, 320, 1);
+    mouse(canvas, wxEVT_MOTION, 340, 320, Held::left);
     mouse(canvas, wxEVT_LEFT_UP, 340, 320);
     EXPECT_FALSE(canvas->HasCapture());
     EXPECT_NE(rotationOf(*scene), start);
@@ -284,7 +258,7 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     programUiMode = 1;
     const std::vector<float> start = rotationOf(*scene);
     const double zoom = scene->zoom;
-    mouse(canvas, wxEVT_MOUSEWHEEL, 10, 10, 120);
+    wheel(canvas, 10, 10, 120);
     EXPECT_NEAR(scene->zoom, zoom * 0.975, 1e-12);
 
     std::fill(scene->elementTransform, scene->elementTransform + 16, 2.0f);
@@ -295,7 +269,7 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     EXPECT_FALSE(canvas->HasCapture());
 
     mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
-    mouse(canvas, wxEVT_MOTION, 360, 340, 1);
+    mouse(canvas, wxEVT_MOTION, 360, 340, Held::left);
     mouse(canvas, wxEVT_LEFT_UP, 360, 340);
     EXPECT_EQ(rotationOf(*scene), start);
 }
@@ -430,7 +404,7 @@ TEST_F(MainViewInput, ShiftDragSketchesACurveWithConstraintHandlesAtBothEnds)
     mouse(canvas, wxEVT_LEFT_DOWN, x0, y0);
     key(canvas, WXK_SHIFT, wxEVT_KEY_UP);
     for (int i = 1; i <= 4; ++i)
-        mouse(canvas, wxEVT_MOTION, x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4, 1);
+        mouse(canvas, wxEVT_MOTION, x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4, Held::left);
     mouse(canvas, wxEVT_LEFT_UP, x1, y1);
     ASSERT_EQ(field.curveElements.size(), 1u);
     TensorCurveElem& curve = *field.curveElements[0];

@@ -1,4 +1,5 @@
 #include "gui/ProgramHarness.h"
+#include "gui/CanvasInput.h"
 
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -12,16 +13,6 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-
-void mouse(wxWindow* window, wxEventType type, int x, int y)
-{
-    wxMouseEvent event(type);
-    event.m_x = x;
-    event.m_y = y;
-    event.m_rightDown = type == wxEVT_RIGHT_DOWN;
-    event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
-}
 
 // One triangle as the whole of a mode tracer's surface.
 void makeOneTriangle(ModeSurfaceTracer& tracer, double z, double size = 0.6)

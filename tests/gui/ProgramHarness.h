@@ -211,15 +211,18 @@ protected:
         return true;
     }
 
-    // The last frame the main view painted, 0xRRGGBB per pixel, bottom row first: its back
-    // buffer, which the swap copies to the window. Read through GL rather than from the X server,
-    // where the windows of tests running side by side on one display may cover each other.
-    CanvasImage canvasImage()
+    // The last frame a view painted (the main view's by default), 0xRRGGBB per pixel, bottom row
+    // first: its back buffer, which the swap copies to the window. Read through GL rather than
+    // from the X server, where the windows of tests running side by side on one display may cover
+    // each other.
+    CanvasImage canvasImage(ViewGLCanvas* canvas = nullptr)
     {
-        if (!frame->canvas->makeContextCurrent())
+        if (!canvas)
+            canvas = frame->canvas;
+        if (!canvas->makeContextCurrent())
             return CanvasImage();
         int width = 0, height = 0;
-        frame->canvas->GetClientSize(&width, &height);
+        canvas->GetClientSize(&width, &height);
         glReadBuffer(GL_BACK);
         return readCanvasPixels(width, height);
     }

@@ -4,6 +4,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
+#include "CanvasInput.h"
 #include "ProgramHarness.h"
 #include "support/ConsoleCapture.h"
 
@@ -23,16 +24,6 @@ std::string fileBytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void sendMouse(wxWindow* window, wxEventType type, int x, int y, bool right = false)
-{
-    wxMouseEvent event(type);
-    event.SetPosition(wxPoint(x, y));
-    event.m_rightDown = right && type != wxEVT_RIGHT_UP;
-    event.m_leftDown = !right && (type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION);
-    event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
-}
-
 } // namespace
 
 class VeroneseView : public ProgramTest {
@@ -40,17 +31,7 @@ protected:
     VeroneseManifoldScene& view() { return *frame->veroneseCanvas->scene; }
     TensorField3D& field() { return *frame->canvas->scene->field; }
 
-    // The Veronese canvas's back buffer, as the main view's is read.
-    CanvasImage veroneseImage()
-    {
-        wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
-        if (!canvas->makeContextCurrent())
-            return CanvasImage();
-        int width = 0, height = 0;
-        canvas->GetClientSize(&width, &height);
-        glReadBuffer(GL_BACK);
-        return readCanvasPixels(width, height);
-    }
+    CanvasImage veroneseImage() { return canvasImage(frame->veroneseCanvas); }
 
     void showPane()
     {
@@ -68,6 +49,9 @@ TEST_F(VeroneseView, HiddenItNeverRedrawsYetSnapshotsAndViewFilesWork)
     for (int i = 0; i < 50; ++i)
         pump();
     EXPECT_EQ(canvas->idleRedraws(), 0);
+    // These checks are about the files: without the start-up curves' tubes each of the snapshots'
+    // 64 jittered passes is quick under a software renderer.
+    field().showNewDegenerateCurves = false;
 
     // 2370 with the pane hidden: drawn off screen, 512 × 512, the view's own size kept.
     commandWithFile(2370, folder.path("veronese.ppm"));
@@ -125,6 +109,9 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
     ASSERT_GT(image.width, 0);
     image.save("veronese.png");
     EXPECT_GT(image.countOtherThan(0xffffff), image.width * image.height / 10);
+    // The rest is about the sphere and the picks: without the start-up curves' tubes every idle
+    // redraw is quick under a software renderer.
+    field().showNewDegenerateCurves = false;
 
     // "Show Normal Map": the centre by the +z normal.
     field().showNormalMap = true;
@@ -144,12 +131,12 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
     field().pickFromModeSurface = false;
     {
         ConsoleCapture console;
-        sendMouse(canvas, wxEVT_RIGHT_DOWN, 200, 200, true);
-        sendMouse(canvas, wxEVT_RIGHT_UP, 200, 200, true);
-        sendMouse(canvas, wxEVT_RIGHT_DOWN, 3, 3, true);
+        mouse(canvas, wxEVT_RIGHT_DOWN, 200, 200);
+        mouse(canvas, wxEVT_RIGHT_UP, 200, 200);
+        mouse(canvas, wxEVT_RIGHT_DOWN, 3, 3);
         // With "Enable pick from MS" off, a right drag picks only at the press.
-        sendMouse(canvas, wxEVT_MOTION, 250, 200, true);
-        sendMouse(canvas, wxEVT_RIGHT_UP, 250, 200, true);
+        mouse(canvas, wxEVT_MOTION, 250, 200, Held::right);
+        mouse(canvas, wxEVT_RIGHT_UP, 250, 200);
         const std::vector<std::string> lines = console.lines();
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0], "mid(0.00000,0.00000,1.00000)");
@@ -163,9 +150,9 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
     field().pickFromModeSurface = true;
     {
         ConsoleCapture console;
-        sendMouse(canvas, wxEVT_RIGHT_DOWN, 200, 200, true);
-        sendMouse(canvas, wxEVT_MOTION, 250, 200, true);
-        sendMouse(canvas, wxEVT_RIGHT_UP, 250, 200, true);
+        mouse(canvas, wxEVT_RIGHT_DOWN, 200, 200);
+        mouse(canvas, wxEVT_MOTION, 250, 200, Held::right);
+        mouse(canvas, wxEVT_RIGHT_UP, 250, 200);
         const std::vector<std::string> lines = console.lines();
         std::vector<std::string> mids;
         for (const std::string& line : lines)
@@ -225,9 +212,9 @@ TEST_F(VeroneseView, ALeftDragInTheMainViewRendersTheVeroneseViewAtOnce)
     ASSERT_EQ(marked.countOtherThan(0xff00ff), 0);
 
     wxQuonGLWindow* main = frame->canvas;
-    sendMouse(main, wxEVT_LEFT_DOWN, 300, 250);
-    sendMouse(main, wxEVT_MOTION, 330, 260);
+    mouse(main, wxEVT_LEFT_DOWN, 300, 250);
+    mouse(main, wxEVT_MOTION, 330, 260, Held::left);
     const CanvasImage followed = veroneseImage();
     EXPECT_GT(followed.countOtherThan(0xff00ff), followed.width * followed.height / 2);
-    sendMouse(main, wxEVT_LEFT_UP, 330, 260);
+    mouse(main, wxEVT_LEFT_UP, 330, 260);
 }
