@@ -557,6 +557,8 @@ public:
     bool showMesQuadMesh = false;
     bool showGammaLevelsets = false;
     bool showComplexBoundaries = false;
+    bool showColoredComplexBoundaries = false;
+    bool showComplexYellow = false;
     bool showInfiniteDualVerts = false;
     bool showSelectEVs = false;
     // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
@@ -600,12 +602,16 @@ public:
     bool showModeComplexFaceIntersections = false;
     bool showModeSurfaceLic = false;
     // The mode tracers' interior samples: the direction grid, else the level sets, else none.
-    bool useQuadMesh = false;
+    bool useQuadMesh = true;
     bool useLevelsetsQuadMesh = false;
     // Runs the mode tracers' passes on one thread (their stereographic debug output).
     bool outputStereographicVerts = false;
     bool modeUseNormalColor = true;
     bool modeUseUniformColor = false;
+    // A mode change re-applies the colour set of the new sign (applyModeSignSettings).
+    bool modeUsePredefinedColor = true;
+    // The regions of the median-eigenvector sphere on the intersection tetrahedron.
+    bool showMesTetRegions = false;
     bool showModeSurfaceTransparent = false;
     // "Show MS ALL (Para)" and "Show MS inside TET Wire".
     bool showModeSurface = false;

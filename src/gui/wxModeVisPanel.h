@@ -1,0 +1,64 @@
+#pragma once
+// The "Mode Surface Vis Options" pane: the mode surface of the linear field at a chosen mode, the
+// median-eigenvector sphere displays that belong to it, the extraction's debugging displays, the
+// intersection tetrahedron's switches, and the image-series exports and view animations of its
+// buttons. It keeps no model value: every control stands for a member of the field, the main
+// scene, a painter or the tetrahedral mesh.
+
+#include <wx/panel.h>
+
+#include <array>
+#include <map>
+
+class Scene;
+class wxCheckBox;
+class wxQuonGUI;
+class wxScrollEvent;
+class wxSlider;
+class wxSpinCtrl;
+class wxSpinCtrlDouble;
+class wxSpinDoubleEvent;
+class wxSpinEvent;
+class wxTextCtrl;
+
+class wxModeVisPanel : public wxPanel {
+public:
+    wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size);
+
+    // Copies the model into the sliders, the check boxes (not 4029, 4042, 4064, 4102) and the
+    // face and alpha spins; raises no event.
+    void refresh();
+    // The colour spins show the first colour of the colour set in use.
+    void setSpinValues();
+
+    wxSlider* modeSlider = nullptr;                   // 4001
+    wxSlider* t2BarThetaSlider = nullptr;             // 4030
+    wxSpinCtrlDouble* modeSpin = nullptr;             // 4005
+    wxSpinCtrlDouble* t2BarThetaSpin = nullptr;       // 4031
+    wxSpinCtrlDouble* levelSetSpin = nullptr;         // 4062
+    wxSpinCtrlDouble* transAlphaSpin = nullptr;       // 4087
+    std::array<wxSpinCtrlDouble*, 3> colorSpins = {}; // 4088, 4089, 4090
+    std::array<wxSpinCtrlDouble*, 3> pickSpins = {};  // 4067, 4068, 4069: the direction of "pick"
+    wxSpinCtrlDouble* frameCountSpin = nullptr;       // the steps of "Anim Rot Scene" and "Anim Rot Sphere"
+    wxSpinCtrl* tetFaceSpin = nullptr;                // 4071
+    wxTextCtrl* smoothWeightText = nullptr;           // 4044
+    // The first and last index of the same-frame range.
+    wxTextCtrl* sameFrameFirstText = nullptr;
+    wxTextCtrl* sameFrameLastText = nullptr;
+    std::array<wxTextCtrl*, 3> debugTexts = {}; // 4047, 4048 and the third: the scales of "CubeAnim"
+    // Every check box by id.
+    std::map<int, wxCheckBox*> checkBoxes;
+
+private:
+    void onSlider(wxScrollEvent& event);
+    void onSpinDouble(wxSpinDoubleEvent& event);
+    void onSpin(wxSpinEvent& event);
+    void onCheckBox(wxCommandEvent& event);
+    // The fourteen buttons (wxModeVisPanelButtons.cpp).
+    void onButton(wxCommandEvent& event);
+
+    wxQuonGUI* frame;
+    Scene* scene;
+
+    wxDECLARE_EVENT_TABLE();
+};
