@@ -69,6 +69,8 @@ std::optional<std::string> chooseSeriesFolder(const wxString& title)
 
 bool runSeries(wxWindow* parent, const wxString& title, const std::vector<SeriesStep>& steps)
 {
+    if (steps.empty())
+        return true;
     std::vector<std::string> paths;
     int total = 0;
     for (const SeriesStep& step : steps) {
