@@ -10,10 +10,12 @@
 // bare canvas that only clears and swaps. The panels' refresh, median of 50.
 // A coefficient edit in "Linear Field Params" (spin event through the handler's chain to the
 // repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
+// The mode surface pane's refresh of its 65 check boxes beside a plain loop setting them.
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxLinearTensFldPanel.h"
+#include "gui/wxModeVisPanel.h"
 #include "gui/wxQuonGUI.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -24,9 +26,11 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/aui/framemanager.h>
+#include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/log.h>
 
@@ -402,6 +406,48 @@ void BM_LinearFieldParamsRefresh(benchmark::State& state)
     }
 }
 
+// The "Mode Surface Vis Options" pane's refresh (argument 1) after every check box and both sliders
+// were set against the model, median of 50; as the reference (argument 0), a plain loop writing the
+// model's values into the same controls. The refresh leaves four of the boxes alone and sets the
+// face and alpha spins besides.
+void BM_ModeVisPanelRefresh(benchmark::State& state)
+{
+    wxQuonGUI* frame = benchProgram();
+    if (!frame) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    wxModeVisPanel* panel = frame->modeVisPanel;
+    panel->refresh();
+    std::vector<std::pair<wxCheckBox*, bool>> model;
+    for (const auto& [id, box] : panel->checkBoxes)
+        model.emplace_back(box, box->GetValue());
+    const int modePosition = panel->modeSlider->GetValue();
+    const int anglePosition = panel->t2BarThetaSlider->GetValue();
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < 50; ++i) {
+            for (const auto& [box, value] : model)
+                box->SetValue(!value);
+            panel->modeSlider->SetValue(1);
+            panel->t2BarThetaSlider->SetValue(1);
+            const Clock::time_point start = Clock::now();
+            if (state.range(0) == 1) {
+                panel->refresh();
+            } else {
+                for (const auto& [box, value] : model)
+                    box->SetValue(value);
+                panel->modeSlider->SetValue(modePosition);
+                panel->t2BarThetaSlider->SetValue(anglePosition);
+            }
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        state.SetIterationTime(times[25]);
+    }
+    state.counters["check_boxes"] = static_cast<double>(model.size());
+}
+
 // The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop.
 void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
 {
@@ -454,6 +500,13 @@ BENCHMARK(BM_LinearFieldParamsEdit)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearFieldParamsRefresh)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModeVisPanelRefresh)
+    ->ArgName("pane")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 // Last of the views: it replaces the program's mesh.
 BENCHMARK(BM_FrameTime1280x1024)
     ->ArgNames({"view", "large"})

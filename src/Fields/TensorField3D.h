@@ -749,10 +749,10 @@ public:
     int32_t boundaryVertexCount = 0;
 
     // Faces of the intersection tetrahedron (tetSurface) in the main view: the face picked there
-    // and drawn highlighted (−1 none), the face the mode and neutral panels select (1 … 4, 0 none)
-    // and whether that face is drawn on its own ("Show Tet Face").
+    // and drawn highlighted (−1 none), the face the mode and neutral panels select (1 … 4) and
+    // whether that face is drawn on its own ("Show Tet Face").
     int pickedIntersectionFace = -1;
-    int selectedTetFace = 0;
+    int selectedTetFace = 1;
     bool showTetFace = false;
     // The selected face drawn translucent by the depth peeling ("Show Trans Tet Face ").
     bool showTetFaceTransparent = false;

@@ -8,6 +8,7 @@
 #include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxModeVisPanel.h"
 #include "gui/wxNeutralVisPanel.h"
 #include "gui/wxScenePanel.h"
 #include "gui/wxTensorPanel3D.h"
@@ -96,7 +97,7 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(degenerateCurvePanel, layoutOf("degenerateCurvePanel"));
     neutralVisPanel = new wxNeutralVisPanel(this, canvas->scene.get(), wxSize(250, 400));
     addPane(neutralVisPanel, layoutOf("neutralVisPanel"));
-    modeVisPanel = new wxModeVisPanel(this, wxSize(100, 900));
+    modeVisPanel = new wxModeVisPanel(this, canvas->scene.get(), wxSize(100, 900));
     addPane(modeVisPanel, layoutOf("modeVisPanel"));
     scenePanel = new wxScenePanel(this, canvas->scene.get());
     addPane(scenePanel, layoutOf("scenePanel"));

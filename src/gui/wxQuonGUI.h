@@ -2,7 +2,6 @@
 // The main frame: status bar, the dock manager with its fourteen panes, the console and the menus.
 
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
-#include "gui/PendingPanels.h"
 
 #include <wx/frame.h>
 
@@ -16,6 +15,7 @@ class wxTetPanel;
 class wxLinearTensFldPanel;
 class wxLinearTensFldParamterAndGlyphsPanel;
 class wxLinearTensorFieldDisplay;
+class wxModeVisPanel;
 class wxNeutralVisPanel;
 class wxTensorPanel3D;
 class wxVisPanel;

@@ -59,7 +59,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
         EXPECT_EQ(field->modeTracer2->mode_value, -c.used);
         // Sphere text "4": L = 36.
         EXPECT_EQ(field->mode_surface_tracer->grid_samples_u, 36);
-        EXPECT_EQ(field->mode_surface_tracer->boundary_variant, 3);
+        // "Use Quad Mesh" is on at set-up: the interior from the direction grid.
+        EXPECT_EQ(field->mode_surface_tracer->boundary_variant, 0);
     }
     // The records are the reference tetrahedron with the field at its corners.
     ASSERT_EQ(field->tracerVertexRecords.size(), 4u);

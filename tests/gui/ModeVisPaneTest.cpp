@@ -1,0 +1,309 @@
+// The "Mode Surface Vis Options" pane on the real frame: its start-up state, the mode surface
+// drawn through it, the slider and spin routes of the mode, the quad-mesh partners, the range
+// fields, the spins that change nothing visible, the Veronese painter switches while that view has
+// no painter, and the refresh, which maps the model back and raises no event.
+
+#include "gui/PanelClicks.h"
+#include "gui/ProgramHarness.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/VeroneseManifoldScene.h"
+#include "gui/PanelSupport.h"
+#include "gui/wxModeVisPanel.h"
+#include "support/ConsoleCapture.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/checkbox.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int modePaneCommand = 2007;
+constexpr uint32_t background = 0xffffffu;
+
+class ModeVisPane : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(startProgram());
+        command(modePaneCommand);
+        ASSERT_TRUE(frame->auiManager->GetPane("modeVisPanel").IsShown());
+        panel = frame->modeVisPanel;
+    }
+
+    Scene& scene() { return *frame->canvas->scene; }
+    TensorField3D& field() { return *scene().field; }
+    wxCheckBox* box(int id) { return panel->checkBoxes.at(id); }
+
+    CanvasImage nextFrame()
+    {
+        const int shown = frame->canvas->framesShown();
+        scene().redraw();
+        EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
+        return canvasImage();
+    }
+
+    wxModeVisPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(ModeVisPane, StartsWithTheModelsSetUpValues)
+{
+    EXPECT_EQ(panel->checkBoxes.size(), 65u);
+    EXPECT_EQ(panel->modeSlider->GetValue(), 500000);
+    EXPECT_EQ(panel->t2BarThetaSlider->GetValue(), 500000);
+    const std::set<int> checked = {4083, 4095, 4040, 4035, 4034, 4006, 4007, 4012, 4003, 4104, 1133};
+    for (const auto& [id, checkBox] : panel->checkBoxes)
+        EXPECT_EQ(checkBox->GetValue(), checked.count(id) == 1) << "check box " << id;
+    EXPECT_EQ(panel->tetFaceSpin->GetValue(), 1);
+    EXPECT_DOUBLE_EQ(panel->transAlphaSpin->GetValue(), 0.3);
+    // Labels as the pane shows them, trailing blanks kept.
+    EXPECT_EQ(box(4099)->GetLabel(), "Show picked points IBFV plane ");
+    EXPECT_EQ(box(4072)->GetLabel(), "Show Trans Tet Face ");
+    // Spins show four decimals.
+    EXPECT_EQ(panel->modeSpin->GetDigits(), 4u);
+    EXPECT_EQ(panel->pickSpins[0]->GetTextValue(), "0.4271");
+}
+
+TEST_F(ModeVisPane, ShowModeSurfaceAllDrawsTheSurfaceInsideTheMesh)
+{
+    // The view without the start-up curves is the background.
+    field().showNewDegenerateCurves = false;
+    markAllLayers(scene());
+    const CanvasImage bare = nextFrame();
+    ASSERT_EQ(bare.countOtherThan(background), 0);
+
+    // The surface of mode 0.5, through the pane's slider.
+    slide(panel->modeSlider, 750000);
+    ConsoleCapture console;
+    const int shown = frame->canvas->framesShown();
+    click(box(4015), true);
+    EXPECT_TRUE(field().showModeSurface);
+    // The handler repaints before it returns: the surface is built by that paint.
+    EXPECT_GT(frame->canvas->framesShown(), shown);
+    EXPECT_NE(field().mode_surface_tracer, nullptr);
+    EXPECT_TRUE(console.contains("Extracting Mode Surface Para took "));
+    const CanvasImage surface = canvasImage();
+    surface.save("mode-surface-pane.png");
+    EXPECT_GT(surface.differingPixels(bare), 5000);
+    EXPECT_NE(surface.at(surface.width / 2, surface.height / 2), background);
+
+    click(box(4015), false);
+    EXPECT_FALSE(field().showModeSurface);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+}
+
+TEST_F(ModeVisPane, SliderPositionsMapOntoTheModeAndItsSpin)
+{
+    const struct {
+        int position;
+        double mode;
+        const char* text;
+    } cases[] = {{1, 1.0 / 500000 - 1.0, "-1.0000"},
+                 {1000000, 1.0, "1.0000"},
+                 {500000, 0.0, "0.0000"},
+                 {625000, 0.25, "0.2500"}};
+    for (const auto& c : cases) {
+        slide(panel->modeSlider, c.position);
+        EXPECT_DOUBLE_EQ(field().modeValue, c.mode) << c.position;
+        EXPECT_EQ(panel->modeSpin->GetTextValue(), c.text) << c.position;
+    }
+    slide(panel->t2BarThetaSlider, 250000);
+    EXPECT_DOUBLE_EQ(field().t2BarTheta, -0.5);
+    EXPECT_EQ(panel->t2BarThetaSpin->GetTextValue(), "-0.5000");
+}
+
+// The spin forgets the picked mid point and says so; the slider route leaves both.
+TEST_F(ModeVisPane, ModeSpinMovesTheSliderAndForgetsThePickedMidPoint)
+{
+    field().midPointState = 1;
+    {
+        ConsoleCapture console;
+        slide(panel->modeSlider, 625000);
+        EXPECT_EQ(field().midPointState, 1);
+        EXPECT_FALSE(console.contains("Mode Surface at mode:"));
+    }
+    slide(panel->modeSlider, 500000);
+    ConsoleCapture console;
+    spin(panel->modeSpin, 0.25);
+    EXPECT_DOUBLE_EQ(field().modeValue, 0.25);
+    EXPECT_EQ(panel->modeSlider->GetValue(), 625000);
+    EXPECT_TRUE(console.contains("Mode Surface at mode:0.250000"));
+    EXPECT_EQ(field().midPointState, -1);
+    // "use Predefined Color" is on: the colour set of a positive mode, its first colour shown.
+    const QuonMath::Vector3 first = field().modeColorSets[0];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(panel->colorSpins[i]->GetValue(), first[i]) << i;
+
+    // With it off the colour spins keep what they show; a colour spin writes the uniform colour.
+    click(box(4095), false);
+    spin(panel->modeSpin, -0.5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(panel->colorSpins[i]->GetValue(), first[i]) << i;
+    spin(panel->colorSpins[1], 0.7);
+    EXPECT_DOUBLE_EQ(field().modeUniformColor[1], 0.7);
+    EXPECT_DOUBLE_EQ(field().modeUniformColor[0], 0.5);
+}
+
+TEST_F(ModeVisPane, ExactlyOneQuadMeshSwitchIsOn)
+{
+    const struct {
+        int id;
+        bool value;
+        bool quadMesh;
+    } cases[] = {{4040, false, false}, {4078, false, true}, {4078, true, false}, {4040, true, true}};
+    for (const auto& c : cases) {
+        click(box(c.id), c.value);
+        EXPECT_EQ(field().useQuadMesh, c.quadMesh) << c.id << " " << c.value;
+        EXPECT_EQ(field().useLevelsetsQuadMesh, !c.quadMesh) << c.id << " " << c.value;
+        EXPECT_EQ(box(4040)->GetValue(), c.quadMesh);
+        EXPECT_EQ(box(4078)->GetValue(), !c.quadMesh);
+    }
+}
+
+TEST_F(ModeVisPane, AllDisablesBothRangeFields)
+{
+    click(box(4057), true);
+    EXPECT_TRUE(field().sameFrameAll);
+    EXPECT_FALSE(panel->sameFrameFirstText->IsEnabled());
+    EXPECT_FALSE(panel->sameFrameLastText->IsEnabled());
+    click(box(4057), false);
+    EXPECT_TRUE(panel->sameFrameFirstText->IsEnabled());
+    EXPECT_TRUE(panel->sameFrameLastText->IsEnabled());
+
+    // The field reads the range through the pane, which rewrites it with four decimals.
+    panel->sameFrameFirstText->ChangeValue("2.9");
+    EXPECT_DOUBLE_EQ(field().panelText.sameFrameFirst(), 2.9);
+    EXPECT_EQ(panel->sameFrameFirstText->GetValue(), "2.9000");
+}
+
+// The pick spins only hold a direction, the face spin only the face: no repaint, no layer flag.
+TEST_F(ModeVisPane, PickAndFaceSpinsPaintNothing)
+{
+    const double mode = field().modeValue;
+    scene().painter->layerDirty.fill(false);
+    const int shown = frame->canvas->framesShown();
+    spin(panel->pickSpins[0], 0.5);
+    spin(panel->pickSpins[2], -0.1);
+    panel->tetFaceSpin->SetValue(3);
+    wxSpinEvent event(wxEVT_SPINCTRL, panel->tetFaceSpin->GetId());
+    event.SetEventObject(panel->tetFaceSpin);
+    event.SetPosition(3);
+    panel->tetFaceSpin->GetEventHandler()->ProcessEvent(event);
+    pump();
+    EXPECT_EQ(field().selectedTetFace, 3);
+    EXPECT_EQ(frame->canvas->framesShown(), shown);
+    for (bool dirty : scene().painter->layerDirty)
+        EXPECT_FALSE(dirty);
+    EXPECT_EQ(field().modeValue, mode);
+}
+
+// Never shown, the Veronese view has no painter: its switches go to the main painter alone; once it
+// has one, both painters take them.
+TEST_F(ModeVisPane, LicNoiseAndWireFrameReachTheVeronesePainterOnlyWhereItExists)
+{
+    VeroneseManifoldScene& veronese = *frame->veroneseCanvas->scene;
+    ASSERT_EQ(veronese.painter, nullptr);
+    click(box(1133), false);
+    click(box(1088), true);
+    EXPECT_FALSE(scene().painter->coloredLicNoise);
+    EXPECT_TRUE(scene().painter->showWireframe);
+    EXPECT_FALSE(box(1133)->GetValue());
+    EXPECT_TRUE(box(1088)->GetValue());
+
+    ASSERT_TRUE(veronese.makeCurrent());
+    ASSERT_NE(veronese.painter, nullptr);
+    click(box(1133), true);
+    click(box(1088), false);
+    EXPECT_TRUE(veronese.painter->coloredLicNoise);
+    EXPECT_FALSE(veronese.painter->showWireframe);
+    EXPECT_TRUE(scene().painter->coloredLicNoise);
+    EXPECT_FALSE(scene().painter->showWireframe);
+}
+
+// Each check box ends with the refresh, the glyph, tube and arrow layers stale and a repaint; the
+// timed ones print their time on the wall clock.
+TEST_F(ModeVisPane, CheckBoxesEndWithARepaintAndTimeTheirWork)
+{
+    const struct {
+        int id;
+        const char* message;
+    } cases[] = {{4028, "Extracting Mode Surface Edge Interection took "},
+                 {4032, "Extracting Mode Surface Face Interection took "},
+                 {4027, "Extracting Mode Surface Para took "},
+                 {4036, nullptr}};
+    for (const auto& c : cases) {
+        scene().painter->layerDirty.fill(false);
+        const int shown = frame->canvas->framesShown();
+        ConsoleCapture console;
+        click(box(c.id), true);
+        EXPECT_GT(frame->canvas->framesShown(), shown) << c.id;
+        if (c.message) {
+            const std::string text = console.text();
+            const size_t at = text.find(c.message);
+            ASSERT_NE(at, std::string::npos) << c.id;
+            const double seconds = std::stod(text.substr(at + std::string(c.message).size()));
+            EXPECT_GE(seconds, 0.0);
+            EXPECT_LT(seconds, 1.0);
+        }
+    }
+    EXPECT_TRUE(field().nonrepeat);
+    EXPECT_TRUE(field().showComplexBoundaries);
+}
+
+TEST_F(ModeVisPane, RefreshMapsTheModelBackAndRaisesNoEvent)
+{
+    int events = 0;
+    const auto count = [&](wxEvent& event) {
+        ++events;
+        event.Skip();
+    };
+    panel->Bind(wxEVT_CHECKBOX, count);
+    panel->Bind(wxEVT_SCROLL_CHANGED, count);
+    panel->Bind(wxEVT_SCROLL_THUMBTRACK, count);
+    panel->Bind(wxEVT_SPINCTRLDOUBLE, count);
+    panel->Bind(wxEVT_SPINCTRL, count);
+
+    const struct {
+        double mode;
+        int position;
+    } cases[] = {{0.3, 650000}, {-1.0, 1}, {1.0 - 1e-6, 999999}};
+    for (const auto& c : cases) {
+        field().modeValue = c.mode;
+        panel->refresh();
+        EXPECT_EQ(panel->modeSlider->GetValue(), c.position) << c.mode;
+    }
+    // Every switch the opposite way: the boxes follow, but those refresh leaves alone.
+    field().showModeSurfaceInTet = true;
+    field().useQuadMesh = false;
+    field().showM1Sign = false;
+    field().showTangent = true;
+    scene().tetMesh->showIntersectionTet = true;
+    scene().painter->coloredLicNoise = false;
+    scene().transparencyAlpha = 0.8;
+    field().selectedTetFace = 4;
+    const double spinMode = panel->modeSpin->GetValue();
+    panel->refresh();
+    pump();
+    EXPECT_TRUE(box(4016)->GetValue());
+    EXPECT_FALSE(box(4040)->GetValue());
+    EXPECT_FALSE(box(4012)->GetValue());
+    EXPECT_FALSE(box(4029)->GetValue());
+    EXPECT_TRUE(box(2412)->GetValue());
+    EXPECT_FALSE(box(1133)->GetValue());
+    EXPECT_DOUBLE_EQ(panel->transAlphaSpin->GetValue(), 0.8);
+    EXPECT_EQ(panel->tetFaceSpin->GetValue(), 4);
+    EXPECT_EQ(panel->modeSpin->GetValue(), spinMode);
+    EXPECT_EQ(events, 0);
+}
