@@ -89,7 +89,7 @@ void BM_SixtyFourPlainRenders(benchmark::State& state)
     VeroneseManifoldScene* view = ready(state);
     if (!view)
         return;
-    view->resize(VeroneseManifoldScene::snapshotSize, VeroneseManifoldScene::snapshotSize);
+    view->resize(view->snapshotSize, view->snapshotSize);
     fixture().main->field->showMesLic = true;
     for (auto _ : state) {
         for (int i = 0; i < 64; ++i)

@@ -176,7 +176,7 @@ public:
     // through the painter's cached layer 0), SSAO, late geometry, then the copy to the window or
     // dual depth peeling when a translucent display is on. Draws nothing without a context.
     void render();
-    // The view at 1024 × 1024, the mean of 64 jittered renders, as ".ppm" (exact extension) or
+    // The view at snapshotSize² (1024²), the mean of 64 jittered renders, as ".ppm" (exact extension) or
     // through the image writer; the viewport, projection and pickers are restored afterwards.
     void saveImage(const std::string& path);
     // The line integral convolution of the mesh's principal directions; builds its geometry first
@@ -184,6 +184,8 @@ public:
     void drawCurvatureLIC(TriMesh* mesh);
 
     // --- Members -------------------------------------------------------------------------------
+    // Side of saveImage's square image.
+    int snapshotSize = 1024;
     double orthoFar = 100.0;
     double orthoNear = -100.0;
     SceneLight light0;

@@ -1,5 +1,5 @@
-// The main view's snapshot: the mean of 64 sub-pixel-jittered renders at 1024 × 1024, written
-// as PPM or through the image writer.
+// The main view's snapshot: the mean of 64 sub-pixel-jittered renders at snapshotSize² (1024² unless
+// set otherwise), written as PPM or through the image writer.
 
 #include "OpenGL/Scene.h"
 
@@ -7,18 +7,6 @@
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLRenderBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
-
-namespace {
-
-constexpr int snapshotSize = 1024;
-
-OGLTexture snapshotTexture()
-{
-    return OGLTexture(snapshotSize, snapshotSize, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_LINEAR,
-                      GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);
-}
-
-} // namespace
 
 void Scene::saveImage(const std::string& path)
 {
@@ -28,8 +16,8 @@ void Scene::saveImage(const std::string& path)
     setViewportSize(snapshotSize, snapshotSize);
     glActiveTexture(GL_TEXTURE0);
     {
-        const OGLTexture accumulationTex = snapshotTexture();
-        const OGLTexture passTex = snapshotTexture();
+        const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
+        const OGLTexture passTex = snapshotTexture(snapshotSize);
         const OGLRenderBuffer depth(snapshotSize, snapshotSize, GL_DEPTH_COMPONENT);
         OGLFrameBuffer accumulation(accumulationTex, depth);
         OGLFrameBuffer pass(passTex, depth);

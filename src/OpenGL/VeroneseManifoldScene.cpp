@@ -29,13 +29,6 @@ constexpr double maximumZoom = 10.0;
 constexpr double halfExtent = 1.3;
 constexpr float minimumAspect = 1e-4f;
 
-OGLTexture snapshotTexture()
-{
-    const int size = VeroneseManifoldScene::snapshotSize;
-    return OGLTexture(size, size, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_LINEAR, GL_TEXTURE_2D,
-                      GL_REPEAT, GL_REPEAT);
-}
-
 } // namespace
 
 VeroneseManifoldScene::VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth,
@@ -327,8 +320,8 @@ void VeroneseManifoldScene::saveImage(const std::string& path)
     setProjection();
     glActiveTexture(GL_TEXTURE0);
     {
-        const OGLTexture accumulationTex = snapshotTexture();
-        const OGLTexture passTex = snapshotTexture();
+        const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
+        const OGLTexture passTex = snapshotTexture(snapshotSize);
         const OGLRenderBuffer depth(snapshotSize, snapshotSize, GL_DEPTH_COMPONENT);
         OGLFrameBuffer accumulation(accumulationTex, depth);
         OGLFrameBuffer pass(passTex, depth);

@@ -62,7 +62,7 @@ public:
     // The window position's ray against the unit sphere: a hit p becomes the field's mid point,
     // −p its opposite; a miss changes nothing.
     void pickMidOnSphere(int x, int y);
-    // The mean of 64 jittered renders at 512 × 512, as ".ppm" (exact extension) or through the
+    // The mean of 64 jittered renders at snapshotSize² (512²), as ".ppm" (exact extension) or through the
     // image writer; the viewport and projection are restored afterwards.
     void saveImage(const std::string& path);
     bool checkGLErrors(int line);
@@ -72,7 +72,8 @@ public:
     // True when TX, TY, TZ are independent and T0 leaves their span: the field vanishes nowhere.
     bool isT0OutsideGradientSpan() const;
 
-    static constexpr int snapshotSize = 512;
+    // Side of saveImage's square image.
+    int snapshotSize = 512;
 
     SceneCanvas* canvas;
     // The scene whose model this view draws; not owned.

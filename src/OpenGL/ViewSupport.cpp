@@ -166,6 +166,12 @@ void accumulateSnapshotPass(const OGLTexture& pass, int passes)
     glDisable(GL_TEXTURE_2D);
 }
 
+OGLTexture snapshotTexture(int size)
+{
+    return OGLTexture(size, size, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_LINEAR, GL_TEXTURE_2D,
+                      GL_REPEAT, GL_REPEAT);
+}
+
 void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path)
 {
     RGBImage image;

@@ -53,6 +53,8 @@ void accumulateSnapshotPass(const OGLTexture& pass, int passes);
 void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex,
                               const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
                               const std::function<void()>& renderPass);
+// A size × size RGBA target texture of a snapshot.
+OGLTexture snapshotTexture(int size);
 // The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.
 void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path);
 

@@ -16,6 +16,8 @@ struct FileDialogRequest {
     wxString wildcard;
     // A save dialog (asks before overwriting) rather than an open dialog (the file must exist).
     bool save = false;
+    // A folder rather than a file (the toolkit's directory dialog; title only).
+    bool directory = false;
 };
 
 struct FileChoice {

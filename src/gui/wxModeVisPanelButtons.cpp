@@ -1,9 +1,270 @@
-// The buttons of the "Mode Surface Vis Options" pane.
+// The buttons of the "Mode Surface Vis Options" pane: image and field series, animations, view
+// syncing and the inspection tools. Every series runs through runSeries (one overwrite question,
+// a progress dialog whose Cancel stops after the current image).
 
 #include "gui/wxModeVisPanel.h"
 
-void wxModeVisPanel::onButton(wxCommandEvent&)
+#include "Fields/FieldFiles.h"
+#include "Fields/LinearFieldMath.h"
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/SceneCanvas.h"
+#include "OpenGL/SceneFiles.h"
+#include "OpenGL/VeroneseManifoldScene.h"
+#include "gui/FileDialog.h"
+#include "gui/ModeSeries.h"
+#include "gui/ModeSeriesNames.h"
+#include "gui/PanelSupport.h"
+#include "gui/StereographicPlot.h"
+#include "gui/TextCtrlNumbers.h"
+#include "gui/console/ConsoleLog.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxQuonGUI.h"
+#include "math/Constants.h"
+
+#include <wx/checkbox.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* sphereFrontView = "../data/26_gamma_r_sq_minus_gamma_s_sq_levelsets/sphere1.trans";
+constexpr const char* sphereSideView = "../data/26_gamma_r_sq_minus_gamma_s_sq_levelsets/sphere_side.trans";
+
+// A view file into the sphere view, then a snapshot of it (the current view when the file is missing).
+void saveSphereView(VeroneseManifoldScene& sphere, const char* viewFile, const std::string& path)
 {
-    // The button actions follow.
+    readVeroneseViewFile(viewFile, sphere);
+    sphere.setModelView(true);
+    sphere.setProjection();
+    sphere.redraw();
+    sphere.saveImage(path);
+}
+
+} // namespace
+
+void wxModeVisPanel::onButton(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    const auto saveMain = [this](const std::string& path) { scene->saveImage(path); };
+    const auto saveSphere = [&sphere](const std::string& path) { sphere.saveImage(path); };
+
+    switch (event.GetId()) {
+    case 4074:
+        if (const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images")) {
+            std::vector<SeriesStep> steps;
+            for (int i = 70; i <= 90; ++i) {
+                const std::string names = seriesStepText(i) + seriesModeText(i * 0.01) + ".png";
+                SeriesStep step;
+                step.prepare = [this, &field, &sphere, i] {
+                    field.modeValue = i * 0.01;
+                    modeSlider->SetValue(static_cast<int>((field.modeValue + 1.0) * 500000.0));
+                    modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
+                    field.applyModeSignSettings();
+                    field.analyzeLinearField();
+                    consolePrintLine("Mode Surface at mode:%f", field.modeValue);
+                    checkBoxes.at(4015)->SetValue(false);
+                    field.showModeSurface = false;
+                    markAllLayers(*scene);
+                    scene->redraw();
+                    sphere.redraw();
+                };
+                step.images = {{*dir + "CB_" + names, saveMain},
+                               {*dir + "MES_front_" + names, saveSphere},
+                               {*dir + "MES_back_" + names, [&sphere](const std::string& path) {
+                                    sphere.rotateY(180.0f);
+                                    sphere.saveImage(path);
+                                    sphere.rotateY(180.0f);
+                                }}};
+                steps.push_back(step);
+            }
+            if (runSeries(this, "Export Modes", steps))
+                consolePrintLine("done!");
+        }
+        break;
+    case 4065:
+        if (const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images")) {
+            const std::string mode = seriesModeText(field.modeValue);
+            const std::vector<double> levels = sampledLevels();
+            std::vector<SeriesStep> steps;
+            for (int i = 0; i < static_cast<int>(levels.size()); ++i) {
+                const double level = levels[i];
+                const std::string names = mode + seriesLevelText(level) + ".png";
+                const std::string step = *dir + seriesStepText(i);
+                SeriesStep s;
+                s.prepare = [this, &field, &sphere, level] {
+                    field.levelSetValue = level;
+                    levelSetSpin->SetValue(level);
+                    consolePrintLine("Mode Surface at mode:%f", field.modeValue);
+                    consolePrintLine("cts:%f", level);
+                    field.analyzeLinearField();
+                    markAllLayers(*scene);
+                    scene->redraw();
+                    sphere.redraw();
+                };
+                s.images = {{step + names, saveMain},
+                            {step + "MES_view1_" + names,
+                             [&sphere](const std::string& path) { saveSphereView(sphere, sphereFrontView, path); }},
+                            {step + "MES_view2_" + names,
+                             [&sphere](const std::string& path) { saveSphereView(sphere, sphereSideView, path); }}};
+                steps.push_back(s);
+            }
+            if (runSeries(this, "Export Sampled cts", steps))
+                consolePrintLine("done!");
+        }
+        break;
+    case 4060: {
+        consolePrintLine("several Mode surfaces will be selected and exported...");
+        const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output fields");
+        if (!dir)
+            break;
+        // The values at corners 0 to 2 stay; the fourth turns. The barycentric matrix is the
+        // field's last valid one, so a flat tetrahedron never inverts a singular matrix here.
+        const Eigen::Matrix<double, 5, 4> corners =
+            evalLinearFieldAtTetVertices(field.getCoefficientMatrix(), field.tetCornerPoints);
+        std::vector<SeriesStep> steps;
+        for (int k = 0; k <= 40; ++k) {
+            const double theta = k * QuonMath::pi / 40.0;
+            SeriesStep step;
+            step.prepare = [this, &field, &sphere, corners, theta] {
+                field.linCoeffs.setMatrix(rotateLinearFieldConstant(theta, corners) * field.tetCornerTransform);
+                frame->linearFieldDisplay->refresh();
+                frame->fieldDesignPanel->refresh();
+                scene->setProjection();
+                scene->redraw();
+                sphere.redraw();
+                field.analyzeLinearField();
+                markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+                scene->redraw();
+                frame->fieldDesignPanel->Refresh();
+                frame->fieldDesignPanel->Update();
+            };
+            step.images = {{*dir + seriesStepText(k) + seriesAngleText(theta) + ".png", saveMain}};
+            steps.push_back(step);
+        }
+        runSeries(this, "Export NS Face Para", steps);
+        break;
+    }
+    case 4077: {
+        FileDialogRequest request;
+        request.title = "Save front and back images";
+        request.wildcard = "Images (*.png)|*.png";
+        request.save = true;
+        const std::optional<FileChoice> choice = chooseFile(this, request);
+        if (!choice)
+            break;
+        const std::string base = frontBackBase(choice->path);
+        const std::string mode = seriesModeText(field.modeValue);
+        markAllLayers(*scene);
+        scene->redraw();
+        sphere.redraw();
+        sphere.saveImage(base + mode + "_f.png");
+        writeVeroneseViewFile((base + ".trans").c_str(), sphere);
+        const std::string fieldPath = base + ".tetfield";
+        writeLinearFieldFile(fieldPath.c_str(), field);
+        consolePrintLine("write field to %s", fieldPath.c_str());
+        sphere.rotateY(180.0f);
+        sphere.redraw();
+        sphere.saveImage(base + mode + "_b.png");
+        break;
+    }
+    case 4091:
+    case 4092: {
+        const bool main = event.GetId() == 4091;
+        const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
+        const std::string mode = dir ? seriesModeText(field.modeValue) : std::string();
+        std::vector<SeriesStep> steps(animationStepCount(frameCountSpin->GetValue()));
+        for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
+            steps[i].prepare = [this, &sphere, main] {
+                // rotateY repaints its view at once.
+                if (main)
+                    scene->rotateY(1.0f);
+                else
+                    sphere.rotateY(1.0f);
+            };
+            if (dir)
+                steps[i].images = {{*dir + (main ? "MS_" : "MES_") + seriesStepText(i) + mode + ".png",
+                                    main ? std::function<void(const std::string&)>(saveMain) : saveSphere}};
+        }
+        runSeries(this, main ? "Anim Rot Scene" : "Anim Rot Sphere", steps);
+        break;
+    }
+    case 4076:
+        sphere.rotateY(180.0f);
+        sphere.redraw();
+        break;
+    case 4101:
+        std::copy(scene->rotation, scene->rotation + 16, sphere.rotation);
+        sphere.setModelView(true);
+        sphere.redraw();
+        break;
+    case 4103:
+        std::copy(sphere.rotation, sphere.rotation + 16, scene->rotation);
+        scene->setModelView(true);
+        scene->redraw();
+        break;
+    case 4108: {
+        const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
+        const double sx = readTextCtrlDouble(debugTexts[0]);
+        const double sy = readTextCtrlDouble(debugTexts[1]);
+        const double sz = readTextCtrlDouble(debugTexts[2]);
+        consolePrintLine("scalex: %f, scaley: %f, scalez: %f", sx, sy, sz);
+        std::vector<SeriesStep> steps;
+        if (dir)
+            steps.push_back({[] {}, {{*dir + "Physics_00_.png", saveMain}}});
+        for (int i = 0; i < 72; ++i) {
+            SeriesStep step;
+            step.prepare = [this, &field, i, sx, sy, sz] {
+                field.resetBoxCorners();
+                field.scaleBoxCorners(1.0 + i * sx / 72.0, 1.0 + i * sy / 72.0, 1.0 + i * sz / 72.0);
+                scene->redraw();
+            };
+            if (dir)
+                step.images = {{*dir + "Physics_" + seriesStepText(i + 1) + ".png", saveMain}};
+            steps.push_back(step);
+        }
+        runSeries(this, "CubeAnim", steps);
+        break;
+    }
+    case 4109:
+        field.resetBoxCorners();
+        scene->redraw();
+        break;
+    case 4107: {
+        const QuonMath::Vector3 p(pickSpins[0]->GetValue(), pickSpins[1]->GetValue(), pickSpins[2]->GetValue());
+        field.pickedMid = p;
+        field.pickedMidOpposite = p * -1.0;
+        field.mapSpherePointToSpace(field.pickedPoint, nullptr, nullptr, field.pickedMid);
+        field.mapSpherePointToSpace(field.pickedOppositePoint, nullptr, nullptr, field.pickedMidOpposite);
+        field.reportMidPointRegion();
+        scene->repickMid();
+        break;
+    }
+    case 4043:
+        if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
+            double weight = 0.0;
+            // Text that is not a number smooths nothing.
+            if (!smoothWeightText->GetValue().ToDouble(&weight)) {
+                consolePrintLine("Smooth Weight is not a number");
+                break;
+            }
+            field.modeSurfaceMesh->smoothLineField(weight);
+            consolePrintLine("Mode surface is smoothed");
+        }
+        break;
+    case 4085: showStereographicProjection(this, field); break;
+    default: break;
+    }
+
     refresh();
+    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+    Refresh(true);
+    scene->canvas->refreshNow();
 }

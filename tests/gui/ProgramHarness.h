@@ -9,6 +9,7 @@
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/FileDialog.h"
+#include "gui/ModeSeries.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
@@ -84,16 +85,22 @@ inline CanvasImage readCanvasPixels(int width, int height)
     return image;
 }
 
-// Answers every modal dialog with Cancel and remembers its title, so no test can block.
+// Answers every modal dialog with Cancel (or the next of answers, when a test queued one) and
+// remembers its title, so no test can block.
 class RefuseModalDialogs : public wxModalDialogHook {
 public:
     std::vector<wxString> titles;
+    std::deque<int> answers;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
         titles.push_back(dialog->GetTitle());
-        return wxID_CANCEL;
+        if (answers.empty())
+            return wxID_CANCEL;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
     void Exit(wxDialog*) override {}
 };
@@ -134,6 +141,11 @@ protected:
             fileAnswers.pop_front();
             return answer;
         };
+        seriesProgressFunction = [this](int done, int total) {
+            seriesProgress.push_back(done);
+            seriesTotal = total;
+            return done != stopSeriesAfter;
+        };
     }
 
     void TearDown() override
@@ -147,6 +159,7 @@ protected:
         assertions().clear();
         dialogs.Unregister();
         fileDialogFunction = nullptr;
+        seriesProgressFunction = nullptr;
         wxEventLoopBase::SetActive(nullptr);
         loop.reset();
         workingDirectory.reset();
@@ -235,6 +248,11 @@ protected:
     // Every file dialog a command asked for, and the answers still to give (Cancel when none).
     std::vector<FileDialogRequest> fileDialogs;
     std::deque<std::optional<FileChoice>> fileAnswers;
+    // The series' progress, answered in place of its dialog: every count reported, the last
+    // total, and the count at which the test presses Cancel (none while −1).
+    std::vector<int> seriesProgress;
+    int seriesTotal = 0;
+    int stopSeriesAfter = -1;
 
 private:
     // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.

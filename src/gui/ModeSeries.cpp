@@ -1,0 +1,123 @@
+#include "gui/ModeSeries.h"
+
+#include "gui/FileDialog.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+SeriesProgressFunction seriesProgressFunction;
+
+namespace {
+
+// Asks once when any of the files exists; false leaves the folder untouched.
+bool mayOverwrite(wxWindow* parent, const wxString& title, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error)) {
+            wxMessageDialog question(parent,
+                                     wxString::Format("Files of this series already exist, such as\n%s\nOverwrite them?",
+                                                      wxString::FromUTF8(path)),
+                                     title, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+            return question.ShowModal() == wxID_YES;
+        }
+    }
+    return true;
+}
+
+// The toolkit's progress dialog with Cancel, or the installed function in its place.
+class SeriesProgress {
+public:
+    SeriesProgress(wxWindow* parent, const wxString& title, int total) : total(total)
+    {
+        if (!seriesProgressFunction)
+            dialog = std::make_unique<wxProgressDialog>(
+                title, "Writing the series...", std::max(total, 1), parent,
+                wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME);
+    }
+    // One more done; false once Cancel was pressed.
+    bool advance()
+    {
+        ++done;
+        return seriesProgressFunction ? seriesProgressFunction(done, total) : dialog->Update(std::min(done, total));
+    }
+
+private:
+    std::unique_ptr<wxProgressDialog> dialog;
+    int total;
+    int done = 0;
+};
+
+} // namespace
+
+std::optional<std::string> chooseSeriesFolder(const wxString& title)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.directory = true;
+    const std::optional<FileChoice> choice = chooseFile(nullptr, request);
+    if (!choice)
+        return std::nullopt;
+    return choice->path + static_cast<char>(wxFileName::GetPathSeparator());
+}
+
+bool runSeries(wxWindow* parent, const wxString& title, const std::vector<SeriesStep>& steps)
+{
+    if (steps.empty())
+        return true;
+    std::vector<std::string> paths;
+    int total = 0;
+    for (const SeriesStep& step : steps) {
+        for (const SeriesImage& image : step.images)
+            paths.push_back(image.path);
+        total += std::max<int>(step.images.size(), 1);
+    }
+    if (!mayOverwrite(parent, title, paths))
+        return false;
+
+    SeriesProgress progress(parent, title, total);
+    int written = 0;
+    const auto stopped = [&] {
+        consolePrintLine("%s stopped after %d images", title.utf8_str().data(), written);
+        return false;
+    };
+    for (const SeriesStep& step : steps) {
+        step.prepare();
+        if (step.images.empty() && !progress.advance())
+            return stopped();
+        for (const SeriesImage& image : step.images) {
+            image.write(image.path);
+            ++written;
+            if (!progress.advance())
+                return stopped();
+        }
+    }
+    return true;
+}
+
+std::string frontBackBase(const std::string& chosenPath)
+{
+    const wxFileName chosen(wxString::FromUTF8(chosenPath));
+    return (chosen.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + chosen.GetName() + "_").utf8_string();
+}
+
+std::vector<double> sampledLevels()
+{
+    std::vector<double> levels;
+    for (int i = 0; i < 40; ++i) {
+        const double r = 41.0 / (i + 1);
+        levels.push_back(2.0 - r * r);
+    }
+    return levels;
+}
+
+int animationStepCount(double n)
+{
+    return n > 0.0 ? static_cast<int>(std::ceil(n)) : 0;
+}
