@@ -35,8 +35,7 @@ struct TracedCounts {
 // the surface (mode, middle eigenvector, normal along the mode's gradient), valid indices, each
 // tetrahedron's triangles consistently wound, interior points only where the variant makes them,
 // no problematic tetrahedra, and both thread counts identical.
-void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant, double m, TracedCounts& counts,
-                        bool checkWinding = true)
+void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant, double m, TracedCounts& counts)
 {
     SCOPED_TRACE(testing::Message() << "variant " << variant << " m " << m);
     auto run = [&](int threads) {
@@ -87,7 +86,7 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
             ASSERT_LT(tri.vertices[k], n);
         }
         EXPECT_EQ(tri.tet_id, mesh.tets[tri.tet].id);
-        if (m == 0.0 || !checkWinding)
+        if (m == 0.0)
             continue; // the singular joins add triangles across the pairs
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(++directed[std::make_pair(tri.vertices[k], tri.vertices[(k + 1) % 3])], 1)
@@ -163,11 +162,9 @@ TEST(ModeTetPass, TheDefaultFieldTracesOntoItsSurface)
     const TensorAt field = defaultLinearField();
     const ModeMesh mesh = referenceTetOf(field);
     TracedCounts counts;
-    // Known fault, left open: on this field some edges of a patch are run through twice the same
-    // way, so the winding is not checked here.
     for (int variant : {0, 1, 3})
         for (double m : traceModes)
-            checkTracedSurface(mesh, field, variant, m, counts, false);
+            checkTracedSurface(mesh, field, variant, m, counts);
 }
 
 TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)
