@@ -167,6 +167,39 @@ TEST(ModeTetPass, TheDefaultFieldTracesOntoItsSurface)
             checkTracedSurface(mesh, field, variant, m, counts);
 }
 
+// The field's own initial coefficients have no constant part: the field vanishes at the origin, so
+// the four tensors of any tetrahedron are linearly dependent, and the reference tetrahedron's corner
+// (−1, −1, −1) carries a degenerate tensor (eigenvalues −1, −1, 2), a critical point of the mode on
+// the faces that meet there. Face 2 cannot be traced and the tetrahedron is reported, for every mode
+// value; a small constant part, which lifts both degeneracies, traces cleanly.
+TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsReported)
+{
+    const QuonMath::LinearCoefficients startUp = {{2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0}};
+    const ModeMesh mesh = referenceTetOf(linearFieldOf(startUp));
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> corner(QuonMath::tensor5_to_matrix(mesh.vertices[0].coeffs));
+    EXPECT_LT((corner.eigenvalues() - Eigen::Vector3d(-1, -1, 2)).norm(), 1e-12);
+    QuonMath::LinearCoefficients lifted = startUp;
+    const double constant[5] = {0.015, -0.01, 0.025, 0.005, 0.02};
+    for (int i = 0; i < 5; ++i)
+        lifted[4 * i + 3] = constant[i];
+    const ModeMesh generic = referenceTetOf(linearFieldOf(lifted));
+    for (double m : traceModes) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, m, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank(), 3);
+        EXPECT_NE(out.find("[Error] face: 2, tet: 0,- (100,-)while finding face intersections:"), std::string::npos)
+            << out;
+        ASSERT_FALSE(tracer.problematic_tets.empty());
+        EXPECT_EQ(tracer.problematic_tets[0], 0);
+        const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
+        EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank(), 4);
+        EXPECT_TRUE(clean.problematic_tets.empty());
+        EXPECT_FALSE(clean.mode_triangles.empty());
+    }
+}
+
 TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)
 {
     bool sheets[2] = {false, false};
