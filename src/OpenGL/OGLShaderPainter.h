@@ -30,6 +30,7 @@
 class BoundSurfTensorField;
 struct CutPlaneMarker;
 struct IsoTriangle;
+struct SphereSegment;
 class NeutralSurfaceParamTracer;
 struct NeutralParamVertex;
 class TensorCurveElem;
@@ -202,6 +203,15 @@ public:
     void drawAxes();
     // Capped tubes between the given ends, in one draw.
     void drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes);
+
+    // --- The icosphere tube scene (OGLShaderPainterTubes.cpp) ----------------------------------
+    // Segment lists 0–3 red, yellow, green, blue while the mesh shows its intersection
+    // tetrahedron, list 4 white while it shows the infinity intersection; all blue with blue.
+    void drawSegmentTubes(const std::array<std::vector<SphereSegment>, 5>& lists, bool blue);
+    // Clears the frame, then the field's icosphere parameterisation: grey triangles with black
+    // outlines, yellow tubes around the triangles at an edge crossing, red spheres at singular
+    // samples.
+    void drawTubeScene(const TensorField3D* field);
 
     // --- Design elements and their handles (OGLShaderPainterDesign.cpp) -----------------------
     // The field's curve elements: curve, point spheres of sphereScale × 0.02 and frames; the current
