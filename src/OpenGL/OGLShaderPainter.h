@@ -213,6 +213,12 @@ public:
     // Capped tubes between the given ends, in one draw.
     void drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes);
 
+    // --- The icosphere tube scene (OGLShaderPainterTubes.cpp) ----------------------------------
+    // Clears the frame, then the field's icosphere parameterisation: grey triangles with black
+    // outlines, yellow tubes around the triangles at an edge crossing, red spheres at singular
+    // samples.
+    void drawTubeScene(const TensorField3D* field);
+
     // --- Design elements and their handles (OGLShaderPainterDesign.cpp) -----------------------
     // The field's curve elements: curve, point spheres of sphereScale × 0.02 and frames; the current
     // element's orientation constraints while the field shows them; per-point orientations.

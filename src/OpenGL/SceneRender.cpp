@@ -72,7 +72,12 @@ void Scene::render()
         checkGLErrors(__LINE__);
         painter->drawTetCells(tetMesh.get());
     }
-    // Replaces everything drawn into the frame so far.
+    // Both replace everything drawn into the frame so far.
+    if (field->showIcosParameterization && field->neutralTracer) {
+        painter->drawTubeScene(field.get());
+        painter->drawSegmentTubes(field->sphereIntersectionSegments, true);
+        checkGLErrors(__LINE__);
+    }
     if (field->showInfiniteSphereXyz)
         painter->drawInfiniteSphere(field.get(), boundarySurface);
     if (field->showProjectedCriticalPoints) {

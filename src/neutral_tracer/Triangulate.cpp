@@ -234,6 +234,14 @@ bool intersection_neighborhoods(const Cdt& cdt, std::vector<Triangle>& triangles
     }
     if (!handle || !unindexed)
         return unindexed;
+    // Where a boundary piece bulges across another one ending at the same point (a face curve
+    // touching the sampled complex boundary crosses its chord), the walk can run the ring against
+    // the triangles around it: each fan takes the winding that runs its shared edges opposite to
+    // theirs.
+    std::set<std::pair<int, int>> directed;
+    for (const Triangle& t : triangles)
+        for (int k = 0; k < 3; ++k)
+            directed.emplace(int(t[k]), int(t[(k + 1) % 3]));
     VisitedEdges visited;
     for (const Vertex_handle q : cdt.finite_vertex_handles()) {
         if (q->info().index != -1)
@@ -241,10 +249,20 @@ bool intersection_neighborhoods(const Cdt& cdt, std::vector<Triangle>& triangles
         Cdt::Face_circulator f = cdt.incident_faces(q);
         const Cdt::Face_circulator done = f;
         do {
-            const std::vector<int> list = get_intersection_neighborhood(cdt, q, f, visited);
+            std::vector<int> list = get_intersection_neighborhood(cdt, q, f, visited);
             check(list.size() != 1, "smaller than 2 neighborhood");
-            for (std::size_t i = 2; i < list.size(); ++i)
+            int against = 0;
+            for (std::size_t i = 0; list.size() > 2 && i < list.size(); ++i) {
+                const int a = list[i], b = list[(i + 1) % list.size()];
+                against += int(directed.count({a, b})) - int(directed.count({b, a}));
+            }
+            if (against > 0)
+                std::reverse(list.begin() + 1, list.end());
+            for (std::size_t i = 2; i < list.size(); ++i) {
                 triangles.push_back({unsigned(list[0]), unsigned(list[i - 1]), unsigned(list[i])});
+                for (int k = 0; k < 3; ++k)
+                    directed.emplace(int(triangles.back()[k]), int(triangles.back()[(k + 1) % 3]));
+            }
         } while (++f != done);
     }
     return unindexed;

@@ -144,6 +144,42 @@ TEST_F(NeutralPane, SharedQuadSwitchAndTheIcosphereSwitch)
     EXPECT_TRUE(field().neutralIcosParameterization.empty());
 }
 
+// "Show icos parameterization" draws the icosphere's parameterisation on the sphere of directions in
+// place of everything the frame held: the same picture with the clipping-based surface drawn before
+// it or not, grey triangles with black outlines.
+TEST_F(NeutralPane, TheIcosTubeSceneReplacesTheFrame)
+{
+    ASSERT_TRUE(startProgram());
+    command(2006);
+    field().showNewDegenerateCurves = false;
+    click(box(3000), true);
+    ASSERT_NE(field().neutralTracer, nullptr);
+    const CanvasImage surface = nextFrame();
+
+    click(box(2418), true);
+    ASSERT_NE(field().neutralTracer, nullptr);
+    ASSERT_FALSE(field().neutralIcosParameterization.empty());
+    markAllLayers(scene());
+    const CanvasImage tubes = nextFrame();
+    tubes.save("icos-tube-scene.png");
+    EXPECT_GT(tubes.differingPixels(surface), 2000);
+    long grey = 0, black = 0;
+    for (uint32_t c : tubes.pixels) {
+        const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
+        grey += r == g && g == b && r > 60 && r < 250;
+        black += r < 40 && g < 40 && b < 40;
+    }
+    EXPECT_GT(grey, 2000);
+    EXPECT_GT(black, 500);
+
+    // Without the surface underneath, not one pixel changes.
+    field().showClippingNeutralSurface = false;
+    markAllLayers(scene());
+    const CanvasImage alone = nextFrame();
+    ASSERT_NE(field().neutralTracer, nullptr);
+    EXPECT_EQ(alone.differingPixels(tubes), 0);
+}
+
 // The sphere text is the text field's own, spaces kept; the check box with the same id is another
 // control. The curvature convolution logs its line and builds the surface once.
 TEST_F(NeutralPane, SphereTextAndTheCurvatureConvolution)

@@ -125,17 +125,21 @@ inline TensorAt randomLinearField(unsigned seed)
     return [c](const QuonMath::Vector3& p) { return QuonMath::Vector5d(c[0] + p.x * c[1] + p.y * c[2] + p.z * c[3]); };
 }
 
-// The default linear field the program loads at start-up ("10.lintens3d"): per component the x, y,
-// z and constant coefficients.
-inline TensorAt defaultLinearField()
+// A linear field from its coefficients: per component the x, y, z and constant coefficients.
+inline TensorAt linearFieldOf(const QuonMath::LinearCoefficients& c)
 {
-    const QuonMath::LinearCoefficients c = defaultLinearCoefficients;
     return [c](const QuonMath::Vector3& p) {
         QuonMath::Vector5d t;
         for (int i = 0; i < 5; ++i)
             t(i) = c[4 * i] * p.x + c[4 * i + 1] * p.y + c[4 * i + 2] * p.z + c[4 * i + 3];
         return t;
     };
+}
+
+// The default linear field the program loads at start-up ("10.lintens3d").
+inline TensorAt defaultLinearField()
+{
+    return linearFieldOf(defaultLinearCoefficients);
 }
 
 // The field's reference tetrahedron, a regular one in the cube [−1, 1]³, with the field's tensors.

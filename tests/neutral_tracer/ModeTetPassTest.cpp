@@ -35,8 +35,7 @@ struct TracedCounts {
 // the surface (mode, middle eigenvector, normal along the mode's gradient), valid indices, each
 // tetrahedron's triangles consistently wound, interior points only where the variant makes them,
 // no problematic tetrahedra, and both thread counts identical.
-void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant, double m, TracedCounts& counts,
-                        bool checkWinding = true)
+void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant, double m, TracedCounts& counts)
 {
     SCOPED_TRACE(testing::Message() << "variant " << variant << " m " << m);
     auto run = [&](int threads) {
@@ -87,7 +86,7 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
             ASSERT_LT(tri.vertices[k], n);
         }
         EXPECT_EQ(tri.tet_id, mesh.tets[tri.tet].id);
-        if (m == 0.0 || !checkWinding)
+        if (m == 0.0)
             continue; // the singular joins add triangles across the pairs
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(++directed[std::make_pair(tri.vertices[k], tri.vertices[(k + 1) % 3])], 1)
@@ -163,11 +162,112 @@ TEST(ModeTetPass, TheDefaultFieldTracesOntoItsSurface)
     const TensorAt field = defaultLinearField();
     const ModeMesh mesh = referenceTetOf(field);
     TracedCounts counts;
-    // Known fault, left open: on this field some edges of a patch are run through twice the same
-    // way, so the winding is not checked here.
     for (int variant : {0, 1, 3})
         for (double m : traceModes)
-            checkTracedSurface(mesh, field, variant, m, counts, false);
+            checkTracedSurface(mesh, field, variant, m, counts);
+}
+
+// The field's own initial coefficients have no constant part: the field vanishes at the origin, so
+// the four tensors of any tetrahedron are linearly dependent, and the reference tetrahedron's corner
+// (−1, −1, −1) carries a degenerate tensor (eigenvalues −1, −1, 2), a critical point of the mode on
+// the faces that meet there. Face 2 cannot be traced and the tetrahedron is reported, for every mode
+// value; a small constant part, which lifts both degeneracies, traces cleanly.
+TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsReported)
+{
+    const QuonMath::LinearCoefficients startUp = {{2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0}};
+    const ModeMesh mesh = referenceTetOf(linearFieldOf(startUp));
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> corner(QuonMath::tensor5_to_matrix(mesh.vertices[0].coeffs));
+    EXPECT_LT((corner.eigenvalues() - Eigen::Vector3d(-1, -1, 2)).norm(), 1e-12);
+    QuonMath::LinearCoefficients lifted = startUp;
+    const double constant[5] = {0.015, -0.01, 0.025, 0.005, 0.02};
+    for (int i = 0; i < 5; ++i)
+        lifted[4 * i + 3] = constant[i];
+    const ModeMesh generic = referenceTetOf(linearFieldOf(lifted));
+    for (double m : traceModes) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, m, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank(), 3);
+        EXPECT_NE(out.find("[Error] face: 2, tet: 0,- (100,-)while finding face intersections:"), std::string::npos)
+            << out;
+        ASSERT_FALSE(tracer.problematic_tets.empty());
+        EXPECT_EQ(tracer.problematic_tets[0], 0);
+        const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
+        EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank(), 4);
+        EXPECT_TRUE(clean.problematic_tets.empty());
+        EXPECT_FALSE(clean.mode_triangles.empty());
+    }
+}
+
+// A closed curve inside one face, handed to the triangulation as the tetrahedron's only boundary: its
+// points all carry that face's label, so an edge of the triangulation between two points that are not
+// neighbours on the curve is a chord across the face. The square's one diagonal is split once, both
+// triangles on it take the same midpoint and keep their winding; the triangle's edges are all
+// boundary edges and stay whole.
+TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
+{
+    const TensorAt field = defaultLinearField();
+    const ModeMesh mesh = referenceTetOf(field);
+    ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false);
+    ASSERT_TRUE(tracer.problematic_tets.empty());
+    const int shared = static_cast<int>(tracer.mode_tets_verts.size());
+    for (int corners : {4, 3}) {
+        SCOPED_TRACE(testing::Message() << corners << " corners");
+        ModeTetInfo info = tracer.tet_infos[0];
+        info.tet_boundaries.clear();
+        info.boundary_verts.clear();
+        info.tet_triangles.clear();
+        std::vector<ModeSurfaceVertex> worker;
+        std::vector<int> loop;
+        for (int k = 0; k < corners; ++k) {
+            const double angle = QuonMath::twoPi * k / corners + 0.3;
+            ModeSurfaceVertex& v = worker.emplace_back();
+            v.direction = QuonMath::Vector3(1.0, 0.2 * std::cos(angle), 0.2 * std::sin(angle)).normalized();
+            v.position = QuonMath::Vector3(0.1 * k, 0.3 * std::cos(angle), 0.3 * std::sin(angle));
+            info.boundary_verts.push_back({shared + k, 1, -1, false});
+            loop.push_back(k);
+        }
+        loop.push_back(0);
+        info.mode_boundaries = {loop};
+        std::vector<ModeSurfaceTriangle> triangles;
+        std::vector<int> problematic;
+        tracer.fill_and_triangulate_tet(0, mesh.tets[0], info, worker, triangles, problematic);
+        ASSERT_TRUE(problematic.empty());
+        ASSERT_EQ(info.tet_triangles.size(), size_t(corners - 2));
+        if (corners == 3) {
+            EXPECT_EQ(worker.size(), 3u);
+            ASSERT_EQ(triangles.size(), 1u);
+            continue;
+        }
+        // One midpoint, halfway along the diagonal the two triangles share.
+        ASSERT_EQ(worker.size(), 5u);
+        std::set<int> first(info.tet_triangles[0].begin(), info.tet_triangles[0].end()), diagonal;
+        for (int i : info.tet_triangles[1])
+            if (first.count(i))
+                diagonal.insert(i);
+        ASSERT_EQ(diagonal.size(), 2u);
+        const int a = *diagonal.begin(), b = *diagonal.rbegin();
+        EXPECT_EQ(b - a, 2);
+        EXPECT_EQ((worker[4].position - (worker[a].position + worker[b].position) * 0.5).length(), 0.0);
+        EXPECT_EQ(worker[4].source_a, 0);
+        EXPECT_EQ(info.boundary_verts.size(), 5u);
+        // Four triangles, each with the midpoint; the split ones run their edges once each way, the
+        // square's outline in the direction of the triangles it came from.
+        ASSERT_EQ(triangles.size(), 4u);
+        std::map<std::pair<int, int>, int> directed;
+        for (const ModeSurfaceTriangle& tri : triangles) {
+            EXPECT_EQ(std::count(tri.vertices.begin(), tri.vertices.end(), shared + 4), 1);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(++directed[std::make_pair(tri.vertices[k], tri.vertices[(k + 1) % 3])], 1);
+        }
+        for (const std::array<int, 3>& parent : info.tet_triangles)
+            for (int k = 0; k < 3; ++k) {
+                const int u = parent[k], w = parent[(k + 1) % 3];
+                if (std::abs(u - w) != 2)
+                    EXPECT_EQ(directed.count({shared + u, shared + w}), 1u) << u << " " << w;
+            }
+    }
 }
 
 TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)

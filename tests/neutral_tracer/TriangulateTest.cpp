@@ -185,6 +185,41 @@ TEST(Triangulate, CrossingLoopsAreCoveredByFansAroundTheCrossings)
     }
 }
 
+// A curve that bulges across the chord of a second boundary piece ending at the same point, as a
+// face curve does where it touches the sampled complex boundary: the region pinches at the crossing,
+// and the fan over it must run its edges against the triangles around it.
+TEST(Triangulate, AFanOverAPinchedRegionIsWoundLikeItsNeighbours)
+{
+    const std::vector<Vector2> curve = {{-0.089, 0.53}, {-0.034, 0.399}, {0.005, 0.278}, {0.043, 0.114},
+                                        {0.063, -0.036}, {0.071, -0.231}, {0.061, -0.405}, {0.031, -0.598},
+                                        {0.031, 0.616},  {-0.669, 1.596}};
+    const std::vector<std::vector<int>> pieces = {{0, 1, 2, 3, 4, 5, 6, 7}, {9, 8, 7}, {9, 0}};
+    for (const double mirror : {1.0, -1.0}) {
+        SCOPED_TRACE(testing::Message() << "mirror " << mirror);
+        std::vector<Vector2> points = curve;
+        for (Vector2& p : points)
+            p.x *= mirror;
+        RecordingCallback callback;
+        const std::vector<Triangle> triangles =
+            triangulate_and_refine(points.data(), 10, pieces, false, false, callback.function(), 0.0, nullptr);
+        ASSERT_GT(triangles.size(), callback.given.size());
+        EXPECT_TRUE(std::equal(callback.given.begin(), callback.given.end(), triangles.begin()));
+        std::map<std::pair<unsigned, unsigned>, int> directed;
+        for (const Triangle& t : triangles)
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_LT(t[k], 10u);
+                EXPECT_EQ(++directed[std::make_pair(t[k], t[(k + 1) % 3])], 1) << t[k] << " " << t[(k + 1) % 3];
+            }
+        // The fan shares an edge with the triangles before it, run once each way.
+        int shared = 0;
+        for (auto t = triangles.begin() + callback.given.size(); t != triangles.end(); ++t)
+            for (int k = 0; k < 3; ++k)
+                for (auto g = callback.given.begin(); g != callback.given.end(); ++g)
+                    shared += std::count(g->begin(), g->end(), (*t)[k]) && std::count(g->begin(), g->end(), (*t)[(k + 1) % 3]);
+        EXPECT_GT(shared, 0);
+    }
+}
+
 TEST(Triangulate, AnInfinitePointThrowsBeforeAnyConstraintExists)
 {
     const std::vector<Vector2> points = {{0, 0}, {1, 0}, {1, 1}, {inf, 0}, {0, 1}};
