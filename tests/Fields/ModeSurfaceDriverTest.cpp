@@ -45,8 +45,6 @@ TEST(SphereLevel, IsClampedToZeroToSevenWithOneConsoleLine)
 TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClampedModes)
 {
     field->showTwoModeSurfacesAll = true;
-    // Neither interior sampling ("Use Quad Mesh" is on at set-up): boundary variant 3.
-    field->useQuadMesh = false;
     struct Case {
         double mode;
         double used;
