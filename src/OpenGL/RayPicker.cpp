@@ -98,8 +98,14 @@ bool RayPicker::hitTriangle(double x, double y, const Vector3& p0, const Vector3
 {
     Vector3 O, D;
     unitRay(x, y, O, D);
+    return hitTriangle(O, D, p0, p1, p2, t, barycentric);
+}
+
+bool RayPicker::hitTriangle(const Vector3& origin, const Vector3& direction, const Vector3& p0, const Vector3& p1,
+                            const Vector3& p2, double& t, Vector3* barycentric)
+{
     double u, v, hit;
-    if (!QuonMath::intersectRayTriangle(p0, p1, p2, O, D, u, v, hit) || hit <= 0.0)
+    if (!QuonMath::intersectRayTriangle(p0, p1, p2, origin, direction, u, v, hit) || hit <= 0.0)
         return false;
     t = hit;
     if (barycentric)

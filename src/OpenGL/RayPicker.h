@@ -45,6 +45,12 @@ public:
     // Whether the ray hits the triangle in front of the eye; t and barycentric are written on a hit.
     bool hitTriangle(double x, double y, const QuonMath::Vector3& p0, const QuonMath::Vector3& p1,
                      const QuonMath::Vector3& p2, double& t, QuonMath::Vector3* barycentric = nullptr) const;
+    // The same for a ray of unitRay, for a test of many triangles under one pixel.
+    static bool hitTriangle(const QuonMath::Vector3& origin, const QuonMath::Vector3& direction,
+                            const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& p2,
+                            double& t, QuonMath::Vector3* barycentric = nullptr);
+    // The ray with a unit direction (a zero direction stays zero).
+    void unitRay(double x, double y, QuonMath::Vector3& origin, QuonMath::Vector3& direction) const;
     // The nearest visible boundary face of a tetrahedral mesh, as pickTriangle.
     TetFace* pickTetFace(double x, double y, const TetMesh& tetMesh, double& t,
                          QuonMath::Vector3* barycentric = nullptr) const;
@@ -91,9 +97,6 @@ public:
     // (P·M)⁻¹ of the last matrices handed in.
     Eigen::Matrix<double, 4, 4, Eigen::RowMajor> unproject = Eigen::Matrix<double, 4, 4, Eigen::RowMajor>::Identity();
 
-private:
-    // The ray with a unit direction (a zero direction stays zero).
-    void unitRay(double x, double y, QuonMath::Vector3& origin, QuonMath::Vector3& direction) const;
 };
 
 // The nearest parameter t > 0 at which the ray O + t·d (d a unit vector) meets the sphere, or

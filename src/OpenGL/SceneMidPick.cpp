@@ -95,14 +95,18 @@ void Scene::pickModeSurfacePoint(int x, int y)
     if (!f.pickFromModeSurface || !f.mode_surface_tracer || !rayPicker)
         return;
     const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
+    // One ray for every triangle.
+    Vector3 origin, direction;
+    rayPicker->unitRay(vx, vy, origin, direction);
     double best = 1e10;
     int count = 0;
     const auto test = [&](const Vector3& p0, const Vector3& p1, const Vector3& p2, int state) {
         double t = 0.0;
         Vector3 b;
-        const bool hit = useStereographicProjection
-                             ? rayPicker->hitTriangle(vx, vy, ballMapped(p0), ballMapped(p1), ballMapped(p2), t, &b)
-                             : rayPicker->hitTriangle(vx, vy, p0, p1, p2, t, &b);
+        const bool hit =
+            useStereographicProjection
+                ? RayPicker::hitTriangle(origin, direction, ballMapped(p0), ballMapped(p1), ballMapped(p2), t, &b)
+                : RayPicker::hitTriangle(origin, direction, p0, p1, p2, t, &b);
         if (!hit || !(t > 0.0) || !(t < best))
             return;
         best = t;
