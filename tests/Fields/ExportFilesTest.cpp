@@ -14,14 +14,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 size_t count(const std::string& text, const std::string& fragment)
 {
     size_t n = 0;

@@ -10,18 +10,6 @@
 
 using QuonMath::Vector3;
 
-namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
-
 TEST(ExportFormats, PlyOfTwoTrianglesListsNineNumbersPerVertexAndFacesEndingInABlank)
 {
     TempFolder folder;

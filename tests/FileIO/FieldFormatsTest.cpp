@@ -10,18 +10,6 @@
 
 using QuonMath::Vector3;
 
-namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
-
 TEST(FieldFormats, Tens3dRoundTripKeepsSixDecimalsOfNonTracelessTensors)
 {
     TempFolder folder;

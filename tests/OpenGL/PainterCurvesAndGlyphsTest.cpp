@@ -7,6 +7,7 @@
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PainterColours.h"
 #include "OpenGL/PainterDebugDraw.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
@@ -318,8 +319,6 @@ TEST(PainterDebugDraw, RecordsInTheCurrentModeAndRefusesAnUnknownOne)
 
 namespace {
 
-using Rgba = std::array<float, 4>;
-constexpr Rgba white = {1, 1, 1, 1}, red = {1, 0, 0, 1}, yellow = {1, 1, 0, 1}, blue = {0, 0, 1, 1};
 
 long countLines(const PainterRecord& record, const std::array<float, 3>& color)
 {

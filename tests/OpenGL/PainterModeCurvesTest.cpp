@@ -3,6 +3,7 @@
 
 #include "Fields/LinearFieldMath.h"
 #include "OpenGL/FieldPainterTest.h"
+#include "OpenGL/PainterColours.h"
 #include "support/ModeTracerFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-using Rgba = std::array<float, 4>;
-const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1}, cyan{0, 1, 1, 1},
-    darkGreen{0, 0.5f, 0, 1};
 
 void expectNear(const Vector3& a, const Vector3& b, double tolerance = 1e-9)
 {

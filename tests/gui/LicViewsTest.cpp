@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t background = 0xffffffu;
 
 int red(uint32_t p)
 {

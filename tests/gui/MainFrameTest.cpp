@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "gui/ProgramHarness.h"
 
 #include "OpenGL/ProgramState.h"
@@ -12,14 +13,6 @@
 #include <sstream>
 
 namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ExpectedPane {
     const char* name;

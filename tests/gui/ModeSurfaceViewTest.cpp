@@ -116,7 +116,6 @@ bool anyTubeOf(const PainterRecord& r, const Vector3& color)
     });
 }
 
-constexpr uint32_t background = 0xffffffu;
 
 } // namespace
 

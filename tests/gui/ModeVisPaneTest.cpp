@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int modePaneCommand = 2007;
-constexpr uint32_t background = 0xffffffu;
 
 class ModeVisPane : public ProgramTest {
 protected:

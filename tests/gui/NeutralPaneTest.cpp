@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t background = 0xffffffu;
 
 } // namespace
 

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr uint32_t background = 0xffffffu;
 
 } // namespace
 

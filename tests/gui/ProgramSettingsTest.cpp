@@ -8,18 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
-
 TEST(ProgramSettings, FileContentsGiveTheUiModeOrLeaveItAlone)
 {
     constexpr int untouched = 42;

@@ -60,14 +60,6 @@ int waitFor(pid_t pid)
     return status;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool isSurfaceFile(const std::string& name)
 {
     std::string extension = fs::path(name).extension().string();
@@ -79,14 +71,14 @@ bool isSurfaceFile(const std::string& name)
 std::vector<fs::path> unpackSurfaces(const TempFolder& folder)
 {
     const pid_t list = spawn({"tar", "tzf", VELTRANE_DEMO_DATA}, folder.path("list"));
-    EXPECT_TRUE(list > 0 && waitFor(list) == 0) << readFile(folder.path("list"));
+    EXPECT_TRUE(list > 0 && waitFor(list) == 0) << fileText(folder.path("list"));
     std::vector<std::string> extract = {"tar", "xzf", VELTRANE_DEMO_DATA, "-C", folder.path("")};
-    std::istringstream names(readFile(folder.path("list")));
+    std::istringstream names(fileText(folder.path("list")));
     for (std::string name; std::getline(names, name);)
         if (isSurfaceFile(name))
             extract.push_back(name);
     const pid_t tar = spawn(extract, folder.path("tar.log"));
-    EXPECT_TRUE(tar > 0 && waitFor(tar) == 0) << readFile(folder.path("tar.log"));
+    EXPECT_TRUE(tar > 0 && waitFor(tar) == 0) << fileText(folder.path("tar.log"));
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder.path("data")))
         if (e.is_regular_file())
@@ -162,7 +154,7 @@ TEST(DemoData, EverySurfaceIsInstalledOrRefusedWithOneReasonAndNoneCrashes)
     int installed = 0, refused = 0;
     std::map<std::string, int> reasons;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::string output = readFile(folder.path(std::to_string(i)));
+        const std::string output = fileText(folder.path(std::to_string(i)));
         const std::string name = files[i].lexically_relative(folder.path("data")).string();
         const int status = statuses[i];
         ASSERT_TRUE(WIFEXITED(status)) << name << " ended the import with signal " << WTERMSIG(status) << ":\n"

@@ -12,9 +12,9 @@ namespace {
 
 std::atomic<int> destroyed{0};
 
-struct Element {
-    explicit Element(int v) : value(v) {}
-    ~Element() { ++destroyed; }
+struct ArenaItem {
+    explicit ArenaItem(int v) : value(v) {}
+    ~ArenaItem() { ++destroyed; }
     int value;
     int index = -1;
     // Big enough that the large batch below is mapped rather than taken from the heap.
@@ -27,13 +27,13 @@ struct Element {
 TEST(ElementArena, BatchesAreNumberedOwnedAndDestroyedOnce)
 {
     destroyed = 0;
-    GPVector<Element> list;
+    GPVector<ArenaItem> list;
     list.trackIndex = true;
-    list.add(new Element(-1));
-    ElementArena<Element> arena;
+    list.add(new ArenaItem(-1));
+    ElementArena<ArenaItem> arena;
     const size_t batches[] = {5, 100000};
     for (const size_t count : batches)
-        arena.append(list, count, [](int i, void* place) { return new (place) Element(i); });
+        arena.append(list, count, [](int i, void* place) { return new (place) ArenaItem(i); });
     ASSERT_EQ(list.size(), 1 + batches[0] + batches[1]);
     EXPECT_FALSE(arena.owns(list[0]));
     for (int i = 1; i < static_cast<int>(list.size()); ++i) {

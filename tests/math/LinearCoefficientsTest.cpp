@@ -73,8 +73,9 @@ TEST(LinearCoefficients, WritesLandWhereReadsFindThem)
         expectEqual(c.tensor(k), B);
         for (int i = 0; i < 5; ++i)
             for (int other = 0; other < 4; ++other)
-                if (other != k)
+                if (other != k) {
                     EXPECT_EQ(c(i, other), LinearCoefficients::index(i, other)) << i << ' ' << other;
+                }
     }
     const LinearCoefficients c = numbered();
     LinearCoefficients copy = {};

@@ -66,8 +66,9 @@ inline int checkBoundaryPath(const ModeSurfaceTracer& tracer)
         for (int i : t.vertices) {
             EXPECT_GE(i, 0);
             EXPECT_LT(i, int(tracer.region_verts.size()));
-            if (i >= 0 && i < int(tracer.region_verts.size()))
+            if (i >= 0 && i < int(tracer.region_verts.size())) {
                 EXPECT_EQ(tracer.region_verts[i].valid, 1);
+            }
         }
     }
     for (const auto& tri : tracer.clipped_triangles)

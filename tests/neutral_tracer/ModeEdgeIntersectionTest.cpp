@@ -17,13 +17,6 @@ using QuonMath::Vector5d;
 
 namespace {
 
-Vector5d diagonal(double a, double b)
-{
-    Vector5d t;
-    t << a, 0, 0, b, 0;
-    return t;
-}
-
 struct Hit {
     Eigen::Vector2d weights;
     Vector3 direction;

@@ -87,15 +87,6 @@ std::vector<ModeFacePoint> allEdgePoints(const ModeFaceTriangle& triangle)
     return points;
 }
 
-// Diagonal tensors: the eigenvectors are the axes everywhere on the face.
-Vector5d diagonal(double a, double b)
-{
-    Vector5d t = Vector5d::Zero();
-    t(0) = a;
-    t(3) = b;
-    return t;
-}
-
 } // namespace
 
 TEST(ModeFacePass, CubeOfSixTetsWithALinearFieldGivesCurvesOnTheSurface)
@@ -521,6 +512,7 @@ TEST(ModeFacePass, AFailingFaceIsReportedAndThePassGoesOn)
     EXPECT_TRUE(tracer.face_infos[f].curves.empty());
     // The other faces are traced as before.
     for (size_t g = 0; g < mesh.faces.size(); ++g)
-        if (int(g) != f)
+        if (int(g) != f) {
             EXPECT_EQ(tracer.face_infos[g].curves.size(), reference.face_infos[g].curves.size()) << g;
+        }
 }

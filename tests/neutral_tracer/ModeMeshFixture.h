@@ -89,6 +89,22 @@ inline ModeMesh randomTet(std::mt19937& random, double jitter)
     return singleTet(corners, {randomTensor(random), randomTensor(random), randomTensor(random), randomTensor(random)});
 }
 
+// randomTet with its jitter of 0.2, from a fresh generator of the seed.
+inline ModeMesh randomTet(unsigned seed)
+{
+    std::mt19937 random(seed);
+    return randomTet(random, 0.2);
+}
+
+// The diagonal tensor diag(a, b, −a − b) in five components.
+inline QuonMath::Vector5d diagonal(double a, double b)
+{
+    QuonMath::Vector5d t = QuonMath::Vector5d::Zero();
+    t(0) = a;
+    t(3) = b;
+    return t;
+}
+
 // The unit cube cut into n³ cubes of six tetrahedra each around the main diagonal.
 inline ModeMesh kuhnGrid(int n, const TensorAt& tensorAt)
 {

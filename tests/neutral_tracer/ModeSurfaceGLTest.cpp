@@ -26,8 +26,6 @@ namespace {
 
 constexpr int imageSize = 512;
 
-// Column-major: the cube [−1.8, 1.8]³ onto the view, x to the right, y up, depth from z.
-const float mvp[16] = {1 / 1.8f, 0, 0, 0, 0, 1 / 1.8f, 0, 0, 0, 0, -1 / 1.8f, 0, 0, 0, 0, 1};
 // Ambient 1 and no diffuse or highlight: a pixel shows its corner colour itself.
 const std::array<float, 16> flatLight = {0, 0, 6, 1, 1, 1, 1, 0, 0, 0, 6, 1, 0, 0, 0, 10};
 
@@ -135,7 +133,7 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
 
     // Colour mode 4: every drawn pixel is surface_color.
     tracer->surface_color = Vector3(1.0, 0.0, 0.0);
-    tracer->draw_immediate(tracer->region_verts, mvp, false, false, false, 4);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 4);
     std::map<std::array<int, 3>, int> seen = colours();
     const int red = seen[{255, 0, 0}];
     EXPECT_GT(red, 2000);
@@ -143,7 +141,7 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
 
     // Wire: black lines on a white view, nothing else, fewer pixels than the filled surface.
     clear(1.0f);
-    tracer->draw_immediate(tracer->region_verts, mvp, true, false, false, 4);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, true, false, false, 4);
     seen = colours();
     const int black = seen[{0, 0, 0}];
     EXPECT_GT(black, 100);
@@ -153,17 +151,17 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
     // Colour mode 3 (by normal) puts more than one colour on the curved surface; an unknown mode
     // keeps the current colour.
     clear(0.0f);
-    tracer->draw_immediate(tracer->region_verts, mvp, false, false, false, 3);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 3);
     EXPECT_GT(colours().size(), 20u);
     clear(0.0f);
     glColor3f(0.0f, 1.0f, 0.0f);
-    tracer->draw_immediate(tracer->region_verts, mvp, false, false, false, 9);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 9);
     seen = colours();
     EXPECT_EQ((seen[{0, 255, 0}]), red);
 
     // Compressed into the unit ball, the surface covers less of the view.
     clear(0.0f);
-    tracer->draw_immediate(tracer->region_verts, mvp, false, false, true, 4);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, true, 4);
     const int compressed = pixelsOtherThan({0, 0, 0});
     EXPECT_GT(compressed, 0);
     EXPECT_LT(compressed, red);
@@ -173,10 +171,10 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
     // its wire frame.
     clear(1.0f);
     tracer->set_light_buffer({0, 0, 6, 1, 0.4f, 0.4f, 0.4f, 0, 2, 3, 6, 1, 0.4f, 0.4f, 0.6f, 10});
-    tracer->draw_immediate(tracer->region_verts, mvp, false, false, false, 1);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 1);
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(-1.0f, -1.0f);
-    tracer->draw_immediate(tracer->region_verts, mvp, true, false, false, 1);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, true, false, false, 1);
     glDisable(GL_POLYGON_OFFSET_LINE);
     save("mode-surface.png");
     // The program, clip distances and polygon mode are given back.
@@ -192,13 +190,13 @@ TEST_F(ModeSurfaceGLTest, AnEmptyVertexListDrawsNothing)
 {
     const auto boundary = defaultFieldTracer(false);
     boundary->init_gl();
-    boundary->draw_immediate({}, mvp, false, true, false, 4);
+    boundary->draw_immediate({}, cubeViewMvp, false, true, false, 4);
     // The traced path fills no region_verts, so the painter's call draws nothing.
     const auto traced = defaultFieldTracer(true);
     ASSERT_FALSE(traced->mode_triangles.empty());
     EXPECT_TRUE(traced->region_verts.empty());
     traced->init_gl();
-    traced->draw_immediate(traced->region_verts, mvp, false, true, false, 4);
+    traced->draw_immediate(traced->region_verts, cubeViewMvp, false, true, false, 4);
     EXPECT_EQ(pixelsOtherThan({0, 0, 0}), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -215,7 +213,7 @@ TEST_F(ModeSurfaceGLTest, AMissingShaderIsReportedInOneLineAndTheSurfaceNotDrawn
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Could not read shader \"neutral_tracer/modeSurface.vert\""});
     ASSERT_NE(tracer->gl, nullptr);
     EXPECT_EQ(tracer->gl->program, 0u);
-    tracer->draw_immediate(tracer->region_verts, mvp, false, false, false, 4);
+    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 4);
     EXPECT_EQ(pixelsOtherThan({0, 0, 0}), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -15,12 +15,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-ModeMesh randomTet(unsigned seed)
-{
-    std::mt19937 random(seed);
-    return mode_mesh::randomTet(random, 0.2);
-}
-
 bool isDefaultApartFromDirection(const ModeSurfaceVertex& v)
 {
     const ModeSurfaceVertex d;

@@ -23,12 +23,6 @@ ModeSurfaceTracer traceMesh(const ModeMesh& mesh, double mode, unsigned int samp
     return ModeSurfaceTracer(mesh.vertices, mesh.faces, mesh.tets, sampling, 0, mode, true, false);
 }
 
-ModeMesh randomTet(unsigned seed)
-{
-    std::mt19937 random(seed);
-    return mode_mesh::randomTet(random, 0.2);
-}
-
 } // namespace
 
 TEST(ModeSurfaceTracer, EmptyMeshGivesEmptyResults)

@@ -75,8 +75,9 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
                            mode_of_tensor(QuonMath::tensor5_to_matrix(field(v.position - step)))) /
                           2e-6;
         }
-        if (v.normal.lengthSquared() > 0.0 && gradient.norm() > 1e-3)
+        if (v.normal.lengthSquared() > 0.0 && gradient.norm() > 1e-3) {
             EXPECT_NEAR(std::abs(toEigen(v.normal).dot(gradient.normalized())), 1.0, 1e-5) << i << " kind " << v.kind;
+        }
     }
     // Within a tetrahedron an edge of two triangles is run through once each way.
     std::map<std::pair<int, int>, int> directed;
@@ -114,8 +115,9 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
         }
         interior += int(added.size());
     }
-    if (variant == 3)
+    if (variant == 3) {
         EXPECT_EQ(interior, 0);
+    }
     if (variant == 2)
         counts.refined += interior;
     ASSERT_EQ(many.mode_triangles.size(), tracer.mode_triangles.size());
@@ -264,8 +266,9 @@ TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
         for (const std::array<int, 3>& parent : info.tet_triangles)
             for (int k = 0; k < 3; ++k) {
                 const int u = parent[k], w = parent[(k + 1) % 3];
-                if (std::abs(u - w) != 2)
+                if (std::abs(u - w) != 2) {
                     EXPECT_EQ(directed.count({shared + u, shared + w}), 1u) << u << " " << w;
+                }
             }
     }
 }

@@ -23,7 +23,7 @@ using QuonMath::Vector3;
 
 namespace {
 
-constexpr int imageSize = 256;
+constexpr int viewSize = 256;
 
 // A linear field over the field's reference tetrahedron (a regular one in the cube [−1, 1]³):
 // twenty coefficients, per component the x, y, z and constant terms.
@@ -54,17 +54,15 @@ struct ParamRecords {
     }
 };
 
-// Column-major: the cube [−1.8, 1.8]³ onto the view, x to the right, y up, depth from z.
-const float mvp[16] = {1 / 1.8f, 0, 0, 0, 0, 1 / 1.8f, 0, 0, 0, 0, -1 / 1.8f, 0, 0, 0, 0, 1};
 
 class NeutralSurfaceGLTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        context = std::make_unique<GLTestContext>(imageSize, imageSize);
+        context = std::make_unique<GLTestContext>(viewSize, viewSize);
         if (!context->isValid())
             GTEST_SKIP() << context->reason();
-        glViewport(0, 0, imageSize, imageSize);
+        glViewport(0, 0, viewSize, viewSize);
         glEnable(GL_DEPTH_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -75,11 +73,11 @@ protected:
     {
         const std::vector<unsigned char> rgba = context->readPixels();
         std::array<int, 2> count = {0, 0};
-        for (int y = 0; y < imageSize; ++y) {
-            for (int x = 0; x < imageSize; ++x) {
-                const unsigned char* p = &rgba[4 * (y * imageSize + x)];
+        for (int y = 0; y < viewSize; ++y) {
+            for (int x = 0; x < viewSize; ++x) {
+                const unsigned char* p = &rgba[4 * (y * viewSize + x)];
                 if (p[0] + p[1] + p[2] > 0)
-                    ++count[x < imageSize / 2 ? 0 : 1];
+                    ++count[x < viewSize / 2 ? 0 : 1];
             }
         }
         return count;
@@ -89,7 +87,7 @@ protected:
     {
         const std::vector<unsigned char> rgba = context->readPixels();
         RGBImage image;
-        image.width = image.height = imageSize;
+        image.width = image.height = viewSize;
         for (size_t i = 0; i < rgba.size(); i += 4)
             image.pixels.insert(image.pixels.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
         std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
@@ -150,7 +148,7 @@ TEST_F(NeutralSurfaceGLTest, UploadsTheVerticesAndTheLightBlockAndDrawsTheSurfac
         glEnable(GL_CLIP_DISTANCE0 + plane);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glLineWidth(1.0f);
-    tracer.draw(mvp);
+    tracer.draw(cubeViewMvp);
     GLint value = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &value);
     EXPECT_EQ(value, 0);
@@ -170,7 +168,7 @@ TEST_F(NeutralSurfaceGLTest, UploadsTheVerticesAndTheLightBlockAndDrawsTheSurfac
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::array<int, 2> whole = litPixels();
     save("neutral-surface.png");
-    EXPECT_GT(whole[0] + whole[1], imageSize * imageSize / 20);
+    EXPECT_GT(whole[0] + whole[1], viewSize * viewSize / 20);
 
     // A clip plane set with identity matrices keeps x ≤ 0 of the surface: the right half goes dark.
     glMatrixMode(GL_MODELVIEW);
@@ -178,7 +176,7 @@ TEST_F(NeutralSurfaceGLTest, UploadsTheVerticesAndTheLightBlockAndDrawsTheSurfac
     const GLdouble keepLeft[4] = {-1, 0, 0, 0};
     glClipPlane(GL_CLIP_PLANE0, keepLeft);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    tracer.draw(mvp);
+    tracer.draw(cubeViewMvp);
     const std::array<int, 2> clipped = litPixels();
     save("neutral-surface-clipped.png");
     EXPECT_EQ(clipped[1], 0);
@@ -188,11 +186,11 @@ TEST_F(NeutralSurfaceGLTest, UploadsTheVerticesAndTheLightBlockAndDrawsTheSurfac
 TEST_F(NeutralSurfaceGLTest, NothingUploadedDrawsNothing)
 {
     NeutralSurfaceTracer tracer(0, 2, 2, nullptr, nullptr);
-    tracer.draw(mvp); // no GL part yet
+    tracer.draw(cubeViewMvp); // no GL part yet
     tracer.fill_vertex_buffer_a();
     tracer.init_gl();
     EXPECT_EQ(tracer.gl->vertex_count, 0);
-    tracer.draw(mvp);
+    tracer.draw(cubeViewMvp);
     EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -212,7 +210,7 @@ TEST_F(NeutralSurfaceGLTest, AMissingShaderIsReportedAndTheSurfaceNotDrawn)
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Could not read shader \"neutral_tracer/neutral.vert\""});
     ASSERT_NE(tracer.gl, nullptr);
     EXPECT_EQ(tracer.gl->program, 0u);
-    tracer.draw(mvp);
+    tracer.draw(cubeViewMvp);
     EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -244,7 +242,7 @@ TEST_F(NeutralSurfaceGLTest, IndexedTrianglesInEachColouring)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         gl.draw(identity, c.normal, c.uniform, {1, 0, 0});
         const std::vector<unsigned char> rgba = context->readPixels();
-        const unsigned char* centre = &rgba[4 * (imageSize / 2 * imageSize + imageSize / 2)];
+        const unsigned char* centre = &rgba[4 * (viewSize / 2 * viewSize + viewSize / 2)];
         EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), c.rgb) << c.name;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -257,7 +255,7 @@ TEST_F(NeutralSurfaceGLTest, ParameterisedSurfaceUploadsItsTrianglesAndDraws)
     const ParamRecords records(referenceTet());
     NeutralSurfaceParamTracer tracer(records.vertices, records.faces, records.tets, 144, 36, 36, M_PI / 36);
     ASSERT_FALSE(tracer.neutral_triangles.empty());
-    tracer.draw(mvp, false, false, 0, 0, 0); // no GL part yet
+    tracer.draw(cubeViewMvp, false, false, 0, 0, 0); // no GL part yet
     tracer.init_gl();
     ASSERT_NE(tracer.gl, nullptr);
     const NeutralSurfaceGL& gl = *tracer.gl;
@@ -274,7 +272,7 @@ TEST_F(NeutralSurfaceGLTest, ParameterisedSurfaceUploadsItsTrianglesAndDraws)
     for (int plane = 0; plane < 4; ++plane)
         glEnable(GL_CLIP_DISTANCE0 + plane);
     glUseProgram(gl.program);
-    tracer.draw(mvp, false, false, 0, 0, 0);
+    tracer.draw(cubeViewMvp, false, false, 0, 0, 0);
     GLint value = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &value);
     EXPECT_EQ(value, 0);
@@ -283,7 +281,7 @@ TEST_F(NeutralSurfaceGLTest, ParameterisedSurfaceUploadsItsTrianglesAndDraws)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::array<int, 2> lit = litPixels();
     save("neutral-param-surface.png");
-    EXPECT_GT(lit[0] + lit[1], imageSize * imageSize / 20);
+    EXPECT_GT(lit[0] + lit[1], viewSize * viewSize / 20);
 
     tracer.release();
     EXPECT_EQ(tracer.gl, nullptr);
@@ -306,7 +304,7 @@ TEST_F(NeutralSurfaceGLTest, AMissedParameterisedSurfaceStillMakesItsBuffers)
     EXPECT_NE(tracer.gl->vertex_buffer, 0u);
     EXPECT_NE(tracer.gl->index_buffer, 0u);
     EXPECT_EQ(tracer.gl->index_count, 0);
-    tracer.draw(mvp, true, false, 0, 0, 0);
+    tracer.draw(cubeViewMvp, true, false, 0, 0, 0);
     EXPECT_EQ(litPixels()[0] + litPixels()[1], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -277,7 +277,6 @@ TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
 
 namespace {
 
-using BoundaryPoint = NeutralSurfaceParamTracer::BoundaryPoint;
 using CurvePoint = NeutralSurfaceParamTracer::CurvePoint;
 
 // A tetrahedron the surface misses, so its curves and vertices can be written by hand.
@@ -291,7 +290,7 @@ ParamMesh emptyTetMesh()
     return mesh;
 }
 
-bool sameBoundary(const std::vector<BoundaryPoint>& a, const std::vector<BoundaryPoint>& b)
+bool sameBoundary(const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& a, const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -302,10 +301,10 @@ bool sameBoundary(const std::vector<BoundaryPoint>& a, const std::vector<Boundar
     return true;
 }
 
-std::string describe(const std::vector<BoundaryPoint>& points)
+std::string describe(const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& points)
 {
     std::string out;
-    for (const BoundaryPoint& p : points)
+    for (const NeutralSurfaceParamTracer::BoundaryPoint& p : points)
         out += "{" + std::to_string(p.vertex) + "," + std::to_string(p.pair) + "," + std::to_string(p.next) + "} ";
     return out;
 }
@@ -337,7 +336,7 @@ TEST(NeutralSurfaceParamTracer, BoundaryLoopsFromCurves)
     struct Case {
         const char* name;
         Curves curves;
-        std::vector<BoundaryPoint> points;
+        std::vector<NeutralSurfaceParamTracer::BoundaryPoint> points;
         std::vector<int> ends;
         bool fails;
     };

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Column-major: the cube [−1.8, 1.8]³ onto the view, x to the right, y up, depth from z.
+constexpr float cubeViewMvp[16] = {1 / 1.8f, 0, 0, 0, 0, 1 / 1.8f, 0, 0, 0, 0, -1 / 1.8f, 0, 0, 0, 0, 1};
+
 class GLTestContext {
 public:
     // Opens the display, creates a width × height window and makes a context current.
