@@ -38,10 +38,10 @@ void fillSliceDisk(TriMesh& disk)
 {
     const int n = sliceDiskSteps;
     const Vector3 A = sliceDiskCorners[0] / n, C = sliceDiskCorners[2] / n;
-    const auto inside = [n](int i, int j) { return std::max({std::abs(i), std::abs(j), std::abs(i - j)}) <= n; };
+    const auto inside = [](int i, int j) { return std::max({std::abs(i), std::abs(j), std::abs(i - j)}) <= n; };
     const int side = 2 * n + 1;
     std::vector<Vertex*> grid(side * side, nullptr);
-    const auto slot = [n, side](int i, int j) { return (i + n) * side + (j + n); };
+    const auto slot = [](int i, int j) { return (i + n) * side + (j + n); };
     const int cornerIJ[6][2] = {{n, 0}, {n, n}, {0, n}, {-n, 0}, {-n, -n}, {0, -n}};
     const auto addVertex = [&](int i, int j, const Vector3& p) {
         Vertex* v = new Vertex(p.x, p.y, p.z);

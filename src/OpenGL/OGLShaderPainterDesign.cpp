@@ -18,8 +18,8 @@ using QuonMath::Vector3;
 namespace {
 
 using Rgb = std::array<float, 3>;
-constexpr Rgb black = {0, 0, 0}, red = {1, 0, 0}, green = {0, 1, 0}, blue = {0, 0, 1}, yellow = {1, 1, 0},
-              cyan = {0, 1, 1}, grey = {0.5f, 0.5f, 0.5f}, pink = {1, 0.5f, 0.5f};
+constexpr Rgb red = {1, 0, 0}, green = {0, 1, 0}, blue = {0, 0, 1}, yellow = {1, 1, 0}, cyan = {0, 1, 1},
+              grey = {0.5f, 0.5f, 0.5f}, pink = {1, 0.5f, 0.5f};
 
 void vertex(const Vector3& p)
 {
