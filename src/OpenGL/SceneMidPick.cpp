@@ -6,9 +6,6 @@
 #include "gui/console/ConsoleLog.h"
 #include "OpenGL/OGLShaderPainter.h"
 
-#include <GL/glew.h>
-#include <GL/glu.h>
-
 #include <cmath>
 
 using QuonMath::Matrix33;
@@ -47,15 +44,14 @@ Matrix33 rotateFrameByTransform(const float T[16], const double X[16], const dou
 
 void Scene::projectToScreen(int& sx, int& sy, double x, double y, double z)
 {
-    double modelView[16], projection[16], winX = 0.0, winY = 0.0, winZ = 0.0;
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    gluProject(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), modelView, projection, viewport,
-               &winX, &winY, &winZ);
+    // The matrices and viewport the view last gave GL, applied here rather than read back.
+    const Eigen::Vector4d clip = projectionMatrix() * appliedModelView *
+                                 Eigen::Vector4d(static_cast<float>(x), static_cast<float>(y),
+                                                 static_cast<float>(z), 1.0);
+    const double winX = viewportOffsetX + (clip.x() / clip.w() + 1.0) * 0.5 * viewportWidth;
+    const double winY = viewportOffsetY + (clip.y() / clip.w() + 1.0) * 0.5 * viewportHeight;
     sx = static_cast<int>(winX);
-    sy = static_cast<int>(viewport[3] - winY);
+    sy = static_cast<int>(viewportHeight - winY);
 }
 
 int Scene::pickMid(int sx, int sy, bool opposite)
