@@ -66,14 +66,15 @@ protected:
         scene = frame->canvas->scene.get();
         sphere = frame->veroneseCanvas->scene.get();
         field = scene->field.get();
-        // Small canvases, tiny one-pass snapshots and no sphere LIC: a series step costs well under
-        // a second under the software renderer.
+        // Small canvases, tiny one-pass snapshots, no sphere LIC and no start-up curves (thousands of
+        // tubes a frame): a series step costs well under a second under the software renderer.
         frame->SetSize(500, 400);
         pump();
         if (!sphere->makeCurrent())
             return false;
         setSnapshots(16);
         field->showMesLic = false;
+        field->showNewDegenerateCurves = false;
         return true;
     }
     void setSnapshots(int size)
