@@ -173,6 +173,8 @@ TEST_F(FileCommands, MenuShowsTheSettingsFileScheme)
 TEST_F(FileCommands, EveryMenuItemReachesItsCommand)
 {
     ASSERT_TRUE(startProgram());
+    // Every command's tail repaints: without the start-up curves' tubes that is quick.
+    frame->canvas->scene->field->showNewDegenerateCurves = false;
     wxMenu* fileMenu = frame->GetMenuBar()->GetMenu(0);
     const int firstIds[] = {2376, 2377, 1017, 1014, 1022, wxQuonGUI::exitId};
     for (size_t i = 0; i < std::size(firstIds); ++i)
@@ -213,6 +215,7 @@ TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
 {
     ASSERT_TRUE(startProgram());
     TensorField3D& field = *frame->canvas->scene->field;
+    field.showNewDegenerateCurves = false;
     struct Case {
         int filter;
         const char* file;
