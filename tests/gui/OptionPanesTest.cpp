@@ -202,13 +202,15 @@ TEST_F(OptionPanes, CoefficientSpinsEditTheLinearFieldAndItsCurves)
 TEST_F(OptionPanes, TetrahedronButtonsRoundTripAndRadiosStayExclusive)
 {
     ASSERT_TRUE(startProgram());
+    // Each step repaints: without the start-up curves' tubes that is quick.
+    field().showNewDegenerateCurves = false;
     wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
     const double unit[4][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
     const struct {
         int id;
         double factor;
     } steps[] = {{4025, 1}, {4024, 10}, {4073, 1}, {4024, 10}, {4073, 1}};
-    for (const auto& step : steps)  {
+    for (const auto& step : steps) {
         click(wxWindow::FindWindowById(step.id, &panel));
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j) {
