@@ -29,8 +29,8 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
 {
     tet_infos.resize(tets.size());
     face_infos.resize(faces.size());
-    for (size_t t = 0; t < tets.size(); ++t)
-        set_up_tet(static_cast<int>(t));
+    QuonMath::parallelFor(tets.size(), [this](int t) { set_up_tet(t); });
+    add_incidences();
     find_edge_intersections();
     find_face_intersections();
     triangulate_tets();
@@ -56,17 +56,26 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
         const Eigen::Vector3d n = dual.frame * Eigen::Vector3d(j == 0 ? dual.alpha : -dual.alpha, 0.0, dual.beta);
         info.sing_dir[j] = Vector3(n.x(), n.y(), n.z());
     }
-    for (int a = 0; a < 4; ++a) {
-        for (int b = a + 1; b < 4; ++b) {
-            const int va = tet.vertices[a];
-            const int vb = tet.vertices[b];
-            edges[{std::min(va, vb), std::max(va, vb)}] = NeutralParamEdgeInfo{};
+}
+
+void NeutralSurfaceParamTracer::add_incidences()
+{
+    // Sorted first, so every key goes in at the map's end in constant time.
+    std::vector<EdgeKey> keys;
+    keys.reserve(6 * tets.size());
+    for (const MeshTetRecord& tet : tets)
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                keys.emplace_back(std::minmax(tet.vertices[a], tet.vertices[b]));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const EdgeKey& key : keys)
+        edges.emplace_hint(edges.end(), key, NeutralParamEdgeInfo{});
+    for (size_t t = 0; t < tets.size(); ++t)
+        for (int f : tets[t].faces) {
+            FaceInfo& face = face_infos[f];
+            face.tets[face.num_tets++] = static_cast<int>(t);
         }
-    }
-    for (int f : tet.faces) {
-        FaceInfo& face = face_infos[f];
-        face.tets[face.num_tets++] = t;
-    }
 }
 
 void NeutralSurfaceParamTracer::intersect_edge(const EdgeKey& key, NeutralParamEdgeInfo& info,

@@ -158,7 +158,10 @@ public:
     };
 
 private:
+    // Tetrahedron t's own records (inverse edges, QR, dual frame, singular directions).
     void set_up_tet(int t);
+    // Every tetrahedron's edge keys and, in tetrahedron order, its faces' tetrahedra.
+    void add_incidences();
     // Appends face f's curves to its info and their new vertices to verts, numbered from `first`;
     // base: where the pass's vertices start. Throws std::logic_error on inconsistent sampling.
     void trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base);
