@@ -18,8 +18,6 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-// Cubic Bernstein bases of the face search.
-constexpr int bernsteinDegree = 3;
 // Face search: a face is searched only when a vertex tensor reaches this share of the
 // tetrahedron's scale, and none is (nearly) zero.
 constexpr double searchableShare = 0.2;

@@ -23,6 +23,9 @@ class Tet;
 class TetFace;
 class TetMesh;
 
+// The degree of the Bernstein bases both degenerate-curve finders search with.
+constexpr int bernsteinDegree = 3;
+
 class DegenCurveTracer {
 public:
     // Bound to the field's mesh as it is now: lists sized to its faces and tetrahedra.

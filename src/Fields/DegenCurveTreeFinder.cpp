@@ -17,7 +17,6 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-constexpr int bernsteinDegree = 3;
 constexpr int tetDomainPoints = 20;
 // Bernstein coefficients below this do not serve as the sign reference.
 constexpr double coefficientFloor = 1e-11;

@@ -416,7 +416,7 @@ TetPolyline tetPolylineOf(Hyperstreamline& curve)
 
 namespace {
 // Label widths of the reader: one more than the longest label text.
-constexpr int typeLabelWidth = 16;   // "Hyperstreamline"
+constexpr int hyperstreamlineLabelWidth = 16;   // "Hyperstreamline"
 constexpr int bracketLabelWidth = 2; // "[", "}", "]"
 constexpr int countLabelWidth = 6;   // "pnts("
 constexpr int listLabelWidth = 4;    // ")={"
@@ -441,7 +441,7 @@ std::ostream& operator<<(std::ostream& out, Hyperstreamline& line)
 std::istream& operator>>(std::istream& in, Hyperstreamline& line)
 {
     if (gStreamTextLabels)
-        skipTextLabel(in, typeLabelWidth);
+        skipTextLabel(in, hyperstreamlineLabelWidth);
     skipTextLabel(in, bracketLabelWidth);
     skipTextLabel(in, countLabelWidth);
     int32_t n = -1;

@@ -21,7 +21,7 @@ StreamPoint::StreamPoint(const StreamPoint& other)
 
 namespace {
 // Label widths of the reader: one more than the longest label text.
-constexpr int typeLabelWidth = 12;  // "StreamPoint"
+constexpr int streamPointLabelWidth = 12;  // "StreamPoint"
 constexpr int openLabelWidth = 4;   // "[p="
 constexpr int frameLabelWidth = 5;  // "|LX=", "|LY=", "|LZ="
 constexpr int closeLabelWidth = 2;  // "]"
@@ -41,7 +41,7 @@ std::istream& operator>>(std::istream& in, StreamPoint& point)
 {
     Vector3 position, lx, ly, lz;
     if (gStreamTextLabels)
-        skipTextLabel(in, typeLabelWidth);
+        skipTextLabel(in, streamPointLabelWidth);
     skipTextLabel(in, openLabelWidth);
     in >> position;
     for (Vector3* axis : {&lx, &ly, &lz}) {

@@ -348,7 +348,7 @@ bool sampleBezierCurve(const std::vector<Vector3>& controls, int n, std::vector<
 
 namespace {
 // Label widths of the reader: one more than the longest label text.
-constexpr int typeLabelWidth = 16;  // "TensorCurveElem"
+constexpr int curveElementLabelWidth = 16;  // "TensorCurveElem"
 constexpr int bracketWidth = 2;     // "[", "}", "]"
 constexpr int singTypeWidth = 10;   // "singType="
 constexpr int lpFactorWidth = 10;   // "lpFactor="
@@ -416,7 +416,7 @@ std::istream& readTensorCurveElem(std::istream& in, TensorCurveElem& element)
     int32_t singType = 0;
     double lpFactor = 0.0, influenceDist = 0.0, rotation = 0.0;
     if (gStreamTextLabels)
-        skipTextLabel(in, typeLabelWidth);
+        skipTextLabel(in, curveElementLabelWidth);
     skipTextLabel(in, bracketWidth);
     skipTextLabel(in, singTypeWidth);
     in >> singType;

@@ -15,7 +15,7 @@ using QuonMath::Vector3;
 
 namespace {
 
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 using QuonMath::twoPi;
 
 // The arrays that run T0, TX, TY, TZ hold basis tensor j in coefficient column basisColumn(j).

@@ -5,6 +5,7 @@
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
@@ -21,7 +22,7 @@ using QuonMath::VectorN;
 
 namespace {
 
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 // A point element's blend weight is exp(−blendFactor·d²), and it constrains where that is at least blendCut.
 constexpr double blendFactor = 2.0;
 constexpr double blendCut = 0.1;

@@ -2,6 +2,7 @@
 // walk over the faces, face transition codes and the frame axis nearest each boundary normal.
 #include "Fields/TensorField3D.h"
 
+#include "math/Constants.h"
 #include "math/IndexSorting.h"
 #include "math/ParallelPass.h"
 
@@ -13,8 +14,7 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-// Below this a mean tensor is zero.
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 // The codes the export writes for the sign changes (+,+,+), (−,−,+), (+,−,−), (−,+,−) between the
 // frames of a face's two tets.
 constexpr std::array<int32_t, 4> transitionCodes = {12, 342, 45, 315};

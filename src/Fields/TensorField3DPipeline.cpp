@@ -2,6 +2,7 @@
 #include "Fields/TensorField3D.h"
 #include "Fields/SelectedElement.h"
 
+#include "math/Constants.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-// Below this Frobenius norm a tensor is zero.
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 } // namespace
 
 void TensorField3D::writeTensors(const std::function<void()>& write)

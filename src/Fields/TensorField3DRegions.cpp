@@ -4,6 +4,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
 
@@ -17,8 +18,7 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-// Below this a tensor is zero.
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 // A lattice point belongs to a tet when its barycentric coordinates lie in this window.
 constexpr double insideMin = -1e-13;
 constexpr double insideMax = 1.0000000000001;

@@ -3,6 +3,7 @@
 #include "ShapeObjects/Corner.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Constants.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ using QuonMath::Vector3;
 
 namespace {
 
-constexpr double oneThird = 0.3333333333333333;
+using QuonMath::oneThird;
 
 // A quarter turn counter-clockwise.
 Vector2 quarterTurn(const Vector2& v)

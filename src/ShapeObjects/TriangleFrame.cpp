@@ -1,12 +1,14 @@
 #include "ShapeObjects/TriangleFrame.h"
 
+#include "math/Constants.h"
+
 #include <cmath>
 
 using QuonMath::Vector3;
 
 namespace {
 
-constexpr double oneThird = 0.3333333333333333;
+using QuonMath::oneThird;
 // Largest distance from the plane at which a point still counts as on it.
 constexpr double planeTolerance = 1e-11;
 // Slack on the barycentric range, so points on an edge count as inside.

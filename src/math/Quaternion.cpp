@@ -1,11 +1,12 @@
 #include "math/Quaternion.h"
+#include "math/Constants.h"
 
 #include <cmath>
 
 namespace QuonMath {
 
 namespace {
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 } // namespace
 
 double Quaternion::norm() const

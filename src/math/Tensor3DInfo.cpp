@@ -1,5 +1,6 @@
 #include "math/Tensor3DInfo.h"
 
+#include "math/Constants.h"
 #include "math/TensorForms.h"
 
 #include <algorithm>
@@ -8,8 +9,7 @@
 namespace QuonMath {
 
 namespace {
-// Below this norm a tensor is analysed as the zero tensor.
-constexpr double zeroNorm = 1e-13;
+using QuonMath::zeroNorm;
 // c_p within this of 1 means two equal magnitudes and a zero third; the glyph shader then
 // gets the single-precision anisotropy below instead of the degenerate (0, 1).
 constexpr double planarDegenerateTolerance = 1e-11;

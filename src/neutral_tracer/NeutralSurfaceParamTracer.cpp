@@ -3,6 +3,7 @@
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
 // The constructor destroys its members when a pass throws.
 #include "neutral_tracer/NeutralSurfaceGL.h"
@@ -153,16 +154,6 @@ bool on_face(const Eigen::Vector3d& b)
     return b.x() >= 0.0 && b.y() >= 0.0 && b.z() >= 0.0;
 }
 
-Vector3 toVector3(const Eigen::Vector3d& v)
-{
-    return {v.x(), v.y(), v.z()};
-}
-
-Eigen::Vector3d toEigen(const Vector3& v)
-{
-    return {v.x, v.y, v.z};
-}
-
 [[noreturn]] void bad_face(int f, const char* what)
 {
     std::printf("bad face %dsampling\n", f);
@@ -190,8 +181,8 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
     };
     const auto addVertex = [&](const Eigen::Vector3d& b, const Eigen::Vector3d& d, int kind) {
         NeutralParamVertex v;
-        v.pos = toVector3(P.transpose() * b);
-        v.dir = toVector3(d);
+        v.pos = fromEigen(P.transpose() * b);
+        v.dir = fromEigen(d);
         v.kind = kind;
         v.ref0 = f;
         verts.push_back(v);

@@ -5,6 +5,7 @@
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/Triangulate.h"
@@ -20,16 +21,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-Vector3 toVector3(const Eigen::Vector3d& v)
-{
-    return {v.x(), v.y(), v.z()};
-}
-
-Eigen::Vector3d toEigen(const Vector3& v)
-{
-    return {v.x, v.y, v.z};
-}
-
 // The four vertex tensors of one tetrahedron and what the pass asks of a direction.
 struct TetTensors {
     std::array<Eigen::Matrix3d, 4> T;
@@ -43,7 +34,7 @@ struct TetTensors {
     {
         DirProducts V;
         for (int k = 0; k < 4; ++k)
-            V[k] = toVector3(T[k] * toEigen(d));
+            V[k] = fromEigen(T[k] * toEigen(d));
         return V;
     }
     // The sum of the weights of d's surface point: d is the orientation of the surface when ≥ 0.
@@ -219,12 +210,12 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
 
         // The pole of the projection on the negative side, outside the region.
         Eigen::Matrix3d R0 = projectionRotation;
-        if (tensors.positive(toVector3(R0.col(2)))) {
+        if (tensors.positive(fromEigen(R0.col(2)))) {
             R0.col(0) = -R0.col(0);
             R0.col(2) = -R0.col(2);
         }
         const auto planePoint = [&R0](const Vector3& d) {
-            return stereographic_project(toVector3(R0.transpose() * toEigen(d)));
+            return stereographic_project(fromEigen(R0.transpose() * toEigen(d)));
         };
 
         // Every loop is checked before any normal goes to a shared vertex.
@@ -275,7 +266,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
                 return false;
             NeutralParamVertex v;
             const Eigen::Vector3d pos = P.transpose() * (lambda / sum);
-            v.pos = toVector3(pos);
+            v.pos = fromEigen(pos);
             v.dir = d;
             v.normal = neutral_normal(V, info.inv_edges, d);
             v.kind = NeutralParamVertex::Interior;
@@ -289,11 +280,11 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
         const double dTheta = QuonMath::pi / theta_resolution;
         const double dPhi = QuonMath::pi / phi_resolution;
         const Eigen::Matrix3d& frame = info.frame;
-        const Vector3 middle = toVector3(frame.col(1));
+        const Vector3 middle = fromEigen(frame.col(1));
         const Vector3 nPlus = info.sing_dir[0];
         const Vector3 nMinus = info.sing_dir[1];
         const auto anglesOf = [&](const Vector3& d) {
-            return direction_to_grid_angles(toVector3(frame.transpose() * toEigen(d)), s, q);
+            return direction_to_grid_angles(fromEigen(frame.transpose() * toEigen(d)), s, q);
         };
         const auto sample = [&](const triangulate::Triangle* triangles, std::size_t count) {
             std::vector<Vector2> added;
@@ -352,14 +343,14 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
                     const Eigen::Vector3d w = Eigen::Vector3d(std::sqrt(1.0 + (q - 1.0) * c * c) * std::cos(theta),
                                                               std::sin(phi) * std::sin(theta), c)
                                                   .normalized();
-                    const Vector3 d = toVector3(frame * w);
+                    const Vector3 d = fromEigen(frame * w);
                     if (addInterior(d))
                         added.push_back(planePoint(d));
                 });
             }
             return added;
         };
-        const auto refineCallback = [&](const Vector3& u) { return addInterior(toVector3(R0 * toEigen(u))); };
+        const auto refineCallback = [&](const Vector3& u) { return addInterior(fromEigen(R0 * toEigen(u))); };
 
         const std::vector<triangulate::Triangle> triangles = triangulate::triangulate_region(
             plane.data(), static_cast<int>(plane.size()), info.boundary_ends.data(),

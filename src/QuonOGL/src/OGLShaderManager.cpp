@@ -2,11 +2,11 @@
 
 namespace {
 
-constexpr int initialCapacity = 5;
+constexpr int initialShaderCapacity = 5;
 
 } // namespace
 
-OGLShaderManager::OGLShaderManager() : capacity_(initialCapacity)
+OGLShaderManager::OGLShaderManager() : capacity_(initialShaderCapacity)
 {
     vertexShaders_.reserve(capacity_);
     fragmentShaders_.reserve(capacity_);

@@ -10,7 +10,7 @@ constexpr int positionSlot = 0;
 constexpr int normalSlot = 1;
 constexpr int colorSlot = 2;
 constexpr int texCoordSlot = 3;
-constexpr int initialCapacity = 10;
+constexpr int initialVertexCapacity = 10;
 
 const void* byteOffset(int offset)
 {
@@ -36,7 +36,7 @@ void OGLVertexBuffer::begin()
     state_ = State::Building;
     vertexCount_ = 0;
     indexCount_ = 0;
-    capacity_ = initialCapacity;
+    capacity_ = initialVertexCapacity;
     for (Slot& slot : slots_) {
         slot.components = -1;
         slot.client.clear();
