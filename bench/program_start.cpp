@@ -17,6 +17,7 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxLinearTensFldPanel.h"
+#include "gui/PanelSupport.h"
 #include "gui/wxModeVisPanel.h"
 #include "gui/wxNeutralVisPanel.h"
 #include "gui/wxQuonGUI.h"
@@ -478,7 +479,9 @@ void BM_NeutralVisPanelRefresh(benchmark::State& state)
 
 // A step of the mode pane's slider with "Show MS ALL (Para)" on (argument step 1): the handler's
 // chain, the analysis and the repaint that extracts the surface of the new mode, to the finished
-// frame; as the reference (step 0), the extraction alone at the same modes. Median of 20, the mode
+// frame; as the reference (step 0), the extraction alone at the same modes; its parts, the analysis
+// alone (step 2) and a repaint of the built surface with every layer stale (step 3), as the
+// handler's repaint finds them after the step before. Median of 20, the mode
 // alternating between 0.5 and 0.52; on the start-up mesh (large 0) and on one of more than 10^5
 // tetrahedra (large 1).
 void BM_ModeSliderStep(benchmark::State& state)
@@ -503,14 +506,25 @@ void BM_ModeSliderStep(benchmark::State& state)
             const int position = i % 2 == 0 ? 760000 : 750000;
             const int shown = canvas->framesShown();
             const Clock::time_point start = Clock::now();
-            if (state.range(0) == 1) {
+            switch (state.range(0)) {
+            case 1: {
                 panel->modeSlider->SetValue(position);
                 wxScrollEvent event(wxEVT_SCROLL_CHANGED, panel->modeSlider->GetId(), position, wxHORIZONTAL);
                 event.SetEventObject(panel->modeSlider);
                 panel->modeSlider->GetEventHandler()->ProcessEvent(event);
                 pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
                 glFinish();
-            } else {
+                break;
+            }
+            case 2: field.analyzeLinearField(); break;
+            case 3:
+                // As in the handler's frame, every layer stale from the step before.
+                markAllLayers(scene);
+                canvas->refreshNow();
+                pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+                glFinish();
+                break;
+            default:
                 field.modeValue = position / 500000.0 - 1.0;
                 field.releaseModeSurfaceTracers();
                 field.buildModeSurface(false);
@@ -575,7 +589,13 @@ void paneRefreshArgs(benchmark::internal::Benchmark* b)
     b->ArgName("pane")->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }
 
-// First, while no other client has come and gone: Xvfb resets after its last client leaves, and
+// The slider step first, on the start-up view (the frame-time views leave other curves and switches
+// on).
+BENCHMARK(BM_ModeSliderStep)
+    ->ArgNames({"step", "large"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->Apply(timedOnce);
+// Then, while no other client has come and gone: Xvfb resets after its last client leaves, and
 // this process then keeps its connection open through the start-up children.
 BENCHMARK(BM_FrameTime1280x1024)
     ->ArgNames({"view", "large"})
@@ -591,11 +611,6 @@ BENCHMARK(BM_LinearFieldParamsEdit)
 BENCHMARK(BM_LinearFieldParamsRefresh)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModeVisPanelRefresh)->Apply(paneRefreshArgs);
 BENCHMARK(BM_NeutralVisPanelRefresh)->Apply(paneRefreshArgs);
-BENCHMARK(BM_ModeSliderStep)
-    ->ArgNames({"step", "large"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Apply(timedOnce);
 // Last of the views: it replaces the program's mesh.
 BENCHMARK(BM_FrameTime1280x1024)
     ->ArgNames({"view", "large"})
@@ -604,8 +619,7 @@ BENCHMARK(BM_FrameTime1280x1024)
     ->Apply(timedOnce);
 BENCHMARK(BM_ModeSliderStep)
     ->ArgNames({"step", "large"})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgsProduct({{0, 1, 2, 3}, {1}})
     ->Apply(timedOnce);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrameBareToolkit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
