@@ -1,5 +1,6 @@
-// The main view's frames at 1280 × 1024 with the clipping-based neutral surface and with the
-// parameterised one, beside the bare frame (the same scene, shaded tets, nothing switched on), and
+// The main view's frames at 1280 × 1024 with the clipping-based neutral surface, with the
+// parameterised one and with the icosphere tube scene ("Show icos parameterization"), beside the
+// bare frame (the same scene, shaded tets, nothing switched on), and
 // the work of ticking "Show clippling-based NS" (the refresh that builds the surface, then the first
 // frame) beside the build alone. The mode surface's frames likewise: shaded ("Show MS ALL (Para)"),
 // translucent through the depth peeling ("Show As Trans") and its complex boundaries ("Show Complex
@@ -60,6 +61,20 @@ void frames(benchmark::State& state)
     }
 }
 
+// One frame recorded for the tubes and spheres it issues (counters), then the timed frames.
+void framesCountingMarkers(benchmark::State& state)
+{
+    Scene& scene = *fixture().scene;
+    scene.makeCurrent();
+    PainterRecord issued;
+    scene.painter->recorder = &issued;
+    scene.render();
+    scene.painter->recorder = nullptr;
+    frames(state);
+    state.counters["tubes"] = double(issued.tubes.size());
+    state.counters["spheres"] = double(issued.spheres.size());
+}
+
 void BM_BareFrame(benchmark::State& state)
 {
     if (ready(state))
@@ -88,6 +103,25 @@ void BM_ParamSurfaceFrame(benchmark::State& state)
     frames(state);
     state.counters["triangles"] = double(field.neutral_surface_param_tracer->neutral_triangles.size());
     field.showParamNeutralSurface = false;
+}
+
+// "Show icos parameterization": what its check box builds (the tracer with its icosphere buffer and
+// the copied sample triangles) before the loop, then the tube scene's frames. Counters: the sample
+// triangles and the tubes and spheres a frame issues.
+void BM_IcosTubeSceneFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    Scene& scene = *fixture().scene;
+    TensorField3D& field = *scene.field;
+    field.showIcosParameterization = true;
+    field.buildNeutralSurface();
+    field.neutralIcosParameterization = field.neutralTracer->triangles;
+    framesCountingMarkers(state);
+    state.counters["triangles"] = double(field.neutralIcosParameterization.size());
+    field.showIcosParameterization = false;
+    field.neutralIcosParameterization.clear();
+    field.deleteNeutralSurfaceTracer();
 }
 
 // The check box's work: the refresh that builds the surface, then the first frame.
@@ -133,16 +167,9 @@ void modeSurfaceFrames(benchmark::State& state, bool TensorField3D::*view, bool 
     field.showModeSurfaceTransparent = translucent;
     field.releaseModeSurfaceTracers();
     field.buildModeSurface(false);
-    scene.makeCurrent();
-    PainterRecord issued;
-    scene.painter->recorder = &issued;
-    scene.render();
-    scene.painter->recorder = nullptr;
-    frames(state);
+    framesCountingMarkers(state);
     const ModeSurfaceTracer& tracer = *field.mode_surface_tracer;
     state.counters["triangles"] = double(tracer.mode_triangles.size() + tracer.clipped_triangles.size());
-    state.counters["tubes"] = double(issued.tubes.size());
-    state.counters["spheres"] = double(issued.spheres.size());
     field.*view = false;
     field.showModeSurfaceTransparent = false;
     field.releaseModeSurfaceTracers();
@@ -169,6 +196,7 @@ BENCHMARK(BM_ModeSurfacePeeledFrame)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_ComplexBoundariesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClippingSurfaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParamSurfaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IcosTubeSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClippingSwitchAndFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClippingBuildAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 

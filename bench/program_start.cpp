@@ -10,12 +10,16 @@
 // bare canvas that only clears and swaps. The panels' refresh, median of 50.
 // A coefficient edit in "Linear Field Params" (spin event through the handler's chain to the
 // repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
-// The mode surface pane's refresh of its 65 check boxes beside a plain loop setting them.
+// The mode and neutral surface panes' refresh of their check boxes beside a plain loop setting them.
+// A step of the mode pane's slider (the handler to the repainted frame with the surface extracted
+// anew) beside the extraction alone, on the start-up mesh and on one of more than 10^5 tetrahedra.
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
 #include "gui/wxLinearTensFldPanel.h"
+#include "gui/PanelSupport.h"
 #include "gui/wxModeVisPanel.h"
+#include "gui/wxNeutralVisPanel.h"
 #include "gui/wxQuonGUI.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -23,6 +27,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/TensorField3D.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/aui/framemanager.h>
@@ -292,32 +297,40 @@ wxGUIEventLoop& benchLoop()
     return loop;
 }
 
-wxQuonGUI* benchProgram()
+// The running program; null, with the benchmark skipped, without a display.
+wxQuonGUI* benchProgram(benchmark::State& state)
 {
     static wxQuonGUI* const frame = programAt1280x1024(benchLoop());
+    if (!frame)
+        state.SkipWithError("no X display");
     return frame;
+}
+
+// Installs a cube mesh of 47³ = 103823 vertices (more than 10^5 tetrahedra) in the running program,
+// once; false, with the benchmark skipped, when the scene refuses it.
+bool installLargeMesh(benchmark::State& state, Scene& scene)
+{
+    if (scene.tetMesh->vertices.size() >= 100000)
+        return true;
+    std::unique_ptr<TetMesh> mesh = cubeTetMesh(46);
+    mesh->build();
+    if (scene.setTetMesh(mesh.release()))
+        return true;
+    state.SkipWithError("the large mesh was refused");
+    return false;
 }
 
 void BM_FrameTime1280x1024(benchmark::State& state)
 {
     wxGUIEventLoop& loop = benchLoop();
-    wxQuonGUI* frame = benchProgram();
-    if (!frame) {
-        state.SkipWithError("no X display");
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
         return;
-    }
     wxQuonGLWindow* canvas = frame->canvas;
     Scene& scene = *canvas->scene;
     const auto view = static_cast<TimedView>(state.range(0));
-    // The second argument installs a cube mesh of 47³ = 103823 vertices in the running program.
-    if (state.range(1) != 0 && scene.tetMesh->vertices.size() < 100000) {
-        std::unique_ptr<TetMesh> mesh = cubeTetMesh(46);
-        mesh->build();
-        if (!scene.setTetMesh(mesh.release())) {
-            state.SkipWithError("the large mesh was refused");
-            return;
-        }
-    }
+    if (state.range(1) != 0 && !installLargeMesh(state, scene))
+        return;
     setView(scene, view);
     state.counters["width"] = canvas->GetClientSize().x;
     state.counters["height"] = canvas->GetClientSize().y;
@@ -344,11 +357,9 @@ void BM_FrameTime1280x1024(benchmark::State& state)
 // Re-reading the model into every panel, hidden ones too (median of 50).
 void BM_RefreshAllPanels(benchmark::State& state)
 {
-    wxQuonGUI* frame = benchProgram();
-    if (!frame) {
-        state.SkipWithError("no X display");
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
         return;
-    }
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < 50; ++i) {
@@ -365,11 +376,9 @@ void BM_RefreshAllPanels(benchmark::State& state)
 void BM_LinearFieldParamsEdit(benchmark::State& state)
 {
     wxGUIEventLoop& loop = benchLoop();
-    wxQuonGUI* frame = benchProgram();
-    if (!frame) {
-        state.SkipWithError("no X display");
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
         return;
-    }
     wxSpinCtrlDouble* spin = frame->linTensPanel->coefficientSpins[0];
     const double original = spin->GetValue();
     int i = 0;
@@ -389,11 +398,9 @@ void BM_LinearFieldParamsEdit(benchmark::State& state)
 
 void BM_LinearFieldParamsRefresh(benchmark::State& state)
 {
-    wxQuonGUI* frame = benchProgram();
-    if (!frame) {
-        state.SkipWithError("no X display");
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
         return;
-    }
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < 50; ++i) {
@@ -406,39 +413,31 @@ void BM_LinearFieldParamsRefresh(benchmark::State& state)
     }
 }
 
-// The "Mode Surface Vis Options" pane's refresh (argument 1) after every check box and both sliders
-// were set against the model, median of 50; as the reference (argument 0), a plain loop writing the
-// model's values into the same controls. The refresh leaves four of the boxes alone and sets the
-// face and alpha spins besides.
-void BM_ModeVisPanelRefresh(benchmark::State& state)
+// A pane's refresh (argument 1) after every control it sets was set against the model (its check
+// boxes of ids, all when none are given, flipped, the others by scramble(true)), median of 50; as
+// the reference (argument 0), a plain loop writing the model's values into the same check boxes and
+// scramble(false).
+template <class Panel, class Scramble>
+void paneRefresh(benchmark::State& state, Panel* panel, const std::vector<int>& ids, Scramble scramble)
 {
-    wxQuonGUI* frame = benchProgram();
-    if (!frame) {
-        state.SkipWithError("no X display");
-        return;
-    }
-    wxModeVisPanel* panel = frame->modeVisPanel;
     panel->refresh();
     std::vector<std::pair<wxCheckBox*, bool>> model;
     for (const auto& [id, box] : panel->checkBoxes)
-        model.emplace_back(box, box->GetValue());
-    const int modePosition = panel->modeSlider->GetValue();
-    const int anglePosition = panel->t2BarThetaSlider->GetValue();
+        if (ids.empty() || std::find(ids.begin(), ids.end(), id) != ids.end())
+            model.emplace_back(box, box->GetValue());
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < 50; ++i) {
             for (const auto& [box, value] : model)
                 box->SetValue(!value);
-            panel->modeSlider->SetValue(1);
-            panel->t2BarThetaSlider->SetValue(1);
+            scramble(true);
             const Clock::time_point start = Clock::now();
             if (state.range(0) == 1) {
                 panel->refresh();
             } else {
                 for (const auto& [box, value] : model)
                     box->SetValue(value);
-                panel->modeSlider->SetValue(modePosition);
-                panel->t2BarThetaSlider->SetValue(anglePosition);
+                scramble(false);
             }
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
@@ -446,6 +445,102 @@ void BM_ModeVisPanelRefresh(benchmark::State& state)
         state.SetIterationTime(times[25]);
     }
     state.counters["check_boxes"] = static_cast<double>(model.size());
+}
+
+// The "Mode Surface Vis Options" pane's 65 check boxes and both sliders. Its refresh leaves four of
+// the boxes alone and sets the face and alpha spins besides.
+void BM_ModeVisPanelRefresh(benchmark::State& state)
+{
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
+        return;
+    wxModeVisPanel* panel = frame->modeVisPanel;
+    panel->refresh();
+    const int modePosition = panel->modeSlider->GetValue();
+    const int anglePosition = panel->t2BarThetaSlider->GetValue();
+    paneRefresh(state, panel, {}, [&](bool scrambled) {
+        panel->modeSlider->SetValue(scrambled ? 1 : modePosition);
+        panel->t2BarThetaSlider->SetValue(scrambled ? 1 : anglePosition);
+    });
+}
+
+// The "Neutral Surface Vis Options" pane: the fourteen check boxes its refresh sets and the face spin.
+void BM_NeutralVisPanelRefresh(benchmark::State& state)
+{
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
+        return;
+    wxNeutralVisPanel* panel = frame->neutralVisPanel;
+    panel->refresh();
+    const int face = panel->faceSpin->GetValue();
+    paneRefresh(state, panel, {1105, 3000, 3003, 3006, 2415, 2418, 2417, 2413, 2414, 3004, 3005, 4022, 4023, 3007},
+                [&](bool scrambled) { panel->faceSpin->SetValue(scrambled ? 5 - face : face); });
+}
+
+// A step of the mode pane's slider with "Show MS ALL (Para)" on (argument step 1): the handler's
+// chain, the analysis and the repaint that extracts the surface of the new mode, to the finished
+// frame; as the reference (step 0), the extraction alone at the same modes; its parts, the analysis
+// alone (step 2) and a repaint of the built surface with every layer stale (step 3), as the
+// handler's repaint finds them after the step before. Median of 20, the mode
+// alternating between 0.5 and 0.52; on the start-up mesh (large 0) and on one of more than 10^5
+// tetrahedra (large 1).
+void BM_ModeSliderStep(benchmark::State& state)
+{
+    wxGUIEventLoop& loop = benchLoop();
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
+        return;
+    wxQuonGLWindow* canvas = frame->canvas;
+    Scene& scene = *canvas->scene;
+    if (state.range(1) != 0 && !installLargeMesh(state, scene))
+        return;
+    wxModeVisPanel* panel = frame->modeVisPanel;
+    TensorField3D& field = *scene.field;
+    const double mode = field.modeValue;
+    field.showModeSurface = true;
+    panel->refresh();
+    size_t triangles = 0;
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < 20; ++i) {
+            const int position = i % 2 == 0 ? 760000 : 750000;
+            const int shown = canvas->framesShown();
+            const Clock::time_point start = Clock::now();
+            switch (state.range(0)) {
+            case 1: {
+                panel->modeSlider->SetValue(position);
+                wxScrollEvent event(wxEVT_SCROLL_CHANGED, panel->modeSlider->GetId(), position, wxHORIZONTAL);
+                event.SetEventObject(panel->modeSlider);
+                panel->modeSlider->GetEventHandler()->ProcessEvent(event);
+                pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+                glFinish();
+                break;
+            }
+            case 2: field.analyzeLinearField(); break;
+            case 3:
+                // As in the handler's frame, every layer stale from the step before.
+                markAllLayers(scene);
+                canvas->refreshNow();
+                pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+                glFinish();
+                break;
+            default:
+                field.modeValue = position / 500000.0 - 1.0;
+                field.releaseModeSurfaceTracers();
+                field.buildModeSurface(false);
+            }
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
+        }
+        std::nth_element(times.begin(), times.begin() + 10, times.end());
+        state.SetIterationTime(times[10]);
+    }
+    state.counters["tetrahedra"] = static_cast<double>(scene.tetMesh->tets.size());
+    state.counters["triangles"] = static_cast<double>(triangles);
+    field.showModeSurface = false;
+    field.modeValue = mode;
+    field.releaseModeSurfaceTracers();
+    panel->refresh();
 }
 
 // The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop.
@@ -482,39 +577,50 @@ void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
     }
 }
 
-// First, while no other client has come and gone: Xvfb resets after its last client leaves, and
+// The manually timed runs of one iteration (each takes its own median).
+void timedOnce(benchmark::internal::Benchmark* b)
+{
+    b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+// A pane's refresh: argument 0 the reference loop, 1 the refresh.
+void paneRefreshArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("pane")->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
+// The slider step first, on the start-up view (the frame-time views leave other curves and switches
+// on).
+BENCHMARK(BM_ModeSliderStep)
+    ->ArgNames({"step", "large"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->Apply(timedOnce);
+// Then, while no other client has come and gone: Xvfb resets after its last client leaves, and
 // this process then keeps its connection open through the start-up children.
 BENCHMARK(BM_FrameTime1280x1024)
     ->ArgNames({"view", "large"})
     ->ArgsProduct({benchmark::CreateDenseRange(defaultView, viewCount - 1, 1), {0}})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(timedOnce);
 BENCHMARK(BM_FrameTimeBareCanvas1280x1024)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAllPanels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearFieldParamsEdit)
     ->ArgName("chain")
     ->Arg(0)
     ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(timedOnce);
 BENCHMARK(BM_LinearFieldParamsRefresh)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModeVisPanelRefresh)
-    ->ArgName("pane")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModeVisPanelRefresh)->Apply(paneRefreshArgs);
+BENCHMARK(BM_NeutralVisPanelRefresh)->Apply(paneRefreshArgs);
 // Last of the views: it replaces the program's mesh.
 BENCHMARK(BM_FrameTime1280x1024)
     ->ArgNames({"view", "large"})
     ->Args({superquadricsTurning, 1})
     ->Args({superquadricsStill, 1})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(timedOnce);
+BENCHMARK(BM_ModeSliderStep)
+    ->ArgNames({"step", "large"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1}})
+    ->Apply(timedOnce);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrameBareToolkit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

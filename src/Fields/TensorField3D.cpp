@@ -149,6 +149,9 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
     slicePlaneMesh = std::make_unique<TriMesh>(true, true);
     fillSliceDisk(*slicePlaneMesh);
     slicePlaneMesh->build(true);
+
+    // The colours in use start as the set of the set-up mode, not black.
+    applyModeSignSettings();
 }
 
 TensorField3D::~TensorField3D()

@@ -472,7 +472,8 @@ public:
     QuonMath::GPAttribute<TetVert, std::array<int, 3>> tetMeshModeSurfaceMarks;
     // The far vertices of the mode surface's triangulation mapped back into space, reversed.
     std::vector<ModeSurfaceVertex> infiniteDualVerts;
-    // The six stored colours of the mode-surface views and the four in use.
+    // The six stored colours of the mode-surface views and the four in use: 0 and 1 shade the surface
+    // of the mode and of its negation in uniform colour mode, 2 and 3 the same in the depth-peel pass.
     std::array<QuonMath::Vector3, 6> modeColorSets = {{{0.0, 0.5, 0.5},
                                                        {0.5, 0.5, 0.0},
                                                        {0.8, 0.5, 0.0},
@@ -620,12 +621,6 @@ public:
     bool showInfiniteTriangles = true;
     // Draws the traced mode surfaces unshaded: only their translucent or wire forms.
     bool modeNoShading = false;
-    // Colours of the mode surface and of the surface of the negated mode: uniform colour mode and
-    // the depth-peel pass.
-    std::array<double, 3> modeUniformColor = {0.5, 0.5, 0.5};
-    std::array<double, 3> secondModeUniformColor = {0.5, 0.5, 0.5};
-    std::array<double, 3> modeSurfaceColor = {0.5, 0.5, 0.5};
-    std::array<double, 3> secondModeSurfaceColor = {0.5, 0.5, 0.5};
 
     // Scales of the vertex tensors written by the analysis: overall, x, y, z and constant terms.
     double tScale = 1.0;

@@ -11,11 +11,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-void setSurfaceColor(ModeSurfaceTracer& tracer, const std::array<double, 3>& color)
-{
-    tracer.surface_color = Vector3(color[0], color[1], color[2]);
-}
-
 // The tracer's per-tetrahedron triangles on the sphere of directions, 1.01 times out, a mirrored
 // vertex negated (its antipodal copy).
 void sendTetTrianglesOnSphere(const ModeSurfaceTracer& tracer)
@@ -94,10 +89,10 @@ void OGLShaderPainter::drawModeSurfaceShaded(TensorField3D* field, bool compress
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
     const std::array<float, 16> light = lightBlock();
     const bool two = field->showTwoModeSurfacesAll;
-    auto draw = [&](ModeSurfaceTracer& tracer, const std::array<double, 3>& color, int mode) {
+    auto draw = [&](ModeSurfaceTracer& tracer, const Vector3& color, int mode) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
-        setSurfaceColor(tracer, color);
+        tracer.surface_color = color;
         tracer.set_light_buffer(light);
         tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), false, field->showInfiniteTriangles, compress,
                               mode);
@@ -109,9 +104,9 @@ void OGLShaderPainter::drawModeSurfaceShaded(TensorField3D* field, bool compress
             checkGLErrors(__LINE__);
         }
     };
-    draw(*field->mode_surface_tracer, field->modeUniformColor, colorMode(*field, two ? 1 : 0));
+    draw(*field->mode_surface_tracer, field->modeColors[0], colorMode(*field, two ? 1 : 0));
     if (two && field->modeTracer2)
-        draw(*field->modeTracer2, field->secondModeUniformColor, colorMode(*field, 2));
+        draw(*field->modeTracer2, field->modeColors[1], colorMode(*field, 2));
 }
 
 void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, bool wire, bool compress, bool second)
@@ -127,7 +122,7 @@ void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, b
     if (field->modeNoShading)
         return;
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
-    setSurfaceColor(*tracer, second ? field->secondModeUniformColor : field->modeUniformColor);
+    tracer->surface_color = field->modeColors[second ? 1 : 0];
     tracer->set_light_buffer(lightBlock());
     const int mode = colorMode(*field, 0);
     tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), false, field->showInfiniteTriangles, compress, mode);
@@ -153,12 +148,12 @@ void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, 
     glPolygonOffset(1.0f, 1.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     const auto place = [unitBall](const Vector3& p) { return unitBall ? QuonMath::mapToUnitBall(p) : p; };
-    auto draw = [&](const ModeSurfaceTracer& tracer, const std::array<double, 3>& color) {
+    auto draw = [&](const ModeSurfaceTracer& tracer, const Vector3& color) {
         // Side 1 is the traced surface's list, side 0 the complex-boundary path's.
         const std::vector<ModeSurfaceVertex>& verts = side == 1 ? tracer.mode_tets_verts : tracer.region_verts;
         if (verts.empty())
             return;
-        glColor3d(color[0], color[1], color[2]);
+        glColor3d(color.x, color.y, color.z);
         glBegin(GL_TRIANGLES);
         for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
             for (int v : t.vertices)
@@ -169,9 +164,9 @@ void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, 
                 sendNormalAndVertex(v.normal, place(v.position));
         glEnd();
     };
-    draw(*field->mode_surface_tracer, field->modeSurfaceColor);
+    draw(*field->mode_surface_tracer, field->modeColors[2]);
     if ((field->showTwoModeSurfacesAll || field->showTwoModeSurfacesInTet) && field->modeTracer2)
-        draw(*field->modeTracer2, field->secondModeSurfaceColor);
+        draw(*field->modeTracer2, field->modeColors[3]);
     checkGLErrors(__LINE__);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }

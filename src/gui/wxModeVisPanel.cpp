@@ -478,7 +478,7 @@ void wxModeVisPanel::onSpinDouble(wxSpinDoubleEvent& event)
         break;
     case 4088:
     case 4089:
-    case 4090: field.modeUniformColor[id - 4088] = colorSpins[id - 4088]->GetValue(); break;
+    case 4090: field.modeColors[0][id - 4088] = colorSpins[id - 4088]->GetValue(); break;
     // The pick spins only hold the direction that "pick" reads.
     default: return;
     }

@@ -57,6 +57,10 @@ protected:
 TEST_F(ModeProducts, ModeColoursFollowTheSignOfTheModeValue)
 {
     const auto& S = field->modeColorSets;
+    // A new field already uses the set of its set-up mode 0, so nothing is drawn black.
+    ASSERT_EQ(field->modeValue, 0.0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(field->modeColors[k], S[k < 2 ? 1 : 4]) << "set-up colour " << k;
     struct Case {
         double mode;
         std::array<int, 4> sets;

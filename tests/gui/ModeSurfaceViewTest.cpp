@@ -444,3 +444,39 @@ TEST_F(ModeSurfaceView, TheVeroneseViewShowsTheTracedRegionsAndCurves)
     traced.save("veronese-mode-surface.png");
     EXPECT_GT(traced.differingPixels(sphere), 500);
 }
+
+// The two wire-frame steps of the Veronese view, the tet-mesh mode surface ("Show MS (Tet Mesh)")
+// and the mode quads on the sphere ("Show MES Quad Mesh"), each built as its check box builds it:
+// with its switch on the frame gains black lines over the sphere, with it off the frame is as before.
+TEST_F(ModeSurfaceView, TheVeroneseWireFramesOfTheTetMeshSurfaceAndTheModeQuadsDraw)
+{
+    field->pickFromModeSurface = false;
+    const struct {
+        const char* name;
+        bool* on;
+        std::function<void()> build;
+        const char* screenshot;
+    } steps[] = {{"tet-mesh surface", &field->showModeSurfaceTetMesh, [&] { field->buildTetMeshModeSurface(); },
+                  "veronese-tet-mesh-surface.png"},
+                 {"mode quads", &field->showMesQuadMesh, [&] { field->updateModeTetPatches(0); },
+                  "veronese-mode-quads.png"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const CanvasImage sphere = veroneseImage();
+        step.build();
+        *step.on = true;
+        const CanvasImage wire = veroneseImage();
+        wire.save(step.screenshot);
+        long changed = 0;
+        long black = 0;
+        for (size_t i = 0; i < wire.pixels.size(); ++i)
+            if (wire.pixels[i] != sphere.pixels[i]) {
+                ++changed;
+                black += wire.pixels[i] == 0u;
+            }
+        EXPECT_GT(changed, 500);
+        EXPECT_GT(black, changed * 9 / 10);
+        *step.on = false;
+        EXPECT_EQ(veroneseImage().differingPixels(sphere), 0);
+    }
+}

@@ -20,6 +20,7 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -103,6 +104,61 @@ TEST_F(ModeVisPane, ShowModeSurfaceAllDrawsTheSurfaceInsideTheMesh)
     EXPECT_EQ(nextFrame().countOtherThan(background), 0);
 }
 
+namespace {
+
+// Whether a lit pixel is a shade of the colour: the light scales every channel alike (clamped at
+// 255), so zero channels stay zero, equal ones equal and the order of the others is kept.
+bool isShadeOf(uint32_t pixel, const QuonMath::Vector3& color)
+{
+    const int p[3] = {static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+                      static_cast<int>(pixel & 0xff)};
+    for (int i = 0; i < 3; ++i) {
+        if (color[i] == 0.0 && p[i] > 2)
+            return false;
+        for (int j = 0; j < 3; ++j)
+            if ((color[i] == color[j] && std::abs(p[i] - p[j]) > 2) || (color[i] > color[j] && p[i] < p[j]))
+                return false;
+    }
+    return p[0] + p[1] + p[2] > 0;
+}
+
+} // namespace
+
+// With "use Predefined Color" on, the surface drawn in uniform colour mode takes the first colour of
+// the set the mode's sign selects; with it off a change of sign keeps the colour.
+TEST_F(ModeVisPane, UniformSurfaceTakesThePredefinedColourOfTheModesSign)
+{
+    field().showNewDegenerateCurves = false;
+    field().modeUseNormalColor = false;
+    field().modeUseUniformColor = true;
+    click(box(4015), true);
+    const auto& S = field().modeColorSets;
+    const struct {
+        int position;
+        bool predefined;
+        QuonMath::Vector3 color;
+        const char* screenshot;
+    } cases[] = {{750000, true, S[0], "mode-colour-positive.png"},
+                 {250000, true, S[2], "mode-colour-negative.png"},
+                 {750000, false, S[2], nullptr}};
+    for (const auto& c : cases) {
+        click(box(4095), c.predefined);
+        slide(panel->modeSlider, c.position);
+        const CanvasImage image = nextFrame();
+        if (c.screenshot)
+            image.save(c.screenshot);
+        long surface = 0;
+        long shaded = 0;
+        for (uint32_t p : image.pixels)
+            if (p != background) {
+                ++surface;
+                shaded += isShadeOf(p, c.color);
+            }
+        EXPECT_GT(surface, 5000) << c.position;
+        EXPECT_GT(shaded, surface * 95 / 100) << c.position << " predefined " << c.predefined;
+    }
+}
+
 TEST_F(ModeVisPane, SliderPositionsMapOntoTheModeAndItsSpin)
 {
     const struct {
@@ -151,8 +207,7 @@ TEST_F(ModeVisPane, ModeSpinMovesTheSliderAndForgetsThePickedMidPoint)
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(panel->colorSpins[i]->GetValue(), first[i]) << i;
     spin(panel->colorSpins[1], 0.7);
-    EXPECT_DOUBLE_EQ(field().modeUniformColor[1], 0.7);
-    EXPECT_DOUBLE_EQ(field().modeUniformColor[0], 0.5);
+    EXPECT_EQ(field().modeColors[0], QuonMath::Vector3(first.x, 0.7, first.z));
 }
 
 TEST_F(ModeVisPane, ExactlyOneQuadMeshSwitchIsOn)
