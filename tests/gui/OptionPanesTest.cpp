@@ -229,8 +229,9 @@ TEST_F(OptionPanes, VisOptionsWriteTheVeroneseSwitchesWhereTheViewHasThem)
         for (const auto& s : switches) {
             click(visBox(s.id), value);
             EXPECT_EQ(veronese.painter.get()->*s.veroneseSwitch, value) << s.id;
-            if (s.mainSwitch)
+            if (s.mainSwitch) {
                 EXPECT_EQ(scene().painter.get()->*s.mainSwitch, value) << s.id;
+            }
             EXPECT_EQ(visBox(s.id)->GetValue(), value) << s.id;
         }
     // The refresh shows the Veronese painter's wire-frame switch.
