@@ -13,6 +13,10 @@
 // The mode and neutral surface panes' refresh of their check boxes beside a plain loop setting them.
 // A step of the mode pane's slider (the handler to the repainted frame with the surface extracted
 // anew) beside the extraction alone, on the start-up mesh and on one of more than 10^5 tetrahedra.
+// Idle: the GUI thread's CPU time over 2 s of the toolkit's own event loop with no input (after 1 s
+// to settle), in a child started like the start-up ones, with the "Veronese Sphere" pane hidden (as
+// at start) and shown, beside a child with the bare frame; the whole process's CPU time and the
+// Veronese view's idle redraws are counters.
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
@@ -38,6 +42,7 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 
 #include <GL/gl.h>
 
@@ -48,6 +53,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +63,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* programChild = "--child-program";
 constexpr const char* bareChild = "--child-bare";
+constexpr const char* idleBareChild = "--child-idle-bare";
+constexpr const char* idleHiddenChild = "--child-idle-hidden";
+constexpr const char* idleShownChild = "--child-idle-shown";
+constexpr const char* childModes[] = {programChild, bareChild, idleBareChild, idleHiddenChild, idleShownChild};
+constexpr double idleSeconds = 2.0;
 std::string selfPath;
 
 // Handles the toolkit's events until done() holds.
@@ -100,13 +111,48 @@ public:
     int framesShown = 0;
 };
 
-// Runs in the child: start-up to the first finished frame, one line to the parent, then leave
-// without the exit work (the settings file is not the benchmark's).
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The toolkit's own loop for the seconds with no input: it sleeps when nothing asks for idle
+// events.
+void runLoopFor(wxGUIEventLoop& loop, double seconds)
+{
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    stop.StartOnce(static_cast<int>(seconds * 1000));
+    // As after any input: the loop sends idle events until no window asks for more.
+    wxWakeUpIdle();
+    loop.Run();
+}
+
+// After a second to settle (the panes' first paints and layouts), idleSeconds of the loop; prints
+// the GUI thread's and the process's CPU seconds and the Veronese view's redraws meanwhile.
+void printIdleCpu(wxGUIEventLoop& loop, const wxQuonGUI* frame)
+{
+    runLoopFor(loop, 1.0);
+    const int redrawsBefore = frame ? frame->veroneseCanvas->idleRedraws() : 0;
+    const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    runLoopFor(loop, idleSeconds);
+    std::printf("idle %f %f %d\n", cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread,
+                cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process,
+                frame ? frame->veroneseCanvas->idleRedraws() - redrawsBefore : 0);
+}
+
+// Runs in the child: start-up to the first finished frame and one line to the parent (or, in the
+// idle modes, the idle line once the first frame is shown), then leave without the exit work (the
+// settings file is not the benchmark's).
 int runChild(const char* mode)
 {
     const Clock::time_point start = Clock::now();
     const auto since = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    const bool program = std::strcmp(mode, programChild) == 0;
+    const bool program = std::strcmp(mode, programChild) == 0 || std::strcmp(mode, idleHiddenChild) == 0 ||
+                         std::strcmp(mode, idleShownChild) == 0;
+    const bool idle = std::strncmp(mode, "--child-idle", 12) == 0;
     if (!startToolkit(program ? new wxQuonApp : new wxApp))
         return 1;
     const double toolkit = since();
@@ -115,10 +161,19 @@ int runChild(const char* mode)
     if (program) {
         if (!wxTheApp->OnInit())
             return 1;
-        const auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+        auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
         const double built = since();
         pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
-        std::printf("frame %f %f %f\n", toolkit, built, since());
+        if (!idle) {
+            std::printf("frame %f %f %f\n", toolkit, built, since());
+        } else {
+            if (std::strcmp(mode, idleShownChild) == 0) {
+                frame->auiManager->GetPane("veronese").Show();
+                frame->auiManager->Update();
+                pumpUntil(loop, [frame] { return frame->veroneseCanvas->idleRedraws() > 2; });
+            }
+            printIdleCpu(loop, frame);
+        }
     } else {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bare");
         auto* canvas = new BareCanvas(frame);
@@ -126,7 +181,10 @@ int runChild(const char* mode)
         frame->Show();
         const double built = since();
         pumpUntil(loop, [canvas] { return canvas->framesShown > 0; });
-        std::printf("frame %f %f %f\n", toolkit, built, since());
+        if (idle)
+            printIdleCpu(loop, nullptr);
+        else
+            std::printf("frame %f %f %f\n", toolkit, built, since());
     }
     std::fflush(stdout);
     std::_Exit(0);
@@ -139,12 +197,13 @@ struct StartPhases {
     double toolkit = 0, built = 0, firstFrame = 0, total = -1;
 };
 
-StartPhases startToFirstFrame(const char* mode)
+// Starts this program as a child in the mode and returns its line (empty when it wrote none);
+// seconds runs from before the spawn to the line.
+std::string childLine(const char* mode, double& seconds)
 {
-    StartPhases phases;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return phases;
+        return {};
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -156,11 +215,19 @@ StartPhases startToFirstFrame(const char* mode)
     close(pipeEnds[1]);
     char line[128] = {};
     const ssize_t n = read(pipeEnds[0], line, sizeof line - 1);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (n > 0 && std::sscanf(line, "frame %lf %lf %lf", &phases.toolkit, &phases.built, &phases.firstFrame) == 3)
+    return n > 0 ? std::string(line, static_cast<size_t>(n)) : std::string();
+}
+
+StartPhases startToFirstFrame(const char* mode)
+{
+    StartPhases phases;
+    double seconds = 0;
+    const std::string line = childLine(mode, seconds);
+    if (std::sscanf(line.c_str(), "frame %lf %lf %lf", &phases.toolkit, &phases.built, &phases.firstFrame) == 3)
         phases.total = seconds;
     return phases;
 }
@@ -190,6 +257,29 @@ void startBenchmark(benchmark::State& state, const char* mode)
 
 void BM_StartToFirstFrame(benchmark::State& state) { startBenchmark(state, programChild); }
 void BM_StartToFirstFrameBareToolkit(benchmark::State& state) { startBenchmark(state, bareChild); }
+
+// The GUI thread's CPU milliseconds over idleSeconds of idle: the bare frame (argument 0, the
+// reference), the program with the Veronese pane hidden (1) and shown (2).
+void BM_IdleGuiThreadCpu(benchmark::State& state)
+{
+    const char* modes[] = {idleBareChild, idleHiddenChild, idleShownChild};
+    double process = 0, redraws = 0;
+    for (auto _ : state) {
+        double seconds = 0, thread = 0, processRun = 0;
+        int redrawsRun = 0;
+        const std::string line = childLine(modes[state.range(0)], seconds);
+        if (std::sscanf(line.c_str(), "idle %lf %lf %d", &thread, &processRun, &redrawsRun) != 3) {
+            state.SkipWithError("the child found no display or failed to start");
+            return;
+        }
+        state.SetIterationTime(thread);
+        process += processRun;
+        redraws += redrawsRun;
+    }
+    const double perRun = 1.0 / static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] = 1000.0 * process * perRun;
+    state.counters["veronese_idle_redraws"] = redraws * perRun;
+}
 
 // The program in this process once, its main view alone and grown to 1280 × 1024; null without
 // a display.
@@ -623,13 +713,22 @@ BENCHMARK(BM_ModeSliderStep)
     ->Apply(timedOnce);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstFrameBareToolkit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleGuiThreadCpu)
+    ->ArgName("veronese")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], programChild) == 0 || std::strcmp(argv[1], bareChild) == 0))
-        return runChild(argv[1]);
+    for (const char* mode : childModes)
+        if (argc == 2 && std::strcmp(argv[1], mode) == 0)
+            return runChild(mode);
     char resolved[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
     selfPath = n > 0 ? std::string(resolved, n) : argv[0];

@@ -55,3 +55,38 @@ void ViewGLCanvas::releaseMouse()
     if (HasCapture())
         ReleaseMouse();
 }
+
+void ViewGLCanvas::beginDrag(int x, int y, int button)
+{
+    lastMouseX = x;
+    lastMouseY = y;
+    dragButton = button;
+    captureMouse();
+}
+
+void ViewGLCanvas::onKeyDown(wxKeyEvent& event)
+{
+    const int code = event.GetKeyCode();
+    if (!viewKey(code)) {
+        switch (code) {
+        case WXK_SHIFT:
+        case WXK_ALT:
+        case WXK_CONTROL: setModifier(code, true); break;
+        case WXK_LEFT: panView(keyPanStep, 0); break;
+        case WXK_UP: panView(0, keyPanStep); break;
+        case WXK_RIGHT: panView(-keyPanStep, 0); break;
+        case WXK_DOWN: panView(0, -keyPanStep); break;
+        case 'A': keyStep(-keyTurnStep, 0); break;
+        case 'D': keyStep(keyTurnStep, 0); break;
+        case 'S': keyStep(0, keyTurnStep); break;
+        case 'W': keyStep(0, -keyTurnStep); break;
+        default: event.Skip(); break;
+        }
+    }
+    afterKey();
+}
+
+void ViewGLCanvas::onKeyUp(wxKeyEvent& event)
+{
+    setModifier(event.GetKeyCode(), false);
+}

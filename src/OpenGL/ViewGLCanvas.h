@@ -30,11 +30,38 @@ public:
     // Redraw and ask for more idle events, but only while the canvas is shown on screen: a hidden
     // view would otherwise keep a core busy for ever.
     void onIdle(wxIdleEvent& event);
+    // The key handling of every view: first the view's own keys (viewKey), then Shift, Control
+    // and Alt (setModifier), the arrows (panView) and W, A, S, D (keyStep); a key nobody takes goes
+    // on to the frame's menu accelerators. afterKey follows every key down.
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
 
 protected:
+    // The camera steps of the views: an arrow key pans by keyPanStep pixels, W A S D turn as a drag
+    // of keyTurnStep pixels from the window centre, a wheel notch zooms by wheelZoomPerNotch.
+    static constexpr int keyPanStep = 20;
+    static constexpr int keyTurnStep = 20;
+    static constexpr double wheelZoomPerNotch = 0.05;
+
     // Capture is taken once and released only while held.
     void captureMouse();
     void releaseMouse();
+    // A press starts a drag: the pointer is remembered and the mouse captured.
+    void beginDrag(int x, int y, int button);
+
+    // True when the view took the key.
+    virtual bool viewKey(int /*keyCode*/) { return false; }
+    virtual void afterKey() {}
+    virtual void setModifier(int keyCode, bool down) = 0;
+    virtual void panView(int dx, int dy) = 0;
+    // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
+    virtual void keyStep(int dx, int dy) = 0;
+
+    // The pointer at the last press or drag, and the button the drag belongs to.
+    int lastMouseX = 0;
+    int lastMouseY = 0;
+    int dragButton = 0;
+    bool leftDown = false;
 
     std::unique_ptr<wxGLContext> context;
 

@@ -27,15 +27,12 @@ wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas)
     EVT_IDLE(ViewGLCanvas::onIgnoredEvent<wxIdleEvent>)
     EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
     EVT_MAGNIFY(wxQuonGLWindow::onMouse)
-    EVT_KEY_DOWN(wxQuonGLWindow::onKeyDown)
-    EVT_KEY_UP(wxQuonGLWindow::onKeyUp)
+    EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
+    EVT_KEY_UP(ViewGLCanvas::onKeyUp)
 wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr int keyPanStep = 20;
-constexpr int keyTurnStep = 20;
-constexpr double wheelZoomPerNotch = 0.05;
 constexpr double keyZoomStep = 0.2;
 constexpr int rendersTimed = 20;
 constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -85,14 +82,6 @@ double wxQuonGLWindow::timeRendering()
     }
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / rendersTimed;
-}
-
-void wxQuonGLWindow::beginDrag(int x, int y, int button)
-{
-    lastMouseX = x;
-    lastMouseY = y;
-    dragButton = button;
-    captureMouse();
 }
 
 void wxQuonGLWindow::markLayersDirty(std::initializer_list<int> layers)
@@ -247,17 +236,15 @@ void wxQuonGLWindow::setModifier(int keyCode, bool down)
     }
 }
 
-void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
+void wxQuonGLWindow::panView(int dx, int dy)
+{
+    scene->pan(dx, dy);
+}
+
+bool wxQuonGLWindow::viewKey(int keyCode)
 {
     TensorField3D& field = *scene->field;
-    switch (event.GetKeyCode()) {
-    case WXK_SHIFT:
-    case WXK_ALT:
-    case WXK_CONTROL: setModifier(event.GetKeyCode(), true); break;
-    case WXK_LEFT: scene->pan(keyPanStep, 0); break;
-    case WXK_UP: scene->pan(0, keyPanStep); break;
-    case WXK_RIGHT: scene->pan(-keyPanStep, 0); break;
-    case WXK_DOWN: scene->pan(0, -keyPanStep); break;
+    switch (keyCode) {
     case WXK_BACK:
     case WXK_DELETE: removeSelectedElement(); break;
     case WXK_TAB:
@@ -274,7 +261,7 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         break;
     case '1':
     case '2':
-        field.degenCurveTreeFinder->findAllCurves(event.GetKeyCode() == '2');
+        field.degenCurveTreeFinder->findAllCurves(keyCode == '2');
         scene->redraw();
         break;
     case '6':
@@ -292,36 +279,29 @@ void wxQuonGLWindow::onKeyDown(wxKeyEvent& event)
         break;
     case '9':
     case 'P': scene->redraw(); break;
-    case 'A': keyStep(-keyTurnStep, 0); break;
     case 'C':
         field.clearDesignElements();
         scene->redraw();
         break;
     case 'D':
-        if (scene->controlDown) {
-            if (scene->designDimension == 3)
-                field.copyCurrentCurveElem();
-            scene->redraw();
-        } else {
-            keyStep(keyTurnStep, 0);
-        }
+        // Control+D copies the current curve element; D alone turns the view.
+        if (!scene->controlDown)
+            return false;
+        if (scene->designDimension == 3)
+            field.copyCurrentCurveElem();
+        scene->redraw();
         break;
     case 'E': scene->zoomView(-keyZoomStep); break;
     case 'Q': scene->zoomView(keyZoomStep); break;
-    case 'S': keyStep(0, keyTurnStep); break;
     case 'T': consolePrintLine("%f ms", timeRendering()); break;
-    case 'W': keyStep(0, -keyTurnStep); break;
-    default:
-        // On to the frame's menu accelerators (Alt+X).
-        event.Skip();
-        break;
+    default: return false;
     }
-    refreshAllPanels();
+    return true;
 }
 
-void wxQuonGLWindow::onKeyUp(wxKeyEvent& event)
+void wxQuonGLWindow::afterKey()
 {
-    setModifier(event.GetKeyCode(), false);
+    refreshAllPanels();
 }
 
 void wxQuonGLWindow::removeSelectedElement()

@@ -36,24 +36,20 @@ private:
     void onMouse(wxMouseEvent& event);
     void onMouseDefault(wxMouseEvent& event);
     void onMouseAlternate(wxMouseEvent& event);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
-    void keyStep(int dx, int dy);
+    // The analysis commands, the element removal, the key zoom and the render timing; Control+D.
+    bool viewKey(int keyCode) override;
+    // Every key refreshes the panels.
+    void afterKey() override;
+    void keyStep(int dx, int dy) override;
+    void panView(int dx, int dy) override;
     // Backspace and Delete: the selected region element (Surface Paint) or the current curve
     // element (Volume Sketch) goes.
     void removeSelectedElement();
     void markLayersDirty(std::initializer_list<int> layers);
-    // A press starts a drag: the pointer is remembered and the mouse captured.
-    void beginDrag(int x, int y, int button);
-    void setModifier(int keyCode, bool down);
+    void setModifier(int keyCode, bool down) override;
 
     bool ready = false;
     wxWindow* frame;
-    int lastMouseX = 0;
-    int lastMouseY = 0;
-    int dragButton = 0;
-    bool leftDown = false;
     // Where the right button went down in the default scheme: a release there (no drag) picks the
     // mid point on the mode surface.
     int rightPressX = -1;

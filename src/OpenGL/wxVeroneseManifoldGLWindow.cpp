@@ -16,19 +16,11 @@ wxBEGIN_EVENT_TABLE(wxVeroneseManifoldGLWindow, wxGLCanvas)
     EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
     EVT_MOUSE_EVENTS(wxVeroneseManifoldGLWindow::onMouse)
     EVT_MAGNIFY(wxVeroneseManifoldGLWindow::onMouse)
-    EVT_KEY_DOWN(wxVeroneseManifoldGLWindow::onKeyDown)
-    EVT_KEY_UP(wxVeroneseManifoldGLWindow::onKeyUp)
+    EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
+    EVT_KEY_UP(ViewGLCanvas::onKeyUp)
     EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
     EVT_IDLE(ViewGLCanvas::onIdle)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-constexpr int keyPanStep = 20;
-constexpr int keyTurnStep = 20;
-constexpr double wheelZoomPerNotch = 0.05;
-
-} // namespace
 
 wxVeroneseManifoldGLWindow::wxVeroneseManifoldGLWindow(wxWindow* parent, Scene* mainScene, const wxSize& size,
                                                        const wxPoint& position)
@@ -102,14 +94,6 @@ void wxVeroneseManifoldGLWindow::reportPick(int x, int y)
         if (mainScene->showPickedPointsOnIbfvPlane)
             mainScene->repickMid();
     }
-}
-
-void wxVeroneseManifoldGLWindow::beginDrag(int x, int y, int button)
-{
-    lastMouseX = x;
-    lastMouseY = y;
-    dragButton = button;
-    captureMouse();
 }
 
 void wxVeroneseManifoldGLWindow::onMouse(wxMouseEvent& event)
@@ -233,25 +217,7 @@ void wxVeroneseManifoldGLWindow::setModifier(int keyCode, bool down)
     }
 }
 
-void wxVeroneseManifoldGLWindow::onKeyDown(wxKeyEvent& event)
+void wxVeroneseManifoldGLWindow::panView(int dx, int dy)
 {
-    switch (event.GetKeyCode()) {
-    case WXK_SHIFT:
-    case WXK_ALT:
-    case WXK_CONTROL: setModifier(event.GetKeyCode(), true); break;
-    case WXK_LEFT: scene->pan(keyPanStep, 0); break;
-    case WXK_UP: scene->pan(0, keyPanStep); break;
-    case WXK_RIGHT: scene->pan(-keyPanStep, 0); break;
-    case WXK_DOWN: scene->pan(0, -keyPanStep); break;
-    case 'A': keyStep(-keyTurnStep, 0); break;
-    case 'D': keyStep(keyTurnStep, 0); break;
-    case 'S': keyStep(0, keyTurnStep); break;
-    case 'W': keyStep(0, -keyTurnStep); break;
-    default: event.Skip(); break;
-    }
-}
-
-void wxVeroneseManifoldGLWindow::onKeyUp(wxKeyEvent& event)
-{
-    setModifier(event.GetKeyCode(), false);
+    scene->pan(dx, dy);
 }

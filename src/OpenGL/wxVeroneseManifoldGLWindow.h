@@ -40,18 +40,12 @@ private:
     void onMouse(wxMouseEvent& event);
     void onMouseDefault(wxMouseEvent& event);
     void onMouseAlternate(wxMouseEvent& event);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
     // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
-    void keyStep(int dx, int dy);
-    void setModifier(int keyCode, bool down);
-    void beginDrag(int x, int y, int button);
+    void keyStep(int dx, int dy) override;
+    void setModifier(int keyCode, bool down) override;
+    void panView(int dx, int dy) override;
 
     bool ready = false;
-    int lastMouseX = 0;
-    int lastMouseY = 0;
-    int dragButton = 0;
-    bool leftDown = false;
     bool shiftDown = false;
     bool controlDown = false;
     bool altDown = false;

@@ -16,19 +16,11 @@ wxBEGIN_EVENT_TABLE(wxVessaGLGlyphWindow, wxGLCanvas)
     EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
     EVT_MOUSE_EVENTS(wxVessaGLGlyphWindow::onMouse)
     EVT_MAGNIFY(wxVessaGLGlyphWindow::onMouse)
-    EVT_KEY_DOWN(wxVessaGLGlyphWindow::onKeyDown)
-    EVT_KEY_UP(wxVessaGLGlyphWindow::onKeyUp)
+    EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
+    EVT_KEY_UP(ViewGLCanvas::onKeyUp)
     EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
     EVT_IDLE(ViewGLCanvas::onIdle)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-constexpr int keyPanStep = 20;
-constexpr int keyTurnStep = 20;
-constexpr double wheelZoomPerNotch = 0.05;
-
-} // namespace
 
 wxVessaGLGlyphWindow::wxVessaGLGlyphWindow(wxWindow* parent, Scene* mainScene, const wxSize& size,
                                            const wxPoint& position, int basisIndex)
@@ -95,14 +87,6 @@ void wxVessaGLGlyphWindow::editRefresh(bool withPanelRepaint)
         GetParent()->Update();
     }
     refreshNow();
-}
-
-void wxVessaGLGlyphWindow::beginDrag(int x, int y, int button)
-{
-    lastMouseX = x;
-    lastMouseY = y;
-    dragButton = button;
-    captureMouse();
 }
 
 void wxVessaGLGlyphWindow::onMouse(wxMouseEvent& event)
@@ -217,25 +201,7 @@ void wxVessaGLGlyphWindow::setModifier(int keyCode, bool down)
     }
 }
 
-void wxVessaGLGlyphWindow::onKeyDown(wxKeyEvent& event)
+void wxVessaGLGlyphWindow::panView(int dx, int dy)
 {
-    switch (event.GetKeyCode()) {
-    case WXK_SHIFT:
-    case WXK_ALT:
-    case WXK_CONTROL: setModifier(event.GetKeyCode(), true); break;
-    case WXK_LEFT: scene->pan(keyPanStep, 0); break;
-    case WXK_UP: scene->pan(0, keyPanStep); break;
-    case WXK_RIGHT: scene->pan(-keyPanStep, 0); break;
-    case WXK_DOWN: scene->pan(0, -keyPanStep); break;
-    case 'A': keyStep(-keyTurnStep, 0); break;
-    case 'D': keyStep(keyTurnStep, 0); break;
-    case 'S': keyStep(0, keyTurnStep); break;
-    case 'W': keyStep(0, -keyTurnStep); break;
-    default: event.Skip(); break;
-    }
-}
-
-void wxVessaGLGlyphWindow::onKeyUp(wxKeyEvent& event)
-{
-    setModifier(event.GetKeyCode(), false);
+    scene->pan(dx, dy);
 }

@@ -36,21 +36,15 @@ private:
     void onMouse(wxMouseEvent& event);
     void onMouseDefault(wxMouseEvent& event);
     void onMouseAlternate(wxMouseEvent& event);
-    void onKeyDown(wxKeyEvent& event);
-    void onKeyUp(wxKeyEvent& event);
-    void setModifier(int keyCode, bool down);
-    void beginDrag(int x, int y, int button);
+    void setModifier(int keyCode, bool down) override;
+    void panView(int dx, int dy) override;
     // A key turn: a drag from the window centre by (dx, dy) pixels, then the whole edit refresh.
-    void keyStep(int dx, int dy);
+    void keyStep(int dx, int dy) override;
     // After an edit of the basis tensor: the panels, analysis and views; withPanelRepaint false
     // in the alternative scheme.
     void editRefresh(bool withPanelRepaint);
 
     bool ready = false;
-    int lastMouseX = 0;
-    int lastMouseY = 0;
-    int dragButton = 0;
-    bool leftDown = false;
     bool shiftDown = false;
     bool controlDown = false;
     bool altDown = false;

@@ -502,9 +502,7 @@ void wxModeVisPanel::onCheckBox(wxCommandEvent& event)
     const QuonMath::Stopwatch stopwatch;
     const bool v = found->second->GetValue();
     TensorField3D& field = *scene->field;
-    OGLShaderPainter* veronesePainter = frame->veroneseCanvas ? frame->veroneseCanvas->scene->painter.get() : nullptr;
-    // The Veronese painter exists only once its view has set up GL; a switch of one that does not
-    // exist yet has nothing to write.
+    OGLShaderPainter* veronesePainter = frame->veronesePainter();
     if (id == 1133 && veronesePainter)
         veronesePainter->coloredLicNoise = v;
     if (bool* value = modelSwitch(*scene, id))

@@ -140,6 +140,11 @@ void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
     auiManager->AddPane(window, pane);
 }
 
+OGLShaderPainter* wxQuonGUI::veronesePainter() const
+{
+    return veroneseCanvas ? veroneseCanvas->scene->painter.get() : nullptr;
+}
+
 void wxQuonGUI::refreshAllPanels()
 {
     scenePanel->refresh();

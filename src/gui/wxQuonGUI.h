@@ -37,6 +37,9 @@ public:
 
     // Re-reads the model into every panel, hidden ones too, in a fixed order.
     void refreshAllPanels();
+    // The Veronese view's painter: null until that view has set up GL, so a panel switch of a view
+    // never drawn has nothing to write (the painter starts from its defaults).
+    OGLShaderPainter* veronesePainter() const;
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;

@@ -177,21 +177,25 @@ void wxVisPanel::onCheckBox(wxCommandEvent& event)
     TensorField3D& field = *scene->field;
     TetMesh& mesh = *scene->tetMesh;
     OGLShaderPainter* painter = scene->painter.get();
+    OGLShaderPainter* veronesePainter = frame->veronesePainter();
     switch (event.GetId()) {
     case 1088:
-        if (painter)
-            painter->showWireframe = s;
+        for (OGLShaderPainter* p : {painter, veronesePainter})
+            if (p)
+                p->showWireframe = s;
         scene->redraw();
         markLayers(*scene, {tetLayer});
         break;
     case 4004:
-        // The Veronese view's painter comes with its canvas.
+        if (veronesePainter)
+            veronesePainter->showVeroneseWireframe = s;
         scene->redraw();
         markLayers(*scene, {tetLayer});
         break;
     case 1133:
-        if (painter)
-            painter->coloredLicNoise = s;
+        for (OGLShaderPainter* p : {veronesePainter, painter})
+            if (p)
+                p->coloredLicNoise = s;
         break;
     case 1141:
         if (painter)
@@ -243,6 +247,8 @@ void wxVisPanel::onCheckBox(wxCommandEvent& event)
         break;
     case 1235:
         scene->showAxes = s;
+        if (frame->veroneseCanvas)
+            frame->veroneseCanvas->scene->showAxes = s;
         scene->redraw();
         break;
     case 3001:
@@ -278,6 +284,8 @@ void wxVisPanel::refresh()
     checkBox(1098)->SetValue(mesh.showTets);
     checkBox(4014)->SetValue(mesh.showTransparentTets);
     checkBox(3001)->SetValue(scene->useStereographicProjection);
+    if (const OGLShaderPainter* veronesePainter = frame->veronesePainter())
+        checkBox(4004)->SetValue(veronesePainter->showVeroneseWireframe);
     const bool volumeField = scene->designDimension == 3;
     for (int id : {1104, 1100, 1110})
         checkBox(id)->Enable(volumeField);

@@ -429,6 +429,55 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
     }
 }
 
+// On the sphere of directions each same-frame record shows its query direction red and its
+// surface point's direction light blue, and a found gamma-r zero point its direction green; with
+// the switches off those places show the background.
+TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhereTheyPoint)
+{
+    field->showMesLic = false;
+    field->pickFromModeSurface = false;
+    const Vector3 query(0, 1, 0), direction(1, 0, 0), gammaDirection(-0.6, -0.8, 0);
+    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), direction, query, true}};
+    field->gammaRZeroPoints = {{gammaDirection, Vector3(0.2, 0.3, 0.1), 1},
+                               {Vector3(0, -1, 0), Vector3(0.3, 0.1, 0.2), 0}};
+    VeroneseManifoldScene& view = *frame->veroneseCanvas->scene;
+    ASSERT_TRUE(view.makeCurrent());
+    view.resetView();
+    // The pixel drawn where a direction lies, as 0xRRGGBB.
+    const auto pixelAt = [&](const Vector3& p) {
+        const Eigen::Vector4d clip = view.projectionMatrix() * view.modelViewMatrix() * Eigen::Vector4d(p.x, p.y, p.z, 1);
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const int x = viewport[0] + static_cast<int>((clip.x() / clip.w() + 1) / 2 * viewport[2]);
+        const int y = viewport[1] + static_cast<int>((clip.y() / clip.w() + 1) / 2 * viewport[3]);
+        unsigned char rgb[3] = {0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    };
+    const auto channel = [](uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xff); };
+
+    field->showSameFrameVerts = true;
+    field->showGammaRZeroPoints = true;
+    const CanvasImage marked = veroneseImage();
+    marked.save("veronese-same-frame.png");
+    const uint32_t red = pixelAt(query), lightBlue = pixelAt(direction), green = pixelAt(gammaDirection);
+    EXPECT_GT(channel(red, 16), channel(red, 0) + 60) << std::hex << red;
+    EXPECT_GT(channel(red, 16), channel(red, 8) + 60) << std::hex << red;
+    EXPECT_GT(channel(lightBlue, 0), channel(lightBlue, 16) + 60) << std::hex << lightBlue;
+    EXPECT_GT(channel(lightBlue, 8), channel(lightBlue, 16) + 30) << std::hex << lightBlue;
+    EXPECT_GT(channel(green, 8), channel(green, 16) + 60) << std::hex << green;
+    EXPECT_GT(channel(green, 8), channel(green, 0) + 60) << std::hex << green;
+    // The zero point not found is not drawn.
+    EXPECT_EQ(pixelAt(Vector3(0, -1, 0)), background);
+
+    field->showSameFrameVerts = false;
+    field->showGammaRZeroPoints = false;
+    ASSERT_EQ(veroneseImage().countOtherThan(background), 0);
+    for (const Vector3& p : {query, direction, gammaDirection})
+        EXPECT_EQ(pixelAt(p), background);
+}
+
 // On the sphere of directions the traced surface's regions lie translucent over the sphere, its
 // face curves as tubes: the Veronese view builds the surface itself and draws on in its context.
 TEST_F(ModeSurfaceView, TheVeroneseViewShowsTheTracedRegionsAndCurves)

@@ -178,6 +178,88 @@ TEST_F(OptionPanes, ViewModeAndProjectionChoicesReachTheScene)
         EXPECT_EQ(panel.colorModeRadios[m]->GetValue(), m == 2);
 }
 
+// Never drawn, the Veronese view has no painter: "Show Wire Frame" and "Colored LIC Noise" go to the
+// main painter alone, "Show Veronese Wire Frame" keeps its box's state, and "Draw Axes" reaches
+// the Veronese scene all the same. Once the view has a painter, each switch reaches it, the
+// refresh shows its wire-frame switch, and the view draws the axes and the mesh edges.
+TEST_F(OptionPanes, VisOptionsWriteTheVeroneseSwitchesWhereTheViewHasThem)
+{
+    ASSERT_TRUE(startProgram());
+    VeroneseManifoldScene& veronese = *frame->veroneseCanvas->scene;
+    ASSERT_EQ(veronese.painter, nullptr);
+    click(visBox(1088), true);
+    click(visBox(1133), false);
+    click(visBox(4004), false);
+    click(visBox(1235), true);
+    EXPECT_TRUE(scene().painter->showWireframe);
+    EXPECT_FALSE(scene().painter->coloredLicNoise);
+    EXPECT_FALSE(visBox(4004)->GetValue());
+    EXPECT_TRUE(scene().showAxes);
+    EXPECT_TRUE(veronese.showAxes);
+    EXPECT_EQ(veronese.painter, nullptr);
+
+    // Only the overlays of these switches: no sphere shading, curves or picked points.
+    field().showMesLic = false;
+    field().showNewDegenerateCurves = false;
+    field().pickFromModeSurface = false;
+    click(visBox(1235), false);
+    ASSERT_TRUE(veronese.makeCurrent());
+    ASSERT_NE(veronese.painter, nullptr);
+    veronese.resetView();
+    const auto veroneseImage = [&] {
+        EXPECT_TRUE(veronese.makeCurrent());
+        veronese.render();
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        return readCanvasPixels(viewport[2], viewport[3]);
+    };
+    const CanvasImage empty = veroneseImage();
+    ASSERT_EQ(empty.countOtherThan(background), 0);
+
+    const struct {
+        int id;
+        bool OGLShaderPainter::*veroneseSwitch;
+        // The main painter's switch the box also writes, or null.
+        bool OGLShaderPainter::*mainSwitch;
+    } switches[] = {{1088, &OGLShaderPainter::showWireframe, &OGLShaderPainter::showWireframe},
+                    {1133, &OGLShaderPainter::coloredLicNoise, &OGLShaderPainter::coloredLicNoise},
+                    {4004, &OGLShaderPainter::showVeroneseWireframe, nullptr}};
+    for (const bool value : {true, false, true})
+        for (const auto& s : switches) {
+            click(visBox(s.id), value);
+            EXPECT_EQ(veronese.painter.get()->*s.veroneseSwitch, value) << s.id;
+            if (s.mainSwitch) {
+                EXPECT_EQ(scene().painter.get()->*s.mainSwitch, value) << s.id;
+            }
+            EXPECT_EQ(visBox(s.id)->GetValue(), value) << s.id;
+        }
+    // The refresh shows the Veronese painter's wire-frame switch.
+    veronese.painter->showVeroneseWireframe = false;
+    frame->refreshAllPanels();
+    EXPECT_FALSE(visBox(4004)->GetValue());
+    click(visBox(4004), true);
+
+    const CanvasImage edges = veroneseImage();
+    EXPECT_GT(edges.countOtherThan(background), 1000);
+    click(visBox(4004), false);
+    ASSERT_EQ(veroneseImage().countOtherThan(background), 0);
+    click(visBox(1235), true);
+    EXPECT_TRUE(veronese.showAxes);
+    const CanvasImage axes = veroneseImage();
+    axes.save("veronese-axes.png");
+    edges.save("veronese-mesh-edges.png");
+    // The x axis turns red toward +x: right of the centre after a reset.
+    long redLeft = 0, redRight = 0;
+    for (int y = 0; y < axes.height; ++y)
+        for (int x = 0; x < axes.width; ++x) {
+            const uint32_t c = axes.at(x, y);
+            if ((c >> 16 & 0xff) > 150 && (c >> 8 & 0xff) < 80 && (c & 0xff) < 80)
+                ++(x < axes.width / 2 ? redLeft : redRight);
+        }
+    EXPECT_GT(redRight, 20);
+    EXPECT_EQ(redLeft, 0);
+}
+
 TEST_F(OptionPanes, CoefficientSpinsEditTheLinearFieldAndItsCurves)
 {
     ASSERT_TRUE(startProgram());

@@ -218,3 +218,45 @@ TEST_F(VeroneseView, ALeftDragInTheMainViewRendersTheVeroneseViewAtOnce)
     EXPECT_GT(followed.countOtherThan(0xff00ff), followed.width * followed.height / 2);
     mouse(main, wxEVT_LEFT_UP, 330, 260);
 }
+
+// The arrows pan by 20 pixels (0.005 × zoom each), Shift, Control and Alt follow down and up in
+// the scene, and a key the view does not use goes on to the frame.
+TEST_F(VeroneseView, ArrowsPanModifiersFollowAndOtherKeysGoOn)
+{
+    ASSERT_TRUE(startProgram());
+    wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
+    field().showNewDegenerateCurves = false;
+    // Set up first: the set-up places the camera.
+    ASSERT_TRUE(view().makeCurrent());
+    const double step = 20 * 0.005 * view().zoom;
+    const struct {
+        int code;
+        double dx, dy;
+    } arrows[] = {{WXK_LEFT, step, 0}, {WXK_UP, 0, -step}, {WXK_RIGHT, -step, 0}, {WXK_DOWN, 0, step}};
+    for (const auto& a : arrows) {
+        const QuonMath::Vector3 before = view().translation;
+        key(canvas, a.code);
+        // The step is a single-precision constant.
+        EXPECT_NEAR(view().translation.x - before.x, a.dx, 1e-8) << a.code;
+        EXPECT_NEAR(view().translation.y - before.y, a.dy, 1e-8) << a.code;
+    }
+    const struct {
+        int code;
+        bool VeroneseManifoldScene::*flag;
+    } modifiers[] = {{WXK_SHIFT, &VeroneseManifoldScene::shiftDown},
+                     {WXK_ALT, &VeroneseManifoldScene::altDown},
+                     {WXK_CONTROL, &VeroneseManifoldScene::controlDown}};
+    for (const auto& m : modifiers) {
+        key(canvas, m.code);
+        EXPECT_TRUE(view().*m.flag) << m.code;
+        key(canvas, m.code, wxEVT_KEY_UP);
+        EXPECT_FALSE(view().*m.flag) << m.code;
+    }
+    wxKeyEvent unlisted(wxEVT_KEY_DOWN);
+    unlisted.m_keyCode = 'X';
+    const QuonMath::Vector3 before = view().translation;
+    send(canvas, unlisted);
+    EXPECT_TRUE(unlisted.GetSkipped());
+    EXPECT_EQ(view().translation.x, before.x);
+    EXPECT_EQ(view().translation.y, before.y);
+}
