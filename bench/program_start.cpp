@@ -309,7 +309,7 @@ wxQuonGUI* programAt1280x1024(wxEventLoopBase& loop)
 // pass's phases (tetrahedra drawn into their layer, compositing the cached layer, SSAO, peeling),
 // the glyphs of each kind with the camera turning (every layer redrawn) and still (cached), and
 // the Streamtubes mode after a trace. The default view is the start-up view: the linear field's
-// degenerate curves.
+// degenerate curves; turning, it gives the curve layer's share of a turning frame.
 enum TimedView {
     defaultView,
     tetsCached,
@@ -323,12 +323,14 @@ enum TimedView {
     tracelessTurning,
     tracelessStill,
     streamtubes,
+    defaultTurning,
     viewCount
 };
 
 bool turning(TimedView view)
 {
-    return view == superquadricsTurning || view == cubesTurning || view == tracelessTurning;
+    return view == superquadricsTurning || view == cubesTurning || view == tracelessTurning ||
+           view == defaultTurning;
 }
 
 void setView(Scene& scene, TimedView view)
@@ -343,8 +345,9 @@ void setView(Scene& scene, TimedView view)
     if (field.showTensorGlyphs)
         field.glyphKind = (view - superquadricsTurning) / 2;
     scene.viewMode = view == streamtubes ? 4 : 2;
+    // The traced curves show in the Streamtubes view only; the others keep the start-up curves.
+    field.showOldDegenerateCurves = view == streamtubes;
     if (view == streamtubes) {
-        field.showOldDegenerateCurves = true;
         field.traceDegenerateCurves();
         field.streamTracer->startTracing();
         field.streamTracer->waitForRun();
@@ -370,8 +373,12 @@ double medianFrame(wxEventLoopBase& loop, wxQuonGLWindow* canvas, Step step)
         const int shown = canvas->framesShown();
         const Clock::time_point start = Clock::now();
         step();
-        canvas->Refresh(false);
-        canvas->Update();
+        // A camera change paints at once (Scene::redraw): that frame is the one timed, not a
+        // cached one after it.
+        if (canvas->framesShown() == shown) {
+            canvas->Refresh(false);
+            canvas->Update();
+        }
         pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
         glFinish();
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());

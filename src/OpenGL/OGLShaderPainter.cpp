@@ -236,6 +236,9 @@ void OGLShaderPainter::loadPrograms()
     for (int k = 0; k < tubeAttribCount; ++k)
         streamtubeDegenNewProgram->bindAttribLocation(firstTubeAttrib + k, tubeAttribNames[k]);
     streamtubeDegenNewProgram->link();
+    for (int k = 0; k < glyphAttribCount; ++k)
+        superquadricProgram->bindAttribLocation(firstGlyphAttrib + k, glyphAttribNames[k]);
+    superquadricProgram->link();
 }
 
 void OGLShaderPainter::createTextures()
@@ -302,6 +305,8 @@ void OGLShaderPainter::createTubeTemplates()
     roundTubeTemplate = makeRoundTemplate(7, false);
     cappedTubeTemplate = makeRoundTemplate(11, true);
     tubeInstances = std::make_unique<OGLVertexBuffer>(GL_POINTS, GL_STREAM_DRAW);
+    for (std::unique_ptr<OGLVertexBuffer>& batch : glyphInstances)
+        batch = std::make_unique<OGLVertexBuffer>(GL_POINTS, GL_STREAM_DRAW);
 }
 
 void OGLShaderPainter::loadSolidTexture(const std::string& path)

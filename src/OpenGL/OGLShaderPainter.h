@@ -260,6 +260,12 @@ public:
     static constexpr int firstTubeAttrib = 10;
     static constexpr int tubeAttribCount = 5;
     static constexpr const char* tubeAttribNames[tubeAttribCount] = {"p0", "p1", "color0", "color1", "radius"};
+    // The glyph attributes of superquadricProgram, at locations firstGlyphAttrib on: centre, the
+    // three axes scaled to the glyph's extents, (c_l, c_p, singleton1, singleton2), band colours.
+    static constexpr int firstGlyphAttrib = 2;
+    static constexpr int glyphAttribCount = 7;
+    static constexpr const char* glyphAttribNames[glyphAttribCount] = {
+        "glyphCenter", "glyphAxis0", "glyphAxis1", "glyphAxis2", "glyphShape", "bandCol1", "bandCol2"};
 
     // Set by tests: the routines above append what they issue.
     PainterRecord* recorder = nullptr;
@@ -409,6 +415,9 @@ public:
     std::unique_ptr<OGLVertexBuffer> cappedTubeTemplate;
     // The segments of the tube routine under way, one instance of cappedTubeTemplate each.
     std::unique_ptr<OGLVertexBuffer> tubeInstances;
+    // The superquadric glyphs of the routine under way, one instance of primSphere each: those
+    // with right-handed axes, then those with left-handed ones (their quads turn the other way).
+    std::array<std::unique_ptr<OGLVertexBuffer>, 2> glyphInstances;
     std::unique_ptr<PrimitiveBuffers> primitives;
     std::unique_ptr<OGLShaderManager> shaderManager;
     std::unique_ptr<DualDepthPeeler> depthPeeler;
@@ -444,6 +453,12 @@ private:
     std::array<size_t, 2> reportedFieldMismatch = {0, 0};
     void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                      const QuonMath::Vector3& scale);
+    // addSuperquadricGlyph between these adds a glyph to glyphInstances; endSuperquadricGlyphs
+    // draws them with superquadricProgram, one call per hand of frame.
+    void beginSuperquadricGlyphs();
+    void endSuperquadricGlyphs();
+    // The superquadric of the analysed tensor at position, its extents scaled by size.
+    void addSuperquadricGlyph(const QuonMath::Tensor3DInfo& info, const QuonMath::Vector3& position, double size);
     // primSphere under the matrix with the scaled axes as columns, at position.
     void drawEllipsoid(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                        const QuonMath::Vector3& scale);

@@ -52,18 +52,6 @@ Vector3 superquadricExtents(const Tensor3DInfo& info)
     return s;
 }
 
-void setSuperquadricUniforms(OGLShaderProgram& program, const Tensor3DInfo& info)
-{
-    program.setUniform4f("color", 0.7f, 0.7f, 0.7f, 1.0f);
-    program.setUniform1f("gamma", 3.0f);
-    program.setUniform1f("c_l", static_cast<float>(info.c_l));
-    program.setUniform1f("c_p", static_cast<float>(info.c_p));
-    program.setUniform1i("singleton1", info.singleton1);
-    program.setUniform1i("singleton2", info.singleton2);
-    program.setUniformVector3("bandCol1", info.bandCol1);
-    program.setUniformVector3("bandCol2", info.bandCol2);
-}
-
 // The point's tube frame as a quaternion (x, y, z, w).
 void setFrameUniform(OGLShaderProgram& program, const char* name, const DegeneratePoint* p)
 {
@@ -100,26 +88,63 @@ void OGLShaderPainter::recordGlyph(const Vector3& position, const std::array<Vec
         recorder->glyphs.push_back({position, axes, scale, markerColor});
 }
 
+void OGLShaderPainter::beginSuperquadricGlyphs()
+{
+    for (const std::unique_ptr<OGLVertexBuffer>& batch : glyphInstances) {
+        batch->begin();
+        for (int k = 0; k < glyphAttribCount; ++k)
+            batch->addAttrib(firstGlyphAttrib + k, k == 4 ? 4 : 3);
+    }
+}
+
+void OGLShaderPainter::addSuperquadricGlyph(const Tensor3DInfo& info, const Vector3& position, double size)
+{
+    const std::array<Vector3, 3> axes = magnitudeOrderedAxes(info);
+    const Vector3 extents = superquadricExtents(info);
+    recordGlyph(position, axes, extents * size);
+    const bool leftHanded = Vector3::dot(Vector3::cross(axes[0], axes[1]), axes[2]) < 0.0;
+    OGLVertexBuffer& batch = *glyphInstances[leftHanded];
+    const auto set = [&batch](int k, const Vector3& v) {
+        batch.setAttrib(firstGlyphAttrib + k, float(v.x), float(v.y), float(v.z), 0.0f);
+    };
+    set(0, position);
+    for (int k = 0; k < 3; ++k)
+        set(1 + k, axes[k] * (extents[k] * size));
+    batch.setAttrib(firstGlyphAttrib + 4, float(info.c_l), float(info.c_p), float(info.singleton1),
+                    float(info.singleton2));
+    set(5, info.bandCol1);
+    set(6, info.bandCol2);
+    batch.vertex(0.0f, 0.0f, 0.0f);
+}
+
+void OGLShaderPainter::endSuperquadricGlyphs()
+{
+    OGLShaderProgram& program = *superquadricProgram;
+    program.begin();
+    program.setUniform4f("color", 0.7f, 0.7f, 0.7f, 1.0f);
+    program.setUniform1f("gamma", 3.0f);
+    // The glyphs are closed, so their far sides need not be drawn. primSphere's quads turn
+    // clockwise seen from outside; a left-handed frame turns them the other way.
+    glEnable(GL_CULL_FACE);
+    for (int leftHanded = 0; leftHanded < 2; ++leftHanded) {
+        glyphInstances[leftHanded]->end();
+        glCullFace(leftHanded ? GL_BACK : GL_FRONT);
+        primitives->primSphere->drawInstanced(*glyphInstances[leftHanded]);
+    }
+    glCullFace(GL_BACK);
+    glDisable(GL_CULL_FACE);
+    program.end();
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawSuperquadricGlyph(const Tensor3DInfo& info, double scale)
 {
     if (info.norm < minimumGlyphNorm)
         return;
-    OGLShaderProgram& program = *superquadricProgram;
-    program.begin();
-    setSuperquadricUniforms(program, info);
-    const std::array<Vector3, 3> axes = magnitudeOrderedAxes(info);
-    const Vector3 extents = superquadricExtents(info);
-    const float uniform = static_cast<float>(scale);
-    recordGlyph(Vector3(), axes, extents * static_cast<double>(uniform));
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    placeGlyph(Vector3(), axes);
-    glScalef(static_cast<float>(extents.x), static_cast<float>(extents.y), static_cast<float>(extents.z));
-    glScalef(uniform, uniform, uniform);
-    primitives->primSphere->draw();
-    glPopMatrix();
-    program.end();
-    checkGLErrors(__LINE__);
+    beginSuperquadricGlyphs();
+    addSuperquadricGlyph(info, Vector3(), static_cast<float>(scale));
+    endSuperquadricGlyphs();
 }
 
 void OGLShaderPainter::drawSuperquadricGlyphs(const TensorField3D* field)
@@ -128,26 +153,13 @@ void OGLShaderPainter::drawSuperquadricGlyphs(const TensorField3D* field)
     glColor3d(0.7, 0.7, 0.7);
     glEnable(GL_NORMALIZE);
     glMatrixMode(GL_MODELVIEW);
-    OGLShaderProgram& program = *superquadricProgram;
-    program.begin();
+    beginSuperquadricGlyphs();
     for (const TetVert* v : field->mesh->vertices) {
         const Tensor3DInfo& info = field->vertexInfo[v];
-        if (info.norm < minimumGlyphNorm)
-            continue;
-        setSuperquadricUniforms(program, info);
-        const std::array<Vector3, 3> axes = magnitudeOrderedAxes(info);
-        const double size = glyphSize(v) * field->glyphScale;
-        const Vector3 extents = superquadricExtents(info);
-        recordGlyph(v->position, axes, extents * size);
-        glPushMatrix();
-        placeGlyph(v->position, axes);
-        glScaled(extents.x, extents.y, extents.z);
-        glScaled(size, size, size);
-        primitives->primSphere->draw();
-        glPopMatrix();
+        if (info.norm >= minimumGlyphNorm)
+            addSuperquadricGlyph(info, v->position, glyphSize(v) * field->glyphScale);
     }
-    program.end();
-    checkGLErrors(__LINE__);
+    endSuperquadricGlyphs();
 }
 
 void OGLShaderPainter::drawCubeGlyphs(const TensorField3D* field)
@@ -261,27 +273,14 @@ void OGLShaderPainter::drawCutPlaneGlyphs(const TensorField3D* field)
     phongColorProgram->end();
 
     if (field->showDegenCurveGlyphs) {
-        OGLShaderProgram& program = *superquadricProgram;
-        program.begin();
+        beginSuperquadricGlyphs();
         for (const DegenerateCurve* curve : curves) {
             int k = 0;
-            for (const DegeneratePoint* p = curve->head; p && k < curve->count; p = p->next, ++k) {
-                if (!p->tensorInfo || p->tensorInfo->norm < minimumGlyphNorm)
-                    continue;
-                const Tensor3DInfo& info = *p->tensorInfo;
-                setSuperquadricUniforms(program, info);
-                const std::array<Vector3, 3> axes = magnitudeOrderedAxes(info);
-                const Vector3 extents = superquadricExtents(info);
-                recordGlyph(p->position, axes, extents * 0.025);
-                glPushMatrix();
-                placeGlyph(p->position, axes);
-                glScaled(extents.x, extents.y, extents.z);
-                glScaled(0.025, 0.025, 0.025);
-                primitives->primSphere->draw();
-                glPopMatrix();
-            }
+            for (const DegeneratePoint* p = curve->head; p && k < curve->count; p = p->next, ++k)
+                if (p->tensorInfo && p->tensorInfo->norm >= minimumGlyphNorm)
+                    addSuperquadricGlyph(*p->tensorInfo, p->position, 0.025);
         }
-        program.end();
+        endSuperquadricGlyphs();
     }
 
     // Capped ends: a disc flattened along the curve.

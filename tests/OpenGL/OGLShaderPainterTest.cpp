@@ -45,8 +45,7 @@ const std::vector<ProgramUniforms>& programTable()
         {&P::normalsProgram, {}},
         {&P::texture3DProgram, {"texture"}},
         {&P::phongColorProgram, {"color"}},
-        {&P::superquadricProgram,
-         {"color", "gamma", "c_l", "c_p", "singleton1", "singleton2", "bandCol1", "bandCol2"}},
+        {&P::superquadricProgram, {"color", "gamma"}},
         {&P::ssaoProgram, {"texture0", "texture1", "screensize", "near", "far", "displayType"}},
         {&P::composeLayerProgram, {"depthTex", "colorTex"}},
         {&P::streamtubeSquareProgram,
@@ -112,13 +111,25 @@ TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsR
     EXPECT_EQ(glGetAttribLocation(id, "K"), 1);
     EXPECT_EQ(glGetAttribLocation(id, "LX"), 8);
     EXPECT_EQ(glGetAttribLocation(id, "LY"), 9);
-    // The tube program takes each segment's values as attributes, one instance per segment.
-    painter.streamtubeDegenNewProgram->begin();
-    glGetIntegerv(GL_CURRENT_PROGRAM, &id);
-    painter.streamtubeDegenNewProgram->end();
-    for (int k = 0; k < OGLShaderPainter::tubeAttribCount; ++k)
-        EXPECT_EQ(glGetAttribLocation(id, OGLShaderPainter::tubeAttribNames[k]), OGLShaderPainter::firstTubeAttrib + k)
-            << OGLShaderPainter::tubeAttribNames[k];
+    // The tube and glyph programs take each segment's or glyph's values as attributes, one
+    // instance each.
+    const struct {
+        OGLShaderProgram* program;
+        int first, count;
+        const char* const* names;
+    } instanced[] = {
+        {painter.streamtubeDegenNewProgram, OGLShaderPainter::firstTubeAttrib, OGLShaderPainter::tubeAttribCount,
+         OGLShaderPainter::tubeAttribNames},
+        {painter.superquadricProgram, OGLShaderPainter::firstGlyphAttrib, OGLShaderPainter::glyphAttribCount,
+         OGLShaderPainter::glyphAttribNames},
+    };
+    for (const auto& entry : instanced) {
+        entry.program->begin();
+        glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+        entry.program->end();
+        for (int k = 0; k < entry.count; ++k)
+            EXPECT_EQ(glGetAttribLocation(id, entry.names[k]), entry.first + k) << entry.names[k];
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

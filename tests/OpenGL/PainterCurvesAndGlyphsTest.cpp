@@ -145,6 +145,35 @@ TEST_F(PainterRoutines, GlyphsArePlacedAndScaledByTheirTensorsEigenAnalysis)
     EXPECT_TRUE(record.glyphs.empty());
 }
 
+TEST_F(PainterRoutines, SuperquadricGlyphsShowTheirNearSideWhicheverHandTheirFrameHas)
+{
+    // A round glyph of radius 0.5 at the origin, seen along −z through an orthographic view: the
+    // centre pixel holds its near side, eye z = 0.5 at window depth 0.25, with a right-handed and
+    // with a left-handed eigenvector frame. Drawing the far side gives 0.75 there.
+    QuonMath::Tensor3DInfo info;
+    info.compute(Matrix33::diagonal(1, 1, 1), false);
+    info.order = {0, 1, 2};
+    const double extent = 2.0 / info.norm;
+    for (const double zSign : {1.0, -1.0}) {
+        info.eigenvectors = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, zSign)};
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_DEPTH_TEST);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        painter->drawSuperquadricGlyph(info, 0.5 / extent);
+        float depth = 0.0f;
+        glReadPixels(viewportSize / 2, viewportSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        EXPECT_NEAR(depth, 0.25, 0.01) << "z axis " << zSign;
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_EQ(boundProgram(), 0);
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
 TEST_F(PainterRoutines, CubeFacesAreRedGreenAndBlueAlongTheEigenvectors)
 {
     // One cube at the origin, seen along z through identity matrices.

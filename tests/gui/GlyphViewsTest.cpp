@@ -8,7 +8,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxVessaGLGlyphWindow.h"
-#include "QuonOGL/src/OGLShaderProgram.h"
+#include "QuonOGL/src/OGLVertexBuffer.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 
 #include <wx/frame.h>
@@ -16,6 +16,7 @@
 #include <wx/spinctrl.h>
 
 #include <array>
+#include <string>
 
 using QuonMath::LinearCoefficients;
 using QuonMath::Matrix33;
@@ -29,21 +30,26 @@ Matrix33 diagonal(double a, double b, double c)
     return Matrix33(a, 0, 0, 0, b, 0, 0, 0, c);
 }
 
-// A uniform of the program as last set, read from the program object.
-std::array<float, 3> uniform(OGLShaderProgram& program, const char* name)
+// The instance batch that holds the one glyph the view's painter last drew.
+const OGLVertexBuffer& drawnGlyph(const OGLShaderPainter& painter)
 {
-    GLint id = 0;
-    program.begin();
-    glGetIntegerv(GL_CURRENT_PROGRAM, &id);
-    program.end();
-    std::array<float, 3> values{};
-    const GLint location = glGetUniformLocation(static_cast<GLuint>(id), name);
-    if (std::string(name).rfind("singleton", 0) == 0) {
-        GLint value = -1;
-        glGetUniformiv(static_cast<GLuint>(id), location, &value);
-        values[0] = static_cast<float>(value);
-    } else {
-        glGetUniformfv(static_cast<GLuint>(id), location, values.data());
+    return *painter.glyphInstances[painter.glyphInstances[0]->vertexCount() == 0];
+}
+
+// The first values of a glyph attribute of the one glyph the view's painter last drew, read from
+// its instance buffer (the view's context is current after its paint).
+template <int N>
+std::array<float, N> glyphAttribute(const OGLShaderPainter& painter, const std::string& name)
+{
+    std::array<float, N> values{};
+    const OGLVertexBuffer& batch = drawnGlyph(painter);
+    for (int k = 0; k < OGLShaderPainter::glyphAttribCount; ++k) {
+        if (name != OGLShaderPainter::glyphAttribNames[k])
+            continue;
+        const int slot = OGLVertexBuffer::firstGenericSlot + OGLShaderPainter::firstGlyphAttrib + k;
+        glBindBuffer(GL_ARRAY_BUFFER, batch.bufferObject());
+        glGetBufferSubData(GL_ARRAY_BUFFER, batch.slotOffset(slot), sizeof values, values.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     return values;
 }
@@ -139,17 +145,21 @@ TEST_F(GlyphViews, EachViewDrawsItsBasisTensorWithTheShapeAndBandsOfItsEigenvalu
         if (i == 3)
             break;
         const Case& c = cases[i];
-        OGLShaderProgram& program = *canvases[i]->scene->painter->superquadricProgram;
-        EXPECT_NEAR(uniform(program, "c_l")[0], c.c_l, 1e-6) << c.eigenvalues;
-        EXPECT_NEAR(uniform(program, "c_p")[0], c.c_p, 1e-6) << c.eigenvalues;
+        const OGLShaderPainter& painter = *canvases[i]->scene->painter;
+        ASSERT_EQ(painter.glyphInstances[0]->vertexCount() + painter.glyphInstances[1]->vertexCount(), 1)
+            << c.eigenvalues;
+        // c_l, c_p, singleton1, singleton2.
+        const std::array<float, 4> shape = glyphAttribute<4>(painter, "glyphShape");
+        EXPECT_NEAR(shape[0], c.c_l, 1e-6) << c.eigenvalues;
+        EXPECT_NEAR(shape[1], c.c_p, 1e-6) << c.eigenvalues;
         if (c.singleton1 >= 0) {
-            EXPECT_EQ(uniform(program, "bandCol1"), c.band1) << c.eigenvalues;
-            EXPECT_EQ(uniform(program, "bandCol2"), c.band2) << c.eigenvalues;
-            EXPECT_EQ(uniform(program, "singleton1")[0], c.singleton1) << c.eigenvalues;
-            EXPECT_EQ(uniform(program, "singleton2")[0], c.singleton2) << c.eigenvalues;
+            EXPECT_EQ(glyphAttribute<3>(painter, "bandCol1"), c.band1) << c.eigenvalues;
+            EXPECT_EQ(glyphAttribute<3>(painter, "bandCol2"), c.band2) << c.eigenvalues;
+            EXPECT_EQ(shape[2], c.singleton1) << c.eigenvalues;
+            EXPECT_EQ(shape[3], c.singleton2) << c.eigenvalues;
         } else {
-            EXPECT_EQ(uniform(program, "bandCol1"), black) << c.eigenvalues;
-            EXPECT_EQ(uniform(program, "bandCol2"), black) << c.eigenvalues;
+            EXPECT_EQ(glyphAttribute<3>(painter, "bandCol1"), black) << c.eigenvalues;
+            EXPECT_EQ(glyphAttribute<3>(painter, "bandCol2"), black) << c.eigenvalues;
         }
     }
     row.save("glyph-views.png");
