@@ -9,17 +9,14 @@
 #include "Fields/ExportFiles.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
-#include "OpenGL/Scene.h"
 #include "OpenGL/SceneFiles.h"
-#include "OpenGL/SceneTestCanvas.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLRenderBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
+#include "ShownScene.h"
 #include "support/ConsoleCapture.h"
-#include "support/GLTestContext.h"
-#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,38 +25,12 @@
 
 namespace {
 
-constexpr int windowSize = 800;
 constexpr int snapshotSize = 1024;
 constexpr int snapshotRenders = 65;
 
-GLTestContext& context()
-{
-    static GLTestContext window(windowSize, windowSize);
-    return window;
-}
-
-// The default scene with its tetrahedra shown, GL set up.
-struct ShownScene {
-    ShownScene()
-        : canvas(&context(), windowSize, windowSize), scene(&canvas, windowSize, windowSize, windowSize, windowSize)
-    {
-        scene.makeCurrent();
-        scene.tetMesh->showTets = true;
-        scene.tetMesh->updateVisibility();
-    }
-    SceneTestCanvas canvas;
-    Scene scene;
-};
-
-TempFolder& folder()
-{
-    static TempFolder f;
-    return f;
-}
-
 void BM_Snapshot(benchmark::State& state)
 {
-    ShownScene s;
+    ShownScene s(true);
     const std::string path = folder().path("shot.ppm");
     for (auto _ : state) {
         s.scene.saveImage(path);
@@ -71,7 +42,7 @@ void BM_Snapshot(benchmark::State& state)
 // jitter, no accumulation, no read-back or file.
 void BM_PlainRenders(benchmark::State& state)
 {
-    ShownScene s;
+    ShownScene s(true);
     Scene& scene = s.scene;
     const OGLTexture color(snapshotSize, snapshotSize, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR,
                            GL_LINEAR, GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);

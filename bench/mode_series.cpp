@@ -5,39 +5,12 @@
 // Needs an X display (xvfb-run) and runs from src/, where the default data and shaders are found.
 
 #include "Fields/TensorField3D.h"
-#include "OpenGL/Scene.h"
-#include "OpenGL/SceneTestCanvas.h"
 #include "OpenGL/OGLShaderPainter.h"
-#include "support/GLTestContext.h"
-#include "support/TempFolder.h"
+#include "ShownScene.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int windowSize = 800;
-
-GLTestContext& context()
-{
-    static GLTestContext window(windowSize, windowSize);
-    return window;
-}
-
-struct ShownScene {
-    ShownScene()
-        : canvas(&context(), windowSize, windowSize), scene(&canvas, windowSize, windowSize, windowSize, windowSize)
-    {
-        scene.makeCurrent();
-    }
-    SceneTestCanvas canvas;
-    Scene scene;
-};
-
-TempFolder& folder()
-{
-    static TempFolder f;
-    return f;
-}
 
 // A step of the series as the button runs it, stepping through the series' modes 0.70 to 0.90.
 void BM_ExportModesImage(benchmark::State& state)
