@@ -8,6 +8,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
+#include "math/DenseSolvers.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
 #include "neutral_tracer/ConicPencils.h"
@@ -93,9 +94,9 @@ Eigen::Matrix2d mesLicDirections(const TensorField3D& field, const Eigen::Matrix
                 E.col(1) = E.col(0);
         }
     } else {
-        const Eigen::EigenSolver<Eigen::Matrix2d> general(P);
-        E = general.pseudoEigenvectors();
-        const Eigen::Matrix2d values = general.pseudoEigenvalueMatrix();
+        const QuonMath::EigenResult2 general = QuonMath::eigen2(P);
+        E = general.pseudoEigenvectors;
+        const Eigen::Matrix2d values = general.pseudoEigenvalueMatrix;
         if (values(1, 1) > values(0, 0))
             E.col(0).swap(E.col(1));
     }
@@ -241,8 +242,7 @@ void TensorField3D::updateSelectEvDirections()
     Eigen::Matrix2d M;
     M << single(Vector3::dot(e1, C * e1)), single(Vector3::dot(e1, C * e2)), single(Vector3::dot(e2, C * e1)),
         single(Vector3::dot(e2, C * e2));
-    const Eigen::EigenSolver<Eigen::Matrix2d> solver(M);
-    const Eigen::Matrix2d g = solver.eigenvectors().real();
+    const Eigen::Matrix2d g = QuonMath::eigen2(M).eigenvectors.real();
     const Vector2 s(g(0, 0) + g(0, 1), g(1, 0) + g(1, 1)), d(g(0, 0) - g(0, 1), g(1, 0) - g(1, 1));
     const auto inPlane = [&](const Vector2& c) {
         // (g1 ± g2)/√2 normalised: the factor drops out.

@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr const char* sourceName = "OpenGL\\GlyphScene";
-constexpr float panStep = 0.005f;
-constexpr double minimumZoom = 1e-6;
-constexpr double maximumZoom = 10.0;
-constexpr double halfExtent = 1.3;
-constexpr float minimumAspect = 1e-4f;
 constexpr std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // One trackball step of a column-major rotation from the last pointer position to p.
@@ -67,7 +61,7 @@ bool GlyphScene::makeCurrent()
 
 bool GlyphScene::checkGLErrors(int line)
 {
-    return ::checkGLErrors(sourceName, line) != 0;
+    return ::checkGLErrors("OpenGL\\GlyphScene", line) != 0;
 }
 
 void GlyphScene::initGL()
@@ -127,10 +121,10 @@ void GlyphScene::setProjection()
     glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    const float aspect =
-        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight),
+                                  smallViewCamera::minimumAspect);
     double x = 0.0, y = 0.0;
-    projectionHalfExtents(zoom * halfExtent, aspect, x, y);
+    projectionHalfExtents(zoom * smallViewCamera::halfExtent, aspect, x, y);
     glOrtho(-x, x, -y, y, 0.0, 8.0);
     if (painter) {
         painter->nearPlane = 0.1;
@@ -227,15 +221,15 @@ void GlyphScene::dragRotate(int x, int y)
 
 void GlyphScene::pan(double dx, double dy)
 {
-    translation.x += zoom * panStep * dx;
-    translation.y -= zoom * panStep * dy;
+    translation.x += zoom * smallViewCamera::panStep * dx;
+    translation.y -= zoom * smallViewCamera::panStep * dy;
     setModelView();
     redraw();
 }
 
 void GlyphScene::zoomBy(double delta)
 {
-    zoom = std::clamp(zoom * zoomStepFactor(delta), minimumZoom, maximumZoom);
+    zoom = std::clamp(zoom * zoomStepFactor(delta), smallViewCamera::minimumZoom, smallViewCamera::maximumZoom);
     if (painter)
         painter->zoom = zoom;
     setProjection();

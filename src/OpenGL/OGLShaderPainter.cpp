@@ -14,8 +14,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-constexpr const char* sourceName = "OpenGL\\OGLShaderPainter";
-
 struct ProgramFiles {
     OGLShaderProgram* OGLShaderPainter::*member;
     const char* vertex;
@@ -213,7 +211,7 @@ void OGLShaderPainter::clearToBackground() const
 
 bool OGLShaderPainter::checkGLErrors(int line)
 {
-    return ::checkGLErrors(sourceName, line) != 0;
+    return ::checkGLErrors("OpenGL\\OGLShaderPainter", line) != 0;
 }
 
 void OGLShaderPainter::loadPrograms()

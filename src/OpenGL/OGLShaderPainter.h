@@ -70,7 +70,7 @@ struct PainterRecord {
     // The design elements' lines and arrows.
     struct Line {
         QuonMath::Vector3 p0, p1;
-        std::array<float, 3> color;
+        std::array<float, 4> color;
     };
     struct Arrow {
         QuonMath::Vector3 position, direction;
@@ -231,7 +231,7 @@ public:
     void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius,
                    double length);
     // One line inside a GL_LINES batch the caller opened.
-    void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 3>& color);
+    void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 4>& color);
 
     // --- Line integral convolution (OGLShaderPainterLic.cpp) -------------------------------------
     // The convolution texture of an N-symmetry direction field on mesh, computed in the 512 × 512
@@ -480,8 +480,6 @@ void drawSurfaceSeparatrices(const BoundSurfTensorField* surfaceField);
 void restoreLicState();
 // A sphere vertex's direction: p / |p|, or p itself at the origin.
 QuonMath::Vector3 sphereDirection(const QuonMath::Vector3& p);
-// The unit-ball map p / (1 + sqrt(1 + |p|²)).
-QuonMath::Vector3 mapToUnitBall(const QuonMath::Vector3& p);
 // The normal a region triangle is lit with: the stored one, or with unitBall the unit normal of
 // the (mapped) corners, left unnormalised when it has no length; negated when it points away
 // from the viewer, whose axis is the model view's third row.

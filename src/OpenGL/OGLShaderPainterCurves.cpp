@@ -2,9 +2,11 @@
 // field, streamlines of the background tracer, segment and point markers and the axes.
 
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PainterColours.h"
 
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
+#include "math/GeometryHelpers.h"
 #include "math/Quaternion.h"
 
 #include <cmath>
@@ -13,7 +15,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-constexpr float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 const Vector3 yellowRgb{1.0, 1.0, 0.0};
 // Consecutive curve points whose dot product is at most this lie on opposite sides: the curve
 // runs through infinity between them.
@@ -28,11 +29,6 @@ void beginTubeState()
 }
 
 } // namespace
-
-Vector3 mapToUnitBall(const Vector3& p)
-{
-    return p / (1.0 + std::sqrt(1.0 + Vector3::dot(p, p)));
-}
 
 void OGLShaderPainter::setMarkerColor(float r, float g, float b, float a)
 {
@@ -137,7 +133,7 @@ void OGLShaderPainter::drawLinearFieldCurves(const TensorField3D* field, const s
 {
     const std::vector<Vector3>& points = field->degenPoints;
     const size_t count = std::min(points.size(), colors.size());
-    auto mapped = [unitBall](const Vector3& p) { return unitBall ? mapToUnitBall(p) : p; };
+    auto mapped = [unitBall](const Vector3& p) { return unitBall ? QuonMath::mapToUnitBall(p) : p; };
     if (field->spatialGradientCase == 1) {
         for (size_t i = 0; i + 1 < count; ++i) {
             const Vector3 a = mapped(points[i]);
@@ -211,8 +207,8 @@ void OGLShaderPainter::drawSpherePolylineTubes(const TensorField3D* field, bool 
     const std::vector<Vector3>& colors = field->degenPointTypeColors;
     const size_t count = std::min(points.size(), colors.size());
     for (size_t i = 0; i + 1 < count; ++i) {
-        const Vector3 a = unitBall ? mapToUnitBall(points[i]) : points[i];
-        const Vector3 b = unitBall ? mapToUnitBall(points[i + 1]) : points[i + 1];
+        const Vector3 a = unitBall ? QuonMath::mapToUnitBall(points[i]) : points[i];
+        const Vector3 b = unitBall ? QuonMath::mapToUnitBall(points[i + 1]) : points[i + 1];
         if (Vector3::dot(a, b) > oppositeSideDot)
             drawTube(a, b, colors[i], colors[i + 1], zoom * 0.015);
     }

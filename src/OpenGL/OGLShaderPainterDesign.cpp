@@ -7,6 +7,7 @@
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PainterColours.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/Constants.h"
@@ -16,10 +17,6 @@
 using QuonMath::Vector3;
 
 namespace {
-
-using Rgb = std::array<float, 3>;
-constexpr Rgb red = {1, 0, 0}, green = {0, 1, 0}, blue = {0, 0, 1}, yellow = {1, 1, 0}, cyan = {0, 1, 1},
-              grey = {0.5f, 0.5f, 0.5f}, pink = {1, 0.5f, 0.5f};
 
 void vertex(const Vector3& p)
 {
@@ -35,7 +32,7 @@ Vector3 normalTo(const Vector3& d)
 
 } // namespace
 
-void OGLShaderPainter::drawDesignLine(const Vector3& p0, const Vector3& p1, const std::array<float, 3>& color)
+void OGLShaderPainter::drawDesignLine(const Vector3& p0, const Vector3& p1, const Rgba& color)
 {
     if (recorder)
         recorder->lines.push_back({p0, p1, color});
@@ -221,7 +218,7 @@ void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorF
     painter.phongColorProgram->begin();
     for (const TensorElem2D* e : field->elements) {
         const Vector3 o = lift(e);
-        const Rgb kind = e->type == TensorElem2D::regular ? green : e->type > 0 ? yellow : cyan;
+        const Rgba kind = e->type == TensorElem2D::regular ? green : e->type > 0 ? yellow : cyan;
         painter.setMarkerColor(kind[0], kind[1], kind[2], 1);
         painter.drawSphere(e->handleSize, e->position + o);
         painter.setMarkerColor(0.5f, 0.5f, 0.5f, 1);

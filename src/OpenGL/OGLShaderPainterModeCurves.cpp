@@ -2,20 +2,16 @@
 // tubes and marker spheres whose size follows the zoom.
 
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PainterColours.h"
 
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
+#include "math/GeometryHelpers.h"
 
 using QuonMath::Vector3;
 
 namespace {
-
-using Rgba = std::array<float, 4>;
-constexpr Rgba red{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr Rgba green{0.0f, 1.0f, 0.0f, 1.0f};
-constexpr Rgba yellow{1.0f, 1.0f, 0.0f, 1.0f};
-constexpr Rgba cyan{0.0f, 1.0f, 1.0f, 1.0f};
 
 Vector3 rgb(const Rgba& c)
 {
@@ -52,7 +48,7 @@ void forEachCurveStep(const ModeSurfaceTracer& tracer, Visit&& visit)
 // The palette of the complex-boundary arcs, by the arc's position in its list.
 const Rgba& arcColor(size_t k)
 {
-    static const Rgba palette[4] = {red, green, {0.0f, 0.0f, 1.0f, 1.0f}, yellow};
+    static const Rgba palette[4] = {red, green, blue, yellow};
     return palette[k % 4];
 }
 
@@ -60,7 +56,7 @@ const Rgba& arcColor(size_t k)
 
 void OGLShaderPainter::drawPointSpheres(const TensorField3D* field, bool markedOnly, bool mapToBall)
 {
-    static const Rgba kindColors[4] = {red, {1.0f, 0.5f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, green};
+    static const Rgba kindColors[4] = {red, {1.0f, 0.5f, 0.0f, 1.0f}, blue, green};
     setLitFillState();
     phongColorProgram->begin();
     for (const ModeCriticalPoint& point : field->criticalPoints) {
@@ -76,7 +72,7 @@ void OGLShaderPainter::drawPointSpheres(const TensorField3D* field, bool markedO
                 d = d.normalized();
             p = d * 1e8;
             if (mapToBall)
-                p = mapToUnitBall(p);
+                p = QuonMath::mapToUnitBall(p);
         }
         const Rgba& c = kindColors[std::min<size_t>(static_cast<size_t>(std::max(point.kind, 0)), 3)];
         setMarkerColor(c[0], c[1], c[2], c[3]);
@@ -215,7 +211,7 @@ void OGLShaderPainter::drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices
     for (const ModeSurfaceVertex& v : vertices) {
         Rgba c = cyan;
         if (v.kind == ModeSurfaceVertex::ComplexBoundary)
-            c = v.valid == 1 ? Rgba{0.0f, 0.5f, 0.0f, 1.0f} : Rgba{0.0f, 0.0f, 1.0f, 1.0f};
+            c = v.valid == 1 ? darkGreen : blue;
         else if (v.kind == ModeSurfaceVertex::LevelSetDirection)
             c = red;
         else if (v.kind == ModeSurfaceVertex::GridDirection)
@@ -239,7 +235,7 @@ void OGLShaderPainter::drawFieldPointSpheres(const TensorField3D* field, bool on
         setMarkerColor(c[0], c[1], c[2], c[3]);
         for (const ModeSurfaceVertex& v : list) {
             const Vector3 p = onSphere ? v.direction : v.position;
-            drawSphere(0.015 * zoom, mapToBall ? mapToUnitBall(p) : p);
+            drawSphere(0.015 * zoom, mapToBall ? QuonMath::mapToUnitBall(p) : p);
         }
     };
     draw(tracer->far_verts, green);
@@ -301,7 +297,7 @@ void OGLShaderPainter::drawCurveTubesAndPoints(TensorField3D* field, bool points
         }
         phongColorProgram->end();
     }
-    const auto place = [mapToBall](const Vector3& p) { return mapToBall ? mapToUnitBall(p) : p; };
+    const auto place = [mapToBall](const Vector3& p) { return mapToBall ? QuonMath::mapToUnitBall(p) : p; };
     std::vector<PainterRecord::Tube> tubes;
     for (size_t k = 0; k < arcs.size(); ++k) {
         const Vector3 c = green ? rgb(::green) : k < 8 ? rgb(arcColor(k)) : Vector3();

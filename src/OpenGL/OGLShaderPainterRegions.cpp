@@ -9,6 +9,7 @@
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
+#include "math/GeometryHelpers.h"
 
 #include <cmath>
 
@@ -44,7 +45,7 @@ void drawRegions(size_t count, Triangles triangle, bool unitBall, bool wireframe
     auto corners = [&](RegionTriangle& t) {
         if (unitBall)
             for (Vector3& p : t.corners)
-                p = mapToUnitBall(p);
+                p = QuonMath::mapToUnitBall(p);
     };
     glEnable(GL_LIGHTING);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

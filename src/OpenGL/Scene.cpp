@@ -17,10 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-constexpr const char* sourceName = "OpenGL\\Scene";
-} // namespace
-
 Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight)
     : viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth),
       windowHeight(windowHeight), canvas(canvas)
@@ -80,7 +76,7 @@ bool Scene::makeCurrent()
 
 bool Scene::checkGLErrors(int line)
 {
-    return ::checkGLErrors(sourceName, line) != 0;
+    return ::checkGLErrors("OpenGL\\Scene", line) != 0;
 }
 
 void Scene::initGL()

@@ -20,17 +20,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr const char* sourceName = "OpenGL\\VeroneseManifoldScene";
-constexpr float panStep = 0.005f;
-constexpr double minimumZoom = 1e-6;
-constexpr double maximumZoom = 10.0;
-constexpr double halfExtent = 1.3;
-constexpr float minimumAspect = 1e-4f;
-
-} // namespace
-
 VeroneseManifoldScene::VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth,
                                              int viewportHeight, int windowWidth, int windowHeight)
     : canvas(canvas), mainScene(mainScene), rayPicker(std::make_unique<RayPicker>(mainScene->boundarySurface)),
@@ -112,7 +101,7 @@ bool VeroneseManifoldScene::makeCurrent()
 
 bool VeroneseManifoldScene::checkGLErrors(int line)
 {
-    return ::checkGLErrors(sourceName, line) != 0;
+    return ::checkGLErrors("OpenGL\\VeroneseManifoldScene", line) != 0;
 }
 
 void VeroneseManifoldScene::initGL()
@@ -166,10 +155,10 @@ void VeroneseManifoldScene::updatePickerMatrices()
 
 Eigen::Matrix4d VeroneseManifoldScene::projectionMatrix() const
 {
-    const float aspect =
-        std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight),
+                                  smallViewCamera::minimumAspect);
     double x = 0.0, y = 0.0;
-    projectionHalfExtents(zoom * halfExtent, aspect, x, y);
+    projectionHalfExtents(zoom * smallViewCamera::halfExtent, aspect, x, y);
     return orthographicMatrix(x, y, 0.0, 8.0);
 }
 
@@ -230,15 +219,15 @@ void VeroneseManifoldScene::trackballRotate(int x, int y)
 
 void VeroneseManifoldScene::pan(double dx, double dy)
 {
-    translation.x += zoom * panStep * dx;
-    translation.y -= zoom * panStep * dy;
+    translation.x += zoom * smallViewCamera::panStep * dx;
+    translation.y -= zoom * smallViewCamera::panStep * dy;
     setModelView(true);
     redraw();
 }
 
 void VeroneseManifoldScene::zoomBy(double delta)
 {
-    zoom = std::clamp(zoom * zoomStepFactor(delta), minimumZoom, maximumZoom);
+    zoom = std::clamp(zoom * zoomStepFactor(delta), smallViewCamera::minimumZoom, smallViewCamera::maximumZoom);
     if (painter)
         painter->zoom = zoom;
     setProjection();

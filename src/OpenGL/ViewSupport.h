@@ -44,6 +44,16 @@ double zoomStepFactor(double delta);
 // Projection bounds (orthographic or frustum) in which the shorter side of the viewport spans ±h.
 void projectionHalfExtents(double h, float aspect, double& x, double& y);
 
+// The orthographic camera of the Veronese and glyph views: the pan per pixel and the zoom range
+// (both times the zoom), the half extent at zoom 1, and the smallest aspect ratio of a viewport.
+namespace smallViewCamera {
+constexpr float panStep = 0.005f;
+constexpr double minimumZoom = 1e-6;
+constexpr double maximumZoom = 10.0;
+constexpr double halfExtent = 1.3;
+constexpr float minimumAspect = 1e-4f;
+} // namespace smallViewCamera
+
 // Blends the pass into the bound accumulation with weight 1/passes, so that it holds the running
 // mean of the passes so far.
 void accumulateSnapshotPass(const OGLTexture& pass, int passes);

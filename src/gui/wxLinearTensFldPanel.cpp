@@ -16,7 +16,7 @@
 namespace {
 
 // Spins show what the refresh writes ("%.8f"), so the model keeps the value as typed.
-constexpr unsigned spinDigits = 8;
+constexpr unsigned coefficientDigits = 8;
 constexpr double magnitudeSpan = 5.0;
 
 } // namespace
@@ -49,7 +49,7 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxPanel) EVT_SPINCTRLDOUBLE(wxID_ANY, 
     auto makeSpin = [](wxWindow* parent, int id) {
         auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, -30.0,
                                           30.0, 0.0, 0.1);
-        spin->SetDigits(spinDigits);
+        spin->SetDigits(coefficientDigits);
         return spin;
     };
     static constexpr struct {

@@ -25,7 +25,7 @@ constexpr const char* rowNames[4] = {"T0", "TX", "TY", "TZ"};
 constexpr double spinLimit = 1000000.0;
 // Coefficient and vertex spins show (and keep) four decimals, the refresh's own precision, so a
 // value survives the spin's re-parsing of its text.
-constexpr unsigned spinDigits = 4;
+constexpr unsigned valueDigits = 4;
 
 wxStaticText* valueText(wxWindow* parent, int width)
 {
@@ -71,7 +71,7 @@ wxSpinCtrlDouble* wxLinearTensFldParamterAndGlyphsPanel::makeSpin(wxWindow* pare
     // 80 × 20: the spin takes that size, or neither its text nor its buttons would show.
     auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize,
                                       wxSP_ARROW_KEYS | wxALIGN_RIGHT, -spinLimit, spinLimit, 0.0, increment);
-    spin->SetDigits(spinDigits);
+    spin->SetDigits(valueDigits);
     return spin;
 }
 

@@ -116,13 +116,12 @@ int sample_frame_half_turn(Eigen::Matrix<double, 5, 3> tensors)
     const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
     const Eigen::Matrix<double, 5, 2> N = Q.rightCols<2>();
     Eigen::Quaterniond running = Eigen::Quaterniond::Identity();
-    std::pair<Eigen::Vector3d, Eigen::Vector3d> start, end;
+    const std::pair<Eigen::Vector3d, Eigen::Vector3d> start = eval_rotated_eigenframe(N, 0.0, running);
+    std::pair<Eigen::Vector3d, Eigen::Vector3d> end = start;
     double phi = 0.0;
-    for (int i = 0; i < halfTurnSamples; ++i) {
-        end = eval_rotated_eigenframe(N, phi, running);
-        if (i == 0)
-            start = end;
+    for (int i = 1; i < halfTurnSamples; ++i) {
         phi += QuonMath::pi / (halfTurnSamples - 1);
+        end = eval_rotated_eigenframe(N, phi, running);
     }
     const auto aligned = [](const Eigen::Vector3d& v, const Eigen::Vector3d& to) {
         return v.dot(to) < 0.0 ? Eigen::Vector3d(-v) : v;

@@ -3,6 +3,7 @@
 #include "neutral_tracer/ModeSurfaceParams.h"
 
 #include "math/Constants.h"
+#include "math/DenseSolvers.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -18,11 +19,11 @@ namespace {
 // the eigenvalues are complex.
 Eigen::Vector2d larger_eigenvector(const Eigen::Matrix2d& H)
 {
-    const Eigen::EigenSolver<Eigen::Matrix2d> solver(H);
+    const QuonMath::EigenResult2 solver = QuonMath::eigen2(H);
     int i = 0;
-    if (solver.eigenvalues()(0).imag() == 0.0 && solver.eigenvalues()(1).real() > solver.eigenvalues()(0).real())
+    if (solver.eigenvalues(0).imag() == 0.0 && solver.eigenvalues(1).real() > solver.eigenvalues(0).real())
         i = 1;
-    return solver.eigenvectors().col(i).real().normalized();
+    return solver.eigenvectors.col(i).real().normalized();
 }
 
 // On the complex boundary H has the double eigenvalue μ = tr H / 2, in general with one

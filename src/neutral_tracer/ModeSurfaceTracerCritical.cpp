@@ -3,6 +3,7 @@
 // tr(T³) on the sphere of the span as roots of a cubic in x : y.
 #include "neutral_tracer/ModeCriticalPoints.h"
 
+#include "math/DenseSolvers.h"
 #include "neutral_tracer/ConicPencils.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/RotatedEigenframe.h"
@@ -140,19 +141,20 @@ bool StageTwo::attempt(const Eigen::Matrix3d& R, std::vector<ModeCriticalPoint>&
         return true;
     Eigen::Matrix3d companion;
     companion << 0, 0, -b0, 1, 0, -b1, 0, 1, -b2;
-    const Eigen::GeneralizedEigenSolver<Eigen::Matrix3d> roots(companion, Eigen::Vector3d(1, 1, b3).asDiagonal(), false);
-    if (roots.info() != Eigen::Success) {
+    const QuonMath::GeneralizedEigenResult<3> roots =
+        QuonMath::generalizedEigen<3>(companion, Eigen::Matrix3d(Eigen::Vector3d(1, 1, b3).asDiagonal()), false);
+    if (!roots.success) {
         std::fprintf(stderr, "Could not preform QZ decomposition.\n");
         return true;
     }
-    if (inside_only && (roots.alphas().imag().array() != 0.0).any())
+    if (inside_only && (roots.alphas.imag().array() != 0.0).any())
         return true;
 
     std::vector<ModeCriticalPoint> local;
     for (int j = 0; j < 3; ++j) {
-        if (roots.alphas()(j).imag() != 0.0)
+        if (roots.alphas(j).imag() != 0.0)
             continue;
-        const Eigen::Vector2d xy = Eigen::Vector2d(roots.alphas()(j).real(), roots.betas()(j)).normalized();
+        const Eigen::Vector2d xy = Eigen::Vector2d(roots.alphas(j).real(), roots.betas(j)).normalized();
         const CubicForm::Reduction r = c.reduce(xy(0), xy(1));
         const double z = -(r.G2 * r.G2 * r.a0 - (r.G2 * r.a2 - r.G1) * r.G0) /
                          ((r.G2 * r.a1 - r.G0) * r.G2 - (r.G2 * r.a2 - r.G1) * r.G1);

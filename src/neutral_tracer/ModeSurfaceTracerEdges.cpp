@@ -2,6 +2,7 @@
 // segment as the real roots of a generalized eigenvalue problem.
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
+#include "math/DenseSolvers.h"
 #include "math/GeometryHelpers.h"
 #include "math/RootFinders.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
@@ -176,12 +177,12 @@ void ModeSurfaceTracer::intersect_segment(const Eigen::Matrix<double, 2, 3>& poi
 
     if (x == 0.0) {
         // The blends with a zero eigenvalue; the eigenvector is the null direction.
-        const Eigen::GeneralizedEigenSolver<Eigen::Matrix3d> solver(A, B, true);
+        const QuonMath::GeneralizedEigenResult<3> solver = QuonMath::generalizedEigen<3>(A, B, true);
         try {
             for (int i = 0; i < 3; ++i) {
                 Eigen::Vector2d w;
-                if (segmentWeights(solver.alphas()(i), solver.betas()(i), w))
-                    addVertex(w, solver.eigenvectors().col(i).real());
+                if (segmentWeights(solver.alphas(i), solver.betas(i), w))
+                    addVertex(w, solver.eigenvectors.col(i).real());
             }
         } catch (const std::exception& error) {
             std::printf("[Error] edge intersection mode 0 finding fails%s\n", error.what());
@@ -190,10 +191,10 @@ void ModeSurfaceTracer::intersect_segment(const Eigen::Matrix<double, 2, 3>& poi
     }
 
     const ModePencil pencil = mode_pencil(A, B, x);
-    const Eigen::GeneralizedEigenSolver<ModePencil::Matrix6d> solver(pencil.M, pencil.N, true);
+    const QuonMath::GeneralizedEigenResult<6> solver = QuonMath::generalizedEigen<6>(pencil.M, pencil.N, true);
     for (int i = 0; i < 6; ++i) {
         Eigen::Vector2d w;
-        if (!segmentWeights(solver.alphas()(i), solver.betas()(i), w))
+        if (!segmentWeights(solver.alphas(i), solver.betas(i), w))
             continue;
         const Eigen::Matrix3d T = w(0) * A + w(1) * B;
         const double d = T.determinant();
@@ -204,6 +205,6 @@ void ModeSurfaceTracer::intersect_segment(const Eigen::Matrix<double, 2, 3>& poi
         // Keeps mode x, drops the blends of mode −x.
         if ((x > 0.0) != (d > 0.0))
             continue;
-        addVertex(w, solver.eigenvectors().col(i).head<3>().real());
+        addVertex(w, solver.eigenvectors.col(i).head<3>().real());
     }
 }

@@ -2,6 +2,7 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include "math/Constants.h"
+#include "math/DenseSolvers.h"
 #include "math/GeometryHelpers.h"
 
 #include <Eigen/Eigenvalues>
@@ -196,17 +197,17 @@ PencilRoots real_pencil_roots(const Eigen::Matrix3d& M0, const Eigen::Matrix3d& 
         out.count = 1;
         return out;
     }
-    const Eigen::GeneralizedEigenSolver<Eigen::Matrix3d> pencil(M0, M1, vectors);
-    if (pencil.info() != Eigen::Success)
+    const QuonMath::GeneralizedEigenResult<3> pencil = QuonMath::generalizedEigen<3>(M0, M1, vectors);
+    if (!pencil.success)
         return out;
     for (int i = 0; i < 3; ++i) {
-        if (pencil.alphas()(i).imag() != 0.0)
+        if (pencil.alphas(i).imag() != 0.0)
             continue;
         PencilRoot& root = out.roots[out.count++];
-        root.p = pencil.betas()(i);
-        root.q = -pencil.alphas()(i).real();
+        root.p = pencil.betas(i);
+        root.q = -pencil.alphas(i).real();
         if (vectors)
-            root.vector = pencil.eigenvectors().col(i).real();
+            root.vector = pencil.eigenvectors.col(i).real();
     }
     return out;
 }

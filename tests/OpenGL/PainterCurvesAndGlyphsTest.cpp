@@ -16,6 +16,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
+#include "math/GeometryHelpers.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -276,7 +277,7 @@ TEST_F(PainterRoutines, LinearFieldCurvesSkipAntipodalSegmentsAndRaysEndOnTheUni
     ASSERT_EQ(record.tubes.size(), field->degenPoints.size());
     for (const PainterRecord::Tube& tube : record.tubes) {
         EXPECT_NEAR(tube.p1.length(), 1.0, 1e-8);
-        EXPECT_NEAR((tube.p0 - mapToUnitBall(Vector3(-0.1, -0.2, -0.3))).length(), 0.0, 1e-15);
+        EXPECT_NEAR((tube.p0 - QuonMath::mapToUnitBall(Vector3(-0.1, -0.2, -0.3))).length(), 0.0, 1e-15);
     }
 
     // Neither switch: nothing.
@@ -348,8 +349,7 @@ TEST(PainterDebugDraw, RecordsInTheCurrentModeAndRefusesAnUnknownOne)
 
 namespace {
 
-
-long countLines(const PainterRecord& record, const std::array<float, 3>& color)
+long countLines(const PainterRecord& record, const Rgba& color)
 {
     return std::count_if(record.lines.begin(), record.lines.end(),
                          [&](const PainterRecord::Line& l) { return l.color == color; });
@@ -364,8 +364,8 @@ TEST_F(PainterRoutines, SingularSurfaceElementsDrawTwoMinusTheirTypeSpokes)
     const struct {
         int type;
         long spokes;
-        std::array<float, 3> color;
-    } cases[] = {{1, 1, {1, 1, 0}}, {-1, 3, {0, 1, 1}}, {4, 2, {1, 1, 0}}, {2, 0, {1, 1, 0}}};
+        Rgba color;
+    } cases[] = {{1, 1, yellow}, {-1, 3, cyan}, {4, 2, yellow}, {2, 0, yellow}};
     for (const auto& c : cases) {
         surface.elements.deleteAll();
         auto* e = new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.2);

@@ -4,6 +4,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "OpenGL/FieldPainterTest.h"
 #include "OpenGL/PainterColours.h"
+#include "math/GeometryHelpers.h"
 #include "support/ModeTracerFixture.h"
 
 #include <gtest/gtest.h>
@@ -339,7 +340,7 @@ TEST_F(PainterModeCurves, ComplexBoundaryArcsTakeThePaletteByPlace)
     ASSERT_EQ(record.tubes.size(), 10u);
     for (const PainterRecord::Tube& t : record.tubes)
         expectNear(t.color0, Vector3(0, 1, 0));
-    expectNear(record.tubes[2].p1, mapToUnitBall(Vector3(2, 3, 0)));
+    expectNear(record.tubes[2].p1, QuonMath::mapToUnitBall(Vector3(2, 3, 0)));
 }
 
 // The dual vertices need a tracer and never build one; the tracer's far vertices are green, the
@@ -355,7 +356,7 @@ TEST_F(PainterModeCurves, DualVerticesAndGammaRPoints)
     painter->drawFieldPointSpheres(field.get(), false, true);
     ASSERT_EQ(record.spheres.size(), 2u);
     EXPECT_EQ(record.spheres[0].color, green);
-    expectNear(record.spheres[0].position, mapToUnitBall(Vector3(0, 0, 2)));
+    expectNear(record.spheres[0].position, QuonMath::mapToUnitBall(Vector3(0, 0, 2)));
     EXPECT_EQ(record.spheres[1].color, cyan);
     record = {};
     painter->drawFieldPointSpheres(field.get(), true, false);

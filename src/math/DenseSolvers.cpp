@@ -1,0 +1,37 @@
+#include "math/DenseSolvers.h"
+
+#include <Eigen/Eigenvalues>
+
+namespace QuonMath {
+
+template <int N>
+GeneralizedEigenResult<N> generalizedEigen(const Eigen::Matrix<double, N, N>& A, const Eigen::Matrix<double, N, N>& B,
+                                           bool computeEigenvectors)
+{
+    const Eigen::GeneralizedEigenSolver<Eigen::Matrix<double, N, N>> solver(A, B, computeEigenvectors);
+    GeneralizedEigenResult<N> result;
+    result.success = solver.info() == Eigen::Success;
+    result.alphas = solver.alphas();
+    result.betas = solver.betas();
+    if (computeEigenvectors)
+        result.eigenvectors = solver.eigenvectors();
+    return result;
+}
+
+template GeneralizedEigenResult<3> generalizedEigen<3>(const Eigen::Matrix3d&, const Eigen::Matrix3d&, bool);
+template GeneralizedEigenResult<6> generalizedEigen<6>(const Eigen::Matrix<double, 6, 6>&,
+                                                       const Eigen::Matrix<double, 6, 6>&, bool);
+
+EigenResult2 eigen2(const Eigen::Matrix2d& A)
+{
+    const Eigen::EigenSolver<Eigen::Matrix2d> solver(A);
+    EigenResult2 result;
+    result.success = solver.info() == Eigen::Success;
+    result.eigenvalues = solver.eigenvalues();
+    result.eigenvectors = solver.eigenvectors();
+    result.pseudoEigenvectors = solver.pseudoEigenvectors();
+    result.pseudoEigenvalueMatrix = solver.pseudoEigenvalueMatrix();
+    return result;
+}
+
+} // namespace QuonMath
