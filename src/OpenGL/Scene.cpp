@@ -62,9 +62,7 @@ void Scene::releaseGLObjects()
     }
     arrangement.reset();
     painter.reset();
-    frameFbo.reset();
-    frameColorTex.reset();
-    frameDepthTex.reset();
+    frameFbo.release();
     if (tetMesh)
         tetMesh->faceBatch.reset();
 }
@@ -144,7 +142,7 @@ void Scene::setViewportSize(int width, int height)
     if (!gl)
         return;
     painter->resizeRenderTargets();
-    makeScreenTarget(width, height, frameDepthTex, frameColorTex, frameFbo);
+    frameFbo.resize(width, height);
 }
 
 void Scene::initJitterTables()
