@@ -730,7 +730,8 @@ void BM_FrameBesideBareCanvas(benchmark::State& state)
     state.counters["ours_scaling"] = ours[1] / ours[0];
     state.counters["bare_scaling"] = reference[1] / reference[0];
     state.counters["scaling_vs_bare"] = (ours[1] / ours[0]) / (reference[1] / reference[0]);
-    state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+    if (view == tetsPeeled)
+        state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
     state.counters["load_before"] = loadBefore[0];
     bench_load::reportLoad(state, 1);
     setView(scene, defaultView);
