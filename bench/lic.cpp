@@ -96,7 +96,7 @@ void BM_PlainConvolution(benchmark::State& state)
         return;
     OGLShaderPainter& painter = *fixture().scene->painter;
     for (auto _ : state) {
-        painter.licImageFbo[0]->bind();
+        painter.licImageFbo[0].bind();
         glUseProgram(fixture().plainProgram);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, painter.colorNoiseTex->getId());
@@ -105,7 +105,7 @@ void BM_PlainConvolution(benchmark::State& state)
         drawFullScreenQuad();
         glEnable(GL_DEPTH_TEST);
         glUseProgram(0);
-        painter.licImageFbo[0]->unbind();
+        painter.licImageFbo[0].unbind();
         glFinish();
     }
 }

@@ -7,7 +7,9 @@
 // Frame time: the canvas repainted at 1280 × 1024 (refresh, update, glFinish), median of 50, for the
 // start-up view, views with the phases of the render pass switched on one by one, the glyph kinds
 // turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
-// bare canvas that only clears and swaps. The panels' refresh, median of 50.
+// bare canvas that only clears and swaps; the start-up view, the tetrahedra with and without SSAO
+// and peeled also quiet and loaded beside the bare canvas in the same run. The panels' refresh,
+// median of 50.
 // A coefficient edit in "Linear Field Params" (spin event through the handler's chain to the
 // repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
 // The mode and neutral surface panes' refresh of their check boxes beside a plain loop setting them.
@@ -32,6 +34,8 @@
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/TensorField3D.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+
+#include "BackgroundLoad.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/aui/framemanager.h>
@@ -640,14 +644,10 @@ void BM_ModeSliderStep(benchmark::State& state)
     panel->refresh();
 }
 
-// The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop.
-void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
+// The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop,
+// shown once.
+BareCanvas* bareCanvas(wxEventLoopBase& loop)
 {
-    if (!wxTheApp) {
-        state.SkipWithError("no X display");
-        return;
-    }
-    wxGUIEventLoop& loop = benchLoop();
     static BareCanvas* const canvas = [] {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bare");
         auto* bare = new BareCanvas(frame);
@@ -656,22 +656,85 @@ void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
         return bare;
     }();
     pumpUntil(loop, [] { return canvas->framesShown > 0; });
+    return canvas;
+}
+
+// The median of 50 repaints (refresh, update, glFinish) of the bare canvas.
+double bareMedianFrame(wxEventLoopBase& loop, BareCanvas* canvas)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+        const int shown = canvas->framesShown;
+        const Clock::time_point start = Clock::now();
+        canvas->Refresh(false);
+        canvas->Update();
+        pumpUntil(loop, [canvas, shown] { return canvas->framesShown > shown; });
+        glFinish();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 25, times.end());
+    return times[25];
+}
+
+void BM_FrameTimeBareCanvas1280x1024(benchmark::State& state)
+{
+    if (!wxTheApp) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    wxGUIEventLoop& loop = benchLoop();
+    BareCanvas* canvas = bareCanvas(loop);
     state.counters["width"] = canvas->GetClientSize().x;
     state.counters["height"] = canvas->GetClientSize().y;
+    for (auto _ : state)
+        state.SetIterationTime(bareMedianFrame(loop, canvas));
+}
+
+// A view's frame beside the bare canvas in the same run, quiet and then loaded (one spinning
+// process per core, bench/BackgroundLoad.h): each one's median frame, ours over the bare canvas's,
+// and how each scales from quiet to loaded; scaling_vs_bare is our scaling over the bare canvas's.
+// The time shown is our quiet frame.
+void BM_FrameBesideBareCanvas(benchmark::State& state)
+{
+    wxGUIEventLoop& loop = benchLoop();
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
+        return;
+    BareCanvas* bare = bareCanvas(loop);
+    wxQuonGLWindow* canvas = frame->canvas;
+    Scene& scene = *canvas->scene;
+    const auto view = static_cast<TimedView>(state.range(0));
+    setView(scene, view);
+    double loadBefore[1] = {0.0};
+    getloadavg(loadBefore, 1);
+    double ours[2] = {0, 0}, reference[2] = {0, 0};
     for (auto _ : state) {
-        std::vector<double> times;
-        for (int i = 0; i < 50; ++i) {
-            const int shown = canvas->framesShown;
-            const Clock::time_point start = Clock::now();
-            canvas->Refresh(false);
-            canvas->Update();
-            pumpUntil(loop, [shown] { return canvas->framesShown > shown; });
-            glFinish();
-            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        for (int loaded = 0; loaded < 2; ++loaded) {
+            const BackgroundLoad load(bench_load::spinnersOf(loaded));
+            ours[loaded] = medianFrame(loop, canvas, [&] {
+                if (view == tetsRedrawn)
+                    scene.painter->layerDirty[0] = true;
+                if (turning(view))
+                    scene.rotateY(1.0f);
+            });
+            reference[loaded] = bareMedianFrame(loop, bare);
         }
-        std::nth_element(times.begin(), times.begin() + 25, times.end());
-        state.SetIterationTime(times[25]);
+        state.SetIterationTime(ours[0]);
     }
+    state.counters["ours_quiet_ms"] = 1000.0 * ours[0];
+    state.counters["bare_quiet_ms"] = 1000.0 * reference[0];
+    state.counters["ours_loaded_ms"] = 1000.0 * ours[1];
+    state.counters["bare_loaded_ms"] = 1000.0 * reference[1];
+    state.counters["ratio_quiet"] = ours[0] / reference[0];
+    state.counters["ratio_loaded"] = ours[1] / reference[1];
+    state.counters["ours_scaling"] = ours[1] / ours[0];
+    state.counters["bare_scaling"] = reference[1] / reference[0];
+    state.counters["scaling_vs_bare"] = (ours[1] / ours[0]) / (reference[1] / reference[0]);
+    if (view == tetsPeeled)
+        state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+    state.counters["load_before"] = loadBefore[0];
+    bench_load::reportLoad(state, 1);
+    setView(scene, defaultView);
 }
 
 // The manually timed runs of one iteration (each takes its own median).
@@ -699,6 +762,13 @@ BENCHMARK(BM_FrameTime1280x1024)
     ->ArgsProduct({benchmark::CreateDenseRange(defaultView, viewCount - 1, 1), {0}})
     ->Apply(timedOnce);
 BENCHMARK(BM_FrameTimeBareCanvas1280x1024)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameBesideBareCanvas)
+    ->ArgName("view")
+    ->Arg(defaultView)
+    ->Arg(tetsCached)
+    ->Arg(tetsWithoutSsao)
+    ->Arg(tetsPeeled)
+    ->Apply(timedOnce);
 BENCHMARK(BM_RefreshAllPanels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearFieldParamsEdit)
     ->ArgName("chain")

@@ -1,7 +1,9 @@
 #version 120
 // Screen-space ambient occlusion of the scene image: texels whose neighbours lie in front
 // of them are darkened. displayType 2 shows colour times occlusion, 1 the occlusion alone,
-// 0 the colour alone. Depth passes through, so later geometry is depth-tested against it.
+// 0 the colour alone. The pass draws only where the frame already holds the scene's depth (see
+// Scene::applySsao), so it leaves depth alone and the depth test can skip the background before
+// any of its reads.
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform vec2 screensize;
@@ -22,6 +24,9 @@ void main()
     float occlusion = 0.0;
     for (int i = -2; i <= 2; ++i)
         for (int j = -2; j <= 2; ++j) {
+            // The texel itself adds nothing.
+            if (i == 0 && j == 0)
+                continue;
             vec2 offset = vec2(float(i), float(j)) * 3.0 / screensize;
             float difference = depth - linearDepth(st + offset);
             occlusion += clamp(difference * 4.0, 0.0, 1.0) / (1.0 + difference * difference);
@@ -33,5 +38,4 @@ void main()
     else if (displayType == 2)
         c.rgb *= ao;
     gl_FragColor = c;
-    gl_FragDepth = texture2D(texture0, st).r;
 }

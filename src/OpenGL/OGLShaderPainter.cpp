@@ -65,12 +65,6 @@ std::unique_ptr<OGLTexture> makeTexture(int width, int height, const void* data,
                                         GL_TEXTURE_2D, wrap, wrap);
 }
 
-std::unique_ptr<OGLTexture> makeOffscreenImage(GLint internalFormat, GLenum type)
-{
-    return makeTexture(OGLShaderPainter::offscreenSize, OGLShaderPainter::offscreenSize, nullptr, internalFormat,
-                       GL_RGBA, type, GL_LINEAR, GL_REPEAT);
-}
-
 // One template vertex: normal, texture coordinate (s, t, 0), position.
 void templateVertex(OGLVertexBuffer& batch, const Vector3& normal, float s, float t, const Vector3& position)
 {
@@ -142,16 +136,10 @@ std::unique_ptr<OGLVertexBuffer> makeSquareTemplate()
 
 } // namespace
 
-void makeScreenTarget(int width, int height, std::unique_ptr<OGLTexture>& depth, std::unique_ptr<OGLTexture>& color,
-                      std::unique_ptr<OGLFrameBuffer>& fbo)
+RenderTarget makeScreenTarget(int width, int height)
 {
-    fbo.reset();
-    depth.reset();
-    color.reset();
-    depth = makeTexture(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST,
-                        GL_CLAMP_TO_EDGE);
-    color = makeTexture(width, height, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_REPEAT);
-    fbo = std::make_unique<OGLFrameBuffer>(*color, *depth);
+    return RenderTarget(width, height, {{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_REPEAT}},
+                        TargetTexture{GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST, GL_CLAMP_TO_EDGE});
 }
 
 unsigned char noiseThreshold(int v)
@@ -170,8 +158,8 @@ OGLShaderPainter::OGLShaderPainter()
     shaderManager = std::make_unique<OGLShaderManager>();
     depthPeeler = std::make_unique<DualDepthPeeler>();
     loadPrograms();
-    createTextures();
-    createOffscreenFbos();
+    createNoiseTextures();
+    resizeRenderTargets();
     createTubeTemplates();
     markAllLayersDirty();
     checkGLErrors(__LINE__);
@@ -179,8 +167,7 @@ OGLShaderPainter::OGLShaderPainter()
 
 OGLShaderPainter::~OGLShaderPainter()
 {
-    // The GL objects go in the painter's context; every frame buffer is declared after its
-    // attachments, so it goes before them.
+    // The GL objects go in the painter's context.
     if (makeContextCurrent)
         makeContextCurrent();
 }
@@ -239,17 +226,10 @@ void OGLShaderPainter::loadPrograms()
     superquadricProgram->link();
 }
 
-void OGLShaderPainter::createTextures()
+RenderTarget OGLShaderPainter::makeOffscreenTarget(GLint internalFormat, GLenum type) const
 {
-    for (auto& image : fieldImage)
-        image = makeOffscreenImage(GL_RGBA, GL_UNSIGNED_BYTE);
-    fieldImage2 = makeOffscreenImage(GL_RGBA, GL_UNSIGNED_BYTE);
-    normalsImage = makeOffscreenImage(GL_RGBA, GL_UNSIGNED_BYTE);
-    for (auto& image : licImage)
-        image = makeOffscreenImage(GL_RGBA32F, GL_FLOAT);
-    offscreenDepth = std::make_unique<OGLRenderBuffer>(offscreenSize, offscreenSize, GL_DEPTH_COMPONENT);
-    createNoiseTextures();
-    resizeRenderTargets();
+    return RenderTarget(offscreenSize, offscreenSize, {internalFormat, GL_RGBA, type, GL_LINEAR, GL_REPEAT},
+                        offscreenDepth);
 }
 
 void OGLShaderPainter::createNoiseTextures()
@@ -280,20 +260,10 @@ void OGLShaderPainter::resizeRenderTargets()
     // An empty viewport (a minimised window) keeps the targets there are.
     if (viewport[2] <= 0 || viewport[3] <= 0)
         return;
-    makeScreenTarget(viewport[2], viewport[3], sceneDepthTex, sceneColorTex, sceneFbo);
-    for (int i = 0; i < layerCount; ++i)
-        makeScreenTarget(viewport[2], viewport[3], layerDepthTex[i], layerColorTex[i], layerFbo[i]);
+    sceneFbo.resize(viewport[2], viewport[3]);
+    for (RenderTarget& layer : layerFbo)
+        layer.resize(viewport[2], viewport[3]);
     markAllLayersDirty();
-}
-
-void OGLShaderPainter::createOffscreenFbos()
-{
-    for (int i = 0; i < 2; ++i)
-        fieldImageFbo[i] = std::make_unique<OGLFrameBuffer>(*fieldImage[i], *offscreenDepth);
-    fieldImage2Fbo = std::make_unique<OGLFrameBuffer>(*fieldImage2, *offscreenDepth);
-    normalsImageFbo = std::make_unique<OGLFrameBuffer>(*normalsImage, *offscreenDepth);
-    for (int i = 0; i < 4; ++i)
-        licImageFbo[i] = std::make_unique<OGLFrameBuffer>(*licImage[i], *offscreenDepth);
 }
 
 void OGLShaderPainter::createTubeTemplates()

@@ -14,6 +14,7 @@
 #include "QuonOGL/src/OGLTexture3D.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "QuonOGL/src/PrimitiveBuffers.h"
+#include "QuonOGL/src/RenderTarget.h"
 #include "math/GPVector.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
@@ -91,11 +92,9 @@ struct PainterRecord {
 };
 
 // A viewport-sized render target, as the scene's frame and the painter's scene and layer targets
-// are built: a depth texture (float, nearest, clamped), an RGBA colour texture (linear,
-// repeated) and the frame buffer over both. The previous three are deleted first, frame buffer
-// first.
-void makeScreenTarget(int width, int height, std::unique_ptr<OGLTexture>& depth, std::unique_ptr<OGLTexture>& color,
-                      std::unique_ptr<OGLFrameBuffer>& fbo);
+// are built: a depth texture (float, nearest, clamped) and an RGBA colour texture (linear,
+// repeated).
+RenderTarget makeScreenTarget(int width, int height);
 
 // Calls draw with the indices of each polygon of a section record list (count n, then n
 // indices); a record of five or more is skipped with its indices, a record running past the
@@ -117,7 +116,8 @@ public:
     bool checkGLErrors(int line);
     // Replaces the solid 3D texture by the ".vol" file's content.
     void loadSolidTexture(const std::string& path);
-    // The scene target and the four layers at the current viewport's size; marks every layer dirty.
+    // The scene target and the four layers at the current viewport's size (made at their next
+    // use); marks every layer dirty.
     void resizeRenderTargets();
     // Marks all four cached layers stale.
     void markAllLayersDirty() { layerDirty.fill(true); }
@@ -379,29 +379,34 @@ public:
     OGLShaderProgram* streamtubeDegenNewProgram = nullptr;
 
     // --- Scene target and cached layers (viewport-sized) ---------------------------------------
-    // Here and below every frame buffer is declared after its attachments, so it is released first.
+    // Every target makes its GL objects at its first use (RenderTarget).
     // Layer 0 tetrahedra, 1 element glyphs, 2 arrow and cell glyphs, 3 curves, tubes and
     // cut-plane glyphs.
     static constexpr int layerCount = 4;
-    std::unique_ptr<OGLTexture> sceneDepthTex;
-    std::unique_ptr<OGLTexture> sceneColorTex;
-    std::unique_ptr<OGLFrameBuffer> sceneFbo;
-    std::array<std::unique_ptr<OGLTexture>, layerCount> layerDepthTex;
-    std::array<std::unique_ptr<OGLTexture>, layerCount> layerColorTex;
-    std::array<std::unique_ptr<OGLFrameBuffer>, layerCount> layerFbo;
+    RenderTarget sceneFbo = makeScreenTarget(1, 1);
+    const OGLTexture& sceneDepthTex() { return sceneFbo.depthTexture(); }
+    const OGLTexture& sceneColorTex() { return sceneFbo.colorTexture(); }
+    std::array<RenderTarget, layerCount> layerFbo = {makeScreenTarget(1, 1), makeScreenTarget(1, 1),
+                                                     makeScreenTarget(1, 1), makeScreenTarget(1, 1)};
+    const OGLTexture& layerDepthTex(int i) { return layerFbo[static_cast<size_t>(i)].depthTexture(); }
+    const OGLTexture& layerColorTex(int i) { return layerFbo[static_cast<size_t>(i)].colorTexture(); }
     std::array<bool, layerCount> layerDirty = {true, true, true, true};
 
     // --- Off-screen targets of the convolution passes (512 × 512, never resized) ----------------
+    // Their frame buffers share one depth render buffer, declared first so it goes last.
     static constexpr int offscreenSize = 512;
-    std::array<std::unique_ptr<OGLTexture>, 2> fieldImage;
-    std::unique_ptr<OGLTexture> fieldImage2;
-    std::unique_ptr<OGLTexture> normalsImage;
-    std::array<std::unique_ptr<OGLTexture>, 4> licImage;
-    std::unique_ptr<OGLRenderBuffer> offscreenDepth;
-    std::array<std::unique_ptr<OGLFrameBuffer>, 2> fieldImageFbo;
-    std::unique_ptr<OGLFrameBuffer> fieldImage2Fbo;
-    std::unique_ptr<OGLFrameBuffer> normalsImageFbo;
-    std::array<std::unique_ptr<OGLFrameBuffer>, 4> licImageFbo;
+    OGLRenderBuffer offscreenDepth{offscreenSize, offscreenSize, GL_DEPTH_COMPONENT};
+    std::array<RenderTarget, 2> fieldImageFbo = {makeOffscreenTarget(GL_RGBA, GL_UNSIGNED_BYTE),
+                                                 makeOffscreenTarget(GL_RGBA, GL_UNSIGNED_BYTE)};
+    RenderTarget fieldImage2Fbo = makeOffscreenTarget(GL_RGBA, GL_UNSIGNED_BYTE);
+    RenderTarget normalsImageFbo = makeOffscreenTarget(GL_RGBA, GL_UNSIGNED_BYTE);
+    std::array<RenderTarget, 4> licImageFbo = {
+        makeOffscreenTarget(GL_RGBA32F, GL_FLOAT), makeOffscreenTarget(GL_RGBA32F, GL_FLOAT),
+        makeOffscreenTarget(GL_RGBA32F, GL_FLOAT), makeOffscreenTarget(GL_RGBA32F, GL_FLOAT)};
+    const OGLTexture& fieldImage(int i) { return fieldImageFbo[static_cast<size_t>(i)].colorTexture(); }
+    const OGLTexture& fieldImage2() { return fieldImage2Fbo.colorTexture(); }
+    const OGLTexture& normalsImage() { return normalsImageFbo.colorTexture(); }
+    const OGLTexture& licImage(int k) { return licImageFbo[static_cast<size_t>(k)].colorTexture(); }
 
     // --- Other resources -------------------------------------------------------------------------
     static constexpr int colorNoiseSize = 128;
@@ -428,9 +433,9 @@ private:
     // carries its solid-texture coordinate.
     void drawSectionList(const TetMesh* mesh, bool inPlane, bool textured);
     void loadPrograms();
-    void createTextures();
+    // A 512 × 512 convolution target of this colour format over offscreenDepth.
+    RenderTarget makeOffscreenTarget(GLint internalFormat, GLenum type) const;
     void createNoiseTextures();
-    void createOffscreenFbos();
     void createTubeTemplates();
     // drawTube between these adds a segment to tubeInstances; endTubes draws them all in one call.
     void beginTubes();
@@ -444,7 +449,7 @@ private:
     // Steps of drawNSymFieldLIC: the field image of one direction, the advection passes with
     // their rotations into licImage[k], the normals image.
     void drawNormalsImage(const TriMesh* mesh);
-    void drawFieldImage(OGLFrameBuffer& target, const TriMesh* mesh, const VertexDirections& field, int N,
+    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N,
                         float angle);
     void advectNoise(int k, const OGLTexture& noise, const OGLTexture& field, int pass);
     void rotateFieldImage(int source, int N);

@@ -62,7 +62,7 @@ bool OGLShaderPainter::fieldFitsMesh(const TriMesh* mesh, const VertexDirections
 
 void OGLShaderPainter::drawNormalsImage(const TriMesh* mesh)
 {
-    normalsImageFbo->bind();
+    normalsImageFbo.bind();
     clearTo(0.0f, 0.0f, 0.0f, 1.0f);
     normalsProgram->begin();
     glBegin(GL_TRIANGLES);
@@ -73,10 +73,10 @@ void OGLShaderPainter::drawNormalsImage(const TriMesh* mesh)
     }
     glEnd();
     normalsProgram->end();
-    normalsImageFbo->unbind();
+    normalsImageFbo.unbind();
 }
 
-void OGLShaderPainter::drawFieldImage(OGLFrameBuffer& target, const TriMesh* mesh, const VertexDirections& field, int N,
+void OGLShaderPainter::drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N,
                                       float angle)
 {
     const float globalDir[2] = {std::cos(angle), std::sin(angle)};
@@ -110,7 +110,7 @@ void OGLShaderPainter::advectNoise(int k, const OGLTexture& noise, const OGLText
 {
     if (recorder)
         ++recorder->licAdvections;
-    licImageFbo[k]->bind();
+    licImageFbo[k].bind();
     // The colour accumulates over the passes: only depth is cleared.
     glClear(GL_DEPTH_BUFFER_BIT);
     nlicProgram->begin();
@@ -126,20 +126,20 @@ void OGLShaderPainter::advectNoise(int k, const OGLTexture& noise, const OGLText
     glDisable(GL_BLEND);
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     nlicProgram->end();
-    licImageFbo[k]->unbind();
+    licImageFbo[k].unbind();
 }
 
 void OGLShaderPainter::rotateFieldImage(int source, int N)
 {
     if (recorder)
         ++recorder->licRotations;
-    OGLFrameBuffer& target = *fieldImageFbo[1 - source];
+    RenderTarget& target = fieldImageFbo[1 - source];
     target.bind();
     clearTo(0.5f, 0.5f, 0.5f, 1.0f);
     nsymRotProgram->begin();
     nsymRotProgram->setUniform1i("N", N);
-    nsymRotProgram->setTexture2D("field", *fieldImage[source], 0);
-    nsymRotProgram->setTexture2D("normals", *normalsImage, 1);
+    nsymRotProgram->setTexture2D("field", fieldImage(source), 0);
+    nsymRotProgram->setTexture2D("normals", normalsImage(), 1);
     drawFullScreenQuad();
     nsymRotProgram->end();
     target.unbind();
@@ -167,9 +167,9 @@ void OGLShaderPainter::drawNSymFieldLIC(const TriMesh* mesh, const VertexDirecti
     const int passes = licPassCount(N);
     const double step = QuonMath::pi / N;
     for (int k = 0; k < 2; ++k) {
-        drawFieldImage(*fieldImageFbo[0], mesh, field, N, static_cast<float>(k * step));
+        drawFieldImage(fieldImageFbo[0], mesh, field, N, static_cast<float>(k * step));
         for (int i = 0; i < passes; ++i) {
-            advectNoise(k, *colorNoiseTex, *fieldImage[i % 2], i);
+            advectNoise(k, *colorNoiseTex, fieldImage(i % 2), i);
             if (i + 1 < passes)
                 rotateFieldImage(i % 2, N);
         }
@@ -179,9 +179,9 @@ void OGLShaderPainter::drawNSymFieldLIC(const TriMesh* mesh, const VertexDirecti
                                 : colored        ? nsymComposeColorProgram
                                                  : nsymComposeNoShadeColorProgram;
     compose->begin();
-    compose->setTexture2D("img0", *licImage[0], 0);
-    compose->setTexture2D("img1", *licImage[1], 1);
-    compose->setTexture2D("blend", *fieldImage[0], 2);
+    compose->setTexture2D("img0", licImage(0), 0);
+    compose->setTexture2D("img1", licImage(1), 1);
+    compose->setTexture2D("blend", fieldImage(0), 2);
     compose->setUniform1i("N", N);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_POLYGON_OFFSET_FILL);

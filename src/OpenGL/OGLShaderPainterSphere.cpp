@@ -124,12 +124,12 @@ void OGLShaderPainter::drawMedianEigenvectorSphereLIC(const TriMesh* sphere, con
     // One field image and one advection pass per direction and field: N = 2 needs no rotation.
     struct FieldImages {
         const VertexDirections& directions;
-        OGLFrameBuffer& target;
+        RenderTarget& target;
         const OGLTexture& image;
         int firstLic;
     };
-    const FieldImages fields[2] = {{first, *fieldImageFbo[0], *fieldImage[0], 0},
-                                   {second, *fieldImage2Fbo, *fieldImage2, 2}};
+    const FieldImages fields[2] = {{first, fieldImageFbo[0], fieldImage(0), 0},
+                                   {second, fieldImage2Fbo, fieldImage2(), 2}};
     for (const FieldImages& f : fields)
         for (int k = 0; k < 2; ++k) {
             drawFieldImage(f.target, sphere, f.directions, N, static_cast<float>(k * QuonMath::halfPi));
@@ -141,10 +141,10 @@ void OGLShaderPainter::drawMedianEigenvectorSphereLIC(const TriMesh* sphere, con
     setSphereMatrices(program);
     for (int i = 0; i < 4; ++i) {
         const char* names[4] = {"img0", "img1", "img2", "img3"};
-        program.setTexture2D(names[i], *licImage[i], i);
+        program.setTexture2D(names[i], licImage(i), i);
     }
-    program.setTexture2D("blend1", *fieldImage[0], 4);
-    program.setTexture2D("blend2", *fieldImage2, 5);
+    program.setTexture2D("blend1", fieldImage(0), 4);
+    program.setTexture2D("blend2", fieldImage2(), 5);
     program.setUniform1i("N", N);
     const std::pair<const char*, bool> switches[] = {
         {"showAllRegions", field->showAllRegions}, {"showRealAndComplex", field->showRealAndComplex},

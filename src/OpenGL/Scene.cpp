@@ -58,9 +58,7 @@ void Scene::releaseGLObjects()
     }
     arrangement.reset();
     painter.reset();
-    frameFbo.reset();
-    frameColorTex.reset();
-    frameDepthTex.reset();
+    frameFbo.release();
     if (tetMesh)
         tetMesh->faceBatch.reset();
 }
@@ -140,7 +138,7 @@ void Scene::setViewportSize(int width, int height)
     if (!gl)
         return;
     painter->resizeRenderTargets();
-    makeScreenTarget(width, height, frameDepthTex, frameColorTex, frameFbo);
+    frameFbo.resize(width, height);
 }
 
 void Scene::initJitterTables()

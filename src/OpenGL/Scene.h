@@ -253,9 +253,10 @@ public:
     JitterTables jitterY;
     double jitterScale = 0.004;
     std::unique_ptr<PickRecord> pickRecord;
-    std::unique_ptr<OGLTexture> frameDepthTex;
-    std::unique_ptr<OGLTexture> frameColorTex;
-    std::unique_ptr<OGLFrameBuffer> frameFbo;
+    // The frame the render pass draws into, made at its first use at the viewport's size.
+    RenderTarget frameFbo = makeScreenTarget(1, 1);
+    const OGLTexture& frameDepthTex() { return frameFbo.depthTexture(); }
+    const OGLTexture& frameColorTex() { return frameFbo.colorTexture(); }
     // The loaded arrangement of textured objects; null until the user loads one.
     std::unique_ptr<Arrangement> arrangement;
     // Renders so far: a snapshot makes 65.

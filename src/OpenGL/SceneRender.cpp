@@ -48,13 +48,13 @@ void Scene::render()
     glPushMatrix();
     checkGLErrors(__LINE__);
 
-    frameFbo->bind();
+    frameFbo.bind();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     checkGLErrors(__LINE__);
     const bool ssao = painter->ssaoEnabled;
     if (ssao) {
         // Nested: its unbind returns to frameFbo.
-        painter->sceneFbo->bind();
+        painter->sceneFbo.bind();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
@@ -65,7 +65,7 @@ void Scene::render()
         drawPickedSlicePlanes();
 
     if (ssao) {
-        painter->sceneFbo->unbind();
+        painter->sceneFbo.unbind();
         applySsao();
     }
     if (tetMesh->showTransparentTets && tetMesh->showTets) {
@@ -84,13 +84,13 @@ void Scene::render()
         painter->drawPointSpheres(field.get(), false, true);
         checkGLErrors(__LINE__);
     }
-    frameFbo->unbind();
+    frameFbo.unbind();
 
     if (peelingRequested()) {
         peelOverFrame();
     } else {
         checkGLErrors(__LINE__);
-        composite(*frameDepthTex, *frameColorTex);
+        composite(frameDepthTex(), frameColorTex());
     }
 
     checkGLErrors(__LINE__);
@@ -337,15 +337,15 @@ void Scene::drawCurveSteps()
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
     if (painter->layerDirty[layer]) {
-        painter->layerFbo[layer]->bind();
+        painter->layerFbo[layer].bind();
         const std::array<float, 4>& background = painter->backgroundColor;
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw();
-        painter->layerFbo[layer]->unbind();
+        painter->layerFbo[layer].unbind();
         painter->layerDirty[layer] = false;
     }
-    composite(*painter->layerDepthTex[layer], *painter->layerColorTex[layer]);
+    composite(painter->layerDepthTex(layer), painter->layerColorTex(layer));
 }
 
 void Scene::composite(const OGLTexture& depth, const OGLTexture& color)
@@ -367,11 +367,22 @@ void Scene::applySsao()
 {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
+    // The frame was just cleared: its depth becomes the scene's where the scene is nearer than the
+    // far plane. The SSAO quad lies on the far plane and passes only in front of that depth, so
+    // only the scene's own pixels are shaded (its neighbourhood reads are the frame's main cost)
+    // and the background keeps the cleared colour.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    composite(painter->sceneDepthTex(), painter->sceneColorTex());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_GREATER);
+    glDepthMask(GL_FALSE);
     beginWindowPass();
     OGLShaderProgram& program = *painter->ssaoProgram;
     program.begin();
-    program.setTexture2D("texture0", *painter->sceneDepthTex, 0);
-    program.setTexture2D("texture1", *painter->sceneColorTex, 1);
+    program.setTexture2D("texture0", painter->sceneDepthTex(), 0);
+    program.setTexture2D("texture1", painter->sceneColorTex(), 1);
     program.setUniform2f("screensize", static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
     program.setUniform1f("near", static_cast<float>(painter->nearPlane));
     program.setUniform1f("far", static_cast<float>(painter->farPlane));
@@ -379,6 +390,8 @@ void Scene::applySsao()
     drawFullScreenQuad();
     program.end();
     endWindowPass();
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     checkGLErrors(__LINE__);
 }
 
@@ -391,8 +404,8 @@ bool Scene::peelingRequested() const
 void Scene::peelOverFrame()
 {
     DualDepthPeeler& peeler = *painter->depthPeeler;
-    peeler.opaqueColorTexture = frameColorTex->getId();
-    peeler.opaqueDepthTexture = frameDepthTex->getId();
+    peeler.opaqueColorTexture = frameColorTex().getId();
+    peeler.opaqueDepthTexture = frameDepthTex().getId();
     gPeelPainter = painter.get();
     peeler.sceneDraw = peelSceneCallback;
     painter->peelField = field.get();

@@ -203,21 +203,21 @@ TEST_F(PainterTest, RenderTargetsFollowTheViewportAndResizingMarksEveryLayerDirt
 {
     glViewport(0, 0, 1, 1);
     OGLShaderPainter painter;
-    EXPECT_EQ(painter.sceneColorTex->width(), 1);
-    EXPECT_EQ(painter.layerDepthTex[3]->height(), 1);
+    EXPECT_EQ(painter.sceneColorTex().width(), 1);
+    EXPECT_EQ(painter.layerDepthTex(3).height(), 1);
     painter.layerDirty.fill(false);
 
     glViewport(0, 0, 40, 30);
     painter.resizeRenderTargets();
-    EXPECT_EQ(painter.sceneFbo->width(), 40);
-    EXPECT_EQ(painter.sceneFbo->height(), 30);
+    EXPECT_EQ(painter.sceneFbo.width(), 40);
+    EXPECT_EQ(painter.sceneFbo.height(), 30);
     for (int i = 0; i < OGLShaderPainter::layerCount; ++i) {
-        EXPECT_EQ(painter.layerFbo[i]->width(), 40);
-        EXPECT_EQ(painter.layerColorTex[i]->height(), 30);
+        EXPECT_EQ(painter.layerFbo[i].width(), 40);
+        EXPECT_EQ(painter.layerColorTex(i).height(), 30);
         EXPECT_TRUE(painter.layerDirty[i]);
     }
     // The off-screen targets keep their size.
-    EXPECT_EQ(painter.licImage[0]->width(), OGLShaderPainter::offscreenSize);
+    EXPECT_EQ(painter.licImage(0).width(), OGLShaderPainter::offscreenSize);
 }
 
 TEST_F(PainterTest, LightBlockCarriesTheEyePositionInModelCoordinates)

@@ -93,7 +93,7 @@ std::vector<float> readTexture(const OGLTexture& texture)
     return texels;
 }
 
-void fillTarget(OGLFrameBuffer& fbo, float r, float g, float b, float a)
+void fillTarget(RenderTarget& fbo, float r, float g, float b, float a)
 {
     fbo.bind();
     glClearColor(r, g, b, a);
@@ -195,13 +195,12 @@ TEST_F(PainterLic, PassesAndRotationsFollowTheSymmetryOrder)
 TEST_F(PainterLic, AnEmptyOrStaleFieldTouchesNoTargetAndAStaleOneIsReportedOnce)
 {
     const float sentinel[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    std::vector<OGLFrameBuffer*> targets = {painter->fieldImageFbo[0].get(), painter->fieldImageFbo[1].get(),
-                                            painter->normalsImageFbo.get(), painter->licImageFbo[0].get(),
-                                            painter->licImageFbo[1].get()};
-    std::vector<const OGLTexture*> images = {painter->fieldImage[0].get(), painter->fieldImage[1].get(),
-                                             painter->normalsImage.get(), painter->licImage[0].get(),
-                                             painter->licImage[1].get()};
-    for (OGLFrameBuffer* target : targets)
+    std::vector<RenderTarget*> targets = {&painter->fieldImageFbo[0], &painter->fieldImageFbo[1],
+                                          &painter->normalsImageFbo, &painter->licImageFbo[0],
+                                          &painter->licImageFbo[1]};
+    std::vector<const OGLTexture*> images = {&painter->fieldImage(0), &painter->fieldImage(1),
+                                             &painter->normalsImage(), &painter->licImage(0), &painter->licImage(1)};
+    for (RenderTarget* target : targets)
         fillTarget(*target, sentinel[0], sentinel[1], sentinel[2], sentinel[3]);
     std::vector<std::vector<float>> before;
     for (const OGLTexture* image : images)
@@ -230,8 +229,8 @@ TEST_F(PainterLic, AnEmptyOrStaleFieldTouchesNoTargetAndAStaleOneIsReportedOnce)
 
 TEST_F(PainterLic, AConstantLineFieldGivesStreaksAlongItAndReplacesThePreviousImage)
 {
-    fillTarget(*painter->licImageFbo[0], 1, 0, 0, 1);
-    fillTarget(*painter->licImageFbo[1], 1, 0, 0, 1);
+    fillTarget(painter->licImageFbo[0], 1, 0, 0, 1);
+    fillTarget(painter->licImageFbo[1], 1, 0, 0, 1);
     const std::vector<unsigned char> window = drawSquare(constantField(*square, Vector2(1, 0)), 2, true);
     expectRestoredState("drawNSymFieldLIC");
     const double alongX = autocorrelation(window, 3, 0), alongY = autocorrelation(window, 0, 3);
@@ -241,7 +240,7 @@ TEST_F(PainterLic, AConstantLineFieldGivesStreaksAlongItAndReplacesThePreviousIm
 
     // The first pass has weight 1: no red is left of the pre-fill, the channels' means agree.
     for (int k = 0; k < 2; ++k) {
-        const std::vector<float> lic = readTexture(*painter->licImage[k]);
+        const std::vector<float> lic = readTexture(painter->licImage(k));
         double red = 0.0, green = 0.0;
         for (size_t i = 0; i < lic.size(); i += 4) {
             red += lic[i];

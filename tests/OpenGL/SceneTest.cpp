@@ -77,7 +77,7 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(scene.orthoFar, 100.0);
         EXPECT_EQ(scene.transparencyAlpha, 0.3);
         EXPECT_EQ(scene.painter, nullptr);
-        EXPECT_EQ(scene.frameFbo, nullptr);
+        EXPECT_FALSE(scene.frameFbo.allocated());
         EXPECT_FALSE(scene.glInitialized);
         EXPECT_EQ(canvas.contextRequests, 0);
 
@@ -140,19 +140,19 @@ TEST_F(SceneTest, InitGLRunsOnceAndTakesTheClientAreaAsViewport)
     ASSERT_NE(scene->painter, nullptr);
     EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
     EXPECT_NE(scene->tetMesh->faceBatch, nullptr);
-    EXPECT_EQ(scene->frameFbo->width(), 1000);
-    EXPECT_EQ(scene->painter->sceneFbo->height(), 500);
+    EXPECT_EQ(scene->frameFbo.width(), 1000);
+    EXPECT_EQ(scene->painter->sceneFbo.height(), 500);
     EXPECT_EQ(scene->rayPicker->width, 1000);
     EXPECT_EQ(scene->intersectionPicker->height, 500);
     EXPECT_EQ(scene->zoom, 0.75);
     EXPECT_EQ(scene->jitterX[2].size(), 64u);
 
     const OGLShaderPainter* painter = scene->painter.get();
-    const OGLFrameBuffer* frame = scene->frameFbo.get();
+    const GLuint frame = scene->frameFbo.frameBuffer().getId();
     scene->initGL();
     scene->makeCurrent();
     EXPECT_EQ(scene->painter.get(), painter);
-    EXPECT_EQ(scene->frameFbo.get(), frame);
+    EXPECT_EQ(scene->frameFbo.frameBuffer().getId(), frame);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     for (const std::string& line : console.lines())
         EXPECT_EQ(line.find("rror"), std::string::npos) << line;
@@ -161,8 +161,8 @@ TEST_F(SceneTest, InitGLRunsOnceAndTakesTheClientAreaAsViewport)
 TEST_F(SceneTest, DestructionReleasesTheGLObjectsInTheScenesOwnContext)
 {
     ASSERT_TRUE(scene->makeCurrent());
-    const GLuint texture = scene->frameColorTex->getId();
-    const GLuint layer = scene->painter->layerColorTex[0]->getId();
+    const GLuint texture = scene->frameColorTex().getId();
+    const GLuint layer = scene->painter->layerColorTex(0).getId();
     ASSERT_TRUE(glIsTexture(texture));
     // Another canvas's context is current when the scene goes.
     GLTestContext other(16, 16);
@@ -183,6 +183,37 @@ TEST_F(SceneTest, TheSceneDrawsItsMeshThroughItsPainter)
     const auto pixels = context->readPixels();
     EXPECT_NE(pixelAt(pixels, 64, 32, 32), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(pixelAt(pixels, 64, 1, 1), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SceneTest, RenderTargetsAreMadeByTheFramesThatDrawIntoThem)
+{
+    scene->resize(64, 64);
+    OGLShaderPainter& painter = *scene->painter;
+    const auto allocated = [&] {
+        std::vector<bool> made = {scene->frameFbo.allocated(), painter.sceneFbo.allocated()};
+        for (const RenderTarget& layer : painter.layerFbo)
+            made.push_back(layer.allocated());
+        for (const RenderTarget& image : painter.licImageFbo)
+            made.push_back(image.allocated());
+        return made;
+    };
+    // Set up and sized, nothing is drawn yet: no target holds memory.
+    EXPECT_EQ(allocated(), std::vector<bool>(10, false));
+    // The start-up view: the frame, the SSAO scene and the curve layer.
+    scene->render();
+    EXPECT_EQ(allocated(), (std::vector<bool>{true, true, false, false, false, true, false, false, false, false}));
+    // The tetrahedra's layer with them; a resize drops every screen target until the next frame.
+    scene->tetMesh->showTets = true;
+    scene->tetMesh->updateVisibility();
+    painter.ssaoEnabled = false;
+    scene->render();
+    EXPECT_EQ(allocated(), (std::vector<bool>{true, true, true, false, false, true, false, false, false, false}));
+    scene->resize(48, 48);
+    EXPECT_EQ(allocated(), std::vector<bool>(10, false));
+    scene->render();
+    EXPECT_EQ(allocated(), (std::vector<bool>{true, false, true, false, false, true, false, false, false, false}));
+    EXPECT_EQ(painter.layerColorTex(0).width(), 48);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -231,8 +262,8 @@ TEST_F(SceneTest, ResizeTakesTheClientAreaAndIgnoresAnEmptyOne)
     EXPECT_EQ(scene->viewportOffsetX, 0);
     EXPECT_EQ(scene->viewportOffsetY, 0);
     EXPECT_EQ(scene->rayPicker->width, 300);
-    EXPECT_EQ(scene->frameColorTex->height(), 200);
-    EXPECT_EQ(scene->painter->layerFbo[2]->width(), 300);
+    EXPECT_EQ(scene->frameColorTex().height(), 200);
+    EXPECT_EQ(scene->painter->layerFbo[2].width(), 300);
 
     for (const auto& size : {std::pair{300, 0}, std::pair{0, 200}, std::pair{-5, 10}}) {
         scene->resize(size.first, size.second);

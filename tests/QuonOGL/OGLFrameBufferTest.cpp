@@ -62,6 +62,21 @@ TEST_F(OGLFrameBufferTest, AttachmentsOfDifferentSizesMakeNoFrameBuffer)
     EXPECT_EQ(boundFrameBuffer(), 0u);
 }
 
+TEST_F(OGLFrameBufferTest, ColourAttachmentsOfDifferentSizesMakeNoFrameBuffer)
+{
+    const auto first = colorTexture(16, 16);
+    const auto narrower = colorTexture(8, 16);
+    ConsoleCapture console;
+    const OGLFrameBuffer mismatched({first.get(), narrower.get()});
+    EXPECT_EQ(mismatched.getId(), 0u);
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"Error: Framebuffer attachments must have the same dimensions."});
+    const auto second = colorTexture(16, 16);
+    const OGLFrameBuffer matching({first.get(), second.get()});
+    EXPECT_NE(matching.getId(), 0u);
+    EXPECT_EQ(console.lines().size(), 1u) << console.text();
+    EXPECT_EQ(boundFrameBuffer(), 0u);
+}
+
 TEST_F(OGLFrameBufferTest, NestedBindingsRestoreFrameBufferAndViewport)
 {
     const auto colorA = colorTexture(32, 16);

@@ -66,9 +66,9 @@ protected:
     // The opaque frame the pass drew before peeling or copying.
     std::vector<unsigned char> opaqueFrame() const
     {
-        std::vector<unsigned char> rgba(static_cast<size_t>(scene->frameColorTex->width()) *
-                                        scene->frameColorTex->height() * 4);
-        glBindTexture(GL_TEXTURE_2D, scene->frameColorTex->getId());
+        std::vector<unsigned char> rgba(static_cast<size_t>(scene->frameColorTex().width()) *
+                                        scene->frameColorTex().height() * 4);
+        glBindTexture(GL_TEXTURE_2D, scene->frameColorTex().getId());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         return rgba;

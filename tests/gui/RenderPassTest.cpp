@@ -101,12 +101,12 @@ TEST_F(RenderPass, WithoutPeelingTheWindowReceivesTheFrameExactly)
     scene->tetMesh->updateVisibility();
     scene->painter->markAllLayersDirty();
     const Frame window = renderFrame(*scene);
-    ASSERT_EQ(scene->frameDepthTex->width(), window.width);
+    ASSERT_EQ(scene->frameDepthTex().width(), window.width);
     std::vector<float> frameDepth(window.depth.size());
     std::vector<unsigned char> frameColor(window.rgba.size());
-    glBindTexture(GL_TEXTURE_2D, scene->frameDepthTex->getId());
+    glBindTexture(GL_TEXTURE_2D, scene->frameDepthTex().getId());
     glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, frameDepth.data());
-    glBindTexture(GL_TEXTURE_2D, scene->frameColorTex->getId());
+    glBindTexture(GL_TEXTURE_2D, scene->frameColorTex().getId());
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, frameColor.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(window.rgba, frameColor);

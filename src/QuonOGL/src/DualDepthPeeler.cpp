@@ -23,11 +23,24 @@ GLenum attachment(int i)
     return GL_COLOR_ATTACHMENT0 + i;
 }
 
-std::unique_ptr<OGLTexture> rectangleTarget(int width, int height, GLint internalFormat, GLenum format)
+TargetTexture rectangleTarget(GLint internalFormat, GLenum format)
 {
-    return std::make_unique<OGLTexture>(width, height, nullptr, internalFormat, format, GL_FLOAT, GL_NEAREST,
-                                        GL_NEAREST, GL_TEXTURE_RECTANGLE, GL_CLAMP, GL_CLAMP);
+    return {internalFormat, format, GL_FLOAT, GL_NEAREST, GL_CLAMP, GL_TEXTURE_RECTANGLE};
 }
+
+std::vector<TargetTexture> peelingTextures()
+{
+    // Two-component 32-bit float depth, available on every driver (unlike GL_FLOAT_RG32_NV).
+    const TargetTexture perIndex[attachmentsPerIndex] = {
+        rectangleTarget(GL_RG32F, GL_RG), rectangleTarget(GL_RGBA, GL_RGBA), rectangleTarget(GL_RGBA, GL_RGBA)};
+    std::vector<TargetTexture> textures;
+    for (int i = 0; i < 2; ++i)
+        textures.insert(textures.end(), perIndex, perIndex + attachmentsPerIndex);
+    textures.push_back(rectangleTarget(GL_RGB, GL_RGB));
+    return textures;
+}
+
+enum PerIndexTexture { depthTexture, frontTexture, backTempTexture };
 
 void drawBuffers(std::initializer_list<int> attachments)
 {
@@ -46,43 +59,8 @@ void clearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 } // namespace
 
-// The ping-pong render targets and the frame buffer that holds them as its seven attachments.
-struct DualDepthPeeler::Targets {
-    Targets(int width, int height)
-    {
-        for (int i = 0; i < 2; ++i) {
-            // Two-component 32-bit float, available on every driver (unlike GL_FLOAT_RG32_NV).
-            depth[i] = rectangleTarget(width, height, GL_RG32F, GL_RG);
-            front[i] = rectangleTarget(width, height, GL_RGBA, GL_RGBA);
-            backTemp[i] = rectangleTarget(width, height, GL_RGBA, GL_RGBA);
-        }
-        backBlender = rectangleTarget(width, height, GL_RGB, GL_RGB);
-        glGenFramebuffers(1, &frameBuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
-        for (int i = 0; i < 2; ++i) {
-            const OGLTexture* perIndex[] = {depth[i].get(), front[i].get(), backTemp[i].get()};
-            for (int k = 0; k < attachmentsPerIndex; ++k)
-                glFramebufferTexture2D(GL_FRAMEBUFFER, attachment(attachmentsPerIndex * i + k), GL_TEXTURE_RECTANGLE,
-                                       perIndex[k]->getId(), 0);
-        }
-        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment(backBlenderAttachment), GL_TEXTURE_RECTANGLE,
-                               backBlender->getId(), 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            oglPrintError("Error: Framebuffer incomplete.");
-        glBindFramebuffer(GL_FRAMEBUFFER, OGLFrameBuffer::current());
-        OGL_CHECK_ERRORS();
-    }
-    ~Targets() { glDeleteFramebuffers(1, &frameBuffer); }
-    Targets(const Targets&) = delete;
-    Targets& operator=(const Targets&) = delete;
-
-    std::unique_ptr<OGLTexture> depth[2], front[2], backTemp[2], backBlender;
-    GLuint frameBuffer = 0;
-};
-
-DualDepthPeeler::DualDepthPeeler()
+DualDepthPeeler::DualDepthPeeler() : targets_(width_, height_, peelingTextures(), std::nullopt)
 {
-    targets_ = std::make_unique<Targets>(width_, height_);
     init_.attachVertexShader(shaderFolder + "dual_peeling_init_vertex.glsl");
     init_.attachFragmentShader(shaderFolder + "dual_peeling_init_fragment.glsl");
     peel_.attachVertexShader(shaderFolder + "shade_vertex.glsl");
@@ -120,8 +98,7 @@ void DualDepthPeeler::resize(int offsetX, int offsetY, int width, int height)
         return;
     width_ = width;
     height_ = height;
-    targets_.reset();
-    targets_ = std::make_unique<Targets>(width_, height_);
+    targets_.resize(width_, height_);
 }
 
 void DualDepthPeeler::drawScene(const GLSLProgramObject& program)
@@ -141,13 +118,16 @@ void DualDepthPeeler::render()
     if (!isUsable())
         return;
     const GLuint restored = OGLFrameBuffer::current();
+    const auto texture = [this](int index, int kind) {
+        return targets_.colorTexture(attachmentsPerIndex * index + kind).getId();
+    };
     const GLfloat offset[2] = {GLfloat(offsetX_), GLfloat(offsetY_)};
     glPushAttrib(GL_VIEWPORT_BIT);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, targets_->frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, targets_.frameBuffer().getId());
     drawBuffers({1, 2});
     clearColor(0, 0, 0, 0);
     drawBuffers({0});
@@ -178,8 +158,8 @@ void DualDepthPeeler::render()
         glBlendEquation(GL_MAX);
 
         peel_.bind();
-        peel_.bindTextureRect("DepthBlenderTex", targets_->depth[previous]->getId(), 0);
-        peel_.bindTextureRect("FrontBlenderTex", targets_->front[previous]->getId(), 1);
+        peel_.bindTextureRect("DepthBlenderTex", texture(previous, depthTexture), 0);
+        peel_.bindTextureRect("FrontBlenderTex", texture(previous, frontTexture), 1);
         peel_.setUniform("Alpha", &alpha, 1);
         peel_.setUniform("vpOffset", offset, 2);
         peel_.bindTexture2D("nonTranspDepth", opaqueDepthTexture, 4);
@@ -194,7 +174,7 @@ void DualDepthPeeler::render()
         if (useOcclusionQuery)
             glBeginQuery(GL_SAMPLES_PASSED, query_);
         blend_.bind();
-        blend_.bindTextureRect("TempTex", targets_->backTemp[current]->getId(), 0);
+        blend_.bindTextureRect("TempTex", texture(current, backTempTexture), 0);
         blend_.setUniform("vpOffset", offset, 2);
         drawFullScreenQuad();
         blend_.unbind();
@@ -218,9 +198,9 @@ void DualDepthPeeler::render()
         glViewport(offsetX_, offsetY_, width_, height_);
     }
     final_.bind();
-    final_.bindTextureRect("DepthBlenderTex", targets_->depth[current]->getId(), 0);
-    final_.bindTextureRect("FrontBlenderTex", targets_->front[current]->getId(), 1);
-    final_.bindTextureRect("BackBlenderTex", targets_->backBlender->getId(), 2);
+    final_.bindTextureRect("DepthBlenderTex", texture(current, depthTexture), 0);
+    final_.bindTextureRect("FrontBlenderTex", texture(current, frontTexture), 1);
+    final_.bindTextureRect("BackBlenderTex", targets_.colorTexture(backBlenderAttachment).getId(), 2);
     final_.setUniform("vpOffset", finalIntoCurrentTarget ? noOffset : offset, 2);
     drawFullScreenQuad();
     final_.unbind();

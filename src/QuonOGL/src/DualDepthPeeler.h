@@ -6,23 +6,23 @@
 // one screen-filling quad. Create, use and destroy it with its context current.
 
 #include "QuonOGL/src/GLSLProgramObject.h"
-#include "QuonOGL/src/OGLTexture.h"
+#include "QuonOGL/src/RenderTarget.h"
 
 #include <GL/glew.h>
 
 #include <array>
 #include <functional>
-#include <memory>
 
 class DualDepthPeeler {
 public:
-    // Builds the four programs from "../shaders/DualDepthPeeling/" and targets of 1024 × 768.
+    // Builds the four programs from "../shaders/DualDepthPeeling/"; the targets, of 1024 × 768 until
+    // a resize, are made at the first render.
     DualDepthPeeler();
     ~DualDepthPeeler();
     DualDepthPeeler(const DualDepthPeeler&) = delete;
     DualDepthPeeler& operator=(const DualDepthPeeler&) = delete;
 
-    // Stores the viewport offset; re-creates the targets only when the size changes.
+    // Stores the viewport offset; a new size drops the targets (the next render makes them).
     void resize(int offsetX, int offsetY, int width, int height);
     // One frame into the frame buffer that was current (the library's), see the class comment.
     // Draws nothing when a peeling program is unusable.
@@ -49,8 +49,6 @@ public:
     int height() const { return height_; }
 
 private:
-    struct Targets;
-
     GLSLProgramObject init_, peel_, blend_, final_;
     GLuint query_ = 0;
     int width_ = 1024;
@@ -58,5 +56,7 @@ private:
     int offsetX_ = 0;
     int offsetY_ = 0;
     int passCount_ = 0;
-    std::unique_ptr<Targets> targets_;
+    // Depth, front blender and back temporary of ping-pong index 0 (attachments 0 to 2) and 1
+    // (3 to 5), then the back blender (6).
+    RenderTarget targets_;
 };

@@ -19,7 +19,7 @@ OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLTexture& depth)
 {
     build(depth.width(), depth.height(),
           [&] { glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depth.target(), depth.getId(), 0); },
-          color);
+          {&color});
 }
 
 OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& depth)
@@ -27,11 +27,23 @@ OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& d
 {
     build(depth.width(), depth.height(),
           [&] { glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.getId()); },
-          color);
+          {&color});
+}
+
+OGLFrameBuffer::OGLFrameBuffer(const std::vector<const OGLTexture*>& colors)
+    : width_(colors.front()->width()), height_(colors.front()->height())
+{
+    for (const OGLTexture* color : colors)
+        if (color->width() != width_ || color->height() != height_) {
+            oglPrintError("Error: Framebuffer attachments must have the same dimensions.");
+            return;
+        }
+    build(width_, height_, [] {}, colors);
 }
 
 template <typename AttachDepth>
-void OGLFrameBuffer::build(int depthWidth, int depthHeight, AttachDepth attachDepth, const OGLTexture& color)
+void OGLFrameBuffer::build(int depthWidth, int depthHeight, AttachDepth attachDepth,
+                           const std::vector<const OGLTexture*>& colors)
 {
     if (depthWidth != width_ || depthHeight != height_) {
         oglPrintError("Error: Framebuffer attachments must have the same dimensions.");
@@ -42,7 +54,9 @@ void OGLFrameBuffer::build(int depthWidth, int depthHeight, AttachDepth attachDe
     OGL_CHECK_ERRORS();
     attachDepth();
     OGL_CHECK_ERRORS();
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, color.target(), color.getId(), 0);
+    for (size_t i = 0; i < colors.size(); ++i)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), colors[i]->target(),
+                               colors[i]->getId(), 0);
     OGL_CHECK_ERRORS();
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_UNSUPPORTED)

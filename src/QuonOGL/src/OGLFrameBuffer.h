@@ -1,10 +1,12 @@
 #pragma once
 // An off-screen target joining one colour texture with a depth texture or render buffer of the
-// same size. Bindings nest like brackets: bind remembers the library's current frame buffer and
+// same size, or several colour textures without depth. Bindings nest like brackets: bind remembers the library's current frame buffer and
 // pushes the viewport and related state, unbind restores both. Textures and render buffers
 // belong to the caller.
 
 #include <GL/glew.h>
+
+#include <vector>
 
 class OGLRenderBuffer;
 class OGLTexture;
@@ -15,6 +17,8 @@ public:
     // frame buffer is reported and kept. The library's binding is the same afterwards.
     OGLFrameBuffer(const OGLTexture& color, const OGLTexture& depth);
     OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& depth);
+    // The textures as colour attachments 0, 1, … in order; no depth attachment.
+    explicit OGLFrameBuffer(const std::vector<const OGLTexture*>& colors);
     ~OGLFrameBuffer();
     OGLFrameBuffer(const OGLFrameBuffer&) = delete;
     OGLFrameBuffer& operator=(const OGLFrameBuffer&) = delete;
@@ -34,7 +38,7 @@ public:
 
 private:
     template <typename AttachDepth>
-    void build(int depthWidth, int depthHeight, AttachDepth attachDepth, const OGLTexture& color);
+    void build(int depthWidth, int depthHeight, AttachDepth attachDepth, const std::vector<const OGLTexture*>& colors);
 
     int width_;
     int height_;
