@@ -4,6 +4,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
@@ -12,6 +13,7 @@
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Stopwatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,25 +21,55 @@
 
 namespace {
 constexpr const char* sourceName = "OpenGL\\Scene";
+
+double millisecondsOf(const QuonMath::Stopwatch& watch)
+{
+    return 1000.0 * watch.elapsedSeconds();
+}
 } // namespace
 
 Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight)
     : viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth),
       windowHeight(windowHeight), canvas(canvas)
 {
-    loadTetMesh(defaultTetMeshPath);
+    const QuonMath::Stopwatch whole;
+    // Neither the sphere of directions nor the degenerate-curve finders' shared subdivision
+    // depends on the mesh: both are made on threads of their own while the mesh and field are
+    // built (the field's curve tracer waits for the subdivision should it come first).
+    sphereRead = std::async(std::launch::async, [] {
+        FILE* file = std::fopen(sphereMeshPath, "rb");
+        std::unique_ptr<PlyMesh> sphere(file ? new PlyMesh(file) : nullptr);
+        if (sphere && sphere->ok()) {
+            sphere->initialize();
+            sphere->calc_face_normals();
+            sphere->calc_vertex_normals();
+        }
+        return sphere;
+    });
+    std::future<void> subdivision = std::async(std::launch::async, [] { sharedDegenSubdivision(); });
+
+    QuonMath::Stopwatch step;
+    auto* mesh = new TetMesh(defaultTetMeshPath);
+    startTimes.mesh = millisecondsOf(step);
+    setTetMesh(mesh);
     // The mesh is installed once: the surface field keeps the directions read here.
     if (surfaceField)
         readRosyFile(defaultSurfaceFieldPath, *surfaceField);
+    step.start();
     loadSphereMesh();
+    startTimes.sphereWait = millisecondsOf(step);
     if (field) {
         field->showMatchingTetsNeutralSurface = false;
         field->showClippingNeutralSurface = false;
         field->showNeutralSurfaceQuads = false;
+        step.start();
         field->loadDefaultLinearField();
+        startTimes.analysis = millisecondsOf(step);
         isoSurfaces = std::make_unique<PolyIsoSurfaces>(field.get());
     }
     pickRecord = std::make_unique<PickRecord>();
+    subdivision.get();
+    startTimes.fields = millisecondsOf(whole) - startTimes.mesh - startTimes.analysis - startTimes.sphereWait;
 }
 
 Scene::~Scene()
@@ -88,6 +120,7 @@ void Scene::initGL()
     if (glInitialized)
         return;
     glInitialized = true;
+    const QuonMath::Stopwatch watch;
     glewInit();
     checkGLErrors(__LINE__);
     glDrawBuffer(GL_BACK);
@@ -124,6 +157,7 @@ void Scene::initGL()
     checkGLErrors(__LINE__);
     initJitterTables();
     setModelView(true);
+    startTimes.glSetUp = millisecondsOf(watch);
 }
 
 void Scene::setViewportSize(int width, int height)

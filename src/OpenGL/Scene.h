@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +112,8 @@ public:
     // A mesh that cannot hold a field is refused (deleted unless current).
     bool setTetMesh(TetMesh* mesh);
     void rebuildPickers(TriMesh* surface);
-    // Reads the sphere of directions; a file that cannot be read leaves no sphere.
+    // Stores the sphere of directions that the constructor began reading (sphereRead); a file that
+    // cannot be read leaves no sphere and one console error line.
     void loadSphereMesh();
     // Cyan, magenta or white per sphere vertex by the direction discriminant of the linear part.
     void colorSphereVertices();
@@ -262,8 +264,17 @@ public:
     int renderCount = 0;
     // Opacity of the translucent displays in depth peeling.
     double transparencyAlpha = 0.3;
+    // Wall-clock milliseconds of the start-up, for the start-up benchmark: the default mesh read
+    // and built; the fields made on it with the default files (the rest of the constructor); the
+    // default linear field read and analysed; the wait for the sphere of directions; initGL.
+    struct StartTimes {
+        double mesh = 0, fields = 0, analysis = 0, sphereWait = 0, glSetUp = 0;
+    } startTimes;
 
 private:
+    // The sphere's file, read on a thread of its own while the mesh and field are built: null when
+    // the file did not open. loadSphereMesh takes it.
+    std::future<std::unique_ptr<PlyMesh>> sphereRead;
     // Steps of render.
     void drawViewMode();
     // View mode 1: the surface field's convolution texture with its singularities and separatrices.

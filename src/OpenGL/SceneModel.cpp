@@ -135,19 +135,15 @@ void Scene::rebuildPickers(TriMesh* surface)
 void Scene::loadSphereMesh()
 {
     sphereMesh.reset();
-    FILE* file = std::fopen(sphereMeshPath, "rb");
-    if (!file) {
+    std::unique_ptr<PlyMesh> sphere = sphereRead.get();
+    if (!sphere) {
         consoleError("cannot open the sphere mesh \"%s\"; the scene has no sphere of directions", sphereMeshPath);
         return;
     }
-    auto sphere = std::make_unique<PlyMesh>(file);
     if (!sphere->ok()) {
         consoleError("cannot read the sphere mesh \"%s\": %s", sphereMeshPath, sphere->error.c_str());
         return;
     }
-    sphere->initialize();
-    sphere->calc_face_normals();
-    sphere->calc_vertex_normals();
     sphereMesh = std::move(sphere);
 }
 
