@@ -5,8 +5,8 @@
 // child is spawned to that report. The reference child starts the toolkit with a bare frame and a
 // GL canvas that only clears, so the difference is the program's own start-up. Both are started
 // in turn in each iteration, quiet and with one spinning process per core (BackgroundLoad.h); the
-// program's phases (the scene's own timers for mesh, fields, analysis, the sphere's wait and the
-// GL set-up) are counters beside the bare frame's time and the ratio.
+// program's phases (the scene's own timers for mesh, fields, analysis and GL set-up) are counters
+// beside the bare frame's time and the ratio.
 // Frame time: the canvas repainted at 1280 × 1024 (refresh, update, glFinish), median of 50, for the
 // start-up view, views with the phases of the render pass switched on one by one, the glyph kinds
 // turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
@@ -171,8 +171,8 @@ int runChild(const char* mode)
         pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
         if (!idle) {
             const Scene::StartTimes& t = frame->canvas->scene->startTimes;
-            std::printf("frame %f %f %f %f %f %f %f %f\n", toolkit, built, since(), t.mesh, t.fields, t.analysis,
-                        t.sphereWait, t.glSetUp);
+            std::printf("frame %f %f %f %f %f %f %f\n", toolkit, built, since(), t.mesh, t.fields, t.analysis,
+                        t.glSetUp);
         } else {
             if (std::strcmp(mode, idleShownChild) == 0) {
                 frame->auiManager->GetPane("veronese").Show();
@@ -237,22 +237,22 @@ StartPhases startToFirstFrame(const char* mode)
     double seconds = 0;
     const std::string line = childLine(mode, seconds);
     Scene::StartTimes& t = phases.scene;
-    const int read = std::sscanf(line.c_str(), "frame %lf %lf %lf %lf %lf %lf %lf %lf", &phases.toolkit, &phases.built,
-                                 &phases.firstFrame, &t.mesh, &t.fields, &t.analysis, &t.sphereWait, &t.glSetUp);
-    if (read == 8 || (read == 3 && std::strcmp(mode, bareChild) == 0))
+    const int read = std::sscanf(line.c_str(), "frame %lf %lf %lf %lf %lf %lf %lf", &phases.toolkit, &phases.built,
+                                 &phases.firstFrame, &t.mesh, &t.fields, &t.analysis, &t.glSetUp);
+    if (read == 7 || (read == 3 && std::strcmp(mode, bareChild) == 0))
         phases.total = seconds;
     return phases;
 }
 
 // Sums of a child's phases over the runs, in seconds.
 struct PhaseSums {
-    double total = 0, exec = 0, toolkit = 0, widgets = 0, mesh = 0, fields = 0, analysis = 0, sphereWait = 0,
-           glSetUp = 0, firstPaint = 0;
+    double total = 0, exec = 0, toolkit = 0, widgets = 0, mesh = 0, fields = 0, analysis = 0, glSetUp = 0,
+           firstPaint = 0;
 
     void add(const StartPhases& p)
     {
         const Scene::StartTimes& t = p.scene;
-        const double scene = 1e-3 * (t.mesh + t.fields + t.analysis + t.sphereWait);
+        const double scene = 1e-3 * (t.mesh + t.fields + t.analysis);
         total += p.total;
         exec += p.total - p.firstFrame;
         toolkit += p.toolkit;
@@ -261,7 +261,6 @@ struct PhaseSums {
         mesh += 1e-3 * t.mesh;
         fields += 1e-3 * t.fields;
         analysis += 1e-3 * t.analysis;
-        sphereWait += 1e-3 * t.sphereWait;
         glSetUp += 1e-3 * t.glSetUp;
         firstPaint += p.firstFrame - p.built;
     }
@@ -280,7 +279,6 @@ void reportPhases(benchmark::State& state, const PhaseSums& sums, bool program)
     state.counters["mesh_ms"] = sums.mesh * perRun;
     state.counters["fields_ms"] = sums.fields * perRun;
     state.counters["analysis_ms"] = sums.analysis * perRun;
-    state.counters["sphere_wait_ms"] = sums.sphereWait * perRun;
     state.counters["gl_setup_ms"] = sums.glSetUp * perRun;
 }
 

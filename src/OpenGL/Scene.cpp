@@ -35,17 +35,9 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
     const QuonMath::Stopwatch whole;
     // Neither the sphere of directions nor the degenerate-curve finders' shared subdivision
     // depends on the mesh: both are made on threads of their own while the mesh and field are
-    // built (the field's curve tracer waits for the subdivision should it come first).
-    sphereRead = std::async(std::launch::async, [] {
-        FILE* file = std::fopen(sphereMeshPath, "rb");
-        std::unique_ptr<PlyMesh> sphere(file ? new PlyMesh(file) : nullptr);
-        if (sphere && sphere->ok()) {
-            sphere->initialize();
-            sphere->calc_face_normals();
-            sphere->calc_vertex_normals();
-        }
-        return sphere;
-    });
+    // built (the field's curve tracer waits for the subdivision should it come first; the sphere
+    // is waited for where it is first used).
+    loadSphereMesh();
     std::future<void> subdivision = std::async(std::launch::async, [] { sharedDegenSubdivision(); });
 
     QuonMath::Stopwatch step;
@@ -55,9 +47,6 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
     // The mesh is installed once: the surface field keeps the directions read here.
     if (surfaceField)
         readRosyFile(defaultSurfaceFieldPath, *surfaceField);
-    step.start();
-    loadSphereMesh();
-    startTimes.sphereWait = millisecondsOf(step);
     if (field) {
         field->showMatchingTetsNeutralSurface = false;
         field->showClippingNeutralSurface = false;
@@ -69,7 +58,7 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
     }
     pickRecord = std::make_unique<PickRecord>();
     subdivision.get();
-    startTimes.fields = millisecondsOf(whole) - startTimes.mesh - startTimes.analysis - startTimes.sphereWait;
+    startTimes.fields = millisecondsOf(whole) - startTimes.mesh - startTimes.analysis;
 }
 
 Scene::~Scene()

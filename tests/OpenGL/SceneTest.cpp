@@ -403,9 +403,9 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
     EXPECT_TRUE(scene->tetMesh->isRoot);
 }
 
-// The scene reads the sphere on a thread of its own while it builds the mesh and field: what it
-// keeps is the sphere a plain read on this thread gives, topology and normals alike.
-TEST(SceneSphere, TheSphereReadBesideTheMeshBuildIsThePlainReadsSphere)
+// The scene reads the sphere on a thread of its own from its construction on: what its first use
+// finds is the sphere a plain read on this thread gives, topology and normals alike.
+TEST(SceneSphere, TheSphereReadBesideTheStartIsThePlainReadsSphere)
 {
     SceneTestCanvas canvas(nullptr, 100, 100);
     Scene scene(&canvas, 100, 100, 100, 100);
