@@ -3,7 +3,10 @@
 // Start to first frame: this program starts itself again as a child that runs the program's
 // start-up (wxQuonApp::OnInit) and reports its first finished frame; the time runs from before the
 // child is spawned to that report. The reference child starts the toolkit with a bare frame and a
-// GL canvas that only clears, so the difference is the program's own start-up.
+// GL canvas that only clears, so the difference is the program's own start-up. Both are started
+// in turn in each iteration, quiet and with one spinning process per core (BackgroundLoad.h); the
+// program's phases (the scene's own timers for mesh, fields, analysis and GL set-up) are counters
+// beside the bare frame's time and the ratio.
 // Frame time: the canvas repainted at 1280 × 1024 (refresh, update, glFinish), median of 50, for the
 // start-up view, views with the phases of the render pass switched on one by one, the glyph kinds
 // turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
@@ -19,6 +22,8 @@
 // to settle), in a child started like the start-up ones, with the "Veronese Sphere" pane hidden (as
 // at start) and shown, beside a child with the bare frame; the whole process's CPU time and the
 // Veronese view's idle redraws are counters.
+
+#include "BackgroundLoad.h"
 
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/wxQuonApp.h"
@@ -169,7 +174,9 @@ int runChild(const char* mode)
         const double built = since();
         pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
         if (!idle) {
-            std::printf("frame %f %f %f\n", toolkit, built, since());
+            const Scene::StartTimes& t = frame->canvas->scene->startTimes;
+            std::printf("frame %f %f %f %f %f %f %f\n", toolkit, built, since(), t.mesh, t.fields, t.analysis,
+                        t.glSetUp);
         } else {
             if (std::strcmp(mode, idleShownChild) == 0) {
                 frame->auiManager->GetPane("veronese").Show();
@@ -195,10 +202,12 @@ int runChild(const char* mode)
 }
 
 // Seconds of a child's start: toolkit initialised, frame built (wxQuonApp::OnInit with the scene on
-// the default data), first frame shown (GL set-up and the first render), each since the child's
-// main; total from before the spawn.
+// the default data and the GL set-up its first size event runs), first frame shown (the first
+// render), each since the child's main; total from before the spawn. The program's child adds the
+// scene's timers (milliseconds, Scene::StartTimes); the bare child has none.
 struct StartPhases {
     double toolkit = 0, built = 0, firstFrame = 0, total = -1;
+    Scene::StartTimes scene;
 };
 
 // Starts this program as a child in the mode and returns its line (empty when it wrote none);
@@ -231,36 +240,92 @@ StartPhases startToFirstFrame(const char* mode)
     StartPhases phases;
     double seconds = 0;
     const std::string line = childLine(mode, seconds);
-    if (std::sscanf(line.c_str(), "frame %lf %lf %lf", &phases.toolkit, &phases.built, &phases.firstFrame) == 3)
+    Scene::StartTimes& t = phases.scene;
+    const int read = std::sscanf(line.c_str(), "frame %lf %lf %lf %lf %lf %lf %lf", &phases.toolkit, &phases.built,
+                                 &phases.firstFrame, &t.mesh, &t.fields, &t.analysis, &t.glSetUp);
+    if (read == 7 || (read == 3 && std::strcmp(mode, bareChild) == 0))
         phases.total = seconds;
     return phases;
 }
 
-void startBenchmark(benchmark::State& state, const char* mode)
+// Sums of a child's phases over the runs, in seconds.
+struct PhaseSums {
+    double total = 0, exec = 0, toolkit = 0, widgets = 0, mesh = 0, fields = 0, analysis = 0, glSetUp = 0,
+           firstPaint = 0;
+
+    void add(const StartPhases& p)
+    {
+        const Scene::StartTimes& t = p.scene;
+        const double scene = 1e-3 * (t.mesh + t.fields + t.analysis);
+        total += p.total;
+        exec += p.total - p.firstFrame;
+        toolkit += p.toolkit;
+        // The frame's widgets and panels: OnInit without the scene and the GL set-up.
+        widgets += p.built - p.toolkit - scene - 1e-3 * t.glSetUp;
+        mesh += 1e-3 * t.mesh;
+        fields += 1e-3 * t.fields;
+        analysis += 1e-3 * t.analysis;
+        glSetUp += 1e-3 * t.glSetUp;
+        firstPaint += p.firstFrame - p.built;
+    }
+};
+
+// Mean milliseconds of each phase over the runs.
+void reportPhases(benchmark::State& state, const PhaseSums& sums, bool program)
 {
-    double exec = 0, toolkit = 0, built = 0, firstFrame = 0;
+    const double perRun = 1000.0 / static_cast<double>(state.iterations());
+    state.counters["exec_ms"] = sums.exec * perRun;
+    state.counters["toolkit_ms"] = sums.toolkit * perRun;
+    state.counters["frame_ms"] = sums.widgets * perRun;
+    state.counters["first_paint_ms"] = sums.firstPaint * perRun;
+    if (!program)
+        return;
+    state.counters["mesh_ms"] = sums.mesh * perRun;
+    state.counters["fields_ms"] = sums.fields * perRun;
+    state.counters["analysis_ms"] = sums.analysis * perRun;
+    state.counters["gl_setup_ms"] = sums.glSetUp * perRun;
+}
+
+// The program's start, each run beside a bare frame's started just before it under the same load
+// (argument loaded: 1 with one spinning process per core); the time is the program's.
+void BM_StartToFirstFrame(benchmark::State& state)
+{
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(0)));
+    PhaseSums program, bare;
     for (auto _ : state) {
-        const StartPhases phases = startToFirstFrame(mode);
+        const StartPhases reference = startToFirstFrame(bareChild);
+        const StartPhases phases = startToFirstFrame(programChild);
+        if (phases.total < 0 || reference.total < 0) {
+            state.SkipWithError("the child found no display or failed to start");
+            return;
+        }
+        state.SetIterationTime(phases.total);
+        program.add(phases);
+        bare.add(reference);
+    }
+    reportPhases(state, program, true);
+    state.counters["bare_ms"] = 1000.0 * bare.total / static_cast<double>(state.iterations());
+    state.counters["ratio"] = program.total / bare.total;
+    bench_load::reportLoad(state, state.range(0));
+}
+
+// The bare frame's own phases.
+void BM_StartToFirstFrameBareToolkit(benchmark::State& state)
+{
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(0)));
+    PhaseSums bare;
+    for (auto _ : state) {
+        const StartPhases phases = startToFirstFrame(bareChild);
         if (phases.total < 0) {
             state.SkipWithError("the child found no display or failed to start");
             return;
         }
         state.SetIterationTime(phases.total);
-        exec += phases.total - phases.firstFrame;
-        toolkit += phases.toolkit;
-        built += phases.built - phases.toolkit;
-        firstFrame += phases.firstFrame - phases.built;
+        bare.add(phases);
     }
-    // Mean milliseconds of each phase: before main, toolkit start, frame built, first frame.
-    const double perRun = 1000.0 / static_cast<double>(state.iterations());
-    state.counters["exec_ms"] = exec * perRun;
-    state.counters["toolkit_ms"] = toolkit * perRun;
-    state.counters["frame_ms"] = built * perRun;
-    state.counters["first_paint_ms"] = firstFrame * perRun;
+    reportPhases(state, bare, false);
+    bench_load::reportLoad(state, state.range(0));
 }
-
-void BM_StartToFirstFrame(benchmark::State& state) { startBenchmark(state, programChild); }
-void BM_StartToFirstFrameBareToolkit(benchmark::State& state) { startBenchmark(state, bareChild); }
 
 // The GUI thread's CPU milliseconds over idleSeconds of idle: the bare frame (argument 0, the
 // reference), the program with the Veronese pane hidden (1) and shown (2).
@@ -743,6 +808,12 @@ void timedOnce(benchmark::internal::Benchmark* b)
     b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
+// Five starts each, quiet (loaded 0) and beside one spinning process per core (loaded 1).
+void quietAndLoadedStarts(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("loaded")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+}
+
 // A pane's refresh: argument 0 the reference loop, 1 the refresh.
 void paneRefreshArgs(benchmark::internal::Benchmark* b)
 {
@@ -788,8 +859,8 @@ BENCHMARK(BM_ModeSliderStep)
     ->ArgNames({"step", "large"})
     ->ArgsProduct({{0, 1, 2, 3}, {1}})
     ->Apply(timedOnce);
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToFirstFrameBareToolkit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->Apply(quietAndLoadedStarts);
+BENCHMARK(BM_StartToFirstFrameBareToolkit)->Apply(quietAndLoadedStarts);
 BENCHMARK(BM_IdleGuiThreadCpu)
     ->ArgName("veronese")
     ->Arg(0)

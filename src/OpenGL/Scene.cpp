@@ -4,6 +4,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
@@ -12,28 +13,52 @@
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Stopwatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+double millisecondsOf(const QuonMath::Stopwatch& watch)
+{
+    return 1000.0 * watch.elapsedSeconds();
+}
+
+} // namespace
+
 Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight)
     : viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth),
       windowHeight(windowHeight), canvas(canvas)
 {
-    loadTetMesh(defaultTetMeshPath);
+    const QuonMath::Stopwatch whole;
+    // Neither the sphere of directions nor the degenerate-curve finders' shared subdivision
+    // depends on the mesh: both are made on threads of their own while the mesh and field are
+    // built (the field's curve tracer waits for the subdivision should it come first; the sphere
+    // is waited for where it is first used).
+    loadSphereMesh();
+    std::future<void> subdivision = std::async(std::launch::async, [] { sharedDegenSubdivision(); });
+
+    QuonMath::Stopwatch step;
+    auto* mesh = new TetMesh(defaultTetMeshPath);
+    startTimes.mesh = millisecondsOf(step);
+    setTetMesh(mesh);
     // The mesh is installed once: the surface field keeps the directions read here.
     if (surfaceField)
         readRosyFile(defaultSurfaceFieldPath, *surfaceField);
-    loadSphereMesh();
     if (field) {
         field->showMatchingTetsNeutralSurface = false;
         field->showClippingNeutralSurface = false;
         field->showNeutralSurfaceQuads = false;
+        step.start();
         field->loadDefaultLinearField();
+        startTimes.analysis = millisecondsOf(step);
         isoSurfaces = std::make_unique<PolyIsoSurfaces>(field.get());
     }
     pickRecord = std::make_unique<PickRecord>();
+    subdivision.get();
+    startTimes.fields = millisecondsOf(whole) - startTimes.mesh - startTimes.analysis;
 }
 
 Scene::~Scene()
@@ -82,6 +107,7 @@ void Scene::initGL()
     if (glInitialized)
         return;
     glInitialized = true;
+    const QuonMath::Stopwatch watch;
     glewInit();
     checkGLErrors(__LINE__);
     glDrawBuffer(GL_BACK);
@@ -118,6 +144,7 @@ void Scene::initGL()
     checkGLErrors(__LINE__);
     initJitterTables();
     setModelView(true);
+    startTimes.glSetUp = millisecondsOf(watch);
 }
 
 void Scene::setViewportSize(int width, int height)

@@ -14,7 +14,9 @@
 #include "math/Vector3.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,28 @@ class Triangle;
 class TriMesh;
 class wxVeroneseManifoldGLWindow;
 
+// The sphere of directions, read on a thread of its own from loadSphereMesh on and waited for at
+// its first use, which also reports a file that gave no sphere: the start-up's first frame does
+// not wait for it. Used like a pointer, null when there is no sphere.
+class SphereOfDirections {
+public:
+    // Begins reading the file.
+    void startReading(const char* path);
+    // The sphere, waiting for the read the first time; null when the file gave none.
+    PlyMesh* get() const;
+    PlyMesh* operator->() const { return get(); }
+    PlyMesh& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const SphereOfDirections& sphere, std::nullptr_t) { return !sphere; }
+    friend bool operator!=(const SphereOfDirections& sphere, std::nullptr_t) { return !!sphere; }
+
+private:
+    const char* path = nullptr;
+    // Null when the file did not open.
+    mutable std::future<std::unique_ptr<PlyMesh>> reading;
+    mutable std::unique_ptr<PlyMesh> mesh;
+};
+
 class Scene {
 public:
     // Default data read at construction, relative to the working directory.
@@ -37,7 +61,7 @@ public:
     // Quality bound of the tetrahedralisation of an imported surface.
     static constexpr double surfaceTetQuality = 0.01;
 
-    // Loads the default mesh, surface field and sphere; no GL call. The canvas passes a square
+    // Loads the default mesh and surface field and begins reading the sphere; no GL call. The canvas passes a square
     // viewport whose side is the smaller of its client width and height.
     Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight);
     // Releases the GL objects in the canvas's context (none when GL was never set up).
@@ -111,7 +135,8 @@ public:
     // A mesh that cannot hold a field is refused (deleted unless current).
     bool setTetMesh(TetMesh* mesh);
     void rebuildPickers(TriMesh* surface);
-    // Reads the sphere of directions; a file that cannot be read leaves no sphere.
+    // Begins reading the sphere of directions into sphereMesh; a file that cannot be read leaves
+    // no sphere and one console error line when the sphere is first used.
     void loadSphereMesh();
     // Cyan, magenta or white per sphere vertex by the direction discriminant of the linear part.
     void colorSphereVertices();
@@ -191,7 +216,7 @@ public:
     SceneLight light0;
     SceneLight light1;
     float shininess = 70.0f;
-    std::unique_ptr<PlyMesh> sphereMesh;
+    SphereOfDirections sphereMesh;
     // The boundary surface of tetMesh (owned by the mesh).
     TriMesh* boundarySurface = nullptr;
     std::unique_ptr<TetMesh> tetMesh;
@@ -263,6 +288,12 @@ public:
     int renderCount = 0;
     // Opacity of the translucent displays in depth peeling.
     double transparencyAlpha = 0.3;
+    // Wall-clock milliseconds of the start-up, for the start-up benchmark: the default mesh read
+    // and built; the fields made on it with the default files (the rest of the constructor); the
+    // default linear field read and analysed; initGL.
+    struct StartTimes {
+        double mesh = 0, fields = 0, analysis = 0, glSetUp = 0;
+    } startTimes;
 
 private:
     // Steps of render.

@@ -16,6 +16,9 @@
 #include "math/ParallelPass.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -132,23 +135,42 @@ void Scene::rebuildPickers(TriMesh* surface)
     surfaceField = std::make_unique<BoundSurfTensorField>(surface);
 }
 
+void SphereOfDirections::startReading(const char* file)
+{
+    mesh.reset();
+    path = file;
+    // Resolved here: the working directory may change before the thread opens the file.
+    std::error_code unresolved;
+    const std::string resolved = std::filesystem::absolute(file, unresolved).string();
+    reading = std::async(std::launch::async, [resolved] {
+        FILE* opened = std::fopen(resolved.c_str(), "rb");
+        std::unique_ptr<PlyMesh> sphere(opened ? new PlyMesh(opened) : nullptr);
+        if (sphere && sphere->ok()) {
+            sphere->initialize();
+            sphere->calc_face_normals();
+            sphere->calc_vertex_normals();
+        }
+        return sphere;
+    });
+}
+
+PlyMesh* SphereOfDirections::get() const
+{
+    if (!reading.valid())
+        return mesh.get();
+    std::unique_ptr<PlyMesh> sphere = reading.get();
+    if (!sphere)
+        consoleError("cannot open the sphere mesh \"%s\"; the scene has no sphere of directions", path);
+    else if (!sphere->ok())
+        consoleError("cannot read the sphere mesh \"%s\": %s", path, sphere->error.c_str());
+    else
+        mesh = std::move(sphere);
+    return mesh.get();
+}
+
 void Scene::loadSphereMesh()
 {
-    sphereMesh.reset();
-    FILE* file = std::fopen(sphereMeshPath, "rb");
-    if (!file) {
-        consoleError("cannot open the sphere mesh \"%s\"; the scene has no sphere of directions", sphereMeshPath);
-        return;
-    }
-    auto sphere = std::make_unique<PlyMesh>(file);
-    if (!sphere->ok()) {
-        consoleError("cannot read the sphere mesh \"%s\": %s", sphereMeshPath, sphere->error.c_str());
-        return;
-    }
-    sphere->initialize();
-    sphere->calc_face_normals();
-    sphere->calc_vertex_normals();
-    sphereMesh = std::move(sphere);
+    sphereMesh.startReading(sphereMeshPath);
 }
 
 void Scene::colorSphereVertices()

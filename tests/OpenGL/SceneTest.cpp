@@ -434,6 +434,39 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
     EXPECT_TRUE(scene->tetMesh->isRoot);
 }
 
+// The scene reads the sphere on a thread of its own from its construction on: what its first use
+// finds is the sphere a plain read on this thread gives, topology and normals alike.
+TEST(SceneSphere, TheSphereReadBesideTheStartIsThePlainReadsSphere)
+{
+    SceneTestCanvas canvas(nullptr, 100, 100);
+    Scene scene(&canvas, 100, 100, 100, 100);
+    ASSERT_NE(scene.sphereMesh, nullptr);
+    PlyMesh plain(std::fopen(Scene::sphereMeshPath, "rb"));
+    ASSERT_TRUE(plain.ok());
+    plain.initialize();
+    plain.calc_face_normals();
+    plain.calc_vertex_normals();
+    const PlyMesh& kept = *scene.sphereMesh;
+    ASSERT_EQ(kept.vlist.size(), plain.vlist.size());
+    ASSERT_EQ(kept.tlist.size(), plain.tlist.size());
+    EXPECT_EQ(kept.elist.size(), plain.elist.size());
+    const auto same = [](const QuonMath::Vector3& a, const QuonMath::Vector3& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    for (size_t i = 0; i < plain.vlist.size(); ++i) {
+        ASSERT_TRUE(same(kept.vlist[i]->position, plain.vlist[i]->position)) << i;
+        ASSERT_TRUE(same(kept.vlist[i]->normal, plain.vlist[i]->normal)) << i;
+        ASSERT_EQ(kept.vlist[i]->triangles.size(), plain.vlist[i]->triangles.size()) << i;
+    }
+    for (size_t i = 0; i < plain.tlist.size(); ++i) {
+        ASSERT_TRUE(same(kept.tlist[i]->normal, plain.tlist[i]->normal)) << i;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(kept.tlist[i]->verts[k]->index, plain.tlist[i]->verts[k]->index) << i;
+            ASSERT_EQ(kept.tlist[i]->edges[k]->index, plain.tlist[i]->edges[k]->index) << i;
+        }
+    }
+}
+
 TEST(SceneSphere, AnUnreadableSphereFileIsReportedAndLeavesNoSphere)
 {
     const struct {
