@@ -1,6 +1,7 @@
 // The field design: the vertex-constraint solve and one smoothing step on a mesh of a million
 // vertices, each beside Eigen's BiCGSTAB on the same matrix and right-hand side (same start,
-// tolerance and iteration limit) with both iteration counts; the same two operations as the
+// tolerance and iteration limit) with both iteration counts, on one thread and on all, quiet and
+// with a spinning process per core (Eigen runs on one thread); the same two operations as the
 // field runs them on a connected tetrahedral cube; and the application of a curve element that
 // crosses the cube, beside a brute-force pass over every vertex.
 //
@@ -10,6 +11,7 @@
 // fourteen neighbours of its six-tetrahedra cells, checked against a built cube at start) and run
 // the very assembly, solver and write-back that the field's solves run.
 
+#include "BackgroundLoad.h"
 #include "EigenBiCGSTAB.h"
 #include "Fields/DesignSystems.h"
 #include "Fields/SolverSettings.h"
@@ -194,6 +196,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
     const int32_t n = 5 * l.graph.vertexCount();
     const bench_eigen::PrintedIterations printed;
     BesideEigen times;
+    const bench_load::RunConditions conditions(state);
     for (auto _ : state) {
         setDesign(l.graph.positions, l.constrained, l.tensors);
         const auto begin = std::chrono::steady_clock::now();
@@ -222,6 +225,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());
+    conditions.report(state);
 }
 
 // One smoothing step from the design above with noise on the free vertices; both solvers start
@@ -238,6 +242,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
     const bench_eigen::PrintedIterations printed;
     BesideEigen times;
     double transposeSeconds = 0.0;
+    const bench_load::RunConditions conditions(state);
     for (auto _ : state) {
         l.tensors = field;
         const auto begin = std::chrono::steady_clock::now();
@@ -273,6 +278,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
     }
     times.report(state, l.graph.vertexCount());
     state.counters["transpose_ms"] = 1000.0 * transposeSeconds / static_cast<double>(state.iterations());
+    conditions.report(state);
 }
 
 // The connected cube with its field; the lattice is let go first.
@@ -411,8 +417,8 @@ void BM_CurveElementBruteForceReference(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SolveVertexConstraints)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmoothFieldStep)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveVertexConstraints)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothFieldStep)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldSolveVertexConstraints)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldSmoothFieldStep)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCurveElement)->Arg(10)->Arg(30)->UseRealTime()->Unit(benchmark::kMillisecond);
