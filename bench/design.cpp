@@ -163,6 +163,8 @@ Lattice& lattice()
 struct BesideEigen {
     double ours = 0.0;
     double solverOnly = 0.0;
+    // Matrix, right-hand side and start, before the solver.
+    double assembly = 0.0;
     double eigen = 0.0;
     double residual = 0.0;
     bench_eigen::Run reference;
@@ -175,6 +177,7 @@ struct BesideEigen {
         state.counters["iterations"] = bench_eigen::PrintedIterations::last();
         state.counters["residual"] = residual;
         state.counters["solver_ms"] = 1000.0 * solverOnly / runs;
+        state.counters["assembly_ms"] = 1000.0 * assembly / runs;
         state.counters["eigen_ms"] = 1000.0 * eigen / runs;
         state.counters["eigen_iterations"] = reference.iterations;
         state.counters["eigen_residual"] = reference.residual;
@@ -205,6 +208,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             VectorN b(n), x(n);
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, x);
             const auto solveBegin = std::chrono::steady_clock::now();
+            times.assembly += secondsSince(begin);
             A.solveInPlace(b, x, designSolveIterations, 1, designSolveTolerance);
             times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
@@ -252,6 +256,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
             assembleSmoothingSystem(l.graph, l.constrained, smoothWeight, A);
             smoothingRightSide(l.graph, l.constrained, smoothWeight, l.tensors, b);
             const auto solveBegin = std::chrono::steady_clock::now();
+            times.assembly += secondsSince(begin);
             // The field's step solves from zero without printing; printing the count costs nothing.
             VectorN x(n);
             A.solveInPlace(b, x, designSmoothIterations, 1, designSolveTolerance);
@@ -261,7 +266,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
             state.SetIterationTime(seconds);
             times.ours += seconds;
             times.residual = bench_eigen::relativeResidual(A, b, x);
-            // The solver stores Aᵀ once per solve; how much of a step that is.
+            // On more than one thread the solver stores Aᵀ once per solve; how much of a step that is.
             const auto transposeBegin = std::chrono::steady_clock::now();
             const SparseTranspose transpose(A);
             benchmark::DoNotOptimize(transpose.rowProduct(0, x.values.data()));
