@@ -70,4 +70,28 @@ inline void reportLoad(benchmark::State& state, int64_t argument)
     state.counters["load1"] = average[0];
 }
 
+// The thread limit (argument 0: threads, 0 for all) and the spinning processes (argument 1) of a
+// run, held while it lasts: a run beside a reference holds them for both.
+struct RunConditions {
+    int threads;
+    ThreadCount count;
+    BackgroundLoad load;
+
+    explicit RunConditions(const benchmark::State& state)
+        : threads(threadsOf(state.range(0))), count(threads), load(spinnersOf(state.range(1)))
+    {
+    }
+    void report(benchmark::State& state) const
+    {
+        reportLoad(state, state.range(1));
+        state.counters["threads"] = threads;
+    }
+};
+
+// One thread and all, each quiet and loaded.
+inline void oneAndAllThreadsQuietAndLoaded(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"threads", "loaded"});
+}
+
 } // namespace bench_load

@@ -1,8 +1,10 @@
 // The boundary-surface field on geodesic icospheres: the harmonic solve of a design beside
-// Eigen's BiCGSTAB on the same system (same start, tolerance and iteration limit), and the
+// Eigen's BiCGSTAB on the same system (same start, tolerance and iteration limit; Eigen on one
+// thread, ours on one and on all, quiet and with a spinning process per core), and the
 // singularity search in triangles per second at two sizes.
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
+#include "BackgroundLoad.h"
 #include "EigenBiCGSTAB.h"
 #include "SurfaceFieldMesh.h"
 #include "Fields/BoundSurfTensorField.h"
@@ -137,6 +139,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
     double eigen = 0.0;
     int eigenIterations = 0;
     double eigenResidual = 0.0;
+    const bench_load::RunConditions conditions(state);
     for (auto _ : state) {
         s.setConstraints();
         const auto begin = std::chrono::steady_clock::now();
@@ -164,6 +167,7 @@ void BM_SolveBesideEigen(benchmark::State& state)
     state.counters["eigen_residual"] = eigenResidual;
     state.counters["ratio_to_eigen"] = ours / eigen;
     state.counters["unknowns"] = system.n;
+    conditions.report(state);
 }
 
 void BM_FindSingularities(benchmark::State& state)
@@ -188,6 +192,6 @@ BENCHMARK(BM_FindSingularities)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildSolveSystem)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SolveBesideEigen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveBesideEigen)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The field design: the vertex-constraint solve and one smoothing step on a mesh of a million
 // vertices, each beside Eigen's BiCGSTAB on the same matrix and right-hand side (same start,
-// tolerance and iteration limit) with both iteration counts; the same two operations as the
+// tolerance and iteration limit) with both iteration counts, on one thread and on all, quiet and
+// with a spinning process per core (Eigen runs on one thread); the same two operations as the
 // field runs them on a connected tetrahedral cube; and the application of a curve element that
 // crosses the cube, beside a brute-force pass over every vertex.
 //
@@ -10,6 +11,7 @@
 // fourteen neighbours of its six-tetrahedra cells, checked against a built cube at start) and run
 // the very assembly, solver and write-back that the field's solves run.
 
+#include "BackgroundLoad.h"
 #include "EigenBiCGSTAB.h"
 #include "Fields/DesignSystems.h"
 #include "Fields/SolverSettings.h"
@@ -161,6 +163,8 @@ Lattice& lattice()
 struct BesideEigen {
     double ours = 0.0;
     double solverOnly = 0.0;
+    // Matrix, right-hand side and start, before the solver.
+    double assembly = 0.0;
     double eigen = 0.0;
     double residual = 0.0;
     bench_eigen::Run reference;
@@ -173,6 +177,7 @@ struct BesideEigen {
         state.counters["iterations"] = bench_eigen::PrintedIterations::last();
         state.counters["residual"] = residual;
         state.counters["solver_ms"] = 1000.0 * solverOnly / runs;
+        state.counters["assembly_ms"] = 1000.0 * assembly / runs;
         state.counters["eigen_ms"] = 1000.0 * eigen / runs;
         state.counters["eigen_iterations"] = reference.iterations;
         state.counters["eigen_residual"] = reference.residual;
@@ -194,6 +199,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
     const int32_t n = 5 * l.graph.vertexCount();
     const bench_eigen::PrintedIterations printed;
     BesideEigen times;
+    const bench_load::RunConditions conditions(state);
     for (auto _ : state) {
         setDesign(l.graph.positions, l.constrained, l.tensors);
         const auto begin = std::chrono::steady_clock::now();
@@ -202,6 +208,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             VectorN b(n), x(n);
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, x);
             const auto solveBegin = std::chrono::steady_clock::now();
+            times.assembly += secondsSince(begin);
             A.solveInPlace(b, x, designSolveIterations, 1, designSolveTolerance);
             times.solverOnly += secondsSince(solveBegin);
             writeTensorsFromFive(x, l.tensors);
@@ -222,6 +229,7 @@ void BM_SolveVertexConstraints(benchmark::State& state)
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());
+    conditions.report(state);
 }
 
 // One smoothing step from the design above with noise on the free vertices; both solvers start
@@ -238,6 +246,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
     const bench_eigen::PrintedIterations printed;
     BesideEigen times;
     double transposeSeconds = 0.0;
+    const bench_load::RunConditions conditions(state);
     for (auto _ : state) {
         l.tensors = field;
         const auto begin = std::chrono::steady_clock::now();
@@ -247,6 +256,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
             assembleSmoothingSystem(l.graph, l.constrained, smoothWeight, A);
             smoothingRightSide(l.graph, l.constrained, smoothWeight, l.tensors, b);
             const auto solveBegin = std::chrono::steady_clock::now();
+            times.assembly += secondsSince(begin);
             // The field's step solves from zero without printing; printing the count costs nothing.
             VectorN x(n);
             A.solveInPlace(b, x, designSmoothIterations, 1, designSolveTolerance);
@@ -256,7 +266,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
             state.SetIterationTime(seconds);
             times.ours += seconds;
             times.residual = bench_eigen::relativeResidual(A, b, x);
-            // The solver stores Aᵀ once per solve; how much of a step that is.
+            // On more than one thread the solver stores Aᵀ once per solve; how much of a step that is.
             const auto transposeBegin = std::chrono::steady_clock::now();
             const SparseTranspose transpose(A);
             benchmark::DoNotOptimize(transpose.rowProduct(0, x.values.data()));
@@ -273,6 +283,7 @@ void BM_SmoothFieldStep(benchmark::State& state)
     }
     times.report(state, l.graph.vertexCount());
     state.counters["transpose_ms"] = 1000.0 * transposeSeconds / static_cast<double>(state.iterations());
+    conditions.report(state);
 }
 
 // The connected cube with its field; the lattice is let go first.
@@ -411,8 +422,8 @@ void BM_CurveElementBruteForceReference(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SolveVertexConstraints)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmoothFieldStep)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveVertexConstraints)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothFieldStep)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldSolveVertexConstraints)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldSmoothFieldStep)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCurveElement)->Arg(10)->Arg(30)->UseRealTime()->Unit(benchmark::kMillisecond);

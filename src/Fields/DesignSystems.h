@@ -1,13 +1,16 @@
 #pragma once
 // The sparse systems of the field design solves, assembled from plain arrays: the mesh as the
-// solves see it (positions and neighbour lists), the vertex tensors and which vertices hold
-// fixed values. TensorField3D builds these from its mesh; the benchmarks build them directly.
+// solves see it (positions and neighbour lists, the boundary vertices' frames), the vertex tensors
+// and which vertices hold fixed values. TensorField3D builds these from its mesh; the benchmarks
+// and tests build them directly.
 
 #include "math/Matrix33.h"
 #include "math/SparseMatrixN.h"
 #include "math/TensorForms.h"
 #include "math/VectorN.h"
 #include "math/Vector3.h"
+
+#include <Eigen/Core>
 
 #include <array>
 #include <cstdint>
@@ -80,3 +83,55 @@ void smoothingRightSide(const VertexNeighbourhoods& graph, const std::vector<int
 
 // Every tensor from its five unknowns in x.
 void writeTensorsFromFive(const QuonMath::VectorN& x, std::vector<QuonMath::Matrix33>& tensors);
+
+// A boundary vertex's frame: U, V tangent to the boundary, N its normal.
+struct TangentFrame {
+    QuonMath::Vector3 U, V, N;
+};
+
+// The unknowns of the tangent-boundary solve. The boundary vertices come first, in mesh order,
+// with three each: the (a, b, c) of a·(UUᵀ − NNᵀ) + b·(UVᵀ + VUᵀ) + c·(VVᵀ − NNᵀ) in their own
+// frame, a tensor tangent to the boundary. The interior vertices follow with their five
+// components.
+class TangentBoundaryUnknowns {
+public:
+    // boundary: the boundary vertices in ascending order, frames[j] the frame of boundary[j].
+    TangentBoundaryUnknowns(int32_t vertexCount, std::vector<int32_t> boundary, std::vector<TangentFrame> frames);
+
+    int32_t size() const { return size_; }
+    bool isBoundary(int32_t v) const { return onBoundary_[v] != 0; }
+    // Where v's unknowns start.
+    int32_t offset(int32_t v) const { return isBoundary(v) ? 3 * number_[v] : 3 * boundaryCount() + 5 * number_[v]; }
+    // The vertex of an unknown and the unknown's place among that vertex's.
+    int32_t vertexOf(int32_t unknown, int32_t& place) const;
+
+    const TangentFrame& frame(int32_t v) const { return frames_[number_[v]]; }
+    // The projection of five components onto (UᵀTU, UᵀTV, VᵀTV) in v's frame.
+    const Eigen::Matrix<double, 3, 5>& projection(int32_t v) const { return projections_[number_[v]]; }
+    // The five components of the tangent tensor of (a, b, c) in v's frame.
+    const Eigen::Matrix<double, 5, 3>& lift(int32_t v) const { return lifts_[number_[v]]; }
+
+    // Every vertex tensor from its unknowns in x.
+    void writeTensors(const QuonMath::VectorN& x, std::vector<QuonMath::Matrix33>& tensors) const;
+
+private:
+    int32_t boundaryCount() const { return static_cast<int32_t>(boundary_.size()); }
+
+    std::vector<int32_t> boundary_, interior_;
+    // Each vertex's place in its own list.
+    std::vector<int32_t> number_;
+    std::vector<char> onBoundary_;
+    std::vector<TangentFrame> frames_;
+    std::vector<Eigen::Matrix<double, 3, 5>> projections_;
+    std::vector<Eigen::Matrix<double, 5, 3>> lifts_;
+    int32_t size_ = 0;
+};
+
+// The system of the tangent-boundary solve, rows in the order of the unknowns. A constrained
+// vertex keeps its value (b and x). A free boundary vertex is the weighted mean of its
+// neighbours seen in its frame: boundary neighbours carried across the edge (fixed ones into b),
+// interior ones projected, constrained or not. A free interior vertex is the weighted mean of its
+// neighbours' five components, free boundary ones lifted, constrained ones in b.
+void assembleTangentBoundarySystem(const VertexNeighbourhoods& graph, const TangentBoundaryUnknowns& unknowns,
+                                   const std::vector<int>& constrained, const std::vector<QuonMath::Matrix33>& tensors,
+                                   QuonMath::SparseMatrixN& A, QuonMath::VectorN& b, QuonMath::VectorN& x);

@@ -1,6 +1,9 @@
 #include "math/ParallelPass.h"
 
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
 
 namespace QuonMath {
 
@@ -8,6 +11,16 @@ void runPassesOnOneThread()
 {
     // Held for the rest of the program.
     static tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
+}
+
+int passThreads()
+{
+#ifdef __SANITIZE_THREAD__
+    return 1;
+#else
+    const size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    return static_cast<int>(std::min(limit, static_cast<size_t>(tbb::this_task_arena::max_concurrency())));
+#endif
 }
 
 } // namespace QuonMath

@@ -64,6 +64,10 @@ void runTogether(First&& first, Second&& second)
 // Limits every later pass of the program to the calling thread (for debugging a pass).
 void runPassesOnOneThread();
 
+// The threads a pass started now may run on: the limit tbb::global_control sets and the calling
+// arena's, and one under ThreadSanitizer.
+int passThreads();
+
 // Runs pass(i) for i = 0 .. count − 1; each call may write only what belongs to element i.
 template <class Pass>
 void parallelFor(size_t count, Pass&& pass)

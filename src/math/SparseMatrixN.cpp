@@ -211,17 +211,23 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         x.values.assign(static_cast<size_t>(n), 0.0);
         return;
     }
-    const SparseTranspose transpose(*this);
-    VectorN r(n), rt(b), p(n), pt(n), q(n);
+    // On one thread Aᵀ·p̃ is scattered from the rows of A in the sweep that takes A·p, each entry
+    // added in the order the stored transpose's row adds it (diagonal first, then by row): A is
+    // read once per step and Aᵀ is never built, which on one thread costs more than the solve's
+    // first steps. On more threads every row of Aᵀ is written by one thread.
+    const bool scatterTransposed = n < parallelMinimumSize || passThreads() == 1;
+    const std::unique_ptr<const SparseTranspose> transpose(scatterTransposed ? nullptr : new SparseTranspose(*this));
+    VectorN r(n), rt(b), p(n), pt(n), q(n), qt(scatterTransposed ? n : 0);
     multiply(x, q);
     r = b - q;
 
     // The solver is bound by memory traffic, so each step runs in three sweeps: the new search
     // directions, A·p with p̃·A·p, and the residual updates with the next ρ and |r|. The
-    // preconditioned residuals and Aᵀ·p̃ are computed where they are read instead of being
-    // stored, and x moves by α·p in the next step's first sweep, once that step is known to be
+    // preconditioned residuals (and Aᵀ·p̃ on more threads) are computed where they are read
+    // instead of being stored, and x moves by α·p in the next step's first sweep, once that step is known to be
     // finite, so a breakdown leaves x at the last finite iterate.
     const double* diag = values.data();
+    const int32_t* columns = index.data();
     auto rhoTerm = [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; };
     double err = r.norm() / bnrm;
     double rhoPrevious = 1.0;
@@ -242,6 +248,7 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         double* xv = x.values.data();
         double* pv = p.values.data();
         double* ptv = pt.values.data();
+        double* qtv = qt.values.data();
         const bool move = movePending;
         forEachRow([&](int32_t i) {
             if (move)
@@ -250,10 +257,22 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
             const double zt = preconditioned(diag[i], rt.values[i]);
             pv[i] = iteration == 1 ? z : beta * pv[i] + z;
             ptv[i] = iteration == 1 ? zt : beta * ptv[i] + zt;
+            if (scatterTransposed)
+                qtv[i] = diag[i] * ptv[i];
         });
         movePending = false;
         rhoPrevious = rho;
-        const double ptq = blockOrderedSum(n, [&](int32_t i) {
+        // q = A·p with p̃·q; on one thread q̃ gathers Aᵀ·p̃ from the same entries.
+        const double ptq = scatterTransposed ? blockOrderedSumsInOrder<1>(n, [&](int32_t i) {
+            const double pti = ptv[i];
+            double sum = diag[i] * pv[i];
+            for (int32_t k = columns[i]; k < columns[i + 1]; ++k) {
+                sum += values[k] * pv[columns[k]];
+                qtv[columns[k]] += values[k] * pti;
+            }
+            q.values[i] = sum;
+            return std::array<double, 1>{pti * sum};
+        })[0] : blockOrderedSum(n, [&](int32_t i) {
             q.values[i] = rowProduct(i, pv);
             return ptv[i] * q.values[i];
         });
@@ -264,7 +283,7 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         }
         const std::array<double, 2> sums = blockOrderedSums<2>(n, [&](int32_t i) {
             r.values[i] += -alpha * q.values[i];
-            rt.values[i] += -alpha * transpose.rowProduct(i, ptv);
+            rt.values[i] += -alpha * (scatterTransposed ? qtv[i] : transpose->rowProduct(i, ptv));
             return std::array<double, 2>{r.values[i] * r.values[i], rhoTerm(i)};
         });
         rho = sums[1];

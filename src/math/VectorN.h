@@ -12,6 +12,24 @@
 
 namespace QuonMath {
 
+// The blocks of the ordered sums below.
+constexpr int32_t orderedSumBlock = 4096;
+
+namespace detail {
+// Σ terms(i) for i in [begin, end), in ascending order.
+template <size_t K, class Terms>
+std::array<double, K> blockSum(int32_t begin, int32_t end, Terms& terms)
+{
+    std::array<double, K> sum{};
+    for (int32_t i = begin; i < end; ++i) {
+        const std::array<double, K> t = terms(i);
+        for (size_t k = 0; k < K; ++k)
+            sum[k] += t[k];
+    }
+    return sum;
+}
+} // namespace detail
+
 // Sums the K values of terms(i) (a std::array<double, K>) for i in [0, count) in fixed blocks
 // whose partial sums are added in block order, so the rounding does not depend on how many
 // threads share the blocks. Blocks are handed out as threads come free. terms may also write
@@ -19,25 +37,32 @@ namespace QuonMath {
 template <size_t K, class Terms>
 std::array<double, K> blockOrderedSums(int32_t count, Terms terms)
 {
-    constexpr int32_t blockSize = 4096;
-    const int32_t blocks = (count + blockSize - 1) / blockSize;
+    const int32_t blocks = (count + orderedSumBlock - 1) / orderedSumBlock;
     std::vector<std::array<double, K>> partial(static_cast<size_t>(blocks));
     QuonMath::parallelChunks(blocks, 1, 2, [&](long first, long last) {
         for (long block = first; block < last; ++block) {
-            const int32_t end = std::min(count, static_cast<int32_t>(block + 1) * blockSize);
-            std::array<double, K> sum{};
-            for (int32_t i = static_cast<int32_t>(block) * blockSize; i < end; ++i) {
-                const std::array<double, K> t = terms(i);
-                for (size_t k = 0; k < K; ++k)
-                    sum[k] += t[k];
-            }
-            partial[block] = sum;
+            const int32_t begin = static_cast<int32_t>(block) * orderedSumBlock;
+            partial[block] = detail::blockSum<K>(begin, std::min(count, begin + orderedSumBlock), terms);
         }
     });
     std::array<double, K> total{};
     for (const auto& p : partial)
         for (size_t k = 0; k < K; ++k)
             total[k] += p[k];
+    return total;
+}
+
+// The same sums to the last bit, with every term taken on the calling thread in ascending order:
+// for terms that also add into entries other terms write.
+template <size_t K, class Terms>
+std::array<double, K> blockOrderedSumsInOrder(int32_t count, Terms terms)
+{
+    std::array<double, K> total{};
+    for (int32_t begin = 0; begin < count; begin += orderedSumBlock) {
+        const std::array<double, K> partial = detail::blockSum<K>(begin, std::min(count, begin + orderedSumBlock), terms);
+        for (size_t k = 0; k < K; ++k)
+            total[k] += partial[k];
+    }
     return total;
 }
 

@@ -440,22 +440,28 @@ TEST(IndexSorting, ArgsortDoublesOrdersPositionsByValue)
     EXPECT_EQ(untouched[0], 42);
 }
 
+// One thread takes Aᵀ·p̃ from the rows of A, more threads from the stored transpose: the
+// iterates must agree to the bit, also for a matrix that is not symmetric and has repeated loads.
 TEST(SparseMatrixNSolve, IteratesDoNotDependOnThreadCount)
 {
     const int n = 20000;
-    const SparseMatrixN A = laplacian1D(n, 0.05);
-    VectorN b(n);
-    for (int i = 0; i < n; ++i)
-        b.values[i] = std::cos(0.003 * i);
-    const int several = std::max(availableThreads(), 2);
-    VectorN serial, parallel;
-    {
-        const ThreadCount one(1);
-        serial = A.solve(b, 0.0, 9);
+    const SparseMatrixN symmetric = laplacian1D(n, 0.05);
+    const SparseMatrixN ring = ringMatrix(n + 7);
+    for (const SparseMatrixN* A : {&symmetric, &ring}) {
+        VectorN b(A->n);
+        for (int i = 0; i < A->n; ++i)
+            b.values[i] = std::cos(0.003 * i);
+        const int several = std::max(availableThreads(), 2);
+        VectorN serial, parallel;
+        {
+            const ThreadCount one(1);
+            serial = A->solve(b, 0.0, 9);
+        }
+        {
+            const ThreadCount many(several);
+            parallel = A->solve(b, 0.0, 9);
+        }
+        EXPECT_EQ(serial.values, parallel.values) << A->n;
+        EXPECT_GT(VectorN::dot(serial, serial), 0.0);
     }
-    {
-        const ThreadCount many(several);
-        parallel = A.solve(b, 0.0, 9);
-    }
-    EXPECT_EQ(serial.values, parallel.values);
 }
