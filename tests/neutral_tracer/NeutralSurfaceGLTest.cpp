@@ -167,7 +167,7 @@ TEST_F(NeutralSurfaceGLTest, UploadsTheVerticesAndTheLightBlockAndDrawsTheSurfac
     EXPECT_EQ(width, 2.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::array<int, 2> whole = litPixels();
-    save("neutral-surface.png");
+    save("neutral-surface-buffers.png");
     EXPECT_GT(whole[0] + whole[1], viewSize * viewSize / 20);
 
     // A clip plane set with identity matrices keeps x ≤ 0 of the surface: the right half goes dark.
