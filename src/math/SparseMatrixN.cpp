@@ -224,8 +224,8 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
     // The solver is bound by memory traffic, so each step runs in three sweeps: the new search
     // directions, A·p with p̃·A·p, and the residual updates with the next ρ and |r|. The
     // preconditioned residuals (and Aᵀ·p̃ on more threads) are computed where they are read
-    // instead of being stored, and x moves by α·p in the next step's first sweep, once that step is known to be
-    // finite, so a breakdown leaves x at the last finite iterate.
+    // instead of being stored, and x moves by α·p in the next step's first sweep, once that step
+    // is known to be finite, so a breakdown leaves x at the last finite iterate.
     const double* diag = values.data();
     const int32_t* columns = index.data();
     auto rhoTerm = [&](int32_t i) { return preconditioned(diag[i], r.values[i]) * rt.values[i]; };
@@ -263,19 +263,24 @@ void SparseMatrixN::solveInPlace(const VectorN& b, VectorN& x, int itmax, int ve
         movePending = false;
         rhoPrevious = rho;
         // q = A·p with p̃·q; on one thread q̃ gathers Aᵀ·p̃ from the same entries.
-        const double ptq = scatterTransposed ? blockOrderedSumsInOrder<1>(n, [&](int32_t i) {
-            const double pti = ptv[i];
-            double sum = diag[i] * pv[i];
-            for (int32_t k = columns[i]; k < columns[i + 1]; ++k) {
-                sum += values[k] * pv[columns[k]];
-                qtv[columns[k]] += values[k] * pti;
-            }
-            q.values[i] = sum;
-            return std::array<double, 1>{pti * sum};
-        })[0] : blockOrderedSum(n, [&](int32_t i) {
-            q.values[i] = rowProduct(i, pv);
-            return ptv[i] * q.values[i];
-        });
+        double ptq = 0.0;
+        if (scatterTransposed) {
+            ptq = blockOrderedSumsInOrder<1>(n, [&](int32_t i) {
+                const double pti = ptv[i];
+                double sum = diag[i] * pv[i];
+                for (int32_t k = columns[i]; k < columns[i + 1]; ++k) {
+                    sum += values[k] * pv[columns[k]];
+                    qtv[columns[k]] += values[k] * pti;
+                }
+                q.values[i] = sum;
+                return std::array<double, 1>{pti * sum};
+            })[0];
+        } else {
+            ptq = blockOrderedSum(n, [&](int32_t i) {
+                q.values[i] = rowProduct(i, pv);
+                return ptv[i] * q.values[i];
+            });
+        }
         alpha = rho / ptq;
         if (ptq == 0.0 || !std::isfinite(alpha)) {
             reportBreakdown(iteration, "the search directions are conjugate to zero");
