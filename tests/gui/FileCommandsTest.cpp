@@ -295,6 +295,8 @@ TEST_F(FileCommands, ExportImageWritesA1024SquareSnapshotAndRestoresTheView)
     Scene& scene = *frame->canvas->scene;
     scene.tetMesh->showTets = true;
     scene.tetMesh->updateVisibility();
+    // Without the start-up curves' tubes the 64 passes take seconds, not a minute and a half.
+    scene.field->showNewDegenerateCurves = false;
     const int width = scene.viewportWidth, height = scene.viewportHeight;
     const Eigen::Matrix4d unproject = scene.rayPicker->unproject;
     std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
@@ -317,8 +319,7 @@ TEST_F(FileCommands, ExportImageWritesA1024SquareSnapshotAndRestoresTheView)
     EXPECT_NE(image.GetRed(512, 512) + image.GetGreen(512, 512) + image.GetBlue(512, 512), 3 * 255);
     EXPECT_EQ(image.GetRed(2, 2) + image.GetGreen(2, 2) + image.GetBlue(2, 2), 3 * 255);
 
-    // The format's header only: without the curves' tubes the 64 passes are quick.
-    scene.field->showNewDegenerateCurves = false;
+    // The format's header only.
     const std::string ppm = folder.path("shot.ppm");
     commandWithFile(1022, ppm, 1);
     std::ifstream in(ppm, std::ios::binary);
