@@ -128,11 +128,6 @@ double vtkReadWithLinks()
 }
 #endif
 
-double secondsSince(std::chrono::steady_clock::time_point begin)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
 // TetMesh(path) of the TetGen pair (first argument 0) or the ".tetobj" file (1): read, elements,
 // connectivity, normals, boundary distance, visibility, boundary surface and point index. Where
 // VTK is installed, each run is followed by VTK's read with links on as many threads under the
@@ -154,7 +149,7 @@ void BM_TetMeshFromFile(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         auto mesh = std::make_unique<TetMesh>(path.c_str());
-        const double seconds = secondsSince(begin);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         ours += seconds;
         tets = mesh->tets.size();
@@ -163,7 +158,7 @@ void BM_TetMeshFromFile(benchmark::State& state)
 #ifdef VELTRANE_VTK_REFERENCE
         const auto vtkBegin = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(vtkReadWithLinks());
-        reference += secondsSince(vtkBegin);
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - vtkBegin).count();
 #endif
     }
 #ifdef VELTRANE_VTK_REFERENCE

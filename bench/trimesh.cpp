@@ -82,13 +82,8 @@ struct PlainSurface {
     }
 };
 
-double secondsSince(std::chrono::steady_clock::time_point begin)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
 // The same build on the threads of the second argument (0: all), loaded when the third is 1; each
-// build is followed by the plain serial connectivity pass below under the same load, whose mean
+// build is followed by the plain serial connectivity pass above under the same load, whose mean
 // time and our ratio to it the counters give.
 void BM_TriMeshBuildWithGeometryUnderLoad(benchmark::State& state)
 {
@@ -103,12 +98,12 @@ void BM_TriMeshBuildWithGeometryUnderLoad(benchmark::State& state)
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         mesh->build(true);
-        const double seconds = secondsSince(begin);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(seconds);
         ours += seconds;
         const auto plainBegin = std::chrono::steady_clock::now();
         plain.connect();
-        reference += secondsSince(plainBegin);
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - plainBegin).count();
     }
     state.counters["plain_ms"] = 1000.0 * reference / static_cast<double>(state.iterations());
     state.counters["ratio_to_plain"] = ours / reference;
