@@ -3,7 +3,8 @@
 // loaded; the file parse is timed on its own too. Where VTK is installed, the reference reads the
 // same mesh into a vtkUnstructuredGrid with vtkUnstructuredGridReader (an ASCII legacy file of
 // the same numbers) and builds its point-to-cell links (BuildLinks), and, with the parse taken
-// out, fills the grid from our parsed arrays and builds the links.
+// out, fills the grid from our parsed arrays and builds the links; each build of ours is also
+// followed by VTK's read under the same conditions, for the ratio.
 
 #include "BackgroundLoad.h"
 #include "FileIO/TetMeshFormats.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -112,8 +114,24 @@ void reportRun(benchmark::State& state, int threads, int64_t loaded, double tets
     bench_load::reportLoad(state, loaded);
 }
 
+#ifdef VELTRANE_VTK_REFERENCE
+// vtkUnstructuredGridReader of the mesh's legacy file and BuildLinks, on VTK's SMP threads as
+// last initialised; returns the number of cells read.
+double vtkReadWithLinks()
+{
+    vtkNew<vtkUnstructuredGridReader> reader;
+    reader->SetFileName(files().vtk.c_str());
+    reader->Update();
+    vtkUnstructuredGrid* grid = reader->GetOutput();
+    grid->BuildLinks();
+    return static_cast<double>(grid->GetNumberOfCells());
+}
+#endif
+
 // TetMesh(path) of the TetGen pair (first argument 0) or the ".tetobj" file (1): read, elements,
-// connectivity, normals, boundary distance, visibility, boundary surface and point index.
+// connectivity, normals, boundary distance, visibility, boundary surface and point index. Where
+// VTK is installed, each run is followed by VTK's read with links on as many threads under the
+// same load, and the counters give its mean time and our ratio to it.
 void BM_TetMeshFromFile(benchmark::State& state)
 {
     silenceConsole();
@@ -123,14 +141,30 @@ void BM_TetMeshFromFile(benchmark::State& state)
     const ThreadCount count(threads);
     const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
     double tets = 0.0;
+    double ours = 0.0;
+#ifdef VELTRANE_VTK_REFERENCE
+    vtkSMPTools::Initialize(threads);
+    double reference = 0.0;
+#endif
     for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
         auto mesh = std::make_unique<TetMesh>(path.c_str());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        ours += seconds;
         tets = mesh->tets.size();
         // Freeing the mesh is not part of reading it.
-        state.PauseTiming();
         mesh.reset();
-        state.ResumeTiming();
+#ifdef VELTRANE_VTK_REFERENCE
+        const auto vtkBegin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vtkReadWithLinks());
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - vtkBegin).count();
+#endif
     }
+#ifdef VELTRANE_VTK_REFERENCE
+    state.counters["vtk_ms"] = 1000.0 * reference / static_cast<double>(state.iterations());
+    state.counters["ratio_to_vtk"] = ours / reference;
+#endif
     reportRun(state, threads, state.range(2), tets);
 }
 
@@ -161,14 +195,8 @@ void BM_VtkReadWithLinks(benchmark::State& state)
     files();
     const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
     double tets = 0.0;
-    for (auto _ : state) {
-        vtkNew<vtkUnstructuredGridReader> reader;
-        reader->SetFileName(files().vtk.c_str());
-        reader->Update();
-        vtkUnstructuredGrid* grid = reader->GetOutput();
-        grid->BuildLinks();
-        tets = static_cast<double>(grid->GetNumberOfCells());
-    }
+    for (auto _ : state)
+        tets = vtkReadWithLinks();
     reportRun(state, threads, state.range(1), tets);
 }
 
@@ -198,6 +226,7 @@ BENCHMARK(BM_TetMeshFromFile)
     ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
     ->ArgNames({"tetobj", "threads", "loaded"})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(2);
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(BM_VtkReadWithLinks)

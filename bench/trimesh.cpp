@@ -4,7 +4,7 @@
 // serial pass that finds the same edges through a hash map and sums the same normals, and the
 // march beside Dijkstra's algorithm over the edge graph with a binary heap. The largest build with
 // geometry also runs on one thread and all, quiet and with every core kept busy by other
-// processes.
+// processes, each build followed by the plain pass under the same conditions.
 
 #include "BackgroundLoad.h"
 #include "ShapeObjects/SurfaceFastMarching.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -42,43 +43,22 @@ void BM_TriMeshBuildWithGeometry(benchmark::State& state)
     state.counters["triangles"] = mesh->triangles.size();
 }
 
-// The same build on the threads of the second argument (0: all), loaded when the third is 1.
-void BM_TriMeshBuildWithGeometryUnderLoad(benchmark::State& state)
-{
-    silenceConsole();
-    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
-    const int threads = bench_load::threadsOf(state.range(1));
-    const ThreadCount count(threads);
-    const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
-    for (auto _ : state)
-        mesh->build(true);
-    state.counters["triangles"] = mesh->triangles.size();
-    state.counters["threads"] = threads;
-    bench_load::reportLoad(state, state.range(2));
-}
-
-void BM_TriMeshBuildConnectivity(benchmark::State& state)
-{
-    silenceConsole();
-    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        mesh->build(false);
-    state.counters["triangles"] = mesh->triangles.size();
-}
-
 // The reference: vertex–triangle lists, edges found by their sorted end points in a hash map,
 // triangle normals and area-weighted vertex normals, in one thread over plain arrays.
-void BM_PlainConnectivityPass(benchmark::State& state)
-{
-    silenceConsole();
-    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+struct PlainSurface {
     std::vector<Vector3> positions;
-    for (const Vertex* v : mesh->vertices)
-        positions.push_back(v->position);
     std::vector<std::array<int, 3>> corners;
-    for (const Triangle* t : mesh->triangles)
-        corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
-    for (auto _ : state) {
+
+    explicit PlainSurface(const TriMesh& mesh)
+    {
+        for (const Vertex* v : mesh.vertices)
+            positions.push_back(v->position);
+        for (const Triangle* t : mesh.triangles)
+            corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+    }
+
+    void connect() const
+    {
         std::vector<std::vector<int>> vertexTriangles(positions.size());
         std::unordered_map<uint64_t, int> edgeOf;
         edgeOf.reserve(corners.size() * 3 / 2);
@@ -100,7 +80,55 @@ void BM_PlainConnectivityPass(benchmark::State& state)
         benchmark::DoNotOptimize(vertexNormals.data());
         benchmark::DoNotOptimize(triangleEdges.data());
     }
-    state.counters["triangles"] = corners.size();
+};
+
+// The same build on the threads of the second argument (0: all), loaded when the third is 1; each
+// build is followed by the plain serial connectivity pass above under the same load, whose mean
+// time and our ratio to it the counters give.
+void BM_TriMeshBuildWithGeometryUnderLoad(benchmark::State& state)
+{
+    silenceConsole();
+    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+    const int threads = bench_load::threadsOf(state.range(1));
+    const ThreadCount count(threads);
+    const PlainSurface plain(*mesh);
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
+    double ours = 0.0;
+    double reference = 0.0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        mesh->build(true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        const auto plainBegin = std::chrono::steady_clock::now();
+        plain.connect();
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - plainBegin).count();
+    }
+    state.counters["plain_ms"] = 1000.0 * reference / static_cast<double>(state.iterations());
+    state.counters["ratio_to_plain"] = ours / reference;
+    state.counters["triangles"] = mesh->triangles.size();
+    state.counters["threads"] = threads;
+    bench_load::reportLoad(state, state.range(2));
+}
+
+void BM_TriMeshBuildConnectivity(benchmark::State& state)
+{
+    silenceConsole();
+    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        mesh->build(false);
+    state.counters["triangles"] = mesh->triangles.size();
+}
+
+void BM_PlainConnectivityPass(benchmark::State& state)
+{
+    silenceConsole();
+    auto mesh = trimesh_fixtures::makeIcosphere(static_cast<int>(state.range(0)));
+    const PlainSurface plain(*mesh);
+    for (auto _ : state)
+        plain.connect();
+    state.counters["triangles"] = plain.corners.size();
 }
 
 // One of the build's three line-field smoothings on its own: the assembly and the solve.
@@ -167,6 +195,7 @@ BENCHMARK(BM_TriMeshBuildWithGeometryUnderLoad)
     ->ArgsProduct({{8}, {1, 0}, {0, 1}})
     ->ArgNames({"level", "threads", "loaded"})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BM_TriMeshBuildConnectivity)->DenseRange(6, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainConnectivityPass)->DenseRange(6, 8)->Unit(benchmark::kMillisecond);

@@ -217,15 +217,17 @@ void TriMesh::buildGeometry()
         if (v->corners.empty())
             v->buildTangentFrame();
     }
-    forEachElement(vertices, [](Vertex* v) {
+    // A vertex's frame, curvature and weight sums read its own frame and fan order and no other
+    // vertex's, so one pass makes all three while the vertex is in cache. The smoothing reads
+    // the mean-value weights, so their sums come first. A vertex whose sums fail runs again on
+    // its own, so its message comes in vertex order.
+    std::vector<char> weightsFailed(vertices.size());
+    forEachElement(vertices, [&weightsFailed](Vertex* v) {
         if (!v->corners.empty())
             v->buildTangentFrame();
+        v->computeCurvature();
+        weightsFailed[v->index] = !v->accumulateWeightSums();
     });
-    forEachElement(vertices, [](Vertex* v) { v->computeCurvature(); });
-    // The smoothing reads the mean-value weights, so their sums come first. A vertex whose sums
-    // fail runs again on its own, so its message comes in vertex order.
-    std::vector<char> weightsFailed(vertices.size());
-    forEachElement(vertices, [&weightsFailed](Vertex* v) { weightsFailed[v->index] = !v->accumulateWeightSums(); });
     for (Vertex* v : vertices) {
         if (weightsFailed[v->index])
             v->computeWeightSum();
