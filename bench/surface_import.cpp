@@ -6,6 +6,7 @@
 // memory of this process and of the TetGen child.
 
 #include "FileIO/SurfaceMeshFormats.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMesh.h"
@@ -16,12 +17,14 @@
 
 #ifdef VELTRANE_VTK_REFERENCE
 #include <vtkNew.h>
+#include <vtkOBJReader.h>
 #include <vtkPLYReader.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #endif
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -113,18 +116,20 @@ struct LargeSurface {
     long long bytes = 0;
 };
 
-// The subdivided elephant as binary little-endian PLY, written once per run.
-const LargeSurface& largeSurface()
+// The elephant subdivided `levels` times as binary little-endian PLY, written once per run.
+const LargeSurface& largeSurface(int levels = subdivisions)
 {
-    static const LargeSurface surface = [] {
-        LargeSurface s;
+    static std::map<int, LargeSurface> made;
+    auto [it, added] = made.try_emplace(levels);
+    if (added) {
+        LargeSurface& s = it->second;
         MeshArrays read;
         if (!readOffArrays(demoFile(baseMesh).c_str(), read))
             return s;
         MeshArrays mesh = asTriangles(read);
-        for (int k = 0; k < subdivisions; ++k)
+        for (int k = 0; k < levels; ++k)
             mesh = subdivide(mesh);
-        s.path = (workFolder() / "elephant-subdivided.ply").string();
+        s.path = (workFolder() / ("elephant-subdivided-" + std::to_string(levels) + ".ply")).string();
         s.triangles = mesh.triangles.size();
         FILE* out = std::fopen(s.path.c_str(), "wb");
         std::fprintf(out,
@@ -143,28 +148,158 @@ const LargeSurface& largeSurface()
         }
         std::fclose(out);
         s.bytes = static_cast<long long>(std::filesystem::file_size(s.path));
-        return s;
-    }();
-    return surface;
+    }
+    return it->second;
 }
 
-// The files each read benchmark runs on: the large surface, and CGAL's own ascii PLY surfaces (its
-// other PLY files are point clouds, which the import refuses).
-std::string readCase(int which)
+// The mesh written as text in one of the three formats, coordinates as the float they were read
+// as (nine significant digits give it back exactly).
+enum class TextFormat { Off, Obj, Ply };
+
+std::string writeText(const MeshArrays& mesh, const std::string& stem, TextFormat format)
 {
-    return which == 0 ? largeSurface().path
-                      : demoFile(which == 1 ? "data/meshes/sphere.ply" : "data/meshes/colored_tetra.ply");
+    static const char* const extensions[] = {".off", ".obj", ".ply"};
+    const std::string path = (workFolder() / (stem + extensions[static_cast<int>(format)])).string();
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (format == TextFormat::Off)
+        std::fprintf(out, "OFF\n%zu %zu 0\n", mesh.positions.size(), mesh.triangles.size());
+    if (format == TextFormat::Ply)
+        std::fprintf(out,
+                     "ply\nformat ascii 1.0\nelement vertex %zu\nproperty float x\nproperty float y\n"
+                     "property float z\nelement face %zu\nproperty list uchar int vertex_indices\nend_header\n",
+                     mesh.positions.size(), mesh.triangles.size());
+    for (const Vector3& p : mesh.positions)
+        std::fprintf(out, format == TextFormat::Obj ? "v %.9g %.9g %.9g\n" : "%.9g %.9g %.9g\n",
+                     static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+    for (const auto& t : mesh.triangles) {
+        if (format == TextFormat::Obj)
+            std::fprintf(out, "f %d %d %d\n", t[0] + 1, t[1] + 1, t[2] + 1);
+        else
+            std::fprintf(out, "3 %d %d %d\n", t[0], t[1], t[2]);
+    }
+    std::fclose(out);
+    return path;
 }
 
-void BM_ReadPly(benchmark::State& state)
+// The large surface in the three text formats, written once per run.
+const std::string& largeText(TextFormat format)
+{
+    static const std::vector<std::string> paths = [] {
+        MeshArrays read;
+        std::vector<std::string> written;
+        if (!largeSurface().path.empty() && readPlyArrays(largeSurface().path.c_str(), read)) {
+            const MeshArrays mesh = asTriangles(read);
+            for (TextFormat f : {TextFormat::Off, TextFormat::Obj, TextFormat::Ply})
+                written.push_back(writeText(mesh, "elephant-subdivided-text", f));
+        }
+        written.resize(3);
+        return written;
+    }();
+    return paths[static_cast<int>(format)];
+}
+
+// A demo OFF surface as ascii PLY: VTK has no OFF reader, so its PLY reader of the same numbers is
+// the reference for OFF.
+std::string demoOffAsPly(const std::string& member)
+{
+    MeshArrays read;
+    if (!readOffArrays(demoFile(member).c_str(), read))
+        return {};
+    const std::string stem = std::filesystem::path(member).stem().string() + "-as-ply";
+    return writeText(asTriangles(read), stem, TextFormat::Ply);
+}
+
+// What each read benchmark runs on: the file we read and the file VTK's reader reads (the same
+// file, but for OFF, which VTK cannot read).
+struct ReadCase {
+    const char* label;
+    std::string (*ours)();
+    std::string (*vtk)();
+};
+
+const ReadCase readCases[] = {
+    {"large binary PLY", [] { return largeSurface().path; }, [] { return largeSurface().path; }},
+    {"large ascii PLY", [] { return largeText(TextFormat::Ply); }, [] { return largeText(TextFormat::Ply); }},
+    {"large OBJ", [] { return largeText(TextFormat::Obj); }, [] { return largeText(TextFormat::Obj); }},
+    {"large OFF (VTK: ascii PLY)", [] { return largeText(TextFormat::Off); },
+     [] { return largeText(TextFormat::Ply); }},
+    // CGAL's ascii PLY surfaces (its other PLY files are point clouds, which the import refuses).
+    {"demo sphere.ply", [] { return demoFile("data/meshes/sphere.ply"); },
+     [] { return demoFile("data/meshes/sphere.ply"); }},
+    {"demo colored_tetra.ply", [] { return demoFile("data/meshes/colored_tetra.ply"); },
+     [] { return demoFile("data/meshes/colored_tetra.ply"); }},
+    {"demo refined_elephant.off (VTK: ascii PLY)", [] { return demoFile("data/meshes/refined_elephant.off"); },
+     [] { return demoOffAsPly("data/meshes/refined_elephant.off"); }},
+    {"demo bunny00.off (VTK: ascii PLY)", [] { return demoFile("data/meshes/bunny00.off"); },
+     [] { return demoOffAsPly("data/meshes/bunny00.off"); }},
+};
+constexpr int readCaseCount = static_cast<int>(sizeof readCases / sizeof readCases[0]);
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+#ifdef VELTRANE_VTK_REFERENCE
+// VTK's reader of the file's format into its polygon data; the cell count keeps the work.
+long long vtkRead(const std::string& path)
+{
+    const bool obj = path.size() > 4 && path.compare(path.size() - 4, 4, ".obj") == 0;
+    if (obj) {
+        vtkNew<vtkOBJReader> reader;
+        reader->SetFileName(path.c_str());
+        reader->Update();
+        return reader->GetOutput()->GetNumberOfCells();
+    }
+    vtkNew<vtkPLYReader> reader;
+    reader->SetFileName(path.c_str());
+    reader->Update();
+    return reader->GetOutput()->GetNumberOfCells();
+}
+#endif
+
+// The import's read (the file into the polygon soup, as Scene::loadSurfaceMesh does it) and, in the
+// same iteration, VTK's reader of the same file: the time is ours, the counters give the record
+// alone (the file parsed into arrays, before the soup's elements), VTK's time and ours over VTK's.
+void BM_Read(benchmark::State& state)
 {
     silenceConsole();
-    const std::string path = readCase(static_cast<int>(state.range(0)));
+    const ReadCase& c = readCases[state.range(0)];
+    const std::string path = c.ours();
+    state.SetLabel(c.label);
+#ifdef VELTRANE_VTK_REFERENCE
+    const std::string vtkPath = c.vtk();
+#endif
+    double record = 0.0, ours = 0.0, vtk = 0.0;
     for (auto _ : state) {
-        MeshArrays arrays;
-        readPlyArrays(path.c_str(), arrays);
-        benchmark::DoNotOptimize(arrays.polygonCorners.data());
+        auto start = Clock::now();
+        {
+            MeshArrays arrays;
+            readMeshArrays(path.c_str(), arrays);
+            benchmark::DoNotOptimize(arrays.polygonCorners.data());
+        }
+        record += secondsSince(start);
+        start = Clock::now();
+        {
+            const PolygonSoup soup(path.c_str());
+            benchmark::DoNotOptimize(soup.polygons.size());
+        }
+        const double soup = secondsSince(start);
+        ours += soup;
+        state.SetIterationTime(soup);
+#ifdef VELTRANE_VTK_REFERENCE
+        start = Clock::now();
+        benchmark::DoNotOptimize(vtkRead(vtkPath));
+        vtk += secondsSince(start);
+#endif
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["record_ms"] = 1e3 * record / n;
+    state.counters["soup_ms"] = 1e3 * ours / n;
+#ifdef VELTRANE_VTK_REFERENCE
+    state.counters["vtk_ms"] = 1e3 * vtk / n;
+    state.counters["ours/vtk"] = ours / vtk;
+#endif
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(std::filesystem::file_size(path)));
 }
 
@@ -172,7 +307,8 @@ void BM_ReadPly(benchmark::State& state)
 void BM_ReadAndBuildTriMesh(benchmark::State& state)
 {
     silenceConsole();
-    const std::string path = readCase(static_cast<int>(state.range(0)));
+    const std::string path = readCases[state.range(0)].ours();
+    state.SetLabel(readCases[state.range(0)].label);
     for (auto _ : state) {
         const PolygonSoup soup(path.c_str());
         const std::unique_ptr<TriMesh> mesh(soup.toTriMesh());
@@ -181,21 +317,10 @@ void BM_ReadAndBuildTriMesh(benchmark::State& state)
 }
 
 #ifdef VELTRANE_VTK_REFERENCE
-void BM_VtkReadPly(benchmark::State& state)
-{
-    const std::string path = readCase(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        vtkNew<vtkPLYReader> reader;
-        reader->SetFileName(path.c_str());
-        reader->Update();
-        benchmark::DoNotOptimize(reader->GetOutput()->GetNumberOfCells());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<long long>(std::filesystem::file_size(path)));
-}
-
 void BM_VtkReadPlyAndNormals(benchmark::State& state)
 {
-    const std::string path = readCase(static_cast<int>(state.range(0)));
+    const std::string path = readCases[state.range(0)].vtk();
+    state.SetLabel(readCases[state.range(0)].label);
     for (auto _ : state) {
         vtkNew<vtkPLYReader> reader;
         reader->SetFileName(path.c_str());
@@ -205,8 +330,7 @@ void BM_VtkReadPlyAndNormals(benchmark::State& state)
         benchmark::DoNotOptimize(normals->GetOutput()->GetNumberOfCells());
     }
 }
-BENCHMARK(BM_VtkReadPly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VtkReadPlyAndNormals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VtkReadPlyAndNormals)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif
 
 double megabytes(long kilobytes)
@@ -214,12 +338,26 @@ double megabytes(long kilobytes)
     return kilobytes / 1024.0;
 }
 
-// The whole import of the large surface once, phase by phase, as Scene::loadSurfaceMesh runs it;
+// What the process holds in memory now.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024.0) / 1024.0;
+}
+
+// The whole import of the elephant subdivided range(0) times (4: 1.42 M triangles) once, phase
+// by phase, as Scene::loadSurfaceMesh runs it (the surface freed before the tetrahedral mesh's
+// build), with what the process holds after each phase;
 // then TetGen alone on the same surface arrays.
 void BM_WholeImport(benchmark::State& state)
 {
     silenceConsole();
-    const LargeSurface& large = largeSurface();
+    const LargeSurface& large = largeSurface(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto mark = Clock::now();
         auto lap = [&mark] {
@@ -228,34 +366,35 @@ void BM_WholeImport(benchmark::State& state)
             mark = now;
             return seconds;
         };
+        state.counters["startMB"] = residentMegabytes();
         auto soup = std::make_unique<PolygonSoup>(large.path.c_str());
         state.counters["read"] = lap();
+        state.counters["soupMB"] = residentMegabytes();
         std::unique_ptr<TriMesh> surface(soup->toTriMesh());
         soup.reset();
         state.counters["triMeshBuild"] = lap();
+        state.counters["triMeshMB"] = residentMegabytes();
         auto mesh = std::make_unique<TetMesh>();
         mesh->tetrahedralize(0.01, surface.get());
         state.counters["tetrahedralize"] = lap();
+        state.counters["tetElementsMB"] = residentMegabytes();
+        // The reference's input: TetGen on the same (normalised) surface, through the adapter alone.
+        const MeshArrays input = triMeshArrays(*surface);
+        state.counters["triangles"] = surface->triangles.size();
+        lap();
+        surface.reset();
         mesh->build();
         state.counters["tetMeshBuild"] = lap();
+        state.counters["tetMeshMB"] = residentMegabytes();
         state.counters["tets"] = mesh->tets.size();
-        state.counters["triangles"] = surface->triangles.size();
         rusage self{}, children{};
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_CHILDREN, &children);
         state.counters["peakMB"] = megabytes(self.ru_maxrss);
         state.counters["tetgenChildPeakMB"] = megabytes(children.ru_maxrss);
         state.counters["peakBytesPerTet"] = self.ru_maxrss * 1024.0 / mesh->tets.size();
-        state.counters["peakBytesPerTriangle"] = self.ru_maxrss * 1024.0 / surface->triangles.size();
-        // The reference: TetGen on the same (normalised) surface, through the adapter alone.
-        MeshArrays input;
-        input.positions.reserve(surface->vertices.size());
-        for (const Vertex* v : surface->vertices)
-            input.positions.push_back(v->position);
-        for (const Triangle* t : surface->triangles)
-            input.triangles.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index});
+        state.counters["peakBytesPerTriangle"] = self.ru_maxrss * 1024.0 / input.triangles.size();
         mesh.reset();
-        surface.reset();
         MeshArrays out;
         std::string error;
         lap();
@@ -264,9 +403,10 @@ void BM_WholeImport(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ReadPly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndBuildTriMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WholeImport)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Read)->DenseRange(0, readCaseCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndBuildTriMesh)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 2 subdivisions (89 k triangles) stay within a few hundred megabytes; 4 is the full-size import.
+BENCHMARK(BM_WholeImport)->Arg(2)->Arg(subdivisions)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

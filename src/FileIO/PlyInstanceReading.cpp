@@ -220,13 +220,12 @@ bool readInstance(PlyInput& in, void* record, Items& items)
 bool ply_get_element(PlyInput& in, void* record)
 {
     const PlyElementInfo& element = in.elements.at(in.currentElement);
-    std::string line;
-    if (!in.readLine(line, SIZE_MAX - 1)) {
+    if (!in.readLine(in.asciiLine, SIZE_MAX - 1)) {
         in.error = "ply_get_element: unexpected end of file";
         return false;
     }
-    const std::vector<std::string> words = ply_read_words(line);
-    AsciiItems items(words, element);
+    ply_read_words(in.asciiLine, in.asciiWords);
+    AsciiItems items(in.asciiWords, element);
     return readInstance(in, record, items);
 }
 

@@ -178,10 +178,16 @@ bool PlyInput::readLine(std::string& line, size_t maxLength)
     return true;
 }
 
-std::vector<std::string> ply_read_words(const std::string& line)
+void ply_read_words(const std::string& line, std::vector<std::string>& words)
 {
-    std::vector<std::string> words;
-    words.reserve(10);
+    size_t count = 0;
+    auto word = [&](size_t start, size_t length) {
+        if (count < words.size())
+            words[count].assign(line, start, length);
+        else
+            words.push_back(line.substr(start, length));
+        ++count;
+    };
     size_t i = 0;
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (i < line.size()) {
@@ -195,16 +201,23 @@ std::vector<std::string> ply_read_words(const std::string& line)
             end = line.find('"', i);
             if (end == std::string::npos)
                 end = line.size();
-            words.push_back(line.substr(i, end - i));
+            word(i, end - i);
             i = end + 1;
         } else {
             end = i;
             while (end < line.size() && !isBlank(line[end]))
                 ++end;
-            words.push_back(line.substr(i, end - i));
+            word(i, end - i);
             i = end;
         }
     }
+    words.resize(count);
+}
+
+std::vector<std::string> ply_read_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    ply_read_words(line, words);
     return words;
 }
 

@@ -115,6 +115,9 @@ public:
     std::string error;
     // Lines read so far (header and ascii data), for messages.
     int lineNumber = 0;
+    // The current ascii data line and its words, kept so that every line reuses their storage.
+    std::string asciiLine;
+    std::vector<std::string> asciiWords;
 
     // Buffered reading over the file; both return false at the end of the file.
     // A line longer than maxLength is cut there; the caller sees its length exceed the limit.
@@ -130,10 +133,7 @@ public:
     }
     // The next count bytes (at most bufferCapacity()) in place, without consuming them; null
     // when the file ends sooner. Valid until the next read; skip consumes them.
-    const unsigned char* peek(size_t count)
-    {
-        return end_ - pos_ >= count ? buffer_.data() + pos_ : peekSlow(count);
-    }
+    const unsigned char* peek(size_t count) { return end_ - pos_ >= count ? buffer_.data() + pos_ : peekSlow(count); }
     void skip(size_t count) { pos_ += count; }
     // As much of what follows as the buffer holds (its capacity, or up to the end of the file);
     // available says how much.
@@ -203,6 +203,8 @@ bool ply_get_other_properties(PlyInput& in);
 // Splits a line into words: blanks and tabs separate, a word that begins with a double quote
 // runs to the next one.
 std::vector<std::string> ply_read_words(const std::string& line);
+// The same words in place of the previous ones, whose storage they reuse: for the data lines.
+void ply_read_words(const std::string& line, std::vector<std::string>& words);
 
 // Item conversion; false for a type code outside 1 to 8.
 bool get_ascii_item(const std::string& word, int type, PlyValue& value);

@@ -9,11 +9,12 @@
 #include <cctype>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using QuonMath::Vector3;
@@ -146,86 +147,129 @@ bool readPlyElements(const char* path, PlyInput& in, MeshArrays& data)
     return true;
 }
 
-// Blank-separated tokens of an OFF line; tabs do not separate, a trailing carriage return goes.
-std::vector<std::string> offTokens(std::string line)
+// Blank-separated tokens of an OFF line, as views into it; tabs do not separate, a trailing
+// carriage return goes.
+void offTokens(std::string_view line, std::vector<std::string_view>& tokens)
 {
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return splitTokens(line, " ");
+        line.remove_suffix(1);
+    splitTokens(line, " ", tokens);
 }
 
-// The lines of an OFF file that hold anything: a "#" starts a comment to the end of its line,
-// and lines left blank or holding only blanks and tabs are skipped.
+// The lines of an OFF file that hold anything, as views into the whole text, which is read at
+// once: a "#" starts a comment to the end of its line, and lines left blank or holding only
+// blanks and tabs are skipped.
 class OffLines {
 public:
-    explicit OffLines(const char* path) : file_(path) {}
-    bool isOpen() const { return static_cast<bool>(file_); }
-    bool next(std::string& line)
+    explicit OffLines(const char* path)
     {
-        while (std::getline(file_, line)) {
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+        if (!file)
+            return;
+        opened_ = true;
+        char block[1 << 16];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, file.get())) > 0)
+            text_.append(block, n);
+    }
+    bool isOpen() const { return opened_; }
+    bool next(std::string_view& line)
+    {
+        while (position_ < text_.size()) {
+            const size_t end = std::min(text_.find('\n', position_), text_.size());
+            line = std::string_view(text_).substr(position_, end - position_);
+            position_ = end + 1;
             ++number;
-            const size_t comment = line.find('#');
-            if (comment != std::string::npos)
-                line.erase(comment);
-            if (line.find_first_not_of(" \t\r") != std::string::npos)
+            line = line.substr(0, line.find('#'));
+            if (line.find_first_not_of(" \t\r") != std::string_view::npos)
                 return true;
         }
         return false;
     }
+    // At most how many more lines of `shortest` characters the text can hold: a bound for
+    // reserving what a file announces.
+    size_t linesLeft(size_t shortest) const
+    {
+        return (text_.size() - std::min(position_, text_.size())) / shortest + 1;
+    }
     int number = 0;
 
 private:
-    std::ifstream file_;
+    bool opened_ = false;
+    std::string text_;
+    size_t position_ = 0;
 };
+
+// A token alone, NUL-terminated, for the C parsers: within the file's text they would skip a
+// token of tabs and read on into the next token or line.
+template <class Parse>
+auto parseOffToken(std::string_view token, Parse parse)
+{
+    char small[64];
+    if (token.size() >= sizeof small)
+        return parse(std::string(token).c_str());
+    std::memcpy(small, token.data(), token.size());
+    small[token.size()] = '\0';
+    return parse(small);
+}
 
 // Missing or unparsable numbers read as 0, as in the rest of the OFF text; numbers beyond an
 // int saturate, so a huge index is rejected rather than wrapped into the vertex range.
-long offInteger(const std::string& token)
+long offInteger(std::string_view token)
 {
-    return std::clamp<long>(std::strtol(token.c_str(), nullptr, 10), INT_MIN, INT_MAX);
+    return parseOffToken(
+        token, [](const char* text) { return std::clamp<long>(std::strtol(text, nullptr, 10), INT_MIN, INT_MAX); });
+}
+
+// Coordinates are kept at single precision.
+double offCoordinate(std::string_view token)
+{
+    return parseOffToken(token, [](const char* text) { return static_cast<double>(std::strtof(text, nullptr)); });
 }
 
 bool readOffData(OffLines& lines, MeshArrays& data, std::string& error)
 {
-    std::string line;
+    std::string_view line;
     if (!lines.next(line)) {
         error = "the file is empty";
         return false;
     }
-    const bool dimensionLine = line.find("nOFF") != std::string::npos;
-    if ((dimensionLine || line.find("OFF") != std::string::npos) &&
+    const bool dimensionLine = line.find("nOFF") != std::string_view::npos;
+    if ((dimensionLine || line.find("OFF") != std::string_view::npos) &&
         !(lines.next(line) && (!dimensionLine || lines.next(line)))) {
         error = "the file ends before its counts";
         return false;
     }
-    const std::vector<std::string> counts = offTokens(line);
-    const long vertexCount = counts.size() >= 2 ? offInteger(counts[0]) : -1;
-    const long faceCount = counts.size() >= 2 ? offInteger(counts[1]) : -1;
+    std::vector<std::string_view> tokens;
+    offTokens(line, tokens);
+    const long vertexCount = tokens.size() >= 2 ? offInteger(tokens[0]) : -1;
+    const long faceCount = tokens.size() >= 2 ? offInteger(tokens[1]) : -1;
     if (vertexCount < 0 || faceCount < 0) {
         error = "bad counts at line " + std::to_string(lines.number);
         return false;
     }
+    // "x y z" and "0" are the shortest vertex and face lines.
+    data.positions.reserve(std::min<size_t>(vertexCount, lines.linesLeft(6)));
     for (long i = 0; i < vertexCount; ++i) {
         if (!lines.next(line)) {
             error = "the file ends after " + std::to_string(i) + " of " + std::to_string(vertexCount) + " vertices";
             return false;
         }
-        const std::vector<std::string> xyz = offTokens(line);
-        if (xyz.size() < 3) {
+        offTokens(line, tokens);
+        if (tokens.size() < 3) {
             error = "line " + std::to_string(lines.number) + " holds fewer than three coordinates";
             return false;
         }
-        // Coordinates are kept at single precision.
-        auto coordinate = [&xyz](int k) { return static_cast<double>(std::strtof(xyz[k].c_str(), nullptr)); };
-        data.positions.emplace_back(coordinate(0), coordinate(1), coordinate(2));
+        data.positions.emplace_back(offCoordinate(tokens[0]), offCoordinate(tokens[1]), offCoordinate(tokens[2]));
     }
+    data.polygonEnds.reserve(std::min<size_t>(faceCount, lines.linesLeft(2)));
     std::vector<int> indices;
     for (long i = 0; i < faceCount; ++i) {
         if (!lines.next(line)) {
             error = "the file ends after " + std::to_string(i) + " of " + std::to_string(faceCount) + " faces";
             return false;
         }
-        const std::vector<std::string> tokens = offTokens(line);
+        offTokens(line, tokens);
         const long n = tokens.empty() ? -1 : offInteger(tokens[0]);
         if (n < 0 || static_cast<size_t>(n) >= tokens.size()) {
             error = "line " + std::to_string(lines.number) + " holds fewer indices than its count";
@@ -304,7 +348,7 @@ bool readObjArrays(const char* path, MeshArrays& arrays)
     if (!model.load(path))
         return rejectMeshFile(path, model.error);
     MeshArrays data;
-    data.positions = model.vertices;
+    data.positions = std::move(model.vertices);
     for (const ObjFace& face : model.faces)
         data.addPolygon(face.vertexIndex, face.vertexCount);
     return deliver(path, data, arrays);

@@ -72,11 +72,21 @@ bool Scene::loadTetMesh(const char* path)
 
 bool Scene::loadSurfaceMesh(const char* path)
 {
-    // The soup goes before the tetrahedralisation, whose meshes are the peak of an import.
-    const std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh());
+    // The soup goes before the tetrahedralisation and the surface before the tetrahedral mesh's
+    // build, the peak of an import, which it would otherwise swell by a quarter.
+    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh());
     // A file that did not load was reported by its reader and gets no mesh; the tetrahedralisation
-    // refuses what TetGen cannot take. The current mesh stays until a new one exists.
-    if (!setTetMesh(surface ? new TetMesh(surfaceTetQuality, surface.get()) : nullptr))
+    // refuses what TetGen cannot take, leaving the mesh empty. The current mesh stays until a new
+    // one exists.
+    std::unique_ptr<TetMesh> mesh;
+    if (surface) {
+        mesh = std::make_unique<TetMesh>();
+        const bool tetrahedralized = mesh->tetrahedralize(surfaceTetQuality, surface.get());
+        surface.reset();
+        if (tetrahedralized)
+            mesh->build();
+    }
+    if (!setTetMesh(mesh.release()))
         return false;
     tetMesh->isRoot = true;
     return true;

@@ -3,11 +3,13 @@
 #include "ShapeObjects/TriMesh.h"
 #include "math/ParallelPass.h"
 
+#include <new>
 #include <vector>
 
 using QuonMath::GPVector;
 using QuonMath::Vector3;
 using QuonMath::appendElements;
+using QuonMath::ElementArena;
 
 namespace {
 // The corner lists of elements, by vertex index.
@@ -39,7 +41,8 @@ void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GP
     });
 }
 
-MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<TetFace>& faces, const GPVector<Tet>& tets)
+MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<TetFace>& faces,
+                            const GPVector<Tet>& tets)
 {
     MeshArrays arrays;
     arrays.positions.reserve(vertices.size());
@@ -50,23 +53,34 @@ MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<Te
     return arrays;
 }
 
-void appendSoupElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons)
+void appendSoupElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons,
+                        ElementArena<Vertex>* vertexArena, ElementArena<SoupPolygon>* polygonArena)
 {
-    appendElements(vertices, arrays.positions.size(), [&](int i) {
+    auto vertexAt = [&](int i, void* place) {
         const Vector3& p = arrays.positions[i];
-        return new Vertex(p.x, p.y, p.z);
-    });
+        return place ? new (place) Vertex(p.x, p.y, p.z) : new Vertex(p.x, p.y, p.z);
+    };
+    if (vertexArena)
+        vertexArena->append(vertices, arrays.positions.size(), vertexAt);
+    else
+        appendElements(vertices, arrays.positions.size(), [&](int i) { return vertexAt(i, nullptr); });
     const std::vector<Vertex*>& all = vertices.items;
-    std::vector<SoupPolygon*> made(arrays.polygonEnds.size());
-    QuonMath::parallelForWithScratch<std::vector<Vertex*>>(made.size(), [&](int p, std::vector<Vertex*>& corners) {
-        corners.clear();
-        for (size_t c = arrays.polygonStart(p); c < arrays.polygonEnds[p]; ++c)
-            corners.push_back(all[arrays.polygonCorners[c]]);
-        made[p] = new SoupPolygon(static_cast<int>(corners.size()), corners.data());
-    });
-    polygons.items.reserve(polygons.size() + made.size());
-    for (SoupPolygon* p : made)
-        polygons.add(p);
+    auto polygonAt = [&](int p, void* place) {
+        // Polygons of a few corners gather them on the stack.
+        constexpr size_t fewCorners = 16;
+        const size_t first = arrays.polygonStart(p), count = arrays.polygonEnds[p] - first;
+        Vertex* few[fewCorners];
+        std::vector<Vertex*> many(count > fewCorners ? count : 0);
+        Vertex** corners = count > fewCorners ? many.data() : few;
+        for (size_t c = 0; c < count; ++c)
+            corners[c] = all[arrays.polygonCorners[first + c]];
+        const int n = static_cast<int>(count);
+        return place ? new (place) SoupPolygon(n, corners) : new SoupPolygon(n, corners);
+    };
+    if (polygonArena)
+        polygonArena->append(polygons, arrays.polygonEnds.size(), polygonAt);
+    else
+        appendElements(polygons, arrays.polygonEnds.size(), [&](int p) { return polygonAt(p, nullptr); });
 }
 
 void appendTriangleElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<Triangle>& triangles)

@@ -10,6 +10,7 @@
 #include "ShapeObjects/TetVert.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
+#include "math/ElementArena.h"
 #include "math/GPVector.h"
 
 class TriMesh;
@@ -23,9 +24,11 @@ MeshArrays tetElementArrays(const QuonMath::GPVector<TetVert>& vertices, const Q
                             const QuonMath::GPVector<Tet>& tets);
 
 // One Vertex per position and one SoupPolygon per polygon, made on all threads and listed in
-// record order.
+// record order: in the arenas when they are given (which then own them), else one by one.
 void appendSoupElements(const MeshArrays& arrays, QuonMath::GPVector<Vertex>& vertices,
-                        QuonMath::GPVector<SoupPolygon>& polygons);
+                        QuonMath::GPVector<SoupPolygon>& polygons,
+                        QuonMath::ElementArena<Vertex>* vertexArena = nullptr,
+                        QuonMath::ElementArena<SoupPolygon>* polygonArena = nullptr);
 // One Vertex per position and one Triangle per triangle.
 void appendTriangleElements(const MeshArrays& arrays, QuonMath::GPVector<Vertex>& vertices,
                             QuonMath::GPVector<Triangle>& triangles);

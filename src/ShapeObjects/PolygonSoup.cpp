@@ -1,6 +1,7 @@
 #include "ShapeObjects/PolygonSoup.h"
 
-#include "ShapeObjects/SurfaceMeshFiles.h"
+#include "FileIO/SurfaceMeshFormats.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TriMesh.h"
 #include "math/ParallelPass.h"
 
@@ -13,9 +14,14 @@ PolygonSoup::PolygonSoup(const char* filePath)
 {
     polygons.trackIndex = true;
     vertices.trackIndex = true;
-    loaded = readMeshFile(filePath, vertices, polygons);
-    if (!loaded)
-        return;
+    {
+        // The same read as readMeshFile's, with the elements made in the soup's arenas.
+        MeshArrays arrays;
+        loaded = readMeshArrays(filePath, arrays);
+        if (!loaded)
+            return;
+        appendSoupElements(arrays, vertices, polygons, &vertexArena, &polygonArena);
+    }
     path = filePath;
     const size_t slash = path.find_last_of("\\/");
     folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -25,8 +31,8 @@ PolygonSoup::PolygonSoup(const char* filePath)
 
 PolygonSoup::~PolygonSoup()
 {
-    vertices.deleteAll();
-    polygons.deleteAll();
+    QuonMath::deleteElements(polygons, &polygonArena);
+    QuonMath::deleteElements(vertices, &vertexArena);
 }
 
 TriMesh* PolygonSoup::toTriMesh() const
@@ -57,8 +63,7 @@ TriMesh* PolygonSoup::toTriMesh() const
         // An end pointer when the polygon is empty and last, never dereferenced then.
         Triangle** t = made.data() + firstTriangle[p];
         if (n == 3) {
-            *t = new Triangle(copyOf(polygon->vertices[0]), copyOf(polygon->vertices[1]),
-                              copyOf(polygon->vertices[2]));
+            *t = new Triangle(copyOf(polygon->vertices[0]), copyOf(polygon->vertices[1]), copyOf(polygon->vertices[2]));
             return;
         }
         if (n == 0)

@@ -1,9 +1,11 @@
 #pragma once
 // The vertices and polygons of a surface mesh file, before triangulation into a TriMesh.
-// The soup owns both lists' elements.
+// The soup owns both lists' elements, made in one arena per kind: a large file's millions of
+// them would otherwise cost an allocation and a page fault every few elements.
 
 #include "ShapeObjects/SoupPolygon.h"
 #include "ShapeObjects/Vertex.h"
+#include "math/ElementArena.h"
 #include "math/GPVector.h"
 
 #include <string>
@@ -36,4 +38,6 @@ public:
 
 private:
     bool loaded = false;
+    QuonMath::ElementArena<SoupPolygon> polygonArena;
+    QuonMath::ElementArena<Vertex> vertexArena;
 };

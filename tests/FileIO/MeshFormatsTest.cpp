@@ -55,6 +55,20 @@ TEST(MeshFormats, SurfacePolygonsAreFlatWithTheirEnds)
     EXPECT_EQ(arrays.polygonStart(1), 3u);
 }
 
+// Tabs do not separate OFF tokens, so a token of tabs is no number and reads as 0: the numbers
+// are parsed token by token, never on into the rest of the text (here the next line's 4 and 2).
+TEST(MeshFormats, OffNumbersAreReadTokenByToken)
+{
+    TempFolder folder;
+    const std::string path = folder.write("tabs.off", "OFF\n3 1 0\n1 2 \t\n4 5 6\n7 8 9\n3 0 1 \t\n2\n");
+    MeshArrays arrays;
+    ASSERT_TRUE(readMeshArrays(path.c_str(), arrays));
+    ASSERT_EQ(arrays.positions.size(), 3u);
+    EXPECT_EQ(arrays.positions[0], QuonMath::Vector3(1, 2, 0));
+    EXPECT_EQ(arrays.positions[1], QuonMath::Vector3(4, 5, 6));
+    EXPECT_EQ(arrays.polygonCorners, (std::vector<int>{0, 1, 0}));
+}
+
 TEST(MeshFormats, FailedReadsLeaveTheRecordAsItWas)
 {
     ConsoleCapture console;
