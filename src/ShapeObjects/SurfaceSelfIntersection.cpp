@@ -1,4 +1,5 @@
 #include "ShapeObjects/SurfaceSelfIntersection.h"
+#include "math/ThreadSanitizer.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
@@ -13,7 +14,7 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = Kernel::Point_3;
 // oneTBB is not instrumented for ThreadSanitizer, so its workers' hand-offs would read as races.
-#if defined(__SANITIZE_THREAD__)
+#ifdef QUON_THREAD_SANITIZER
 using Concurrency = CGAL::Sequential_tag;
 #else
 using Concurrency = CGAL::Parallel_if_available_tag;

@@ -15,7 +15,7 @@ void runPassesOnOneThread()
 
 int passThreads()
 {
-#ifdef __SANITIZE_THREAD__
+#ifdef QUON_THREAD_SANITIZER
     return 1;
 #else
     const size_t limit = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);

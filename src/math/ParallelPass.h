@@ -6,6 +6,7 @@
 // order, the same for any thread count. tbb::global_control limits the threads of every pass.
 
 #include "math/GPVector.h"
+#include "math/ThreadSanitizer.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -33,7 +34,7 @@ constexpr long parallelPassChunk = 256;
 template <class Run>
 void parallelChunks(long count, long chunk, long minimum, Run&& run)
 {
-#ifndef __SANITIZE_THREAD__
+#ifndef QUON_THREAD_SANITIZER
     if (count >= minimum) {
         tbb::parallel_for(
             tbb::blocked_range<long>(0, count, static_cast<size_t>(chunk)),
@@ -53,7 +54,7 @@ void parallelChunks(long count, long chunk, long minimum, Run&& run)
 template <class First, class Second>
 void runTogether(First&& first, Second&& second)
 {
-#ifndef __SANITIZE_THREAD__
+#ifndef QUON_THREAD_SANITIZER
     tbb::parallel_invoke(first, second);
 #else
     first();
