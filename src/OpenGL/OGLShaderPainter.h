@@ -15,6 +15,7 @@
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "QuonOGL/src/PrimitiveBuffers.h"
 #include "QuonOGL/src/RenderTarget.h"
+#include "QuonOGL/src/ScreenTiles.h"
 #include "math/GPVector.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
@@ -391,6 +392,9 @@ public:
     const OGLTexture& layerDepthTex(int i) { return layerFbo[static_cast<size_t>(i)].depthTexture(); }
     const OGLTexture& layerColorTex(int i) { return layerFbo[static_cast<size_t>(i)].colorTexture(); }
     std::array<bool, layerCount> layerDirty = {true, true, true, true};
+    // The tiles of each layer that hold something, found when the layer is drawn: compositing a
+    // layer shades only these.
+    std::array<std::vector<ScreenRect>, layerCount> layerTiles;
 
     // --- Off-screen targets of the convolution passes (512 × 512, never resized) ----------------
     // Their frame buffers share one depth render buffer, declared first so it goes last.

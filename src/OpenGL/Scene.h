@@ -317,8 +317,9 @@ private:
     void drawModeResultSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
-    // The colour and depth textures onto the current target at their own depth.
-    void composite(const OGLTexture& depth, const OGLTexture& color);
+    // The colour and depth textures onto the current target at their own depth, over the whole
+    // viewport or only over the given tiles.
+    void composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles = nullptr);
     void applySsao();
     bool peelingRequested() const;
     void peelOverFrame();

@@ -8,6 +8,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
+#include "QuonOGL/src/OGLFrameBuffer.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
 
@@ -336,27 +337,39 @@ void Scene::drawCurveSteps()
 
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
+    RenderTarget& target = painter->layerFbo[layer];
     if (painter->layerDirty[layer]) {
-        painter->layerFbo[layer].bind();
+        target.bind();
         const std::array<float, 4>& background = painter->backgroundColor;
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw();
-        painter->layerFbo[layer].unbind();
+        painter->layerTiles[layer] = readTilesNearerThanFar(target.width(), target.height()).rects(true);
+        target.unbind();
         painter->layerDirty[layer] = false;
     }
-    composite(painter->layerDepthTex(layer), painter->layerColorTex(layer));
+    // A layer's far pixels never pass a GL_LESS test, so only its drawn tiles can change the
+    // target; under any other depth state the whole layer is composited.
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    const bool tiled = glIsEnabled(GL_DEPTH_TEST) && depthFunc == GL_LESS;
+    composite(painter->layerDepthTex(layer), painter->layerColorTex(layer), tiled ? &painter->layerTiles[layer] : nullptr);
 }
 
-void Scene::composite(const OGLTexture& depth, const OGLTexture& color)
+void Scene::composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles)
 {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     beginWindowPass();
     OGLShaderProgram& program = *painter->composeLayerProgram;
     program.begin();
     program.setTexture2D("depthTex", depth, 0);
     program.setTexture2D("colorTex", color, 1);
     checkGLErrors(__LINE__);
-    drawFullScreenQuad();
+    if (tiles)
+        drawScreenRects(*tiles, viewport[2], viewport[3]);
+    else
+        drawFullScreenQuad();
     checkGLErrors(__LINE__);
     program.end();
     endWindowPass();
@@ -367,15 +380,14 @@ void Scene::applySsao()
 {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    // The frame was just cleared: its depth becomes the scene's where the scene is nearer than the
-    // far plane. The SSAO quad lies on the far plane and passes only in front of that depth, so
+    // The frame was just cleared: it takes the scene's depth, copied (both targets have one
+    // layout). The SSAO quad lies on the far plane and passes only in front of that depth, so
     // only the scene's own pixels are shaded (its neighbourhood reads are the frame's main cost)
     // and the background keeps the cleared colour.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, painter->sceneFbo.frameBuffer().getId());
+    glBlitFramebuffer(0, 0, viewport[2], viewport[3], 0, 0, viewport[2], viewport[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, OGLFrameBuffer::current());
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    composite(painter->sceneDepthTex(), painter->sceneColorTex());
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_GREATER);
     glDepthMask(GL_FALSE);
     beginWindowPass();

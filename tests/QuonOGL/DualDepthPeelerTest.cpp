@@ -71,12 +71,18 @@ protected:
     void setOpaque(const Rgb& color, float depth)
     {
         const size_t texels = static_cast<size_t>(viewportSize) * viewportSize;
-        const std::vector<float> depths(texels, depth);
         std::vector<unsigned char> colors;
         for (size_t i = 0; i < texels; ++i)
             colors.insert(colors.end(), {static_cast<unsigned char>(std::lround(color[0] * 255)),
                                          static_cast<unsigned char>(std::lround(color[1] * 255)),
                                          static_cast<unsigned char>(std::lround(color[2] * 255)), 255});
+        setOpaqueTexels(colors, depth);
+    }
+
+    // An opaque layer of the given RGBA texels at one depth.
+    void setOpaqueTexels(const std::vector<unsigned char>& colors, float depth)
+    {
+        const std::vector<float> depths(static_cast<size_t>(viewportSize) * viewportSize, depth);
         opaqueDepth = std::make_unique<OGLTexture>(viewportSize, viewportSize, depths.data(), GL_DEPTH_COMPONENT32F,
                                                    GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST, GL_NEAREST,
                                                    GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
@@ -242,4 +248,62 @@ TEST(DualDepthPeeler, MissingShadersAreReportedAndNothingIsDrawn)
     peeler.render();
     EXPECT_EQ(peeler.passCount(), 0);
     EXPECT_EQ(pixelAt(context.readPixels(), 64, 32, 32), (Pixel{0, 0, 0, 255}));
+}
+
+// A translucent square within a few pixels of one tile: pixels outside it show the opaque layer
+// exactly, both in tiles the passes skip and in the square's tile, and the square blends over
+// it; behind the opaque layer the square leaves the opaque image whole. Also with the image
+// placed at an offset in the window.
+TEST_F(PeelerScene, ASmallSquareChangesOnlyItsPixelsAndTheRestIsTheOpaqueLayerExactly)
+{
+    std::vector<unsigned char> colors;
+    for (int y = 0; y < viewportSize; ++y)
+        for (int x = 0; x < viewportSize; ++x)
+            colors.insert(colors.end(), {static_cast<unsigned char>(4 * x), static_cast<unsigned char>(4 * y), 77, 255});
+    const int left = 28, right = 36, bottom = 5, top = 11; // pixels [left, right) × [bottom, top)
+    const struct {
+        const char* name;
+        float opaqueDepth;
+        int offsetX, offsetY;
+    } cases[] = {{"in front", 1.0f, 0, 0}, {"in front, offset", 1.0f, 6, 3}, {"behind the opaque layer", 0.3f, 0, 0}};
+    for (const auto& c : cases) {
+        setOpaqueTexels(colors, c.opaqueDepth);
+        peeler->resize(c.offsetX, c.offsetY, viewportSize, viewportSize);
+        peeler->sceneDraw = [&] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            const auto ndc = [](int pixel) { return 2.0f * pixel / viewportSize - 1.0f; };
+            glColor3d(red[0], red[1], red[2]);
+            glBegin(GL_QUADS);
+            glVertex3f(ndc(left), ndc(bottom), nearZ);
+            glVertex3f(ndc(right), ndc(bottom), nearZ);
+            glVertex3f(ndc(right), ndc(top), nearZ);
+            glVertex3f(ndc(left), ndc(top), nearZ);
+            glEnd();
+        };
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        peeler->render();
+        const std::vector<unsigned char> pixels = context->readPixels();
+        const bool shown = c.opaqueDepth > 0.5f;
+        int otherThanOpaque = 0, worstBlend = 0;
+        for (int y = c.offsetY; y < viewportSize; ++y)
+            for (int x = c.offsetX; x < viewportSize; ++x) {
+                const int u = x - c.offsetX, v = y - c.offsetY;
+                const Pixel pixel = pixelAt(pixels, viewportSize, x, y);
+                const Pixel opaque = pixelAt(colors, viewportSize, u, v);
+                if (shown && u >= left && u < right && v >= bottom && v < top) {
+                    const Rgb expected = over(red, alpha, {opaque[0] / 255.0, opaque[1] / 255.0, opaque[2] / 255.0});
+                    for (int k = 0; k < 3; ++k)
+                        worstBlend = std::max(worstBlend, std::abs(pixel[k] - int(std::lround(expected[k] * 255))));
+                } else {
+                    otherThanOpaque += pixel[0] != opaque[0] || pixel[1] != opaque[1] || pixel[2] != opaque[2];
+                }
+            }
+        EXPECT_EQ(otherThanOpaque, 0) << c.name;
+        EXPECT_LE(worstBlend, tolerance) << c.name;
+        EXPECT_EQ(peeler->passCount(), shown ? 2 : 1) << c.name;
+    }
 }

@@ -10,6 +10,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -222,4 +224,68 @@ TEST_F(RenderPass, StreamtubesModeDrawsOnlyTheCurveSteps)
     scene->viewMode = 2;
     scene->painter->markAllLayersDirty();
     EXPECT_FALSE(renderFrame(*scene) == curves);
+}
+
+namespace {
+
+std::vector<float> depthTexels(const OGLTexture& texture)
+{
+    std::vector<float> depth(static_cast<size_t>(texture.width()) * texture.height());
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return depth;
+}
+
+std::vector<unsigned char> colorTexels(const OGLTexture& texture)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(texture.width()) * texture.height() * 4);
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return rgba;
+}
+
+} // namespace
+
+// The curve layer reaches the target the view draws into (the SSAO scene, or the frame without
+// SSAO) at every pixel it holds: nothing there lies behind it, and where its depth shows its
+// colour shows. With SSAO the frame takes the scene's depth exactly. Checked when the layer is
+// drawn, when it is cached, and after a camera change moves the curves.
+TEST_F(RenderPass, ACachedLayerReachesItsTargetAtEveryPixelItHolds)
+{
+    ASSERT_TRUE(scene->field->showOldDegenerateCurves || scene->field->showNewDegenerateCurves);
+    for (const bool ssao : {true, false}) {
+        scene->painter->ssaoEnabled = ssao;
+        scene->painter->markAllLayersDirty();
+        for (const char* step : {"drawn", "cached", "turned"}) {
+            if (std::string(step) == "turned") {
+                scene->rotateY(40.0f);
+                scene->painter->layerDirty[3] = true;
+            }
+            renderFrame(*scene);
+            RenderTarget& target = ssao ? scene->painter->sceneFbo : scene->frameFbo;
+            const std::vector<float> layerDepth = depthTexels(scene->painter->layerDepthTex(3));
+            const std::vector<unsigned char> layerColor = colorTexels(scene->painter->layerColorTex(3));
+            const std::vector<float> depth = depthTexels(target.depthTexture());
+            const std::vector<unsigned char> color = colorTexels(target.colorTexture());
+            ASSERT_EQ(depth.size(), layerDepth.size());
+            size_t held = 0, behind = 0, otherColor = 0;
+            for (size_t i = 0; i < depth.size(); ++i) {
+                if (layerDepth[i] >= 1.0f)
+                    continue;
+                ++held;
+                behind += depth[i] > layerDepth[i];
+                if (depth[i] == layerDepth[i])
+                    otherColor += !std::equal(&color[4 * i], &color[4 * i + 4], &layerColor[4 * i]);
+            }
+            const std::string where = std::string(ssao ? "SSAO, " : "") + step;
+            EXPECT_GT(held, 1000u) << where;
+            EXPECT_EQ(behind, 0u) << where;
+            EXPECT_EQ(otherColor, 0u) << where;
+            if (ssao) {
+                EXPECT_EQ(depthTexels(scene->frameDepthTex()), depth) << where;
+            }
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "QuonOGL/src/FullScreenQuad.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLOutput.h"
+#include "QuonOGL/src/ScreenTiles.h"
 
 #include <initializer_list>
 #include <string>
@@ -101,15 +102,34 @@ void DualDepthPeeler::resize(int offsetX, int offsetY, int width, int height)
     targets_.resize(width_, height_);
 }
 
-void DualDepthPeeler::drawScene(const GLSLProgramObject& program)
+void DualDepthPeeler::drawTranslucent(const GLSLProgramObject& program)
 {
     if (!sceneDraw)
         return;
-    const GLfloat translucent = 1.0f, opaque = 0.0f;
+    const GLfloat translucent = 1.0f;
     program.setUniform("transp", &translucent, 1);
     sceneDraw();
+}
+
+void DualDepthPeeler::drawOpaque(const GLSLProgramObject& program, const std::vector<ScreenRect>& tiles)
+{
+    if (!sceneDraw)
+        return;
+    const GLfloat opaque = 0.0f;
     program.setUniform("transp", &opaque, 1);
-    drawFullScreenQuad();
+    drawScreenRects(tiles, width_, height_);
+}
+
+TileCover DualDepthPeeler::translucentCover()
+{
+    // The opaque layer reaches the front blender in the first peel pass: without one, or without
+    // a scene, every tile goes through the passes.
+    if (!sceneDraw || maxPasses < 2)
+        return TileCover(width_, height_, [](size_t) { return true; });
+    std::vector<GLfloat> range(2 * static_cast<size_t>(width_) * height_);
+    glReadBuffer(attachment(0));
+    glReadPixels(0, 0, width_, height_, GL_RG, GL_FLOAT, range.data());
+    return TileCover(width_, height_, [&range](size_t i) { return range[2 * i + 1] > emptyDepth; });
 }
 
 void DualDepthPeeler::render()
@@ -135,9 +155,15 @@ void DualDepthPeeler::render()
     glBlendEquation(GL_MAX);
     OGL_CHECK_ERRORS();
 
+    // The translucent geometry first: where none of it lies in front of the opaque layer the
+    // peeled image is the opaque layer's colour, so the opaque quads and the image-space passes
+    // cover only the tiles holding some (max blending makes the order free).
     init_.bind();
     init_.bindTexture2D("nonTranspDepth", opaqueDepthTexture, 4);
-    drawScene(init_);
+    drawTranslucent(init_);
+    const TileCover cover = translucentCover();
+    const std::vector<ScreenRect> peeled = cover.rects(true);
+    drawOpaque(init_, peeled);
     init_.unbind();
     OGL_CHECK_ERRORS();
 
@@ -164,7 +190,8 @@ void DualDepthPeeler::render()
         peel_.setUniform("vpOffset", offset, 2);
         peel_.bindTexture2D("nonTranspDepth", opaqueDepthTexture, 4);
         peel_.bindTexture2D("nonTranspColor", opaqueColorTexture, 3);
-        drawScene(peel_);
+        drawTranslucent(peel_);
+        drawOpaque(peel_, peeled);
         peel_.unbind();
         OGL_CHECK_ERRORS();
 
@@ -176,7 +203,7 @@ void DualDepthPeeler::render()
         blend_.bind();
         blend_.bindTextureRect("TempTex", texture(current, backTempTexture), 0);
         blend_.setUniform("vpOffset", offset, 2);
-        drawFullScreenQuad();
+        drawScreenRects(peeled, width_, height_);
         blend_.unbind();
         ++passCount_;
         OGL_CHECK_ERRORS();
@@ -197,12 +224,19 @@ void DualDepthPeeler::render()
         glDrawBuffer(restored == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
         glViewport(offsetX_, offsetY_, width_, height_);
     }
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLfloat layers = 0.0f, opaqueOnly = 1.0f;
     final_.bind();
     final_.bindTextureRect("DepthBlenderTex", texture(current, depthTexture), 0);
     final_.bindTextureRect("FrontBlenderTex", texture(current, frontTexture), 1);
     final_.bindTextureRect("BackBlenderTex", targets_.colorTexture(backBlenderAttachment).getId(), 2);
+    final_.bindTexture2D("nonTranspColor", opaqueColorTexture, 3);
     final_.setUniform("vpOffset", finalIntoCurrentTarget ? noOffset : offset, 2);
-    drawFullScreenQuad();
+    final_.setUniform("opaqueOnly", &layers, 1);
+    drawScreenRects(peeled, viewport[2], viewport[3]);
+    final_.setUniform("opaqueOnly", &opaqueOnly, 1);
+    drawScreenRects(cover.rects(false), viewport[2], viewport[3]);
     final_.unbind();
     OGL_CHECK_ERRORS();
 }

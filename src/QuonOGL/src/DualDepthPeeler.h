@@ -3,15 +3,19 @@
 // and the farthest remaining layer at once (min–max depth blending into float rectangle
 // textures), accumulating front layers front to back and back layers back to front. The opaque
 // part of the scene, rendered beforehand into a colour and a depth texture, enters every pass as
-// one screen-filling quad. Create, use and destroy it with its context current.
+// quads over the tiles that hold translucent geometry in front of it; the image-space passes
+// cover the same tiles, and elsewhere the image is the opaque colour. Create, use and destroy it
+// with its context current.
 
 #include "QuonOGL/src/GLSLProgramObject.h"
 #include "QuonOGL/src/RenderTarget.h"
+#include "QuonOGL/src/ScreenTiles.h"
 
 #include <GL/glew.h>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class DualDepthPeeler {
 public:
@@ -27,8 +31,6 @@ public:
     // One frame into the frame buffer that was current (the library's), see the class comment.
     // Draws nothing when a peeling program is unusable.
     void render();
-    // With a scene-draw function: "transp" 1 while it draws, then 0 for the opaque layer's quad.
-    void drawScene(const GLSLProgramObject& program);
 
     // Set by the scene before each frame.
     std::function<void()> sceneDraw;
@@ -49,6 +51,13 @@ public:
     int height() const { return height_; }
 
 private:
+    // The scene-draw function with "transp" 1; the opaque layer's quads over the tiles with 0.
+    void drawTranslucent(const GLSLProgramObject& program);
+    void drawOpaque(const GLSLProgramObject& program, const std::vector<ScreenRect>& tiles);
+    // After the translucent geometry's init pass: the tiles it reached (all of them without a
+    // scene or a peel pass).
+    TileCover translucentCover();
+
     GLSLProgramObject init_, peel_, blend_, final_;
     GLuint query_ = 0;
     int width_ = 1024;
