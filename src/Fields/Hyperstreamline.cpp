@@ -366,7 +366,7 @@ void walkAlong(const TetMesh& mesh, StreamPoint* from, Tet* tet, StreamPoint* St
     double lambda[4];
     for (StreamPoint *q = from, *p = from->*step; p && walk.tet; q = p, p = p->*step) {
         walk.beginSegment(q->position, p->position);
-        while (walk.tet && !walk.tet->barycentric(p->position, lambda)) {
+        while (walk.tet && !walk.barycentric(p->position, lambda)) {
             // A stall means the previous point lies on a face or edge, so its exit is not in the
             // window: find the point by search instead of ending the walk inside the mesh.
             if (walk.step() == TetWalk::Step::Stalled)

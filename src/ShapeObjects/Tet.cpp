@@ -42,19 +42,18 @@ Vector3 Tet::worldToLocal(const Vector3& p) const
     return {Vector3::dot(axisU, d), Vector3::dot(axisV, d), Vector3::dot(axisW, d)};
 }
 
-bool Tet::isFlat() const
+bool tetIsFlat(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3)
 {
-    const Vector3& p3 = vertices[3]->position;
-    return det3(vertices[0]->position - p3, vertices[1]->position - p3, vertices[2]->position - p3) == 0.0;
+    return det3(p0 - p3, p1 - p3, p2 - p3) == 0.0;
 }
 
-bool Tet::barycentric(double x, double y, double z, double lambda[4]) const
+bool tetBarycentric(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, const Vector3& q,
+                    double lambda[4])
 {
-    const Vector3& p3 = vertices[3]->position;
-    const Vector3 a = vertices[0]->position - p3;
-    const Vector3 b = vertices[1]->position - p3;
-    const Vector3 c = vertices[2]->position - p3;
-    const Vector3 p = Vector3(x, y, z) - p3;
+    const Vector3 a = p0 - p3;
+    const Vector3 b = p1 - p3;
+    const Vector3 c = p2 - p3;
+    const Vector3 p = q - p3;
     const double d = det3(a, b, c);
     const double divisor = d != 0.0 ? d : 1.0;
     lambda[0] = det3(p, b, c) / divisor;
@@ -66,6 +65,17 @@ bool Tet::barycentric(double x, double y, double z, double lambda[4]) const
             return false;
     }
     return true;
+}
+
+bool Tet::isFlat() const
+{
+    return tetIsFlat(vertices[0]->position, vertices[1]->position, vertices[2]->position, vertices[3]->position);
+}
+
+bool Tet::barycentric(double x, double y, double z, double lambda[4]) const
+{
+    return tetBarycentric(vertices[0]->position, vertices[1]->position, vertices[2]->position, vertices[3]->position,
+                          Vector3(x, y, z), lambda);
 }
 
 bool Tet::contains(const Vector3& p) const

@@ -52,3 +52,10 @@ public:
     // The first face that does not contain v; null when every face contains it.
     TetFace* oppositeFace(const TetVert* v) const;
 };
+
+// Tet::barycentric and Tet::isFlat for a tetrahedron given by its corner positions, for code that
+// reads positions from packed arrays instead of the vertex records.
+bool tetBarycentric(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& p2,
+                    const QuonMath::Vector3& p3, const QuonMath::Vector3& p, double lambda[4]);
+bool tetIsFlat(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& p2,
+               const QuonMath::Vector3& p3);

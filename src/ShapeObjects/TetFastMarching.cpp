@@ -103,7 +103,7 @@ void TetFastMarching::seedFromCurve(const TetPolyline& curve)
         const Vector3& end = curve.positions[g + 1];
         walk.beginSegment(start, end);
         Vector3 crossingStart = start;
-        while (walk.tet && !walk.tet->contains(end)) {
+        while (walk.tet && !walk.contains(end)) {
             const Tet* left = walk.tet;
             if (walk.step() == TetWalk::Step::Stalled) {
                 // Seed the rest of the segment from here and find its end by search.

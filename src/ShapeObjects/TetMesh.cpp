@@ -256,8 +256,9 @@ void TetMesh::build()
 
         delete boundarySurface;
         boundarySurface = extractBoundarySurface();
-        pointIndex.build(tets);
         packTetCorners();
+        packed.build(vertices, tets, tetCorners, faces.size());
+        pointIndex.build(packed.positions, tetCorners);
     });
 }
 
@@ -295,13 +296,20 @@ void TetMesh::computeBounds()
 void TetMesh::normalize()
 {
     parallelFor(vertices.size(), [this](int i) { vertices[i]->position = (vertices[i]->position - center) / radius; });
-    pointIndex.transform(1.0 / radius, center * (-1.0 / radius));
+    followMovedVertices(1.0 / radius, center * (-1.0 / radius));
 }
 
 void TetMesh::denormalize()
 {
     parallelFor(vertices.size(), [this](int i) { vertices[i]->position = vertices[i]->position * radius + center; });
-    pointIndex.transform(radius, center);
+    followMovedVertices(radius, center);
+}
+
+void TetMesh::followMovedVertices(double scale, const Vector3& offset)
+{
+    pointIndex.transform(scale, offset);
+    if (packed.positions.size() == vertices.size())
+        packed.copyPositions(vertices);
 }
 
 void TetMesh::computeBoundaryDistance()
@@ -320,8 +328,10 @@ void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
 
 Tet* TetMesh::locatePoint(double x, double y, double z) const
 {
-    if (pointIndex.covers(tets.size()))
-        return pointIndex.locate(tets, Vector3(x, y, z));
+    if (pointIndex.covers(tets.size()) && packed.covers(tets.size())) {
+        const int t = pointIndex.locate(packed, Vector3(x, y, z));
+        return t >= 0 ? tets[t] : nullptr;
+    }
     double lambda[4];
     for (Tet* t : tets) {
         if (t->barycentric(x, y, z, lambda))

@@ -4,6 +4,7 @@
 // into the unit box, connected, oriented, given boundary distances, visibility and its
 // boundary surface. The mesh owns every element, its boundary surface and its face batch.
 
+#include "ShapeObjects/PackedTetMesh.h"
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetEdge.h"
 #include "ShapeObjects/TetFace.h"
@@ -76,6 +77,9 @@ public:
     // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect and
     // build, and again here when the tetrahedron list has changed size since.
     const std::vector<std::array<int, 4>>& packedTetCorners();
+    // The tetrahedra packed for the walks and the point index, made by build and following
+    // normalize and denormalize; positions written by hand after build need build again.
+    const PackedTetMesh& packedTets() const { return packed; }
     // The boundary faces as a closed triangle surface linked back to the mesh; null when a
     // boundary face has a vertex without a surface vertex. The caller owns the result.
     TriMesh* extractBoundarySurface();
@@ -137,9 +141,12 @@ private:
     // The edges and faces connect makes, millions at a time.
     QuonMath::ElementArena<TetEdge> edgeArena;
     QuonMath::ElementArena<TetFace> faceArena;
+    PackedTetMesh packed;
     TetPointIndex pointIndex;
     std::vector<std::array<int, 4>> tetCorners;
     void packTetCorners();
+    // The point index and the packed positions follow positions that became position·scale + offset.
+    void followMovedVertices(double scale, const QuonMath::Vector3& offset);
     // computeBoundaryDistance with the marching (one thread by nature) run beside work, which
     // must neither read the distances nor change what the marching reads.
     void computeBoundaryDistanceBeside(const std::function<void()>& work);

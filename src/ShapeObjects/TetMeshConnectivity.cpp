@@ -10,6 +10,7 @@
 #include "ShapeObjects/TetMesh.h"
 
 #include "gui/console/ConsoleLog.h"
+#include "math/FlatArray.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+using QuonMath::FlatArray;
 using QuonMath::GPVector;
 using QuonMath::Vector3;
 using QuonMath::appendElements;
@@ -28,22 +30,6 @@ constexpr int tetEdgePairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 
 // The vertex orders of the faces opposite v0, v1, v2 and v3.
 constexpr int tetFaceCorners[4][3] = {{1, 2, 3}, {2, 3, 0}, {3, 0, 1}, {0, 1, 2}};
 constexpr int noEdge = -1;
-
-// A flat scratch array left uninitialised, so that its pages are first touched by the parallel
-// pass that fills it: fresh pages are slow to fault in, and a vector would zero them all on
-// one thread first.
-template <class T>
-class FlatArray {
-public:
-    explicit FlatArray(size_t n) : values(new T[n]) {}
-    T& operator[](size_t i) { return values[i]; }
-    const T& operator[](size_t i) const { return values[i]; }
-    T* data() { return values.get(); }
-    const T* data() const { return values.get(); }
-
-private:
-    std::unique_ptr<T[]> values;
-};
 
 // Source positions grouped by a bucket number; each bucket lists its positions ascending.
 struct Groups {

@@ -5,26 +5,26 @@
 // tetrahedra whose box holds the point, and still finds the one a search of the whole list in
 // order would find.
 
-#include "math/GPVector.h"
+#include "math/FlatArray.h"
 #include "math/Vector3.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-class Tet;
+class PackedTetMesh;
 
 class TetPointIndex {
 public:
-    // Indexes the tetrahedra of the list at their current positions.
-    void build(const QuonMath::GPVector<Tet>& tets);
+    // Indexes tetrahedra given by their four vertex indices, at these vertex positions.
+    void build(const std::vector<QuonMath::Vector3>& positions, const std::vector<std::array<int, 4>>& corners);
     // Follows the mesh when every position becomes position·scale + offset (scale > 0).
     void transform(double scale, const QuonMath::Vector3& offset);
     // True when built for a list of this many tetrahedra.
     bool covers(size_t tetCount) const { return built_ && tetCount == boxes_.size(); }
-    // The lowest-index tetrahedron of the indexed list whose barycentric test accepts the
-    // point; null when none does.
-    Tet* locate(const QuonMath::GPVector<Tet>& tets, const QuonMath::Vector3& p) const;
+    // The lowest index of an indexed tetrahedron whose barycentric test accepts the point; −1
+    // when none does. The mesh is the one indexed, with the positions it has now.
+    int locate(const PackedTetMesh& mesh, const QuonMath::Vector3& p) const;
 
 private:
     // The cell of a build-frame coordinate along axis k, clamped to the grid.
@@ -39,10 +39,10 @@ private:
     double cellSize_ = 1.0;
     int dims_[3] = {1, 1, 1};
     // Per tetrahedron: its widened box (low x, y, z, high x, y, z), rounded outwards.
-    std::vector<std::array<float, 6>> boxes_;
+    QuonMath::FlatArray<std::array<float, 6>> boxes_;
     // Cell c lists entries_[cellStart_[c] .. cellStart_[c + 1]).
     std::vector<uint32_t> cellStart_;
-    std::vector<int> entries_;
+    QuonMath::FlatArray<int> entries_;
     // Flat tetrahedra: their barycentric test is not bounded by their box, so every point tries them.
     std::vector<int> flat_;
 };

@@ -27,14 +27,12 @@ TetFace* exitFace(const Tet* t, const TetFace* skip, const QuonMath::Vector3& or
 // segment enters each tetrahedron at most once, so more steps than the mesh has tetrahedra, or
 // no face in the window (rounding at an edge or a vertex), stall the walk; the caller then
 // finds its point by search with relocate.
+// The walk reads the mesh's packed tetrahedra (TetMesh::packedTets), so the mesh must be built.
 class TetWalk {
 public:
     enum class Step { Crossed, LeftMesh, Stalled };
 
-    TetWalk(const TetMesh& mesh, Tet* start, const TetFace* entered = nullptr)
-        : tet(start), mesh_(mesh), lastCrossed_(entered)
-    {
-    }
+    TetWalk(const TetMesh& mesh, Tet* start, const TetFace* entered = nullptr);
     // The segment the next steps follow; the step bound starts again.
     void beginSegment(const QuonMath::Vector3& from, const QuonMath::Vector3& to);
     // Crossed: tet is the next tetrahedron. LeftMesh: the crossed face is on the boundary and tet
@@ -44,13 +42,25 @@ public:
     QuonMath::Vector3 crossing() const { return origin_ + direction_ * s_; }
     // After a stall: tet becomes the tetrahedron that contains p, found by search (null outside).
     void relocate(const QuonMath::Vector3& p);
+    // Tet::barycentric of the current tetrahedron (which must not be null).
+    bool barycentric(const QuonMath::Vector3& p, double lambda[4]) const;
+    bool contains(const QuonMath::Vector3& p) const;
 
+    // Set by the walk; callers read them.
     Tet* tet;
     TetFace* face = nullptr;
 
 private:
+    friend bool walkToContainingTet(const TetMesh&, const QuonMath::Vector3&, Tet*, const QuonMath::Vector3&, Tet*&,
+                                    TetFace*&);
+    TetWalk(const TetMesh& mesh, int start);
+    // Makes tetrahedron t (−1: none) the current one.
+    void enter(int t);
+
     const TetMesh& mesh_;
-    const TetFace* lastCrossed_;
+    // The index of tet (−1 with null), and of the face last crossed (−1: none).
+    int at_ = -1;
+    int lastCrossed_ = -1;
     QuonMath::Vector3 origin_;
     QuonMath::Vector3 direction_;
     double s_ = 0.0;
@@ -68,8 +78,9 @@ bool walkToContainingTet(const TetMesh& mesh, const QuonMath::Vector3& start, Te
 
 // The tetrahedron a segment from start along dir enters first: startTet when start lies inside
 // it; when start lies on a vertex, an edge or a face of startTet, the tetrahedron around that
-// vertex, edge or face into which dir points farthest (the lowest index among equals).
-Tet* tetEnteredFrom(const QuonMath::Vector3& start, Tet* startTet, const QuonMath::Vector3& dir);
+// vertex, edge or face into which dir points farthest (the lowest index among equals). The mesh
+// must be built.
+Tet* tetEnteredFrom(const TetMesh& mesh, const QuonMath::Vector3& start, Tet* startTet, const QuonMath::Vector3& dir);
 
 // Walks that stalled and located their target by a search of the mesh, counted since the
 // program started (for tests and diagnostics).

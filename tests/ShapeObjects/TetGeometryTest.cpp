@@ -41,6 +41,17 @@ struct LooseTet {
         tet.computeGeometry();
     }
 };
+
+// Moves the vertices inside the cube [−1, 1]³ by up to ±amount along each axis: uneven cells,
+// so that segments between probes pass through no other vertex or edge.
+void jitterInterior(TetMesh& mesh, std::mt19937& random, double amount)
+{
+    std::uniform_real_distribution<double> jitter(-amount, amount);
+    for (TetVert* v : mesh.vertices) {
+        if (std::abs(v->position.x) < 0.99 && std::abs(v->position.y) < 0.99 && std::abs(v->position.z) < 0.99)
+            v->position += Vector3(jitter(random), jitter(random), jitter(random));
+    }
+}
 } // namespace
 
 TEST(AngleFrame, ZeroAnglesGiveTheFixedDirections)
@@ -267,13 +278,9 @@ TEST(TetWalks, WalksFromVerticesEdgesAndFacesReachTheTargetWithoutSearching)
 {
     ConsoleCapture console;
     auto mesh = cubeTetMesh(6);
-    // Uneven cells, so segments between the probes pass through no other vertex or edge.
     std::mt19937 random(8);
-    std::uniform_real_distribution<double> jitter(-0.08, 0.08), coordinate(-0.9, 0.9);
-    for (TetVert* v : mesh->vertices) {
-        if (std::abs(v->position.x) < 0.99 && std::abs(v->position.y) < 0.99 && std::abs(v->position.z) < 0.99)
-            v->position += Vector3(jitter(random), jitter(random), jitter(random));
-    }
+    jitterInterior(*mesh, random, 0.08);
+    std::uniform_real_distribution<double> coordinate(-0.9, 0.9);
     mesh->build();
     struct Start {
         const char* name;
@@ -309,11 +316,7 @@ TEST(TetWalks, WalksAlongTheFaceTheyStartOnNeverCrossIt)
     ConsoleCapture console;
     auto mesh = cubeTetMesh(6);
     std::mt19937 random(3);
-    std::uniform_real_distribution<double> jitter(-0.08, 0.08);
-    for (TetVert* v : mesh->vertices) {
-        if (std::abs(v->position.x) < 0.99 && std::abs(v->position.y) < 0.99 && std::abs(v->position.z) < 0.99)
-            v->position += Vector3(jitter(random), jitter(random), jitter(random));
-    }
+    jitterInterior(*mesh, random, 0.08);
     mesh->build();
     const long before = walkSearchFallbacks();
     int walks = 0;
@@ -332,7 +335,7 @@ TEST(TetWalks, WalksAlongTheFaceTheyStartOnNeverCrossIt)
                 const Vector3 target = from + (along + inward * (slope * along.length())) * 1.5;
                 if (!mesh->locatePoint(target))
                     continue;
-                TetWalk walk(*mesh, tetEnteredFrom(from, f->tets[side], target - from));
+                TetWalk walk(*mesh, tetEnteredFrom(*mesh, from, f->tets[side], target - from));
                 ASSERT_EQ(walk.tet, f->tets[side]);
                 walk.beginSegment(from, target);
                 if (!walk.tet->contains(target)) {
@@ -351,4 +354,70 @@ TEST(TetWalks, WalksAlongTheFaceTheyStartOnNeverCrossIt)
     }
     EXPECT_GT(firstSteps, 1000);
     EXPECT_EQ(walkSearchFallbacks() - before, 0) << "of " << walks << " walks fell back to a search";
+}
+
+// The walk reads the mesh packed into flat arrays. Every step must cross the face that exitFace
+// finds on the element records, at the same parameter, into the tetrahedron on the face's other
+// side, also on the boundary and after the mesh has moved to its own coordinates; and walks
+// from vertices must end in the tetrahedron that contains the target by the records' test.
+TEST(TetWalks, StepsCrossTheFacesTheElementRecordsGiveAlsoAfterTheMeshMoves)
+{
+    ConsoleCapture console;
+    auto mesh = cubeTetMesh(5);
+    std::mt19937 random(11);
+    jitterInterior(*mesh, random, 0.1);
+    // Away from the unit box, so that build normalises and denormalize moves the mesh.
+    for (TetVert* v : mesh->vertices)
+        v->position = v->position * 2.5 + Vector3(3.0, -2.0, 0.5);
+    std::uniform_real_distribution<double> coordinate(-1.3, 1.3);
+    mesh->build();
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(mesh->tets.size()) - 1);
+    for (const bool moved : {false, true}) {
+        if (moved)
+            mesh->denormalize();
+        const Vector3 center = moved ? mesh->center : Vector3();
+        const double scale = moved ? mesh->radius : 1.0;
+        int leftMesh = 0;
+        int crossings = 0;
+        for (int i = 0; i < 400; ++i) {
+            Tet* startTet = mesh->tets[pick(random)];
+            const Vector3 from = startTet->centroid * scale + center;
+            const Vector3 to = Vector3(coordinate(random), coordinate(random), coordinate(random)) * scale + center;
+            TetWalk walk(*mesh, startTet);
+            walk.beginSegment(from, to);
+            const TetFace* lastCrossed = nullptr;
+            while (walk.tet && !walk.tet->contains(to)) {
+                Tet* left = walk.tet;
+                double s = 0.0;
+                TetFace* expected = exitFace(left, lastCrossed, from, to - from, s);
+                const TetWalk::Step step = walk.step();
+                ASSERT_EQ(walk.face, expected) << "walk " << i << (moved ? " (moved)" : "");
+                if (!expected) {
+                    EXPECT_EQ(step, TetWalk::Step::Stalled);
+                    break;
+                }
+                EXPECT_EQ(walk.tet, expected->otherTet(left));
+                const Vector3 at = from + (to - from) * s;
+                EXPECT_TRUE(walk.crossing() == at) << "walk " << i;
+                lastCrossed = expected;
+                ++crossings;
+                leftMesh += step == TetWalk::Step::LeftMesh;
+            }
+        }
+        EXPECT_GT(crossings, 1000);
+        EXPECT_GT(leftMesh, 50) << "walks that left through the boundary";
+
+        const long before = walkSearchFallbacks();
+        for (int i = 0; i < 300; ++i) {
+            Tet* startTet = mesh->tets[pick(random)];
+            const Vector3 from = startTet->vertices[i % 4]->position;
+            const Vector3 target = Vector3(coordinate(random), coordinate(random), coordinate(random)) * (scale * 0.7) + center;
+            Tet* tet = nullptr;
+            TetFace* exit = nullptr;
+            ASSERT_TRUE(walkToContainingTet(*mesh, from, startTet, target, tet, exit));
+            ASSERT_NE(tet, nullptr) << "walk " << i << (moved ? " (moved)" : "");
+            EXPECT_TRUE(tet->contains(target)) << "walk " << i << (moved ? " (moved)" : "");
+        }
+        EXPECT_EQ(walkSearchFallbacks() - before, 0);
+    }
 }
