@@ -100,6 +100,24 @@ struct Beside {
     double ours = 0.0;
     double reference = 0.0;
 
+    // Each iteration runs ours, then the reference, which returns its seconds, under the run's
+    // threads and load; the benchmark's own time is ours.
+    template <class Ours, class Reference>
+    void run(benchmark::State& state, Ours&& runOurs, Reference&& runReference)
+    {
+        const bench_load::RunConditions conditions(state);
+#ifdef VELTRANE_VTK_REFERENCE
+        vtkSMPTools::Initialize(conditions.threads);
+#endif
+        for (auto _ : state) {
+            const double seconds = secondsOf(runOurs);
+            state.SetIterationTime(seconds);
+            ours += seconds;
+            reference += runReference();
+        }
+        conditions.report(state);
+    }
+
     void report(benchmark::State& state, const char* unit, double scale) const
     {
         state.counters[std::string("ours ") + unit] = ours * scale;
@@ -121,27 +139,22 @@ void locateBesideFindCell(benchmark::State& state, const std::vector<Vector3>& p
 #endif
     std::atomic<int> found{0};
     Beside time;
-    {
-        const bench_load::RunConditions conditions(state);
-#ifdef VELTRANE_VTK_REFERENCE
-        vtkSMPTools::Initialize(conditions.threads);
-#endif
-        for (auto _ : state) {
+    time.run(
+        state,
+        [&] {
             found = 0;
-            const double ours = secondsOf([&] {
-                QuonMath::parallelFor(points.size(), [&](int i) {
-                    if (locate(i))
-                        ++found;
-                });
+            QuonMath::parallelFor(points.size(), [&](int i) {
+                if (locate(i))
+                    ++found;
             });
-            state.SetIterationTime(ours);
-            time.ours += ours;
+        },
+        [&] {
 #ifdef VELTRANE_VTK_REFERENCE
-            time.reference += vtkFindCells(points, vtkFound);
+            return vtkFindCells(points, vtkFound);
+#else
+            return 0.0;
 #endif
-        }
-        conditions.report(state);
-    }
+        });
     time.report(state, "us/point", microsecondsPerPoint(1.0, state, points.size()));
     state.counters["found"] = found.load();
 #ifdef VELTRANE_VTK_REFERENCE
@@ -199,29 +212,24 @@ void PointIndexBesideVtkBuild(benchmark::State& state)
     const auto grid = vtkBall();
 #endif
     Beside time;
-    {
-        const bench_load::RunConditions conditions(state);
+    time.run(
+        state,
+        [&] {
+            TetPointIndex index;
+            index.build(positions, corners);
+            benchmark::DoNotOptimize(&index);
+        },
+        [&] {
 #ifdef VELTRANE_VTK_REFERENCE
-        vtkSMPTools::Initialize(conditions.threads);
-#endif
-        for (auto _ : state) {
-            const double ours = secondsOf([&] {
-                TetPointIndex index;
-                index.build(positions, corners);
-                benchmark::DoNotOptimize(&index);
-            });
-            state.SetIterationTime(ours);
-            time.ours += ours;
-#ifdef VELTRANE_VTK_REFERENCE
-            time.reference += secondsOf([&] {
+            return secondsOf([&] {
                 vtkNew<vtkStaticCellLocator> locator;
                 locator->SetDataSet(grid);
                 locator->BuildLocator();
             });
+#else
+            return 0.0;
 #endif
-        }
-        conditions.report(state);
-    }
+        });
     time.report(state, "ms", 1e3 / static_cast<double>(state.iterations()));
     state.counters["tets"] = static_cast<double>(b.mesh->tets.size());
 }
