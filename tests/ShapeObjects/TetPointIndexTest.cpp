@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -36,10 +37,21 @@ std::vector<Vector3> probePoints(const TetMesh& mesh, unsigned seed)
         points.push_back(f->centroid());
     for (const Tet* t : mesh.tets)
         points.push_back(t->centroid);
+    // Random points over the mesh's box grown by 30 % each way, wherever the mesh is.
+    Vector3 lo = mesh.vertices[0]->position, hi = lo;
+    for (const TetVert* v : mesh.vertices)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v->position[k]);
+            hi[k] = std::max(hi[k], v->position[k]);
+        }
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> coordinate(-1.3, 1.3);
-    for (int i = 0; i < 3000; ++i)
-        points.emplace_back(coordinate(random), coordinate(random), coordinate(random));
+    std::uniform_real_distribution<double> unit(-0.3, 1.3);
+    for (int i = 0; i < 3000; ++i) {
+        Vector3 p;
+        for (int k = 0; k < 3; ++k)
+            p[k] = lo[k] + unit(random) * (hi[k] - lo[k]);
+        points.push_back(p);
+    }
     return points;
 }
 
@@ -66,10 +78,12 @@ TEST(TetPointIndex, LocatesTheLowestIndexTetrahedronLikeTheListSearchAlsoAfterMo
         if (inside)
             v->position += Vector3(jitter(random), jitter(random), jitter(random));
     }
-    mesh->center = Vector3(3.0, -2.0, 0.5);
     mesh->build();
     expectSameAsListSearch(*mesh, probePoints(*mesh, 1), "built");
-    // The mesh moves to its own coordinates and back; the index follows it.
+    // The mesh moves to coordinates well away from its normalised box and back; the index
+    // follows it.
+    mesh->center = Vector3(3.0, -2.0, 0.5);
+    mesh->radius = 2.5;
     mesh->denormalize();
     expectSameAsListSearch(*mesh, probePoints(*mesh, 2), "denormalised");
     mesh->normalize();
