@@ -19,6 +19,7 @@
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
 #include <wx/checkbox.h>
 #include <wx/slider.h>
@@ -174,6 +175,8 @@ TEST_F(ModeButtons, CancelInTheProgressDialogStopsTheSeriesAfterTheCurrentImage)
 {
     ASSERT_TRUE(start());
     setSnapshots(256);
+    // The series unchecks the mode surface; the degenerate curves are what its main image shows.
+    field->showNewDegenerateCurves = true;
     stopSeriesAfter = 1;
     const std::string out = folder.path("stopped");
     ConsoleCapture console;
@@ -182,6 +185,13 @@ TEST_F(ModeButtons, CancelInTheProgressDialogStopsTheSeriesAfterTheCurrentImage)
     EXPECT_TRUE(console.contains("Export Modes stopped after 1 images"));
     EXPECT_FALSE(console.contains("done!"));
     EXPECT_DOUBLE_EQ(field->modeValue, 0.7);
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(out + "/CB_70_m0p7000.png", wxBITMAP_TYPE_PNG));
+    int drawn = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            drawn += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) != 3 * 255;
+    EXPECT_GT(drawn, 200);
     copyToScreenshots(out + "/CB_70_m0p7000.png", "mode-series-CB_70.png");
 }
 
