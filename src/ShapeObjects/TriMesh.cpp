@@ -50,7 +50,7 @@ TriMesh::~TriMesh()
 {
     vertices.deleteAll();
     triangles.deleteAll();
-    edges.deleteAll();
+    QuonMath::deleteElements(edges, &edgeArena);
     releaseCorners();
     droppedVertices.deleteAll();
 }
@@ -68,7 +68,7 @@ bool TriMesh::isListedVertex(const Vertex* v) const
 
 void TriMesh::clearConnectivity()
 {
-    edges.deleteAll();
+    QuonMath::deleteElements(edges, &edgeArena);
     releaseCorners();
     for (Triangle* t : triangles) {
         t->edges.clear();

@@ -41,6 +41,25 @@ bool hasNonManifoldEdge(const Triangle* t)
     return false;
 }
 
+// The interior angle at c, in radians, from its triangle's vertex positions.
+double cornerAngle(const Corner& c)
+{
+    const Vector3& x = c.vertex->position;
+    const Vector3 d1 = c.prev->vertex->position - x;
+    const Vector3 d2 = c.next->vertex->position - x;
+    const Vector3 e1 = d1.normalized();
+    // In the plane, perpendicular to d1, on the side away from d2.
+    const Vector3 w = Vector3::cross(d1, Vector3::cross(d1, d2)).normalized();
+    Vector2 local(Vector3::dot(e1, d2), Vector3::dot(w, d2));
+    local.normalize();
+    double angle = twoPi - std::atan2(local.y, local.x);
+    while (angle > twoPi)
+        angle -= twoPi;
+    while (angle < 0.0)
+        angle += twoPi;
+    return angle;
+}
+
 } // namespace
 void TriMesh::linkVertexTriangles()
 {
@@ -205,8 +224,9 @@ void TriMesh::buildEdges()
         edgeAtSlot[ringStart[made[e].b] + made[e].slotB] = e;
     });
     const size_t base = edges.size();
-    QuonMath::appendElements(edges, made.size(),
-                             [&](int e) { return new Edge(numbered[made[e].a], numbered[made[e].b]); });
+    edgeArena.append(edges, made.size(), [&](int e, void* place) {
+        return new (place) Edge(numbered[made[e].a], numbered[made[e].b]);
+    });
     parallelFor(numbered.size(), [&](int v) {
         const size_t length = static_cast<size_t>(ringLength[v]);
         auto& neighbors = numbered[v]->neighbors.items;
@@ -276,8 +296,10 @@ void TriMesh::buildCorners()
             c[i].next = &c[(i + 1) % 3];
             c[i].value = r->cornerValues[i];
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             c[i].sign = c[i].edge->end0 == c[i].next->vertex ? 1 : -1;
+            c[i].angle = cornerAngle(c[i]);
+        }
     });
     // An edge's triangles are listed by triangle, once per side, so a triangle that has the
     // edge twice comes twice in a row.
@@ -323,25 +345,4 @@ void TriMesh::buildCorners()
             }
         }
     }
-    computeCornerAngles();
-}
-
-void TriMesh::computeCornerAngles()
-{
-    forEachElement(corners, [](Corner* c) {
-        const Vector3& x = c->vertex->position;
-        const Vector3 d1 = c->prev->vertex->position - x;
-        const Vector3 d2 = c->next->vertex->position - x;
-        const Vector3 e1 = d1.normalized();
-        // In the plane, perpendicular to d1, on the side away from d2.
-        const Vector3 w = Vector3::cross(d1, Vector3::cross(d1, d2)).normalized();
-        Vector2 local(Vector3::dot(e1, d2), Vector3::dot(w, d2));
-        local.normalize();
-        double angle = twoPi - std::atan2(local.y, local.x);
-        while (angle > twoPi)
-            angle -= twoPi;
-        while (angle < 0.0)
-            angle += twoPi;
-        c->angle = angle;
-    });
 }
