@@ -127,9 +127,11 @@ void TriMesh::removeDanglingVertices()
 
 void TriMesh::reportNonManifoldEdges() const
 {
-    for (const Edge* e : edges) {
-        if (e->triangles.size() >= 3)
-            consolePrintLine("Non-manifold edge %d", e->index);
+    std::vector<char> nonManifold(edges.size());
+    parallelFor(edges.size(), [this, &nonManifold](int i) { nonManifold[i] = edges[i]->triangles.size() >= 3; });
+    for (size_t i = 0; i < nonManifold.size(); ++i) {
+        if (nonManifold[i])
+            consolePrintLine("Non-manifold edge %d", edges[static_cast<int>(i)]->index);
     }
 }
 void TriMesh::computeBounds()
