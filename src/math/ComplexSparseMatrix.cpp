@@ -200,11 +200,6 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
     // ones, each to a residual single precision still resolves; the residual is then taken
     // again in double precision. When a round stops gaining, double-precision steps finish.
     using Single = std::complex<float>;
-    std::vector<Single> singleValues(values.size());
-    sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) {
-        for (size_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
-            singleValues[k] = Single(values[k]);
-    });
     const Rows<float> singleA{n, rowStart.data(), columns.data(), singleValues.data()};
     std::vector<Single> correction(static_cast<size_t>(n)), singleResidual(static_cast<size_t>(n));
     int iterations = 0;
