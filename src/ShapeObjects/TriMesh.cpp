@@ -50,7 +50,7 @@ TriMesh::~TriMesh()
 {
     vertices.deleteAll();
     triangles.deleteAll();
-    edges.deleteAll();
+    QuonMath::deleteElements(edges, &edgeArena);
     releaseCorners();
     droppedVertices.deleteAll();
 }
@@ -68,7 +68,7 @@ bool TriMesh::isListedVertex(const Vertex* v) const
 
 void TriMesh::clearConnectivity()
 {
-    edges.deleteAll();
+    QuonMath::deleteElements(edges, &edgeArena);
     releaseCorners();
     for (Triangle* t : triangles) {
         t->edges.clear();
@@ -127,9 +127,11 @@ void TriMesh::removeDanglingVertices()
 
 void TriMesh::reportNonManifoldEdges() const
 {
-    for (const Edge* e : edges) {
-        if (e->triangles.size() >= 3)
-            consolePrintLine("Non-manifold edge %d", e->index);
+    std::vector<char> nonManifold(edges.size());
+    parallelFor(edges.size(), [this, &nonManifold](int i) { nonManifold[i] = edges[i]->triangles.size() >= 3; });
+    for (size_t i = 0; i < nonManifold.size(); ++i) {
+        if (nonManifold[i])
+            consolePrintLine("Non-manifold edge %d", edges[static_cast<int>(i)]->index);
     }
 }
 void TriMesh::computeBounds()

@@ -8,6 +8,7 @@
 #include "ShapeObjects/Edge.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
+#include "math/ElementArena.h"
 #include "math/GPVector.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
@@ -42,8 +43,8 @@ public:
     // Makes the orientation of the first manifold triangle's component consistent.
     void orientTriangles();
     void buildEdges();
+    // Also the corner angles, while each triangle is at hand.
     void buildCorners();
-    void computeCornerAngles();
 
     // Bounding box centre and radius, then normalizeVertices.
     void computeBounds();
@@ -98,6 +99,8 @@ private:
     void solveLineField(const QuonMath::ComplexSparseMatrix& system);
     void computeMeanNeighborDistances();
 
+    // The edges of the last build, made in one batch on all threads; `edges` points into it.
+    QuonMath::ElementArena<Edge> edgeArena;
     // Vertices dropped as dangling: no longer part of the mesh, but still owned by it, since
     // whoever made them may hold pointers to them.
     QuonMath::GPVector<Vertex> droppedVertices;

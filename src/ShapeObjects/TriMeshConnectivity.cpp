@@ -41,6 +41,25 @@ bool hasNonManifoldEdge(const Triangle* t)
     return false;
 }
 
+// The interior angle at c, in radians, from its triangle's vertex positions.
+double cornerAngle(const Corner& c)
+{
+    const Vector3& x = c.vertex->position;
+    const Vector3 d1 = c.prev->vertex->position - x;
+    const Vector3 d2 = c.next->vertex->position - x;
+    const Vector3 e1 = d1.normalized();
+    // In the plane, perpendicular to d1, on the side away from d2.
+    const Vector3 w = Vector3::cross(d1, Vector3::cross(d1, d2)).normalized();
+    Vector2 local(Vector3::dot(e1, d2), Vector3::dot(w, d2));
+    local.normalize();
+    double angle = twoPi - std::atan2(local.y, local.x);
+    while (angle > twoPi)
+        angle -= twoPi;
+    while (angle < 0.0)
+        angle += twoPi;
+    return angle;
+}
+
 } // namespace
 void TriMesh::linkVertexTriangles()
 {
@@ -135,9 +154,9 @@ void TriMesh::buildEdges()
 {
     // Everything comes out in the order of one pass over the triangle sides, from lists that
     // start empty (clearConnectivity): an edge is made where a side first joins its two ends,
-    // and a vertex lists its neighbours and edges in the order its edges are made. Only finding
-    // those first sides is serial, on compact per-vertex rings of vertex numbers; every list is
-    // then filled on all threads.
+    // and a vertex lists its neighbours and edges in the order its edges are made. Those first
+    // sides are found on compact per-vertex rings of vertex numbers, and every list is then
+    // filled, on all threads.
     meanEdgeLength = 0.0;
     std::vector<size_t> sideStart(triangles.size() + 1, 0);
     for (size_t t = 0; t < triangles.size(); ++t)
@@ -170,43 +189,86 @@ void TriMesh::buildEdges()
             }
         }
     }
-    // A vertex meets each of its edges on a side it is an end of: two sides per time a triangle
-    // holds it.
-    std::vector<size_t> ringStart(numbered.size() + 1, 0);
-    for (const int32_t v : sideVertex)
-        ringStart[v + 1] += 2;
-    for (size_t v = 0; v < numbered.size(); ++v)
-        ringStart[v + 1] += ringStart[v];
-    std::vector<int32_t> ring(ringStart.back()), ringLength(numbered.size(), 0);
-    // Per side, the place in its first vertex's ring of the edge it lies on.
-    std::vector<int32_t> sideSlot(sideStart.back());
+    // Every vertex first gets its sides, in side order, each side once per end (twice for a side
+    // from a vertex to itself). Its ring is the other ends in the order they first come, which is
+    // the order one pass over the sides makes its edges in; rings are found on all threads and
+    // written over the side lists they are read from, never ahead of the reading.
+    const size_t sides = sideStart.back();
+    std::vector<int32_t> sideEnd(sides);
+    parallelFor(triangles.size(), [&](int t) {
+        const size_t first = sideStart[t], n = sideStart[t + 1] - first;
+        for (size_t i = 0; i < n; ++i)
+            sideEnd[first + i] = sideVertex[first + (i + 1) % n];
+    });
+    std::vector<size_t> ringStart(numbered.size());
+    std::vector<int32_t> ring(2 * sides), ringLength(numbered.size());
+    scatterInSourceOrder(
+        triangles.size(), numbered.size(),
+        [&](size_t t, auto&& emit) {
+            for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side) {
+                emit(static_cast<size_t>(sideVertex[side]), side);
+                emit(static_cast<size_t>(sideEnd[side]), side);
+            }
+        },
+        [&](size_t v, size_t count, size_t offset) {
+            ringStart[v] = offset;
+            ringLength[v] = static_cast<int32_t>(count);
+        },
+        [&](size_t, size_t side, size_t v, size_t place) { ring[ringStart[v] + place] = static_cast<int32_t>(side); });
+    // Per side, the place in its first vertex's ring of the edge it lies on, and whether the
+    // edge is made there.
+    std::vector<int32_t> sideSlot(sides);
+    std::vector<char> makesEdge(sides);
+    parallelFor(numbered.size(), [&](int v) {
+        int32_t* vertexRing = ring.data() + ringStart[v];
+        const int32_t vertexSides = ringLength[v];
+        int32_t length = 0;
+        int32_t previous = -1;
+        bool previousMade = false;
+        for (int32_t k = 0; k < vertexSides; ++k) {
+            const int32_t side = vertexRing[k];
+            if (side == previous) {
+                // The second end of a side from v to itself: its edge holds v twice.
+                if (previousMade)
+                    vertexRing[length++] = v;
+                continue;
+            }
+            const bool fromV = sideVertex[side] == v;
+            const int32_t other = fromV ? sideEnd[side] : sideVertex[side];
+            const int32_t at = static_cast<int32_t>(std::find(vertexRing, vertexRing + length, other) - vertexRing);
+            previousMade = at == length;
+            if (previousMade)
+                vertexRing[length++] = other;
+            if (fromV) {
+                sideSlot[side] = at;
+                makesEdge[side] = previousMade;
+            }
+            previous = side;
+        }
+        ringLength[v] = length;
+    });
     struct MadeEdge {
         int32_t a, b, slotA, slotB;
     };
-    std::vector<MadeEdge> made;
-    for (size_t t = 0; t < triangles.size(); ++t) {
-        const size_t first = sideStart[t], n = sideStart[t + 1] - first;
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t a = sideVertex[first + i];
-            const int32_t b = sideVertex[first + (i + 1) % n];
-            int32_t* ringA = ring.data() + ringStart[a];
-            const int32_t at = static_cast<int32_t>(std::find(ringA, ringA + ringLength[a], b) - ringA);
-            if (at == ringLength[a]) {
-                ringA[ringLength[a]++] = b;
-                made.push_back({a, b, at, ringLength[b]});
-                ring[ringStart[b] + ringLength[b]++] = a;
-            }
-            sideSlot[first + i] = at;
-        }
-    }
+    const std::vector<MadeEdge> made =
+        QuonMath::parallelCollect<MadeEdge>(sides, [&](int side, std::vector<MadeEdge>& out) {
+            if (!makesEdge[side])
+                return;
+            const int32_t a = sideVertex[side], b = sideEnd[side], slotA = sideSlot[side];
+            const int32_t* ringB = ring.data() + ringStart[b];
+            const int32_t slotB =
+                a == b ? slotA + 1 : static_cast<int32_t>(std::find(ringB, ringB + ringLength[b], a) - ringB);
+            out.push_back({a, b, slotA, slotB});
+        });
     std::vector<int32_t> edgeAtSlot(ring.size());
     parallelFor(made.size(), [&](int e) {
         edgeAtSlot[ringStart[made[e].a] + made[e].slotA] = e;
         edgeAtSlot[ringStart[made[e].b] + made[e].slotB] = e;
     });
     const size_t base = edges.size();
-    QuonMath::appendElements(edges, made.size(),
-                             [&](int e) { return new Edge(numbered[made[e].a], numbered[made[e].b]); });
+    edgeArena.append(edges, made.size(), [&](int e, void* place) {
+        return new (place) Edge(numbered[made[e].a], numbered[made[e].b]);
+    });
     parallelFor(numbered.size(), [&](int v) {
         const size_t length = static_cast<size_t>(ringLength[v]);
         auto& neighbors = numbered[v]->neighbors.items;
@@ -276,8 +338,10 @@ void TriMesh::buildCorners()
             c[i].next = &c[(i + 1) % 3];
             c[i].value = r->cornerValues[i];
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             c[i].sign = c[i].edge->end0 == c[i].next->vertex ? 1 : -1;
+            c[i].angle = cornerAngle(c[i]);
+        }
     });
     // An edge's triangles are listed by triangle, once per side, so a triangle that has the
     // edge twice comes twice in a row.
@@ -323,25 +387,4 @@ void TriMesh::buildCorners()
             }
         }
     }
-    computeCornerAngles();
-}
-
-void TriMesh::computeCornerAngles()
-{
-    forEachElement(corners, [](Corner* c) {
-        const Vector3& x = c->vertex->position;
-        const Vector3 d1 = c->prev->vertex->position - x;
-        const Vector3 d2 = c->next->vertex->position - x;
-        const Vector3 e1 = d1.normalized();
-        // In the plane, perpendicular to d1, on the side away from d2.
-        const Vector3 w = Vector3::cross(d1, Vector3::cross(d1, d2)).normalized();
-        Vector2 local(Vector3::dot(e1, d2), Vector3::dot(w, d2));
-        local.normalize();
-        double angle = twoPi - std::atan2(local.y, local.x);
-        while (angle > twoPi)
-            angle -= twoPi;
-        while (angle < 0.0)
-            angle += twoPi;
-        c->angle = angle;
-    });
 }

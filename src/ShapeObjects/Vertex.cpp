@@ -33,23 +33,22 @@ bool triangleHasObtuseCorner(const Corner* c)
 }
 
 // Steps around a vertex's fan, never taking more steps than the vertex has corners and never
-// leaving the vertex (an inconsistently oriented neighbour would lead elsewhere). Returns the
-// corners visited from start, and whether the walk came back to start (a closed fan).
-template <class Step>
-std::vector<Corner*> walkFan(const Vertex* v, Corner* start, Step step, bool& closed)
+// leaving the vertex (an inconsistently oriented neighbour would lead elsewhere). Calls visit on
+// the corners met from start, and returns whether the walk came back to start (a closed fan).
+// No list of its own: a build walks every vertex's fan three times.
+template <class Step, class Visit>
+bool walkFan(const Vertex* v, Corner* start, Step step, Visit&& visit)
 {
-    std::vector<Corner*> visited;
-    closed = false;
+    size_t visited = 0;
     Corner* c = start;
-    while (c && c->vertex == v && visited.size() < v->corners.size()) {
-        visited.push_back(c);
+    while (c && c->vertex == v && visited < v->corners.size()) {
+        visit(c);
+        ++visited;
         c = step(c);
-        if (c == start) {
-            closed = true;
-            break;
-        }
+        if (c == start)
+            return true;
     }
-    return visited;
+    return false;
 }
 
 // The vertex's corner in the triangle across the edge from the vertex to c.next's vertex.
@@ -215,15 +214,14 @@ void Vertex::buildTangentFrame()
         consolePrintLine("dangling vert %d", index);
         return;
     }
-    bool interior = false;
-    const std::vector<Corner*> backward = walkFan(this, corners[0], acrossEdgeToNext, interior);
-    Corner* fanStart = interior ? corners[0] : backward.back();
+    Corner* backwardEnd = nullptr;
+    const bool interior = walkFan(this, corners[0], acrossEdgeToNext, [&backwardEnd](Corner* c) { backwardEnd = c; });
+    Corner* fanStart = interior ? corners[0] : backwardEnd;
 
-    bool closed = false;
     Corner* best = fanStart;
     double bestOffPlane = noTangentCandidate;
     Vector3 bestDirection;
-    for (Corner* c : walkFan(this, fanStart, acrossEdgeToPrev, closed)) {
+    walkFan(this, fanStart, acrossEdgeToPrev, [&](Corner* c) {
         const Vector3 d = (c->next->vertex->position - position).normalized();
         const double offPlane = std::fabs(Vector3::dot(d, normal));
         if (offPlane < bestOffPlane) {
@@ -231,7 +229,7 @@ void Vertex::buildTangentFrame()
             bestDirection = d;
             best = c;
         }
-    }
+    });
 
     Corner* newStart = best;
     if (!interior) {
@@ -242,13 +240,13 @@ void Vertex::buildTangentFrame()
             }
         }
     }
-    const std::vector<Corner*> fan = walkFan(this, newStart, acrossEdgeToPrev, closed);
-    corners.clear();
+    std::vector<Corner*> fan;
+    fan.reserve(corners.size());
+    walkFan(this, newStart, acrossEdgeToPrev, [&fan](Corner* c) { fan.push_back(c); });
+    corners.items.swap(fan);
     triangles.clear();
-    for (Corner* c : fan) {
-        corners.add(c);
+    for (Corner* c : corners)
         triangles.add(c->triangle);
-    }
 
     tangentU = projectToTangentPlane(bestDirection).normalized();
     tangentV = Vector3::cross(normal, tangentU).normalized();

@@ -120,25 +120,34 @@ Progress iterate(const Rows<Real>& A, std::vector<std::complex<Real>>& x, std::v
             break;
         alpha = rho / shadowV;
         const Value alphaR = Value(alpha);
-        // r becomes the intermediate residual s; x takes the first half step.
+        // r becomes the intermediate residual s. x takes its first half step together with the
+        // second, in the same order, so each step passes over x once; a step that ends here
+        // takes it alone.
+        const auto firstHalfStepOnly = [&] {
+            sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { x[i] += times(alphaR, p[i]); });
+        };
         const double sNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
                                   r[i] -= times(alphaR, v[i]);
-                                  x[i] += times(alphaR, p[i]);
                                   s[0] += std::norm(widened(r[i]));
                               })[0].real();
         progress.rNorm2 = sNorm2;
-        if (sNorm2 <= goal)
+        if (sNorm2 <= goal) {
+            firstHalfStepOnly();
             break;
+        }
         const auto ts = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
             t[i] = A.times(i, r.data());
             s[0] += widened(times(std::conj(t[i]), r[i]));
             s[1] += std::norm(widened(t[i]));
         });
-        if (ts[1] == 0.0)
+        if (ts[1] == 0.0) {
+            firstHalfStepOnly();
             break;
+        }
         omega = ts[0] / ts[1];
         const Value omegaStep = Value(omega);
         const auto sums = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
+            x[i] += times(alphaR, p[i]);
             x[i] += times(omegaStep, r[i]);
             r[i] -= times(omegaStep, t[i]);
             s[0] += std::norm(widened(r[i]));
@@ -191,11 +200,6 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
     // ones, each to a residual single precision still resolves; the residual is then taken
     // again in double precision. When a round stops gaining, double-precision steps finish.
     using Single = std::complex<float>;
-    std::vector<Single> singleValues(values.size());
-    sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) {
-        for (size_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
-            singleValues[k] = Single(values[k]);
-    });
     const Rows<float> singleA{n, rowStart.data(), columns.data(), singleValues.data()};
     std::vector<Single> correction(static_cast<size_t>(n)), singleResidual(static_cast<size_t>(n));
     int iterations = 0;

@@ -36,6 +36,9 @@ private:
     std::vector<size_t> rowStart{0};
     std::vector<int> columns;
     std::vector<Complex> values;
+    // The values rounded to single precision, for the solver's single-precision rounds: made
+    // with the rows, while they are in cache, and shared by every solve of the matrix.
+    std::vector<std::complex<float>> singleValues;
 };
 
 template <class Fill>
@@ -46,7 +49,12 @@ void ComplexSparseMatrix::assembleRows(const std::vector<int>& rowLengths, Fill 
         rowStart[i + 1] = rowStart[i] + static_cast<size_t>(rowLengths[i]);
     columns.resize(rowStart.back());
     values.resize(rowStart.back());
-    parallelFor(rowLengths.size(), [&](int i) { fill(i, columns.data() + rowStart[i], values.data() + rowStart[i]); });
+    singleValues.resize(rowStart.back());
+    parallelFor(rowLengths.size(), [&](int i) {
+        fill(i, columns.data() + rowStart[i], values.data() + rowStart[i]);
+        for (size_t k = rowStart[i]; k < rowStart[i + 1]; ++k)
+            singleValues[k] = std::complex<float>(values[k]);
+    });
 }
 
 } // namespace QuonMath

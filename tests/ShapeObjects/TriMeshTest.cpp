@@ -307,6 +307,19 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
         for (int k = 0; k < 3; ++k)
             EXPECT_TRUE(joins(t, k, t->edges[k])) << "triangle " << t->index << " side " << k;
     }
+    // Edges are numbered in the order sides first join their ends, running as that side runs.
+    int nextEdge = 0;
+    for (const Triangle* t : mesh->triangles) {
+        for (int k = 0; k < 3; ++k) {
+            const Edge* e = t->edges[k];
+            if (e->index < nextEdge)
+                continue;
+            EXPECT_EQ(e->index, nextEdge) << "triangle " << t->index << " side " << k;
+            EXPECT_EQ(e->end0, t->vertices[k]) << "edge " << e->index;
+            nextEdge = e->index + 1;
+        }
+    }
+    EXPECT_EQ(nextEdge, static_cast<int>(mesh->edges.size()));
     for (const Vertex* v : held) {
         std::vector<Edge*> expectedEdges;
         std::vector<Vertex*> expectedNeighbors;
