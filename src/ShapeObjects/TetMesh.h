@@ -61,6 +61,8 @@ public:
     // Flags the tetrahedra and vertices of faces with one tetrahedron as boundary elements.
     void markBoundary();
     void buildEdges();
+    // Makes the faces with all their lists: vertices, tetrahedra, and the edges and opposite
+    // vertices connect links (the edges must be built).
     void buildFaces();
     void computeFaceNormals();
 
