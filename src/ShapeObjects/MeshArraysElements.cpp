@@ -26,19 +26,29 @@ std::vector<std::array<int, corners>> cornerIndices(const GPVector<T>& elements)
 } // namespace
 
 void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GPVector<TetFace>& faces,
-                       GPVector<Tet>& tets)
+                       GPVector<Tet>& tets, ElementArena<TetVert>* vertexArena, ElementArena<Tet>* tetArena)
 {
-    vertices.items.reserve(vertices.size() + arrays.positions.size());
-    for (const Vector3& p : arrays.positions)
-        vertices.add(new TetVert(p));
+    auto vertexAt = [&](int i, void* place) {
+        const Vector3& p = arrays.positions[i];
+        return place ? new (place) TetVert(p) : new TetVert(p);
+    };
+    if (vertexArena)
+        vertexArena->append(vertices, arrays.positions.size(), vertexAt);
+    else
+        appendElements(vertices, arrays.positions.size(), [&](int i) { return vertexAt(i, nullptr); });
     appendElements(faces, arrays.triangles.size(), [&](int i) {
         const std::array<int, 3>& f = arrays.triangles[i];
         return new TetFace(vertices[f[0]], vertices[f[1]], vertices[f[2]]);
     });
-    appendElements(tets, arrays.tets.size(), [&](int i) {
+    auto tetAt = [&](int i, void* place) {
         const std::array<int, 4>& t = arrays.tets[i];
-        return new Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
-    });
+        TetVert* const v[4] = {vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]};
+        return place ? new (place) Tet(v[0], v[1], v[2], v[3]) : new Tet(v[0], v[1], v[2], v[3]);
+    };
+    if (tetArena)
+        tetArena->append(tets, arrays.tets.size(), tetAt);
+    else
+        appendElements(tets, arrays.tets.size(), [&](int i) { return tetAt(i, nullptr); });
 }
 
 MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<TetFace>& faces,

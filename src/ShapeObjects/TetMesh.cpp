@@ -146,8 +146,7 @@ TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
 
 TetMesh::TetMesh(const char* path) : TetMesh()
 {
-    const bool read =
-        endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, vertices, faces, tets);
+    const bool read = endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this);
     if (!read) {
         valid = false;
         return;
@@ -164,10 +163,15 @@ TetMesh::~TetMesh()
 
 void TetMesh::deleteElements()
 {
-    QuonMath::deleteElements(vertices);
+    QuonMath::deleteElements(vertices, &vertexArena);
     QuonMath::deleteElements(edges, &edgeArena);
     QuonMath::deleteElements(faces, &faceArena);
-    QuonMath::deleteElements(tets);
+    QuonMath::deleteElements(tets, &tetArena);
+}
+
+void TetMesh::appendArrays(const MeshArrays& arrays)
+{
+    appendTetElements(arrays, vertices, faces, tets, &vertexArena, &tetArena);
 }
 
 TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)
@@ -191,7 +195,7 @@ bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
     // Back to the surface's own coordinates; the faces are derived by connect.
     for (Vector3& p : result.positions)
         p = p * surface->radius + center;
-    appendTetElements(result, vertices, faces, tets);
+    appendArrays(result);
     parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
     return true;
 }

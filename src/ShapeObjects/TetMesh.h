@@ -21,6 +21,7 @@
 #include <vector>
 
 class OGLVertexBuffer;
+struct MeshArrays;
 class TriMesh;
 class Triangle;
 class Vertex;
@@ -42,6 +43,9 @@ public:
 
     // Deletes every vertex, edge, face and tetrahedron and empties the four lists.
     void deleteElements();
+    // Appends the record's vertices, faces and tetrahedra (appendTetElements), the vertices and
+    // tetrahedra made in the mesh's arenas.
+    void appendArrays(const MeshArrays& arrays);
 
     // False when a constructor could not read or tetrahedralise its input.
     bool isValid() const { return valid; }
@@ -61,6 +65,8 @@ public:
     // Flags the tetrahedra and vertices of faces with one tetrahedron as boundary elements.
     void markBoundary();
     void buildEdges();
+    // Makes the faces with all their lists: vertices, tetrahedra, and the edges and opposite
+    // vertices connect links (the edges must be built).
     void buildFaces();
     void computeFaceNormals();
 
@@ -138,9 +144,11 @@ public:
 
 private:
     bool valid = true;
-    // The edges and faces connect makes, millions at a time.
+    // The elements the readers and connect make, millions at a time.
+    QuonMath::ElementArena<TetVert> vertexArena;
     QuonMath::ElementArena<TetEdge> edgeArena;
     QuonMath::ElementArena<TetFace> faceArena;
+    QuonMath::ElementArena<Tet> tetArena;
     PackedTetMesh packed;
     TetPointIndex pointIndex;
     std::vector<std::array<int, 4>> tetCorners;

@@ -127,21 +127,29 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCou
             j = end;
         }
     });
+    // groupOf holds each occurrence's first occurrence: the first occurrences, in order, are
+    // the numbers; every other occurrence takes its first occurrence's number.
     Numbering n;
-    // groupOf holds each occurrence's first occurrence; that precedes it, so its number is
-    // known by the time it is read and groupOf can take the numbers in place.
-    FlatArray<int>& number = *groupOf;
-    for (size_t i = 0; i < count; ++i) {
-        if (number[i] == static_cast<int>(i)) {
-            number[i] = static_cast<int>(n.firstOccurrence.size());
-            n.firstOccurrence.push_back(static_cast<int>(i));
-            n.membersStart.push_back(runStart[i]);
-            n.memberCount.push_back(runLength[i]);
-        } else {
-            number[i] = number[number[i]];
-        }
-    }
-    n.numberOf = std::move(groupOf);
+    n.firstOccurrence = QuonMath::parallelCollect<int>(count, [&](int i, std::vector<int>& out) {
+        if ((*groupOf)[i] == i)
+            out.push_back(i);
+    });
+    const size_t numbers = n.firstOccurrence.size();
+    n.membersStart.resize(numbers);
+    n.memberCount.resize(numbers);
+    n.numberOf = std::make_unique<FlatArray<int>>(count);
+    FlatArray<int>& number = *n.numberOf;
+    parallelFor(numbers, [&](int k) {
+        const int first = n.firstOccurrence[k];
+        number[first] = k;
+        n.membersStart[k] = runStart[first];
+        n.memberCount[k] = runLength[first];
+    });
+    parallelFor(count, [&](int i) {
+        const int first = (*groupOf)[i];
+        if (first != i)
+            number[i] = number[first];
+    });
     n.members = std::move(members);
     return n;
 }
@@ -180,6 +188,98 @@ int edgeFromTo(const Groups& edgeEnds, const FlatArray<int>& endVertex, int a, i
     }
     return noEdge;
 }
+// The numbers connect's passes after the faces group by, worked out with the faces.
+struct ConnectNumbers {
+    // The vertex of every edge end: 2e is edge e's v0, 2e + 1 its v1.
+    FlatArray<int> endVertex;
+    // Each vertex's edge ends (positions into endVertex), ascending.
+    Groups edgeEndsOfVertex{0};
+    // Per face: its three vertices, and its edge from vertex k to vertex k + 1 (or noEdge).
+    FlatArray<int> faceCorners;
+    FlatArray<int> faceEdges;
+};
+
+// Each face is made once with all four lists: its edges and opposite vertices come from the
+// numbers, not from the records of the faces and tetrahedra read again.
+ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena)
+{
+    GPVector<TetVert>& vertices = mesh.vertices;
+    GPVector<TetEdge>& edges = mesh.edges;
+    GPVector<TetFace>& faces = mesh.faces;
+    GPVector<Tet>& tets = mesh.tets;
+    QuonMath::deleteElements(faces, &faceArena);
+    const int* corners = mesh.packedTetCorners().empty() ? nullptr : mesh.packedTetCorners()[0].data();
+    const size_t vertexCount = vertices.size();
+    ConnectNumbers numbers;
+    const size_t edgeCount = edges.size();
+    FlatArray<int>& endVertex = numbers.endVertex = FlatArray<int>(2 * edgeCount);
+    parallelFor(edgeCount, [&](int e) {
+        endVertex[2 * size_t(e)] = edges[e]->v0->index;
+        endVertex[2 * size_t(e) + 1] = edges[e]->v1->index;
+    });
+    numbers.edgeEndsOfVertex = groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
+    const Groups& edgeEndsOfVertex = numbers.edgeEndsOfVertex;
+
+    const auto numbering = numberVertexSets(corners, tets.size(), vertexCount, tetFaceCorners);
+    const size_t faceCount = numbering.firstOccurrence.size();
+    FlatArray<int>& faceCorners = numbers.faceCorners = FlatArray<int>(3 * faceCount);
+    FlatArray<int>& faceEdges = numbers.faceEdges = FlatArray<int>(3 * faceCount);
+    // Edge k of a face runs from its vertex k to vertex k + 1.
+    parallelFor(faceCount, [&](int f) {
+        const int occurrence = numbering.firstOccurrence[f];
+        const int* c = corners + 4 * size_t(occurrence / 4);
+        const int* order = tetFaceCorners[occurrence % 4];
+        int* fc = &faceCorners[3 * size_t(f)];
+        for (int k = 0; k < 3; ++k)
+            fc[k] = c[order[k]];
+        for (int k = 0; k < 3; ++k)
+            faceEdges[3 * size_t(f) + k] = edgeFromTo(edgeEndsOfVertex, endVertex, fc[k], fc[(k + 1) % 3]);
+    });
+    for (size_t k = 0; k < 3 * faceCount; ++k) {
+        if (faceEdges[k] == noEdge)
+            consolePrintLine("ERROR::TetMesh: face edge not found.");
+    }
+
+    FlatArray<char> oppositeMissing(faceCount);
+    faceArena.append(faces, faceCount, [&](int i, void* place) {
+        const int* fc = &faceCorners[3 * size_t(i)];
+        const int* fe = &faceEdges[3 * size_t(i)];
+        auto* f = new (place) TetFace(vertices[fc[0]], vertices[fc[1]], vertices[fc[2]]);
+        appendMemberTets<4>(f->tets, numbering, i, tets);
+        f->edges.items.reserve(std::count_if(fe, fe + 3, [](int e) { return e != noEdge; }));
+        for (int k = 0; k < 3; ++k) {
+            if (fe[k] != noEdge)
+                f->edges.add(edges[fe[k]]);
+        }
+        // Occurrence m is the face opposite corner m % 4 of tetrahedron m / 4: that corner is
+        // the opposite vertex, unless the tetrahedron repeats a vertex and has none.
+        const int* members = numbering.members->positions->data() + numbering.membersStart[i];
+        f->oppositeVertices.items.reserve(numbering.memberCount[i]);
+        oppositeMissing[i] = 0;
+        for (int m = 0; m < numbering.memberCount[i]; ++m) {
+            const int opposite = corners[members[m]];
+            if (opposite == fc[0] || opposite == fc[1] || opposite == fc[2])
+                ++oppositeMissing[i];
+            else
+                f->oppositeVertices.add(vertices[opposite]);
+        }
+        return f;
+    });
+    for (size_t i = 0; i < faceCount; ++i) {
+        for (int k = 0; k < oppositeMissing[i]; ++k)
+            consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
+    }
+    parallelFor(tets.size(), [&](int i) {
+        Tet* t = tets[i];
+        t->faces.clear();
+        t->faces.items.reserve(4);
+        for (int k = 0; k < 4; ++k)
+            t->faces.add(faces[(*numbering.numberOf)[4 * size_t(i) + k]]);
+        t->mark = 1;
+    });
+    return numbers;
+}
+
 } // namespace
 
 // Everything is first worked out on vertex, edge and face numbers; the lists are then filled
@@ -197,37 +297,16 @@ void TetMesh::connect()
         });
     }
     buildEdges();
-    buildFaces();
+    const ConnectNumbers numbers = makeFaces(*this, faceArena);
 
-    // The vertex numbers of every edge end (2e: v0, 2e + 1: v1) and face corner.
     const size_t edgeCount = edges.size();
     const size_t faceCount = faces.size();
-    FlatArray<int> endVertex(2 * edgeCount);
-    parallelFor(edgeCount, [&](int e) {
-        endVertex[2 * size_t(e)] = edges[e]->v0->index;
-        endVertex[2 * size_t(e) + 1] = edges[e]->v1->index;
-    });
-    FlatArray<int> faceCorners(3 * faceCount);
-    parallelFor(faceCount, [&](int f) {
-        for (int k = 0; k < 3; ++k)
-            faceCorners[3 * size_t(f) + k] = faces[f]->vertices[k]->index;
-    });
+    const FlatArray<int>& faceCorners = numbers.faceCorners;
+    const FlatArray<int>& faceEdges = numbers.faceEdges;
+    const FlatArray<int>& endVertex = numbers.endVertex;
+    const Groups& edgeEndsOfVertex = numbers.edgeEndsOfVertex;
     const Groups facesOfVertex =
         groupPositions(vertexCount, 3 * faceCount, [&faceCorners](int p) { return faceCorners[p]; });
-    const Groups edgeEndsOfVertex =
-        groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
-
-    // Edge k of a face runs from its vertex k to vertex k + 1.
-    FlatArray<int> faceEdges(3 * faceCount);
-    parallelFor(faceCount, [&](int f) {
-        const int* c = &faceCorners[3 * size_t(f)];
-        for (int k = 0; k < 3; ++k)
-            faceEdges[3 * size_t(f) + k] = edgeFromTo(edgeEndsOfVertex, endVertex, c[k], c[(k + 1) % 3]);
-    });
-    for (size_t k = 0; k < 3 * faceCount; ++k) {
-        if (faceEdges[k] == noEdge)
-            consolePrintLine("ERROR::TetMesh: face edge not found.");
-    }
     const Groups facesOfEdge = groupPositions(edgeCount, 3 * faceCount, [&](int p) { return faceEdges[p]; });
 
     parallelFor(vertexCount, [&](int i) {
@@ -238,30 +317,6 @@ void TetMesh::connect()
     });
     parallelFor(edgeCount,
                 [&](int e) { appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; }); });
-    FlatArray<char> oppositeMissing(faceCount);
-    parallelFor(faceCount, [&](int i) {
-        TetFace* f = faces[i];
-        const int* c = &faceCorners[3 * size_t(i)];
-        f->edges.items.reserve(3);
-        for (int k = 0; k < 3; ++k) {
-            if (faceEdges[3 * size_t(i) + k] != noEdge)
-                f->edges.add(edges[faceEdges[3 * size_t(i) + k]]);
-        }
-        oppositeMissing[i] = 0;
-        f->oppositeVertices.items.reserve(f->tets.size());
-        for (const Tet* t : f->tets) {
-            const int* tc = corners + 4 * size_t(t->index);
-            const int* opposite = std::find_if(tc, tc + 4, [c](int v) { return v != c[0] && v != c[1] && v != c[2]; });
-            if (opposite == tc + 4)
-                ++oppositeMissing[i];
-            else
-                f->oppositeVertices.add(vertices[*opposite]);
-        }
-    });
-    for (size_t i = 0; i < faceCount; ++i) {
-        for (int k = 0; k < oppositeMissing[i]; ++k)
-            consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
-    }
     markBoundary();
 }
 
@@ -297,25 +352,7 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
-    QuonMath::deleteElements(faces, &faceArena);
-    const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
-    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetFaceCorners);
-    faceArena.append(faces, numbering.firstOccurrence.size(), [&](int i, void* place) {
-        const int occurrence = numbering.firstOccurrence[i];
-        const int* c = corners + 4 * size_t(occurrence / 4);
-        const int* order = tetFaceCorners[occurrence % 4];
-        auto* f = new (place) TetFace(vertices[c[order[0]]], vertices[c[order[1]]], vertices[c[order[2]]]);
-        appendMemberTets<4>(f->tets, numbering, i, tets);
-        return f;
-    });
-    parallelFor(tets.size(), [&](int i) {
-        Tet* t = tets[i];
-        t->faces.clear();
-        t->faces.items.reserve(4);
-        for (int k = 0; k < 4; ++k)
-            t->faces.add(faces[(*numbering.numberOf)[4 * size_t(i) + k]]);
-        t->mark = 1;
-    });
+    makeFaces(*this, faceArena);
 }
 
 void TetMesh::computeFaceNormals()

@@ -14,6 +14,15 @@ bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, Quo
     return true;
 }
 
+bool readTetObjFile(const char* path, TetMesh& mesh)
+{
+    MeshArrays arrays;
+    if (!readTetObjArrays(path, static_cast<int>(mesh.vertices.size()), arrays))
+        return false;
+    mesh.appendArrays(arrays);
+    return true;
+}
+
 bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,
                      const QuonMath::GPVector<TetFace>& faces, const QuonMath::GPVector<Tet>& tets)
 {
@@ -27,7 +36,7 @@ bool readTetGenFiles(const char* path, TetMesh& mesh)
         return false;
     // Edges and faces would point at the deleted vertices; the mesh's build makes new ones.
     mesh.deleteElements();
-    appendTetElements(arrays, mesh.vertices, mesh.faces, mesh.tets);
+    mesh.appendArrays(arrays);
     return true;
 }
 

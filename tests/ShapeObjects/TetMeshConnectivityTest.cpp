@@ -192,3 +192,58 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
         EXPECT_EQ(one.vertices[i]->meanEdgeLength, many.vertices[i]->meanEdgeLength) << "vertex " << i;
     EXPECT_EQ(one.meanEdgeLength, many.meanEdgeLength);
 }
+
+// Tetrahedra that repeat a vertex (as a damaged file gives them): every face's edges and opposite
+// vertices are the ones the literal rules give (the first edge of a that reaches b; the first
+// vertex of the tetrahedron off the face), and each side or tetrahedron without one is reported
+// once. A face of the form (a, a, b) takes a's first edge for its side from a to a.
+TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndReportTheRest)
+{
+    const std::vector<QuonMath::Vector3> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 1}};
+    const std::vector<std::vector<Quad>> cases = {
+        {{0, 1, 2, 3}, {0, 0, 1, 2}},
+        {{2, 1, 2, 5}, {1, 2, 3, 4}},
+        {{3, 3, 3, 3}, {0, 1, 2, 3}},
+        {{0, 1, 2, 3}, {1, 2, 3, 4}, {0, 0, 1, 2}, {2, 1, 2, 5}, {4, 5, 0, 1}, {1, 0, 2, 3}},
+    };
+    for (const std::vector<Quad>& quads : cases) {
+        ConsoleCapture console;
+        auto mesh = makeTetMesh(points, quads);
+        mesh->connect();
+        size_t sidesWithoutEdge = 0;
+        size_t tetsWithoutOpposite = 0;
+        for (const TetFace* f : mesh->faces) {
+            std::vector<const TetEdge*> expectedEdges;
+            for (int k = 0; k < 3; ++k) {
+                const TetVert* a = f->vertices[k];
+                const TetVert* b = f->vertices[(k + 1) % 3];
+                const auto found = std::find_if(a->edges.begin(), a->edges.end(),
+                                                [b](const TetEdge* e) { return e->v0 == b || e->v1 == b; });
+                if (found == a->edges.end())
+                    ++sidesWithoutEdge;
+                else
+                    expectedEdges.push_back(*found);
+            }
+            EXPECT_EQ(std::vector<const TetEdge*>(f->edges.begin(), f->edges.end()), expectedEdges)
+                << "face " << f->index;
+            std::vector<const TetVert*> expectedOpposites;
+            for (const Tet* t : f->tets) {
+                const auto off = std::find_if(t->vertices.begin(), t->vertices.end(),
+                                              [f](const TetVert* v) { return !f->contains(v); });
+                if (off == t->vertices.end())
+                    ++tetsWithoutOpposite;
+                else
+                    expectedOpposites.push_back(*off);
+            }
+            EXPECT_EQ(std::vector<const TetVert*>(f->oppositeVertices.begin(), f->oppositeVertices.end()),
+                      expectedOpposites)
+                << "face " << f->index;
+        }
+        const std::vector<std::string> lines = console.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR::TetMesh: face edge not found."),
+                  static_cast<long>(sidesWithoutEdge));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR::TetMesh: opposite vertex not found."),
+                  static_cast<long>(tetsWithoutOpposite));
+        EXPECT_GT(tetsWithoutOpposite, 0u);
+    }
+}
