@@ -222,6 +222,9 @@ void TetMesh::build()
         meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
     });
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
+    // After the normals, which may turn a boundary face's vertex order (the packing keeps each
+    // face's order); the marching reads the packed tetrahedra.
+    packed.build(vertices, tets, packedTetCorners(), faces.size());
     // Nothing after the boundary distances reads them, nor changes what their marching reads.
     computeBoundaryDistanceBeside([this] {
         timedPhase("determining visibility... ", [this] {
@@ -255,10 +258,10 @@ void TetMesh::build()
         });
 
         delete boundarySurface;
-        boundarySurface = extractBoundarySurface();
-        packTetCorners();
-        packed.build(vertices, tets, tetCorners, faces.size());
-        pointIndex.build(packed.positions, tetCorners);
+        // The point index reads only the packed arrays and prints nothing, so it does not wait
+        // for the surface's build, the longest step here on a tetrahedralised surface.
+        QuonMath::runTogether([this] { pointIndex.build(packed.positions, tetCorners); },
+                              [this] { boundarySurface = extractBoundarySurface(); });
     });
 }
 
