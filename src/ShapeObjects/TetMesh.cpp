@@ -114,12 +114,16 @@ bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::stri
         reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
         return false;
     }
-    if (surfaceSelfIntersects(input)) {
-        reason = "the surface intersects itself";
-        return false;
-    }
     QuonMath::Stopwatch watch;
-    if (!tetgenTetrahedralize(input, result, reason))
+    // The self-intersection test takes about as long as TetGen on a large surface, so it runs
+    // while TetGen works in its own process; a surface it refuses stops TetGen.
+    const auto notSelfIntersecting = [&input](std::string& why) {
+        if (!surfaceSelfIntersects(input))
+            return true;
+        why = "the surface intersects itself";
+        return false;
+    };
+    if (!tetgenTetrahedralize(input, result, reason, notSelfIntersecting))
         return false;
     consolePrintLine("TetGen: %zu points, %zu tetrahedra in %.2f s", result.positions.size(), result.tets.size(),
                      watch.elapsedSeconds());
