@@ -405,8 +405,9 @@ void BM_WholeImport(benchmark::State& state)
 
 BENCHMARK(BM_Read)->DenseRange(0, readCaseCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndBuildTriMesh)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
-// 2 subdivisions (89 k triangles) stay within a few hundred megabytes; 4 is the full-size import.
-BENCHMARK(BM_WholeImport)->Arg(2)->Arg(subdivisions)->Unit(benchmark::kSecond)->Iterations(1);
+// 2 subdivisions (89 k triangles) stay within a few hundred megabytes, 3 (356 k) within about 2.7 GB;
+// 4 is the full-size import (over ten gigabytes).
+BENCHMARK(BM_WholeImport)->Arg(2)->Arg(3)->Arg(subdivisions)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

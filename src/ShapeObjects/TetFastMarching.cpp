@@ -7,6 +7,7 @@
 #include "math/Matrix33.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -31,6 +32,7 @@ void TetFastMarching::reset()
     state.init(vertices, far);
     distance.init(vertices, 0.0);
     source.init(vertices, -1);
+    offered.init(vertices, infinity);
     for (TetVert* v : vertices)
         v->key = infinity;
     nearestPoint.init(vertices, nullptr);
@@ -132,14 +134,37 @@ void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 
 void TetFastMarching::march()
 {
+    // The tetrahedra around a settled vertex and their corners come from the packed arrays, a
+    // few contiguous lines, where the edge and tetrahedron records would cost a cache miss each.
+    const PackedTetMesh& packed = mesh->packedTets();
+    const QuonMath::GPVector<TetVert>& vertices = mesh->vertices;
     while (auto* r = static_cast<TetVert*>(queue->first())) {
         queue->remove(r);
         state[r] = alive;
         if (r->key > cutoff)
             continue;
-        for (size_t i = 0; i < r->neighbors.size(); ++i) {
-            TetVert* p = r->neighbors[i];
-            const TetEdge* e = r->edges[i];
+        const int ri = r->index;
+        // Each tetrahedron around r offers each of its other unsettled corners a candidate; a
+        // neighbour takes the smallest, which does not depend on the order they come in.
+        for (const int* t = packed.tetsAroundBegin(ri); t != packed.tetsAroundEnd(ri); ++t) {
+            const std::array<int, 4>& c = packed.tets[*t].corners;
+            for (const int pi : c) {
+                if (pi == ri || state.values[pi] == alive)
+                    continue;
+                const TetVert* settled[2];
+                int count = 0;
+                for (const int v : c) {
+                    if (v != ri && v != pi && state.values[v] == alive && count < 2)
+                        settled[count++] = vertices[v];
+                }
+                const TetVert* p = vertices[pi];
+                const double candidate = count == 2 ? updateFromTriangle(r, settled[0], settled[1], p)
+                                                    : speed * (p->position - r->position).length() + r->key;
+                if (candidate < offered.values[pi])
+                    offered.values[pi] = candidate;
+            }
+        }
+        for (TetVert* p : r->neighbors) {
             if (state[p] == alive)
                 continue;
             const bool wasFar = state[p] == far;
@@ -148,19 +173,7 @@ void TetFastMarching::march()
                 touched.add(p);
             }
             const double old = p->key;
-            double best = old;
-            for (const Tet* t : e->tets) {
-                const TetVert* settled[2];
-                int count = 0;
-                for (const TetVert* v : t->vertices) {
-                    if (v != r && v != p && state[v] == alive && count < 2)
-                        settled[count++] = v;
-                }
-                const double c = count == 2 ? updateFromTriangle(r, settled[0], settled[1], p)
-                                            : speed * (p->position - r->position).length() + r->key;
-                if (c < best)
-                    best = c;
-            }
+            const double best = offered[p] < old ? offered[p] : old;
             // A queued vertex whose key stays keeps its place: the queue orders by key and
             // address only, so taking it out and back in would change nothing.
             if (wasFar || best < old) {
@@ -171,6 +184,10 @@ void TetFastMarching::march()
             }
             if (old > best)
                 source[p] = source[r];
+        }
+        for (const int* t = packed.tetsAroundBegin(ri); t != packed.tetsAroundEnd(ri); ++t) {
+            for (const int v : packed.tets[*t].corners)
+                offered.values[v] = infinity;
         }
     }
     for (TetVert* v : touched)

@@ -22,7 +22,8 @@ public:
     static constexpr int alive = 1;
     static constexpr int trial = 2;
 
-    // The mesh is not owned and must outlive the solver.
+    // The mesh is not owned, must outlive the solver and be built (march reads its packed
+    // tetrahedra).
     explicit TetFastMarching(TetMesh* mesh);
 
     // Every vertex back to far, attributes re-sized to the mesh, a fresh queue.
@@ -61,6 +62,9 @@ public:
     TetMesh* mesh;
 
 private:
+    // The smallest candidate distance the tetrahedra around the vertex being settled offer each
+    // vertex; infinity outside that step.
+    QuonMath::GPAttribute<TetVert, double> offered;
     // Offers every vertex of t its distance to the segment [a, b].
     void offerTetVertices(const Tet* t, const QuonMath::Vector3& a, const QuonMath::Vector3& b, int src);
 };

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -190,7 +191,8 @@ struct FileCloser {
 };
 } // namespace
 
-bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error)
+bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error,
+                          const std::function<bool(std::string&)>& check)
 {
     tetgenio in;
     fillInput(surface, in);
@@ -212,6 +214,16 @@ bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::strin
         error = "cannot start TetGen: " + std::string(std::strerror(errno));
         return false;
     }
+    int status = 0;
+    // TetGen's answer waits in the pipe (the child blocks on it when it is full) until the check
+    // has passed; a refused surface needs no answer.
+    if (check && !check(error)) {
+        kill(child, SIGKILL);
+        close(fds[0]);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
     ChildHeader header;
     MeshArrays data;
     const bool received = receive(fds[0], header, data);
@@ -219,7 +231,6 @@ bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::strin
     for (char rest[4096]; read(fds[0], rest, sizeof rest) > 0;) {
     }
     close(fds[0]);
-    int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     const std::string said = lastLogLine(log.get());

@@ -5,10 +5,13 @@
 
 #include "FileIO/MeshArrays.h"
 
+#include <functional>
 #include <string>
 
 // Tetrahedralises the closed surface given by its positions and triangles with the switch
 // string "pfQ" (a piecewise linear complex; all faces out; quiet) into positions and tetrahedra.
 // False, with `out` unchanged and `error` saying why, when TetGen gives up or crashes; the caller
-// reports it.
-bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error);
+// reports it. While TetGen works, this process runs `check` (when given): when it refuses the
+// surface (false, with its reason in `error`), TetGen is stopped and the refusal is the result.
+bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error,
+                          const std::function<bool(std::string&)>& check = {});

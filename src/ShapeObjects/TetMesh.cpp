@@ -114,12 +114,16 @@ bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::stri
         reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
         return false;
     }
-    if (surfaceSelfIntersects(input)) {
-        reason = "the surface intersects itself";
-        return false;
-    }
     QuonMath::Stopwatch watch;
-    if (!tetgenTetrahedralize(input, result, reason))
+    // The self-intersection test takes about as long as TetGen on a large surface, so it runs
+    // while TetGen works in its own process; a surface it refuses stops TetGen.
+    const auto notSelfIntersecting = [&input](std::string& why) {
+        if (!surfaceSelfIntersects(input))
+            return true;
+        why = "the surface intersects itself";
+        return false;
+    };
+    if (!tetgenTetrahedralize(input, result, reason, notSelfIntersecting))
         return false;
     consolePrintLine("TetGen: %zu points, %zu tetrahedra in %.2f s", result.positions.size(), result.tets.size(),
                      watch.elapsedSeconds());
@@ -226,6 +230,9 @@ void TetMesh::build()
         meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
     });
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
+    // After the normals, which may turn a boundary face's vertex order (the packing keeps each
+    // face's order); the marching reads the packed tetrahedra.
+    packed.build(vertices, tets, packedTetCorners(), faces.size());
     // Nothing after the boundary distances reads them, nor changes what their marching reads.
     computeBoundaryDistanceBeside([this] {
         timedPhase("determining visibility... ", [this] {
@@ -259,10 +266,10 @@ void TetMesh::build()
         });
 
         delete boundarySurface;
-        boundarySurface = extractBoundarySurface();
-        packTetCorners();
-        packed.build(vertices, tets, tetCorners, faces.size());
-        pointIndex.build(packed.positions, tetCorners);
+        // The point index reads only the packed arrays and prints nothing, so it does not wait
+        // for the surface's build, the longest step here on a tetrahedralised surface.
+        QuonMath::runTogether([this] { pointIndex.build(packed.positions, tetCorners); },
+                              [this] { boundarySurface = extractBoundarySurface(); });
     });
 }
 

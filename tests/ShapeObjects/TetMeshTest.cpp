@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -269,6 +272,43 @@ TEST(TetGenAdapter, ACrashOfTetGenIsReportedAndTheCallerGoesOn)
     ASSERT_TRUE(tetgenTetrahedralize(tetrahedron, out, error)) << error;
     EXPECT_EQ(out.positions.size(), 4u);
     EXPECT_EQ(out.tets.size(), 1u);
+}
+
+TEST(TetGenAdapter, TheCheckBesideTetGenDecidesAndLeavesNoChildBehind)
+{
+    MeshArrays tetrahedron;
+    tetrahedron.positions = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    tetrahedron.triangles = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+    const MeshArrays nothing;
+    const auto refuse = [](std::string& why) {
+        why = "refused beside TetGen";
+        return false;
+    };
+    const auto pass = [](std::string&) { return true; };
+    const struct {
+        const char* what;
+        const MeshArrays& surface;
+        std::function<bool(std::string&)> check;
+        bool made;
+        const char* error;
+    } cases[] = {
+        {"a passing check keeps TetGen's result", tetrahedron, pass, true, ""},
+        {"a refusing check stops a TetGen that would succeed", tetrahedron, refuse, false, "refused beside TetGen"},
+        // The empty point set crashes TetGen: the check's refusal is still the reason given.
+        {"a refusing check outranks TetGen's crash", nothing, refuse, false, "refused beside TetGen"},
+    };
+    for (const auto& c : cases) {
+        MeshArrays out;
+        out.positions = {{7, 8, 9}};
+        std::string error;
+        EXPECT_EQ(tetgenTetrahedralize(c.surface, out, error, c.check), c.made) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(out.positions.size(), c.made ? 4u : 1u) << c.what;
+        EXPECT_EQ(out.tets.size(), c.made ? 1u : 0u) << c.what;
+        // The stopped child was waited for: no child of this process is left.
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << c.what;
+        EXPECT_EQ(errno, ECHILD) << c.what;
+    }
 }
 
 TEST(TetMesh, RetetrahedralisingABuiltMeshKeepsItsShape)
