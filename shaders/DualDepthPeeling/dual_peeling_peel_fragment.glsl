@@ -2,8 +2,9 @@
 // Peel pass: the fragments on the nearest layer left by the previous pass are blended front to
 // back into the front blender, those on the farthest layer go to the back temporary target, and
 // the fragments in between give the depth range for the next pass. Every target is max-blended,
-// so an output of −1 or 0 leaves it as it is. The opaque layer's quad covers every pixel in
-// every pass and passes the front blender on; translucent fragments never need to.
+// so an output of −1 or 0 leaves it as it is. The opaque layer's quads, drawn in the first pass
+// only (later the opaque layer lies behind every layer left and a copy passes the front blender
+// on), cover every pixel; translucent fragments never need to pass it on.
 #extension GL_ARB_texture_rectangle : require
 uniform sampler2DRect DepthBlenderTex;
 uniform sampler2DRect FrontBlenderTex;

@@ -37,6 +37,24 @@ Rgb over(const Rgb& front, double a, const Rgb& back)
     return {a * front[0] + (1 - a) * back[0], a * front[1] + (1 - a) * back[1], a * front[2] + (1 - a) * back[2]};
 }
 
+// A side × side opaque image that tells every texel apart: red across, green up.
+std::vector<unsigned char> gradientTexels(int side)
+{
+    std::vector<unsigned char> colors;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            colors.insert(colors.end(), {static_cast<unsigned char>(4 * x), static_cast<unsigned char>(4 * y), 77, 255});
+    return colors;
+}
+
+void loadIdentityMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 // Every pixel of the window is the colour within the tolerance.
 void expectImage(const GLTestContext& context, const Rgb& expected, const std::string& what)
 {
@@ -256,10 +274,7 @@ TEST(DualDepthPeeler, MissingShadersAreReportedAndNothingIsDrawn)
 // placed at an offset in the window.
 TEST_F(PeelerScene, ASmallSquareChangesOnlyItsPixelsAndTheRestIsTheOpaqueLayerExactly)
 {
-    std::vector<unsigned char> colors;
-    for (int y = 0; y < viewportSize; ++y)
-        for (int x = 0; x < viewportSize; ++x)
-            colors.insert(colors.end(), {static_cast<unsigned char>(4 * x), static_cast<unsigned char>(4 * y), 77, 255});
+    const std::vector<unsigned char> colors = gradientTexels(viewportSize);
     const int left = 28, right = 36, bottom = 5, top = 11; // pixels [left, right) × [bottom, top)
     const struct {
         const char* name;
@@ -270,10 +285,7 @@ TEST_F(PeelerScene, ASmallSquareChangesOnlyItsPixelsAndTheRestIsTheOpaqueLayerEx
         setOpaqueTexels(colors, c.opaqueDepth);
         peeler->resize(c.offsetX, c.offsetY, viewportSize, viewportSize);
         peeler->sceneDraw = [&] {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
+            loadIdentityMatrices();
             const auto ndc = [](int pixel) { return 2.0f * pixel / viewportSize - 1.0f; };
             glColor3d(red[0], red[1], red[2]);
             glBegin(GL_QUADS);
@@ -305,5 +317,70 @@ TEST_F(PeelerScene, ASmallSquareChangesOnlyItsPixelsAndTheRestIsTheOpaqueLayerEx
         EXPECT_EQ(otherThanOpaque, 0) << c.name;
         EXPECT_LE(worstBlend, tolerance) << c.name;
         EXPECT_EQ(peeler->passCount(), shown ? 2 : 1) << c.name;
+    }
+}
+
+// A translucent square slanting through the opaque layer: on the left it lies in front and blends
+// over the opaque image, on the right the opaque image shows exactly. Also with the
+// image placed at an offset in the window, and with a second square in front over the top half
+// (three layers there: the second pass peels the middle one and passes the front on elsewhere).
+TEST_F(PeelerScene, ASquareThroughTheOpaqueLayerShowsOnlyWhereItIsInFront)
+{
+    const std::vector<unsigned char> colors = gradientTexels(viewportSize);
+    // Not at the image-space quads' own depth (0.5), which must not stand in for it.
+    const float opaqueDepth = 0.6f;
+    setOpaqueTexels(colors, opaqueDepth);
+    const struct {
+        const char* name;
+        int offsetX, offsetY;
+        bool secondSquare;
+    } cases[] = {{"one square", 0, 0, false}, {"one square, offset", 6, 3, false}, {"two squares", 0, 0, true}};
+    for (const auto& c : cases) {
+        peeler->resize(c.offsetX, c.offsetY, viewportSize, viewportSize);
+        peeler->sceneDraw = [&] {
+            loadIdentityMatrices();
+            // Window depth 0.2 at the left edge to 0.8 at the right.
+            glColor3d(red[0], red[1], red[2]);
+            glBegin(GL_QUADS);
+            glVertex3f(-1, -1, -0.6f);
+            glVertex3f(1, -1, 0.6f);
+            glVertex3f(1, 1, 0.6f);
+            glVertex3f(-1, 1, -0.6f);
+            glEnd();
+            if (c.secondSquare) {
+                glColor3d(blue[0], blue[1], blue[2]);
+                glBegin(GL_QUADS);
+                glVertex3f(-1, 0, -0.9f);
+                glVertex3f(1, 0, -0.9f);
+                glVertex3f(1, 1, -0.9f);
+                glVertex3f(-1, 1, -0.9f);
+                glEnd();
+            }
+        };
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        peeler->render();
+        const std::vector<unsigned char> pixels = context->readPixels();
+        int otherThanOpaque = 0, worstBlend = 0;
+        for (int v = 0; v + c.offsetY < viewportSize; ++v)
+            for (int u = 0; u + c.offsetX < viewportSize; ++u) {
+                const Pixel pixel = pixelAt(pixels, viewportSize, u + c.offsetX, v + c.offsetY);
+                const Pixel opaque = pixelAt(colors, viewportSize, u, v);
+                const Rgb behind = {opaque[0] / 255.0, opaque[1] / 255.0, opaque[2] / 255.0};
+                const float depth = 0.5f + 0.3f * ((u + 0.5f) / (viewportSize / 2) - 1);
+                const bool redShown = depth < opaqueDepth, blueShown = c.secondSquare && v >= viewportSize / 2;
+                if (!redShown && !blueShown) {
+                    otherThanOpaque += pixel[0] != opaque[0] || pixel[1] != opaque[1] || pixel[2] != opaque[2];
+                    continue;
+                }
+                Rgb expected = redShown ? over(red, alpha, behind) : behind;
+                if (blueShown)
+                    expected = over(blue, alpha, expected);
+                for (int k = 0; k < 3; ++k)
+                    worstBlend = std::max(worstBlend, std::abs(pixel[k] - int(std::lround(expected[k] * 255))));
+            }
+        EXPECT_EQ(otherThanOpaque, 0) << c.name;
+        EXPECT_LE(worstBlend, tolerance) << c.name;
+        EXPECT_EQ(peeler->passCount(), 2) << c.name;
     }
 }

@@ -3,6 +3,7 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetMesh.h"
@@ -119,4 +120,22 @@ TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
     marker.save("trans-plane.png");
     EXPECT_GT(scene.painter->depthPeeler->passCount(), 0);
     EXPECT_GT(marker.differingPixels(plain), plain.width * plain.height / 20);
+}
+
+TEST_F(PainterViews, TheTranslucentIntersectionTetrahedronOverTheTetrahedra)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    click(frame->visPanel->checkBox(showTetsBox), true);
+    const CanvasImage tets = nextFrame();
+
+    scene.painter->showIntersectionTetTrans = true;
+    const CanvasImage peeled = nextFrame();
+    peeled.save("tets-peeled.png");
+    // Its front faces, its back faces and the tetrahedra behind them: two passes.
+    EXPECT_EQ(scene.painter->depthPeeler->passCount(), 2);
+    EXPECT_GT(peeled.differingPixels(tets), tets.width * tets.height / 10);
+    // The peeling leaves no state behind that changes the next frame.
+    scene.painter->showIntersectionTetTrans = false;
+    EXPECT_EQ(nextFrame().differingPixels(tets), 0);
 }

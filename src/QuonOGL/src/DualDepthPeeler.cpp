@@ -41,6 +41,15 @@ std::vector<TargetTexture> peelingTextures()
     return textures;
 }
 
+// The opaque layer's depth over the tiles holding translucent geometry, 0 elsewhere. In the
+// scene targets' format: the depth test converts a fragment's depth as the opaque quads' written
+// depth was converted, so a fragment the shaders keep (not behind the opaque depth) passes
+// GL_LEQUAL; and polygon offsets keep the depth unit they had.
+TargetTexture opaqueDepthCopy()
+{
+    return {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST, GL_CLAMP_TO_EDGE};
+}
+
 enum PerIndexTexture { depthTexture, frontTexture, backTempTexture };
 
 void drawBuffers(std::initializer_list<int> attachments)
@@ -60,7 +69,7 @@ void clearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 } // namespace
 
-DualDepthPeeler::DualDepthPeeler() : targets_(width_, height_, peelingTextures(), std::nullopt)
+DualDepthPeeler::DualDepthPeeler() : targets_(width_, height_, peelingTextures(), opaqueDepthCopy())
 {
     init_.attachVertexShader(shaderFolder + "dual_peeling_init_vertex.glsl");
     init_.attachFragmentShader(shaderFolder + "dual_peeling_init_fragment.glsl");
@@ -132,6 +141,13 @@ TileCover DualDepthPeeler::translucentCover()
     return TileCover(width_, height_, [&range](size_t i) { return range[2 * i + 1] > emptyDepth; });
 }
 
+void DualDepthPeeler::copyFrontBlender(int from, int to)
+{
+    glReadBuffer(attachment(attachmentsPerIndex * from + frontTexture));
+    drawBuffers({attachmentsPerIndex * to + frontTexture});
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 void DualDepthPeeler::render()
 {
     passCount_ = 0;
@@ -142,7 +158,7 @@ void DualDepthPeeler::render()
         return targets_.colorTexture(attachmentsPerIndex * index + kind).getId();
     };
     const GLfloat offset[2] = {GLfloat(offsetX_), GLfloat(offsetY_)};
-    glPushAttrib(GL_VIEWPORT_BIT);
+    glPushAttrib(GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -151,7 +167,10 @@ void DualDepthPeeler::render()
     drawBuffers({1, 2});
     clearColor(0, 0, 0, 0);
     drawBuffers({0});
-    clearColor(emptyDepth, emptyDepth, 0, 0);
+    glClearDepth(0.0);
+    glDepthMask(GL_TRUE);
+    glClearColor(emptyDepth, emptyDepth, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendEquation(GL_MAX);
     OGL_CHECK_ERRORS();
 
@@ -163,7 +182,15 @@ void DualDepthPeeler::render()
     drawTranslucent(init_);
     const TileCover cover = translucentCover();
     const std::vector<ScreenRect> peeled = cover.rects(true);
+    // The opaque quads also leave the opaque depth in the peeler's depth buffer: the peel passes
+    // then reject translucent fragments behind the opaque layer before shading them (about three
+    // in four in the tetrahedra view). Outside the tiles it stays 0: no fragment there is kept.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
     drawOpaque(init_, peeled);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DEPTH_TEST);
     init_.unbind();
     OGL_CHECK_ERRORS();
 
@@ -176,7 +203,15 @@ void DualDepthPeeler::render()
         current = pass % 2;
         const int previous = 1 - current;
         const int base = attachmentsPerIndex * current;
-        drawBuffers({base + 1, base + 2});
+        // From the second pass on, the opaque layer lies behind every layer left (it was peeled
+        // in the first): its quads would only pass the front blender on, which a copy does.
+        const bool opaqueQuads = pass == 1;
+        if (opaqueQuads) {
+            drawBuffers({base + 1, base + 2});
+        } else {
+            copyFrontBlender(previous, current);
+            drawBuffers({base + 2});
+        }
         clearColor(0, 0, 0, 0);
         drawBuffers({base});
         clearColor(emptyDepth, emptyDepth, 0, 0);
@@ -190,8 +225,11 @@ void DualDepthPeeler::render()
         peel_.setUniform("vpOffset", offset, 2);
         peel_.bindTexture2D("nonTranspDepth", opaqueDepthTexture, 4);
         peel_.bindTexture2D("nonTranspColor", opaqueColorTexture, 3);
+        glEnable(GL_DEPTH_TEST);
         drawTranslucent(peel_);
-        drawOpaque(peel_, peeled);
+        glDisable(GL_DEPTH_TEST);
+        if (opaqueQuads)
+            drawOpaque(peel_, peeled);
         peel_.unbind();
         OGL_CHECK_ERRORS();
 
@@ -219,6 +257,8 @@ void DualDepthPeeler::render()
     glDisable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, restored);
     glPopAttrib();
+    // The final image replaces what the target holds, whatever its depth.
+    glDisable(GL_DEPTH_TEST);
     const GLfloat noOffset[2] = {0, 0};
     if (!finalIntoCurrentTarget) {
         glDrawBuffer(restored == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);

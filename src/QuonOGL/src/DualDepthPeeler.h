@@ -2,10 +2,11 @@
 // Order-independent transparency by dual depth peeling: every geometry pass peels the nearest
 // and the farthest remaining layer at once (min–max depth blending into float rectangle
 // textures), accumulating front layers front to back and back layers back to front. The opaque
-// part of the scene, rendered beforehand into a colour and a depth texture, enters every pass as
+// part of the scene, rendered beforehand into a colour and a depth texture, enters the passes as
 // quads over the tiles that hold translucent geometry in front of it; the image-space passes
-// cover the same tiles, and elsewhere the image is the opaque colour. Create, use and destroy it
-// with its context current.
+// cover the same tiles, and elsewhere the image is the opaque colour. Its depth also goes into
+// the peeler's depth buffer, against which the peel passes test the translucent geometry.
+// Create, use and destroy it with its context current.
 
 #include "QuonOGL/src/GLSLProgramObject.h"
 #include "QuonOGL/src/RenderTarget.h"
@@ -32,7 +33,8 @@ public:
     // Draws nothing when a peeling program is unusable.
     void render();
 
-    // Set by the scene before each frame.
+    // Set by the scene before each frame. The scene draw leaves the depth test and depth writes
+    // as it finds them.
     std::function<void()> sceneDraw;
     GLuint opaqueDepthTexture = 0; // GL_TEXTURE_2D, sampled as "nonTranspDepth"
     GLuint opaqueColorTexture = 0; // GL_TEXTURE_2D, sampled as "nonTranspColor"
@@ -54,6 +56,8 @@ private:
     // The scene-draw function with "transp" 1; the opaque layer's quads over the tiles with 0.
     void drawTranslucent(const GLSLProgramObject& program);
     void drawOpaque(const GLSLProgramObject& program, const std::vector<ScreenRect>& tiles);
+    // Copies the front blender of one ping-pong index to the other.
+    void copyFrontBlender(int from, int to);
     // After the translucent geometry's init pass: the tiles it reached (all of them without a
     // scene or a peel pass).
     TileCover translucentCover();
@@ -66,6 +70,6 @@ private:
     int offsetY_ = 0;
     int passCount_ = 0;
     // Depth, front blender and back temporary of ping-pong index 0 (attachments 0 to 2) and 1
-    // (3 to 5), then the back blender (6).
+    // (3 to 5), then the back blender (6); and a depth texture.
     RenderTarget targets_;
 };

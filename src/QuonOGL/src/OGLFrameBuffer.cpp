@@ -14,12 +14,8 @@ constexpr GLbitfield boundState =
 
 GLuint OGLFrameBuffer::current_ = 0;
 
-OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLTexture& depth)
-    : width_(color.width()), height_(color.height())
+OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLTexture& depth) : OGLFrameBuffer({&color}, &depth)
 {
-    build(depth.width(), depth.height(),
-          [&] { glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depth.target(), depth.getId(), 0); },
-          {&color});
 }
 
 OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& depth)
@@ -30,7 +26,7 @@ OGLFrameBuffer::OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& d
           {&color});
 }
 
-OGLFrameBuffer::OGLFrameBuffer(const std::vector<const OGLTexture*>& colors)
+OGLFrameBuffer::OGLFrameBuffer(const std::vector<const OGLTexture*>& colors, const OGLTexture* depth)
     : width_(colors.front()->width()), height_(colors.front()->height())
 {
     for (const OGLTexture* color : colors)
@@ -38,7 +34,12 @@ OGLFrameBuffer::OGLFrameBuffer(const std::vector<const OGLTexture*>& colors)
             oglPrintError("Error: Framebuffer attachments must have the same dimensions.");
             return;
         }
-    build(width_, height_, [] {}, colors);
+    build(depth ? depth->width() : width_, depth ? depth->height() : height_,
+          [depth] {
+              if (depth)
+                  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depth->target(), depth->getId(), 0);
+          },
+          colors);
 }
 
 template <typename AttachDepth>

@@ -1,6 +1,6 @@
 #pragma once
-// An off-screen target joining one colour texture with a depth texture or render buffer of the
-// same size, or several colour textures without depth. Bindings nest like brackets: bind remembers the library's current frame buffer and
+// An off-screen target joining one colour texture with a depth render buffer of the same size,
+// or colour textures with or without a depth texture. Bindings nest like brackets: bind remembers the library's current frame buffer and
 // pushes the viewport and related state, unbind restores both. Textures and render buffers
 // belong to the caller.
 
@@ -17,8 +17,8 @@ public:
     // frame buffer is reported and kept. The library's binding is the same afterwards.
     OGLFrameBuffer(const OGLTexture& color, const OGLTexture& depth);
     OGLFrameBuffer(const OGLTexture& color, const OGLRenderBuffer& depth);
-    // The textures as colour attachments 0, 1, … in order; no depth attachment.
-    explicit OGLFrameBuffer(const std::vector<const OGLTexture*>& colors);
+    // The textures as colour attachments 0, 1, … in order, and the depth texture if there is one.
+    explicit OGLFrameBuffer(const std::vector<const OGLTexture*>& colors, const OGLTexture* depth = nullptr);
     ~OGLFrameBuffer();
     OGLFrameBuffer(const OGLFrameBuffer&) = delete;
     OGLFrameBuffer& operator=(const OGLFrameBuffer&) = delete;

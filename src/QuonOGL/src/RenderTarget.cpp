@@ -74,15 +74,14 @@ void RenderTarget::allocate()
         colors_.push_back(makeTexture(width_, height_, layout));
     if (sharedDepth_) {
         frameBuffer_ = std::make_unique<OGLFrameBuffer>(*colors_.front(), *sharedDepth_);
-    } else if (depthLayout_) {
-        depth_ = makeTexture(width_, height_, *depthLayout_);
-        frameBuffer_ = std::make_unique<OGLFrameBuffer>(*colors_.front(), *depth_);
-    } else {
-        std::vector<const OGLTexture*> colors;
-        for (const auto& color : colors_)
-            colors.push_back(color.get());
-        frameBuffer_ = std::make_unique<OGLFrameBuffer>(colors);
+        return;
     }
+    if (depthLayout_)
+        depth_ = makeTexture(width_, height_, *depthLayout_);
+    std::vector<const OGLTexture*> colors;
+    for (const auto& color : colors_)
+        colors.push_back(color.get());
+    frameBuffer_ = std::make_unique<OGLFrameBuffer>(colors, depth_.get());
 }
 
 void RenderTarget::bind()
