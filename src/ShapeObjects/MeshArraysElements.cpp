@@ -28,27 +28,16 @@ std::vector<std::array<int, corners>> cornerIndices(const GPVector<T>& elements)
 void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GPVector<TetFace>& faces,
                        GPVector<Tet>& tets, ElementArena<TetVert>* vertexArena, ElementArena<Tet>* tetArena)
 {
-    auto vertexAt = [&](int i, void* place) {
-        const Vector3& p = arrays.positions[i];
-        return place ? new (place) TetVert(p) : new TetVert(p);
-    };
-    if (vertexArena)
-        vertexArena->append(vertices, arrays.positions.size(), vertexAt);
-    else
-        appendElements(vertices, arrays.positions.size(), [&](int i) { return vertexAt(i, nullptr); });
+    appendElements(vertices, arrays.positions.size(), vertexArena,
+                   [&](int i, void* place) { return new (place) TetVert(arrays.positions[i]); });
     appendElements(faces, arrays.triangles.size(), [&](int i) {
         const std::array<int, 3>& f = arrays.triangles[i];
         return new TetFace(vertices[f[0]], vertices[f[1]], vertices[f[2]]);
     });
-    auto tetAt = [&](int i, void* place) {
+    appendElements(tets, arrays.tets.size(), tetArena, [&](int i, void* place) {
         const std::array<int, 4>& t = arrays.tets[i];
-        TetVert* const v[4] = {vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]};
-        return place ? new (place) Tet(v[0], v[1], v[2], v[3]) : new Tet(v[0], v[1], v[2], v[3]);
-    };
-    if (tetArena)
-        tetArena->append(tets, arrays.tets.size(), tetAt);
-    else
-        appendElements(tets, arrays.tets.size(), [&](int i) { return tetAt(i, nullptr); });
+        return new (place) Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
+    });
 }
 
 MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<TetFace>& faces,
@@ -66,31 +55,22 @@ MeshArrays tetElementArrays(const GPVector<TetVert>& vertices, const GPVector<Te
 void appendSoupElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<SoupPolygon>& polygons,
                         ElementArena<Vertex>* vertexArena, ElementArena<SoupPolygon>* polygonArena)
 {
-    auto vertexAt = [&](int i, void* place) {
+    appendElements(vertices, arrays.positions.size(), vertexArena, [&](int i, void* place) {
         const Vector3& p = arrays.positions[i];
-        return place ? new (place) Vertex(p.x, p.y, p.z) : new Vertex(p.x, p.y, p.z);
-    };
-    if (vertexArena)
-        vertexArena->append(vertices, arrays.positions.size(), vertexAt);
-    else
-        appendElements(vertices, arrays.positions.size(), [&](int i) { return vertexAt(i, nullptr); });
+        return new (place) Vertex(p.x, p.y, p.z);
+    });
     const std::vector<Vertex*>& all = vertices.items;
-    auto polygonAt = [&](int p, void* place) {
+    appendElements(polygons, arrays.polygonEnds.size(), polygonArena, [&](int p, void* place) {
         // Polygons of a few corners gather them on the stack.
         constexpr size_t fewCorners = 16;
         const size_t first = arrays.polygonStart(p), count = arrays.polygonEnds[p] - first;
-        Vertex* few[fewCorners];
+        Vertex* few[fewCorners] = {};
         std::vector<Vertex*> many(count > fewCorners ? count : 0);
         Vertex** corners = count > fewCorners ? many.data() : few;
         for (size_t c = 0; c < count; ++c)
             corners[c] = all[arrays.polygonCorners[first + c]];
-        const int n = static_cast<int>(count);
-        return place ? new (place) SoupPolygon(n, corners) : new SoupPolygon(n, corners);
-    };
-    if (polygonArena)
-        polygonArena->append(polygons, arrays.polygonEnds.size(), polygonAt);
-    else
-        appendElements(polygons, arrays.polygonEnds.size(), [&](int p) { return polygonAt(p, nullptr); });
+        return new (place) SoupPolygon(static_cast<int>(count), corners);
+    });
 }
 
 void appendTriangleElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GPVector<Triangle>& triangles)

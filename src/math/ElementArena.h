@@ -106,6 +106,17 @@ private:
     std::vector<Block> blocks;
 };
 
+// Appends count new elements, as ElementArena::append does: in the arena when one is given, else
+// each in a block of its own, which delete frees. make(i, place) constructs element i at place.
+template <class T, class Make>
+void appendElements(GPVector<T>& list, size_t count, ElementArena<T>* arena, Make&& make)
+{
+    if (arena)
+        arena->append(list, count, make);
+    else
+        appendElements(list, count, [&make](int i) { return make(i, ::operator new(sizeof(T))); });
+}
+
 // Deletes every element of a list and empties it, on all threads: those an arena made with the
 // arena, the others one by one.
 template <class T>
