@@ -73,7 +73,6 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     const QuonMath::LinearCoefficients before = scene.field->linCoeffs;
     ConsoleCapture console;
     scene.painter->layerDirty.fill(false);
-    settleFrames();
     const int shown = frame->canvas->framesShown();
     command(2377);
     ASSERT_EQ(fileDialogs.size(), 1u);

@@ -161,7 +161,6 @@ TEST_F(ModePick, MidPickLaysThePlanesOnlyWhileEnabledAndRepicksTheOppositeOnlyWh
     field->pickedOppositePoint = Vector3(-0.3, 0.1, 0.2);
     field->planeOffset = 0.7;
     const std::array<float, 16> before = field->planeMatrix;
-    settleFrames();
     const int shown = frame->canvas->framesShown();
     scene->showPickedPointsOnIbfvPlane = false;
     EXPECT_EQ(scene->pickMid(10, 10, false), 0);

@@ -247,7 +247,6 @@ TEST_F(ModeVisPane, PickAndFaceSpinsPaintNothing)
 {
     const double mode = field().modeValue;
     scene().painter->layerDirty.fill(false);
-    settleFrames();
     const int shown = frame->canvas->framesShown();
     spin(panel->pickSpins[0], 0.5);
     spin(panel->pickSpins[2], -0.1);

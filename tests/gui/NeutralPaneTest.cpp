@@ -92,7 +92,6 @@ TEST_F(NeutralPane, SwitchesBuildAndDrawTheNeutralSurfaces)
         event.SetInt(face);
         spin->GetEventHandler()->ProcessEvent(event);
     };
-    settleFrames();
     const int shown = frame->canvas->framesShown();
     spinTo(1);
     EXPECT_EQ(field().selectedTetFace, 1);

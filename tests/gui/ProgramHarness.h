@@ -227,25 +227,6 @@ protected:
         return true;
     }
 
-    // Pumps until the main view has shown no new frame for a fifth of a second (at most five
-    // seconds): under load the X server's late exposes of a new window can paint during a test
-    // that counts frames.
-    void settleFrames()
-    {
-        using Clock = std::chrono::steady_clock;
-        int last = frame->canvas->framesShown();
-        Clock::time_point quietSince = Clock::now();
-        pumpUntil(
-            [&] {
-                if (frame->canvas->framesShown() != last) {
-                    last = frame->canvas->framesShown();
-                    quietSince = Clock::now();
-                }
-                return Clock::now() - quietSince > std::chrono::milliseconds(200);
-            },
-            5);
-    }
-
     // The last frame a view painted (the main view's by default), 0xRRGGBB per pixel, bottom row
     // first: its back buffer, which the swap copies to the window. Read through GL rather than
     // from the X server, where the windows of tests running side by side on one display may cover
