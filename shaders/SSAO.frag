@@ -1,4 +1,4 @@
-#version 120
+#version 130
 // Screen-space ambient occlusion of the scene image: texels whose neighbours lie in front
 // of them are darkened. displayType 2 shows colour times occlusion, 1 the occlusion alone,
 // 0 the colour alone. The pass draws only where the frame already holds the scene's depth (see
@@ -11,26 +11,30 @@ uniform float near;
 uniform float far;
 uniform int displayType;
 
-float linearDepth(vec2 st)
+float linearDepth(float stored)
 {
-    float z = 2.0 * texture2D(texture0, st).r - 1.0;
+    float z = 2.0 * stored - 1.0;
     return 2.0 * near * far / (far + near - z * (far - near));
 }
 
 void main()
 {
     vec2 st = gl_TexCoord[0].st;
-    float depth = linearDepth(st);
+    float depth = linearDepth(texture2D(texture0, st).r);
     float occlusion = 0.0;
-    for (int i = -2; i <= 2; ++i)
-        for (int j = -2; j <= 2; ++j) {
-            // The texel itself adds nothing.
-            if (i == 0 && j == 0)
-                continue;
-            vec2 offset = vec2(float(i), float(j)) * 3.0 / screensize;
-            float difference = depth - linearDepth(st + offset);
-            occlusion += clamp(difference * 4.0, 0.0, 1.0) / (1.0 + difference * difference);
-        }
+    float difference;
+    // The neighbours 3 texels apart in a 5 × 5 block, the texel itself left out. Constant texel
+    // offsets (hence one call each) let every read share the texel of st instead of placing its
+    // own coordinate: the reads are most of the frame's cost, and they pick the same texels.
+#define NEIGHBOUR(i, j)                                                                          \
+    difference = depth - linearDepth(textureOffset(texture0, st, ivec2(3 * i, 3 * j)).r);       \
+    occlusion += clamp(difference * 4.0, 0.0, 1.0) / (1.0 + difference * difference);
+#define COLUMN(i) NEIGHBOUR(i, -2) NEIGHBOUR(i, -1) NEIGHBOUR(i, 0) NEIGHBOUR(i, 1) NEIGHBOUR(i, 2)
+    COLUMN(-2)
+    COLUMN(-1)
+    NEIGHBOUR(0, -2) NEIGHBOUR(0, -1) NEIGHBOUR(0, 1) NEIGHBOUR(0, 2)
+    COLUMN(1)
+    COLUMN(2)
     float ao = 1.0 - occlusion / 25.0;
     vec4 c = texture2D(texture1, st);
     if (displayType == 1)

@@ -138,7 +138,8 @@ std::unique_ptr<OGLVertexBuffer> makeSquareTemplate()
 
 RenderTarget makeScreenTarget(int width, int height)
 {
-    return RenderTarget(width, height, {{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_REPEAT}},
+    // Nearest filtering: at texel centres a linear filter gives the same texel in four fetches.
+    return RenderTarget(width, height, {{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, GL_CLAMP_TO_EDGE}},
                         TargetTexture{GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT, GL_NEAREST, GL_CLAMP_TO_EDGE});
 }
 

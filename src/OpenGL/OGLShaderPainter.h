@@ -93,8 +93,8 @@ struct PainterRecord {
 };
 
 // A viewport-sized render target, as the scene's frame and the painter's scene and layer targets
-// are built: a depth texture (float, nearest, clamped) and an RGBA colour texture (linear,
-// repeated).
+// are built: a depth texture and an RGBA colour texture, both nearest and clamped (they are read
+// texel for pixel).
 RenderTarget makeScreenTarget(int width, int height);
 
 // Calls draw with the indices of each polygon of a section record list (count n, then n

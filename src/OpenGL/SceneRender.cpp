@@ -395,7 +395,6 @@ void Scene::applySsao()
     program.begin();
     program.setTexture2D("texture0", painter->sceneDepthTex(), 0);
     program.setTexture2D("texture1", painter->sceneColorTex(), 1);
-    program.setUniform2f("screensize", static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
     program.setUniform1f("near", static_cast<float>(painter->nearPlane));
     program.setUniform1f("far", static_cast<float>(painter->farPlane));
     program.setUniform1i("displayType", painter->ssaoDisplayType);

@@ -1,6 +1,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "QuonOGL/src/FullScreenQuad.h"
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TriMesh.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -46,7 +48,7 @@ const std::vector<ProgramUniforms>& programTable()
         {&P::texture3DProgram, {"texture"}},
         {&P::phongColorProgram, {"color"}},
         {&P::superquadricProgram, {"color", "gamma"}},
-        {&P::ssaoProgram, {"texture0", "texture1", "screensize", "near", "far", "displayType"}},
+        {&P::ssaoProgram, {"texture0", "texture1", "near", "far", "displayType"}},
         {&P::composeLayerProgram, {"depthTex", "colorTex"}},
         {&P::streamtubeSquareProgram,
          {"cutPlaneNormal", "cutPlanePos", "camera", "scaleX0", "rot0", "p0", "scaleX1", "rot1", "p1"}},
@@ -218,6 +220,76 @@ TEST_F(PainterTest, RenderTargetsFollowTheViewportAndResizingMarksEveryLayerDirt
     }
     // The off-screen targets keep their size.
     EXPECT_EQ(painter.licImage(0).width(), OGLShaderPainter::offscreenSize);
+}
+
+// The occlusion alone (display type 1) over a depth image: a far plane, a near square and a nearer
+// strip along the left edge. At each texel, one minus a 25th of the sum over the 24 neighbours
+// 3 texels apart (clamped at the edges, never wrapped) of how far each lies in front in linear
+// depth, computed here.
+TEST_F(PainterTest, AmbientOcclusionWeighsTheNeighboursThreeTexelsApartClampedAtTheEdges)
+{
+    OGLShaderPainter painter;
+    const int w = 40, h = 32;
+    std::vector<float> depth(size_t(w) * h, 0.9f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < 2)
+                depth[size_t(y) * w + x] = 0.5f;
+            else if (x >= 14 && x < 24 && y >= 10 && y < 19)
+                depth[size_t(y) * w + x] = 0.2f;
+    RenderTarget scene = makeScreenTarget(w, h);
+    scene.bind();
+    glClearColor(0.8f, 0.4f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    scene.unbind();
+    glBindTexture(GL_TEXTURE_2D, scene.depthTexture().getId());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    RenderTarget frame = makeScreenTarget(w, h);
+    frame.bind();
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    const float n = 0.1f, f = 8.0f;
+    const auto occlusionImage = [&](int displayType) {
+        OGLShaderProgram& program = *painter.ssaoProgram;
+        program.begin();
+        program.setTexture2D("texture0", scene.depthTexture(), 0);
+        program.setTexture2D("texture1", scene.colorTexture(), 1);
+        program.setUniform1f("near", n);
+        program.setUniform1f("far", f);
+        program.setUniform1i("displayType", displayType);
+        drawFullScreenQuad();
+        program.end();
+        std::vector<unsigned char> rgba(4 * size_t(w) * h);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    const std::vector<unsigned char> occlusion = occlusionImage(1), shaded = occlusionImage(2);
+    frame.unbind();
+    const auto linear = [&](int x, int y) {
+        const float z = 2.0f * depth[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)] - 1.0f;
+        return 2.0f * n * f / (f + n - z * (f - n));
+    };
+    int darkened = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int i = -2; i <= 2; ++i)
+                for (int j = -2; j <= 2; ++j) {
+                    const float difference = linear(x, y) - linear(x + 3 * i, y + 3 * j);
+                    sum += std::clamp(difference * 4.0f, 0.0f, 1.0f) / (1.0f + difference * difference);
+                }
+            const float ao = 1.0f - sum / 25.0f;
+            darkened += ao < 0.98f;
+            const Pixel grey = pixelAt(occlusion, w, x, y), colour = pixelAt(shaded, w, x, y);
+            EXPECT_NEAR(grey[0], 255.0f * ao, 0.6f) << x << ", " << y;
+            EXPECT_EQ(grey, (Pixel{grey[0], grey[0], grey[0], 255})) << x << ", " << y;
+            EXPECT_NEAR(colour[0], 204.0f * ao, 0.6f) << x << ", " << y;
+            EXPECT_NEAR(colour[1], 102.0f * ao, 0.6f) << x << ", " << y;
+            EXPECT_NEAR(colour[2], 51.0f * ao, 0.6f) << x << ", " << y;
+        }
+    // A ring about the square and a band beside the strip.
+    EXPECT_GT(darkened, 150);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(PainterTest, LightBlockCarriesTheEyePositionInModelCoordinates)

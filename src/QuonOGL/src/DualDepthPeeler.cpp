@@ -164,7 +164,9 @@ void DualDepthPeeler::render()
     glEnable(GL_BLEND);
 
     glBindFramebuffer(GL_FRAMEBUFFER, targets_.frameBuffer().getId());
-    drawBuffers({1, 2});
+    // The front blender the first pass reads; the back temporary of this index is cleared by
+    // the pass that draws into it.
+    drawBuffers({1});
     clearColor(0, 0, 0, 0);
     drawBuffers({0});
     glClearDepth(0.0);
