@@ -25,12 +25,7 @@ public:
     explicit BackgroundLoad(int count)
     {
         for (int k = 0; k < count; ++k) {
-            const pid_t pid = vfork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
-                _exit(127);
-            }
+            const pid_t pid = startSpinner();
             if (pid > 0)
                 spinners_.push_back(pid);
         }
@@ -46,6 +41,18 @@ public:
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
 
 private:
+    // Its own function, so that no variable of the caller lives across vfork.
+    static pid_t startSpinner()
+    {
+        const pid_t pid = vfork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
     std::vector<pid_t> spinners_;
 };
 
