@@ -2,7 +2,10 @@
 // The loaded mode of the benchmarks: busy processes that keep the cores occupied while a
 // benchmark runs, as a browser or a compiler would on a desktop. They are started by the
 // benchmark itself and stopped (killed and reaped) when the scope ends; each also dies with the
-// benchmark should it end early.
+// benchmark should it end early. Each is a shell loop of its own, started by exec right after
+// vfork: a plain forked copy of the benchmark would share its pages copy-on-write, and every
+// first write of the measured work to memory it held before the fork would then copy a page
+// and interrupt every core the benchmark runs on, which no browser or compiler makes it do.
 
 #include "support/ThreadCount.h"
 
@@ -22,13 +25,7 @@ public:
     explicit BackgroundLoad(int count)
     {
         for (int k = 0; k < count; ++k) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                volatile unsigned long spins = 0;
-                for (;;)
-                    spins = spins + 1;
-            }
+            const pid_t pid = startSpinner();
             if (pid > 0)
                 spinners_.push_back(pid);
         }
@@ -44,6 +41,18 @@ public:
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
 
 private:
+    // Its own function, so that no variable of the caller lives across vfork.
+    static pid_t startSpinner()
+    {
+        const pid_t pid = vfork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
     std::vector<pid_t> spinners_;
 };
 
