@@ -19,7 +19,7 @@ struct Item {
 
 bool inBlock(const void* p, void** block, size_t count)
 {
-    return p >= static_cast<const void*>(block) && p < static_cast<const void*>(block + count);
+    return block && p >= static_cast<const void*>(block) && p < static_cast<const void*>(block + count);
 }
 
 std::vector<Item*> itemsOf(const GPVector<Item>& list)
