@@ -165,7 +165,7 @@ void DegenCurveTracer::traceAllCurves()
     // Pieces that start and end inside (a curve cut by a section that stopped) are made here too,
     // but only closed curves are loops.
     const size_t beforeLoops = curves.size();
-    connectFrom(points.items, dropped);
+    connectFrom({points.begin(), points.end()}, dropped);
     const auto loops =
         std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops), curves.items.end(),
                       [](const DegenerateCurve* c) { return c->closed != 0; });

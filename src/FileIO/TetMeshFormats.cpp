@@ -2,6 +2,7 @@
 
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <array>
@@ -26,30 +27,47 @@ constexpr int ignoredNumbers = 6; // of an "rfv" record
 
 using Tokens = std::vector<std::string_view>;
 
+// The line of text that starts at `at`, without its break (a last line without one included);
+// at moves past the break.
+std::string_view nextLine(std::string_view text, size_t& at)
+{
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    return line;
+}
+
 // A whole file in memory, handed out line by line as views without their line breaks, as
 // getline would (a last line without a break included): the mesh files run to millions of lines.
 class FileLines {
 public:
     explicit FileLines(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         opened_ = static_cast<bool>(in);
         if (!opened_)
             return;
-        text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // In one read where the size is known, not a character at a time.
+        const std::streamoff size = in.tellg();
+        if (size >= 0 && in.seekg(0)) {
+            text_.resize(static_cast<size_t>(size));
+            in.read(text_.data(), size);
+            text_.resize(static_cast<size_t>(in.gcount()));
+            in.clear(in.rdstate() & std::ios::badbit);
+        }
+        text_.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         bad_ = in.bad();
     }
 
     bool opened() const { return opened_; }
     bool bad() const { return bad_; }
+    std::string_view text() const { return text_; }
 
     bool next(std::string_view& line)
     {
         if (at_ >= text_.size())
             return false;
-        const size_t end = std::min(text_.find('\n', at_), text_.size());
-        line = std::string_view(text_).substr(at_, end - at_);
-        at_ = end + 1;
+        line = nextLine(text_, at_);
         return true;
     }
 
@@ -60,6 +78,18 @@ private:
     bool opened_ = false;
     bool bad_ = false;
 };
+
+// Calls line(view) for each line of text as FileLines hands them out, a trailing '\r' removed.
+template <class Line>
+void forEachLine(std::string_view text, Line&& line)
+{
+    for (size_t at = 0; at < text.size();) {
+        std::string_view view = nextLine(text, at);
+        if (!view.empty() && view.back() == '\r')
+            view.remove_suffix(1);
+        line(view);
+    }
+}
 
 // A number parsed from the start of a token: the token's end follows a separator or the file's
 // terminating zero, neither of which continues a number, so the parse never runs past it.
@@ -108,22 +138,32 @@ double singlePrecision(std::string_view token)
         token, [](const char* t, char** e) { return std::strtof(t, e); }, end));
 }
 
+// A ".tetobj" line's record kind, its first blank-separated token (a tab belongs to its token);
+// empty for a comment or a blank line.
+std::string_view tetObjKind(std::string_view text)
+{
+    if (text.empty() || text[0] == '#')
+        return {};
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find(' ', first) - first);
+}
+
 class TetObjParser {
 public:
-    TetObjParser(const char* path, int existingVertices) : path_(path), existing_(existingVertices) {}
+    // Vertices before the first line parsed here: existing ones, then the file's earlier ones.
+    explicit TetObjParser(long verticesBefore) : before_(verticesBefore) {}
 
-    // False (with the console line written) at the first malformed record.
+    // False at the first malformed record, whose line and reason are kept.
     bool parseLine(std::string_view text, int lineNumber)
     {
         line_ = lineNumber;
-        if (text.empty() || text[0] == '#')
+        const std::string_view kind = tetObjKind(text);
+        if (kind.empty())
             return true;
-        // Blanks only: a tab belongs to its token.
         splitTokens(text, " ", tokens_);
         const Tokens& tokens = tokens_;
-        if (tokens.empty())
-            return true;
-        const std::string_view kind = tokens[0];
         if (kind == "v")
             return parseVertex(tokens);
         if (kind == "f")
@@ -137,11 +177,14 @@ public:
 
     // Element corners count over the existing vertices followed by the file's.
     MeshArrays content;
+    // The malformed record's reason (null while there is none) and line.
+    const char* error = nullptr;
+    int line() const { return line_; }
 
 private:
-    bool fail(const char* what) const
+    bool fail(const char* what)
     {
-        consoleError("%s, line %d: %s", path_, line_, what);
+        error = what;
         return false;
     }
 
@@ -161,7 +204,7 @@ private:
     {
         std::vector<int>& element = element_;
         element.clear();
-        const long vertexCount = existing_ + static_cast<long>(content.positions.size());
+        const long vertexCount = before_ + static_cast<long>(content.positions.size());
         for (size_t i = 1; i < tokens.size(); ++i) {
             const std::string_view number = tokens[i].substr(0, tokens[i].find('/'));
             long index = 0;
@@ -184,8 +227,7 @@ private:
         return true;
     }
 
-    const char* path_;
-    int existing_;
+    long before_;
     int line_ = 0;
     // Reused from line to line.
     Tokens tokens_;
@@ -313,6 +355,9 @@ std::string basePath(const char* path)
 }
 } // namespace
 
+// The text is cut at line breaks into pieces parsed on all threads, each told the lines and the
+// vertex records before it; the pieces' records are joined in order and the first malformed
+// record in file order is reported, so the result and the message are those of one pass.
 bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays)
 {
     FileLines lines(path);
@@ -320,19 +365,57 @@ bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays
         consoleError("couldn't open %s", path);
         return false;
     }
-    TetObjParser parser(path, existingVertices);
-    std::string_view line;
-    for (int lineNumber = 1; lines.next(line); ++lineNumber) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!parser.parseLine(line, lineNumber))
+    constexpr size_t pieceBytes = size_t(1) << 20;
+    const std::string_view text = lines.text();
+    std::vector<size_t> pieceStart = {0};
+    while (pieceStart.back() < text.size()) {
+        const size_t cut = text.find('\n', pieceStart.back() + pieceBytes);
+        pieceStart.push_back(cut == std::string_view::npos ? text.size() : cut + 1);
+    }
+    const long pieces = static_cast<long>(pieceStart.size()) - 1;
+    const auto pieceText = [&](long p) { return text.substr(pieceStart[p], pieceStart[p + 1] - pieceStart[p]); };
+    std::vector<long> lineBreaks(pieces + 1, 0);
+    std::vector<long> vertexRecords(pieces + 1, 0);
+    QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
+        for (long p = first; p < last; ++p) {
+            const std::string_view piece = pieceText(p);
+            lineBreaks[p + 1] = std::count(piece.begin(), piece.end(), '\n');
+            forEachLine(piece, [&](std::string_view line) { vertexRecords[p + 1] += tetObjKind(line) == "v"; });
+        }
+    });
+    for (long p = 0; p < pieces; ++p) {
+        lineBreaks[p + 1] += lineBreaks[p];
+        vertexRecords[p + 1] += vertexRecords[p];
+    }
+    std::vector<TetObjParser> parsers;
+    parsers.reserve(pieces);
+    for (long p = 0; p < pieces; ++p)
+        parsers.emplace_back(existingVertices + vertexRecords[p]);
+    QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
+        for (long p = first; p < last; ++p) {
+            int lineNumber = static_cast<int>(lineBreaks[p]);
+            forEachLine(pieceText(p), [&](std::string_view line) {
+                if (!parsers[p].error)
+                    parsers[p].parseLine(line, ++lineNumber);
+            });
+        }
+    });
+    MeshArrays read;
+    for (const TetObjParser& parser : parsers) {
+        if (parser.error) {
+            consoleError("%s, line %d: %s", path, parser.line(), parser.error);
             return false;
+        }
+        const MeshArrays& c = parser.content;
+        read.positions.insert(read.positions.end(), c.positions.begin(), c.positions.end());
+        read.triangles.insert(read.triangles.end(), c.triangles.begin(), c.triangles.end());
+        read.tets.insert(read.tets.end(), c.tets.begin(), c.tets.end());
     }
     if (lines.bad()) {
         consoleError("couldn't read %s", path);
         return false;
     }
-    arrays = std::move(parser.content);
+    arrays = std::move(read);
     return true;
 }
 

@@ -26,7 +26,8 @@ std::vector<std::array<int, corners>> cornerIndices(const GPVector<T>& elements)
 } // namespace
 
 void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GPVector<TetFace>& faces,
-                       GPVector<Tet>& tets, ElementArena<TetVert>* vertexArena, ElementArena<Tet>* tetArena)
+                       GPVector<Tet>& tets, ElementArena<TetVert>* vertexArena, ElementArena<Tet>* tetArena,
+                       QuonMath::ListPool* lists)
 {
     appendElements(vertices, arrays.positions.size(), vertexArena,
                    [&](int i, void* place) { return new (place) TetVert(arrays.positions[i]); });
@@ -34,8 +35,10 @@ void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GP
         const std::array<int, 3>& f = arrays.triangles[i];
         return new TetFace(vertices[f[0]], vertices[f[1]], vertices[f[2]]);
     });
+    void** const slots = lists ? lists->take(4 * arrays.tets.size()) : nullptr;
     appendElements(tets, arrays.tets.size(), tetArena, [&](int i, void* place) {
         const std::array<int, 4>& t = arrays.tets[i];
+        const QuonMath::ListCarving carving(slots, 4 * size_t(i), 4);
         return new (place) Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
     });
 }
@@ -59,7 +62,7 @@ void appendSoupElements(const MeshArrays& arrays, GPVector<Vertex>& vertices, GP
         const Vector3& p = arrays.positions[i];
         return new (place) Vertex(p.x, p.y, p.z);
     });
-    const std::vector<Vertex*>& all = vertices.items;
+    const auto& all = vertices.items;
     appendElements(polygons, arrays.polygonEnds.size(), polygonArena, [&](int p, void* place) {
         // Polygons of a few corners gather them on the stack.
         constexpr size_t fewCorners = 16;

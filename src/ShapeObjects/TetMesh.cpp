@@ -171,11 +171,12 @@ void TetMesh::deleteElements()
     QuonMath::deleteElements(edges, &edgeArena);
     QuonMath::deleteElements(faces, &faceArena);
     QuonMath::deleteElements(tets, &tetArena);
+    listPool.clear();
 }
 
 void TetMesh::appendArrays(const MeshArrays& arrays)
 {
-    appendTetElements(arrays, vertices, faces, tets, &vertexArena, &tetArena);
+    appendTetElements(arrays, vertices, faces, tets, &vertexArena, &tetArena, &listPool);
 }
 
 TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)

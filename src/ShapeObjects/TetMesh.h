@@ -144,6 +144,8 @@ public:
 
 private:
     bool valid = true;
+    // The storage of the elements' lists (declared first, so it goes last).
+    QuonMath::ListPool listPool;
     // The elements the readers and connect make, millions at a time.
     QuonMath::ElementArena<TetVert> vertexArena;
     QuonMath::ElementArena<TetEdge> edgeArena;

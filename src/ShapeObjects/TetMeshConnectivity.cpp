@@ -3,7 +3,8 @@
 // list is filled from flat groups counted before they are filled: searching the vertices'
 // lists and growing millions of small lists an item at a time spent the build in cache misses
 // and the allocator. Edges and faces are made in the mesh's arenas (one allocation per kind,
-// first touched by the threads that fill them). The passes run in parallel; each writes only its own element or slot, and
+// first touched by the threads that fill them), and each pass carves its lists from one block of
+// the mesh's list pool, every element's slots at an offset the counts give. The passes run in parallel; each writes only its own element or slot, and
 // every order follows from the element indices alone, so the result does not depend on the
 // thread count.
 
@@ -20,6 +21,7 @@
 
 using QuonMath::FlatArray;
 using QuonMath::GPVector;
+using QuonMath::ListCarving;
 using QuonMath::Vector3;
 using QuonMath::appendElements;
 using QuonMath::parallelFor;
@@ -201,7 +203,7 @@ struct ConnectNumbers {
 
 // Each face is made once with all four lists: its edges and opposite vertices come from the
 // numbers, not from the records of the faces and tetrahedra read again.
-ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena)
+ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena, QuonMath::ListPool& lists)
 {
     GPVector<TetVert>& vertices = mesh.vertices;
     GPVector<TetEdge>& edges = mesh.edges;
@@ -240,17 +242,28 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
             consolePrintLine("ERROR::TetMesh: face edge not found.");
     }
 
+    // A face's slots: its three vertices and at most three edges (in face order), then per
+    // occurrence a tetrahedron and at most one opposite vertex (in the order of the occurrence
+    // runs), then each tetrahedron's four faces.
+    const size_t tetCount = tets.size();
+    void** const slots = lists.take(6 * faceCount + 12 * tetCount);
     FlatArray<char> oppositeMissing(faceCount);
     faceArena.append(faces, faceCount, [&](int i, void* place) {
         const int* fc = &faceCorners[3 * size_t(i)];
         const int* fe = &faceEdges[3 * size_t(i)];
-        auto* f = new (place) TetFace(vertices[fc[0]], vertices[fc[1]], vertices[fc[2]]);
-        appendMemberTets<4>(f->tets, numbering, i, tets);
-        f->edges.items.reserve(std::count_if(fe, fe + 3, [](int e) { return e != noEdge; }));
-        for (int k = 0; k < 3; ++k) {
-            if (fe[k] != noEdge)
-                f->edges.add(edges[fe[k]]);
+        TetFace* f = nullptr;
+        {
+            const ListCarving carving(slots, 6 * size_t(i), 6);
+            f = new (place) TetFace(vertices[fc[0]], vertices[fc[1]], vertices[fc[2]]);
+            f->edges.items.reserve(std::count_if(fe, fe + 3, [](int e) { return e != noEdge; }));
+            for (int k = 0; k < 3; ++k) {
+                if (fe[k] != noEdge)
+                    f->edges.add(edges[fe[k]]);
+            }
         }
+        const ListCarving carving(slots, 6 * faceCount + 2 * size_t(numbering.membersStart[i]),
+                                  2 * size_t(numbering.memberCount[i]));
+        appendMemberTets<4>(f->tets, numbering, i, tets);
         // Occurrence m is the face opposite corner m % 4 of tetrahedron m / 4: that corner is
         // the opposite vertex, unless the tetrahedron repeats a vertex and has none.
         const int* members = numbering.members->positions->data() + numbering.membersStart[i];
@@ -269,8 +282,9 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
         for (int k = 0; k < oppositeMissing[i]; ++k)
             consolePrintLine("ERROR::TetMesh: opposite vertex not found.");
     }
-    parallelFor(tets.size(), [&](int i) {
+    parallelFor(tetCount, [&](int i) {
         Tet* t = tets[i];
+        const ListCarving carving(slots, 6 * faceCount + 8 * tetCount + 4 * size_t(i), 4);
         t->faces.clear();
         t->faces.items.reserve(4);
         for (int k = 0; k < 4; ++k)
@@ -292,12 +306,14 @@ void TetMesh::connect()
     {
         const Groups tetsOfVertex =
             groupPositions(vertexCount, 4 * size_t(tets.size()), [corners](int p) { return corners[p]; });
+        void** const slots = listPool.take(size_t(tetsOfVertex.start[vertexCount]));
         parallelFor(vertexCount, [&](int v) {
+            const ListCarving carving(slots, size_t(tetsOfVertex.start[v]), size_t(tetsOfVertex.size(v)));
             appendGroup(vertices[v]->tets, tetsOfVertex, v, [this](int p) { return tets[p / 4]; });
         });
     }
     buildEdges();
-    const ConnectNumbers numbers = makeFaces(*this, faceArena);
+    const ConnectNumbers numbers = makeFaces(*this, faceArena, listPool);
 
     const size_t edgeCount = edges.size();
     const size_t faceCount = faces.size();
@@ -309,14 +325,21 @@ void TetMesh::connect()
         groupPositions(vertexCount, 3 * faceCount, [&faceCorners](int p) { return faceCorners[p]; });
     const Groups facesOfEdge = groupPositions(edgeCount, 3 * faceCount, [&](int p) { return faceEdges[p]; });
 
+    // A vertex's faces, edges and neighbours lie together, as do an edge's faces after them.
+    const size_t vertexSlots = size_t(facesOfVertex.start[vertexCount]) + 2 * size_t(edgeEndsOfVertex.start[vertexCount]);
+    void** const slots = listPool.take(vertexSlots + size_t(facesOfEdge.start[edgeCount]));
     parallelFor(vertexCount, [&](int i) {
         TetVert* v = vertices[i];
+        const ListCarving carving(slots, size_t(facesOfVertex.start[i]) + 2 * size_t(edgeEndsOfVertex.start[i]),
+                                  size_t(facesOfVertex.size(i)) + 2 * size_t(edgeEndsOfVertex.size(i)));
         appendGroup(v->faces, facesOfVertex, i, [this](int p) { return faces[p / 3]; });
         appendGroup(v->edges, edgeEndsOfVertex, i, [this](int p) { return edges[p / 2]; });
         appendGroup(v->neighbors, edgeEndsOfVertex, i, [&](int p) { return vertices[endVertex[p ^ 1]]; });
     });
-    parallelFor(edgeCount,
-                [&](int e) { appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; }); });
+    parallelFor(edgeCount, [&](int e) {
+        const ListCarving carving(slots, vertexSlots + size_t(facesOfEdge.start[e]), size_t(facesOfEdge.size(e)));
+        appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; });
+    });
     markBoundary();
 }
 
@@ -327,7 +350,11 @@ void TetMesh::buildEdges()
     const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
     const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetEdgePairs);
     const size_t base = edges.size();
+    // Each edge's tetrahedra at its run of occurrences, then each tetrahedron's six edges.
+    const size_t tetCount = tets.size();
+    void** const slots = listPool.take(12 * tetCount);
     edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
+        const ListCarving carving(slots, size_t(numbering.membersStart[i]), size_t(numbering.memberCount[i]));
         const int occurrence = numbering.firstOccurrence[i];
         const int* c = corners + 4 * size_t(occurrence / 6);
         const int* pair = tetEdgePairs[occurrence % 6];
@@ -335,8 +362,9 @@ void TetMesh::buildEdges()
         appendMemberTets<6>(e->tets, numbering, i, tets);
         return e;
     });
-    parallelFor(tets.size(), [&](int i) {
+    parallelFor(tetCount, [&](int i) {
         Tet* t = tets[i];
+        const ListCarving carving(slots, 6 * tetCount + 6 * size_t(i), 6);
         t->edges.items.reserve(t->edges.size() + 6);
         for (int k = 0; k < 6; ++k)
             t->edges.add(edges[static_cast<int>(base) + (*numbering.numberOf)[6 * size_t(i) + k]]);
@@ -352,7 +380,7 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
-    makeFaces(*this, faceArena);
+    makeFaces(*this, faceArena, listPool);
 }
 
 void TetMesh::computeFaceNormals()

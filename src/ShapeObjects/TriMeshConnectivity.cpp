@@ -164,7 +164,7 @@ void TriMesh::buildEdges()
     // The number of each side's first vertex: its index, or for a vertex the list does not hold,
     // a number after the listed ones in the order such vertices are first met.
     std::vector<int32_t> sideVertex(sideStart.back());
-    std::vector<Vertex*> numbered(vertices.items);
+    std::vector<Vertex*> numbered(vertices.begin(), vertices.end());
     std::atomic<bool> unlistedVertices{false};
     parallelFor(triangles.size(), [&](int t) {
         const Triangle* r = triangles[t];

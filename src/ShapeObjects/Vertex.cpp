@@ -240,7 +240,7 @@ void Vertex::buildTangentFrame()
             }
         }
     }
-    std::vector<Corner*> fan;
+    decltype(corners.items) fan;
     fan.reserve(corners.size());
     walkFan(this, newStart, acrossEdgeToPrev, [&fan](Corner* c) { fan.push_back(c); });
     corners.items.swap(fan);

@@ -1,7 +1,10 @@
 #pragma once
 // The ordered list of element pointers a mesh, field or tracer keeps. With trackIndex on it keeps
 // every item's `index` equal to its position, so GPAttribute arrays can be indexed by it.
-// The list does not own its items unless its owner calls deleteAll.
+// The list does not own its items unless its owner calls deleteAll. Its items' storage may be
+// carved from a mesh's ListPool (math/ListStorage.h).
+
+#include "math/ListStorage.h"
 
 #include <cstddef>
 #include <vector>
@@ -11,8 +14,10 @@ namespace QuonMath {
 template <class T>
 class GPVector {
 public:
+    using Items = std::vector<T*, ListAllocator<T*>>;
+
     bool trackIndex = false;
-    std::vector<T*> items;
+    Items items;
 
     void add(T* item)
     {
@@ -50,10 +55,10 @@ public:
 
     void clear() { items.clear(); }
 
-    typename std::vector<T*>::iterator begin() { return items.begin(); }
-    typename std::vector<T*>::iterator end() { return items.end(); }
-    typename std::vector<T*>::const_iterator begin() const { return items.begin(); }
-    typename std::vector<T*>::const_iterator end() const { return items.end(); }
+    typename Items::iterator begin() { return items.begin(); }
+    typename Items::iterator end() { return items.end(); }
+    typename Items::const_iterator begin() const { return items.begin(); }
+    typename Items::const_iterator end() const { return items.end(); }
 };
 
 // One value per element of a tracked list, indexed by the element's `index`. It never searches:

@@ -222,7 +222,7 @@ TEST(SurfaceRegion, DeleteRemovesOnlyTheSelectedElementOfTheFieldAndResetClearsT
     }
     BoundSurfTensorRegionElem* first = f.regionElems[0];
     BoundSurfTensorRegionElem* last = f.regionElems[2];
-    const std::vector<Vertex*> firstCoverage = first->coveredVertices.items;
+    const auto firstCoverage = first->coveredVertices.items;
 
     gSelectedElement = nullptr;
     f.deleteCurrentRegionElem();

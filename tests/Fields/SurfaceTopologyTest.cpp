@@ -95,7 +95,7 @@ TEST(SurfaceTopology, SameSignPairIsRefusedAndLeavesTheFieldAndItsRecordsAlone)
         ASSERT_TRUE(a && b) << sign;
         ASSERT_EQ(a->index, sign);
         ASSERT_EQ(b->index, sign);
-        const std::vector<BoundSurfSingularity*> before = f.singularities.items;
+        const auto before = f.singularities.items;
         const FieldSnapshot field(f);
         ConsoleCapture console;
         f.cancelSingularities(a, b);

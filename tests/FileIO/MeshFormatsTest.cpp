@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <string>
@@ -40,6 +41,74 @@ TEST(MeshFormats, TetObjCornersCountOverTheCallersVerticesFollowedByTheFiles)
     EXPECT_EQ(arrays.positions.size(), 2u);
     EXPECT_EQ(arrays.triangles, (std::vector<std::array<int, 3>>{{0, 3, 4}}));
     EXPECT_EQ(arrays.tets, (std::vector<std::array<int, 4>>{{1, 2, 3, 4}}));
+}
+
+// A file of several megabytes is read in pieces on all threads: relative corners, comments, blank
+// lines and "\r\n" breaks read as in one pass, corners count over the vertices before their line
+// only (a corner naming a vertex of a later piece is refused), and of several faults the first in
+// the file is reported, with its line.
+TEST(MeshFormats, LongTetObjFilesReadAsOnePassAndReportTheFirstFault)
+{
+    constexpr int existing = 5;
+    std::vector<std::string> lines = {"# a long file"};
+    MeshArrays expected;
+    for (int i = 0; i < 250000; ++i) {
+        const int n = existing + static_cast<int>(expected.positions.size());
+        expected.positions.push_back({double(i % 7), double(i % 11), double(i % 13)});
+        lines.push_back("v " + std::to_string(i % 7) + " " + std::to_string(i % 11) + " " + std::to_string(i % 13) +
+                        (i % 3 == 0 ? "\r" : ""));
+        if (i % 4 == 3) {
+            lines.push_back("t -1 -2 -3 " + std::to_string(n - 2));
+            expected.tets.push_back({n, n - 1, n - 2, n - 3});
+            lines.push_back("");
+            lines.push_back("f 1 -4 2");
+            expected.triangles.push_back({0, n - 3, 1});
+        }
+    }
+    const auto textOf = [](const std::vector<std::string>& all) {
+        std::string text;
+        for (const std::string& line : all)
+            text += line + "\n";
+        return text;
+    };
+    TempFolder folder;
+    const std::string text = textOf(lines);
+    ASSERT_GT(text.size(), size_t(3) << 20);
+    const std::string path = folder.write("long.tetobj", text);
+    MeshArrays arrays;
+    ASSERT_TRUE(readTetObjArrays(path.c_str(), existing, arrays));
+    EXPECT_EQ(arrays.positions, expected.positions);
+    EXPECT_EQ(arrays.triangles, expected.triangles);
+    EXPECT_EQ(arrays.tets, expected.tets);
+
+    const std::string laterVertex = "t 1 2 3 " + std::to_string(existing + 140000);
+    struct Fault {
+        size_t line;
+        std::string record;
+    };
+    const std::vector<std::vector<Fault>> cases = {
+        {{200000, laterVertex}},
+        {{250000, "v 1 2"}, {120000, laterVertex}},
+        {{60000, "t 1 2 3"}, {60001, "f 1 1 2"}, {240000, "v 1 2"}},
+    };
+    for (const std::vector<Fault>& faults : cases) {
+        std::vector<std::string> faulty = lines;
+        size_t first = faulty.size();
+        for (const Fault& fault : faults) {
+            faulty[fault.line] = fault.record;
+            first = std::min(first, fault.line);
+        }
+        const std::string faultyPath = folder.write("faulty.tetobj", textOf(faulty));
+        const std::string reason = faulty[first] == laterVertex ? "a vertex index names no vertex read so far"
+                                   : faulty[first][0] == 'v'    ? "a vertex needs three coordinates"
+                                                                : "a tetrahedron needs four vertices";
+        ConsoleCapture console;
+        MeshArrays unread = filledRecord();
+        EXPECT_FALSE(readTetObjArrays(faultyPath.c_str(), existing, unread)) << first;
+        expectUnchanged(unread, faulty[first].c_str());
+        const std::string where = faultyPath + ", line " + std::to_string(first + 1) + ": " + reason;
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: " + where}) << console.text();
+    }
 }
 
 TEST(MeshFormats, SurfacePolygonsAreFlatWithTheirEnds)

@@ -300,7 +300,7 @@ protected:
     }
 
     QuonMath::LinearCoefficients saved;
-    std::vector<DegenerateCurve*> savedCurves;
+    QuonMath::GPVector<DegenerateCurve>::Items savedCurves;
 };
 
 TEST_F(VeroneseDegenerateCurves, SegmentsTouchingTheOriginAreSkippedAndEachHasItsAntipode)

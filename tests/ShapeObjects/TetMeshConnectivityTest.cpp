@@ -1,5 +1,6 @@
 #include "ShapeObjects/TetMesh.h"
 
+#include "FileIO/MeshArrays.h"
 #include "TetGridFixture.h"
 #include "TetMeshFixtures.h"
 #include "support/ConsoleCapture.h"
@@ -245,5 +246,62 @@ TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndR
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR::TetMesh: opposite vertex not found."),
                   static_cast<long>(tetsWithoutOpposite));
         EXPECT_GT(tetsWithoutOpposite, 0u);
+    }
+}
+
+// A mesh made from arrays keeps every list of its elements in its list pool, none in a heap block
+// of its own: each pass sizes its slots from its counts, also where tetrahedra repeat a vertex
+// (their faces get fewer edges and opposite vertices than there are slots). Under the sanitizers
+// every list is a heap block. The lists are those of the same mesh made element by element.
+TEST(TetMeshConnectivity, EveryListOfAMeshFromArraysIsCarvedFromItsPool)
+{
+    const auto cube = shuffledCube(4);
+    MeshArrays grid;
+    for (const TetVert* v : cube->vertices)
+        grid.positions.push_back(v->position);
+    for (const Tet* t : cube->tets)
+        grid.tets.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
+    MeshArrays repeated;
+    repeated.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 1}};
+    repeated.tets = {{0, 1, 2, 3}, {1, 2, 3, 4}, {0, 0, 1, 2}, {2, 1, 2, 5}, {4, 5, 0, 1}, {3, 3, 3, 3}};
+    for (const MeshArrays* arrays : {&grid, &repeated}) {
+        ConsoleCapture console;
+        TetMesh mesh;
+        mesh.appendArrays(*arrays);
+        mesh.connect();
+        size_t lists = 0;
+        size_t carved = 0;
+        const auto count = [&](const auto& list) {
+            if (list.empty())
+                return;
+            ++lists;
+            carved += QuonMath::list_storage::isCarved(list.items.data()) ? 1 : 0;
+        };
+        for (const TetVert* v : mesh.vertices) {
+            count(v->neighbors);
+            count(v->tets);
+            count(v->edges);
+            count(v->faces);
+        }
+        for (const TetEdge* e : mesh.edges) {
+            count(e->faces);
+            count(e->tets);
+        }
+        for (const TetFace* f : mesh.faces) {
+            count(f->vertices);
+            count(f->oppositeVertices);
+            count(f->edges);
+            count(f->tets);
+        }
+        for (const Tet* t : mesh.tets) {
+            count(t->vertices);
+            count(t->edges);
+            count(t->faces);
+        }
+        EXPECT_GT(lists, mesh.tets.size() * 3);
+        EXPECT_EQ(carved, QuonMath::listCarvingOn ? lists : 0u);
+        const auto made = makeTetMesh(arrays->positions, arrays->tets);
+        made->connect();
+        EXPECT_EQ(connectivity(mesh), connectivity(*made));
     }
 }

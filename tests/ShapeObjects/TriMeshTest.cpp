@@ -288,7 +288,7 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
     };
     ASSERT_EQ(mesh->corners.size(), 3 * mesh->triangles.size());
     for (const Edge* e : mesh->edges) {
-        std::vector<Triangle*> expectedTriangles;
+        QuonMath::GPVector<Triangle>::Items expectedTriangles;
         for (Triangle* t : mesh->triangles) {
             for (int k = 0; k < 3; ++k) {
                 if (joins(t, k, e))
@@ -296,7 +296,7 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
             }
         }
         EXPECT_EQ(e->triangles.items, expectedTriangles) << "edge " << e->index;
-        std::vector<Corner*> expectedCorners;
+        QuonMath::GPVector<Corner>::Items expectedCorners;
         for (Corner* c : mesh->corners) {
             if (c->edge == e)
                 expectedCorners.push_back(c);
@@ -321,8 +321,8 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
     }
     EXPECT_EQ(nextEdge, static_cast<int>(mesh->edges.size()));
     for (const Vertex* v : held) {
-        std::vector<Edge*> expectedEdges;
-        std::vector<Vertex*> expectedNeighbors;
+        QuonMath::GPVector<Edge>::Items expectedEdges;
+        QuonMath::GPVector<Vertex>::Items expectedNeighbors;
         for (Edge* e : mesh->edges) {
             for (Vertex* end : {e->end0, e->end1}) {
                 if (end == v) {
@@ -333,7 +333,7 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
         }
         EXPECT_EQ(v->edges.items, expectedEdges) << "vertex at " << v->position.x << ", " << v->position.y;
         EXPECT_EQ(v->neighbors.items, expectedNeighbors) << "vertex at " << v->position.x << ", " << v->position.y;
-        std::vector<Corner*> expectedCorners;
+        QuonMath::GPVector<Corner>::Items expectedCorners;
         for (const Triangle* t : mesh->triangles) {
             for (const Vertex* w : t->vertices) {
                 for (Corner* c : t->corners) {

@@ -47,7 +47,7 @@ TEST(GPVector, RemoveAtMovesTheLastItemIntoTheGap)
         list.add(e);
 
     EXPECT_EQ(list.removeAt(0), &first);
-    EXPECT_EQ(list.items, (std::vector<Element*>{&third, &second}));
+    EXPECT_EQ(list.items, (GPVector<Element>::Items{&third, &second}));
     EXPECT_EQ(third.index, 0);
     EXPECT_EQ(second.index, 1);
     // The removed item keeps its own index.
@@ -56,7 +56,7 @@ TEST(GPVector, RemoveAtMovesTheLastItemIntoTheGap)
     // Removing the last position moves it onto itself, which is harmless.
     EXPECT_EQ(list.removeAt(1), &second);
     EXPECT_EQ(second.index, 1);
-    EXPECT_EQ(list.items, std::vector<Element*>{&third});
+    EXPECT_EQ(list.items, GPVector<Element>::Items{&third});
     EXPECT_EQ(list.removeAt(0), &third);
     EXPECT_TRUE(list.empty());
 }
