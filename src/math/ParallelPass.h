@@ -28,9 +28,11 @@ constexpr long parallelPassMinimum = 1024;
 constexpr long parallelPassChunk = 256;
 
 // Runs run(begin, end) over consecutive ranges that cover 0 .. count − 1, each at most chunk long,
-// on all threads when count reaches minimum and on the calling thread otherwise. Under
-// ThreadSanitizer every pass runs on the calling thread: oneTBB is not instrumented, so its
-// hand-offs would read as races.
+// on all threads when count reaches minimum and on the calling thread otherwise. oneTBB hands a
+// thread a run of such ranges sized to how the work spreads (long runs while every thread has
+// some, shorter ones to a thread that steals), so a pass makes few handovers when other processes
+// hold cores. Under ThreadSanitizer every pass runs on the calling thread: oneTBB is not
+// instrumented, so its hand-offs would read as races.
 template <class Run>
 void parallelChunks(long count, long chunk, long minimum, Run&& run)
 {
@@ -38,7 +40,11 @@ void parallelChunks(long count, long chunk, long minimum, Run&& run)
     if (count >= minimum) {
         tbb::parallel_for(
             tbb::blocked_range<long>(0, count, static_cast<size_t>(chunk)),
-            [&run](const tbb::blocked_range<long>& r) { run(r.begin(), r.end()); }, tbb::simple_partitioner());
+            [&run, chunk](const tbb::blocked_range<long>& r) {
+                for (long begin = r.begin(); begin < r.end(); begin += chunk)
+                    run(begin, std::min(r.end(), begin + chunk));
+            },
+            tbb::auto_partitioner());
         return;
     }
 #endif
