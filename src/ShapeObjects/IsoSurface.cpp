@@ -101,31 +101,31 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     if (!mesh)
         return 0;
     // The passes read each tetrahedron's packed vertex indices and their values, contiguous or
-    // nearly so. The first keeps the few tetrahedra the level cuts, in mesh order; the second
-    // cuts each straight into its place in the list, so no thread gathers triangles in memory
-    // of its own and the list is in mesh order for any thread count.
+    // nearly so. The first keeps the few tetrahedra the level cuts, in mesh order, with their
+    // triangle counts; the second cuts each straight into its place in the list, so no thread
+    // gathers triangles in memory of its own and the list is in mesh order for any thread count.
     const std::vector<std::array<int, 4>>& corners = mesh->packedTetCorners();
     const double* value = values.values.data();
     const auto tetValues = [&](int i, double v[4]) {
         for (int k = 0; k < 4; ++k)
             v[k] = value[corners[i][k]];
     };
-    const std::vector<int> cut =
-        QuonMath::parallelCollect<int>(corners.size(), [&](int i, std::vector<int>& out) {
-            double v[4];
-            tetValues(i, v);
-            if (triangleCount(caseCode(iso, v)) > 0)
-                out.push_back(i);
-        });
-    std::vector<size_t> start(cut.size() + 1, 0);
-    for (size_t k = 0; k < cut.size(); ++k) {
+    struct Cut {
+        int tet;
+        int triangles;
+    };
+    const std::vector<Cut> cut = QuonMath::parallelCollect<Cut>(corners.size(), [&](int i, std::vector<Cut>& out) {
         double v[4];
-        tetValues(cut[k], v);
-        start[k + 1] = start[k] + triangleCount(caseCode(iso, v));
-    }
+        tetValues(i, v);
+        if (const int made = triangleCount(caseCode(iso, v)))
+            out.push_back({i, made});
+    });
+    std::vector<size_t> start(cut.size() + 1, 0);
+    for (size_t k = 0; k < cut.size(); ++k)
+        start[k + 1] = start[k] + static_cast<size_t>(cut[k].triangles);
     triangles.resize(start.back());
     QuonMath::parallelFor(cut.size(), [&](int k) {
-        const int i = cut[k];
+        const int i = cut[k].tet;
         double v[4];
         tetValues(i, v);
         const std::array<int, 4>& q = corners[i];
