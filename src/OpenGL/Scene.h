@@ -322,7 +322,10 @@ private:
     void composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles = nullptr);
     void applySsao();
     bool peelingRequested() const;
+    // Dual depth peeling of the translucent geometry over the frame, or, when a peeling shader
+    // is unusable, drawTranslucentUnpeeled.
     void peelOverFrame();
+    void drawTranslucentUnpeeled();
     // Both pickers take the camera.
     void updatePickerMatrices();
     // The point under viewport pixel (vx, vy) on the plane facing the viewer at the cut offset;
