@@ -61,11 +61,15 @@ protected:
         ProgramTest::SetUp();
         if (IsSkipped())
             return;
+        prepareFolder();
         ASSERT_TRUE(startProgram());
         scene = frame->canvas->scene.get();
         ASSERT_TRUE(scene->makeCurrent());
         ASSERT_TRUE(scene->painter);
     }
+
+    // Changes the program's working folder before it starts.
+    virtual void prepareFolder() {}
 
     Scene* scene = nullptr;
 };
@@ -294,13 +298,10 @@ TEST_F(RenderPass, ACachedLayerReachesItsTargetAtEveryPixelItHolds)
 }
 
 // The program started on a shader folder without the peeler's blend fragment shader.
-class RenderPassWithoutABlendShader : public ProgramTest {
+class RenderPassWithoutABlendShader : public RenderPass {
 protected:
-    void SetUp() override
+    void prepareFolder() override
     {
-        ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
         // The shader folder as links to the real files, less that one.
         const std::filesystem::path shaders = folder.path("shaders");
         const std::filesystem::path real = std::filesystem::read_symlink(shaders);
@@ -313,13 +314,7 @@ protected:
             else if (entry.path().filename() != "dual_peeling_blend_fragment.glsl")
                 std::filesystem::create_symlink(entry.path(), copy);
         }
-        ASSERT_TRUE(startProgram());
-        scene = frame->canvas->scene.get();
-        ASSERT_TRUE(scene->makeCurrent());
-        ASSERT_TRUE(scene->painter);
     }
-
-    Scene* scene = nullptr;
 };
 
 TEST_F(RenderPassWithoutABlendShader, TheMissingFileIsNamedAndTranslucentGeometryIsDrawnUnpeeled)
