@@ -60,8 +60,7 @@ void wxQuonGLWindow::onPaint(wxPaintEvent&)
     if (!makeContextCurrent())
         return;
     scene->render();
-    SwapBuffers();
-    ++framesShown_;
+    showFrame();
 }
 
 void wxQuonGLWindow::onSize(wxSizeEvent& event)

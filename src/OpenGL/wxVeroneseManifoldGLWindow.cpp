@@ -31,6 +31,7 @@ wxVeroneseManifoldGLWindow::wxVeroneseManifoldGLWindow(wxWindow* parent, Scene* 
     const int side = std::min(w, h);
     scene = std::make_unique<VeroneseManifoldScene>(this, mainScene, side, side, w, h);
     mainScene->veroneseCanvas = this;
+    followedScene = mainScene;
     ready = true;
 }
 
@@ -47,7 +48,7 @@ void wxVeroneseManifoldGLWindow::onPaint(wxPaintEvent&)
     if (!makeContextCurrent())
         return;
     scene->render();
-    SwapBuffers();
+    showFrame();
 }
 
 void wxVeroneseManifoldGLWindow::onSize(wxSizeEvent& event)
@@ -64,7 +65,7 @@ void wxVeroneseManifoldGLWindow::followMainView()
     if (!IsShownOnScreen() || !makeContextCurrent())
         return;
     scene->render();
-    SwapBuffers();
+    showFrame();
 }
 
 void wxVeroneseManifoldGLWindow::reportPick(int x, int y)
