@@ -59,8 +59,12 @@ void wxQuonGLWindow::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!makeContextCurrent())
         return;
+    const bool hadPainter = scene->painter != nullptr;
     scene->render();
     showFrame();
+    // The panels' controls of painter switches could not show the painter before it existed.
+    if (!hadPainter && scene->painter && refreshAllPanels)
+        CallAfter([this] { refreshAllPanels(); });
 }
 
 void wxQuonGLWindow::onSize(wxSizeEvent& event)

@@ -47,8 +47,12 @@ void wxVeroneseManifoldGLWindow::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!makeContextCurrent())
         return;
+    const bool hadPainter = scene->painter != nullptr;
     scene->render();
     showFrame();
+    // The panels' controls of this view's painter switches could not show it before it existed.
+    if (!hadPainter && scene->painter)
+        CallAfter([this] { refreshAllPanels(); });
 }
 
 void wxVeroneseManifoldGLWindow::onSize(wxSizeEvent& event)
