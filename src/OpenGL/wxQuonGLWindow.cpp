@@ -59,11 +59,15 @@ void wxQuonGLWindow::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!makeContextCurrent())
         return;
+    const bool hadPainter = scene->painter != nullptr;
     scene->render();
-    SwapBuffers();
+    showFrame();
     // After the first frame is shown, the start-up's remaining loads.
-    if (++framesShown_ == 1)
+    if (framesShown() == 1)
         CallAfter([this] { scene->finishStartUp(); });
+    // The panels' controls of painter switches could not show the painter before it existed.
+    if (!hadPainter && scene->painter && refreshAllPanels)
+        CallAfter([this] { refreshAllPanels(); });
 }
 
 void wxQuonGLWindow::onSize(wxSizeEvent& event)

@@ -21,9 +21,9 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
-#include "gui/console/ConsoleLog.h"
 
 #include <fstream>
 
@@ -178,6 +178,9 @@ void wxQuonGUI::loadLinearField(const std::string& path)
         return;
     }
     consolePrintLine("LOAD %s", path.c_str());
+    // The eigenvectors and eigenvalues the panels show beside the coefficients are those of the new
+    // basis tensors (the axis–angle parameters stay as stored until the next coefficient edit).
+    field.updateBasisEigenFrames();
     linearFieldDisplay->refresh();
     fieldDesignPanel->refresh();
     scene.setProjection();
