@@ -117,6 +117,42 @@ void OGLShaderPainter::drawSpherePoints(const TensorField3D* field)
     checkGLErrors(__LINE__);
 }
 
+void OGLShaderPainter::drawMarkerSpheres(const std::vector<Vector3>& points, const std::vector<Vector3>& colors)
+{
+    for (size_t i = 0; i < points.size() && i < colors.size(); ++i) {
+        phongColorProgram->begin();
+        setMarkerColor(static_cast<float>(colors[i].x), static_cast<float>(colors[i].y),
+                       static_cast<float>(colors[i].z), 1.0f);
+        drawSphere(0.02, points[i]);
+        phongColorProgram->end();
+    }
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawDesignPoints(const TensorField3D* field)
+{
+    setLitFillState();
+    phongColorProgram->begin();
+    for (const APatchControlPoint& point : field->aPatchControlPoints) {
+        const Rgba& c = point.sign < 1 ? blue : red;
+        setMarkerColor(c[0], c[1], c[2], c[3]);
+        drawSphere(zoom * 0.02, point.position);
+    }
+    phongColorProgram->end();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(0.5f);
+    glColor3d(0.0, 0.0, 0.0);
+    for (const APatchPolygon& polygon : field->aPatchPolygons) {
+        glBegin(GL_POLYGON);
+        glNormal3d(polygon.normal.x, polygon.normal.y, polygon.normal.z);
+        for (const Vector3& p : polygon.points)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawPickedPointTubes(const std::vector<Vector3>& points)
 {
     drawSegmentPairTubes(points);

@@ -189,6 +189,11 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
         // One press: a second call would place an element twice.
         editing = scene->onMousePress(x, y, 1);
         std::copy(std::begin(identity4), std::end(identity4), scene->elementTransform);
+        // The plane through the picked degenerate point starts again untilted and unshifted.
+        TensorField3D& field = *scene->field;
+        field.planeOffset = 0.0;
+        field.curvePlaneRotation = QuonMath::Matrix33::identity();
+        field.updatePickedCurvePlane();
         beginDrag(x, y, 2);
         scene->redraw();
     } else if (event.RightUp()) {

@@ -711,3 +711,44 @@ TEST_F(SceneTest, CutPlaneOffsetAndNormalChangeIndependentlyAndFollowTheView)
     scene->setCutPlaneOffset(0.0);
     EXPECT_EQ(mesh.visibleVertices.size(), mesh.vertices.size());
 }
+
+TEST_F(SceneTest, VisibilityCarvingFollowsEveryTurnOfTheView)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    TetMesh& mesh = *scene->tetMesh;
+    mesh.fixCutPlane = false;
+    mesh.setVertexMaskEnabled(true);
+    // A cut at offset 0 through the middle carves the half x < 0 away.
+    mesh.cutNormal = QuonMath::Vector3(1, 0, 0);
+    scene->setCutPlaneOffset(0.0);
+    std::vector<int> carved;
+    for (TetVert* v : mesh.vertices)
+        carved.push_back(mesh.vertexMask[v]);
+    ASSERT_NE(std::count(carved.begin(), carved.end(), 0), 0);
+    ASSERT_NE(std::count(carved.begin(), carved.end(), 1), 0);
+
+    // A steeper plane across it cuts y < −1/2 at offset 1: the turn puts the plane there and clips.
+    mesh.cutNormal = QuonMath::Vector3(0, 2, 0);
+    scene->painter->layerDirty = {false, false, false, false};
+    scene->rotateY(30.0f);
+    EXPECT_EQ(mesh.cutOffset, 1.0);
+    EXPECT_EQ(mesh.cutSliderOffset, 1.0);
+    EXPECT_TRUE(scene->painter->layerDirty[0]);
+    EXPECT_TRUE(scene->painter->layerDirty[1]);
+    // The mask keeps the earlier carving and loses what the new cut takes away.
+    int i = 0, lost = 0;
+    for (TetVert* v : mesh.vertices) {
+        const int kept = carved[i++] && 2.0 * v->position.y + 1.0 >= 0.0;
+        lost += carved[i - 1] && !kept;
+        EXPECT_EQ(mesh.vertexMask[v], kept) << v->index;
+        EXPECT_EQ(v->visible, kept) << v->index;
+    }
+    EXPECT_GT(lost, 0);
+
+    // Without carving a turn leaves the plane where the slider put it.
+    mesh.setVertexMaskEnabled(false);
+    mesh.cutNormal = QuonMath::Vector3(1, 0, 0);
+    scene->setCutPlaneOffset(0.25);
+    scene->rotateY(30.0f);
+    EXPECT_EQ(mesh.cutOffset, 0.25);
+}

@@ -2,9 +2,11 @@
 #include "gui/CanvasInput.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PickGeometry.h"
@@ -262,11 +264,27 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     EXPECT_NEAR(scene->zoom, zoom * 0.975, 1e-12);
 
     std::fill(scene->elementTransform, scene->elementTransform + 16, 2.0f);
+    // The right press also puts the picked degenerate point's plane back on the point, untilted.
+    TensorField3D& field = *scene->field;
+    DegeneratePoint point;
+    point.position = Vector3(0.2, -0.1, 0.3);
+    point.uniqueEigenvector = Vector3(0, 0.6, 0.8);
+    point.type = 1;
+    field.setPickedDegeneratePoint(&point, nullptr);
+    field.planeOffset = 0.5;
+    field.curvePlaneRotation = QuonMath::Matrix33(0, -1, 0, 1, 0, 0, 0, 0, 1);
     mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
     EXPECT_EQ(std::vector<float>(scene->elementTransform, scene->elementTransform + 16),
               (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(field.planeOffset, 0.0);
+    // The press itself may pick another point of the field's curves first.
+    const DegeneratePoint& picked = *field.pickedDegeneratePoint;
+    const auto& m = field.curvePlaneMatrix;
+    EXPECT_NEAR((Vector3(m[12], m[13], m[14]) - picked.position).length(), 0.0, 1e-6);
+    EXPECT_NEAR((Vector3(m[8], m[9], m[10]) - picked.uniqueEigenvector).length(), 0.0, 1e-6);
     mouse(canvas, wxEVT_RIGHT_UP, 300, 300);
     EXPECT_FALSE(canvas->HasCapture());
+    field.setPickedDegeneratePoint(nullptr, nullptr);
 
     mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
     mouse(canvas, wxEVT_MOTION, 360, 340, Held::left);
@@ -366,6 +384,21 @@ TEST_F(MainViewInput, LinearFieldDesignPressPicksTheIntersectionFaceOrHoldsAMode
     EXPECT_TRUE(scene->onMousePress(x, y, 1));
     EXPECT_FALSE(scene->onMousePress(x, y, 0));
     EXPECT_FALSE(scene->onMousePress(centroid.x, centroid.y, 1));
+
+    // A right press that edits (here on a slider), released in "NIBFV": the surface field lets
+    // its element go and applies its elements again; in another view mode the element stays.
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    Triangle* t = surface.mesh->triangles[0];
+    surface.elements.add(new TensorElem2D(t, TensorElem2D::regular, t->localCentroid.x, t->localCentroid.y, 0.1));
+    for (const int mode : {2, 1}) {
+        scene->viewMode = mode;
+        surface.activeElement = surface.elements[0];
+        mouse(canvas, wxEVT_RIGHT_DOWN, x, y);
+        mouse(canvas, wxEVT_RIGHT_UP, x, y);
+        EXPECT_EQ(surface.activeElement == nullptr, mode == 1) << mode;
+        EXPECT_FALSE(canvas->HasCapture());
+    }
+    surface.activeElement = nullptr;
     programUiMode = 0;
 }
 
