@@ -54,13 +54,72 @@ TEST_F(ElementFiles, ObjPolylinesBecomeCurveElementsStartingAtTheirFirstPoint)
     EXPECT_NEAR((field->curveElements[1]->curve->head->position - second).length(), 0.0, 1e-12);
     EXPECT_EQ(field->curveElements[1]->singType, field->newElemSingType);
 
-    // An index that names no point refuses the whole file.
+    // An index that names no point refuses the whole file with one line naming it.
     for (const char* text : {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n"}) {
         SCOPED_TRACE(text);
         ConsoleCapture refused;
-        EXPECT_FALSE(importObjPolylines(folder.write("bad.obj", text).c_str(), *field));
+        const std::string bad = folder.write("bad.obj", text);
+        EXPECT_FALSE(importObjPolylines(bad.c_str(), *field));
         EXPECT_EQ(field->curveElements.size(), 2u);
-        EXPECT_EQ(refused.lines().size(), 2u);
+        ASSERT_EQ(refused.lines().size(), 1u);
+        EXPECT_NE(refused.lines()[0].find(bad), std::string::npos);
+    }
+}
+
+// Resampling at a twentieth of the mesh radius, a few bytes could ask for billions of points:
+// the 23-byte file below took all memory. What the polylines of a file resample to is bounded,
+// in one polyline and over all of them.
+TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
+{
+    // The cube's radius is √3: 1000 model units make some 11 500 points.
+    std::string manyLines = "v 0 0 0\nv 1000 0 0\n";
+    for (int i = 0; i < 9; ++i)
+        manyLines += "l 1 2\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"far apart", "v 0 0 0\nv 1e9 0 0\nl 1 2\n", false},
+        {"beyond double's range when normalised", "v -1.7e308 0 0\nv 1.7e308 0 0\nl 1 2\n", false},
+        {"nine long lines", manyLines, false},
+        {"one long line", "v 0 0 0\nv 1000 0 0\nl 1 2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clearDesignElements();
+        const std::string path = folder.write("long.obj", c.text);
+        ConsoleCapture console;
+        EXPECT_EQ(importObjPolylines(path.c_str(), *field), c.accepted);
+        if (c.accepted) {
+            ASSERT_EQ(field->curveElements.size(), 1u);
+            EXPECT_GT(field->curveElements[0]->curve->count, 10000);
+            continue;
+        }
+        EXPECT_TRUE(field->curveElements.empty());
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(path), std::string::npos);
+        EXPECT_NE(console.lines()[0].find("100000 points"), std::string::npos);
+    }
+}
+
+// Both readers allocated what their count line announced before reading a record: 2147483647
+// ended the program, 400 000 000 zero-filled 9.6 GB before "the file ends early".
+TEST_F(ElementFiles, SurfaceElementFilesWithHugeCountsEndEarlyWithoutAllocatingThem)
+{
+    const std::string pointFile = folder.write("huge.tensElem2d", "2147483647\n3 0.5 0 1\n");
+    const std::string regionFile = folder.write("huge.surfPntElem3D", "2147483647 12\n0 0 0 0 0 0\n");
+    for (const std::string& path : {pointFile, regionFile}) {
+        SCOPED_TRACE(path);
+        ConsoleCapture console;
+        const bool read = path == pointFile ? readTensElem2dFile(path.c_str(), *surface)
+                                            : readSurfPntElemFile(path.c_str(), *surface, *field);
+        EXPECT_FALSE(read);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(path + ", line 3: the file ends early"), std::string::npos);
+        EXPECT_TRUE(surface->elements.empty());
+        EXPECT_TRUE(surface->regionElems.empty());
     }
 }
 
