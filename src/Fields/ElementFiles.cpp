@@ -27,7 +27,7 @@ constexpr double polylineSpacing = 0.05;
 constexpr double polylineCornerTolerance = 10.0;
 // What an imported file may resample to in all: a curve crossing the mesh takes about forty
 // points, and two points far apart in a file of a few bytes would otherwise ask for billions.
-constexpr double maxImportedPoints = 100000;
+constexpr double maxImportedPoints = 50000;
 
 // Maps every curve point: model coordinates to the mesh's normalised space or back.
 void mapCurve(TensorCurveElem& element, const TetMesh& mesh, bool toModel)
@@ -217,8 +217,12 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
     int count = 0;
     if (!in.next(tokens))
         return false;
-    if (tokens.size() != 2 || !in.integer(tokens[0], count) || count < 0)
+    if (tokens.size() != 2)
         return in.fail("expected the element and triangle counts");
+    if (!in.integer(tokens[0], count))
+        return false;
+    if (count < 0)
+        return in.fail("the element count is negative");
     // Grown as records arrive: the count line alone must not decide what is allocated.
     std::vector<RegionRecord> records;
     for (int i = 0; i < count; ++i) {
@@ -231,8 +235,11 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
             for (const std::string& part : splitTokens(token, "<>"))
                 values.push_back(part);
         int samples = 0;
-        if (values.size() < 6 || !in.integer(values[5], samples) || samples < 0 ||
-            values.size() != 6 + 5 * static_cast<size_t>(samples))
+        if (values.size() < 6)
+            return in.fail("expected five parameters and a sample count");
+        if (!in.integer(values[5], samples))
+            return false;
+        if (samples < 0 || values.size() != 6 + 5 * static_cast<size_t>(samples))
             return in.fail("the sample count does not match the line");
         for (int k = 0; k < 5; ++k)
             if (!in.number(values[k], Precision::single, r.parameters[k]))

@@ -71,9 +71,9 @@ TEST_F(ElementFiles, ObjPolylinesBecomeCurveElementsStartingAtTheirFirstPoint)
 // in one polyline and over all of them.
 TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
 {
-    // The cube's radius is √3: 1000 model units make some 11 500 points.
+    // The cube's radius is 1: 1000 model units make 20 000 points, three such lines too many.
     std::string manyLines = "v 0 0 0\nv 1000 0 0\n";
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 3; ++i)
         manyLines += "l 1 2\n";
     struct Case {
         const char* name;
@@ -83,7 +83,7 @@ TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
     const Case cases[] = {
         {"far apart", "v 0 0 0\nv 1e9 0 0\nl 1 2\n", false},
         {"beyond double's range when normalised", "v -1.7e308 0 0\nv 1.7e308 0 0\nl 1 2\n", false},
-        {"nine long lines", manyLines, false},
+        {"three long lines", manyLines, false},
         {"one long line", "v 0 0 0\nv 1000 0 0\nl 1 2\n", true},
     };
     for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
         EXPECT_TRUE(field->curveElements.empty());
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find(path), std::string::npos);
-        EXPECT_NE(console.lines()[0].find("100000 points"), std::string::npos);
+        EXPECT_NE(console.lines()[0].find("50000 points"), std::string::npos);
     }
 }
 
@@ -219,8 +219,16 @@ TEST_F(ElementFiles, RegionElementsRoundTripWithTheirSamplesIn3D)
         EXPECT_NEAR((read->strokeDirections3D[s] - (t->axisU * d.x + t->axisV * d.y)).length(), 0.0, 1e-12);
         EXPECT_NEAR(d.y, 0.8, 1e-6);
     }
-    for (const char* text : {"1 0\n0 0 0 0 0 1 99999 <0 0> <1 0>\n", "1 0\n0 0 0 0 0 2 1 <0 0> <1 0>\n"}) {
-        EXPECT_FALSE(readSurfPntElemFile(folder.write("bad.surfPntElem3D", text).c_str(), *surface, *field));
+    // A triangle that is not there, a sample count the line does not hold or that is no integer,
+    // an element count that is no integer: one line naming the file each.
+    for (const char* text : {"1 0\n0 0 0 0 0 1 99999 <0 0> <1 0>\n", "1 0\n0 0 0 0 0 2 1 <0 0> <1 0>\n",
+                             "1 0\n0 0 0 0 0 0.5 1 <0 0> <1 0>\n", "x 0\n"}) {
+        SCOPED_TRACE(text);
+        ConsoleCapture console;
+        const std::string bad = folder.write("bad.surfPntElem3D", text);
+        EXPECT_FALSE(readSurfPntElemFile(bad.c_str(), *surface, *field));
         EXPECT_EQ(surface->regionElems.size(), 1u);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(bad), std::string::npos);
     }
 }

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using QuonMath::Vector2;
@@ -60,7 +61,8 @@ void clearModel(Model& m)
     m.surface->clearElements();
 }
 
-// An element of every kind, so that a refused file has something to leave alone.
+// An element of every kind, so that a refused file has something to leave alone; not applied,
+// which would take most of each run.
 void seedModel(Model& m)
 {
     auto* curve = new TensorCurveElem(Vector3(-0.5, 0.0, 0.25));
@@ -71,14 +73,12 @@ void seedModel(Model& m)
     curve->addOConst(curve->curve->tail);
     curve->interpolateOrientations();
     m.field->curveElements.add(curve);
-    m.field->updateDesign();
 
     Triangle* t = m.mesh->boundarySurface->triangles[1];
     auto* point = new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.1);
     point->angle = 0.5;
     point->updateGeometry();
     m.surface->elements.add(point);
-    m.surface->applyElements();
 
     auto* region = new BoundSurfTensorRegionElem();
     region->width = 0.5;
@@ -86,8 +86,6 @@ void seedModel(Model& m)
     const Vector2 local(0.1, 0.05);
     region->appendSample(t, local, t->localToWorld(local.x, local.y), Vector2(0.6, 0.8));
     m.surface->regionElems.add(region);
-    m.surface->updateRegionElem(region);
-    m.field->applyRegionElements(*m.surface);
 }
 
 std::string fileText(const std::string& path)
@@ -122,25 +120,33 @@ bool readInto(Model& m, const std::string& path, bool writtenBack)
     return readTensElem3dFile(path.c_str(), *m.field);
 }
 
-// Everything a reader may change, as text and bytes.
+template <class Values>
+void appendBytes(std::string& s, const Values& values)
+{
+    s.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
+}
+
+// Everything a reader may change, as text and bytes (without files, which cost most of a run).
 std::string state(const Model& m)
 {
-    std::string s;
-    for (const char* name : {"state.tensElem3d", "state.tensElem2d", "state.surfPntElem3D"}) {
-        const std::string path = fuzzFilePath(name);
-        if (std::strstr(name, "3d"))
-            writeTensElem3dFile(path.c_str(), *m.field);
-        else if (std::strstr(name, "2d"))
-            writeTensElem2dFile(path.c_str(), *m.surface);
-        else
-            writeSurfPntElemFile(path.c_str(), *m.surface);
-        s += fileText(path);
+    std::ostringstream text;
+    for (TensorCurveElem* e : m.field->curveElements)
+        writeTensorCurveElem(text, *e);
+    text.precision(17);
+    for (const TensorElem2D* e : m.surface->elements)
+        text << e->triangle->index << ' ' << e->type << ' ' << e->angle << ' ' << e->phase << ' ' << e->u << ' ' << e->v
+             << ' ' << e->size << '\n';
+    for (const BoundSurfTensorRegionElem* e : m.surface->regionElems) {
+        text << e->width << ' ' << e->turn << ' ' << e->normalPart << ' ' << e->tilt << ' ' << e->decay;
+        for (size_t i = 0; i < e->strokeLocal.size(); ++i)
+            text << ' ' << e->strokeTriangles[static_cast<int>(i)]->index << ' ' << e->strokeLocal[i].x << ' '
+                 << e->strokeLocal[i].y << ' ' << e->strokeDirections[i].x << ' ' << e->strokeDirections[i].y;
+        text << '\n';
     }
-    const auto bytes = [&s](const auto& values) {
-        s.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0]));
-    };
-    bytes(m.field->vertexTensors.values);
-    bytes(m.surface->vertexValue.values);
+    std::string s = text.str();
+    appendBytes(s, m.field->vertexTensors.values);
+    appendBytes(s, m.field->constrainedFlags.values);
+    appendBytes(s, m.surface->vertexValue.values);
     return s;
 }
 
