@@ -19,6 +19,9 @@ constexpr int laguerStepsPerBreak = 10;
 constexpr double laguerFractions[laguerMaxIterations / laguerStepsPerBreak + 1] = {0.0,  0.5,  0.25, 0.75, 0.13,
                                                                                    0.38, 0.62, 0.88, 1.0};
 constexpr double laguerRelativeAccuracy = 1e-13;
+// The rounding residue polishing leaves in the imaginary part of a real root reaches about 1e-11
+// of its magnitude; a larger imaginary part is the root's own.
+constexpr double realRootTolerance = 1e-10;
 // solveCubic treats its polynomial as a quadratic when the cubic's extra root, near −b/a, is
 // more than 1/this in magnitude and more than 1/this times beyond every root of the quadratic.
 // A root a million times the others is still a root.
@@ -175,11 +178,13 @@ void zroots(const std::complex<double>* a, int m, std::complex<double>* roots)
         deflate(work.data(), j, x);
     }
     // Polishing leaves a residue of rounding in the imaginary part of a real root. It is cleared
-    // only where the real part is itself a root to working accuracy: a size threshold would also
-    // flatten a genuine imaginary part that is small beside a large real one.
+    // only where it is that small and the real part is itself a root to working accuracy: the size
+    // alone would also flatten a genuine imaginary part that is small beside a large real one, and
+    // the value alone a close complex pair, whose real part is a near double root.
     for (int j = 0; j < m; ++j) {
         laguer(a, m, roots[j], its);
-        if (roots[j].imag() != 0.0 && isRootToWorkingAccuracy(a, m, roots[j].real()))
+        if (roots[j].imag() != 0.0 && std::fabs(roots[j].imag()) <= realRootTolerance * std::abs(roots[j]) &&
+            isRootToWorkingAccuracy(a, m, roots[j].real()))
             roots[j].imag(0.0);
     }
     // Insertion sort: equal real parts keep their order.

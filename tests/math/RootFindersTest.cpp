@@ -177,6 +177,20 @@ TEST(Zroots, GradedPolynomialsGiveTheRootsTheyWereBuiltFrom)
     EXPECT_TRUE(MathHookCapture::errors().empty());
 }
 
+// A complex pair 3e-7 from the real axis: the value at its real part is within rounding of a
+// root, but the imaginary parts are far above what polishing leaves, so they stay (a wedge's one
+// separatrix direction among three became three real ones).
+TEST(Zroots, AClosePairOfARealPolynomialStaysComplex)
+{
+    const Complex a[] = {1.0 + 9e-14, -2.0, 1.0};
+    Complex roots[2];
+    zroots(a, 2, roots);
+    for (const Complex& root : roots) {
+        EXPECT_NEAR(root.real(), 1.0, 1e-9);
+        EXPECT_NEAR(std::fabs(root.imag()), 3e-7, 1e-9);
+    }
+}
+
 TEST(Laguer, ConvergesFromAStartNearARoot)
 {
     const Complex a[] = {-6, 11, -6, 1}; // roots 1, 2, 3
