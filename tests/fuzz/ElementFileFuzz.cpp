@@ -161,13 +161,6 @@ bool finitePoints(const Model& m)
 
 } // namespace
 
-// The field's first build refines the shared subdivision, which takes longer than a run may.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    model();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Model& m = model();
