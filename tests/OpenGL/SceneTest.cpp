@@ -4,10 +4,10 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
-#include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Vertex.h"
@@ -20,6 +20,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -45,8 +46,12 @@ Frustum currentProjection(bool perspective)
         return {-(1 + m[12]) / m[0], (1 - m[12]) / m[0], -(1 + m[13]) / m[5], (1 - m[13]) / m[5], near, far};
     }
     const double near = m[14] / (m[10] - 1), far = m[14] / (m[10] + 1);
-    return {near * (m[8] - 1) / m[0], near * (m[8] + 1) / m[0], near * (m[9] - 1) / m[5], near * (m[9] + 1) / m[5],
-            near, far};
+    return {near * (m[8] - 1) / m[0],
+            near * (m[8] + 1) / m[0],
+            near * (m[9] - 1) / m[5],
+            near * (m[9] + 1) / m[5],
+            near,
+            far};
 }
 
 // Without a GL context: the model side of the scene.
@@ -404,8 +409,8 @@ std::string cubeOff(bool open)
     std::string faces = "3 0 2 1\n3 0 3 2\n3 4 5 6\n3 4 6 7\n3 0 1 5\n3 0 5 4\n"
                         "3 1 2 6\n3 1 6 5\n3 2 3 7\n3 2 7 6\n";
     const std::string top = "3 3 0 4\n3 3 4 7\n";
-    return "OFF\n8 " + std::to_string(open ? 10 : 12) +
-           " 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n" + faces + (open ? "" : top);
+    return "OFF\n8 " + std::to_string(open ? 10 : 12) + " 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n" +
+           faces + (open ? "" : top);
 }
 
 TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
@@ -414,18 +419,31 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
     TempFolder folder;
     TetMesh* mesh = scene->tetMesh.get();
     TensorField3D* field = scene->field.get();
+    const std::string empty = folder.write("empty.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
+    // Each says why in one line: the reader, the tetrahedralisation, or the installation naming the
+    // file; none of them twice.
     const struct {
         std::string what;
         std::function<bool()> load;
+        std::string reason;
     } cases[] = {
-        {"an unreadable tetrahedral mesh", [&] { return scene->loadTetMesh("missing.tetobj"); }},
-        {"an open surface", [&] { return scene->loadSurfaceMesh(folder.write("open.off", cubeOff(true)).c_str()); }},
-        {"a missing surface", [&] { return scene->loadSurfaceMesh("missing.off"); }},
+        {"an unreadable tetrahedral mesh", [&] { return scene->loadTetMesh("missing.tetobj"); },
+         "couldn't open missing.tetobj"},
+        {"a tetrahedral mesh without tetrahedra", [&] { return scene->loadTetMesh(empty.c_str()); },
+         "cannot install the mesh of " + empty},
+        {"an open surface", [&] { return scene->loadSurfaceMesh(folder.write("open.off", cubeOff(true)).c_str()); },
+         "couldn't tetrahedralize"},
+        {"a missing surface", [&] { return scene->loadSurfaceMesh("missing.off"); }, "missing.off"},
     };
     for (const auto& c : cases) {
         ConsoleCapture console;
         EXPECT_FALSE(c.load()) << c.what;
-        EXPECT_TRUE(console.contains("ERROR [quonError]: cannot install the mesh")) << c.what << console.text();
+        const std::vector<std::string> lines = console.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("ERROR") == 0 || l.find("Error") == 0; }),
+                  1)
+            << c.what << console.text();
+        EXPECT_TRUE(console.contains(c.reason)) << c.what << console.text();
         EXPECT_EQ(scene->tetMesh.get(), mesh) << c.what;
         EXPECT_EQ(scene->field.get(), field) << c.what;
     }
