@@ -203,7 +203,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     beginTubes();
     const bool ownColors = field->showOldDegenerateCurvesMagnitude || field->showOldDegenerateCurves;
     auto colorOf = [ownColors](const DegeneratePoint* p) {
-        return ownColors ? Vector3(p->color[0], p->color[1], p->color[2]) : Vector3();
+        return ownColors ? Vector3(p->color()[0], p->color()[1], p->color()[2]) : Vector3();
     };
     for (const DegenerateCurve* curve : field->degenCurveTracer->curves) {
         int k = 0;
@@ -218,7 +218,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     for (const DegenerateCurve* curve : field->degenCurveTracer->curves)
         for (const DegeneratePoint* end : {curve->head, curve->tail})
             if (end && end->boundaryCode == 2) {
-                setMarkerColor(end->color[0], end->color[1], end->color[2], 1.0f);
+                setMarkerColor(end->color()[0], end->color()[1], end->color()[2], 1.0f);
                 drawSphere(1.7 * radius, end->position);
             }
     phongColorProgram->end();

@@ -92,8 +92,10 @@ bool Scene::loadTetMesh(const char* path)
 bool Scene::loadSurfaceMesh(const char* path)
 {
     // The soup goes before the tetrahedralisation and the surface before the tetrahedral mesh's
-    // build, the peak of an import, which it would otherwise swell by a quarter.
-    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh());
+    // build, the peak of an import, which it would otherwise swell by a quarter. TetGen reads
+    // only the surface's positions, triangles and corners, so it gets no curvature, frames or
+    // line field (the boundary surface of the new mesh gets them).
+    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh(false));
     // A file that did not load was reported by its reader, a surface TetGen cannot take by the
     // tetrahedralisation, each in one line. The current mesh stays until a new one exists.
     if (!surface)

@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+#include <tbb/task_arena.h>
+
 using QuonMath::Vector3;
 using QuonMath::parallelFor;
 
@@ -267,11 +269,11 @@ void TetMesh::build()
         });
 
         delete boundarySurface;
-        // The point index reads only the packed arrays and prints nothing, so it does not wait
-        // for the surface's build, the longest step here on a tetrahedralised surface.
-        QuonMath::runTogether([this] { pointIndex.build(packed.positions, tetCorners); },
-                              [this] { boundarySurface = extractBoundarySurface(); });
+        boundarySurface = extractBoundarySurface();
     });
+    pointIndexMade = false;
+    // The packed walks' arrays hold the corners too; the passes that read these pack them again.
+    std::vector<std::array<int, 4>>().swap(tetCorners);
 }
 
 void TetMesh::packTetCorners()
@@ -340,6 +342,19 @@ void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
 
 Tet* TetMesh::locatePoint(double x, double y, double z) const
 {
+    if (packed.covers(tets.size()) && !pointIndexMade.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(pointIndexMaking);
+        // Isolated: a thread of the index's passes must not take another locating task of an
+        // outer pass, which would wait on the lock this thread holds.
+        tbb::this_task_arena::isolate([this] {
+            if (pointIndexMade.load(std::memory_order_relaxed))
+                return;
+            std::vector<std::array<int, 4>> corners(tets.size());
+            parallelFor(corners.size(), [&](int t) { corners[t] = packed.tets[t].corners; });
+            pointIndex.build(packed.positions, corners);
+            pointIndexMade.store(true, std::memory_order_release);
+        });
+    }
     if (pointIndex.covers(tets.size()) && packed.covers(tets.size())) {
         const int t = pointIndex.locate(packed, Vector3(x, y, z));
         return t >= 0 ? tets[t] : nullptr;

@@ -15,9 +15,11 @@
 #include "math/Vector3.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class OGLVertexBuffer;
@@ -76,12 +78,13 @@ public:
     // The clean-cut geometry: cross-sections of the cut tetrahedra and clipped boundary faces.
     void updateVisibleElements();
     // The first tetrahedron in list order that contains the point, or null. Looked up in the
-    // point index that build makes; a mesh whose tetrahedra changed since is searched in order.
+    // point index, made at the first location after build (most meshes are never searched by
+    // point); a mesh whose tetrahedra changed since build is searched in order.
     Tet* locatePoint(double x, double y, double z) const;
     Tet* locatePoint(const QuonMath::Vector3& p) const { return locatePoint(p.x, p.y, p.z); }
     // Each tetrahedron's four vertex indices, in list order: per-tetrahedron passes read these
-    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect and
-    // build, and again here when the tetrahedron list has changed size since.
+    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect (build
+    // lets them go when done), and here when they are missing or the list has changed size.
     const std::vector<std::array<int, 4>>& packedTetCorners();
     // The tetrahedra packed for the walks and the point index, made by build and following
     // normalize and denormalize; positions written by hand after build need build again.
@@ -152,7 +155,10 @@ private:
     QuonMath::ElementArena<TetFace> faceArena;
     QuonMath::ElementArena<Tet> tetArena;
     PackedTetMesh packed;
-    TetPointIndex pointIndex;
+    // Made by the first locatePoint (which may run on several threads at once) after build.
+    mutable TetPointIndex pointIndex;
+    mutable std::mutex pointIndexMaking;
+    mutable std::atomic<bool> pointIndexMade{false};
     std::vector<std::array<int, 4>> tetCorners;
     void packTetCorners();
     // The point index and the packed positions follow positions that became position·scale + offset.

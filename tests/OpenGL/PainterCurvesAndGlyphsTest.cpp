@@ -286,7 +286,7 @@ TEST_F(PainterRoutines, TracedCurveTubesTakeThePointColoursOnlyWithAnOldCurveSwi
 {
     field->degenCurveTracer->curves.deleteAll();
     DegenerateCurve* curve = addCurve({{0, 0, 0}, {0.1, 0, 0}});
-    curve->head->color[0] = 0.25;
+    curve->head->setColor(0.25, 1.0, 1.0, 1.0);
     field->showNewDegenerateCurves = false;
     for (const bool on : {false, true}) {
         field->showOldDegenerateCurves = on;
