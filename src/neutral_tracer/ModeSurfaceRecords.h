@@ -84,6 +84,9 @@ struct ModeFaceInfo {
     std::array<int, 2> tets{-1, -1};
     int num_tets = 0;
     std::vector<std::vector<ModeFacePoint>> curves;
+    // Set when the face's curves could not all be traced: both its tetrahedra are then reported,
+    // since a patch with a missing boundary piece would be drawn wrong.
+    bool failed = false;
 };
 
 // A point of a boundary piece of a tetrahedron's surface patch: a vertex (combined index) used with

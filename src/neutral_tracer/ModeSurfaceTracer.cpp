@@ -219,10 +219,17 @@ void ModeSurfaceTracer::find_face_intersections()
             try {
                 find_face_curves(f, faces[f], fi, output.verts, output.problematic);
             } catch (const std::exception& error) {
+                fi.failed = true;
                 const int t = fi.tets[0];
                 output.problematic.push_back(t);
                 std::printf("[Error] face: %d, tet: %d,- (%d,-)while finding face intersections:%s\n", f, t, tets[t].id,
                             error.what());
+                if (fi.num_tets > 1) {
+                    const int other = fi.tets[1];
+                    output.problematic.push_back(other);
+                    std::printf("[Error] tet %d(%d): face %d could not be traced; no mode surface inside\n", other,
+                                tets[other].id, f);
+                }
             }
         },
         [this](int f, int shift, int start) {
@@ -253,6 +260,10 @@ void ModeSurfaceTracer::trace_tets()
             }
             if (info.dependent)
                 return;
+            // Reported by the face pass: a patch without that face's curves would be wrong.
+            for (int f : tets[t].faces)
+                if (face_infos[f].failed)
+                    return;
             try {
                 find_tet_boundaries(t, tets[t], info, output.verts, output.normals);
             } catch (const std::exception& error) {
@@ -262,11 +273,20 @@ void ModeSurfaceTracer::trace_tets()
             }
             if (info.tet_boundaries.empty())
                 return;
+            const size_t reported = output.problematic.size();
             try {
                 fill_and_triangulate_tet(t, tets[t], info, output.verts, output.triangles, output.problematic);
             } catch (const std::exception& error) {
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d) fill_and_triangulate_tet: %s\n", t, tets[t].id, error.what());
+            }
+            if (output.problematic.size() != reported) {
+                // A patch that failed part way is not drawn in part.
+                output.triangles.clear();
+            } else if (orient_patch(t, output.verts, output.triangles) == 0) {
+                // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
+                output.problematic.push_back(t);
+                std::printf("[Error] tet %d(%d): its patch has boundary pieces but no triangles\n", t, tets[t].id);
             }
         },
         // The patch keeps its vertices' final numbers for the painter.

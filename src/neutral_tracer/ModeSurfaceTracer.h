@@ -152,6 +152,11 @@ public:
     void fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
                                   std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
                                   std::vector<int>& problematic);
+    // Winds the patch of tetrahedron t towards increasing mode (by the larger area, keeping the
+    // triangulation's own consistent winding) and drops triangles with two corners at one point
+    // (the antipodal samples d and −d of the mode value 0 make them); returns how many are left.
+    size_t orient_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
+                        std::vector<ModeSurfaceTriangle>& triangles) const;
     // Plane points of the patches, collected in single-thread debug mode.
     std::vector<QuonMath::Vector2> sampling_debug_points;
 
