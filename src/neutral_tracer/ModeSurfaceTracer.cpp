@@ -3,6 +3,7 @@
 // face passes.
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
+#include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
@@ -105,6 +106,20 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
     } else {
         build_complex_boundary_region();
     }
+    report_problematic_tets();
+}
+
+void ModeSurfaceTracer::report_problematic_tets() const
+{
+    if (problematic_tets.empty())
+        return;
+    std::vector<int> named = problematic_tets;
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::string line = "Mode surface: problematic tets";
+    for (size_t i = 0; i < named.size(); ++i)
+        line += (i == 0 ? " " : ", ") + std::to_string(named[i]);
+    consoleAppendLine(line.c_str());
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)

@@ -225,6 +225,9 @@ private:
     };
 
     void set_up_tet(int t);
+    // One console line naming the problematic tetrahedra (their "[Error]" lines go to standard
+    // output), so that a user learns where nothing, or a part, is drawn.
+    void report_problematic_tets() const;
     // The "[Error]" line of a tetrahedron whose vertex tensors are linearly dependent.
     std::string dependent_tet_message(int t) const;
     // The complex boundary and its triangulation for every tetrahedron.
