@@ -356,6 +356,9 @@ public:
     // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
     std::unique_ptr<APatchTet> aPatch;
+    // Set, the A-patch's tetrahedra stop handing their curve edges across interior mesh faces, and
+    // neighbours refined to different levels leave cracks; clear, the patch is one surface.
+    bool aPatchHandOverStop = false;
     // Copies of the patch's display lists and unresolved tetrahedra, made by the refresh.
     std::vector<APatchControlPoint> aPatchControlPoints;
     std::vector<APatchPolygon> aPatchPolygons;
