@@ -31,6 +31,8 @@ struct Row {
     int reported = 0;
     int silent = 0;
     int stdoutOnly = 0;
+    // Silently wrong only in how the triangles and normals face.
+    int orientationOnly = 0;
     int threw = 0;
     double vertex = 0.0, direction = 0.0, normal = 0.0, toReference = 0.0, fromReference = 0.0;
     double smallestArea = INFINITY, largestArea = 0.0;
@@ -105,6 +107,10 @@ void sweep(benchmark::State& state, Extractor extractor)
                             faults.insert(o.fault);
                     for (const surface_check::Fault f : faults)
                         ++row.silentByFault[f];
+                    using surface_check::Fault;
+                    row.orientationOnly += std::all_of(faults.begin(), faults.end(), [](Fault f) {
+                        return f == Fault::AgainstGradient || f == Fault::InconsistentEdge || f == Fault::WrongNormal;
+                    });
                     break;
                 }
                 }
@@ -124,9 +130,9 @@ void printTable()
     std::ifstream("/proc/loadavg") >> load;
     std::printf("\nSurface sweep: %zu cases, load average %s on %u threads\n", corpus().size(), load.c_str(),
                 std::max(1u, static_cast<unsigned>(benchmark::CPUInfo::Get().num_cpus)));
-    std::printf("%-32s %5s %6s %8s %6s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor", "runs", "passed",
-                "reported", "silent", "stdout", "threw", "vertex", "direct.", "normal°", "to ref", "from ref",
-                "area/ref", "extract", "check");
+    std::printf("%-32s %5s %6s %8s %6s %7s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor", "runs",
+                "passed", "reported", "silent", "stdout", "orient.", "threw", "vertex", "direct.", "normal°", "to ref",
+                "from ref", "area/ref", "extract", "check");
     for (const auto& [extractor, row] : table()) {
         std::printf("%-32s %5d %6d %8d %6d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
                     extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly, row.threw,
@@ -134,7 +140,8 @@ void printTable()
                     std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea, row.extractSeconds,
                     row.checkSeconds);
     }
-    std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output)\n");
+    std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output;\n"
+                " orient.: silently wrong only in how triangles or normals face; worst figures over all runs)\n");
     std::printf("\nSilently wrong runs by fault (a run counts once per fault it shows):\n");
     for (const auto& [extractor, row] : table()) {
         if (row.silentByFault.empty())

@@ -169,3 +169,34 @@ TEST(SurfaceCorpus, StructuredCasesHoldTheirFeatureExactly)
         EXPECT_GT(sigma(2), 0.1 * sigma(0)) << name;
     }
 }
+
+TEST(SurfaceCorpus, OnlyTheTetrahedraTheConsoleNamesAreExcused)
+{
+    // Two tetrahedra on the face y = 0, the neutral surface x = 0.3 through both; nothing extracted.
+    Extraction e;
+    e.field.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}};
+    e.field.tets = {{0, 1, 2, 3}, {0, 1, 3, 4}};
+    for (const QuonMath::Vector3& p : e.field.positions)
+        e.field.tensors.push_back((QuonMath::Vector5d() << p.x - 0.3, 0, 0, 1, 0).finished());
+    e.function = {surface_check::Condition::Neutral, 0.0};
+    struct Case {
+        std::vector<std::string> console;
+        std::vector<std::string> out;
+        Verdict verdict;
+        std::vector<int> unreported;
+        bool stdoutOnly;
+    };
+    const Case cases[] = {
+        {{"tet 0: no surface"}, {}, Verdict::Silent, {1}, false},
+        {{"tetrahedra 0, 1 not done"}, {}, Verdict::Reported, {}, false},
+        {{"There are problematic tets 2"}, {"tet 0 failed", "tet 1 failed"}, Verdict::Silent, {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        e.consoleLines = c.console;
+        e.stdoutLines = c.out;
+        const Judgement j = judge(e);
+        EXPECT_EQ(j.verdict, c.verdict) << j.report.summary();
+        EXPECT_EQ(j.unreportedTets, c.unreported);
+        EXPECT_EQ(j.namedOnStdoutOnly, c.stdoutOnly);
+    }
+}

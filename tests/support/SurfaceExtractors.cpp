@@ -15,7 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 using QuonMath::Vector3;
@@ -156,7 +156,7 @@ struct FieldOverCase {
         mesh->build();
         field = TensorField3D::create(nullptr, mesh.get());
         if (!field)
-            return;
+            throw std::runtime_error("the case's mesh cannot hold a field");
         field->writeTensors([&] {
             for (const TetVert* v : mesh->vertices)
                 field->vertexTensors.values[v->index] = QuonMath::tracelessFromFive(arrays.tensors[v->index].data());
