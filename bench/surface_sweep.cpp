@@ -61,11 +61,6 @@ const std::vector<CorpusCase>& corpus()
     return cases;
 }
 
-double finite(double x)
-{
-    return std::isfinite(x) ? x : 1e300;
-}
-
 void sweep(benchmark::State& state, Extractor extractor)
 {
     const bool details = std::getenv("VELTRANE_SWEEP_DETAILS") != nullptr;
@@ -86,8 +81,8 @@ void sweep(benchmark::State& state, Extractor extractor)
                 row.vertex = std::max(row.vertex, r.vertexResidual);
                 row.direction = std::max(row.direction, r.directionResidual);
                 row.normal = std::max(row.normal, r.normalDegrees);
-                row.toReference = std::max(row.toReference, finite(r.distanceToReference));
-                row.fromReference = std::max(row.fromReference, finite(r.distanceFromReference));
+                row.toReference = std::max(row.toReference, r.distanceToReference);
+                row.fromReference = std::max(row.fromReference, r.distanceFromReference);
                 if (r.referenceArea > 0.0) {
                     row.smallestArea = std::min(row.smallestArea, r.area / r.referenceArea);
                     row.largestArea = std::max(row.largestArea, r.area / r.referenceArea);

@@ -123,22 +123,6 @@ double tensorModeOf(const Vector5d& t)
     return n > 0.0 ? 3.0 * std::sqrt(6.0) * T.determinant() / (n * n * n) : 0.0;
 }
 
-// The mode surface a ModeSurfaceTracer returned.
-Surface modeSurfaceOf(const ModeSurfaceTracer& tracer)
-{
-    Surface s;
-    for (const ModeSurfaceVertex& v : tracer.triangle_vertices()) {
-        s.positions.push_back(v.position);
-        s.directions.push_back(v.direction);
-        s.normals.push_back(v.normal);
-    }
-    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
-        s.triangles.push_back(t.vertices);
-        s.triangleTets.push_back(t.tet);
-    }
-    return s;
-}
-
 // A field over a mesh built from the case's arrays, with the case's tensors as its vertex tensors.
 struct FieldOverCase {
     std::unique_ptr<TetMesh> mesh;
@@ -184,7 +168,7 @@ void runModeTracer(const CorpusCase& c, double mode, Extraction& e)
     e.function = {Condition::Mode, mode};
     const TracerRecords r = tracerRecords(c.field);
     const ModeSurfaceTracer tracer(r.vertices, r.faces, r.tets, defaultSampling, 0, mode, true, false);
-    e.surface = modeSurfaceOf(tracer);
+    e.surface = surfaceOf(tracer);
     e.problematicTets = tracer.problematic_tets;
 }
 
@@ -212,7 +196,7 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     e.field.tets = {{0, 1, 2, 3}};
     e.function = {Condition::Mode, std::clamp(mode, -0.9999, 0.9999)};
     if (field.mode_surface_tracer) {
-        e.surface = modeSurfaceOf(*field.mode_surface_tracer);
+        e.surface = surfaceOf(*field.mode_surface_tracer);
         e.problematicTets = field.mode_surface_tracer->problematic_tets;
     }
 }
@@ -234,15 +218,7 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
     }
     NeutralSurfaceTracer tracer(4, defaultSampling, defaultSampling, tets.data(), tets.data() + tets.size());
     tracer.fill_vertex_buffer_b();
-    for (const NeutralClipTriangle& t : tracer.clip_triangles) {
-        const int first = static_cast<int>(e.surface.positions.size());
-        for (const NeutralSurfacePoint& p : t.p) {
-            e.surface.positions.push_back(p.pos);
-            e.surface.directions.push_back(p.dir);
-            e.surface.normals.push_back(p.normal);
-        }
-        e.surface.triangles.push_back({first, first + 1, first + 2});
-    }
+    e.surface = surfaceOf(tracer);
 }
 
 void runNeutralParameterised(const CorpusCase& c, Extraction& e)
@@ -252,12 +228,7 @@ void runNeutralParameterised(const CorpusCase& c, Extraction& e)
     const TracerRecords r = tracerRecords(c.field);
     NeutralSurfaceParamTracer tracer(r.vertices, r.faces, r.tets, 4 * defaultSampling, defaultSampling, defaultSampling,
                                      QuonMath::pi / defaultSampling);
-    for (const NeutralParamVertex& v : tracer.neutral_verts) {
-        e.surface.positions.push_back(v.pos);
-        e.surface.directions.push_back(v.dir);
-        e.surface.normals.push_back(v.normal);
-    }
-    e.surface.triangles = tracer.neutral_triangles;
+    e.surface = surfaceOf(tracer);
     e.problematicTets = tracer.problematic_tets;
 }
 
@@ -293,6 +264,74 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
 }
 
 } // namespace
+
+Surface surfaceOf(const ModeSurfaceTracer& tracer)
+{
+    Surface s;
+    for (const ModeSurfaceVertex& v : tracer.triangle_vertices()) {
+        s.positions.push_back(v.position);
+        s.directions.push_back(v.direction);
+        s.normals.push_back(v.normal);
+    }
+    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+        s.triangles.push_back(t.vertices);
+        s.triangleTets.push_back(t.tet);
+    }
+    return s;
+}
+
+Surface surfaceOf(const NeutralSurfaceTracer& tracer)
+{
+    Surface s;
+    for (const NeutralClipTriangle& t : tracer.clip_triangles) {
+        const int first = static_cast<int>(s.positions.size());
+        for (const NeutralSurfacePoint& p : t.p) {
+            s.positions.push_back(p.pos);
+            s.directions.push_back(p.dir);
+            s.normals.push_back(p.normal);
+        }
+        s.triangles.push_back({first, first + 1, first + 2});
+    }
+    return s;
+}
+
+Surface surfaceOf(const NeutralSurfaceParamTracer& tracer)
+{
+    Surface s;
+    for (const NeutralParamVertex& v : tracer.neutral_verts) {
+        s.positions.push_back(v.pos);
+        s.directions.push_back(v.dir);
+        s.normals.push_back(v.normal);
+    }
+    s.triangles = tracer.neutral_triangles;
+    return s;
+}
+
+FieldMesh fieldOf(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshTetRecord>& tets)
+{
+    FieldMesh field;
+    for (const MeshVertexRecord& v : vertices) {
+        field.positions.push_back(v.position);
+        field.tensors.push_back(v.coeffs);
+    }
+    for (const MeshTetRecord& t : tets)
+        field.tets.push_back(t.vertices);
+    return field;
+}
+
+FieldMesh fieldOf(const std::vector<NeutralTetInput>& tets)
+{
+    FieldMesh field;
+    for (const NeutralTetInput& t : tets) {
+        const int first = static_cast<int>(field.positions.size());
+        for (int k = 0; k < 4; ++k) {
+            field.positions.push_back(t.points[k]);
+            field.tensors.push_back(t.coeffs[k]);
+        }
+        field.tets.push_back({first, first + 1, first + 2, first + 3});
+    }
+    return field;
+}
 
 const char* extractorName(Extractor extractor)
 {
