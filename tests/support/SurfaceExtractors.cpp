@@ -4,6 +4,7 @@
 #include "math/Constants.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
+#include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ConsoleCapture.h"
 
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -83,36 +83,16 @@ private:
     int saved_ = -1;
 };
 
-struct TracerRecords {
-    std::vector<MeshVertexRecord> vertices;
-    std::vector<MeshFaceRecord> faces;
-    std::vector<MeshTetRecord> tets;
-};
-
-// The tracers' records of a case: faces numbered as found, every tetrahedron's id its index.
-TracerRecords tracerRecords(const FieldMesh& field)
+// The tracers' records of a case, faces numbered as found, every tetrahedron's id its index (so a
+// line may name either).
+mode_mesh::ModeMesh tracerRecords(const FieldMesh& field)
 {
-    TracerRecords r;
-    for (size_t v = 0; v < field.positions.size(); ++v)
-        r.vertices.push_back({field.positions[v], field.tensors[v]});
-    std::map<std::array<int, 3>, int> faceIndex;
-    for (size_t t = 0; t < field.tets.size(); ++t) {
-        const std::array<int, 4>& c = field.tets[t];
-        MeshTetRecord tet;
-        tet.id = static_cast<int>(t);
-        tet.vertices = c;
-        for (int k = 0; k < 4; ++k) {
-            // Face k leaves out corner k.
-            const std::array<int, 3> face{c[(k + 1) % 4], c[(k + 2) % 4], c[(k + 3) % 4]};
-            std::array<int, 3> key = face;
-            std::sort(key.begin(), key.end());
-            const auto [at, added] = faceIndex.emplace(key, static_cast<int>(r.faces.size()));
-            if (added)
-                r.faces.push_back({face});
-            tet.faces[k] = at->second;
-        }
-        r.tets.push_back(tet);
-    }
+    mode_mesh::ModeMesh r =
+        mode_mesh::fromTets(field.positions, field.tets, [](const Vector3&) { return Vector5d::Zero().eval(); });
+    for (size_t v = 0; v < field.tensors.size(); ++v)
+        r.vertices[v].coeffs = field.tensors[v];
+    for (size_t t = 0; t < r.tets.size(); ++t)
+        r.tets[t].id = static_cast<int>(t);
     return r;
 }
 
@@ -166,7 +146,7 @@ void runModeTracer(const CorpusCase& c, double mode, Extraction& e)
 {
     e.field = c.field;
     e.function = {Condition::Mode, mode};
-    const TracerRecords r = tracerRecords(c.field);
+    const mode_mesh::ModeMesh r = tracerRecords(c.field);
     const ModeSurfaceTracer tracer(r.vertices, r.faces, r.tets, defaultSampling, 0, mode, true, false);
     e.surface = surfaceOf(tracer);
     e.problematicTets = tracer.problematic_tets;
@@ -225,7 +205,7 @@ void runNeutralParameterised(const CorpusCase& c, Extraction& e)
 {
     e.field = c.field;
     e.function = {Condition::Neutral, 0.0};
-    const TracerRecords r = tracerRecords(c.field);
+    const mode_mesh::ModeMesh r = tracerRecords(c.field);
     NeutralSurfaceParamTracer tracer(r.vertices, r.faces, r.tets, 4 * defaultSampling, defaultSampling, defaultSampling,
                                      QuonMath::pi / defaultSampling);
     e.surface = surfaceOf(tracer);
