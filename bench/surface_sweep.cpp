@@ -61,11 +61,6 @@ const std::vector<CorpusCase>& corpus()
     return cases;
 }
 
-double finite(double x)
-{
-    return std::isfinite(x) ? x : 1e300;
-}
-
 void sweep(benchmark::State& state, Extractor extractor)
 {
     const bool details = std::getenv("VELTRANE_SWEEP_DETAILS") != nullptr;
@@ -86,8 +81,8 @@ void sweep(benchmark::State& state, Extractor extractor)
                 row.vertex = std::max(row.vertex, r.vertexResidual);
                 row.direction = std::max(row.direction, r.directionResidual);
                 row.normal = std::max(row.normal, r.normalDegrees);
-                row.toReference = std::max(row.toReference, finite(r.distanceToReference));
-                row.fromReference = std::max(row.fromReference, finite(r.distanceFromReference));
+                row.toReference = std::max(row.toReference, r.distanceToReference);
+                row.fromReference = std::max(row.fromReference, r.distanceFromReference);
                 if (r.referenceArea > 0.0) {
                     row.smallestArea = std::min(row.smallestArea, r.area / r.referenceArea);
                     row.largestArea = std::max(row.largestArea, r.area / r.referenceArea);
@@ -134,11 +129,11 @@ void printTable()
                 "passed", "reported", "silent", "stdout", "orient.", "threw", "vertex", "direct.", "normal°", "to ref",
                 "from ref", "area/ref", "extract", "check");
     for (const auto& [extractor, row] : table()) {
-        std::printf("%-32s %5d %6d %8d %6d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
-                    extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly, row.threw,
-                    row.vertex, row.direction, row.normal, row.toReference, row.fromReference,
-                    std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea, row.extractSeconds,
-                    row.checkSeconds);
+        std::printf("%-32s %5d %6d %8d %6d %7d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
+                    extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly,
+                    row.orientationOnly, row.threw, row.vertex, row.direction, row.normal, row.toReference,
+                    row.fromReference, std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea,
+                    row.extractSeconds, row.checkSeconds);
     }
     std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output;\n"
                 " orient.: silently wrong only in how triangles or normals face; worst figures over all runs)\n");

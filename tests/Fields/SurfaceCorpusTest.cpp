@@ -47,14 +47,17 @@ const CorpusCase& caseNamed(const std::string& name)
 }
 
 // Every extractor on every case, but the driver (whose input is the tracer's) on the default field
-// and the degenerate points only.
+// and the degenerate points only, and the classified neutral surface (which the field hands one
+// tetrahedron, and which samples a sphere of directions in each) not on the mesh.
 std::vector<CorpusRun> runs()
 {
     std::vector<CorpusRun> out;
     for (const CorpusCase& c : ciCases())
         for (const Extractor extractor : allExtractors) {
             const bool driverCase = c.name == "default field" || c.name.find("degenerate point") != std::string::npos;
-            if (appliesTo(extractor, c) && (extractor != Extractor::ModeDriver || driverCase))
+            const bool mesh = c.field.tets.size() > 1;
+            if (appliesTo(extractor, c) && (extractor != Extractor::ModeDriver || driverCase) &&
+                (extractor != Extractor::NeutralClassified || !mesh))
                 out.push_back({c.name, extractor});
         }
     return out;
