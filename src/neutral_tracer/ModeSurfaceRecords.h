@@ -27,7 +27,9 @@ struct ModeSurfaceVertex {
         EdgeCrossing = 2,
         FaceSegmentPoint = 3,
         ComplexBoundary = 4,
-        LevelSetDirection = 7
+        LevelSetDirection = 7,
+        // A point of marching tetrahedra on a subdivision of the tetrahedron source_a.
+        SubdivisionCrossing = 8
     };
 
     QuonMath::Vector3 position;
@@ -134,8 +136,8 @@ struct ModeTetInfo {
     // The normals of the two planes on which normal_tensor restricts to a multiple of the identity.
     std::array<Eigen::Vector3d, 2> section_dirs{Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero()};
     // vertex_tensor_rank_ratio of the four vertex tensors; when they are dependent, normal_tensor
-    // and everything made from it is noise: the tetrahedron's patch is reported, not traced, and
-    // the face curves ignore its orientation.
+    // and everything made from it is noise: the tetrahedron's patch is made on a subdivision, not
+    // traced, and the face curves ignore its orientation.
     double rank_ratio = 1.0;
     bool dependent = false;
 

@@ -94,9 +94,11 @@ TEST(ModeDependentTensors, TheRankTestSeparatesDependentFromGenericTetrahedra)
     }
 }
 
-// The dual tensor of a dependent tetrahedron is noise in a plane of candidates: its patch is
-// reported with one line and left empty, on both paths, for every mode value.
-TEST(ModeDependentTensors, ADependentTetrahedronIsReportedAndDrawsNothing)
+// The dual tensor of a dependent tetrahedron is noise in a plane of candidates: the traced path
+// makes its patch on a subdivision, points on the surface and triangles facing increasing mode, and
+// names it in one console line; the complex-boundary path, which shows directions, reports it and
+// draws nothing.
+TEST(ModeDependentTensors, ADependentTetrahedronIsDoneOnASubdivisionOrReported)
 {
     for (const TensorAt& field : {turnedPlanarField(3), fieldVanishingAtOrigin(4)}) {
         const ModeMesh mesh = referenceTetOf(field);
@@ -107,18 +109,37 @@ TEST(ModeDependentTensors, ADependentTetrahedronIsReportedAndDrawsNothing)
                 const auto traced = traceQuietly(mesh, m, trace, out);
                 const ModeSurfaceTracer& tracer = *traced;
                 EXPECT_TRUE(tracer.tet_infos[0].dependent);
-                ASSERT_EQ(tracer.problematic_tets, std::vector<int>{0});
-                EXPECT_NE(out.find("[Error] tet 0(100): its vertex tensors are linearly dependent"), std::string::npos)
-                    << out;
-                EXPECT_TRUE(tracer.mode_triangles.empty());
+                if (!trace) {
+                    ASSERT_EQ(tracer.problematic_tets, std::vector<int>{0});
+                    EXPECT_NE(out.find("[Error] tet 0(100): its vertex tensors are linearly dependent"),
+                              std::string::npos)
+                        << out;
+                    EXPECT_TRUE(tracer.mode_triangles.empty());
+                    continue;
+                }
+                EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+                EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+                ASSERT_FALSE(tracer.mode_triangles.empty());
+                int against = 0;
+                for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+                    Vector3 p[3], gradient(0, 0, 0);
+                    for (int k = 0; k < 3; ++k) {
+                        const ModeSurfaceVertex& v = tracer.mode_tets_verts[t.vertices[k]];
+                        p[k] = v.position;
+                        gradient += v.normal;
+                        const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(field(v.position));
+                        if (T.norm() > 1e-9)
+                            EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+                    }
+                    against += Vector3::dot(Vector3::cross(p[1] - p[0], p[2] - p[0]), gradient) < 0.0;
+                }
+                // Only where the surface folds within one cell of the subdivision.
+                EXPECT_LT(against, int(tracer.mode_triangles.size()) / 10);
             }
         }
     }
 }
 
-// A dependent tetrahedron beside a generic one: the curves on their shared face follow the generic
-// one's orientation alone, and its patch is traced as if its neighbour were not there. The
-// dependent one is reported where the surface crosses it, and only there.
 TEST(ModeDependentTensors, TheNeighbourOfADependentTetrahedronStillTraces)
 {
     const TensorAt dependent = fieldVanishingAtOrigin(4);
@@ -140,10 +161,12 @@ TEST(ModeDependentTensors, TheNeighbourOfADependentTetrahedronStillTraces)
         bool crossed = false;
         for (int f : mesh.tets[0].faces)
             crossed = crossed || !tracer.face_infos[f].curves.empty();
-        EXPECT_EQ(tracer.problematic_tets, crossed ? std::vector<int>{0} : std::vector<int>{}) << out;
+        EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+        int tracedTriangles = 0, subdivided = 0;
         for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
-            EXPECT_EQ(t.tet, 1);
-        both += crossed && !tracer.mode_triangles.empty();
+            ++(t.tet == 1 ? tracedTriangles : subdivided);
+        EXPECT_EQ(tracer.subdivided_tets, subdivided > 0 ? std::vector<int>{0} : std::vector<int>{});
+        both += crossed && tracedTriangles > 0 && subdivided > 0;
     }
     EXPECT_GT(both, 0);
 }
