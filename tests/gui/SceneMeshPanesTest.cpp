@@ -200,10 +200,13 @@ TEST_F(SceneMeshPanes, TheFieldOfATetrahedralizedMeshReadsThePanesSphereLevelAnd
     frame->neutralVisPanel->sphereText->ChangeValue("3");
     frame->modeVisPanel->sameFrameFirstText->ChangeValue("2");
     frame->modeVisPanel->sameFrameLastText->ChangeValue("5");
-    const TensorField3D* old = scene().field.get();
+    // The old field is freed before the new one is made, so the new one may reuse its
+    // address: tell them apart by the mesh they are built on.
+    const TetMesh* oldMesh = &mesh();
     click(frame->tetPanel->tetrahedralizeButton);
     TensorField3D& field = *scene().field;
-    ASSERT_NE(&field, old);
+    ASSERT_NE(&mesh(), oldMesh);
+    ASSERT_EQ(field.mesh, &mesh());
     EXPECT_EQ(field.panelText.neutralSphereLevel(), 3);
     EXPECT_EQ(field.panelText.sameFrameFirst(), 2.0);
     EXPECT_EQ(field.panelText.sameFrameSecond(), 5.0);
