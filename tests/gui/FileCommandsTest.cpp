@@ -12,9 +12,11 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -400,4 +402,57 @@ TEST_F(FileCommands, OpenArrangementLoadsTypesAndItemsFittedIntoTheUnitSphere)
     ASSERT_TRUE(scene.arrangement);
     EXPECT_TRUE(scene.arrangement->items.empty());
     EXPECT_TRUE(scene.arrangement->textures.empty());
+}
+
+// Public surfaces of CGAL's demo data (as tests/import uses them) and the start-up mesh through
+// File > Open: each is shown in the view with the field's curves, the console and status bar say
+// what was loaded and replaced, and the user's linear field goes over to the new mesh. An open
+// surface is refused, and the view keeps the current mesh.
+TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
+{
+    constexpr const char* demoData = "/usr/share/doc/libcgal-dev/data.tar.gz";
+    ASSERT_TRUE(std::filesystem::exists(demoData)) << demoData << " is missing: run scripts/install-deps";
+    const char* const installed[] = {"anchor", "cactus", "elephant", "femur",     "hand",  "handle",
+                                     "knot1",  "pinion", "rotor",    "sphere966", "spool", "triceratops"};
+    std::string extract = std::string("tar xzf ") + demoData + " -C " + folder.path("");
+    for (const char* name : installed)
+        extract += std::string(" data/meshes/") + name + ".off";
+    extract += " data/meshes/pig.off";
+    ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
+    const auto open = [&](int id, const std::string& path, const std::string& shot) {
+        SCOPED_TRACE(path);
+        const TetMesh* before = scene.tetMesh.get();
+        const std::string replaced = std::to_string(before->vertices.size()) + " vertices, " +
+                                     std::to_string(before->tets.size()) + " tetrahedra;";
+        ConsoleCapture console;
+        commandWithFile(id, path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        ASSERT_NE(scene.tetMesh.get(), before) << console.text();
+        EXPECT_TRUE(console.contains("Loaded " + path + ": " + std::to_string(scene.tetMesh->vertices.size()) +
+                                     " vertices, " + std::to_string(scene.tetMesh->tets.size()) +
+                                     " tetrahedra, replacing a mesh of " + replaced))
+            << console.text();
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).ToStdString().rfind("Loaded " + name + ": ", 0), 0u);
+        EXPECT_EQ(scene.field->linCoeffs, coefficients);
+        EXPECT_TRUE(scene.tetMesh->showTets);
+        EXPECT_FALSE(scene.field->degenPoints.empty());
+        const CanvasImage image = canvasImage();
+        image.save(shot);
+        // The mesh fills a good part of the fitted view.
+        EXPECT_GT(image.countOtherThan(background), static_cast<long>(image.pixels.size()) / 20);
+    };
+    open(1083, "../data/common_models/sphere_vec.tetobj", "open-mesh-sphere_vec.png");
+    for (const char* name : installed)
+        open(1011, folder.path(std::string("data/meshes/") + name + ".off"), std::string("open-mesh-") + name + ".png");
+
+    const TetMesh* current = scene.tetMesh.get();
+    ConsoleCapture console;
+    commandWithFile(1011, folder.path("data/meshes/pig.off"));
+    EXPECT_EQ(scene.tetMesh.get(), current);
+    EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Cannot load pig.off; the current mesh is kept");
 }
