@@ -130,8 +130,15 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
     case 1146: readSurfPntElemFile(file, surfaceField, field); break;
     case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
     case 1126: exportField(file, choice.filterIndex); break;
-    // No mode-surface mesh is built yet.
-    case 4045: consolePrintLine("no surfaces meshes\n"); break;
+    case 4045:
+        // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
+        if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
+            consolePrintLine("writing para mode surfaces\n");
+            writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles);
+        } else {
+            consolePrintLine("no surfaces meshes\n");
+        }
+        break;
     case 2376: writeLinearFieldFile(file, field); break;
     case 2377: loadLinearField(path); break;
     case 2370: veroneseCanvas->scene->saveImage(path); break;

@@ -4,7 +4,10 @@
 #include "OpenGL/Arrangement.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
+#include "ShapeObjects/SoupPolygon.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
 #include "gui/FrameCommands.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "support/ConsoleCapture.h"
@@ -252,9 +255,41 @@ TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
         }
     }
     EXPECT_EQ(fileDialogs.back().title, "Export to format");
-    ConsoleCapture console;
-    commandWithFile(4045, folder.path("m.ply"));
-    EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
+}
+
+// "ply file (*.ply)" writes the mode-surface mesh once "Show MS Curvature LIC" has built it.
+TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    TensorField3D& field = *scene.field;
+    {
+        ConsoleCapture console;
+        commandWithFile(4045, folder.path("none.ply"));
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
+        EXPECT_FALSE(std::filesystem::exists(folder.path("none.ply")));
+    }
+    field.showModeSurfaceLic = true;
+    scene.painter->markAllLayersDirty();
+    frame->canvas->refreshNow();
+    ASSERT_NE(field.modeSurfaceMesh, nullptr);
+    const std::string path = folder.path("mode.ply");
+    {
+        ConsoleCapture console;
+        commandWithFile(4045, path);
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{"writing para mode surfaces", ""}));
+    }
+    QuonMath::GPVector<Vertex> vertices;
+    QuonMath::GPVector<SoupPolygon> polygons;
+    ASSERT_TRUE(readPlyMesh(path.c_str(), vertices, polygons));
+    const TriMesh& mesh = *field.modeSurfaceMesh;
+    EXPECT_GT(mesh.triangles.size(), 100u);
+    EXPECT_EQ(vertices.size(), mesh.vertices.size());
+    EXPECT_EQ(polygons.size(), mesh.triangles.size());
+    for (size_t i = 0; i < vertices.size(); i += 101)
+        EXPECT_NEAR((vertices[i]->position - mesh.vertices[i]->position).length(), 0.0, 1e-5) << i;
+    vertices.deleteAll();
+    polygons.deleteAll();
 }
 
 TEST_F(FileCommands, SavedViewpointRestoresZoomTranslationAndRotation)
