@@ -449,7 +449,9 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
     ASSERT_TRUE(std::filesystem::exists(demoData)) << demoData << " is missing: run scripts/install-deps";
     const char* const installed[] = {"anchor", "cactus", "elephant", "femur",     "hand",  "handle",
                                      "knot1",  "pinion", "rotor",    "sphere966", "spool", "triceratops"};
-    std::string extract = std::string("tar xzf ") + demoData + " -C " + folder.path("");
+    // Beside the fixture's link to data/, not through it.
+    std::filesystem::create_directory(folder.path("demo"));
+    std::string extract = std::string("tar xzf ") + demoData + " -C " + folder.path("demo");
     for (const char* name : installed)
         extract += std::string(" data/meshes/") + name + ".off";
     extract += " data/meshes/pig.off";
@@ -482,11 +484,12 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
     };
     open(1083, "../data/common_models/sphere_vec.tetobj", "open-mesh-sphere_vec.png");
     for (const char* name : installed)
-        open(1011, folder.path(std::string("data/meshes/") + name + ".off"), std::string("open-mesh-") + name + ".png");
+        open(1011, folder.path(std::string("demo/data/meshes/") + name + ".off"),
+             std::string("open-mesh-") + name + ".png");
 
     const TetMesh* current = scene.tetMesh.get();
     ConsoleCapture console;
-    commandWithFile(1011, folder.path("data/meshes/pig.off"));
+    commandWithFile(1011, folder.path("demo/data/meshes/pig.off"));
     EXPECT_EQ(scene.tetMesh.get(), current);
     EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Cannot load pig.off; the current mesh is kept");
