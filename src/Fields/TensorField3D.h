@@ -144,6 +144,10 @@ public:
     void computeTYEigenvalues();
     void computeTZEigenvalues();
     void setBasisFromAxisAngle();
+    // updateBasisTensorInfo when the axis–angle parameters no longer give the coefficients (these
+    // were loaded or edited another way), so that an edit of one parameter changes only what it
+    // edits; parameters that still give them stay as typed.
+    void refreshBasisParameters();
     // which: 0 T0, 1 TX, 2 TY, 3 TZ; B becomes Rᵀ·B·R. Other values do nothing.
     void rotateBasisTensor(int which, const QuonMath::Matrix33& R);
 

@@ -567,3 +567,34 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     EXPECT_EQ(field->gammaRZeroPoints.size(), 2 * field->sameFrameDirections.size());
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
 }
+
+TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)
+{
+    using List = std::vector<ModeSurfaceVertex>;
+    const struct {
+        const char* name;
+        void (TensorField3D::*update)();
+        List TensorField3D::*list;
+    } queries[] = {{"complex boundary and quad vertices", &TensorField3D::updateModeSurfaceLines,
+                    &TensorField3D::complexBoundaryVerts},
+                   {"level-set curves", &TensorField3D::updateModeLevelSetCurves, &TensorField3D::modeLevelSetVerts}};
+    field->showModeSurfaceInTet = true;
+    // The start-up field gives both lists.
+    for (const auto& q : queries) {
+        ConsoleCapture quiet;
+        (field.get()->*q.update)();
+        EXPECT_FALSE((field.get()->*q.list).empty()) << q.name;
+    }
+    // T22 zero everywhere (the T11 row the negative of the T00 row): the normal tensor has a double
+    // eigenvalue, and sampling the complex boundary fails.
+    for (int k = 0; k < 4; ++k)
+        field->linCoeffs(3, k) = -field->linCoeffs(0, k);
+    field->releaseModeSurfaceTracers();
+    for (const auto& q : queries) {
+        ConsoleCapture console;
+        (field.get()->*q.update)();
+        EXPECT_TRUE((field.get()->*q.list).empty()) << q.name;
+        EXPECT_TRUE(console.contains("sampling complex boundary goes wrong, eigenvalues of the normal tensor coincide"))
+            << q.name;
+    }
+}
