@@ -35,6 +35,12 @@ void ViewGLCanvas::refreshNow()
     Update();
 }
 
+void ViewGLCanvas::refreshFromAnyThread()
+{
+    // The queued call is dropped with the canvas should it go first.
+    CallAfter([this] { Refresh(false); });
+}
+
 void ViewGLCanvas::onIdle(wxIdleEvent& event)
 {
     if (!IsShownOnScreen())

@@ -19,6 +19,7 @@ public:
     bool makeContextCurrent() override;
     void getClientSize(int& width, int& height) const override;
     void refreshNow() override;
+    void refreshFromAnyThread() override;
 
     // Redraws the idle handler has made so far.
     int idleRedraws() const { return idleRedraws_; }
