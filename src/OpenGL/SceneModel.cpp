@@ -151,15 +151,23 @@ void Scene::rebuildPickers(TriMesh* surface)
     surfaceField = std::make_unique<BoundSurfTensorField>(surface);
 }
 
-void SphereOfDirections::startReading(const char* file)
+void SphereOfDirections::setFile(const char* file)
 {
+    reading = {};
     mesh.reset();
+    started = false;
     path = file;
-    // Resolved here: the working directory may change before the thread opens the file.
     std::error_code unresolved;
-    const std::string resolved = std::filesystem::absolute(file, unresolved).string();
-    reading = std::async(std::launch::async, [resolved] {
-        FILE* opened = std::fopen(resolved.c_str(), "rb");
+    resolved = std::filesystem::absolute(file, unresolved).string();
+}
+
+void SphereOfDirections::startReading() const
+{
+    if (started || !path)
+        return;
+    started = true;
+    reading = std::async(std::launch::async, [file = resolved] {
+        FILE* opened = std::fopen(file.c_str(), "rb");
         std::unique_ptr<PlyMesh> sphere(opened ? new PlyMesh(opened) : nullptr);
         if (sphere && sphere->ok()) {
             sphere->initialize();
@@ -172,6 +180,7 @@ void SphereOfDirections::startReading(const char* file)
 
 PlyMesh* SphereOfDirections::get() const
 {
+    startReading();
     if (!reading.valid())
         return mesh.get();
     std::unique_ptr<PlyMesh> sphere = reading.get();
@@ -186,7 +195,7 @@ PlyMesh* SphereOfDirections::get() const
 
 void Scene::loadSphereMesh()
 {
-    sphereMesh.startReading(sphereMeshPath);
+    sphereMesh.startReading();
 }
 
 void Scene::colorSphereVertices()

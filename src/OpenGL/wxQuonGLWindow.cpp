@@ -57,7 +57,9 @@ void wxQuonGLWindow::onPaint(wxPaintEvent&)
         return;
     scene->render();
     SwapBuffers();
-    ++framesShown_;
+    // After the first frame is shown, the start-up's remaining loads.
+    if (++framesShown_ == 1)
+        CallAfter([this] { scene->finishStartUp(); });
 }
 
 void wxQuonGLWindow::onSize(wxSizeEvent& event)

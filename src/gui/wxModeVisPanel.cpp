@@ -442,8 +442,9 @@ void wxModeVisPanel::onSlider(wxScrollEvent& event)
     default: return;
     }
     field.analyzeLinearField();
+    // No cached layer (tetrahedra, glyphs, design elements, curve tubes) depends on the mode or
+    // the angle: a step repaints the surfaces over the kept layers.
     scene->canvas->refreshNow();
-    markAllLayers(*scene);
 }
 
 void wxModeVisPanel::onSpinDouble(wxSpinDoubleEvent& event)

@@ -67,6 +67,9 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(scene.field->boundSurfField, scene.surfaceField.get());
         ASSERT_NE(scene.sphereMesh, nullptr);
         EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
+        // Built once the first frame is shown; without a canvas, when asked.
+        EXPECT_EQ(scene.isoSurfaces, nullptr);
+        scene.finishStartUp();
         ASSERT_NE(scene.isoSurfaces, nullptr);
         EXPECT_EQ(scene.isoSurfaces->field, scene.field.get());
         EXPECT_EQ(scene.isoSurfaces->values[0].size(), scene.tetMesh->vertices.size());
