@@ -135,6 +135,11 @@ bool Scene::setTetMesh(TetMesh* mesh)
         arrangement->tetMesh = mesh;
     field = TensorField3D::create(this, mesh);
     field->makeSceneCurrent = [this] { return makeCurrent(); };
+    // The view shows the traced lines once a run ends.
+    field->streamTracer->runEnded = [this] {
+        if (canvas)
+            canvas->refreshFromAnyThread();
+    };
     field->panelText = panelText;
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;

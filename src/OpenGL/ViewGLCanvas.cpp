@@ -37,6 +37,12 @@ void ViewGLCanvas::refreshNow()
     Update();
 }
 
+void ViewGLCanvas::refreshFromAnyThread()
+{
+    // The queued call is dropped with the canvas should it go first.
+    CallAfter([this] { Refresh(false); });
+}
+
 void ViewGLCanvas::showFrame()
 {
     SwapBuffers();

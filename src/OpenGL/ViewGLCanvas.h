@@ -21,6 +21,7 @@ public:
     bool makeContextCurrent() override;
     void getClientSize(int& width, int& height) const override;
     void refreshNow() override;
+    void refreshFromAnyThread() override;
 
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }

@@ -19,23 +19,19 @@
 #include <chrono>
 
 // The main view repaints on demand: idle events are ignored.
-wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas)
-    EVT_PAINT(wxQuonGLWindow::onPaint)
-    EVT_SIZE(wxQuonGLWindow::onSize)
+wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas) EVT_PAINT(wxQuonGLWindow::onPaint) EVT_SIZE(wxQuonGLWindow::onSize)
     EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
-    EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
-    EVT_IDLE(ViewGLCanvas::onIgnoredEvent<wxIdleEvent>)
-    EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
-    EVT_MAGNIFY(wxQuonGLWindow::onMouse)
-    EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
-    EVT_KEY_UP(ViewGLCanvas::onKeyUp)
-wxEND_EVENT_TABLE()
+        EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
+            EVT_IDLE(ViewGLCanvas::onIgnoredEvent<wxIdleEvent>) EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
+                EVT_MAGNIFY(wxQuonGLWindow::onMouse) EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
+                    EVT_KEY_UP(ViewGLCanvas::onKeyUp) wxEND_EVENT_TABLE()
 
-namespace {
+                        namespace
+{
 
-constexpr double keyZoomStep = 0.2;
-constexpr int rendersTimed = 20;
-constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    constexpr double keyZoomStep = 0.2;
+    constexpr int rendersTimed = 20;
+    constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 } // namespace
 
@@ -284,6 +280,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '7':
+        field.traceDegenerateCurves();
         checkCurveOctants(field.degenCurveTracer->curves);
         markLayersDirty({3});
         scene->redraw();

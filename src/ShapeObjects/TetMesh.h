@@ -54,8 +54,9 @@ public:
 
     // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pfQ"), its
     // exactly coincident vertices merged first. False, with nothing changed and the reason on
-    // the console, for a surface of fewer than four points or no triangle, an open one (a corner
-    // without opposite), one that intersects itself, or when TetGen fails or crashes.
+    // the console, for a surface of fewer than four points or no triangle, an open one (a triangle
+    // side no other triangle shares once coincident vertices are merged), one that intersects
+    // itself, or when TetGen fails or crashes.
     bool tetrahedralize(double quality, TriMesh* surface);
     // Normalises, connects, orients, measures and reports the mesh (see the .cpp).
     void build();

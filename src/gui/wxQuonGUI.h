@@ -76,6 +76,9 @@ private:
     // The work of a file command once its dialog gave a file.
     void runFileCommand(int id, const FileChoice& choice);
     void loadLinearField(const std::string& path);
+    // File > Open of a surface (1011) or tetrahedral mesh (1083): installs it, keeps the linear
+    // field, shows the new mesh with the field's curves and says what was loaded and replaced.
+    void openMesh(int id, const std::string& path);
     void openSceneView(const std::string& path);
     void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.

@@ -1,7 +1,8 @@
-#include "gui/ProgramHarness.h"
 #include "gui/CanvasInput.h"
+#include "gui/ProgramHarness.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/SelectedElement.h"
@@ -13,8 +14,8 @@
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
-#include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/ConsolePane.h"
 
@@ -53,8 +54,8 @@ TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
     EXPECT_NE(image.at(image.width / 2, image.height / 2), 0xffffffu);
     EXPECT_LT(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffu), pixels * 9 / 10);
     // The unit ball of the mesh leaves the corners empty.
-    for (const auto& [x, y] : {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1},
-                               {image.width - 1, image.height - 1}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1}, {image.width - 1, image.height - 1}})
         EXPECT_EQ(image.at(x, y), 0xffffffu) << x << ", " << y;
 }
 
@@ -184,9 +185,12 @@ TEST_F(MainViewInput, TimingAndOctantKeysPrintTheirLines)
     double ms = -1;
     ASSERT_EQ(std::sscanf(text.c_str(), "%lf ms\n", &ms), 1) << text;
     EXPECT_GT(ms, 0);
-    // No curves have been traced: every octant is empty.
-    EXPECT_NE(text.find("octant 0 0 0 empty!!\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("octant 1 1 1 empty!!\n"), std::string::npos) << text;
+    // The key traces the curves first: the default field's curves reach some octants.
+    EXPECT_FALSE(scene->field->degenCurveTracer->curves.empty());
+    size_t empty = 0;
+    for (size_t at = text.find("empty!!"); at != std::string::npos; at = text.find("empty!!", at + 1))
+        ++empty;
+    EXPECT_LT(empty, 8u) << text;
 }
 
 TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
