@@ -59,7 +59,7 @@ public:
     };
     using FaceCurve = std::vector<CurvePoint>;
 
-    struct FaceInfo {
+    struct NeutralParamFaceInfo {
         std::array<int, 2> tets{};
         int num_tets = 0;
         std::vector<FaceCurve> curves;
@@ -76,7 +76,7 @@ public:
         int unused1 = -1;
     };
 
-    struct TetInfo {
+    struct NeutralParamTetInfo {
         Eigen::Matrix3d inv_edges = Eigen::Matrix3d::Zero();
         // Eigenvectors of the dual tensor S, ascending eigenvalues, right-handed.
         Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
@@ -107,10 +107,10 @@ public:
     std::vector<NeutralParamVertex> neutral_verts;
     std::vector<std::array<int, 3>> neutral_triangles;
     std::vector<int> problematic_tets;
-    std::vector<TetInfo> tet_infos;
+    std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
-    std::vector<FaceInfo> face_infos;
+    std::vector<NeutralParamFaceInfo> face_infos;
 
     // The crossings of every edge: one edge-crossing vertex each, in key order.
     void find_edge_intersections();
@@ -123,7 +123,7 @@ public:
     void triangulate_tets();
     // Fills info's boundary_points and boundary_ends from the curves of the tetrahedron's faces.
     // Throws std::logic_error when a chain cannot be closed.
-    void get_intersection_neighborhood(int t, const MeshTetRecord& tet, TetInfo& info) const;
+    void get_intersection_neighborhood(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info) const;
 
     // What one tetrahedron adds: its vertices, numbered on from the pass's base, its triangles,
     // and the normal contributions to vertices of the earlier passes, which the pass sums in
@@ -136,7 +136,7 @@ public:
     };
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
-    void triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out, int first) const;
+    void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;
 
     // The 44-byte records the GPU draws, one per vertex of neutral_verts, in order (no GL).
     std::vector<NeutralSurfaceVertex> vertex_records() const;

@@ -48,10 +48,10 @@ Vector3 agreeing(const Vector3& v, const Vector3& with)
 }
 
 // A fixed rotation whose third column is the projection's pole.
-const Eigen::Matrix3d projectionRotation = (Eigen::Matrix3d() << 0.4445186783485625, -0.0, -0.895769582314139,
-                                            -0.3398884343338216, 0.9252174335151421, -0.1686669882512796,
-                                            0.8287816339696185, 0.3794373475551055, 0.4112764307311998)
-                                               .finished();
+const Eigen::Matrix3d projectionRotation =
+    (Eigen::Matrix3d() << 0.4445186783485625, -0.0, -0.895769582314139, -0.3398884343338216, 0.9252174335151421,
+     -0.1686669882512796, 0.8287816339696185, 0.3794373475551055, 0.4112764307311998)
+        .finished();
 
 // Grid points (i, j) of integer coordinates inside the triangle of (u, v) corners, both ends of
 // every row and column closed, rows in ascending v and columns in ascending u.
@@ -97,7 +97,8 @@ void scan_grid_triangle(std::array<std::pair<double, double>, 3> c, Visit&& visi
 
 } // namespace
 
-void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshTetRecord& tet, TetInfo& info) const
+void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshTetRecord& tet,
+                                                              NeutralParamTetInfo& info) const
 {
     std::vector<BoundaryPoint>& points = info.boundary_points;
     const TetTensors tensors(get_tet_coeffs(tet));
@@ -119,7 +120,7 @@ void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshT
     };
     // A point at one of this tetrahedron's singular directions.
     const auto ownSingular = [&](const Walk& w, const CurvePoint& p) {
-        const FaceInfo& face = face_infos[tet.faces[w.face]];
+        const NeutralParamFaceInfo& face = face_infos[tet.faces[w.face]];
         const int slot = p.side >> 1;
         return neutral_verts[p.vertex].kind == NeutralParamVertex::Singular && slot < face.num_tets &&
                face.tets[slot] == t;
@@ -197,8 +198,8 @@ void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshT
     }
 }
 
-void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out,
-                                                int first) const
+void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info,
+                                                TetOutput& out, int first) const
 {
     try {
         std::vector<BoundaryPoint>& points = info.boundary_points;
@@ -358,8 +359,8 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
         for (const triangulate::Triangle& tri : triangles) {
             const std::array<int, 3> corner = {static_cast<int>(tri[0]), static_cast<int>(tri[1]),
                                                static_cast<int>(tri[2])};
-            out.triangles.push_back({points.at(corner[0]).vertex, points.at(corner[1]).vertex,
-                                     points.at(corner[2]).vertex});
+            out.triangles.push_back(
+                {points.at(corner[0]).vertex, points.at(corner[1]).vertex, points.at(corner[2]).vertex});
             // The strip between the two ends of a singular segment.
             for (int k = 0; k < 3; ++k) {
                 const BoundaryPoint& e = points[corner[k]];
@@ -382,7 +383,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     const int base = static_cast<int>(neutral_verts.size());
     std::vector<TetOutput> outputs(tets.size());
     QuonMath::parallelFor(tets.size(), [&](int t) {
-        TetInfo& info = tet_infos[t];
+        NeutralParamTetInfo& info = tet_infos[t];
         try {
             get_intersection_neighborhood(t, tets[t], info);
         } catch (const std::exception& error) {
