@@ -41,14 +41,16 @@ Vector3 toWorld(const StreamPoint& p, const Vector3& a)
 
 Vector3 Scene::sketchPoint(int vx, int vy)
 {
-    const Vector3 N =
-        transformDirection(inverse44(fromColumnMajor(appliedModelView.data())), Vector3(0.0, 0.0, tetMesh->cutOffset));
-    Vector3 n = N;
+    const Matrix44 eyeToWorld = inverse44(fromColumnMajor(appliedModelView.data()));
+    const Vector3 N = transformDirection(eyeToWorld, Vector3(0.0, 0.0, tetMesh->cutOffset));
+    // With the cut plane through the centre (d = 0) the plane still faces the viewer, through the
+    // origin; N alone gives it no normal, and the ray's origin lies far outside the mesh.
+    Vector3 n = tetMesh->cutOffset != 0.0 ? N : transformDirection(eyeToWorld, Vector3(0.0, 0.0, 1.0));
     n.normalize();
     Vector3 o, r;
     rayPicker->pixelToRay(vx, vy, o, r);
     const double nr = Vector3::dot(n, r);
-    // Without a usable plane the point is taken at the parameter N.x (the origin when d = 0).
+    // Without a usable plane the point is taken at the parameter N.x.
     const double t = std::fabs(nr) >= rayPlaneParallel ? Vector3::dot(N - o, n) / nr : N.x;
     return o + r * t;
 }

@@ -137,6 +137,28 @@ TEST_F(VolumeSketch, ShiftPressStartsACurveOnTheViewPlaneAndTheReleaseFinishesIt
     EXPECT_EQ(e->editState, 4);
 }
 
+TEST_F(VolumeSketch, WithTheCutPlaneThroughTheCentreACurveIsDrawnOnThePlaneThroughTheOrigin)
+{
+    scene->tetMesh->cutOffset = 0.0;
+    scene->tetMesh->updateVisibility();
+    const auto [x, y] = pixel(Vector3(-0.5, 0.3, 0.0));
+    TensorCurveElem* e = sketch(x, y, 60);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(pointCount(*e), 2);
+    for (const StreamPoint* p = e->curve->head; p; p = p->next) {
+        ASSERT_TRUE(std::isfinite(p->position.x) && std::isfinite(p->position.y) && std::isfinite(p->position.z));
+        EXPECT_NEAR(p->position.z, 0.0, 1e-9);
+    }
+    EXPECT_NEAR(e->curve->head->position.x, -0.5, 2 * unitsPerPixel());
+    EXPECT_NEAR(e->curve->head->position.y, 0.3, 2 * unitsPerPixel());
+    // The curve crosses the mesh, so the design it drives is a finite field.
+    for (const TetVert* v : field->mesh->vertices) {
+        const Matrix33& t = field->vertexTensors[v];
+        for (double c : {t.m00, t.m01, t.m02, t.m11, t.m12, t.m22})
+            ASSERT_TRUE(std::isfinite(c));
+    }
+}
+
 TEST_F(VolumeSketch, ReshapingFollowsTheMouseAndControlMovesTheWholeCurve)
 {
     const auto [x, y] = pixel(Vector3(-0.5, 0.3, 2.0));
