@@ -228,11 +228,14 @@ void Scene::drawModeSurfaceSteps()
     if (!f->showModeSurfaceTransparent) {
         if (f->showModeSurface || f->showTwoModeSurfacesAll)
             painter->drawModeSurfaceShaded(f, s);
+        // "Show MS inside TET Wire" outlines the surfaces inside the tetrahedron without the
+        // wire frame of every other surface.
+        const bool wire = painter->showWireframe || f->showModeSurfaceInTetWire;
         if (f->showModeSurfaceInTet)
-            painter->drawModeSurface(f, false, painter->showWireframe, s, false);
+            painter->drawModeSurface(f, false, wire, s, false);
         if (f->showTwoModeSurfacesInTet) {
-            painter->drawModeSurface(f, false, painter->showWireframe, s, false);
-            painter->drawModeSurface(f, false, painter->showWireframe, s, true);
+            painter->drawModeSurface(f, false, wire, s, false);
+            painter->drawModeSurface(f, false, wire, s, true);
         }
     }
     if (f->showSameFrameVerts) {
@@ -353,7 +356,8 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
     GLint depthFunc = GL_LESS;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     const bool tiled = glIsEnabled(GL_DEPTH_TEST) && depthFunc == GL_LESS;
-    composite(painter->layerDepthTex(layer), painter->layerColorTex(layer), tiled ? &painter->layerTiles[layer] : nullptr);
+    composite(painter->layerDepthTex(layer), painter->layerColorTex(layer),
+              tiled ? &painter->layerTiles[layer] : nullptr);
 }
 
 void Scene::composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles)

@@ -20,6 +20,7 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -102,6 +103,39 @@ TEST_F(ModeVisPane, ShowModeSurfaceAllDrawsTheSurfaceInsideTheMesh)
     click(box(4015), false);
     EXPECT_FALSE(field().showModeSurface);
     EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+}
+
+// "Show MS inside TET Wire" outlines the surfaces inside the tetrahedron in black, for one and for
+// two surfaces, without the painter's wire frame of every surface.
+TEST_F(ModeVisPane, InsideTetWireOutlinesTheSurfacesInsideTheTetrahedron)
+{
+    field().showNewDegenerateCurves = false;
+    scene().painter->showWireframe = false;
+    slide(panel->modeSlider, 750000);
+    const auto black = [](const CanvasImage& image) {
+        return std::count(image.pixels.begin(), image.pixels.end(), 0u);
+    };
+    for (int surfaces : {4016, 4093}) {
+        click(box(surfaces), true);
+        const CanvasImage filled = nextFrame();
+        ASSERT_GT(filled.countOtherThan(background), 5000) << surfaces;
+
+        click(box(4082), true);
+        EXPECT_TRUE(field().showModeSurfaceInTetWire);
+        const CanvasImage wire = nextFrame();
+        if (surfaces == 4016)
+            wire.save("mode-surface-inside-tet-wire.png");
+        EXPECT_GT(black(wire), black(filled) + 500) << surfaces;
+        // The lines lie on the surface: beyond it only its silhouette's edge pixels change.
+        long outside = 0;
+        for (size_t i = 0; i < wire.pixels.size(); ++i)
+            outside += filled.pixels[i] == background && wire.pixels[i] != background;
+        EXPECT_LT(outside, wire.differingPixels(filled) / 5) << surfaces;
+
+        click(box(4082), false);
+        EXPECT_EQ(nextFrame().differingPixels(filled), 0) << surfaces;
+        click(box(surfaces), false);
+    }
 }
 
 namespace {
