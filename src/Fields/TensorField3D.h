@@ -110,7 +110,8 @@ public:
     // --- Design solves and curve elements --------------------------------------------------
     // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
     void blendPointElements();
-    // rotationAngles to zero, then the solve of the current designMode.
+    // rotationAngles to zero, then the solve of the current designMode; with no constrained
+    // vertex the field is kept and the console says so.
     void solveDesign();
     // Every free vertex the inverse-distance mean of its neighbours, constraints kept (modes 0, 1;
     // mode 1 also keeps the nonzero boundary).

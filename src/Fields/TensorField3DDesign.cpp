@@ -52,6 +52,16 @@ void TensorField3D::blendPointElements()
 void TensorField3D::solveDesign()
 {
     rotationAngles = Vector3();
+    // Without a single constraint the solve only wipes the field: a curve sketched in front of the
+    // mesh (the start-up cut plane) reaches no vertex.
+    bool constrained = false;
+    for (size_t v = 0; v < mesh->vertices.size() && !constrained; ++v)
+        constrained = constrainedFlags.values[v] ||
+                      (designMode == 1 && mesh->vertices[v]->boundary && vertexInfo.values[v].norm > zeroNorm);
+    if (!constrained) {
+        consolePrintLine("No vertex is constrained by a design element: the field is left as it is.");
+        return;
+    }
     if (designMode == 2 || designMode == 3)
         solveTangentBoundary();
     else

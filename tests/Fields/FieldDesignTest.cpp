@@ -80,6 +80,32 @@ TEST_F(FieldDesign, OneConstraintSpreadsOverTheWholeConnectedMesh)
     EXPECT_TRUE(matricesNear(field->vertexTensors[c], constraintTensor, 0.0));
 }
 
+// A design that constrains no vertex (a curve sketched outside the mesh) leaves the field as it was
+// in every mode, and says so; in the fixed mode a nonzero boundary is a constraint of its own.
+TEST_F(FieldDesign, WithoutConstraintsTheFieldIsKept)
+{
+    makeField(4);
+    for (int mode : {0, 1, 2, 3}) {
+        fillUnconstrained();
+        for (const TetVert* v : mesh->vertices)
+            if (v->boundary)
+                field->vertexTensors[v] = Matrix33();
+        field->updateTensorInfos();
+        const std::vector<Matrix33> before = field->vertexTensors.values;
+        field->designMode = mode;
+        ConsoleCapture console;
+        field->solveDesign();
+        EXPECT_TRUE(console.contains("No vertex is constrained by a design element")) << mode;
+        EXPECT_TRUE(sameBytes(field->vertexTensors.values, before)) << mode;
+    }
+    fillUnconstrained();
+    field->designMode = 1;
+    ConsoleCapture console;
+    field->solveDesign();
+    EXPECT_TRUE(console.contains("Solve: "));
+    EXPECT_FALSE(console.contains("No vertex is constrained"));
+}
+
 TEST_F(FieldDesign, FixedModeKeepsTheNonzeroBoundary)
 {
     makeField(4);

@@ -1,5 +1,6 @@
-#include "gui/ProgramHarness.h"
+#include "gui/CanvasInput.h"
 #include "gui/PanelClicks.h"
+#include "gui/ProgramHarness.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/ElementFiles.h"
@@ -8,11 +9,13 @@
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
 #include "gui/wxTensorPanel3D.h"
+#include "gui/wxTetPanel.h"
 #include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
@@ -33,7 +36,6 @@
 
 namespace {
 
-
 } // namespace
 
 class OptionPanes : public ProgramTest {
@@ -42,7 +44,10 @@ protected:
     TensorField3D& field() { return *scene().field; }
 
     wxCheckBox* visBox(int id) { return frame->visPanel->checkBox(id); }
-    wxCheckBox* curveBox(int id) { return dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, frame->degenerateCurvePanel)); }
+    wxCheckBox* curveBox(int id)
+    {
+        return dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(id, frame->degenerateCurvePanel));
+    }
 
     // Where the main view shows a point of the model, in the canvas image's pixels.
     wxPoint project(double x, double y, double z)
@@ -379,7 +384,8 @@ TEST_F(OptionPanes, ResetWithoutTheDefaultFileKeepsTheDefaultCoefficients)
     field().linCoeffs.fill(0.0);
     field().txScale = 2.0;
     click(wxWindow::FindWindowById(2357, frame->degenerateCurvePanel));
-    const QuonMath::LinearCoefficients defaults = {2, -1, -1, 0.5, 0, 0.5, -1, 0, 1, 0, 0, 0.3, -1, 2, -1, 0, 0.5, 1, 0, 0};
+    const QuonMath::LinearCoefficients defaults = {2, -1,  -1, 0.5, 0,  0.5, -1,  0, 1, 0,
+                                                   0, 0.3, -1, 2,   -1, 0,   0.5, 1, 0, 0};
     EXPECT_EQ(field().linCoeffs, defaults);
     EXPECT_EQ(field().txScale, 1.0);
     EXPECT_EQ(frame->fieldDesignPanel->coefficientSpins[3]->GetTextValue(), "0.5000");
@@ -415,8 +421,8 @@ TEST_F(OptionPanes, FieldOptionsShowTheFieldsSettingsAndSetThem)
     wxTensorPanel3D& panel = *frame->tensPanel;
     ASSERT_TRUE(panel.IsShownOnScreen());
     using P = wxTensorPanel3D;
-    const std::pair<int, int> initial[] = {{P::lpFactorId, 533333},  {P::curveRotationId, 500000},
-                                           {P::influenceId, 200000}, {P::fieldRotationId, 500000},
+    const std::pair<int, int> initial[] = {{P::lpFactorId, 533333},    {P::curveRotationId, 500000},
+                                           {P::influenceId, 200000},   {P::fieldRotationId, 500000},
                                            {P::deformationId, 444444}, {P::eraserRadiusId, 285714}};
     for (const auto& [id, position] : initial)
         EXPECT_EQ(panel.slider(id)->GetValue(), position) << id;
@@ -476,8 +482,9 @@ TEST_F(OptionPanes, FieldOptionsShowTheFieldsSettingsAndSetThem)
     EXPECT_EQ(panel.slider(P::fieldRotationId)->GetValue(), 500000);
 
     // The surface view disables the seven volume-only controls.
-    const int volumeOnly[] = {P::rigidId,        P::lpFactorId,     P::curveRotationId, P::influenceId,
-                              P::boundaryBehaviorId, P::retainExportId, P::rotationAxisId};
+    const int volumeOnly[] = {P::rigidId,       P::lpFactorId,         P::curveRotationId,
+                              P::influenceId,   P::boundaryBehaviorId, P::retainExportId,
+                              P::rotationAxisId};
     choose(frame->visPanel->viewModeBox, "Shaded");
     for (int id : volumeOnly)
         EXPECT_FALSE(wxWindow::FindWindowById(id, &panel)->IsEnabled()) << id;
@@ -598,9 +605,9 @@ TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
         const char* text;
         double value;
         const char* shown;
-    } doubles[] = {{"2.5", 2.5, "2.5000"},       {"3", 3.0, "3.0000"},        {"0.123456", 0.123456, "0.1235"},
-                   {" -1e2", -100.0, "-100.0000"}, {"abc", 0.0, "0.0000"},      {"", 0.0, "0.0000"},
-                   {"2.5 ", 0.0, "0.0000"},      {"1e400", 0.0, "0.0000"},    {"2,5", 0.0, "0.0000"}};
+    } doubles[] = {{"2.5", 2.5, "2.5000"},         {"3", 3.0, "3.0000"},     {"0.123456", 0.123456, "0.1235"},
+                   {" -1e2", -100.0, "-100.0000"}, {"abc", 0.0, "0.0000"},   {"", 0.0, "0.0000"},
+                   {"2.5 ", 0.0, "0.0000"},        {"1e400", 0.0, "0.0000"}, {"2,5", 0.0, "0.0000"}};
     for (const auto& d : doubles) {
         text->SetValue(d.text);
         EXPECT_EQ(readTextCtrlDouble(text), d.value) << d.text;
@@ -620,8 +627,14 @@ TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
         const char* text;
         int32_t value;
         const char* shown;
-    } integers[] = {{"12", 12, "12"}, {"3.5", 0, "0"}, {"2.7", 0, "0"}, {"-7", -7, "-7"}, {"abc", 0, "0"},
-                    {"", 0, "0"},     {"2147483647", 2147483647, "2147483647"},  {"2147483648", 0, "0"}};
+    } integers[] = {{"12", 12, "12"},
+                    {"3.5", 0, "0"},
+                    {"2.7", 0, "0"},
+                    {"-7", -7, "-7"},
+                    {"abc", 0, "0"},
+                    {"", 0, "0"},
+                    {"2147483647", 2147483647, "2147483647"},
+                    {"2147483648", 0, "0"}};
     for (const auto& i : integers) {
         count->SetValue(i.text);
         EXPECT_EQ(wxTensorPanel3D::readTextCtrlLong(count), i.value) << i.text;
@@ -654,4 +667,68 @@ TEST_F(OptionPanes, TracedStreamtubesAreShownGreyWhenTheRunEnds)
     EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }, 10));
     canvasImage().save("streamtubes-traced.png");
     tracer.runEnded = repaint;
+}
+
+// The volume design from the user's side: the alternative mouse scheme, Mode "Design", a curve
+// sketched with Shift held on the cut plane, then "Fill in Remaining Field". At the start-up cut
+// plane the curve lies in front of the mesh: the field is kept and the console says why. With the
+// plane through the middle the solve is reported and the glyphs show the designed field.
+TEST_F(OptionPanes, FillInRemainingFieldSolvesTheSketchedDesignAndShowsIt)
+{
+    ASSERT_TRUE(startProgram());
+    wxCommandEvent scheme(wxEVT_MENU, 1131);
+    scheme.SetInt(1);
+    frame->GetEventHandler()->ProcessEvent(scheme);
+    ASSERT_EQ(programUiMode, 1);
+    command(wxQuonGUI::showPaneFirstId + 10);
+    pump();
+    wxTensorPanel3D& panel = *frame->tensPanel;
+    choose(dynamic_cast<wxComboBox*>(wxWindow::FindWindowById(wxTensorPanel3D::designModeId, &panel)), "Design");
+    ASSERT_EQ(field().designWorkflow, 0);
+    click(visBox(1100), true);
+
+    // A Shift drag across the view, between the window pixels (top-left origin) of two points.
+    wxWindow* canvas = frame->canvas;
+    const auto sketch = [&] {
+        const int height = canvas->GetClientSize().y;
+        const wxPoint a = project(-0.6, -0.2, 0.0), b = project(0.6, 0.3, 0.0);
+        key(canvas, WXK_SHIFT);
+        mouse(canvas, wxEVT_LEFT_DOWN, a.x, height - a.y);
+        key(canvas, WXK_SHIFT, wxEVT_KEY_UP);
+        for (int i = 1; i <= 4; ++i)
+            mouse(canvas, wxEVT_MOTION, a.x + (b.x - a.x) * i / 4, height - (a.y + (b.y - a.y) * i / 4), Held::left);
+        mouse(canvas, wxEVT_LEFT_UP, b.x, height - b.y);
+        EXPECT_EQ(field().curveElements.size(), 1u);
+    };
+    wxWindow* fillIn = wxWindow::FindWindowById(1114, &panel);
+
+    sketch();
+    const CanvasImage sketched = nextFrame();
+    const std::vector<QuonMath::Matrix33> sketchedField = field().vertexTensors.values;
+    {
+        ConsoleCapture console;
+        click(fillIn);
+        EXPECT_TRUE(console.contains("No vertex is constrained by a design element")) << console.text();
+    }
+    for (size_t i = 0; i < sketchedField.size(); ++i)
+        ASSERT_EQ((field().vertexTensors.values[i] - sketchedField[i]).frobeniusNorm(), 0.0) << i;
+    EXPECT_EQ(canvasImage().differingPixels(sketched), 0);
+    click(wxWindow::FindWindowById(1113, &panel));
+
+    // The sketch plane is the cut plane: through the middle of the mesh.
+    slide(frame->tetPanel->cutSlider, 500000);
+    ASSERT_EQ(scene().tetMesh->cutOffset, 0.0);
+    const CanvasImage before = nextFrame();
+    sketch();
+    ConsoleCapture console;
+    click(fillIn);
+    EXPECT_TRUE(console.contains("Solve: "));
+    long designed = 0;
+    for (const TetVert* v : scene().tetMesh->vertices)
+        designed += field().vertexTensors[v].frobeniusNorm() > 1e-6;
+    EXPECT_GT(designed, static_cast<long>(scene().tetMesh->vertices.size()) / 2);
+    const CanvasImage solved = canvasImage();
+    solved.save("fill-in-remaining-field.png");
+    EXPECT_GT(solved.differingPixels(before), 2000);
+    programUiMode = 0;
 }
