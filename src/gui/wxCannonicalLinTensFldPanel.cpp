@@ -17,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,24 +129,27 @@ void wxCannonicalLinTensFldPanel::afterFieldChange()
 void wxCannonicalLinTensFldPanel::onSlider(wxScrollEvent& event)
 {
     const double p = static_cast<double>(event.GetPosition()) / sliderRange;
-    for (int n = 0; n < 8; ++n)
-        if (event.GetId() == parameterSliderIds[n]) {
-            // Nothing reads A or D: the slider stores and shows its value only.
-            valueOf(n) = parameterValue(p);
-            readOutSpins[n]->SetValue(formatNumber("%.2f", valueOf(n)));
-            return;
-        }
-    for (int n = 0; n < 5; ++n)
-        if (event.GetId() == scaleSliderIds[n]) {
-            double& scale = valueOf(8 + n);
-            scale = scaleValue(p);
-            scaleTexts[n]->SetLabel(formatNumber("%.2f", scale));
-            scene->field->analyzeLinearField();
-            afterFieldChange();
-            markLayers(*scene, {tetLayer, glyphLayer});
-            scene->redraw();
-            return;
-        }
+    const int id = event.GetId();
+    const int* parameter = std::find(parameterSliderIds, parameterSliderIds + 8, id);
+    const int* scale = std::find(scaleSliderIds, scaleSliderIds + 5, id);
+    if (parameter != parameterSliderIds + 8) {
+        const int n = static_cast<int>(parameter - parameterSliderIds);
+        valueOf(n) = parameterValue(p);
+        readOutSpins[n]->SetValue(formatNumber("%.2f", valueOf(n)));
+        // A new canonical parameter starts again from the default field.
+        scene->field->loadDefaultLinearField();
+    } else if (scale != scaleSliderIds + 5) {
+        const int n = static_cast<int>(scale - scaleSliderIds);
+        double& value = valueOf(8 + n);
+        value = scaleValue(p);
+        scaleTexts[n]->SetLabel(formatNumber("%.2f", value));
+        scene->field->analyzeLinearField();
+    } else {
+        return;
+    }
+    afterFieldChange();
+    markLayers(*scene, {tetLayer, glyphLayer});
+    scene->redraw();
 }
 
 void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)

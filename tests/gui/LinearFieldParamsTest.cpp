@@ -99,7 +99,8 @@ TEST_F(LinearFieldParams, EigenvalueEditRebuildsTheBasisTensorAndClearsTheDesign
     // TY is rebuilt at once with these eigenvalues, and its spins show it.
     EXPECT_NEAR(squaredNorm(field().linCoeffs, 1), 4.0 + 0.25 + 2.25, 1e-9);
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(p.coefficientSpins[QuonMath::LinearCoefficients::index(i, 1)]->GetValue(), field().linCoeffs(i, 1), 1e-8);
+        EXPECT_NEAR(p.coefficientSpins[QuonMath::LinearCoefficients::index(i, 1)]->GetValue(), field().linCoeffs(i, 1),
+                    1e-8);
 
     // A coefficient edit keeps all eight typed decimals and re-derives the parameters.
     addCurveElements();
@@ -228,12 +229,13 @@ TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
     EXPECT_EQ(frame->linTensPanel->coefficientSpins[0]->GetValue(), defaults[0]);
 }
 
-TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDOnly)
+// An A or D slider stores and shows its value, then starts again from the default linear field:
+// the typed coefficient goes, the other panes show the defaults and the view is repainted.
+TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDAndRestoreTheDefaultField)
 {
     ASSERT_TRUE(startProgram());
     wxCannonicalLinTensFldPanel& p = canonical();
-    spin(frame->linTensPanel->coefficientSpins[0], 0.75);
-    const QuonMath::LinearCoefficients typed = field().linCoeffs;
+    const QuonMath::LinearCoefficients defaults = field().linCoeffs;
 
     const struct {
         int slider, position;
@@ -241,12 +243,17 @@ TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDOnly)
         const char* text;
     } cases[] = {{0, 0, -3.0, "-3.00"}, {7, 1000000, 3.0, "3.00"}, {5, 250000, -1.5, "-1.50"}};
     for (const auto& c : cases) {
+        spin(frame->linTensPanel->coefficientSpins[0], 0.75);
+        ASSERT_FALSE(field().linCoeffs == defaults);
+        const int shown = frame->canvas->framesShown();
         slide(p.parameterSliders[c.slider], c.position);
         const double stored = c.slider < 4 ? field().canonicalA[c.slider] : field().canonicalD[c.slider - 4];
         EXPECT_EQ(stored, c.value) << c.slider;
         EXPECT_EQ(p.readOutSpins[c.slider]->GetTextValue(), c.text) << c.slider;
         EXPECT_EQ(p.readOutSpins[c.slider]->GetValue(), c.value) << c.slider;
-        EXPECT_EQ(field().linCoeffs, typed);
+        EXPECT_EQ(field().linCoeffs, defaults) << c.slider;
+        EXPECT_EQ(frame->linTensPanel->coefficientSpins[0]->GetValue(), defaults[0]) << c.slider;
+        EXPECT_GT(frame->canvas->framesShown(), shown) << c.slider;
     }
     p.refresh();
     for (const auto& c : cases) {
