@@ -46,7 +46,8 @@ bool growToNaturalSizes(wxWindow* window)
 {
     bool grew = false;
     for (wxWindow* child : window->GetChildren()) {
-        if (wxDynamicCast(child, wxControl) && !wxDynamicCast(child, wxStaticBox)) {
+        // dynamic_cast, not wxDynamicCast: the macro casts down before it checks the type.
+        if (dynamic_cast<wxControl*>(child) && !dynamic_cast<wxStaticBox*>(child)) {
             const wxSize natural = drawnSize(child), given = child->GetMinSize(), estimate = child->GetBestSize();
             const wxSize size(raised(given.x, estimate.x, natural.x), raised(given.y, estimate.y, natural.y));
             if (size != given) {
