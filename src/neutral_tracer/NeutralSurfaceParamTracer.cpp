@@ -50,7 +50,7 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
         edgeMatrix.col(k) = (points.row(k + 1) - points.row(0)).transpose();
     info.inv_edges = edgeMatrix.inverse();
     info.coeff_qr.compute(get_tet_coeffs(tet).transpose());
-    const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
+    const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
     for (int j = 0; j < 2; ++j) {

@@ -48,10 +48,10 @@ Vector3 agreeing(const Vector3& v, const Vector3& with)
 }
 
 // A fixed rotation whose third column is the projection's pole.
-const Eigen::Matrix3d projectionRotation = (Eigen::Matrix3d() << 0.4445186783485625, -0.0, -0.895769582314139,
-                                            -0.3398884343338216, 0.9252174335151421, -0.1686669882512796,
-                                            0.8287816339696185, 0.3794373475551055, 0.4112764307311998)
-                                               .finished();
+const Eigen::Matrix3d projectionRotation =
+    (Eigen::Matrix3d() << 0.4445186783485625, -0.0, -0.895769582314139, -0.3398884343338216, 0.9252174335151421,
+     -0.1686669882512796, 0.8287816339696185, 0.3794373475551055, 0.4112764307311998)
+        .finished();
 
 // Grid points (i, j) of integer coordinates inside the triangle of (u, v) corners, both ends of
 // every row and column closed, rows in ascending v and columns in ascending u.
@@ -244,7 +244,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             if (std::find(met.begin(), met.end(), vertex) != met.end())
                 return;
             met.push_back(vertex);
-            Vector3 n = neutral_normal(tensors.products(d), info.inv_edges, d);
+            Vector3 n = surface_normal(tensors.products(d), info.inv_edges, d);
             if (n.lengthSquared() > 0.0)
                 n.normalize();
             out.normals.emplace_back(vertex, n);
@@ -268,7 +268,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             const Eigen::Vector3d pos = P.transpose() * (lambda / sum);
             v.pos = fromEigen(pos);
             v.dir = d;
-            v.normal = neutral_normal(V, info.inv_edges, d);
+            v.normal = surface_normal(V, info.inv_edges, d);
             v.kind = NeutralParamVertex::Interior;
             v.ref0 = t;
             points.push_back({first + static_cast<int>(out.verts.size()), -1, 0, -1, -1});
@@ -358,8 +358,8 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
         for (const triangulate::Triangle& tri : triangles) {
             const std::array<int, 3> corner = {static_cast<int>(tri[0]), static_cast<int>(tri[1]),
                                                static_cast<int>(tri[2])};
-            out.triangles.push_back({points.at(corner[0]).vertex, points.at(corner[1]).vertex,
-                                     points.at(corner[2]).vertex});
+            out.triangles.push_back(
+                {points.at(corner[0]).vertex, points.at(corner[1]).vertex, points.at(corner[2]).vertex});
             // The strip between the two ends of a singular segment.
             for (int k = 0; k < 3; ++k) {
                 const BoundaryPoint& e = points[corner[k]];
@@ -371,6 +371,11 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
                     out.triangles.push_back({e.vertex, points.at(e.next).vertex, e.pair});
             }
         }
+        // Towards increasing det: the plane's order maps to the surface's by the tetrahedron's
+        // orientation (every boundary direction has a positive weight sum).
+        if (!sphere_order_faces_up(info.inv_edges))
+            for (std::array<int, 3>& tri : out.triangles)
+                std::swap(tri[1], tri[2]);
     } catch (const std::exception& error) {
         out.problematic = true;
         std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());

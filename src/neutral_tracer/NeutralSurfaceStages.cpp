@@ -43,12 +43,23 @@ EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
 {
     const int a = edge_code & 0xFF;
     const int b = edge_code >> 8;
-    const PencilRoots roots = segment_pencil_roots(QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]),
-                                                   QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]));
+    const Eigen::Matrix3d A = QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]);
+    const Eigen::Matrix3d B = QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]);
     EdgeCrossings out;
+    // The edge lies on the surface with one null vector, a singular direction of the tetrahedron
+    // whose blow-up covers the edge; the pencil's roots are then arbitrary.
+    if (common_null_vector(A, B))
+        return out;
+    const PencilRoots roots = segment_pencil_roots(A, B);
     for (int i = 0; i < roots.count; ++i) {
         const Eigen::Vector3d& v = roots.roots[i].vector;
         Vector3 d(v.x(), v.y(), v.z());
+        // A double root comes twice; a singular direction's segment ends on the edge there and its
+        // blow-up reaches the edge.
+        const auto same = [&d](const Vector3& e) { return same_direction(d, e); };
+        if (std::any_of(out.edge_dirs.begin(), out.edge_dirs.begin() + out.count, same) ||
+            std::any_of(tet_rec.sing_dir.begin(), tet_rec.sing_dir.end(), same))
+            continue;
         const DirProducts V = tensor_dir_products(tet_rec, d);
         const Eigen::Vector4d minors = kernel_minors(V);
         Eigen::Vector4d weights = Eigen::Vector4d::Zero();
@@ -71,7 +82,7 @@ NeutralSample blow_up_limit(const NeutralTetInfo& tet_rec, const NeutralSample& 
 {
     NeutralSample limit;
     limit.dir = s.dir;
-    limit.bary = kernel_minors_first_order(tensor_dir_products(tet_rec, s.dir), tensor_dir_products(tet_rec, c.dir));
+    limit.bary = kernel_minors_limit(tensor_dir_products(tet_rec, s.dir), tensor_dir_products(tet_rec, c.dir));
     limit.tet = tet;
     limit.kind = NeutralSample::Singular;
     limit.ref = sing_index;
@@ -90,7 +101,7 @@ bool FaceClipper::crossing(const NeutralSample& from, const NeutralSample& to, i
         // the blown-up segment of the singular sample, between its weights and those seen from
         // `from`, when weight k changes sign there.
         const Eigen::Vector4d towards =
-            kernel_minors_first_order(tensor_dir_products(tet_rec, to.dir), tensor_dir_products(tet_rec, from.dir));
+            kernel_minors_limit(tensor_dir_products(tet_rec, to.dir), tensor_dir_products(tet_rec, from.dir));
         if ((towards[face] >= 0.0) == (to.bary[face] >= 0.0))
             return false;
         out = singular_face_crossing_in(tet_rec, face, to.ref, to.bary, towards, to.dir, tet);

@@ -70,8 +70,12 @@ struct QuadSplitStage {
         const QuonMath::Vector3 n = QuonMath::Vector3::cross(q[1].dir - q[0].dir, q[3].dir - q[0].dir);
         if (QuonMath::Vector3::dot(q[2].dir - q[0].dir, n) > 0.0)
             q = {q[1], q[2], q[3], q[0]};
-        next.process(NeutralSampleTriangle{{q[0], q[1], q[3]}});
-        next.process(NeutralSampleTriangle{{q[1], q[2], q[3]}});
+        // A quad at a collapsed row of the grid (a repeated eigenvalue of the dual tensor) has two
+        // equal corners: the triangle with both covers no directions.
+        for (const NeutralSampleTriangle& t :
+             {NeutralSampleTriangle{{q[0], q[1], q[3]}}, NeutralSampleTriangle{{q[1], q[2], q[3]}}})
+            if (!(t.s[0].dir == t.s[1].dir || t.s[1].dir == t.s[2].dir || t.s[2].dir == t.s[0].dir))
+                next.process(t);
     }
     void flush() { next.flush(); }
 };

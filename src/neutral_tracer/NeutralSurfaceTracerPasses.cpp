@@ -44,7 +44,7 @@ EvaluatedSample evaluate_point(const NeutralTetInfo& R, const NeutralSample& s)
     out.P4[3] = w.sum();
     out.point.pos = finite ? sum / out.P4[3] : sum;
     out.point.dir = s.dir;
-    out.point.normal = neutral_normal(tensor_dir_products(R, s.dir), R.inv_edges, s.dir) / sigma;
+    out.point.normal = surface_normal(tensor_dir_products(R, s.dir), R.inv_edges, s.dir) / sigma;
     out.point.kind = s.kind;
     out.inside = finite && (w.array() >= 0.0).all();
     return out;
@@ -98,14 +98,23 @@ void NeutralSurfaceTracer::fill_vertices()
     vertex_data.resize(triangles.size() * 3);
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
         triangles.size(), [this](int i, std::vector<NeutralClipTriangle>& out) {
+            const NeutralSampleTriangle& triangle = triangles[i];
+            std::array<EvaluatedSample, 3> e;
+            double side = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                e[c] = evaluate_point(tet_infos[triangle.s[c].tet], triangle.s[c]);
+                side += e[c].P4[3];
+            }
+            // Towards increasing det: the sphere's order maps to the surface's by the sign of the
+            // weights' sum (the samples' w) and the tetrahedron's orientation.
+            if ((side < 0.0) == sphere_order_faces_up(tet_infos[triangle.s[0].tet].inv_edges))
+                std::swap(e[1], e[2]);
             NeutralClipTriangle clip;
             bool inside = true;
             for (int c = 0; c < 3; ++c) {
-                const NeutralSample& s = triangles[i].s[c];
-                const EvaluatedSample e = evaluate_point(tet_infos[s.tet], s);
-                vertex_data[3 * i + c] = gpu_vertex(e);
-                clip.p[c] = e.point;
-                inside = inside && e.inside;
+                vertex_data[3 * i + c] = gpu_vertex(e[c]);
+                clip.p[c] = e[c].point;
+                inside = inside && e[c].inside;
             }
             if (inside)
                 out.push_back(clip);
