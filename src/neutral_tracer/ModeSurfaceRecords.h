@@ -130,6 +130,11 @@ struct ModeTetInfo {
     Eigen::Matrix3d normal_tensor = Eigen::Matrix3d::Zero();
     // The normals of the two planes on which normal_tensor restricts to a multiple of the identity.
     std::array<Eigen::Vector3d, 2> section_dirs{Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero()};
+    // vertex_tensor_rank_ratio of the four vertex tensors; when they are dependent, normal_tensor
+    // and everything made from it is noise: the tetrahedron's patch is reported, not traced, and
+    // the face curves ignore its orientation.
+    double rank_ratio = 1.0;
+    bool dependent = false;
 
     // The traced path's patch: its boundary pieces, each piece's points as boundary_verts indices,
     // the de-duplicated boundary vertices (the triangulation appends its own), the singular slots

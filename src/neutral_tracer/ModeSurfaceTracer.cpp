@@ -116,13 +116,26 @@ void ModeSurfaceTracer::set_up_tet(int t)
         edges.col(k) = (P.row(k + 1) - P.row(0)).transpose();
     info.inverse_edge_matrix = edges.inverse();
 
-    info.coeff_qr.compute(get_tet_coeffs(tets[t]).transpose());
+    const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tets[t]).transpose();
+    info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
+    info.dependent = vertex_tensors_dependent(info.rank_ratio);
+    info.coeff_qr.compute(coeffs);
     const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
     info.normal_tensor = dual.tensor;
     info.normal_eigenvalues = dual.eigenvalues;
     info.normal_frame = dual.frame;
     info.section_dirs[0] = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
     info.section_dirs[1] = dual.frame * Eigen::Vector3d(-dual.alpha, 0.0, dual.beta);
+}
+
+std::string ModeSurfaceTracer::dependent_tet_message(int t) const
+{
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[Error] tet %d(%d): its vertex tensors are linearly dependent (smallest singular value %.3g of "
+                  "the largest); no mode surface inside",
+                  t, tets[t].id, tet_infos[t].rank_ratio);
+    return line;
 }
 
 void ModeSurfaceTracer::compute_vertex_invariants()
@@ -226,6 +239,20 @@ void ModeSurfaceTracer::trace_tets()
         tets.size(),
         [this](int t, PassOutput& output) {
             ModeTetInfo& info = tet_infos[t];
+            // A dependent tetrahedron's surface is a cone or a cylinder, which reaches its faces
+            // wherever it is inside: without face curves there is nothing to report.
+            const auto crossed = [&] {
+                for (int f : tets[t].faces)
+                    if (!face_infos[f].curves.empty())
+                        return true;
+                return false;
+            };
+            if (info.dependent && crossed()) {
+                output.problematic.push_back(t);
+                std::printf("%s\n", dependent_tet_message(t).c_str());
+            }
+            if (info.dependent)
+                return;
             try {
                 find_tet_boundaries(t, tets[t], info, output.verts, output.normals);
             } catch (const std::exception& error) {

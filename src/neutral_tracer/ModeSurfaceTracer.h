@@ -220,6 +220,8 @@ private:
     };
 
     void set_up_tet(int t);
+    // The "[Error]" line of a tetrahedron whose vertex tensors are linearly dependent.
+    std::string dependent_tet_message(int t) const;
     // The complex boundary and its triangulation for every tetrahedron.
     void build_complex_boundary_region();
     // Fills the point, valid flag and normal of the vertices: complex-boundary directions get their

@@ -209,6 +209,11 @@ void ModeSurfaceTracer::fill_surface_points(int tet, std::vector<ModeSurfaceVert
 void ModeSurfaceTracer::build_complex_boundary_region()
 {
     for (int t = 0; t < static_cast<int>(tets.size()); ++t) {
+        if (tet_infos[t].dependent) {
+            problematic_tets.push_back(t);
+            std::printf("%s\n", dependent_tet_message(t).c_str());
+            continue;
+        }
         const std::vector<ModeSurfaceVertex> verts = get_complex_boundary(t);
         region_verts.insert(region_verts.end(), verts.begin(), verts.end());
         triangulate_boundary_region(t, mode_triangles);

@@ -242,9 +242,10 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
         OrientedFrame frame = oriented_frame(field.tensor_at(x), r);
         r = frame.vectors.col(1);
         for (int j = 0; j < tetCount; ++j) {
-            if (changedAtEnd[j])
-                continue;
             const ModeTetInfo& info = tet_infos[fi.tets[j]];
+            // A dependent tetrahedron's orientation is noise and would cut the curve anywhere.
+            if (changedAtEnd[j] || info.dependent)
+                continue;
             const double v = medium_orientation_value(frame.vectors, frame.values, m, beta, info.normal_tensor);
             const bool changed = step > 0 && (stored[j] < 0.0) != (v < 0.0);
             // The curve leaves an orientation change of this tetrahedron it started on.
@@ -298,7 +299,7 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             // change at the same points; the other's value here is then rounding noise, whose sign
             // would cut the curve again at once. It is named too, the second recorded first.
             const int other = 1 - j;
-            if (tetCount == 2 && !changedAtEnd[other] &&
+            if (tetCount == 2 && !changedAtEnd[other] && !tet_infos[fi.tets[other]].dependent &&
                 std::abs(medium_orientation_value(frame.vectors, frame.values, m, beta,
                                                   tet_infos[fi.tets[other]].normal_tensor)) <= orientationNoise) {
                 changedAtEnd[other] = true;
@@ -406,7 +407,8 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
 
     std::array<uint8_t, 2> xf{};
     for (int j = 0; j < tetCount; ++j)
-        xf[j] = (matched.flag[j] ^ removed.flag[j] ^ static_cast<uint8_t>(flip)) & 1;
+        if (!tet_infos[fi.tets[j]].dependent)
+            xf[j] = (matched.flag[j] ^ removed.flag[j] ^ static_cast<uint8_t>(flip)) & 1;
     if (xf[0] || xf[1]) {
         // The orientations disagree: the curve passes an orientation change before the end point.
         Eigen::Vector3d mid;

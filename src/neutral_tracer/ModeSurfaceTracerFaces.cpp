@@ -41,8 +41,10 @@ std::vector<ModeFacePoint> ModeSurfaceTracer::edge_points_in_triangle(const Mode
         const Eigen::Vector3d weights(point.barycentric[0], point.barycentric[1], point.barycentric[2]);
         const QuonMath::Vector5d t = tensors * weights;
         for (int i = 0; i < fi.num_tets; ++i) {
-            const Eigen::Matrix3d& N = tet_infos[fi.tets[i]].normal_tensor;
-            point.flag[i] = toEigen(oriented_medium_eigenvector(t, mode_value, N)).dot(d) < 0.0;
+            const ModeTetInfo& info = tet_infos[fi.tets[i]];
+            // A dependent tetrahedron's orientation is noise; its patch is not traced.
+            point.flag[i] =
+                !info.dependent && toEigen(oriented_medium_eigenvector(t, mode_value, info.normal_tensor)).dot(d) < 0.0;
         }
         points.push_back(point);
     }

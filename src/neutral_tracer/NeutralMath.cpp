@@ -153,6 +153,13 @@ DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matri
     return dual;
 }
 
+double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs)
+{
+    const Eigen::JacobiSVD<Eigen::Matrix<double, 5, 4>> svd(coeffs);
+    const Eigen::Vector4d& sigma = svd.singularValues();
+    return sigma(0) > 0.0 ? sigma(3) / sigma(0) : 0.0;
+}
+
 NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
 {
     NeutralTetInfo info;

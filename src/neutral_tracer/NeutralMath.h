@@ -32,6 +32,18 @@ DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix
 // collapses its first and last rows as it should. (With det S ≥ 0, μ1 = μ2 cannot occur.)
 DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr);
 
+// The smallest singular value of the four vertex coefficient vectors (the columns) relative to the
+// largest; 0 when all four tensors are zero.
+double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs);
+// Below this ratio the four tensors count as linearly dependent (the same noise level as the
+// minors'): the tensors orthogonal to them then form a plane, and dual_tensor_frame's tensor is
+// rounding noise in it, so nothing that rests on it may be drawn.
+constexpr double dependentTensorRatio = 1e-8;
+inline bool vertex_tensors_dependent(double rank_ratio)
+{
+    return !(rank_ratio >= dependentTensorRatio);
+}
+
 // The record of one input tetrahedron, with n+ = α·e0 + β·e2 and n− = α·e0 − β·e2.
 NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input);
 

@@ -172,8 +172,8 @@ TEST(ModeTetPass, TheDefaultFieldTracesOntoItsSurface)
 // The field's own initial coefficients have no constant part: the field vanishes at the origin, so
 // the four tensors of any tetrahedron are linearly dependent, and the reference tetrahedron's corner
 // (−1, −1, −1) carries a degenerate tensor (eigenvalues −1, −1, 2), a critical point of the mode on
-// the faces that meet there. Face 2 cannot be traced and the tetrahedron is reported, for every mode
-// value; a small constant part, which lifts both degeneracies, traces cleanly.
+// the faces that meet there. The tetrahedron is reported as dependent, for every mode value; a small
+// constant part, which lifts both degeneracies, traces cleanly.
 TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsReported)
 {
     const QuonMath::LinearCoefficients startUp = {{2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0}};
@@ -191,8 +191,8 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsReported)
         const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, m, true, false);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank(), 3);
-        EXPECT_NE(out.find("[Error] face: 2, tet: 0,- (100,-)while finding face intersections:"), std::string::npos)
-            << out;
+        EXPECT_NE(out.find("[Error] tet 0(100): its vertex tensors are linearly dependent"), std::string::npos) << out;
+        EXPECT_TRUE(tracer.mode_triangles.empty());
         ASSERT_FALSE(tracer.problematic_tets.empty());
         EXPECT_EQ(tracer.problematic_tets[0], 0);
         const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
