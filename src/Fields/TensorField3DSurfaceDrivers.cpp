@@ -77,6 +77,10 @@ void TensorField3D::buildNeutralSurface()
         neutralTracer->init_gl();
         checkGLErrors();
     }
+    if (!neutralTracer->problematic_tets.empty())
+        consolePrintLine("Neutral surface: %d tetrahedra not drawn: %s",
+                         static_cast<int>(neutralTracer->problematic_tets.size()),
+                         problem_list(neutralTracer->problematic_tets).c_str());
 
     allClipSingVerts.clear();
     for (const NeutralClipTriangle& tri : neutralTracer->clip_triangles) {
@@ -163,16 +167,18 @@ void TensorField3D::buildNeutralParamSurface(bool mesh)
     const bool gl = makeSceneCurrent();
     fillReferenceTetRecords();
     const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
-    neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
-        tracerVertexRecords, tracerFaceRecords, tracerTetRecords, 4 * samples, samples, samples,
-        QuonMath::pi / samples);
+    neutral_surface_param_tracer =
+        std::make_unique<NeutralSurfaceParamTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,
+                                                    4 * samples, samples, samples, QuonMath::pi / samples);
     NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
     if (gl) {
         tracer.init_gl();
         checkGLErrors();
     }
     if (!tracer.problematic_tets.empty())
-        consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
+        consolePrintLine("There are problematic tets %d, not drawn: %s",
+                         static_cast<int>(tracer.problematic_tets.size()),
+                         problem_list(tracer.problematic_tets).c_str());
 
     allParaSingVerts.clear();
     std::vector<int> taken;

@@ -160,6 +160,33 @@ double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs)
     return sigma(0) > 0.0 ? sigma(3) / sigma(0) : 0.0;
 }
 
+bool det_keeps_sign(const std::array<Vector5d, 4>& coeffs)
+{
+    std::array<Eigen::Matrix3d, 4> T;
+    std::array<double, 4> det;
+    for (int k = 0; k < 4; ++k) {
+        T[k] = QuonMath::tensor5_to_matrix(coeffs[k]);
+        det[k] = T[k].determinant();
+    }
+    // The mixed determinant D(A, B, C) by polarisation of the cubic form det.
+    const auto mixed = [&](int a, int b, int c) {
+        const double abc = (T[a] + T[b] + T[c]).determinant();
+        const double ab = (T[a] + T[b]).determinant(), ac = (T[a] + T[c]).determinant();
+        const double bc = (T[b] + T[c]).determinant();
+        return (abc - ab - ac - bc + det[a] + det[b] + det[c]) / 6.0;
+    };
+    bool positive = true;
+    bool negative = true;
+    for (int a = 0; a < 4; ++a)
+        for (int b = a; b < 4; ++b)
+            for (int c = b; c < 4; ++c) {
+                const double d = a == b && b == c ? det[a] : mixed(a, b, c);
+                positive = positive && d > 0.0;
+                negative = negative && d < 0.0;
+            }
+    return positive || negative;
+}
+
 NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
 {
     NeutralTetInfo info;
@@ -174,6 +201,9 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     Eigen::Matrix<double, 5, 4> C;
     for (int k = 0; k < 4; ++k)
         C.col(k) = input.coeffs[k];
+    info.rank_ratio = vertex_tensor_rank_ratio(C);
+    info.dependent = vertex_tensors_dependent(info.rank_ratio);
+    info.det_one_sign = det_keeps_sign(input.coeffs);
     info.coeff_qr.compute(C);
     const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;

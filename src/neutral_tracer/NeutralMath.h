@@ -44,6 +44,11 @@ inline bool vertex_tensors_dependent(double rank_ratio)
     return !(rank_ratio >= dependentTensorRatio);
 }
 
+// Whether det T, the cubic over the tetrahedron of the four vertex tensors, keeps one strict sign
+// on the whole closed tetrahedron: all twenty Bernstein coefficients (the mixed determinants of
+// the vertex tensors) share it.
+bool det_keeps_sign(const std::array<QuonMath::Vector5d, 4>& coeffs);
+
 // The record of one input tetrahedron, with n+ = α·e0 + β·e2 and n− = α·e0 − β·e2.
 NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input);
 

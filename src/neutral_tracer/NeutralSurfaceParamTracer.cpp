@@ -49,7 +49,10 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
     for (int k = 0; k < 3; ++k)
         edgeMatrix.col(k) = (points.row(k + 1) - points.row(0)).transpose();
     info.inv_edges = edgeMatrix.inverse();
-    info.coeff_qr.compute(get_tet_coeffs(tet).transpose());
+    const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tet).transpose();
+    info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
+    info.dependent = vertex_tensors_dependent(info.rank_ratio);
+    info.coeff_qr.compute(coeffs);
     const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
@@ -232,6 +235,8 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
     // Singular records: the singular directions of the tetrahedra on either side.
     for (int slot = 0; slot < info.num_tets; ++slot) {
         const int t = info.tets[slot];
+        if (tet_infos[t].dependent)
+            continue;
         FaceSample record;
         for (int j = 0; j < 2; ++j) {
             const Eigen::Vector3d n = toEigen(tet_infos[t].sing_dir[j]);

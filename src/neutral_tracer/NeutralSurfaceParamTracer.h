@@ -84,6 +84,10 @@ public:
         Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
         // n+ = frame·(a, 0, b) and n− = frame·(−a, 0, b).
         std::array<QuonMath::Vector3, 2> sing_dir;
+        // Dependent vertex tensors make the dual tensor noise: the tetrahedron is left out, and its
+        // singular directions are not sought on its faces.
+        double rank_ratio = 1.0;
+        bool dependent = false;
         std::vector<int> boundary_ends;
         std::vector<BoundaryPoint> boundary_points;
     };
@@ -106,7 +110,8 @@ public:
 
     std::vector<NeutralParamVertex> neutral_verts;
     std::vector<std::array<int, 3>> neutral_triangles;
-    std::vector<int> problematic_tets;
+    // In index order.
+    std::vector<NeutralTetProblem> problematic_tets;
     std::vector<TetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
@@ -132,7 +137,8 @@ public:
         std::vector<NeutralParamVertex> verts;
         std::vector<std::array<int, 3>> triangles;
         std::vector<std::pair<int, QuonMath::Vector3>> normals;
-        bool problematic = false;
+        // Null when the tetrahedron was done.
+        const char* problem = nullptr;
     };
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.

@@ -230,7 +230,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             for (int i = loopStart; i < end; ++i) {
                 const Vector3 v = agreeing(neutral_verts[points[i].vertex].dir, reference);
                 if (points[i].pair == -1 && !tensors.positive(v)) {
-                    out.problematic = true;
+                    out.problem = neutral_problem::negativeSide;
                     return;
                 }
                 reference = v;
@@ -377,7 +377,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             for (std::array<int, 3>& tri : out.triangles)
                 std::swap(tri[1], tri[2]);
     } catch (const std::exception& error) {
-        out.problematic = true;
+        out.problem = neutral_problem::triangulation;
         std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
     }
 }
@@ -388,10 +388,17 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     std::vector<TetOutput> outputs(tets.size());
     QuonMath::parallelFor(tets.size(), [&](int t) {
         TetInfo& info = tet_infos[t];
+        if (info.dependent) {
+            // Its surface is a cone or a cylinder, which reaches its faces wherever it is inside.
+            for (int f : tets[t].faces)
+                if (!face_infos[f].curves.empty())
+                    outputs[t].problem = neutral_problem::dependentTensors;
+            return;
+        }
         try {
             get_intersection_neighborhood(t, tets[t], info);
         } catch (const std::exception& error) {
-            outputs[t].problematic = true;
+            outputs[t].problem = neutral_problem::openLoop;
             std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
             return;
         }
@@ -410,8 +417,8 @@ void NeutralSurfaceParamTracer::triangulate_tets()
                     i += shift;
             neutral_triangles.push_back(tri);
         }
-        if (out.problematic)
-            problematic_tets.push_back(static_cast<int>(t));
+        if (out.problem)
+            problematic_tets.push_back({static_cast<int>(t), out.problem});
         std::vector<NeutralParamVertex>().swap(out.verts);
         std::vector<std::array<int, 3>>().swap(out.triangles);
     }

@@ -10,6 +10,8 @@
 #include <Eigen/QR>
 
 #include <array>
+#include <string>
+#include <vector>
 
 // One tetrahedron of a field that is linear inside it.
 struct NeutralTetInput {
@@ -17,6 +19,31 @@ struct NeutralTetInput {
     // (T11, T12, T13, T22, T23) of each vertex.
     std::array<QuonMath::Vector5d, 4> coeffs;
 };
+
+// A tetrahedron the surface may cross whose part an extraction could not build: it is left out and
+// named, with a fixed text saying why.
+struct NeutralTetProblem {
+    int tet = 0;
+    const char* reason = "";
+    friend bool operator==(const NeutralTetProblem& a, const NeutralTetProblem& b) { return a.tet == b.tet; }
+};
+
+// "t (reason), t (reason), …", for the one console line that names them.
+inline std::string problem_list(const std::vector<NeutralTetProblem>& problems)
+{
+    std::string list;
+    for (const NeutralTetProblem& p : problems)
+        list += (list.empty() ? "" : ", ") + std::to_string(p.tet) + " (" + p.reason + ")";
+    return list;
+}
+
+// The texts of the problems.
+namespace neutral_problem {
+constexpr const char* dependentTensors = "vertex tensors linearly dependent";
+constexpr const char* openLoop = "face curves do not close into loops";
+constexpr const char* triangulation = "region of directions not triangulated";
+constexpr const char* negativeSide = "boundary direction on the negative side";
+} // namespace neutral_problem
 
 struct NeutralTetInfo {
     std::array<QuonMath::Vector3, 4> points;
@@ -29,6 +56,12 @@ struct NeutralTetInfo {
     Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
     // n+ and n−: the directions at which every weight of a sample vanishes.
     std::array<QuonMath::Vector3, 2> sing_dir;
+    // When the four tensors are linearly dependent the dual tensor is noise, and so is whatever is
+    // made from it: the tetrahedron is left out.
+    double rank_ratio = 1.0;
+    bool dependent = false;
+    // det T keeps one strict sign over the whole tetrahedron: the surface misses it.
+    bool det_one_sign = false;
 };
 
 struct NeutralSample {

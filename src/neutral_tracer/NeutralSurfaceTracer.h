@@ -34,6 +34,8 @@ public:
     std::vector<NeutralClipTriangle> clip_triangles;
     // Three vertices per triangle of `triangles`, computed without GL.
     std::vector<NeutralSurfaceVertex> vertex_data;
+    // The tetrahedra the last pass left out although the surface may cross them, in index order.
+    std::vector<NeutralTetProblem> problematic_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
     std::unique_ptr<NeutralSurfaceGL> gl;
@@ -67,6 +69,11 @@ public:
     void fill_vertices();
 
 private:
+    // Whether a pass leaves tetrahedron t out: its tensors are dependent, or (for the pass that
+    // keeps the part inside only) the surface misses it.
+    bool left_out(int t, bool inside_only) const;
+    // The problems of the tetrahedra a pass left out.
+    void list_problems(bool inside_only);
     // Calls emit(quad) for every quad of tetrahedron t's angle grid, row by row.
     template <class Emit>
     void for_each_grid_quad(int t, Emit&& emit) const;

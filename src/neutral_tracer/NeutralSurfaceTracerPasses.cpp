@@ -60,10 +60,30 @@ NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 
 } // namespace
 
+bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
+{
+    const NeutralTetInfo& R = tet_infos[t];
+    return R.dependent || (inside_only && R.det_one_sign);
+}
+
+void NeutralSurfaceTracer::list_problems(bool inside_only)
+{
+    problematic_tets.clear();
+    for (size_t t = 0; t < tet_infos.size(); ++t) {
+        const NeutralTetInfo& R = tet_infos[t];
+        // Outside its tetrahedron the surface of a dependent one is left out unnamed.
+        if (R.dependent && !(inside_only && R.det_one_sign))
+            problematic_tets.push_back({static_cast<int>(t), neutral_problem::dependentTensors});
+    }
+}
+
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
+    list_problems(false);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            if (left_out(t, false))
+                return;
             const NeutralTetInfo& R = tet_infos[t];
             ResultListStage list{out};
             EvaluatedMiddle<ResultListStage> middle(list, R);
@@ -76,8 +96,11 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
+    list_problems(true);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            if (left_out(t, true))
+                return;
             const NeutralTetInfo& R = tet_infos[t];
             ResultListStage list{out};
             FaceClipStage<ResultListStage> clip3(list, 3, R);
@@ -125,6 +148,8 @@ std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) con
 {
     return QuonMath::parallelCollect<NeutralSurfaceQuad>(
         tet_infos.size(), [this, all](int t, std::vector<NeutralSurfaceQuad>& out) {
+            if (tet_infos[t].dependent)
+                return;
             std::vector<NeutralSampleQuad> quads;
             QuadEvaluateStage stage{quads, tet_infos[t]};
             sample_tet_quads(stage, t);

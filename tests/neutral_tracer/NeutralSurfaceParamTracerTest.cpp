@@ -267,7 +267,7 @@ TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
     ParamMesh mesh;
     const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
     for (int k = 0; k < 4; ++k)
-        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k)});
+        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k * k, -0.02 * k, 2.0, 0.01 * k * k * k)});
     mesh.addTet({0, 1, 2, 3});
     const NeutralSurfaceParamTracer tracer = mesh.trace();
     EXPECT_TRUE(tracer.neutral_verts.empty());
@@ -285,18 +285,19 @@ ParamMesh emptyTetMesh()
     ParamMesh mesh;
     const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
     for (int k = 0; k < 4; ++k)
-        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k)});
+        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k * k, -0.02 * k, 2.0, 0.01 * k * k * k)});
     mesh.addTet({0, 1, 2, 3});
     return mesh;
 }
 
-bool sameBoundary(const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& a, const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& b)
+bool sameBoundary(const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& a,
+                  const std::vector<NeutralSurfaceParamTracer::BoundaryPoint>& b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].vertex != b[i].vertex || a[i].pair != b[i].pair ||
-            (a[i].pair != -1 && a[i].next != b[i].next) || a[i].unused0 != -1 || a[i].unused1 != -1)
+        if (a[i].vertex != b[i].vertex || a[i].pair != b[i].pair || (a[i].pair != -1 && a[i].next != b[i].next) ||
+            a[i].unused0 != -1 || a[i].unused1 != -1)
             return false;
     return true;
 }
@@ -413,12 +414,15 @@ TEST(NeutralSurfaceParamTracer, AnOpenChainListsTheTetrahedronWithTheMessage)
         v.dir = Vector3(0, 0, 1);
         tracer.neutral_verts.push_back(v);
     }
-    tracer.face_infos[mesh.tets[0].faces[0]].curves = {{CurvePoint{0, {}, 0}, CurvePoint{1, {}, 0}, CurvePoint{2, {}, 0}}};
+    tracer.face_infos[mesh.tets[0].faces[0]].curves = {
+        {CurvePoint{0, {}, 0}, CurvePoint{1, {}, 0}, CurvePoint{2, {}, 0}}};
     testing::internal::CaptureStdout();
     tracer.triangulate_tets();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Error while triangulating tetrahedron 0: get_intersection_neighborhood: Found edge twice\n");
-    EXPECT_EQ(tracer.problematic_tets, std::vector<int>{0});
+    ASSERT_EQ(tracer.problematic_tets.size(), 1u);
+    EXPECT_EQ(tracer.problematic_tets[0].tet, 0);
+    EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::openLoop);
     EXPECT_TRUE(tracer.neutral_triangles.empty());
     EXPECT_EQ(tracer.neutral_verts.size(), 3u);
 }
@@ -513,7 +517,7 @@ TEST(NeutralSurfaceParamTracer, ASharedVertexGetsOneNormalFromEachTetrahedron)
             tracer.get_intersection_neighborhood(t, mesh.tets[t], info);
             NeutralSurfaceParamTracer::TetOutput out;
             tracer.triangulate_tet(t, mesh.tets[t], info, out, static_cast<int>(tracer.neutral_verts.size()));
-            ASSERT_FALSE(out.problematic);
+            ASSERT_EQ(out.problem, nullptr);
             for (const auto& [vertex, normal] : out.normals)
                 ++contributions[vertex];
         }
@@ -570,7 +574,7 @@ TEST(NeutralSurfaceParamTracer, ALoopWithASignChangeListsTheTetrahedronQuietly)
     testing::internal::CaptureStdout();
     tracer.triangulate_tet(0, mesh.tets[0], info, out, static_cast<int>(tracer.neutral_verts.size()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(out.problematic);
+    EXPECT_STREQ(out.problem, neutral_problem::negativeSide);
     EXPECT_TRUE(out.triangles.empty());
     EXPECT_TRUE(out.verts.empty());
     EXPECT_TRUE(out.normals.empty());
@@ -590,7 +594,7 @@ TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
         mesh.addTet({i, i + 1, i + 2, i + 3});
     std::vector<NeutralParamVertex> verts[2];
     std::vector<std::array<int, 3>> triangles[2];
-    std::vector<int> problematic[2];
+    std::vector<NeutralTetProblem> problematic[2];
     for (int run = 0; run < 2; ++run) {
         const ThreadCount threads(run == 0 ? 1 : 4);
         testing::internal::CaptureStdout();

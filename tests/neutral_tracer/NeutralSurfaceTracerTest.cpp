@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
@@ -174,28 +175,34 @@ TEST(NeutralSurfaceTracer, OracleOnRandomTetrahedra)
     expectOracle(randomTets(40, 2), 2, 8);
 }
 
-// Dependent vertex tensors: the field vanishes at a point inside, every minor is a multiple of that
-// point's weights, and along a whole curve of directions (through the singular ones, the edge
-// crossings and the face crossings) all four minors are 0, so weights taken from them are noise.
-TEST(NeutralSurfaceTracer, OracleWhereTheFieldVanishesInside)
+// Dependent vertex tensors leave the dual tensor, and whatever rests on it, to rounding noise: such
+// a tetrahedron is named and gets no triangle, in both chains. Its surface is a cone (the field
+// vanishes at a point) or a cylinder (the field is constant along a direction).
+TEST(NeutralSurfaceTracer, DependentTensorsAreNamedAndLeftOut)
 {
-    // The field's start-up coefficients over the reference tetrahedron: 0 at its centre.
-    NeutralTetInput start;
-    start.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
-    start.coeffs[0] << 0, 1, -1, 0, -1;
-    start.coeffs[1] << 2, 1, 1, 2, 1;
-    start.coeffs[2] << 2, -1, 1, -4, -1;
-    start.coeffs[3] << -4, -1, -1, 2, 1;
-    // Random tetrahedra whose field vanishes at a random inside point with weights c.
-    std::vector<NeutralTetInput> tets = randomTets(6, 9);
-    std::mt19937 random(10);
-    std::uniform_real_distribution<double> weight(0.2, 1.0);
-    for (NeutralTetInput& tet : tets) {
-        const Eigen::Vector4d c(weight(random), weight(random), weight(random), weight(random));
-        tet.coeffs[3] = -(c[0] * tet.coeffs[0] + c[1] * tet.coeffs[1] + c[2] * tet.coeffs[2]) / c[3];
+    std::vector<NeutralTetInput> tets = randomTets(4, 9);
+    // A cone with its apex inside: the field vanishes at weights (0.4, 0.3, 0.2, 0.1).
+    tets[1].coeffs[3] = -(0.4 * tets[1].coeffs[0] + 0.3 * tets[1].coeffs[1] + 0.2 * tets[1].coeffs[2]) / 0.1;
+    // A cylinder: T0 + x·TX + y·TY with TZ = 0, turned about the x axis.
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& p = tets[3].points[k];
+        tets[3].coeffs[k] << 0.3 + (c * p.y + s * p.z), 0.5, -0.2 + p.x, -0.7, 0.4 - (c * p.y + s * p.z);
     }
-    expectOracle({start}, 4, 36);
-    expectOracle(tets, 3, 18);
+    for (bool chainA : {true, false}) {
+        SCOPED_TRACE(chainA ? "chain A" : "chain B");
+        NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
+        chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+        ASSERT_EQ(tracer.problematic_tets.size(), 2u);
+        EXPECT_EQ(tracer.problematic_tets[0].tet, 1);
+        EXPECT_EQ(tracer.problematic_tets[1].tet, 3);
+        EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::dependentTensors);
+        std::set<int> drawn;
+        for (const NeutralSampleTriangle& t : tracer.triangles)
+            drawn.insert(t.s[0].tet);
+        EXPECT_EQ(drawn.count(1) + drawn.count(3), 0u);
+        EXPECT_EQ(drawn.count(0) + drawn.count(2), 2u);
+    }
 }
 
 TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
