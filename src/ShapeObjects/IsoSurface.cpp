@@ -63,11 +63,16 @@ int triangleCount(int code)
 }
 
 // The 0, 1 or 2 triangles of one tetrahedron at the level iso, with their normals, written from
-// out on; returns the end of what it wrote.
-IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4], const QuonMath::LinearCoefficients* fieldCoefficients,
-                    Tet* tet, IsoTriangle* out)
+// out on; returns the end of what it wrote. They face increasing value, by their winding and
+// their normal: the table winds them the other way in a positively oriented tetrahedron and this
+// way in a negatively oriented one, so neighbours agree whatever their vertex order.
+IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4],
+                    const QuonMath::LinearCoefficients* fieldCoefficients, Tet* tet, IsoTriangle* out)
 {
     const int code = caseCode(iso, values);
+    const double orientation =
+        Vector3::dot(Vector3::cross(points[1] - points[0], points[2] - points[0]), points[3] - points[0]);
+    const int order[3] = {0, orientation < 0.0 ? 1 : 2, orientation < 0.0 ? 2 : 1};
     Vector3 crossing[6];
     for (int s = 0; s < 6; ++s) {
         if (!(edgeMask[code] & (1 << s)))
@@ -80,12 +85,13 @@ IsoTriangle* cutTet(double iso, const Vector3 points[4], const double values[4],
         IsoTriangle triangle;
         triangle.tet = tet;
         for (int i = 0; i < 3; ++i) {
-            triangle.points[i] = crossing[slot[i]];
+            triangle.points[i] = crossing[slot[order[i]]];
             triangle.colors[i] = fieldCoefficients ? mediumEigenvectorColor(*fieldCoefficients, triangle.points[i])
                                                    : Vector3(noFieldGrey, noFieldGrey, noFieldGrey);
         }
         triangle.normal =
-            Vector3::cross(triangle.points[0] - triangle.points[1], triangle.points[2] - triangle.points[1]).normalized();
+            Vector3::cross(triangle.points[1] - triangle.points[0], triangle.points[2] - triangle.points[0])
+                .normalized();
         *out++ = triangle;
     }
     return out;
@@ -136,11 +142,14 @@ int IsoSurface::extract(double iso, const QuonMath::GPAttribute<TetVert, double>
     return static_cast<int>(triangles.size());
 }
 
-void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4], const QuonMath::LinearCoefficients* fieldCoefficients,
-                               Tet* tet)
+void IsoSurface::polygonizeTet(const Vector3 points[4], const double values[4],
+                               const QuonMath::LinearCoefficients* fieldCoefficients, Tet* tet)
 {
     IsoTriangle made[2];
     triangles.insert(triangles.end(), made, cutTet(isoValue, points, values, fieldCoefficients, tet, made));
 }
 
-void IsoSurface::clear() { std::vector<IsoTriangle>().swap(triangles); }
+void IsoSurface::clear()
+{
+    std::vector<IsoTriangle>().swap(triangles);
+}

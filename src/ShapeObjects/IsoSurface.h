@@ -13,10 +13,11 @@ class TetMesh;
 class TetVert;
 
 struct IsoTriangle {
+    // Wound to face increasing value, whatever the orientation of the tetrahedron.
     QuonMath::Vector3 points[3];
     // One RGB colour per point.
     QuonMath::Vector3 colors[3];
-    // Unit normal; zero for a degenerate triangle.
+    // Unit normal, towards increasing value; zero for a degenerate triangle.
     QuonMath::Vector3 normal;
     // The tetrahedron the triangle was cut from.
     Tet* tet = nullptr;
@@ -29,10 +30,11 @@ public:
     // Replaces the triangles by the level set `iso` of `values` over every tetrahedron of `mesh`,
     // in mesh order, and returns their number (0 without a mesh). `fieldCoefficients` is null or the linear tensor field's
     // coefficients; with a field each point is coloured by the field's medium eigenvector there, otherwise grey.
-    int extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values, const QuonMath::LinearCoefficients* fieldCoefficients);
+    int extract(double iso, const QuonMath::GPAttribute<TetVert, double>& values,
+                const QuonMath::LinearCoefficients* fieldCoefficients);
     // Appends the 0, 1 or 2 triangles of one tetrahedron at the level isoValue, with normals.
-    void polygonizeTet(const QuonMath::Vector3 points[4], const double values[4], const QuonMath::LinearCoefficients* fieldCoefficients,
-                       Tet* tet);
+    void polygonizeTet(const QuonMath::Vector3 points[4], const double values[4],
+                       const QuonMath::LinearCoefficients* fieldCoefficients, Tet* tet);
     // Deletes the triangles and frees their storage.
     void clear();
 

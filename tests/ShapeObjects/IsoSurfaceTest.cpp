@@ -110,6 +110,40 @@ TEST(IsoSurface, TwoBelowGivesTheWholeQuadrilateral)
     EXPECT_NEAR(total, 0.5 * std::sqrt(0.5), 1e-15);
 }
 
+TEST(IsoSurface, TrianglesFaceIncreasingValueInTetrahedraOfEitherOrientation)
+{
+    // Two tetrahedra on the face (b, c, d): (a, b, c, d) positively oriented, (c, b, d, e) negatively.
+    // The level 1.5 of x + 2y + 3z crosses that face from (0.5, 0.5, 0) on b–c to (0.75, 0, 0.25) on b–d.
+    TetMesh mesh;
+    for (const Vector3& p : {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(1, 1, 1)})
+        mesh.vertices.add(new TetVert(p));
+    const auto v = [&mesh](int i) { return mesh.vertices[i]; };
+    mesh.tets.add(new Tet(v(0), v(1), v(2), v(3)));
+    mesh.tets.add(new Tet(v(2), v(1), v(3), v(4)));
+    const Vector3 gradient(1, 2, 3);
+    GPAttribute<TetVert, double> values(mesh.vertices, 0.0);
+    for (TetVert* vertex : mesh.vertices)
+        values[vertex] = Vector3::dot(gradient, vertex->position);
+    IsoSurface surface(&mesh);
+    ASSERT_GT(surface.extract(1.5, values, nullptr), 0);
+
+    const Vector3 p(0.5, 0.5, 0), q(0.75, 0, 0.25);
+    const auto near = [](const Vector3& a, const Vector3& b) { return (a - b).length() < 1e-12; };
+    int forward = 0, backward = 0;
+    for (const IsoTriangle& t : surface.triangles) {
+        const Vector3 winding = Vector3::cross(t.points[1] - t.points[0], t.points[2] - t.points[0]);
+        EXPECT_GT(Vector3::dot(winding, gradient), 0.0);
+        EXPECT_GT(Vector3::dot(t.normal, gradient.normalized()), 0.99);
+        // The edge the two tetrahedra's triangles share, run once each way.
+        for (int i = 0; i < 3; ++i) {
+            forward += near(t.points[i], p) && near(t.points[(i + 1) % 3], q);
+            backward += near(t.points[i], q) && near(t.points[(i + 1) % 3], p);
+        }
+    }
+    EXPECT_EQ(forward, 1);
+    EXPECT_EQ(backward, 1);
+}
+
 TEST(IsoSurface, SecondExtractionReplacesTheFirst)
 {
     auto mesh = cubeTetMesh(4);

@@ -59,17 +59,25 @@ double pointTriangleDistance(const Vector3& p, const Vector3& a, const Vector3& 
 
 BucketGrid::BucketGrid(const std::vector<std::array<Vector3, 2>>& boxes, long cells) : itemCount_(boxes.size())
 {
-    if (boxes.empty())
-        return;
-    Vector3 lo = boxes[0][0], hi = boxes[0][1];
-    for (const auto& box : boxes)
+    // Items with a coordinate that is not a number stay out of every cell.
+    const auto finiteBox = [](const std::array<Vector3, 2>& box) {
+        return std::isfinite(box[0].x + box[0].y + box[0].z + box[1].x + box[1].y + box[1].z);
+    };
+    Vector3 lo(0, 0, 0), hi(0, 0, 0);
+    bool first = true;
+    for (const auto& box : boxes) {
+        if (!finiteBox(box))
+            continue;
         for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], box[0][i]);
-            hi[i] = std::max(hi[i], box[1][i]);
+            lo[i] = first ? box[0][i] : std::min(lo[i], box[0][i]);
+            hi[i] = first ? box[1][i] : std::max(hi[i], box[1][i]);
         }
+        first = false;
+    }
     const Vector3 extent = hi - lo;
-    const double diameter = std::max(extent.length(), 1e-300);
-    // Cubic cells, about `cells` of them over the box; a flat box still gets a cell's thickness.
+    // Cubic cells, about `cells` of them over the box; a flat box still gets a cell's thickness, and
+    // a box of one point cells of size 1.
+    const double diameter = extent.length() > 0.0 ? extent.length() : 1.0;
     const double volume = std::max({extent.x, diameter * 1e-3}) * std::max({extent.y, diameter * 1e-3}) *
                           std::max({extent.z, diameter * 1e-3});
     cell_ = std::cbrt(volume / static_cast<double>(std::max(cells, 1L)));
@@ -86,13 +94,15 @@ BucketGrid::BucketGrid(const std::vector<std::array<Vector3, 2>>& boxes, long ce
                     use((z * dims_[1] + y) * dims_[0] + x);
     };
     for (const auto& box : boxes)
-        forCells(box, [&](int cell) { ++counts[cell + 1]; });
+        if (finiteBox(box))
+            forCells(box, [&](int cell) { ++counts[cell + 1]; });
     for (size_t i = 0; i < cellCount; ++i)
         counts[i + 1] += counts[i];
     start_ = counts;
     items_.resize(counts.back());
     for (size_t item = 0; item < boxes.size(); ++item)
-        forCells(boxes[item], [&](int cell) { items_[counts[cell]++] = static_cast<int>(item); });
+        if (finiteBox(boxes[item]))
+            forCells(boxes[item], [&](int cell) { items_[counts[cell]++] = static_cast<int>(item); });
 }
 
 std::array<int, 3> BucketGrid::cellOf(const Vector3& p) const
@@ -100,7 +110,7 @@ std::array<int, 3> BucketGrid::cellOf(const Vector3& p) const
     std::array<int, 3> c{};
     for (int i = 0; i < 3; ++i) {
         const double x = std::floor((p[i] - min_[i]) / cell_);
-        c[i] = x < 0.0 ? 0 : x >= dims_[i] ? dims_[i] - 1 : static_cast<int>(x);
+        c[i] = !(x >= 0.0) ? 0 : x >= dims_[i] ? dims_[i] - 1 : static_cast<int>(x);
     }
     return c;
 }
@@ -127,23 +137,32 @@ double BucketGrid::outsideDistance(const Vector3& p) const
 TriangleDistance::TriangleDistance(const std::vector<Vector3>& points, const std::vector<std::array<int, 3>>& triangles)
     : points_(points), triangles_(triangles)
 {
-    std::vector<std::array<Vector3, 2>> boxes;
-    boxes.reserve(triangles.size());
+    boxes_.reserve(triangles.size());
     for (const auto& t : triangles)
-        boxes.push_back(boxOf({points[t[0]], points[t[1]], points[t[2]]}));
-    grid_ = BucketGrid(boxes, static_cast<long>(triangles.size()));
+        boxes_.push_back(boxOf({points[t[0]], points[t[1]], points[t[2]]}));
+    // A surface meets few of the cells of its box: several cells per triangle keep those few short.
+    grid_ = BucketGrid(boxes_, std::clamp(8L * static_cast<long>(triangles.size()), 64L, 1L << 22));
 }
 
 double TriangleDistance::distance(const Vector3& p) const
 {
     double best = std::numeric_limits<double>::infinity();
-    if (triangles_.empty())
+    if (triangles_.empty() || !std::isfinite(p.x + p.y + p.z))
         return best;
     const std::array<int, 3> centre = grid_.cellOf(p);
     const double outside = grid_.outsideDistance(p);
     const int last = grid_.maxRing(centre);
     for (int ring = 0; ring <= last; ++ring) {
         grid_.visitRing(centre, ring, [&](int t) {
+            // Most triangles of the cells near p lie farther than the nearest one so far: their
+            // boxes tell.
+            double boxSquared = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const double out = std::max({boxes_[t][0][i] - p[i], p[i] - boxes_[t][1][i], 0.0});
+                boxSquared += out * out;
+            }
+            if (boxSquared >= best * best)
+                return;
             const auto& tri = triangles_[t];
             best = std::min(best, pointTriangleDistance(p, points_[tri[0]], points_[tri[1]], points_[tri[2]]));
         });

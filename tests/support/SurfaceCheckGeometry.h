@@ -52,6 +52,7 @@ public:
 private:
     const std::vector<Vector3>& points_;
     const std::vector<std::array<int, 3>>& triangles_;
+    std::vector<std::array<Vector3, 2>> boxes_;
     BucketGrid grid_;
 };
 

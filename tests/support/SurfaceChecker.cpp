@@ -12,27 +12,29 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace surface_check {
 
 const char* faultName(Fault fault)
 {
-    switch (fault) {
-    case Fault::OutsideMesh: return "vertex outside the mesh";
-    case Fault::OffSurface: return "vertex off the surface";
-    case Fault::WrongDirection: return "direction not the middle eigenvector";
-    case Fault::WrongNormal: return "normal not along the gradient";
-    case Fault::FarFromReference: return "surface far from the reference";
-    case Fault::MissingPiece: return "reference far from the surface";
-    case Fault::AreaMismatch: return "area differs from the reference";
-    case Fault::InteriorBoundaryEdge: return "boundary edge inside the mesh";
-    case Fault::NonManifoldEdge: return "edge of more than two triangles";
-    case Fault::InconsistentEdge: return "neighbours wound against each other";
-    case Fault::AgainstGradient: return "triangle facing decreasing value";
-    case Fault::DuplicateTriangle: return "duplicate triangle";
-    }
-    return "?";
+    // In the order of the enumeration.
+    static const char* const names[] = {"vertex outside the mesh",
+                                        "vertex off the surface",
+                                        "direction not the middle eigenvector",
+                                        "normal not along the gradient",
+                                        "surface far from the reference",
+                                        "reference far from the surface",
+                                        "area differs from the reference",
+                                        "boundary edge inside the mesh",
+                                        "edge of more than two triangles",
+                                        "neighbours wound against each other",
+                                        "triangle facing decreasing value",
+                                        "duplicate triangle",
+                                        "triangle corner outside the vertices"};
+    static_assert(sizeof names / sizeof names[0] == static_cast<int>(Fault::BadIndex) + 1, "a name per fault");
+    return names[static_cast<int>(fault)];
 }
 
 int Report::count(Fault fault) const
@@ -126,6 +128,8 @@ double directionResidual(const Eigen::Matrix3d& T, const Vector3& direction)
 
 // Below this relative size a gradient has no direction to test against.
 constexpr double flatGradient = 1e-8;
+// Twice the area, relative to the squared diameter of the tetrahedron, of a triangle with no area.
+constexpr double degenerateArea = 1e-12;
 
 // What the checks need of the mesh once: each tetrahedron's function, the boundary faces.
 struct CheckContext {
@@ -185,6 +189,11 @@ std::vector<int> weld(const std::vector<Vector3>& positions, double tolerance)
     std::vector<Vector3> representatives;
     for (size_t i = 0; i < positions.size(); ++i) {
         const Vector3& p = positions[i];
+        if (!std::isfinite(p.x + p.y + p.z)) {
+            vertexOf[i] = static_cast<int>(representatives.size());
+            representatives.push_back(p);
+            continue;
+        }
         const Key k{std::lround(std::floor(p.x / cell)), std::lround(std::floor(p.y / cell)),
                     std::lround(std::floor(p.z / cell))};
         int found = -1;
@@ -211,19 +220,29 @@ std::vector<int> weld(const std::vector<Vector3>& positions, double tolerance)
 }
 
 // Vertex positions, directions and normals.
-void checkVertices(const CheckContext& c, const Surface& s, Report& report)
+// vertexTets: per vertex, the tetrahedra of the triangles of non-zero area that use it (a vertex of
+// zero-area triangles alone has no facing to check).
+void checkVertices(const CheckContext& c, const Surface& s, const std::vector<std::vector<int>>& vertexTets,
+                   Report& report)
 {
     const Tolerances& tol = c.options.tolerances;
     struct VertexResult {
         double residual = 0.0, direction = 0.0, normal = 0.0;
         std::vector<Offence> offences;
     };
+    // Only what the triangles draw.
+    std::vector<char> used(s.positions.size(), 0);
+    for (const auto& t : s.triangles)
+        for (const int v : t)
+            used[v] = 1;
     std::vector<VertexResult> results(s.positions.size());
     QuonMath::parallelFor(s.positions.size(), [&](int i) {
+        if (!used[i])
+            return;
         VertexResult& r = results[i];
         const Vector3& p = s.positions[i];
         const TetLocator::Location at = c.locator.locate(p);
-        if (at.tet < 0 || at.inside < -1e-7) {
+        if (at.tet < 0 || !(at.inside >= -1e-7)) {
             r.offences.push_back({Fault::OutsideMesh, at.tet, at.inside, p, p});
             return;
         }
@@ -244,11 +263,24 @@ void checkVertices(const CheckContext& c, const Surface& s, Report& report)
             if (r.direction > tol.direction)
                 r.offences.push_back({Fault::WrongDirection, at.tet, r.direction, p, p});
         }
-        if (!s.normals.empty()) {
-            const Vector3 g = f.gradient(at.weights);
-            const double scale = c.function.condition == Condition::VertexValues ? f.valueRange() : 1.0;
-            if (g.length() * f.diameter() > flatGradient * scale) {
-                r.normal = angleDegrees(s.normals[i], g);
+        if (!s.normals.empty() && !vertexTets[i].empty()) {
+            // The gradient jumps across faces: on a face or edge the normal may follow any
+            // tetrahedron of the vertex's triangles, or their mean.
+            std::vector<int> tets = vertexTets[i];
+            tets.push_back(at.tet);
+            Vector3 mean(0, 0, 0);
+            double best = 180.0;
+            for (const int t : tets) {
+                const TetFunction& ft = c.functions[t];
+                const Vector3 g = ft.gradient(c.locator.weights(t, p));
+                const double scale = c.function.condition == Condition::VertexValues ? ft.valueRange() : 1.0;
+                if (g.length() * ft.diameter() <= flatGradient * scale)
+                    continue;
+                best = std::min(best, angleDegrees(s.normals[i], g));
+                mean += g.normalized();
+            }
+            if (mean.length() > 0.0) {
+                r.normal = std::min(best, angleDegrees(s.normals[i], mean));
                 if (r.normal > tol.normalDegrees)
                     r.offences.push_back({Fault::WrongNormal, at.tet, r.normal, p, p});
             }
@@ -265,12 +297,16 @@ void checkVertices(const CheckContext& c, const Surface& s, Report& report)
 // The tetrahedron of every triangle: given, or the one holding its centroid.
 std::vector<int> triangleTets(const CheckContext& c, const Surface& s)
 {
-    if (s.triangleTets.size() == s.triangles.size())
-        return s.triangleTets;
+    const bool given = s.triangleTets.size() == s.triangles.size();
     std::vector<int> tets(s.triangles.size());
     QuonMath::parallelFor(s.triangles.size(), [&](int i) {
-        const auto& t = s.triangles[i];
-        tets[i] = c.locator.locate((s.positions[t[0]] + s.positions[t[1]] + s.positions[t[2]]) / 3.0).tet;
+        const int t = given ? s.triangleTets[i] : -1;
+        if (t >= 0 && t < static_cast<int>(c.field.tets.size())) {
+            tets[i] = t;
+            return;
+        }
+        const auto& tri = s.triangles[i];
+        tets[i] = c.locator.locate((s.positions[tri[0]] + s.positions[tri[1]] + s.positions[tri[2]]) / 3.0).tet;
     });
     return tets;
 }
@@ -333,7 +369,8 @@ void checkTopology(const CheckContext& c, const Surface& s, const std::vector<in
         const int t = tets[i];
         const double diameter = t >= 0 ? c.functions[t].diameter() : c.meshDiameter;
         const Vector3 winding = Vector3::cross(b - a, d - a);
-        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2] || winding.length() <= 1e-12 * diameter * diameter) {
+        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2] ||
+            !(winding.length() > degenerateArea * diameter * diameter)) {
             ++report.degenerateTriangles;
             if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
                 continue;
@@ -347,7 +384,7 @@ void checkTopology(const CheckContext& c, const Surface& s, const std::vector<in
             edges[{std::min(p, q), std::max(p, q)}].push_back({static_cast<int>(i), p < q});
         }
         // Facing: the winding against the sum of the unit gradients at the corners.
-        if (t < 0 || winding.length() <= 1e-12 * diameter * diameter)
+        if (t < 0 || !(winding.length() > degenerateArea * diameter * diameter))
             continue;
         const TetFunction& f = c.functions[t];
         Vector3 gradient(0, 0, 0);
@@ -459,15 +496,46 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
 
 } // namespace
 
-Report checkSurface(const FieldMesh& field, const SurfaceFunction& function, const Surface& surface,
+Report checkSurface(const FieldMesh& field, const SurfaceFunction& function, const Surface& given,
                     const Options& options)
 {
+    const size_t n = given.positions.size();
+    for (const size_t size : {given.normals.size(), given.directions.size()})
+        if (size != 0 && size != n)
+            throw std::invalid_argument("surface check: normals and directions go one per position");
     Report report;
-    report.vertices = static_cast<int>(surface.positions.size());
-    report.triangles = static_cast<int>(surface.triangles.size());
+    report.vertices = static_cast<int>(n);
+    report.triangles = static_cast<int>(given.triangles.size());
+    // A triangle with a corner outside the positions is an offence, and is left out of the checks.
+    Surface surface = given;
+    surface.triangles.clear();
+    surface.triangleTets.clear();
+    const bool tetsGiven = given.triangleTets.size() == given.triangles.size();
+    for (size_t i = 0; i < given.triangles.size(); ++i) {
+        const auto& t = given.triangles[i];
+        if (std::all_of(t.begin(), t.end(), [n](int v) { return v >= 0 && static_cast<size_t>(v) < n; })) {
+            surface.triangles.push_back(t);
+            if (tetsGiven)
+                surface.triangleTets.push_back(given.triangleTets[i]);
+        } else {
+            report.offences.push_back({Fault::BadIndex, tetsGiven ? given.triangleTets[i] : -1, double(i),
+                                       Vector3(0, 0, 0), Vector3(0, 0, 0)});
+        }
+    }
     const CheckContext context(field, function, options);
-    checkVertices(context, surface, report);
     const std::vector<int> tets = triangleTets(context, surface);
+    std::vector<std::vector<int>> vertexTets(surface.positions.size());
+    for (size_t i = 0; i < surface.triangles.size(); ++i) {
+        const auto& t = surface.triangles[i];
+        const Vector3 &a = surface.positions[t[0]], &b = surface.positions[t[1]], &d = surface.positions[t[2]];
+        const double diameter = tets[i] >= 0 ? context.functions[tets[i]].diameter() : context.meshDiameter;
+        if (tets[i] < 0 || !(Vector3::cross(b - a, d - a).length() > degenerateArea * diameter * diameter))
+            continue;
+        for (const int v : t)
+            if (std::find(vertexTets[v].begin(), vertexTets[v].end(), tets[i]) == vertexTets[v].end())
+                vertexTets[v].push_back(tets[i]);
+    }
+    checkVertices(context, surface, vertexTets, report);
     checkTopology(context, surface, tets, report);
     checkCompleteness(context, surface, tets, report);
     return report;

@@ -42,12 +42,13 @@ struct SurfaceFunction {
     double level = 0.0;
 };
 
-// What an extractor returned. The optional lists are empty or hold one entry per position (per
-// triangle for triangleTets).
+// What an extractor returned; only the positions the triangles use are checked. The optional lists
+// are empty or hold one entry per position (per triangle for triangleTets, where −1 asks for the
+// tetrahedron holding the triangle's centroid).
 struct Surface {
     std::vector<Vector3> positions;
     std::vector<std::array<int, 3>> triangles;
-    // The tetrahedron each triangle was made in; where missing, the one holding its centroid.
+    // The tetrahedron each triangle was made in.
     std::vector<int> triangleTets;
     std::vector<Vector3> normals;
     // The middle eigenvector of the tensor at the vertex (the null direction on a neutral surface).
@@ -97,7 +98,9 @@ enum class Fault {
     NonManifoldEdge,
     InconsistentEdge,
     AgainstGradient,
-    DuplicateTriangle
+    DuplicateTriangle,
+    // The figure is the triangle's index.
+    BadIndex
 };
 const char* faultName(Fault fault);
 

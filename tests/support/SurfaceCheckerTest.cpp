@@ -263,3 +263,13 @@ TEST(SurfaceChecker, AnEmptySurfaceMissesEverything)
     EXPECT_GT(r.count(Fault::MissingPiece), 0);
     EXPECT_EQ(r.failingTets(), std::vector<int>{0});
 }
+
+TEST(SurfaceChecker, ATriangleOutsideTheVerticesIsAnOffenceNotACrash)
+{
+    Surface s = planeCut(2, -1.0);
+    s.triangles.push_back({0, 1, static_cast<int>(s.positions.size())});
+    s.triangles.push_back({-1, 0, 1});
+    const Report r = checkSurface(unitTet(), {Condition::Neutral, 0.0}, s);
+    EXPECT_EQ(r.count(Fault::BadIndex), 2) << r.summary();
+    EXPECT_EQ(r.offences.size(), 2u) << r.summary();
+}

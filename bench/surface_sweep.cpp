@@ -1,0 +1,171 @@
+// Every surface extractor over the whole corpus (tests/support/SurfaceCorpus.h), each extraction
+// judged by the surface checker: per extractor, how many extractions pass, are wrong only where
+// the extractor names the tetrahedra on the console, or are silently wrong, with the worst figures.
+// The marching-tetrahedra surfaces of the same cases are the reference of the time.
+//   cd src && ../build/bench/bench_surface_sweep [--benchmark_filter=...]
+// VELTRANE_SWEEP_DETAILS=1 prints every failing extraction's report; VELTRANE_SWEEP_CASES=text keeps
+// the cases whose names contain the text.
+
+#include "support/SurfaceExtractors.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace surface_corpus;
+
+namespace {
+
+struct Row {
+    int runs = 0;
+    int passed = 0;
+    int reported = 0;
+    int silent = 0;
+    int stdoutOnly = 0;
+    int threw = 0;
+    double vertex = 0.0, direction = 0.0, normal = 0.0, toReference = 0.0, fromReference = 0.0;
+    double smallestArea = INFINITY, largestArea = 0.0;
+    double extractSeconds = 0.0, checkSeconds = 0.0;
+    std::vector<std::string> silentCases;
+    // Silently wrong runs with an offence of each fault in a tetrahedron the console does not name.
+    std::map<surface_check::Fault, int> silentByFault;
+};
+
+std::map<Extractor, Row>& table()
+{
+    static std::map<Extractor, Row> rows;
+    return rows;
+}
+
+const std::vector<CorpusCase>& corpus()
+{
+    static const std::vector<CorpusCase> cases = [] {
+        std::vector<CorpusCase> all = fullCorpus();
+        if (const char* keep = std::getenv("VELTRANE_SWEEP_CASES"))
+            all.erase(std::remove_if(all.begin(), all.end(),
+                                     [keep](const CorpusCase& c) { return c.name.find(keep) == std::string::npos; }),
+                      all.end());
+        return all;
+    }();
+    return cases;
+}
+
+double finite(double x)
+{
+    return std::isfinite(x) ? x : 1e300;
+}
+
+void sweep(benchmark::State& state, Extractor extractor)
+{
+    const bool details = std::getenv("VELTRANE_SWEEP_DETAILS") != nullptr;
+    for (auto _ : state) {
+        Row row;
+        for (const CorpusCase& c : corpus()) {
+            if (!appliesTo(extractor, c))
+                continue;
+            for (const double mode : perMode(extractor) ? c.modes : std::vector<double>{0.0}) {
+                const Extraction e = extract(extractor, c, mode);
+                const auto start = std::chrono::steady_clock::now();
+                const Judgement j = judge(e);
+                row.checkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                row.extractSeconds += e.seconds;
+                ++row.runs;
+                row.threw += !e.thrown.empty();
+                const surface_check::Report& r = j.report;
+                row.vertex = std::max(row.vertex, r.vertexResidual);
+                row.direction = std::max(row.direction, r.directionResidual);
+                row.normal = std::max(row.normal, r.normalDegrees);
+                row.toReference = std::max(row.toReference, finite(r.distanceToReference));
+                row.fromReference = std::max(row.fromReference, finite(r.distanceFromReference));
+                if (r.referenceArea > 0.0) {
+                    row.smallestArea = std::min(row.smallestArea, r.area / r.referenceArea);
+                    row.largestArea = std::max(row.largestArea, r.area / r.referenceArea);
+                }
+                const std::string name = c.name + (perMode(extractor) ? " m=" + std::to_string(mode).substr(0, 5) : "");
+                switch (j.verdict) {
+                case Verdict::Passed: ++row.passed; break;
+                case Verdict::Reported: ++row.reported; break;
+                case Verdict::Silent: {
+                    ++row.silent;
+                    row.stdoutOnly += j.namedOnStdoutOnly;
+                    row.silentCases.push_back(name);
+                    std::set<surface_check::Fault> faults;
+                    for (const surface_check::Offence& o : r.offences)
+                        if (!std::binary_search(j.namedTets.begin(), j.namedTets.end(), o.tet) &&
+                            !std::binary_search(j.namedTets.begin(), j.namedTets.end(), o.otherTet))
+                            faults.insert(o.fault);
+                    for (const surface_check::Fault f : faults)
+                        ++row.silentByFault[f];
+                    break;
+                }
+                }
+                if (details && j.verdict != Verdict::Passed)
+                    std::printf("== %s, %s: %s%s%s\n%s", extractorName(extractor), name.c_str(), verdictName(j.verdict),
+                                e.thrown.empty() ? "" : ", threw: ", e.thrown.c_str(), r.summary().c_str());
+            }
+        }
+        state.SetIterationTime(row.extractSeconds);
+        table()[extractor] = row;
+    }
+}
+
+void printTable()
+{
+    std::string load;
+    std::ifstream("/proc/loadavg") >> load;
+    std::printf("\nSurface sweep: %zu cases, load average %s on %u threads\n", corpus().size(), load.c_str(),
+                std::max(1u, static_cast<unsigned>(benchmark::CPUInfo::Get().num_cpus)));
+    std::printf("%-32s %5s %6s %8s %6s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor", "runs", "passed",
+                "reported", "silent", "stdout", "threw", "vertex", "direct.", "normal°", "to ref", "from ref",
+                "area/ref", "extract", "check");
+    for (const auto& [extractor, row] : table()) {
+        std::printf("%-32s %5d %6d %8d %6d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
+                    extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly, row.threw,
+                    row.vertex, row.direction, row.normal, row.toReference, row.fromReference,
+                    std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea, row.extractSeconds,
+                    row.checkSeconds);
+    }
+    std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output)\n");
+    std::printf("\nSilently wrong runs by fault (a run counts once per fault it shows):\n");
+    for (const auto& [extractor, row] : table()) {
+        if (row.silentByFault.empty())
+            continue;
+        std::printf("%s:\n", extractorName(extractor));
+        for (const auto& [fault, runs] : row.silentByFault)
+            std::printf("  %-40s %5d\n", surface_check::faultName(fault), runs);
+    }
+    constexpr size_t listed = 24;
+    for (const auto& [extractor, row] : table()) {
+        if (row.silentCases.empty())
+            continue;
+        std::printf("\nsilently wrong, %s (%zu):", extractorName(extractor), row.silentCases.size());
+        for (size_t i = 0; i < row.silentCases.size() && i < listed; ++i)
+            std::printf(" [%s]", row.silentCases[i].c_str());
+        std::printf("%s\n", row.silentCases.size() > listed ? " ..." : "");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Extractor extractor : allExtractors)
+        benchmark::RegisterBenchmark((std::string("sweep/") + extractorName(extractor)).c_str(), sweep, extractor)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}

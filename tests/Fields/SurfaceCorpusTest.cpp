@@ -1,0 +1,171 @@
+// The surface extractors on a part of the corpus (bench_surface_sweep runs all of it): each
+// extraction passes the surface checker, or every tetrahedron where it fails is named on the
+// console by the extractor. Nothing silently wrong.
+#include "support/SurfaceExtractors.h"
+
+#include <Eigen/SVD>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace surface_corpus;
+
+namespace {
+
+struct CorpusRun {
+    std::string caseName;
+    Extractor extractor;
+};
+
+// What a failing run prints of its parameter.
+void PrintTo(const CorpusRun& run, std::ostream* out)
+{
+    *out << extractorName(run.extractor) << " on " << run.caseName;
+}
+
+const std::vector<CorpusCase>& ciCases()
+{
+    static const std::vector<CorpusCase> cases = [] {
+        std::vector<CorpusCase> out = structuredCases();
+        const std::vector<CorpusCase> sweep = sparseSweep();
+        out.insert(out.end(), sweep.begin(), sweep.begin() + 4);
+        out.push_back(meshCases().front());
+        return out;
+    }();
+    return cases;
+}
+
+const CorpusCase& caseNamed(const std::string& name)
+{
+    const auto& cases = ciCases();
+    return *std::find_if(cases.begin(), cases.end(), [&](const CorpusCase& c) { return c.name == name; });
+}
+
+// Every extractor on every case, but the driver (whose input is the tracer's) on the default field
+// and the degenerate points only.
+std::vector<CorpusRun> runs()
+{
+    std::vector<CorpusRun> out;
+    for (const CorpusCase& c : ciCases())
+        for (const Extractor extractor : allExtractors) {
+            const bool driverCase = c.name == "default field" || c.name.find("degenerate point") != std::string::npos;
+            if (appliesTo(extractor, c) && (extractor != Extractor::ModeDriver || driverCase))
+                out.push_back({c.name, extractor});
+        }
+    return out;
+}
+
+std::string testName(const testing::TestParamInfo<CorpusRun>& info)
+{
+    std::string name;
+    for (const char ch : std::string(extractorName(info.param.extractor)) + "_" + info.param.caseName)
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? std::string(1, ch)
+                : ch == '+'                                  ? "plus"
+                : ch == '-'                                  ? "minus"
+                                                             : "_";
+    return name;
+}
+
+std::string lines(const char* title, const std::vector<std::string>& text)
+{
+    std::string out = std::string(title) + ":\n";
+    for (size_t i = 0; i < text.size() && i < 12; ++i)
+        out += "  " + text[i] + "\n";
+    return out;
+}
+
+class SurfaceCorpus : public testing::TestWithParam<CorpusRun> {};
+
+} // namespace
+
+TEST_P(SurfaceCorpus, PassesOrNamesEveryFailingTetrahedron)
+{
+    const CorpusCase& c = caseNamed(GetParam().caseName);
+    const Extractor extractor = GetParam().extractor;
+    for (const double mode : perMode(extractor) ? c.modes : std::vector<double>{0.0}) {
+        SCOPED_TRACE(perMode(extractor) ? "mode " + std::to_string(mode) : "neutral");
+        const Extraction e = extract(extractor, c, mode);
+        const Judgement j = judge(e);
+        EXPECT_NE(j.verdict, Verdict::Silent)
+            << "thrown: " << e.thrown << "\n"
+            << j.report.summary() << lines("console", e.consoleLines) << lines("standard output", e.stdoutLines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceCorpus, testing::ValuesIn(runs()), testName);
+
+TEST(SurfaceCorpus, ConsoleLinesNameTetrahedraByNumber)
+{
+    struct Case {
+        const char* line;
+        std::vector<int> tets;
+    };
+    const Case cases[] = {{"[Error] tet 12(112) find_tet_boundaries: tracing too short", {12}},
+                          {"Error while triangulating tetrahedron 7: Found edge twice", {7}},
+                          {"Mode surface: tetrahedra 3, 5, 9 not triangulated", {3, 5, 9}},
+                          {"face: 4, tet: 2,- (2,-)while finding face intersections", {2}},
+                          {"Tets: 1 4", {1, 4}},
+                          {"There are problematic tets 3", {}},
+                          {"triangulation of the stereographic plane failed", {}},
+                          {"settle 5 points", {}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tetsNamedIn({c.line}), c.tets) << c.line;
+}
+
+TEST(SurfaceCorpus, SparseSweepHas156WellPosedDistinctFields)
+{
+    const std::vector<CorpusCase> sweep = sparseSweep();
+    ASSERT_EQ(sweep.size(), 156u);
+    for (const CorpusCase& c : sweep) {
+        ASSERT_TRUE(c.linear.has_value());
+        int zeros = 0;
+        for (double v : *c.linear) {
+            EXPECT_TRUE(v == 0.0 || v == 0.5 || v == -0.5 || v == 1.0 || v == -1.0) << c.name;
+            zeros += v == 0.0;
+        }
+        EXPECT_GT(zeros, 0) << c.name;
+        for (const auto& t : c.field.tensors)
+            EXPECT_GT(t.norm(), 0.0) << c.name;
+    }
+    // The same fields on every run: a fixed-seed generator.
+    EXPECT_EQ(sparseSweep()[100].linear, sweep[100].linear);
+}
+
+TEST(SurfaceCorpus, StructuredCasesHoldTheirFeatureExactly)
+{
+    struct Point {
+        const char* name;
+        QuonMath::Vector3 at;
+        double sign;
+    };
+    // ±diag(2, −1, −1), of mode ±1, at the midpoint of the edge between corners 0 and 1, at corner
+    // 0, and at the centre.
+    const Point points[] = {{"degenerate point (mode +1) at an edge's midpoint", {0, 0, -1}, 1.0},
+                            {"degenerate point (mode -1) at an edge's midpoint", {0, 0, -1}, -1.0},
+                            {"degenerate point (mode +1) at a corner", {-1, -1, -1}, 1.0},
+                            {"degenerate point (mode -1) at a corner", {-1, -1, -1}, -1.0},
+                            {"mode +1 degenerate curve through the inside", {0, 0, 0}, 1.0},
+                            {"mode -1 degenerate curve through the inside", {0, 0, 0}, -1.0}};
+    for (const Point& p : points) {
+        const std::array<double, 5> expected = {2 * p.sign, 0, 0, -p.sign, 0};
+        EXPECT_EQ(QuonMath::fiveComponents(caseNamed(p.name).linear->at(p.at)), expected) << p.name;
+    }
+    const CorpusCase& edge = caseNamed("det 0 along an edge");
+    for (double s : {0.0, 0.25, 0.5, 1.0})
+        EXPECT_EQ(
+            edge.linear->at(QuonMath::Vector3(-1, -1, -1) * (1 - s) + QuonMath::Vector3(1, 1, -1) * s).determinant(),
+            0.0);
+    for (const char* name : {"dependent: TZ = 0 turned", "dependent: TZ = TX + TY"}) {
+        Eigen::Matrix<double, 5, 4> corners;
+        for (int k = 0; k < 4; ++k)
+            corners.col(k) = caseNamed(name).field.tensors[k];
+        const Eigen::Vector4d sigma = Eigen::JacobiSVD<Eigen::Matrix<double, 5, 4>>(corners).singularValues();
+        EXPECT_LT(sigma(3), 1e-12 * sigma(0)) << name;
+        EXPECT_GT(sigma(2), 0.1 * sigma(0)) << name;
+    }
+}
