@@ -77,10 +77,6 @@ void TensorField3D::buildNeutralSurface()
         neutralTracer->init_gl();
         checkGLErrors();
     }
-    if (!neutralTracer->problematic_tets.empty())
-        consolePrintLine("Neutral surface: %d tetrahedra not drawn: %s",
-                         static_cast<int>(neutralTracer->problematic_tets.size()),
-                         problem_list(neutralTracer->problematic_tets).c_str());
 
     allClipSingVerts.clear();
     for (const NeutralClipTriangle& tri : neutralTracer->clip_triangles) {
@@ -176,9 +172,7 @@ void TensorField3D::buildNeutralParamSurface(bool mesh)
         checkGLErrors();
     }
     if (!tracer.problematic_tets.empty())
-        consolePrintLine("There are problematic tets %d, not drawn: %s",
-                         static_cast<int>(tracer.problematic_tets.size()),
-                         problem_list(tracer.problematic_tets).c_str());
+        consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
 
     allParaSingVerts.clear();
     std::vector<int> taken;

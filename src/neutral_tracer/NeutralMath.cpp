@@ -60,7 +60,7 @@ std::array<Vector3, 3> face_products(const FaceTensors& face, const Vector3& d)
 {
     std::array<Vector3, 3> rows;
     for (int f = 0; f < 3; ++f)
-        rows[f] = times(QuonMath::tensor5_to_matrix(face[f]), d);
+        rows[f] = times(face[f], d);
     return rows;
 }
 
@@ -192,6 +192,8 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     NeutralTetInfo info;
     info.points = input.points;
     info.coeffs = input.coeffs;
+    for (int k = 0; k < 4; ++k)
+        info.tensors[k] = QuonMath::tensor5_to_matrix(input.coeffs[k]);
     Eigen::Matrix3d edges;
     for (int k = 0; k < 3; ++k) {
         const Vector3 e = input.points[k + 1] - input.points[0];
@@ -341,7 +343,7 @@ DirProducts tensor_dir_products(const NeutralTetInfo& info, const Vector3& d)
 {
     DirProducts V;
     for (int k = 0; k < 4; ++k)
-        V[k] = times(QuonMath::tensor5_to_matrix(info.coeffs[k]), d);
+        V[k] = times(info.tensors[k], d);
     return V;
 }
 
@@ -369,7 +371,7 @@ FaceTensors face_tensors_of(const NeutralTetInfo& info, int k)
     FaceTensors face;
     for (int v = 0, f = 0; v < 4; ++v) {
         if (v != k)
-            face[f++] = info.coeffs[v];
+            face[f++] = info.tensors[v];
     }
     return face;
 }

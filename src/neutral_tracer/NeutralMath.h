@@ -106,8 +106,8 @@ QuonMath::Vector3 surface_normal(const DirProducts& V, const Eigen::Matrix3d& in
 // points has the sign of the weights' sum over det[p1 − p0 | p2 − p0 | p3 − p0].
 bool sphere_order_faces_up(const Eigen::Matrix3d& inv_edges);
 
-// The five-component tensors of the three vertices other than k, ascending.
-using FaceTensors = std::array<QuonMath::Vector5d, 3>;
+// The tensors of the three vertices other than k, ascending.
+using FaceTensors = std::array<Eigen::Matrix3d, 3>;
 FaceTensors face_tensors_of(const NeutralTetInfo& info, int k);
 
 // The sample between A and B (weight vectors at one singular direction d) whose weight k is 0.

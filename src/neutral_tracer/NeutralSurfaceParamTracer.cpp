@@ -1,6 +1,7 @@
 // Construction of the parameterised neutral surface, its edge and face passes.
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
@@ -38,6 +39,8 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
     for (NeutralParamVertex& v : neutral_verts)
         if (v.normal.lengthSquared() > 0.0)
             v.normal.normalize();
+    if (!problematic_tets.empty())
+        consoleAppendLine(problem_line(problematic_tets).c_str());
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)
@@ -338,6 +341,7 @@ void NeutralSurfaceParamTracer::find_face_intersections()
         try {
             trace_face(f, found[f], base, base);
         } catch (const std::exception& error) {
+            face_infos[f].traced = false;
             std::printf("[Error] face %d  while finding face intersections:%s\n", f, error.what());
         }
     });

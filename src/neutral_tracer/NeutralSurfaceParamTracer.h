@@ -63,6 +63,8 @@ public:
         std::array<int, 2> tets{};
         int num_tets = 0;
         std::vector<FaceCurve> curves;
+        // False when its tracing threw: its curves are incomplete.
+        bool traced = true;
     };
 
     // An entry of a tetrahedron's boundary loops.
@@ -137,12 +139,18 @@ public:
         std::vector<NeutralParamVertex> verts;
         std::vector<std::array<int, 3>> triangles;
         std::vector<std::pair<int, QuonMath::Vector3>> normals;
-        // Null when the tetrahedron was done.
+        // Null when the tetrahedron was done its own way.
         const char* problem = nullptr;
+        // Drawn by classify_tet instead.
+        bool classified = false;
     };
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
     void triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out, int first) const;
+    // Tetrahedron t's part of the surface from the direction classification (the angle grid's
+    // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
+    // not joined to the neighbours' face curves.
+    void classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
 
     // The 44-byte records the GPU draws, one per vertex of neutral_verts, in order (no GL).
     std::vector<NeutralSurfaceVertex> vertex_records() const;

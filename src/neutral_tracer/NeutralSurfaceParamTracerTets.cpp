@@ -7,6 +7,7 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/Triangulate.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 using QuonMath::Vector2;
@@ -382,30 +384,89 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
     }
 }
 
+void NeutralSurfaceParamTracer::classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const
+{
+    NeutralTetInput input;
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
+    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tet);
+    for (int k = 0; k < 4; ++k) {
+        input.points[k] = fromEigen(P.row(k).transpose());
+        input.coeffs[k] = C.row(k).transpose();
+    }
+    const NeutralTetInfo R = make_neutral_tet_info(input);
+    std::vector<NeutralSampleTriangle> triangles;
+    if (!R.det_one_sign)
+        NeutralSurfaceTracer::classify_tet(R, t, theta_resolution, phi_resolution, triangles);
+    const bool faces_up = sphere_order_faces_up(R.inv_edges);
+    // The chain's triangles repeat their shared samples: one vertex per point.
+    std::map<std::array<double, 3>, int> vertexAt;
+    const auto vertexOf = [&](const NeutralSample& s) {
+        const NeutralSurfacePoint p = NeutralSurfaceTracer::surface_point(R, s);
+        const auto [at, added] =
+            vertexAt.emplace(std::array<double, 3>{p.pos.x, p.pos.y, p.pos.z}, first + int(out.verts.size()));
+        if (added) {
+            NeutralParamVertex v;
+            v.pos = p.pos;
+            v.dir = p.dir;
+            v.normal = p.normal.lengthSquared() > 0.0 ? p.normal / p.normal.length() : p.normal;
+            v.kind = s.kind == NeutralSample::Singular       ? NeutralParamVertex::Singular
+                     : s.kind == NeutralSample::EdgeCrossing ? NeutralParamVertex::EdgeCrossing
+                                                             : NeutralParamVertex::Interior;
+            v.ref0 = t;
+            if (s.kind == NeutralSample::EdgeCrossing) {
+                const int a = tet.vertices[s.ref & 0xFF];
+                const int b = tet.vertices[s.ref >> 8];
+                v.ref0 = std::min(a, b);
+                v.ref1 = std::max(a, b);
+            }
+            out.verts.push_back(v);
+        }
+        return at->second;
+    };
+    for (const NeutralSampleTriangle& triangle : triangles) {
+        std::array<int, 3> corner = {vertexOf(triangle.s[0]), vertexOf(triangle.s[1]), vertexOf(triangle.s[2])};
+        if (!faces_up)
+            std::swap(corner[1], corner[2]);
+        if (corner[0] != corner[1] && corner[1] != corner[2] && corner[2] != corner[0])
+            out.triangles.push_back(corner);
+    }
+}
+
 void NeutralSurfaceParamTracer::triangulate_tets()
 {
     const int base = static_cast<int>(neutral_verts.size());
     std::vector<TetOutput> outputs(tets.size());
     QuonMath::parallelFor(tets.size(), [&](int t) {
         TetInfo& info = tet_infos[t];
+        TetOutput& out = outputs[t];
         if (info.dependent) {
             // Its surface is a cone or a cylinder, which reaches its faces wherever it is inside.
             for (int f : tets[t].faces)
                 if (!face_infos[f].curves.empty())
-                    outputs[t].problem = neutral_problem::dependentTensors;
+                    out.problem = neutral_problem::dependentTensors;
             return;
         }
-        try {
-            get_intersection_neighborhood(t, tets[t], info);
-        } catch (const std::exception& error) {
-            outputs[t].problem = neutral_problem::openLoop;
-            std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
-            return;
+        for (int f : tets[t].faces)
+            if (!face_infos[f].traced)
+                out.problem = neutral_problem::faceCurves;
+        if (!out.problem) {
+            try {
+                get_intersection_neighborhood(t, tets[t], info);
+                if (!info.boundary_ends.empty())
+                    triangulate_tet(t, tets[t], info, out, base);
+            } catch (const std::exception& error) {
+                out.problem = neutral_problem::openLoop;
+                std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
+            }
+            std::vector<BoundaryPoint>().swap(info.boundary_points);
         }
-        if (info.boundary_ends.empty())
-            return;
-        triangulate_tet(t, tets[t], info, outputs[t], base);
-        std::vector<BoundaryPoint>().swap(info.boundary_points);
+        if (out.problem) {
+            out = TetOutput{{}, {}, {}, out.problem, true};
+            classify_tet(t, tets[t], out, base);
+            // The surface misses it: nothing was to be drawn.
+            if (out.triangles.empty())
+                out.problem = nullptr;
+        }
     });
     for (size_t t = 0; t < outputs.size(); ++t) {
         TetOutput& out = outputs[t];
@@ -418,7 +479,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             neutral_triangles.push_back(tri);
         }
         if (out.problem)
-            problematic_tets.push_back({static_cast<int>(t), out.problem});
+            problematic_tets.push_back({static_cast<int>(t), out.problem, out.classified});
         std::vector<NeutralParamVertex>().swap(out.verts);
         std::vector<std::array<int, 3>>().swap(out.triangles);
     }

@@ -20,21 +20,44 @@ struct NeutralTetInput {
     std::array<QuonMath::Vector5d, 4> coeffs;
 };
 
-// A tetrahedron the surface may cross whose part an extraction could not build: it is left out and
-// named, with a fixed text saying why.
+// A tetrahedron the surface may cross whose part an extraction could not build its own way: named,
+// with a fixed text saying why, and left out or drawn by the direction classification instead.
 struct NeutralTetProblem {
     int tet = 0;
     const char* reason = "";
-    friend bool operator==(const NeutralTetProblem& a, const NeutralTetProblem& b) { return a.tet == b.tet; }
+    bool classified = false;
+    friend bool operator==(const NeutralTetProblem& a, const NeutralTetProblem& b)
+    {
+        return a.tet == b.tet && a.classified == b.classified;
+    }
 };
 
-// "t (reason), t (reason), …", for the one console line that names them.
-inline std::string problem_list(const std::vector<NeutralTetProblem>& problems)
+// The one console line that names them, grouped by what happened and why, in order of first
+// appearance: "Neutral surface: tetrahedra 3, 5 not drawn: <reason>; tetrahedra 8 drawn by direction
+// classification: <reason>".
+inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
 {
-    std::string list;
-    for (const NeutralTetProblem& p : problems)
-        list += (list.empty() ? "" : ", ") + std::to_string(p.tet) + " (" + p.reason + ")";
-    return list;
+    std::vector<const NeutralTetProblem*> groups;
+    for (const NeutralTetProblem& p : problems) {
+        bool known = false;
+        for (const NeutralTetProblem* g : groups)
+            known = known || (g->reason == p.reason && g->classified == p.classified);
+        if (!known)
+            groups.push_back(&p);
+    }
+    std::string line = "Neutral surface:";
+    for (const NeutralTetProblem* g : groups) {
+        line += g == groups.front() ? " tetrahedra" : "; tetrahedra";
+        const char* separator = " ";
+        for (const NeutralTetProblem& p : problems)
+            if (p.reason == g->reason && p.classified == g->classified) {
+                line += separator + std::to_string(p.tet);
+                separator = ", ";
+            }
+        line += g->classified ? " drawn by direction classification: " : " not drawn: ";
+        line += g->reason;
+    }
+    return line;
 }
 
 // The texts of the problems.
@@ -43,6 +66,7 @@ constexpr const char* dependentTensors = "vertex tensors linearly dependent";
 constexpr const char* openLoop = "face curves do not close into loops";
 constexpr const char* triangulation = "region of directions not triangulated";
 constexpr const char* negativeSide = "boundary direction on the negative side";
+constexpr const char* faceCurves = "face curves not traced";
 } // namespace neutral_problem
 
 struct NeutralTetInfo {
@@ -50,6 +74,8 @@ struct NeutralTetInfo {
     // The inverse of [p1 − p0 | p2 − p0 | p3 − p0]; not finite for a flat tetrahedron.
     Eigen::Matrix3d inv_edges = Eigen::Matrix3d::Zero();
     std::array<QuonMath::Vector5d, 4> coeffs;
+    // The same tensors as 3×3 matrices, for the products with directions.
+    std::array<Eigen::Matrix3d, 4> tensors;
     // Eigenvectors of the dual tensor S as columns, ascending eigenvalues, right-handed.
     Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
     Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();

@@ -43,8 +43,8 @@ EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
 {
     const int a = edge_code & 0xFF;
     const int b = edge_code >> 8;
-    const Eigen::Matrix3d A = QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]);
-    const Eigen::Matrix3d B = QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]);
+    const Eigen::Matrix3d& A = tet_rec.tensors[a];
+    const Eigen::Matrix3d& B = tet_rec.tensors[b];
     EdgeCrossings out;
     // The edge lies on the surface with one null vector, a singular direction of the tetrahedron
     // whose blow-up covers the edge; the pencil's roots are then arbitrary.
@@ -118,4 +118,71 @@ bool FaceClipper::crossing(const NeutralSample& from, const NeutralSample& to, i
             return false;
     }
     return true;
+}
+
+namespace {
+
+// A sample's point in barycentric coordinates; inside the tetrahedron its weights sum to more than 0.
+Eigen::Vector4d barycentric(const NeutralSample& s)
+{
+    return s.bary / s.bary.sum();
+}
+
+// Samples closer than this in barycentric coordinates are one point of a segment.
+constexpr double samePoint = 1e-12;
+
+} // namespace
+
+void SegmentPoints::order()
+{
+    if (points.size() < 2)
+        return;
+    // Along the line through two of its points that lie furthest apart from the first.
+    const Eigen::Vector4d origin = barycentric(points.front());
+    Eigen::Vector4d along = Eigen::Vector4d::Zero();
+    for (const NeutralSample& p : points) {
+        const Eigen::Vector4d d = barycentric(p) - origin;
+        if (d.squaredNorm() > along.squaredNorm())
+            along = d;
+    }
+    std::vector<std::pair<double, int>> keys;
+    for (size_t i = 0; i < points.size(); ++i)
+        keys.emplace_back((barycentric(points[i]) - origin).dot(along), static_cast<int>(i));
+    std::sort(keys.begin(), keys.end());
+    std::vector<NeutralSample> sorted;
+    for (const auto& [key, i] : keys)
+        if (sorted.empty() || (barycentric(sorted.back()) - barycentric(points[i])).norm() > samePoint)
+            sorted.push_back(points[i]);
+    points = std::move(sorted);
+}
+
+std::vector<NeutralSample> SegmentPoints::between(const NeutralSample& a, const NeutralSample& b) const
+{
+    const Eigen::Vector4d pa = barycentric(a);
+    const Eigen::Vector4d ab = barycentric(b) - pa;
+    const double length = ab.squaredNorm();
+    std::vector<std::pair<double, const NeutralSample*>> inside;
+    for (const NeutralSample& p : points) {
+        const double t = (barycentric(p) - pa).dot(ab) / length;
+        const double off = (barycentric(p) - pa - t * ab).norm();
+        if (length > 0.0 && t * std::sqrt(length) > samePoint && (1.0 - t) * std::sqrt(length) > samePoint &&
+            off <= samePoint)
+            inside.emplace_back(t, &p);
+    }
+    std::sort(inside.begin(), inside.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<NeutralSample> out;
+    for (const auto& entry : inside)
+        out.push_back(*entry.second);
+    return out;
+}
+
+int segment_edge(const NeutralSampleTriangle& triangle)
+{
+    for (int e = 0; e < 3; ++e) {
+        const NeutralSample& a = triangle.s[e];
+        const NeutralSample& b = triangle.s[(e + 1) % 3];
+        if (a.kind == NeutralSample::Singular && b.kind == NeutralSample::Singular && a.ref == b.ref)
+            return e;
+    }
+    return -1;
 }

@@ -2,6 +2,7 @@
 // all threads, merged in tetrahedron order, and the vertices of the result computed from them.
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 
+#include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
 
@@ -60,6 +61,10 @@ NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 
 } // namespace
 
+// A tetrahedron's stage chain takes about a millisecond: the passes hand the threads a few at a
+// time, so that the few the surface crosses spread over all of them.
+constexpr long tetsPerChunk = 4;
+
 bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
 {
     const NeutralTetInfo& R = tet_infos[t];
@@ -81,7 +86,8 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
     list_problems(false);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
-        tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
+        tet_infos.size(),
+        [this](int t, std::vector<NeutralSampleTriangle>& out) {
             if (left_out(t, false))
                 return;
             const NeutralTetInfo& R = tet_infos[t];
@@ -90,33 +96,51 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
             SingularInsertStage<decltype(middle.evaluate)> sing1(middle.evaluate, 1, R);
             SingularInsertStage<decltype(sing1)> sing0(sing1, 0, R);
             trace_tet_icosphere(sing0, t);
-        });
+        },
+        tetsPerChunk);
     fill_vertices();
+}
+
+void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution,
+                                        unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
+{
+    ResultListStage list{out};
+    SegmentZipStage<ResultListStage> zip{list, {}, {}};
+    FaceClipStage<decltype(zip)> clip3(zip, 3, R);
+    FaceClipStage<decltype(clip3)> clip2(clip3, 2, R);
+    FaceClipStage<decltype(clip2)> clip1(clip2, 1, R);
+    FaceClipStage<decltype(clip1)> clip0(clip1, 0, R);
+    OutsideRejectStage<decltype(clip0)> reject{clip0};
+    EvaluatedMiddle<decltype(reject)> middle(reject, R);
+    // The grid's samples come evaluated, once each: the chain goes on after its evaluation stage.
+    QuadSplitStage<decltype(middle.e0)> split{middle.e0};
+    for_each_grid_quad(R, t, theta_resolution, phi_resolution, true,
+                       [&split](const NeutralSampleQuad& quad) { split.process(quad); });
+    split.flush();
+}
+
+NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R, const NeutralSample& s)
+{
+    return evaluate_point(R, s).point;
 }
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
     list_problems(true);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
-        tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
-            if (left_out(t, true))
-                return;
-            const NeutralTetInfo& R = tet_infos[t];
-            ResultListStage list{out};
-            FaceClipStage<ResultListStage> clip3(list, 3, R);
-            FaceClipStage<decltype(clip3)> clip2(clip3, 2, R);
-            FaceClipStage<decltype(clip2)> clip1(clip2, 1, R);
-            FaceClipStage<decltype(clip1)> clip0(clip1, 0, R);
-            OutsideRejectStage<decltype(clip0)> reject{clip0};
-            EvaluatedMiddle<decltype(reject)> middle(reject, R);
-            QuadSplitStage<decltype(middle.evaluate)> split{middle.evaluate};
-            trace_tet_grid(split, t);
-        });
+        tet_infos.size(),
+        [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            if (!left_out(t, true))
+                classify_tet(tet_infos[t], t, theta_resolution, phi_resolution, out);
+        },
+        tetsPerChunk);
     fill_vertices();
 }
 
 void NeutralSurfaceTracer::fill_vertices()
 {
+    if (!problematic_tets.empty())
+        consoleAppendLine(problem_line(problematic_tets).c_str());
     tri_count = static_cast<int>(triangles.size());
     vertex_data.resize(triangles.size() * 3);
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(

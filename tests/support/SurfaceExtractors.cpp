@@ -233,7 +233,13 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
         tets.push_back(in);
     }
     NeutralSurfaceTracer tracer(4, defaultSampling, defaultSampling, tets.data(), tets.data() + tets.size());
-    tracer.fill_vertex_buffer_b();
+    {
+        ConsoleCapture console;
+        tracer.fill_vertex_buffer_b();
+        e.consoleLines = console.lines();
+    }
+    for (const NeutralTetProblem& p : tracer.problematic_tets)
+        e.problematicTets.push_back(p.tet);
     for (const NeutralClipTriangle& t : tracer.clip_triangles) {
         const int first = static_cast<int>(e.surface.positions.size());
         for (const NeutralSurfacePoint& p : t.p) {
@@ -250,15 +256,18 @@ void runNeutralParameterised(const CorpusCase& c, Extraction& e)
     e.field = c.field;
     e.function = {Condition::Neutral, 0.0};
     const TracerRecords r = tracerRecords(c.field);
+    ConsoleCapture console;
     NeutralSurfaceParamTracer tracer(r.vertices, r.faces, r.tets, 4 * defaultSampling, defaultSampling, defaultSampling,
                                      QuonMath::pi / defaultSampling);
+    e.consoleLines = console.lines();
     for (const NeutralParamVertex& v : tracer.neutral_verts) {
         e.surface.positions.push_back(v.pos);
         e.surface.directions.push_back(v.dir);
         e.surface.normals.push_back(v.normal);
     }
     e.surface.triangles = tracer.neutral_triangles;
-    e.problematicTets = tracer.problematic_tets;
+    for (const NeutralTetProblem& p : tracer.problematic_tets)
+        e.problematicTets.push_back(p.tet);
 }
 
 void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extraction& e)
