@@ -55,15 +55,9 @@ HyperstreamlineTracer::~HyperstreamlineTracer()
     releaseRunData();
 }
 
-const Hyperstreamline* HyperstreamlineTracer::publishedLine(int i) const
+PublishedLines::PublishedLines(const HyperstreamlineTracer& tracer)
+    : reading(tracer.streamlinesLock), lines(tracer.streamlines)
 {
-    {
-        std::shared_lock<std::shared_mutex> lock(streamlinesLock);
-        if (i < 0 || i >= static_cast<int>(streamlines.size()))
-            return nullptr;
-    }
-    std::shared_lock<std::shared_mutex> lock(streamlinesLock);
-    return streamlines[i];
 }
 
 bool HyperstreamlineTracer::startTracing()

@@ -1,7 +1,9 @@
 #pragma once
 // Evenly spaced hyperstreamlines traced through the whole mesh on a worker thread of their own.
 // Finished lines are published one by one under a reader–writer lock, so the painter can draw
-// them while the run goes on. A field and the degenerate-curve tracer each own one.
+// them while the run goes on; a reader holds the read side for as long as it uses the lines
+// (PublishedLines), since a new run deletes the old ones. A field and the degenerate-curve tracer
+// each own one.
 //
 // The worker reads the mesh and the field's vertex tensors without a lock: the tensors change only
 // through TensorField3D::writeTensors, and whoever moves or frees the mesh first waits for the run
@@ -19,9 +21,25 @@
 #include <shared_mutex>
 #include <thread>
 
+class HyperstreamlineTracer;
 class Tet;
 class TetFace;
 class TetMesh;
+
+// The published lines under the read side of their lock, held for this object's lifetime: the
+// worker can neither publish nor delete a line meanwhile, so every line it gives stays valid.
+// Keep one only while drawing: the worker waits for it.
+class PublishedLines {
+public:
+    explicit PublishedLines(const HyperstreamlineTracer& tracer);
+    size_t size() const { return lines.size(); }
+    auto begin() const { return lines.begin(); }
+    auto end() const { return lines.end(); }
+
+private:
+    std::shared_lock<std::shared_mutex> reading;
+    const QuonMath::GPVector<Hyperstreamline>& lines;
+};
 
 class HyperstreamlineTracer {
 public:
@@ -45,10 +63,8 @@ public:
     void waitForRun();
     // Under the write side: deletes every published line with its points.
     void clearStreamlines();
-    // The published line at index i, or null past the end. The list is read under the read side,
-    // once for its size and once for the entry; a published line never changes, so the caller
-    // reads it without the lock while the worker goes on appending.
-    const Hyperstreamline* publishedLine(int i) const;
+    // The lines published so far, for as long as the result lives.
+    PublishedLines readPublishedLines() const { return PublishedLines(*this); }
     // Frees the per-tetrahedron point lists and the search flags of a run.
     void releaseRunData();
 

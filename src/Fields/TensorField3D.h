@@ -144,6 +144,10 @@ public:
     void computeTYEigenvalues();
     void computeTZEigenvalues();
     void setBasisFromAxisAngle();
+    // updateBasisTensorInfo when the axis–angle parameters no longer give the coefficients (these
+    // were loaded or edited another way), so that an edit of one parameter changes only what it
+    // edits; parameters that still give them stay as typed.
+    void refreshBasisParameters();
     // which: 0 T0, 1 TX, 2 TY, 3 TZ; B becomes Rᵀ·B·R. Other values do nothing.
     void rotateBasisTensor(int which, const QuonMath::Matrix33& R);
 
@@ -356,6 +360,9 @@ public:
     // The A-patch of the mode surface: made by the first setupAPatch, then rebuilt by each.
     bool aPatchActive = true;
     std::unique_ptr<APatchTet> aPatch;
+    // Set, the A-patch's tetrahedra stop handing their curve edges across interior mesh faces, and
+    // neighbours refined to different levels leave cracks; clear, the patch is one surface.
+    bool aPatchHandOverStop = false;
     // Copies of the patch's display lists and unresolved tetrahedra, made by the refresh.
     std::vector<APatchControlPoint> aPatchControlPoints;
     std::vector<APatchPolygon> aPatchPolygons;

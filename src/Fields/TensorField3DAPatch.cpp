@@ -16,6 +16,7 @@ void TensorField3D::setupAPatch()
     if (!aPatch)
         aPatch = std::make_unique<APatchTet>(mesh, aPatchDegree, aPatchLevels);
     TetTensFldModeEvaluator evaluator(this);
+    aPatch->handOverStop = aPatchHandOverStop;
     aPatch->evaluator = &evaluator;
     aPatch->rebuild();
     consolePrintLine("Apatch degree: %d", aPatch->degree);

@@ -41,6 +41,28 @@ void rebuildFromInvariants(TensorField3D& field, int j)
     field.linCoeffs.setTensor(LinearCoefficients::basisColumn(j), B);
 }
 
+// The basis tensor of a coefficient column as its axis–angle parameters give it, with the
+// rotation R: R·diag(λ)·Rᵀ, R the turn by the angle (in turns) about the axis, none for a zero axis.
+Matrix33 tensorFromParameters(const TensorField3D& field, int column, Matrix33& R)
+{
+    Vector3 a = field.basisAxes[column];
+    a.normalize();
+    const double theta = twoPi * field.basisAngles[column];
+    R = Matrix33::identity();
+    if (a.length() > zeroNorm) {
+        const double c = std::cos(theta), s = std::sin(theta), t = 1.0 - c;
+        R = Matrix33(c + t * a.x * a.x, t * a.x * a.y - s * a.z, t * a.x * a.z + s * a.y, t * a.x * a.y + s * a.z,
+                     c + t * a.y * a.y, t * a.y * a.z - s * a.x, t * a.x * a.z - s * a.y, t * a.y * a.z + s * a.x,
+                     c + t * a.z * a.z);
+    }
+    const Vector3& p = field.basisEigenvalueParams[column];
+    return R * Matrix33::diagonal(p.x, p.y, p.z) * R.transpose();
+}
+
+// Parameters derived from the coefficients give them back to rounding; a loaded or edited field
+// differs far beyond it.
+constexpr double parameterTolerance = 1e-9;
+
 } // namespace
 
 double tensorMode(double determinant, double norm)
@@ -140,22 +162,23 @@ void TensorField3D::setBasisFromAxisAngle()
 {
     for (int j = 0; j < 4; ++j) {
         const int column = LinearCoefficients::basisColumn(j);
-        Vector3 a = basisAxes[column];
-        a.normalize();
-        const double theta = twoPi * basisAngles[column];
-        Matrix33 R = Matrix33::identity();
-        if (a.length() > zeroNorm) {
-            const double c = std::cos(theta), s = std::sin(theta), t = 1.0 - c;
-            R = Matrix33(c + t * a.x * a.x, t * a.x * a.y - s * a.z, t * a.x * a.z + s * a.y,
-                         t * a.x * a.y + s * a.z, c + t * a.y * a.y, t * a.y * a.z - s * a.x,
-                         t * a.x * a.z - s * a.y, t * a.y * a.z + s * a.x, c + t * a.z * a.z);
-        }
-        const Vector3& p = basisEigenvalueParams[column];
-        linCoeffs.setTensor(column, R * Matrix33::diagonal(p.x, p.y, p.z) * R.transpose());
-        basisFrames[j] = R;
+        linCoeffs.setTensor(column, tensorFromParameters(*this, column, basisFrames[j]));
     }
     // Of the traceless tensors actually stored, not of products whose eigenvalues need not sum to 0.
     computeBasisModes();
+}
+
+void TensorField3D::refreshBasisParameters()
+{
+    for (int column = 0; column < 4; ++column) {
+        Matrix33 R;
+        const Matrix33 stored = linCoeffs.tensor(column);
+        const double scale = std::max(1.0, stored.frobeniusNorm());
+        if ((tensorFromParameters(*this, column, R) - stored).frobeniusNorm() > parameterTolerance * scale) {
+            updateBasisTensorInfo();
+            return;
+        }
+    }
 }
 
 void TensorField3D::rotateBasisTensor(int which, const Matrix33& R)

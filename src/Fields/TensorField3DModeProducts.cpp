@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -57,6 +58,19 @@ public:
     double angle;
 };
 
+// Runs a query of the mode tracer whose sampling a degenerate field can defeat (it throws then,
+// as its construction does): the failure's message goes to the console, and the list the query
+// would have filled stays empty.
+template <class Query>
+void queryModeTracer(Query&& query)
+{
+    try {
+        query();
+    } catch (const std::exception& e) {
+        consolePrintLine("%s", e.what());
+    }
+}
+
 // The mode value the same-frame and gamma-r searches hand the tracer: mode 0 has no sheets of its
 // own, so a value just beside it stands in.
 double searchModeValue(double mode)
@@ -83,7 +97,7 @@ void TensorField3D::updateModeSurfaceLines()
     if (!mode_surface_tracer)
         buildModeSurface(false);
     if (mode_surface_tracer)
-        complexBoundaryVerts = mode_surface_tracer->get_complex_boundary(0);
+        queryModeTracer([this] { complexBoundaryVerts = mode_surface_tracer->get_complex_boundary(0); });
 }
 
 void TensorField3D::updateModeTetPatches(int flag)
@@ -101,7 +115,8 @@ void TensorField3D::updateModeLevelSetCurves()
         buildModeSurface(false);
     modeLevelSetVerts.clear();
     if (mode_surface_tracer)
-        modeLevelSetVerts = mode_surface_tracer->trace_level_sets(0, {levelSetValue}, true);
+        queryModeTracer(
+            [this] { modeLevelSetVerts = mode_surface_tracer->trace_level_sets(0, {levelSetValue}, true); });
 }
 
 void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool onModeSurface)

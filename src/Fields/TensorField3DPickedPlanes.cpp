@@ -3,9 +3,8 @@
 // point with the field's in-plane principal direction on the slice disk.
 #include "Fields/TensorField3D.h"
 
-#include "Fields/LinearFieldMath.h"
-#include "gui/console/ConsoleLog.h"
 #include "ShapeObjects/Vertex.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <cmath>
 
@@ -65,6 +64,33 @@ void TensorField3D::reportMidPointRegion()
 
 namespace {
 
+// Below this fraction of |n|·|h| the cross product n × h has lost its direction to rounding.
+constexpr double parallelAxisTolerance = 1e-8;
+
+// The auxiliary axis h of the plane frame u = n × h: n with its smallest signed component replaced
+// by 1 (a tie keeps the lower index). That h is parallel to n for n = −e_x, −e_y, −e_z, which would
+// leave a zero frame; there the coordinate axis of n's smallest magnitude serves instead. A zero n
+// keeps its zero frame.
+Vector3 planeAuxiliaryAxis(const Vector3& n)
+{
+    int k = 0;
+    if (n.x > n.y)
+        k = 1;
+    if (n[k] > n.z)
+        k = 2;
+    Vector3 h = n;
+    h[k] = 1.0;
+    if (Vector3::cross(n, h).length() > parallelAxisTolerance * n.length() * h.length())
+        return h;
+    int least = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(n[i]) < std::fabs(n[least]))
+            least = i;
+    Vector3 axis;
+    axis[least] = 1.0;
+    return axis;
+}
+
 // The plane through A + offset·n normal to R·n, with the disk's directions: the major eigenvector
 // of the field restricted to the plane at each disk vertex, in the vertex's tangent frame, turned
 // a quarter (to the minor one) when negate is set. Prints the normal after normalLabel when given;
@@ -72,9 +98,7 @@ namespace {
 Vector3 buildCutPlane(const TensorField3D& field, const Vector3& A, const Vector3& n, const Matrix33& R, bool negate,
                       PlaneTarget target, const char* normalLabel)
 {
-    // The one auxiliary axis of the degenerate directions: never parallel to a non-zero n, so the
-    // frame is proper for every direction (−e_x, −e_y, −e_z included); a zero n gives a zero frame.
-    Vector3 u = Vector3::cross(n, firstNonParallelAxis(n));
+    Vector3 u = Vector3::cross(n, planeAuxiliaryAxis(n));
     if (u.length() != 0.0)
         u.normalize();
     const Vector3 w = Vector3::cross(n, u);
@@ -120,8 +144,7 @@ void TensorField3D::updateSlicePlanes(bool opposite, bool compress)
     const bool negate = opposite ? !oppositeMidInRealRegion : !midInRealRegion;
     PlaneTarget target = opposite ? PlaneTarget{oppositePlaneMatrix, oppositePlaneDirections}
                                   : PlaneTarget{planeMatrix, planeDirections};
-    planeNormal = buildCutPlane(*this, P, n, R, negate, target,
-                                opposite ? "oppo plane Normal" : "plane Normal");
+    planeNormal = buildCutPlane(*this, P, n, R, negate, target, opposite ? "oppo plane Normal" : "plane Normal");
 }
 
 void TensorField3D::updatePickedCurvePlane()

@@ -23,7 +23,8 @@ struct APatchVertex {
     // Unit vector along the sub-edge from its negative end to its positive end.
     QuonMath::Vector3 direction;
     std::vector<APatchHalfEdge*> halfEdges;
-    // The point on the coarsest ancestor sub-edge that has one; null for a top-level point.
+    // The point this one was merged into: on the coarsest ancestor sub-edge that has one, or the
+    // same point made by the tetrahedron across a mesh face; null for a point in use.
     APatchVertex* representative = nullptr;
     bool merged = false;
 };
@@ -49,6 +50,8 @@ struct APatchEdge {
     bool oddPositive = false;
     // The face of the mesh tetrahedron the edge lies on, or −1.
     int meshFace = -1;
+    // The same edge made by the tetrahedron on the other side of that face.
+    APatchEdge* neighbour = nullptr;
     // The edge on the coarsest ancestor sub-face that has one; null for a top-level edge.
     APatchEdge* ancestor = nullptr;
     std::vector<APatchEdge*> finer;

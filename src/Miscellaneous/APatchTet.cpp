@@ -2,11 +2,15 @@
 
 #include "Miscellaneous/APatchSigns.h"
 #include "Miscellaneous/TetPiecewisePolyEvaluator.h"
-#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/Tet.h"
+#include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetVert.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DebugDrawRecorder.h"
+
+#include <algorithm>
+#include <string>
 
 using QuonMath::Vector3;
 
@@ -26,12 +30,23 @@ int valueClass(double value)
 
 } // namespace
 
-APatchTet::APatchTet(TetMesh* mesh, int degree, int levels) : mesh(mesh), degree(degree)
+APatchTet::APatchTet(TetMesh* mesh, int degree, int levels)
+    : mesh(mesh), degree(degree), threeSidedTemplate(threeSidedAPatchTemplate()),
+      fourSidedTemplate(fourSidedAPatchTemplate())
 {
     for (int i = 0; i < levels; ++i)
         subdivision.refine();
     for (int i = 0; i < 4; ++i)
         tests.emplace_back(degree);
+    for (int L = 0; L <= subdivision.finestLevel; ++L) {
+        LevelTable table;
+        table.faceEdges.assign(subdivision.faces[L].size(), nullptr);
+        table.faceUses.assign(subdivision.faces[L].size(), 0);
+        table.edgePoints.assign(subdivision.edges[L].size(), nullptr);
+        table.sampled.assign(subdivision.edges[L].size(), 0);
+        table.edgeUses.assign(subdivision.edges[L].size(), 0);
+        levelTables.push_back(std::move(table));
+    }
 }
 
 APatchTet::~APatchTet() = default;
@@ -75,9 +90,14 @@ void APatchTet::rebuild()
     points.clear();
     edges.clear();
     cells.clear();
+    meshFaceEdges.assign(mesh->faces.size(), {});
     unresolvedTets.clear();
     controlPoints.clear();
     polygons.clear();
+    templateVertices.clear();
+    templateTriangles.clear();
+    recordedCells.clear();
+    incompleteTemplateTets.clear();
     for (int t = 0; t < static_cast<int>(mesh->tets.size()); ++t)
         processTet(mesh->tets[t]);
     // Splitting appends triangles, which need no split.
@@ -85,6 +105,28 @@ void APatchTet::rebuild()
     for (size_t i = 0; i < loops; ++i)
         if (cells[i]->valid)
             splitLoops(cells[i].get());
+    reportHoles();
+}
+
+// One line names the tetrahedra where part of the zero set got no surface: cells left without a
+// loop, or template points without a root.
+void APatchTet::reportHoles() const
+{
+    std::vector<int> tets = incompleteTemplateTets;
+    for (const std::unique_ptr<APatchCell>& cell : cells)
+        if (!cell->valid)
+            tets.push_back(cell->tetIndex);
+    if (tets.empty())
+        return;
+    std::sort(tets.begin(), tets.end());
+    tets.erase(std::unique(tets.begin(), tets.end()), tets.end());
+    constexpr size_t named = 16;
+    std::string list;
+    for (size_t i = 0; i < tets.size() && i < named; ++i)
+        list += (i ? ", " : "") + std::to_string(tets[i]);
+    if (tets.size() > named)
+        list += ", and " + std::to_string(tets.size() - named) + " more";
+    consolePrintLine("A-patch: cells left without a surface in tetrahedra %s", list.c_str());
 }
 
 void APatchTet::processTet(const Tet* tet)
@@ -96,11 +138,44 @@ void APatchTet::processTet(const Tet* tet)
     const Vector3 N = unit(Vector3::cross(V2 - V1, V3 - V2));
     flipped = Vector3::dot(V0 - C, N) < 0.0;
     evaluator->setTet(tet);
+    for (std::vector<APatchEdge*>& list : tetFaceEdges)
+        list.clear();
+    if (crossFaceHandOver)
+        receiveHandedEdges();
     if (!processSubTet(subdivision.tetrahedra[0][0]))
         unresolvedTets.push_back(tet->index);
     linkTet();
-    faceEdges.clear();
-    edgeVertices.clear();
+    clearTables();
+}
+
+// The curve edges the neighbours recorded on this tetrahedron's faces are made here for the same
+// sub-faces, so both sides of a face end with the same edges whatever level each refines to.
+void APatchTet::receiveHandedEdges()
+{
+    // An unconnected mesh has no faces and so no neighbours.
+    if (currentTet->faces.size() != 4)
+        return;
+    int unmatched = 0;
+    for (const TetFace* face : currentTet->faces)
+        for (const HandedEdge& handed : meshFaceEdges[face->index]) {
+            // A sub-face on the tetrahedron's boundary belongs to one sub-tetrahedron of its level.
+            const SubTet* S = handed.face->cells[0];
+            int classes[4];
+            for (int k = 0; k < 4; ++k) {
+                S->vertices[k]->tetSlot = static_cast<uint8_t>(k);
+                classes[k] = classAt(S->vertices[k]->position);
+            }
+            APatchEdge* e = faceEdge(handed.face, classes);
+            if (!e) {
+                ++unmatched;
+                continue;
+            }
+            e->neighbour = handed.edge;
+            handed.edge->neighbour = e;
+        }
+    if (unmatched > 0)
+        consolePrintLine("A-patch: %d curve edges handed over to tetrahedron %d have no match there", unmatched,
+                         currentTet->index);
 }
 
 bool APatchTet::processSubTet(const SubTet* S)
@@ -118,7 +193,7 @@ bool APatchTet::processSubTet(const SubTet* S)
     if (a == 0)
         return true;
     if (a == 2 || a == 3) {
-        buildCell(S, test);
+        acceptCell(S, test);
         return true;
     }
     if (S->split && S->children[0]) {
@@ -127,7 +202,17 @@ bool APatchTet::processSubTet(const SubTet* S)
         processSubOct(S->octahedron);
         return true;
     }
-    return buildCell(S, test)->valid;
+    return acceptCell(S, test);
+}
+
+bool APatchTet::acceptCell(const SubTet* S, APatchPolyTest& test)
+{
+    if (!templateMode)
+        return buildCell(S, test)->valid;
+    const bool complete = templateSurface(S, test);
+    if (!complete && (incompleteTemplateTets.empty() || incompleteTemplateTets.back() != currentTet->index))
+        incompleteTemplateTets.push_back(currentTet->index);
+    return complete;
 }
 
 void APatchTet::processSubOct(const SubOctahedron* O)
@@ -152,7 +237,7 @@ void APatchTet::processSubOct(const SubOctahedron* O)
     }
     for (int i = 0; i < 4; ++i)
         if (results[i] != 0)
-            buildCell(split->tets[i], tests[i]);
+            acceptCell(split->tets[i], tests[i]);
 }
 
 APatchCell* APatchTet::buildCell(const SubTet* S, APatchPolyTest& test)
@@ -261,11 +346,24 @@ bool APatchTet::closeLoop(APatchCell* cell, const std::vector<APatchEdge*>& cell
     return true;
 }
 
+void APatchTet::countFaceUse(const SubFace* F)
+{
+    for (const SubFace* f = F; f; f = f->parent)
+        if (faceUses(f)++ == 0)
+            touchedFaces.push_back(f);
+}
+
+void APatchTet::countEdgeUse(const SubEdge* E)
+{
+    for (const SubEdge* e = E; e; e = e->parent)
+        if (edgeUses(e)++ == 0)
+            touchedEdges.push_back(e);
+}
+
 APatchEdge* APatchTet::faceEdge(const SubFace* F, const int classes[4])
 {
-    const auto cached = faceEdges.find(F);
-    if (cached != faceEdges.end())
-        return cached->second;
+    if (APatchEdge* cached = faceEdgeAt(F))
+        return cached;
     int positive = 0, lastPositive = -1, lastOther = -1;
     int faceClasses[3];
     for (int i = 0; i < 3; ++i) {
@@ -300,38 +398,74 @@ APatchEdge* APatchTet::faceEdge(const SubFace* F, const int classes[4])
     const SubFace* top = F;
     while (top->parent)
         top = top->parent;
-    if (top->level == 0)
+    if (top->level == 0) {
         e->meshFace = top->index;
-    faceEdges[F] = e;
+        tetFaceEdges[top->index].push_back(e);
+    }
+    faceEdgeAt(F) = e;
+    countFaceUse(F);
     return e;
+}
+
+std::vector<double> APatchTet::segmentCoefficients(const Vector3& a, const Vector3& b) const
+{
+    std::vector<double> values(static_cast<size_t>(degree + 1)), bernstein(values.size());
+    for (int i = 0; i <= degree; ++i) {
+        const double s = static_cast<double>(i) / degree;
+        values[i] = evaluate(a * (1.0 - s) + b * s);
+    }
+    tests[0].segmentBasis.applySparse(values.data(), bernstein.data());
+    return bernstein;
 }
 
 APatchVertex* APatchTet::edgeVertex(const SubEdge* E)
 {
-    const auto cached = edgeVertices.find(E);
-    if (cached != edgeVertices.end())
-        return cached->second;
-    const APatchPolyTest& test = tests[0];
-    const QuonMath::BernsteinBasis& basis = test.segmentBasis;
+    LevelTable& table = levelTables[E->level];
+    if (table.sampled[E->index])
+        return table.edgePoints[E->index];
+    table.sampled[E->index] = 1;
+    touchedEdges.push_back(E);
     const Vector3 p0 = E->end0->position, p1 = E->end1->position;
-    std::vector<double> values(static_cast<size_t>(degree + 1)), bernstein(values.size());
-    for (int i = 0; i <= degree; ++i) {
-        const double s = static_cast<double>(i) / degree;
-        values[i] = evaluate(p0 * (1.0 - s) + p1 * s);
-    }
-    basis.applySparse(values.data(), bernstein.data());
+    const std::vector<double> bernstein = segmentCoefficients(p0, p1);
     double t = 0.0;
-    APatchVertex* v = nullptr;
-    if (APatchPolyTest::edgeRoot(bernstein.data(), t, degree)) {
-        currentPoints.push_back(std::make_unique<APatchVertex>());
-        v = currentPoints.back().get();
-        v->position = p0 * (1.0 - t) + p1 * t;
-        v->subEdge = E;
-        v->tetIndex = currentTet->index;
-        v->direction = bernstein[0] > 0.0 ? unit(p0 - p1) : unit(p1 - p0);
-    }
-    edgeVertices[E] = v;
+    if (!APatchPolyTest::edgeRoot(bernstein.data(), t, degree))
+        return nullptr;
+    currentPoints.push_back(std::make_unique<APatchVertex>());
+    APatchVertex* v = currentPoints.back().get();
+    v->position = p0 * (1.0 - t) + p1 * t;
+    v->subEdge = E;
+    v->tetIndex = currentTet->index;
+    v->direction = bernstein[0] > 0.0 ? unit(p0 - p1) : unit(p1 - p0);
+    table.edgePoints[E->index] = v;
+    countEdgeUse(E);
     return v;
+}
+
+bool APatchTet::lineRoot(const Vector3& a, const Vector3& b, Vector3& root) const
+{
+    const std::vector<double> bernstein = segmentCoefficients(a, b);
+    double t = 0.0;
+    const bool found = APatchPolyTest::edgeRoot(bernstein.data(), t, degree);
+    if (!found)
+        t = 0.5;
+    root = a * (1.0 - t) + b * t;
+    return found;
+}
+
+void APatchTet::clearTables()
+{
+    for (const SubFace* f : touchedFaces) {
+        faceEdgeAt(f) = nullptr;
+        faceUses(f) = 0;
+    }
+    for (const SubEdge* e : touchedEdges) {
+        LevelTable& table = levelTables[e->level];
+        table.edgePoints[e->index] = nullptr;
+        table.sampled[e->index] = 0;
+        table.edgeUses[e->index] = 0;
+    }
+    touchedFaces.clear();
+    touchedEdges.clear();
 }
 
 void APatchTet::recordRootGeometry(const SubTet* S)

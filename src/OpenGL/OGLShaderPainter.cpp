@@ -123,6 +123,9 @@ std::unique_ptr<OGLVertexBuffer> makeSquareTemplate()
     const Vector3 normals[4] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}};
     auto batch = std::make_unique<OGLVertexBuffer>(GL_QUADS, GL_STATIC_DRAW);
     batch->begin();
+    // The streamline tubes' grey: a batch's colours replace the current colour, and the batch's
+    // own start value is transparent black.
+    batch->color(0.5f, 0.5f, 0.5f, 1.0f);
     for (int k = 0; k < 4; ++k) {
         const Vector3 c0(corners[k][0], corners[k][1], 0.0), c1(corners[k + 1][0], corners[k + 1][1], 0.0);
         templateVertex(*batch, normals[k], k, 0.0f, c0);

@@ -238,7 +238,7 @@ void drawTracerStreamlineLines(const TensorField3D* field)
     glLineWidth(6.0f);
     glColor3d(0.0, 0.0, 1.0);
     glBegin(GL_LINES);
-    for (int i = 0; const Hyperstreamline* line = field->streamTracer->publishedLine(i); ++i)
+    for (const Hyperstreamline* line : field->streamTracer->readPublishedLines())
         for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
             glVertex3d(p->position.x, p->position.y, p->position.z);
             glVertex3d(p->next->position.x, p->next->position.y, p->next->position.z);
@@ -255,7 +255,6 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
     glPushMatrix();
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    glColor3d(0.5, 0.5, 0.5);
     OGLShaderProgram& program = *streamtubeSquareProgram;
     program.begin();
     const TetMesh* mesh = field->mesh;
@@ -272,7 +271,7 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
         program.setUniformVector3(position, p->position);
     };
     const HyperstreamlineTracer& tracer = *field->streamTracer;
-    for (int i = 0; const Hyperstreamline* line = tracer.publishedLine(i); ++i) {
+    for (const Hyperstreamline* line : tracer.readPublishedLines()) {
         const double k = 0.01 * line->length / tracer.separation;
         for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
             setEnd("scaleX0", "rot0", "p0", p, k);

@@ -14,8 +14,10 @@ void peelSceneCallback()
     OGLShaderPainter::setLitFillState();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LINE_SMOOTH);
+    // The peeler's passes max-blend and ignore the factors; drawn without the peeler, the
+    // geometry takes the opacity its caller sets as the blend colour's alpha.
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
     glDisable(GL_CULL_FACE);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -5,6 +5,7 @@
 // built before any GL context exists and makes no GL call until its canvas has a context;
 // every GL entry point makes that context current first and runs initGL once.
 
+#include "Fields/PanelTextValues.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/RayPicker.h"
@@ -222,6 +223,9 @@ public:
     std::unique_ptr<TetMesh> tetMesh;
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
+    // The panes' text fields the field reads: the panes install their readers here and in the
+    // current field, and setTetMesh hands them to every new field before its first analysis.
+    PanelTextValues panelText;
     std::unique_ptr<BoundSurfTensorField> surfaceField;
     // The iso-surfaces of the start-up field's polynomials; kept, not rebuilt, when the mesh changes.
     std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
@@ -322,7 +326,10 @@ private:
     void composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles = nullptr);
     void applySsao();
     bool peelingRequested() const;
+    // Dual depth peeling of the translucent geometry over the frame, or, when a peeling shader
+    // is unusable, drawTranslucentUnpeeled.
     void peelOverFrame();
+    void drawTranslucentUnpeeled();
     // Both pickers take the camera.
     void updatePickerMatrices();
     // The point under viewport pixel (vx, vy) on the plane facing the viewer at the cut offset;

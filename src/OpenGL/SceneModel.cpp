@@ -115,6 +115,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
         arrangement->tetMesh = mesh;
     field = TensorField3D::create(this, mesh);
     field->makeSceneCurrent = [this] { return makeCurrent(); };
+    field->panelText = panelText;
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;
     intersectionPicker->height = viewportHeight;

@@ -415,14 +415,35 @@ bool Scene::peelingRequested() const
 void Scene::peelOverFrame()
 {
     DualDepthPeeler& peeler = *painter->depthPeeler;
-    peeler.opaqueColorTexture = frameColorTex().getId();
-    peeler.opaqueDepthTexture = frameDepthTex().getId();
     gPeelPainter = painter.get();
-    peeler.sceneDraw = peelSceneCallback;
     painter->peelField = field.get();
     painter->peelUnitBall = useStereographicProjection;
+    if (!peeler.isUsable()) {
+        drawTranslucentUnpeeled();
+        return;
+    }
+    peeler.opaqueColorTexture = frameColorTex().getId();
+    peeler.opaqueDepthTexture = frameDepthTex().getId();
+    peeler.sceneDraw = peelSceneCallback;
     peeler.alpha = static_cast<float>(transparencyAlpha);
     peeler.render();
     glActiveTexture(GL_TEXTURE0);
+    painter->checkGLErrors(__LINE__);
+}
+
+void Scene::drawTranslucentUnpeeled()
+{
+    // The frame with its depth, then the translucent geometry over it unsorted, at the view's
+    // opacity: without depth writes no translucent layer hides another.
+    composite(frameDepthTex(), frameColorTex());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glBlendColor(0, 0, 0, static_cast<float>(transparencyAlpha));
+    peelSceneCallback();
+    glBlendColor(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     painter->checkGLErrors(__LINE__);
 }

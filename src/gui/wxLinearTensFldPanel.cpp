@@ -96,7 +96,9 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxPanel) EVT_SPINCTRLDOUBLE(wxID_ANY, 
 
 void wxLinearTensFldPanel::refresh()
 {
-    const TensorField3D& field = *scene->field;
+    TensorField3D& field = *scene->field;
+    // The axis–angle spins show the current field, not the one they were last derived from.
+    field.refreshBasisParameters();
     const auto& c = field.linCoeffs;
     auto show = [](wxStaticText* text, double value) { text->SetLabel(formatNumber("%.8f", value)); };
     for (int k : {3, 0, 1, 2}) {
@@ -127,6 +129,8 @@ bool wxLinearTensFldPanel::storeParameter(int id)
         for (int n = 0; n < 6; ++n) {
             if (parameterSpinIds[k][n] != id)
                 continue;
+            // The other parameters as the field stands now, so the edit changes only this one.
+            field.refreshBasisParameters();
             const double v = parameterSpins[k][n]->GetValue();
             QuonMath::Vector3& eigenvalues = field.basisEigenvalueParams[k];
             switch (n) {

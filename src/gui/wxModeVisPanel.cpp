@@ -394,21 +394,20 @@ wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxPanel) EVT_COMMAND_SCROLL(modeSliderId, wx
 
     checkBoxes[4042]->SetValue(scene->field->showModeSurfaceLic);
     checkBoxes[1088]->SetValue(true);
+
+    // The field reads the same-frame range through this pane, and so does every field the scene
+    // installs later.
+    const auto reader = [](wxTextCtrl* text) {
+        return [text] { return wxString::Format("%.17g", readTextCtrlDouble(text)).ToStdString(); };
+    };
+    scene->panelText.sameFrameFirstText = reader(sameFrameFirstText);
+    scene->panelText.sameFrameSecondText = reader(sameFrameLastText);
+    scene->field->panelText = scene->panelText;
 }
 
 void wxModeVisPanel::refresh()
 {
-    TensorField3D& field = *scene->field;
-    // The field reads the same-frame range through this pane; a new field after a mesh load gets
-    // the readers here.
-    wxTextCtrl* first = sameFrameFirstText;
-    wxTextCtrl* last = sameFrameLastText;
-    const auto reader = [](wxTextCtrl* text) {
-        return [text] { return wxString::Format("%.17g", readTextCtrlDouble(text)).ToStdString(); };
-    };
-    field.panelText.sameFrameFirstText = reader(first);
-    field.panelText.sameFrameSecondText = reader(last);
-
+    const TensorField3D& field = *scene->field;
     modeSlider->SetValue(positionOf(field.modeValue));
     t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
     for (const auto& [id, box] : checkBoxes)

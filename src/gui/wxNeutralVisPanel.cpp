@@ -114,15 +114,16 @@ wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSiz
     for (const NeutralCheck& check : lastChecks)
         addCheck(check, wxALL | wxEXPAND);
     checkBoxes[4046]->SetValue(scene->field->showNeutralSurfaceCurvatureLic);
+
+    // The field reads the sphere text through the Vis Options pane, and so does every field the
+    // scene installs later.
+    scene->panelText.neutralSphereText = [frame] { return frame->visPanel->getNeutralSphereText(); };
+    scene->field->panelText = scene->panelText;
 }
 
 void wxNeutralVisPanel::refresh()
 {
     TensorField3D& field = *scene->field;
-    // The field reads the sphere text through the Vis Options pane; a new field after a mesh load
-    // gets the reader here.
-    wxQuonGUI* owner = frame;
-    field.panelText.neutralSphereText = [owner] { return owner->visPanel->getNeutralSphereText(); };
     for (const int id : {1105, 3000, 3003, 3006, 2415, 2418})
         checkBoxes[id]->SetValue(field.*fieldSwitch(id));
     checkBoxes[2417]->SetValue(scene->painter && scene->painter->showIntersectionTetWire);

@@ -10,8 +10,46 @@
 #include "gui/wxQuonGUI.h"
 #include "math/MathOutput.h"
 
+#include <wx/msgdlg.h>
+
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <string>
+
+namespace {
+
+// A message box about a failed handler waits for the event loop; later failures until it is
+// answered go to the console only, so a failing repaint cannot stack boxes.
+bool escapedExceptionBoxPending = false;
+
+// The exception being handled, in words; called inside a catch block only.
+std::string escapedExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown exception";
+    }
+}
+
+void reportEscapedException(const std::string& what)
+{
+    const std::string text = "an action failed and was abandoned (" + what + "); the program goes on";
+    consoleError("%s", text.c_str());
+    if (escapedExceptionBoxPending)
+        return;
+    escapedExceptionBoxPending = true;
+    wxTheApp->CallAfter([text] {
+        wxMessageDialog box(wxTheApp->GetTopWindow(), wxString::FromUTF8(text), "Veltrane", wxOK | wxICON_ERROR);
+        box.ShowModal();
+        escapedExceptionBoxPending = false;
+    });
+}
+
+} // namespace
 
 void installOutputHooks()
 {
@@ -47,6 +85,15 @@ bool defaultDataPresent(std::ostream& out)
     out << "Error: the default mesh \"" << Scene::defaultTetMeshPath
         << "\" is missing; start the program from src/ after its data is generated (scripts/run)\n";
     return false;
+}
+
+void wxQuonApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const
+{
+    try {
+        wxApp::CallEventHandler(handler, functor, event);
+    } catch (...) {
+        reportEscapedException(escapedExceptionText());
+    }
 }
 
 int wxQuonApp::OnExit()

@@ -121,4 +121,6 @@ void wxQuonGUI::onShowPane(wxCommandEvent& event)
         return;
     auiManager->GetPane(panes[index].name).Show();
     auiManager->Update();
+    // A hidden pane may show values the model no longer has.
+    refreshAllPanels();
 }

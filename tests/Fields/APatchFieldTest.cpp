@@ -1,11 +1,14 @@
-// The field's A-patch of the mode surface: set-up, refresh copies, and the patch on the default
-// field.
+// The field's A-patch of the mode surface: set-up, refresh copies, the patch on the default field,
+// and one surface over a small mesh.
 
 #include "FieldFixtures.h"
 #include "Fields/TetTensFldModeEvaluator.h"
+#include "Miscellaneous/APatchSurfaceCheck.h"
 #include "Miscellaneous/APatchTet.h"
 
 #include <cmath>
+#include <functional>
+#include <random>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -142,4 +145,72 @@ TEST(APatchOnDefaultField, CurvePointsAreRootsAndNeighbouringLoopsShareEdges)
     }
     EXPECT_GT(valid, 0);
     EXPECT_GT(shared, 0);
+}
+
+TEST_F(FieldOnCube, APatchOfAPiecewiseLinearFieldIsOneSurface)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    QuonMath::LinearCoefficients structured;
+    constexpr double steps[5] = {0.0, 0.5, -0.5, 1.0, -1.0};
+    for (size_t i = 0; i < structured.size(); ++i)
+        structured[i] = steps[(7 * i + 3) % 5];
+    struct Case {
+        const char* name;
+        std::function<Matrix33(const Vector3&)> tensorAt;
+    };
+    const Case fields[] = {
+        {"random vertex tensors",
+         [&](const Vector3&) {
+             const double a = uniform(rng), b = uniform(rng), c = uniform(rng), d = uniform(rng), e = uniform(rng);
+             return Matrix33(a, b, c, b, d, e, c, e, -a - d);
+         }},
+        {"a linear field with coefficients from 0, ±0.5, ±1", [&](const Vector3& p) { return structured.at(p); }},
+        // det = (2g − s²)(−2 − g): a parabolic sheet, curved differently in each tetrahedron.
+        {"a parabolic sheet",
+         [](const Vector3& p) {
+             const double g = p.z + 0.3 * p.x, s = 0.8 * p.x - 0.6 * p.y + 0.4;
+             return Matrix33(2.0, s, 0.0, s, g, 0.0, 0.0, 0.0, -2.0 - g);
+         }},
+    };
+    for (const Case& c : fields)
+        for (double mode : {0.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            field->writeTensors([&] {
+                for (const TetVert* v : mesh->vertices)
+                    field->vertexTensors.values[v->index] = c.tensorAt(v->position);
+            });
+            field->modeValue = mode;
+            {
+                ConsoleCapture quiet;
+                field->setupAPatch();
+            }
+            TetTensFldModeEvaluator f(field.get());
+            const apatch_checks::APatchSurface s = apatch_checks::checkAPatchSurface(*field->aPatch, *mesh, f);
+            EXPECT_GT(s.triangles, 0);
+            EXPECT_EQ(s.badLoops, 0);
+            EXPECT_EQ(s.repeatedSides, 0);
+            // Open only around cells left unresolved at the finest level.
+            EXPECT_EQ(s.cracks, 0);
+            // At mode 0 the function is the cubic √54·det T itself: its roots to the root finder's
+            // accuracy.
+            if (mode == 0.0) {
+                EXPECT_LT(s.worstRelativeValue, 1e-9);
+            }
+            // Some loop runs through the points of a neighbour that refined further.
+            int borrowed = 0;
+            for (const auto& cell : field->aPatch->cells)
+                for (const APatchHalfEdge* h = cell->first; cell->valid && h;
+                     h = h->next == cell->first ? nullptr : h->next)
+                    borrowed += h->edge->tetIndex != cell->tetIndex;
+            EXPECT_GT(borrowed, 0);
+        }
+    // With the stop switch set the hand-over ends at the first interior face: cracks.
+    field->aPatchHandOverStop = true;
+    {
+        ConsoleCapture quiet;
+        field->setupAPatch();
+    }
+    TetTensFldModeEvaluator f(field.get());
+    EXPECT_GT(apatch_checks::checkAPatchSurface(*field->aPatch, *mesh, f).cracks, 0);
 }

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <mutex>
-#include <shared_mutex>
+#include <thread>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -40,9 +40,8 @@ struct FieldOnSlab {
 // The published lines, read as the painter reads them: under the read side.
 std::vector<std::vector<Vector3>> publishedLines(const HyperstreamlineTracer& tracer)
 {
-    std::shared_lock<std::shared_mutex> reading(tracer.streamlinesLock);
     std::vector<std::vector<Vector3>> lines;
-    for (const Hyperstreamline* line : tracer.streamlines) {
+    for (const Hyperstreamline* line : tracer.readPublishedLines()) {
         lines.emplace_back();
         for (const StreamPoint* p = line->head; p; p = p->next)
             lines.back().push_back(p->position);
@@ -61,7 +60,7 @@ TEST(HyperstreamlineTracer, SecondStartIsRefusedWhileARunIsActiveAndSucceedsAfte
     {
         // Holding the read side as the painter does keeps the run from clearing the old lines,
         // so it is certainly still active at the second start.
-        std::shared_lock<std::shared_mutex> painting(tracer.streamlinesLock);
+        const PublishedLines painting = tracer.readPublishedLines();
         ASSERT_TRUE(tracer.startTracing());
         ConsoleCapture console;
         EXPECT_FALSE(tracer.startTracing());
@@ -145,8 +144,7 @@ TEST(HyperstreamlineTracer, LineReachingTheBoundaryEndsOnTheBoundaryFace)
     ASSERT_TRUE(tracer.startTracing());
     tracer.waitForRun();
     int boundaryEnds = 0;
-    std::shared_lock<std::shared_mutex> reading(tracer.streamlinesLock);
-    for (const Hyperstreamline* line : tracer.streamlines)
+    for (const Hyperstreamline* line : tracer.readPublishedLines())
         for (const StreamPoint* end : {line->head, line->tail}) {
             if (end->tet)
                 continue;
@@ -227,31 +225,64 @@ TEST(HyperstreamlineTracer, SeparationTestSeesItsOwnTetAndFacesAsFarAsTheDistanc
     tracer.releaseRunData();
 }
 
-TEST(HyperstreamlineTracer, PublishedLinesAreReadOneByOneWhileTheWorkerAppends)
+TEST(HyperstreamlineTracer, ReadersSeeTheLinesGrowWhileTheWorkerPublishes)
 {
-    // The painter's loop: the size is read again before each line, so lines published during a
-    // pass are drawn in it too.
     FieldOnSlab slab;
     HyperstreamlineTracer& tracer = slab.tracer();
     ASSERT_TRUE(tracer.startTracing());
-    int passes = 0, lastCount = 0;
+    size_t lastCount = 0;
+    int passes = 0;
     do {
-        int count = 0;
-        for (const Hyperstreamline* line = tracer.publishedLine(0); line; line = tracer.publishedLine(++count))
-            for (const StreamPoint* p = line->head; p && p->next; p = p->next)
-                EXPECT_TRUE(std::isfinite((p->next->position - p->position).length()));
-        EXPECT_GE(count, lastCount);
-        lastCount = count;
+        {
+            const PublishedLines lines = tracer.readPublishedLines();
+            EXPECT_GE(lines.size(), lastCount);
+            lastCount = lines.size();
+        }
         ++passes;
+        std::this_thread::yield();
     } while (tracer.busy);
     tracer.waitForRun();
-    int count = 0;
-    while (tracer.publishedLine(count))
-        ++count;
-    EXPECT_EQ(count, static_cast<int>(tracer.streamlines.size()));
-    EXPECT_GT(count, 0);
-    EXPECT_EQ(tracer.publishedLine(-1), nullptr);
+    EXPECT_EQ(tracer.readPublishedLines().size(), tracer.streamlines.size());
+    EXPECT_GT(tracer.streamlines.size(), 0u);
     EXPECT_GT(passes, 0);
+}
+
+TEST(HyperstreamlineTracer, RestartedRunsWaitForAReaderOnAnotherThreadBeforeDeletingItsLines)
+{
+    // The painter draws the lines on the GUI thread while "Trace Streamtubes" is pressed again:
+    // each new run deletes the lines of the one before, which a reader may be drawing.
+    FieldOnSlab slab;
+    HyperstreamlineTracer& tracer = slab.tracer();
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0}, shortLines{0};
+    std::atomic<long> pointsRead{0};
+    std::thread painter([&] {
+        while (!stop) {
+            {
+                const PublishedLines lines = tracer.readPublishedLines();
+                for (const Hyperstreamline* line : lines) {
+                    // What the tube drawing reads; a published line is never shorter than a run keeps.
+                    shortLines += line->length < 0.3;
+                    for (const StreamPoint* p = line->head; p; p = p->next)
+                        pointsRead += std::isfinite(p->position.x + p->LX.y + p->fade);
+                }
+            }
+            ++passes;
+            // Frames come apart; a reader that never lets go would hold every run back.
+            std::this_thread::yield();
+        }
+    });
+    for (int run = 0; run < 12; ++run) {
+        tracer.waitForRun();
+        EXPECT_TRUE(tracer.startTracing());
+    }
+    tracer.waitForRun();
+    stop = true;
+    painter.join();
+    EXPECT_GT(passes, 0);
+    EXPECT_GT(pointsRead, 0);
+    EXPECT_EQ(shortLines, 0);
+    EXPECT_FALSE(publishedLines(tracer).empty());
 }
 
 TEST(HyperstreamlineTracer, EditsWaitForARunningTraceWhileThePainterReadsItsLines)
@@ -263,8 +294,7 @@ TEST(HyperstreamlineTracer, EditsWaitForARunningTraceWhileThePainterReadsItsLine
     ASSERT_TRUE(tracer.startTracing());
     size_t reads = 0;
     while (tracer.busy) {
-        std::shared_lock<std::shared_mutex> reading(tracer.streamlinesLock);
-        for (const Hyperstreamline* line : tracer.streamlines) {
+        for (const Hyperstreamline* line : tracer.readPublishedLines()) {
             EXPECT_GE(line->length, 0.3);
             for (const StreamPoint* p = line->head; p; p = p->next)
                 reads += p->fade >= 0.0f;

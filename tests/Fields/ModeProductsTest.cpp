@@ -334,25 +334,31 @@ TEST_F(ModeProducts, CutPlaneFramesIncludingTheNegativeAxesAndTheZeroDirection)
         Vector3 u;
         Vector3 w;
     };
-    const double r = 1.0 / std::sqrt(3.0), h = 1.0 / std::sqrt(2.0);
-    for (const Case& c : {Case{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, Case{{r, r, r}, {0, h, -h}, {}}}) {
+    const double r = 1.0 / std::sqrt(3.0), h = 1.0 / std::sqrt(2.0), s5 = std::sqrt(5.0), s6 = std::sqrt(6.0);
+    const double nearX = std::sqrt(1.0 + 1e-6);
+    const Case cases[] = {
+        // The auxiliary axis is n with its smallest signed component set to 1.
+        {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
+        {{r, r, r}, {0, h, -h}, Vector3(-2, 1, 1) / s6},
+        {Vector3(2, -2, 1) / 3.0, Vector3(-1, 0, 2) / s5, Vector3(-4, -5, -2) / (3.0 * s5)},
+        // Close to −e_x that axis still gives a proper frame.
+        {Vector3(-1, 1e-3, 0) / nearX, {0, 0, -1}, Vector3(-1e-3, -1, 0) / nearX},
+        // On −e_x, −e_y, −e_z it is parallel to n: the axis of n's smallest magnitude serves.
+        {{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+        {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}},
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},
+        // n is used unnormalised: w = n × u has its length.
+        {{0, -2, 0}, {0, 0, 1}, {-2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n = (" << c.n.x << ", " << c.n.y << ", " << c.n.z << ")");
         field->pickedMid = c.n;
+        ConsoleCapture quiet;
         field->updateSlicePlanes(false, false);
         EXPECT_NEAR((column(field->planeMatrix, 0) - c.u).length(), 0.0, 1e-7);
-        if (c.w.length() > 0.0) {
-            EXPECT_NEAR((column(field->planeMatrix, 1) - c.w).length(), 0.0, 1e-7);
-        }
-    }
-    // The negative axes have proper frames.
-    for (const Vector3& n : {Vector3(-1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, -1)}) {
-        field->pickedMid = n;
-        field->updateSlicePlanes(false, false);
-        const Vector3 a1 = column(field->planeMatrix, 0), a2 = column(field->planeMatrix, 1);
-        EXPECT_NEAR(a1.length(), 1.0, 1e-7);
-        EXPECT_NEAR(a2.length(), 1.0, 1e-7);
-        EXPECT_NEAR(Vector3::dot(a1, n), 0.0, 1e-7);
-        EXPECT_NEAR(Vector3::dot(a1, a2), 0.0, 1e-7);
-        EXPECT_EQ(field->planeNormal, n);
+        EXPECT_NEAR((column(field->planeMatrix, 1) - c.w).length(), 0.0, 1e-7);
+        EXPECT_NEAR((column(field->planeMatrix, 2) - c.n).length(), 0.0, 1e-7);
+        EXPECT_EQ(field->planeNormal, c.n);
     }
     // Nothing picked: a zero normal, zero axes, every disk vertex evaluated at the origin.
     field->pickedMid = Vector3();
@@ -560,4 +566,35 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     }
     EXPECT_EQ(field->gammaRZeroPoints.size(), 2 * field->sameFrameDirections.size());
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
+}
+
+TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)
+{
+    using List = std::vector<ModeSurfaceVertex>;
+    const struct {
+        const char* name;
+        void (TensorField3D::*update)();
+        List TensorField3D::*list;
+    } queries[] = {{"complex boundary and quad vertices", &TensorField3D::updateModeSurfaceLines,
+                    &TensorField3D::complexBoundaryVerts},
+                   {"level-set curves", &TensorField3D::updateModeLevelSetCurves, &TensorField3D::modeLevelSetVerts}};
+    field->showModeSurfaceInTet = true;
+    // The start-up field gives both lists.
+    for (const auto& q : queries) {
+        ConsoleCapture quiet;
+        (field.get()->*q.update)();
+        EXPECT_FALSE((field.get()->*q.list).empty()) << q.name;
+    }
+    // T22 zero everywhere (the T11 row the negative of the T00 row): the normal tensor has a double
+    // eigenvalue, and sampling the complex boundary fails.
+    for (int k = 0; k < 4; ++k)
+        field->linCoeffs(3, k) = -field->linCoeffs(0, k);
+    field->releaseModeSurfaceTracers();
+    for (const auto& q : queries) {
+        ConsoleCapture console;
+        (field.get()->*q.update)();
+        EXPECT_TRUE((field.get()->*q.list).empty()) << q.name;
+        EXPECT_TRUE(console.contains("sampling complex boundary goes wrong, eigenvalues of the normal tensor coincide"))
+            << q.name;
+    }
 }

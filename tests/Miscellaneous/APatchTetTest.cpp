@@ -1,6 +1,8 @@
-// A-patch extraction over whole tetrahedra, with linear functions whose zero sets are planes.
+// A-patch extraction over whole tetrahedra with linear functions whose zero sets are planes, over
+// two tetrahedra that refine to different levels, and with template surfaces.
 
 #include "Miscellaneous/APatchTet.h"
+#include "Miscellaneous/APatchSurfaceCheck.h"
 #include "Miscellaneous/TetPiecewisePolyEvaluator.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "support/ConsoleCapture.h"
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 using QuonMath::Vector3;
 
@@ -193,6 +197,245 @@ TEST(APatchTet, TwoSheetsRefineIntoCellsThatShareTheirEdges)
                 EXPECT_NE(h->twin->cell, nullptr);
                 EXPECT_NE(h->twin->cell, cell.get());
             }
+        }
+    }
+}
+
+namespace {
+
+using apatch_checks::APatchSurface;
+using apatch_checks::checkAPatchSurface;
+
+// x − 0.4 in the unit tetrahedron and, in its mirror image across the face x + y + z = 1, bent
+// by a term that vanishes on that face, plus a jump: a cubic in each. Without the jump the
+// function is continuous across the face, its zero set a plane on the one side and curved on the
+// other.
+class BentPlane : public TetPiecewisePolyEvaluator {
+public:
+    explicit BentPlane(double bend, double jump = 0.0) : bend(bend), jump(jump) {}
+    double evaluate(const Vector3& w) override
+    {
+        const Vector3 p = corners[0] * w.x + corners[1] * w.y + corners[2] * w.z + corners[3] * (1.0 - w.x - w.y - w.z);
+        const double beyond = p.x + p.y + p.z - 1.0;
+        return p.x - 0.4 + (mirrored ? bend * beyond * (p.y - p.z) * (p.y - p.z) + jump : 0.0);
+    }
+    void setTet(const Tet* tet) override
+    {
+        mirrored = false;
+        for (int k = 0; k < 4; ++k) {
+            corners[k] = tet->vertices[k]->position;
+            mirrored = mirrored || corners[k].x + corners[k].y + corners[k].z > 1.5;
+        }
+    }
+    double bend;
+    double jump;
+    bool mirrored = false;
+    Vector3 corners[4];
+};
+
+// The unit tetrahedron and its mirror image across x + y + z = 1, connected, the mirror image
+// first or second.
+std::unique_ptr<TetMesh> twoTets(bool mirrorFirst)
+{
+    std::vector<Vector3> points = tetmesh_fixtures::unitTetPoints;
+    points.push_back({2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0});
+    const tetmesh_fixtures::Quad unit = {0, 1, 2, 3}, mirror = {4, 3, 2, 1};
+    auto mesh =
+        tetmesh_fixtures::makeTetMesh(points, mirrorFirst ? std::vector{mirror, unit} : std::vector{unit, mirror});
+    ConsoleCapture quiet;
+    mesh->build();
+    // The build moves the mesh into the unit box; the functions are given where it was.
+    mesh->denormalize();
+    return mesh;
+}
+
+struct Extraction {
+    std::unique_ptr<TetMesh> mesh;
+    std::unique_ptr<APatchTet> patch;
+    std::vector<std::string> lines;
+};
+
+Extraction extract(std::unique_ptr<TetMesh> mesh, int levels, TetPiecewisePolyEvaluator& f,
+                   const std::function<void(APatchTet&)>& setUp = {})
+{
+    Extraction run{std::move(mesh), nullptr, {}};
+    run.patch = std::make_unique<APatchTet>(run.mesh.get(), 3, levels);
+    if (setUp)
+        setUp(*run.patch);
+    ConsoleCapture console;
+    run.patch->evaluator = &f;
+    run.patch->rebuild();
+    run.patch->evaluator = nullptr;
+    run.lines = console.lines();
+    return run;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST(APatchTet, NeighboursRefinedToDifferentLevelsFormOneSurfaceThroughTheHandOver)
+{
+    struct Case {
+        double bend;
+        bool mirrorFirst;
+        bool stop;
+        bool receive;
+    };
+    const Case cases[] = {
+        // The bent side refines to levels 2, 3 and 4; the coarse side comes first or second.
+        {1.0, false, false, true},
+        {1.0, true, false, true},
+        {2.0, false, false, true},
+        {2.0, true, false, true},
+        {-4.0, false, false, true},
+        {-4.0, true, false, true},
+        // The stop switch set, or nothing received: the plain side keeps its one edge on the face.
+        {2.0, false, true, true},
+        {2.0, true, true, true},
+        {2.0, false, false, false},
+        {2.0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bend " << c.bend << (c.mirrorFirst ? ", bent side first" : "")
+                                        << (c.stop ? ", stop set" : "") << (c.receive ? "" : ", nothing received"));
+        BentPlane f(c.bend);
+        const Extraction run = extract(twoTets(c.mirrorFirst), 4, f, [&c](APatchTet& patch) {
+            patch.handOverStop = c.stop;
+            patch.crossFaceHandOver = c.receive;
+        });
+        const int plain = c.mirrorFirst ? 1 : 0;
+        // Only the plain side is accepted whole, and every cell closes its loop.
+        EXPECT_EQ(run.lines, std::vector<std::string>{"No subdivided Tet Apatch Tri"});
+        int plainCells = 0, deepest = 0;
+        for (const auto& cell : run.patch->cells) {
+            if (cell->tetIndex == plain) {
+                ++plainCells;
+                EXPECT_EQ(cell->subTet->level, 0);
+            } else {
+                deepest = std::max(deepest, static_cast<int>(cell->subTet->level));
+            }
+        }
+        EXPECT_GE(deepest, 2);
+        const APatchSurface s = checkAPatchSurface(*run.patch, *run.mesh, f);
+        EXPECT_EQ(s.invalidCells, 0);
+        EXPECT_EQ(s.badLoops, 0);
+        EXPECT_EQ(s.repeatedSides, 0);
+        // The roots of a cubic, to the root finder's accuracy.
+        EXPECT_LT(s.worstRelativeValue, 1e-9);
+        if (!c.stop && c.receive) {
+            EXPECT_EQ(s.openSides, 0);
+            // The plain side's root loop runs through the bent side's points on the face.
+            EXPECT_GT(plainCells, 1);
+        } else {
+            EXPECT_GT(s.cracks, 0);
+            EXPECT_EQ(plainCells, 1);
+        }
+    }
+}
+
+TEST(APatchTet, FaceEdgesTheNeighbourCannotContinueAreReported)
+{
+    {
+        // Without refinement the bent side stays unresolved: the plain side's edge on the face has
+        // a twin there that no cell uses.
+        BentPlane f(4.0);
+        const Extraction run = extract(twoTets(false), 0, f);
+        EXPECT_EQ(run.patch->unresolvedTets, std::vector<int>{1});
+        EXPECT_TRUE(hasLine(run.lines, "Edge with adjacent tet twin not on root tet face!!!"));
+        EXPECT_TRUE(hasLine(run.lines, "A-patch: cells left without a surface in tetrahedra 1"));
+    }
+    {
+        // A function that jumps across the face: the handed edge finds no sign change beyond it.
+        BentPlane f(0.0, 10.0);
+        const Extraction run = extract(twoTets(false), 2, f);
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"No subdivided Tet Apatch Tri",
+                                                       "A-patch: 1 curve edges handed over to tetrahedron 1 have "
+                                                       "no match there"}));
+    }
+}
+
+TEST(APatchTet, TemplateSurfacesLieOnTheZeroSetAndFaceItsPositiveSide)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TetMesh>()> mesh;
+        std::function<std::unique_ptr<TetPiecewisePolyEvaluator>()> function;
+        // Of a whole patch in one root cell; −1 where cells are refined.
+        int vertices;
+        int triangles;
+    };
+    const auto unitTet = [] {
+        auto mesh = tetmesh_fixtures::makeUnitTet();
+        ConsoleCapture quiet;
+        mesh->build();
+        mesh->denormalize();
+        return mesh;
+    };
+    const Case cases[] = {
+        {"plane cutting one vertex off", unitTet,
+         [] { return std::make_unique<PlaneEvaluator>(Vector3(-1, -1, -1), -0.25); }, 15, 16},
+        {"plane separating two edges", unitTet, [] { return std::make_unique<PlaneEvaluator>(Vector3(1, 1, 0), 0.5); },
+         25, 32},
+        {"bent across two tetrahedra", [] { return twoTets(false); }, [] { return std::make_unique<BentPlane>(2.0); },
+         -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TetPiecewisePolyEvaluator> f = c.function();
+        const Extraction run = extract(c.mesh(), 4, *f, [](APatchTet& patch) {
+            patch.templateMode = true;
+            patch.recordCells = true;
+        });
+        const APatchTet& patch = *run.patch;
+        const TetMesh& mesh = *run.mesh;
+        EXPECT_TRUE(patch.cells.empty());
+        EXPECT_TRUE(patch.edges.empty());
+        ASSERT_FALSE(patch.templateTriangles.empty());
+        if (c.vertices >= 0) {
+            EXPECT_EQ(patch.templateVertices.size(), static_cast<size_t>(c.vertices));
+            EXPECT_EQ(patch.templateTriangles.size(), static_cast<size_t>(c.triangles));
+            EXPECT_EQ(patch.recordedCells.size(), 1u);
+        }
+        // The tetrahedron that holds p, and the function there (a cubic piece, so also beside it).
+        const auto holder = [&mesh](const Vector3& p) {
+            double lambda[4];
+            for (const Tet* t : mesh.tets)
+                if (t->barycentric(p, lambda))
+                    return t;
+            return static_cast<const Tet*>(nullptr);
+        };
+        double range = 0.0;
+        for (const Tet* t : mesh.tets)
+            for (const TetVert* v : t->vertices)
+                range = std::max(range, std::fabs(apatch_checks::valueAt(*f, t, v->position)));
+        for (const Vector3& v : patch.templateVertices) {
+            const Tet* t = holder(v);
+            ASSERT_NE(t, nullptr);
+            // Roots to the root finder's accuracy, well inside 1e-9 of the function's range.
+            EXPECT_LT(std::fabs(apatch_checks::valueAt(*f, t, v)), 1e-9 * range);
+            EXPECT_TRUE(std::any_of(patch.recordedCells.begin(), patch.recordedCells.end(),
+                                    [&v](const auto& cell) { return apatch_checks::insideCorners(cell, v); }));
+        }
+        for (const std::array<int, 3>& tri : patch.templateTriangles) {
+            const Vector3 a = patch.templateVertices[tri[0]], b = patch.templateVertices[tri[1]];
+            const Vector3 e = patch.templateVertices[tri[2]];
+            const Vector3 centre = (a + b + e) / 3.0;
+            const Tet* t = holder(centre);
+            ASSERT_NE(t, nullptr);
+            Vector3 gradient;
+            constexpr double h = 1e-6;
+            for (int k = 0; k < 3; ++k) {
+                Vector3 step;
+                step[k] = h;
+                gradient[k] =
+                    (apatch_checks::valueAt(*f, t, centre + step) - apatch_checks::valueAt(*f, t, centre - step)) /
+                    (2.0 * h);
+            }
+            EXPECT_GT(Vector3::dot(Vector3::cross(b - a, e - a), gradient), 0.0);
         }
     }
 }

@@ -255,10 +255,18 @@ TEST(DualDepthPeeler, MissingShadersAreReportedAndNothingIsDrawn)
     OGLOutputHooks hooks;
     ConsoleCapture console;
     DualDepthPeeler peeler;
-    const std::string vertex = "Error: Vertex shader failed to compile";
-    const std::string fragment = "Error: Fragment shader failed to compile";
-    EXPECT_EQ(console.lines(), (std::vector<std::string>{vertex, fragment, vertex, vertex, fragment, fragment, vertex,
-                                                         fragment, vertex, fragment}));
+    // Each file is named, then its kind's failure line.
+    std::vector<std::string> expected;
+    for (const char* file :
+         {"dual_peeling_init_vertex", "dual_peeling_init_fragment", "shade_vertex", "dual_peeling_peel_vertex",
+          "shade_fragment", "dual_peeling_peel_fragment", "dual_peeling_blend_vertex", "dual_peeling_blend_fragment",
+          "dual_peeling_final_vertex", "dual_peeling_final_fragment"}) {
+        const std::string name = file;
+        expected.push_back("Could not read shader \"../shaders/DualDepthPeeling/" + name + ".glsl\"");
+        expected.push_back(name.find("vertex") != std::string::npos ? "Error: Vertex shader failed to compile"
+                                                                    : "Error: Fragment shader failed to compile");
+    }
+    EXPECT_EQ(console.lines(), expected);
     EXPECT_FALSE(peeler.isUsable());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -77,7 +77,8 @@ TEST_F(GLSLFiles, ProgramObjectFailuresLeaveItUnusable)
           "Error: setTextureUnit needs program to be linked."},
          true},
         {"missing file", folder.path("missing.frag"),
-         {"Error: Fragment shader failed to compile", "Error: setTextureUnit needs program to be linked."}, false},
+         {"Could not read shader \"" + folder.path("missing.frag") + "\"", "Error: Fragment shader failed to compile",
+          "Error: setTextureUnit needs program to be linked."}, false},
         {"link error", write("unresolved.frag", unresolvedFragment),
          {"Failed to link program:", "Error: setTextureUnit needs program to be linked."}, true},
     };

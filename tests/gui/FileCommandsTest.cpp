@@ -82,6 +82,8 @@ TEST_F(FileCommands, CancelRunsOnlyTheTail)
     EXPECT_EQ(scene.field->linCoeffs, before);
     EXPECT_EQ(frame->linearFieldDisplay->elementTexts[0][3]->GetLabel(), "0.12500000");
     EXPECT_TRUE(console.lines().empty());
+    // The tail's repaint, however late it comes, and no other.
+    EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
     for (int i = 0; i < 5; ++i)
         pump();
     EXPECT_EQ(frame->canvas->framesShown(), shown + 1);

@@ -137,29 +137,43 @@ TEST_F(LinearFieldParams, Id1210ReachesTheSliderOrTheSpinByEventKind)
     EXPECT_EQ(p.coefficientSpins[0]->GetTextValue(), shown);
 }
 
-TEST_F(LinearFieldParams, AngleEditAfterAFileLoadRebuildsFromTheStoredParameters)
+TEST_F(LinearFieldParams, AParameterEditChangesOnlyWhatItEditsAtStartAndAfterAFileLoad)
 {
     ASSERT_TRUE(startProgram());
+    openPane(linTensPaneIndex, &panel());
     wxLinearTensFldPanel& p = panel();
-    // The coefficients as the stored parameters give them.
-    spin(p.parameterSpins[0][3], field().basisAngles[0]);
-    const QuonMath::LinearCoefficients rebuilt = field().linCoeffs;
-    const auto angles = field().basisAngles;
+    // Basis tensors the edit must leave exactly as they were, and the edited one, which takes the
+    // angle as the spin shows it (eight decimals of a turn).
+    const auto expectBases = [this](const QuonMath::LinearCoefficients& expected, std::initializer_list<int> bases,
+                                    double tolerance) {
+        for (int k : bases)
+            for (int i = 0; i < 5; ++i)
+                EXPECT_NEAR(field().linCoeffs(i, k), expected(i, k), tolerance) << "basis " << k << ", entry " << i;
+    };
+    // The pane shows the start-up field's T0, diag(0.5, −0.25, −0.25), by its eigenvalues.
+    const QuonMath::LinearCoefficients startUp = field().linCoeffs;
+    ASSERT_EQ((startUp.T0() - QuonMath::Matrix33::diagonal(0.5, -0.25, -0.25)).frobeniusNorm(), 0.0);
+    EXPECT_NEAR(p.parameterSpins[3][4]->GetValue(), 0.5, 1e-12);
+    EXPECT_NEAR(p.parameterSpins[3][5]->GetValue(), -0.25, 1e-12);
+    // TX's angle set to the value it shows changes nothing.
+    spin(p.parameterSpins[0][3], p.parameterSpins[0][3]->GetValue());
+    expectBases(startUp, {1, 2, 3}, 1e-12);
+    expectBases(startUp, {0}, 1e-6);
 
+    // After a file load an angle edit turns that basis tensor only; the others keep the file's.
     for (double& c : field().linCoeffs)
         c *= 2.0;
     const std::string path = folder.path("doubled.linTens3d");
     ASSERT_TRUE(writeLinearFieldFile(path.c_str(), field()));
-    field().linCoeffs = rebuilt;
+    field().linCoeffs = startUp;
     commandWithFile(2377, path);
-    ASSERT_DOUBLE_EQ(field().linCoeffs[0], 2.0 * rebuilt[0]);
-    EXPECT_EQ(field().basisAngles, angles);
-
-    spin(p.parameterSpins[0][3], angles[0] + 0.25);
-    for (int k = 1; k < 4; ++k)
-        for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR(field().linCoeffs(i, k), rebuilt(i, k), 1e-9) << k << ' ' << i;
-    EXPECT_NEAR(squaredNorm(field().linCoeffs, 0), squaredNorm(rebuilt, 0), 1e-9);
+    const QuonMath::LinearCoefficients loaded = field().linCoeffs;
+    ASSERT_NEAR(loaded[0], 2.0 * startUp[0], 1e-5);
+    EXPECT_NEAR(p.parameterSpins[3][4]->GetValue(), 1.0, 1e-12);
+    spin(p.parameterSpins[0][3], p.parameterSpins[0][3]->GetValue() + 0.25);
+    expectBases(loaded, {1, 2, 3}, 1e-12);
+    EXPECT_NEAR(squaredNorm(field().linCoeffs, 0), squaredNorm(loaded, 0), 1e-9);
+    EXPECT_GT((field().linCoeffs.TX() - loaded.TX()).frobeniusNorm(), 1e-3);
 }
 
 TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)

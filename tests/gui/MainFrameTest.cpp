@@ -1,5 +1,6 @@
-#include "support/TempFolder.h"
 #include "gui/ProgramHarness.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 #include "OpenGL/ProgramState.h"
 #include "gui/ConsolePane.h"
@@ -10,7 +11,9 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -198,4 +201,40 @@ TEST_F(MainFrame, SettingsFileChoosesTheSchemeAndIsWrittenBackUnchanged)
     EXPECT_EQ(programUiMode, 0);
     closeProgram();
     EXPECT_EQ(fileText(settingsPath()), "PROGRAM_UI_MODE 0\n");
+}
+
+TEST_F(MainFrame, AnExceptionEscapingAHandlerIsReportedAndTheProgramGoesOn)
+{
+    ASSERT_TRUE(startProgram());
+    constexpr int throwingId = 23999;
+    std::function<void()> fail;
+    frame->Bind(
+        wxEVT_MENU, [&fail](wxCommandEvent&) { fail(); }, throwingId);
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("the fixture's failure"); }, "the fixture's failure"},
+        {"anything else", [] { throw 42; }, "an unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fail = c.fail;
+        const size_t boxes = dialogs.titles.size();
+        ConsoleCapture console;
+        command(throwingId);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_EQ(console.lines()[0],
+                  "ERROR [quonError]: an action failed and was abandoned (" + c.reported + "); the program goes on");
+        // The message box comes once the event is done, through the toolkit's modal dialogs.
+        EXPECT_TRUE(pumpUntil([&] { return dialogs.titles.size() > boxes; }));
+        EXPECT_EQ(dialogs.titles.back(), "Veltrane");
+    }
+    // Still running: a command after the failures does its work.
+    const int shown = frame->canvas->framesShown();
+    command(2004);
+    EXPECT_TRUE(frame->auiManager->GetPane("visPanel").IsShown());
+    EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
 }

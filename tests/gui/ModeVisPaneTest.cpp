@@ -361,3 +361,23 @@ TEST_F(ModeVisPane, RefreshMapsTheModelBackAndRaisesNoEvent)
     EXPECT_EQ(panel->modeSpin->GetValue(), spinMode);
     EXPECT_EQ(events, 0);
 }
+
+// A field whose T22 is zero everywhere (the T11 row the negative of the T00 row) defeats the
+// complex-boundary sampling behind "Show Quad Vertices": the failure is reported, its list stays
+// empty and the program goes on.
+TEST_F(ModeVisPane, QuadVerticesOfAFieldTheSamplingCannotDoLeaveTheListEmpty)
+{
+    for (int k = 0; k < 4; ++k)
+        field().linCoeffs(3, k) = -field().linCoeffs(0, k);
+    field().analyzeLinearField();
+    ConsoleCapture console;
+    click(box(4016), true);
+    click(box(4020), true);
+    EXPECT_TRUE(field().showQuadVertices);
+    EXPECT_TRUE(field().complexBoundaryVerts.empty());
+    EXPECT_TRUE(console.contains("sampling complex boundary goes wrong, eigenvalues of the normal tensor coincide"));
+    // Caught where it happened: no report of an escaped exception.
+    EXPECT_FALSE(console.contains("an action failed and was abandoned"));
+    const CanvasImage after = nextFrame();
+    EXPECT_GT(after.countOtherThan(background), 0);
+}

@@ -6,10 +6,13 @@
 #include "OpenGL/PeelSceneCallback.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/ConsolePane.h"
 
 #include <GL/glew.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,11 +61,15 @@ protected:
         ProgramTest::SetUp();
         if (IsSkipped())
             return;
+        prepareFolder();
         ASSERT_TRUE(startProgram());
         scene = frame->canvas->scene.get();
         ASSERT_TRUE(scene->makeCurrent());
         ASSERT_TRUE(scene->painter);
     }
+
+    // Changes the program's working folder before it starts.
+    virtual void prepareFolder() {}
 
     Scene* scene = nullptr;
 };
@@ -287,5 +294,65 @@ TEST_F(RenderPass, ACachedLayerReachesItsTargetAtEveryPixelItHolds)
                 EXPECT_EQ(depthTexels(scene->frameDepthTex()), depth) << where;
             }
         }
+    }
+}
+
+// The program started on a shader folder without the peeler's blend fragment shader.
+class RenderPassWithoutABlendShader : public RenderPass {
+protected:
+    void prepareFolder() override
+    {
+        // The shader folder as links to the real files, less that one.
+        const std::filesystem::path shaders = folder.path("shaders");
+        const std::filesystem::path real = std::filesystem::read_symlink(shaders);
+        std::filesystem::remove(shaders);
+        std::filesystem::create_directory(shaders);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
+            const std::filesystem::path copy = shaders / std::filesystem::relative(entry.path(), real);
+            if (entry.is_directory())
+                std::filesystem::create_directory(copy);
+            else if (entry.path().filename() != "dual_peeling_blend_fragment.glsl")
+                std::filesystem::create_symlink(entry.path(), copy);
+        }
+    }
+};
+
+TEST_F(RenderPassWithoutABlendShader, TheMissingFileIsNamedAndTranslucentGeometryIsDrawnUnpeeled)
+{
+    EXPECT_NE(consoleTextCtrl->GetValue().Find(
+                  "Could not read shader \"../shaders/DualDepthPeeling/dual_peeling_blend_fragment.glsl\""),
+              wxNOT_FOUND);
+    ASSERT_FALSE(scene->painter->depthPeeler->isUsable());
+    TensorField3D& field = *scene->field;
+    field.selectedTetFace = 1;
+    const Frame plain = renderFrame(*scene);
+    struct Case {
+        const char* name;
+        bool* on;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"intersection tetrahedron", &scene->painter->showIntersectionTetTrans, "unpeeled-tetrahedron.png"},
+        {"cut-plane marker", &field.showTransPlane, nullptr},
+        {"selected tetrahedron face", &field.showTetFaceTransparent, nullptr}};
+    for (const Case& c : cases) {
+        *c.on = true;
+        const Frame drawn = renderFrame(*scene);
+        if (c.screenshot)
+            canvasImage().save(c.screenshot);
+        *c.on = false;
+        EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0) << c.name;
+        EXPECT_LT(drawn.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255)) << c.name;
+        // Over the background it is translucent: no drawn pixel is darker than the background
+        // lets through two layers (each geometry is convex) at the view's opacity.
+        const double through = 1 - scene->transparencyAlpha;
+        const int lightest = static_cast<int>(255 * through * through) - 1;
+        size_t tooDark = 0;
+        for (size_t i = 0; i < drawn.rgba.size(); i += 4) {
+            const bool background = plain.rgba[i] == 255 && plain.rgba[i + 1] == 255 && plain.rgba[i + 2] == 255;
+            if (background && std::min({drawn.rgba[i], drawn.rgba[i + 1], drawn.rgba[i + 2]}) < lightest)
+                ++tooDark;
+        }
+        EXPECT_EQ(tooDark, 0u) << c.name;
     }
 }

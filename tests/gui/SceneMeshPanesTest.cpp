@@ -4,12 +4,16 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/wxModeVisPanel.h"
+#include "gui/wxNeutralVisPanel.h"
 #include "gui/wxScenePanel.h"
 #include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/button.h>
+#include <wx/textctrl.h>
 
 #include <cmath>
 
@@ -187,4 +191,28 @@ TEST_F(SceneMeshPanes, TetrahedralizeReadsItsParameterAndBuildsANewMesh)
     panel.qualityField->ChangeValue("0.5");
     click(panel.tetrahedralizeButton);
     EXPECT_EQ(panel.qualityField->GetValue(), "0.5");
+}
+
+TEST_F(SceneMeshPanes, TheFieldOfATetrahedralizedMeshReadsThePanesSphereLevelAndDirections)
+{
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    frame->neutralVisPanel->sphereText->ChangeValue("3");
+    frame->modeVisPanel->sameFrameFirstText->ChangeValue("2");
+    frame->modeVisPanel->sameFrameLastText->ChangeValue("5");
+    // The old field is freed before the new one is made, so the new one may reuse its
+    // address: tell them apart by the mesh they are built on.
+    const TetMesh* oldMesh = &mesh();
+    click(frame->tetPanel->tetrahedralizeButton);
+    TensorField3D& field = *scene().field;
+    ASSERT_NE(&mesh(), oldMesh);
+    ASSERT_EQ(field.mesh, &mesh());
+    EXPECT_EQ(field.panelText.neutralSphereLevel(), 3);
+    EXPECT_EQ(field.panelText.sameFrameFirst(), 2.0);
+    EXPECT_EQ(field.panelText.sameFrameSecond(), 5.0);
+    // The surfaces it builds take the pane's level, 9·2^(3−2) samples.
+    field.releaseModeSurfaceTracers();
+    field.buildModeSurface(false);
+    ASSERT_NE(field.mode_surface_tracer, nullptr);
+    EXPECT_EQ(field.mode_surface_tracer->grid_samples_u, 18);
 }

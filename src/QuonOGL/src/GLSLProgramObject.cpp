@@ -1,5 +1,6 @@
 #include "QuonOGL/src/GLSLProgramObject.h"
 
+#include "QuonOGL/src/GLSLFileHelpers.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/ShaderCompilation.h"
 
@@ -11,7 +12,8 @@ GLSLProgramObject::~GLSLProgramObject()
 GLuint GLSLProgramObject::compileShaderFile(const std::string& path, GLenum type)
 {
     std::string source, log;
-    if (!readTextFile(path, source))
+    // Names the missing file: the failure line that follows does not.
+    if (!readShaderFile(path, source))
         return 0;
     const GLuint shader = compiledShader(type, source, log);
     if (!shader) {

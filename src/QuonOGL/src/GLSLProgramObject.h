@@ -37,7 +37,8 @@ public:
     // Deletes the shaders and the program.
     void destroy();
 
-    // A shader object compiled from the file, or 0 (reported when the compile fails).
+    // A shader object compiled from the file, or 0 (a file it cannot read and a failed compile
+    // are reported with the file's path).
     static GLuint compileShaderFile(const std::string& path, GLenum type);
 
     // Linked, with every attached shader compiled.
