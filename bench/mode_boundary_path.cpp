@@ -2,7 +2,10 @@
 // complex boundary with its level sets or grid, boundary triangulation) on the field's tetrahedron
 // of the default linear field, at the sampling counts of sphere texts "4" and "6" (36 and 144),
 // for each boundary variant. The reference in the same run is the bare Delaunay triangulation
-// (triangulate_boundary) of the same plane points.
+// (triangulate_boundary) of the same plane points, beside the variants whose triangles come from
+// it (1, level sets, and 0, direction grid). Variant 3 adds no interior points: every triangle of
+// its boundary has three boundary corners and none is kept, so a triangulating reference does not
+// do its job and it is shown alone.
 
 #include "DefaultFieldFixture.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -75,6 +78,6 @@ void BareBoundaryTriangulation(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ModeBoundaryPath)->ArgsProduct({{36, 144}, {3, 1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BareBoundaryTriangulation)->ArgsProduct({{36, 144}, {3, 1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BareBoundaryTriangulation)->ArgsProduct({{36, 144}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // Mode-surface extraction of the traced path (per-tetrahedron set-up, vertex invariants, edge,
 // face and tetrahedron passes, boundary variant 3) on a tetrahedralised ball of about 10^5
-// tetrahedra with a non-linear per-vertex field, on one thread and on all (the argument). The
+// tetrahedra with a non-linear per-vertex field, on one thread and on all (the argument; the
+// construction, its face pass and the marching tetrahedra also on 2 and 4 threads, each quiet and
+// beside one spinning process per core, where all threads must not lose to fewer). The
 // whole construction runs beside marching tetrahedra of mode − m on the same tetrahedra and, where
 // VTK is installed, VTK's contour of the same scalar. The edge pass's reference is Eigen's bare
 // GeneralizedEigenSolver on the 6×6 pencils of exactly the edges the pre-test sends to the solve;
@@ -10,6 +12,7 @@
 // misses, and measures how far the traced curves', the patches' and the sampler's points are off
 // the surface.
 
+#include "BackgroundLoad.h"
 #include "BallFixture.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "math/ParallelPass.h"
@@ -195,10 +198,11 @@ int threadsOf(const benchmark::State& state)
     return state.range(0) > 0 ? static_cast<int>(state.range(0)) : availableThreads();
 }
 
+// Arguments: threads (0 for all) and loaded (1: one spinning process per core beside the run).
 void ModeSurfaceConstruction(benchmark::State& state)
 {
     ModeBall& b = modeBall();
-    const ThreadCount count(threadsOf(state));
+    const bench_load::RunConditions conditions(state);
     size_t verts = 0, triangles = 0;
     for (auto _ : state) {
         const ModeSurfaceTracer tracer(b.mesh.vertices, b.mesh.faces, b.mesh.tets, 4, 3, modeValue, true, false);
@@ -207,7 +211,7 @@ void ModeSurfaceConstruction(benchmark::State& state)
     }
     state.counters["vertices"] = double(verts);
     state.counters["triangles"] = double(triangles);
-    state.counters["threads"] = threadsOf(state);
+    conditions.report(state);
 }
 
 void ModeSurfaceEdgePass(benchmark::State& state)
@@ -232,7 +236,7 @@ void ModeSurfaceEdgePass(benchmark::State& state)
 void ModeSurfaceFacePass(benchmark::State& state)
 {
     ModeBall& b = modeBall();
-    const ThreadCount count(threadsOf(state));
+    const bench_load::RunConditions conditions(state);
     ModeSurfaceTracer& tracer = *b.tracer;
     for (auto _ : state) {
         state.PauseTiming();
@@ -246,7 +250,7 @@ void ModeSurfaceFacePass(benchmark::State& state)
     state.counters["curve_faces"] = double(b.curveFaces.size());
     state.counters["per_curve_face"] = benchmark::Counter(
         double(b.curveFaces.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["threads"] = threadsOf(state);
+    conditions.report(state);
 }
 
 // The face pass's reference: marching triangles on a 128 × 128 subdivision of the same faces.
@@ -271,13 +275,13 @@ void MarchingTrianglesSampler(benchmark::State& state)
 void ModeIsoSurfaceMarchingTets(benchmark::State& state)
 {
     ModeBall& b = modeBall();
-    const ThreadCount count(threadsOf(state));
+    const bench_load::RunConditions conditions(state);
     IsoSurface surface(b.tetMesh.get());
     int triangles = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(triangles = surface.extract(0.0, b.modeOffsets, nullptr));
     state.counters["triangles"] = triangles;
-    state.counters["threads"] = threadsOf(state);
+    conditions.report(state);
 }
 
 #ifdef VELTRANE_VTK_REFERENCE
@@ -315,14 +319,20 @@ void EigenGeneralizedSolves(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ModeSurfaceConstruction)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One to all threads, quiet and loaded: under load all threads must not lose to fewer.
+void threadsQuietAndLoaded(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{1, 2, 4, 0}, {0, 1}})->ArgNames({"threads", "loaded"});
+}
+
+BENCHMARK(ModeSurfaceConstruction)->Apply(threadsQuietAndLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ModeSurfaceEdgePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EigenGeneralizedSolves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ModeIsoSurfaceMarchingTets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ModeIsoSurfaceMarchingTets)->Apply(threadsQuietAndLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(VtkContourOfTheMode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-BENCHMARK(ModeSurfaceFacePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ModeSurfaceFacePass)->Apply(threadsQuietAndLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MarchingTrianglesSampler)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

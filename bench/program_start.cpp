@@ -21,23 +21,23 @@
 // Idle: the GUI thread's CPU time over 2 s of the toolkit's own event loop with no input (after 1 s
 // to settle), in a child started like the start-up ones, with the "Veronese Sphere" pane hidden (as
 // at start) and shown, beside a child with the bare frame; the whole process's CPU time and the
-// Veronese view's idle redraws are counters.
+// Veronese view's frames meanwhile are counters.
 
 #include "BackgroundLoad.h"
 
-#include "OpenGL/wxQuonGLWindow.h"
-#include "gui/wxQuonApp.h"
-#include "gui/wxLinearTensFldPanel.h"
-#include "gui/PanelSupport.h"
-#include "gui/wxModeVisPanel.h"
-#include "gui/wxNeutralVisPanel.h"
-#include "gui/wxQuonGUI.h"
-#include "OpenGL/OGLShaderPainter.h"
-#include "OpenGL/Scene.h"
-#include "ShapeObjects/TetGridFixture.h"
-#include "ShapeObjects/TetMesh.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/Scene.h"
+#include "OpenGL/wxQuonGLWindow.h"
+#include "ShapeObjects/TetGridFixture.h"
+#include "ShapeObjects/TetMesh.h"
+#include "gui/PanelSupport.h"
+#include "gui/wxLinearTensFldPanel.h"
+#include "gui/wxModeVisPanel.h"
+#include "gui/wxNeutralVisPanel.h"
+#include "gui/wxQuonApp.h"
+#include "gui/wxQuonGUI.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include "BackgroundLoad.h"
@@ -48,9 +48,9 @@
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
-#include <wx/log.h>
 #include <wx/timer.h>
 
 #include <GL/gl.h>
@@ -140,16 +140,16 @@ void runLoopFor(wxGUIEventLoop& loop, double seconds)
 }
 
 // After a second to settle (the panes' first paints and layouts), idleSeconds of the loop; prints
-// the GUI thread's and the process's CPU seconds and the Veronese view's redraws meanwhile.
+// the GUI thread's and the process's CPU seconds and the Veronese view's frames meanwhile.
 void printIdleCpu(wxGUIEventLoop& loop, const wxQuonGUI* frame)
 {
     runLoopFor(loop, 1.0);
-    const int redrawsBefore = frame ? frame->veroneseCanvas->idleRedraws() : 0;
+    const int framesBefore = frame ? frame->veroneseCanvas->framesShown() : 0;
     const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     runLoopFor(loop, idleSeconds);
     std::printf("idle %f %f %d\n", cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread,
                 cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process,
-                frame ? frame->veroneseCanvas->idleRedraws() - redrawsBefore : 0);
+                frame ? frame->veroneseCanvas->framesShown() - framesBefore : 0);
 }
 
 // Runs in the child: start-up to the first finished frame and one line to the parent (or, in the
@@ -181,7 +181,7 @@ int runChild(const char* mode)
             if (std::strcmp(mode, idleShownChild) == 0) {
                 frame->auiManager->GetPane("veronese").Show();
                 frame->auiManager->Update();
-                pumpUntil(loop, [frame] { return frame->veroneseCanvas->idleRedraws() > 2; });
+                pumpUntil(loop, [frame] { return frame->veroneseCanvas->framesShown() > 0; });
             }
             printIdleCpu(loop, frame);
         }
@@ -332,22 +332,22 @@ void BM_StartToFirstFrameBareToolkit(benchmark::State& state)
 void BM_IdleGuiThreadCpu(benchmark::State& state)
 {
     const char* modes[] = {idleBareChild, idleHiddenChild, idleShownChild};
-    double process = 0, redraws = 0;
+    double process = 0, frames = 0;
     for (auto _ : state) {
         double seconds = 0, thread = 0, processRun = 0;
-        int redrawsRun = 0;
+        int framesRun = 0;
         const std::string line = childLine(modes[state.range(0)], seconds);
-        if (std::sscanf(line.c_str(), "idle %lf %lf %d", &thread, &processRun, &redrawsRun) != 3) {
+        if (std::sscanf(line.c_str(), "idle %lf %lf %d", &thread, &processRun, &framesRun) != 3) {
             state.SkipWithError("the child found no display or failed to start");
             return;
         }
         state.SetIterationTime(thread);
         process += processRun;
-        redraws += redrawsRun;
+        frames += framesRun;
     }
     const double perRun = 1.0 / static_cast<double>(state.iterations());
     state.counters["process_cpu_ms"] = 1000.0 * process * perRun;
-    state.counters["veronese_idle_redraws"] = redraws * perRun;
+    state.counters["veronese_idle_frames"] = frames * perRun;
 }
 
 // The program in this process once, its main view alone and grown to 1280 × 1024; null without
@@ -398,8 +398,7 @@ enum TimedView {
 
 bool turning(TimedView view)
 {
-    return view == superquadricsTurning || view == cubesTurning || view == tracelessTurning ||
-           view == defaultTurning;
+    return view == superquadricsTurning || view == cubesTurning || view == tracelessTurning || view == defaultTurning;
 }
 
 void setView(Scene& scene, TimedView view)
@@ -822,10 +821,7 @@ void paneRefreshArgs(benchmark::internal::Benchmark* b)
 
 // The slider step first, on the start-up view (the frame-time views leave other curves and switches
 // on).
-BENCHMARK(BM_ModeSliderStep)
-    ->ArgNames({"step", "large"})
-    ->ArgsProduct({{0, 1, 2, 3}, {0}})
-    ->Apply(timedOnce);
+BENCHMARK(BM_ModeSliderStep)->ArgNames({"step", "large"})->ArgsProduct({{0, 1, 2, 3}, {0}})->Apply(timedOnce);
 // Then, while no other client has come and gone: Xvfb resets after its last client leaves, and
 // this process then keeps its connection open through the start-up children.
 BENCHMARK(BM_FrameTime1280x1024)
@@ -841,11 +837,7 @@ BENCHMARK(BM_FrameBesideBareCanvas)
     ->Arg(tetsPeeled)
     ->Apply(timedOnce);
 BENCHMARK(BM_RefreshAllPanels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinearFieldParamsEdit)
-    ->ArgName("chain")
-    ->Arg(0)
-    ->Arg(1)
-    ->Apply(timedOnce);
+BENCHMARK(BM_LinearFieldParamsEdit)->ArgName("chain")->Arg(0)->Arg(1)->Apply(timedOnce);
 BENCHMARK(BM_LinearFieldParamsRefresh)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModeVisPanelRefresh)->Apply(paneRefreshArgs);
 BENCHMARK(BM_NeutralVisPanelRefresh)->Apply(paneRefreshArgs);
@@ -855,10 +847,7 @@ BENCHMARK(BM_FrameTime1280x1024)
     ->Args({superquadricsTurning, 1})
     ->Args({superquadricsStill, 1})
     ->Apply(timedOnce);
-BENCHMARK(BM_ModeSliderStep)
-    ->ArgNames({"step", "large"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1}})
-    ->Apply(timedOnce);
+BENCHMARK(BM_ModeSliderStep)->ArgNames({"step", "large"})->ArgsProduct({{0, 1, 2, 3}, {1}})->Apply(timedOnce);
 BENCHMARK(BM_StartToFirstFrame)->Apply(quietAndLoadedStarts);
 BENCHMARK(BM_StartToFirstFrameBareToolkit)->Apply(quietAndLoadedStarts);
 BENCHMARK(BM_IdleGuiThreadCpu)

@@ -5,7 +5,9 @@
 // TetMesh build) phase by phase beside TetGen's own run on the same surface, with the peak
 // memory of this process and of the TetGen child.
 
+#include "BackgroundLoad.h"
 #include "FileIO/SurfaceMeshFormats.h"
+#include "ResidentMemory.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetGenAdapter.h"
@@ -333,31 +335,16 @@ void BM_VtkReadPlyAndNormals(benchmark::State& state)
 BENCHMARK(BM_VtkReadPlyAndNormals)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif
 
-double megabytes(long kilobytes)
-{
-    return kilobytes / 1024.0;
-}
-
-// What the process holds in memory now.
-double residentMegabytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024.0) / 1024.0;
-}
-
 // The whole import of the elephant subdivided range(0) times (4: 1.42 M triangles) once, phase
-// by phase, as Scene::loadSurfaceMesh runs it (the surface freed before the tetrahedral mesh's
-// build), with what the process holds after each phase;
-// then TetGen alone on the same surface arrays.
+// by phase, as Scene::loadSurfaceMesh runs it (the surface built without geometry and freed
+// before the tetrahedral mesh's build), with what the process holds after each phase; then
+// TetGen alone on the same surface arrays, the reference, under the same load (range(1) 1: one
+// spinning process per core). The peaks are the process's so far: run one size per process.
 void BM_WholeImport(benchmark::State& state)
 {
     silenceConsole();
     const LargeSurface& large = largeSurface(static_cast<int>(state.range(0)));
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
     for (auto _ : state) {
         auto mark = Clock::now();
         auto lap = [&mark] {
@@ -370,7 +357,7 @@ void BM_WholeImport(benchmark::State& state)
         auto soup = std::make_unique<PolygonSoup>(large.path.c_str());
         state.counters["read"] = lap();
         state.counters["soupMB"] = residentMegabytes();
-        std::unique_ptr<TriMesh> surface(soup->toTriMesh());
+        std::unique_ptr<TriMesh> surface(soup->toTriMesh(false));
         soup.reset();
         state.counters["triMeshBuild"] = lap();
         state.counters["triMeshMB"] = residentMegabytes();
@@ -387,27 +374,35 @@ void BM_WholeImport(benchmark::State& state)
         state.counters["tetMeshBuild"] = lap();
         state.counters["tetMeshMB"] = residentMegabytes();
         state.counters["tets"] = mesh->tets.size();
-        rusage self{}, children{};
-        getrusage(RUSAGE_SELF, &self);
-        getrusage(RUSAGE_CHILDREN, &children);
-        state.counters["peakMB"] = megabytes(self.ru_maxrss);
-        state.counters["tetgenChildPeakMB"] = megabytes(children.ru_maxrss);
-        state.counters["peakBytesPerTet"] = self.ru_maxrss * 1024.0 / mesh->tets.size();
-        state.counters["peakBytesPerTriangle"] = self.ru_maxrss * 1024.0 / input.triangles.size();
+        const double peak = peakMegabytes(RUSAGE_SELF);
+        state.counters["peakMB"] = peak;
+        state.counters["tetgenChildPeakMB"] = peakMegabytes(RUSAGE_CHILDREN);
+        state.counters["peakBytesPerTet"] = peak * 1024.0 * 1024.0 / mesh->tets.size();
+        state.counters["peakBytesPerTriangle"] = peak * 1024.0 * 1024.0 / input.triangles.size();
+        const double whole = state.counters["read"] + state.counters["triMeshBuild"] +
+                             state.counters["tetrahedralize"] + state.counters["tetMeshBuild"];
+        state.counters["wholeImport"] = whole;
         mesh.reset();
         MeshArrays out;
         std::string error;
         lap();
         tetgenTetrahedralize(input, out, error);
-        state.counters["tetgenAlone"] = lap();
+        const double tetgen = lap();
+        state.counters["tetgenAlone"] = tetgen;
+        state.counters["ratio_to_tetgen"] = whole / tetgen;
     }
+    bench_load::reportLoad(state, state.range(1));
 }
 
 BENCHMARK(BM_Read)->DenseRange(0, readCaseCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndBuildTriMesh)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 2 subdivisions (89 k triangles) stay within a few hundred megabytes, 3 (356 k) within about 2.7 GB;
 // 4 is the full-size import (over ten gigabytes).
-BENCHMARK(BM_WholeImport)->Arg(2)->Arg(3)->Arg(subdivisions)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WholeImport)
+    ->ArgsProduct({{2, 3, subdivisions}, {0, 1}})
+    ->ArgNames({"subdivisions", "loaded"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace
 

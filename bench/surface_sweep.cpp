@@ -31,6 +31,8 @@ struct Row {
     int reported = 0;
     int silent = 0;
     int stdoutOnly = 0;
+    // Silently wrong only in how the triangles and normals face.
+    int orientationOnly = 0;
     int threw = 0;
     double vertex = 0.0, direction = 0.0, normal = 0.0, toReference = 0.0, fromReference = 0.0;
     double smallestArea = INFINITY, largestArea = 0.0;
@@ -59,11 +61,6 @@ const std::vector<CorpusCase>& corpus()
     return cases;
 }
 
-double finite(double x)
-{
-    return std::isfinite(x) ? x : 1e300;
-}
-
 void sweep(benchmark::State& state, Extractor extractor)
 {
     const bool details = std::getenv("VELTRANE_SWEEP_DETAILS") != nullptr;
@@ -84,8 +81,8 @@ void sweep(benchmark::State& state, Extractor extractor)
                 row.vertex = std::max(row.vertex, r.vertexResidual);
                 row.direction = std::max(row.direction, r.directionResidual);
                 row.normal = std::max(row.normal, r.normalDegrees);
-                row.toReference = std::max(row.toReference, finite(r.distanceToReference));
-                row.fromReference = std::max(row.fromReference, finite(r.distanceFromReference));
+                row.toReference = std::max(row.toReference, r.distanceToReference);
+                row.fromReference = std::max(row.fromReference, r.distanceFromReference);
                 if (r.referenceArea > 0.0) {
                     row.smallestArea = std::min(row.smallestArea, r.area / r.referenceArea);
                     row.largestArea = std::max(row.largestArea, r.area / r.referenceArea);
@@ -105,6 +102,10 @@ void sweep(benchmark::State& state, Extractor extractor)
                             faults.insert(o.fault);
                     for (const surface_check::Fault f : faults)
                         ++row.silentByFault[f];
+                    using surface_check::Fault;
+                    row.orientationOnly += std::all_of(faults.begin(), faults.end(), [](Fault f) {
+                        return f == Fault::AgainstGradient || f == Fault::InconsistentEdge || f == Fault::WrongNormal;
+                    });
                     break;
                 }
                 }
@@ -124,17 +125,18 @@ void printTable()
     std::ifstream("/proc/loadavg") >> load;
     std::printf("\nSurface sweep: %zu cases, load average %s on %u threads\n", corpus().size(), load.c_str(),
                 std::max(1u, static_cast<unsigned>(benchmark::CPUInfo::Get().num_cpus)));
-    std::printf("%-32s %5s %6s %8s %6s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor", "runs", "passed",
-                "reported", "silent", "stdout", "threw", "vertex", "direct.", "normal°", "to ref", "from ref",
-                "area/ref", "extract", "check");
+    std::printf("%-32s %5s %6s %8s %6s %7s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor", "runs",
+                "passed", "reported", "silent", "stdout", "orient.", "threw", "vertex", "direct.", "normal°", "to ref",
+                "from ref", "area/ref", "extract", "check");
     for (const auto& [extractor, row] : table()) {
-        std::printf("%-32s %5d %6d %8d %6d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
-                    extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly, row.threw,
-                    row.vertex, row.direction, row.normal, row.toReference, row.fromReference,
-                    std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea, row.extractSeconds,
-                    row.checkSeconds);
+        std::printf("%-32s %5d %6d %8d %6d %7d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
+                    extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly,
+                    row.orientationOnly, row.threw, row.vertex, row.direction, row.normal, row.toReference,
+                    row.fromReference, std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea,
+                    row.extractSeconds, row.checkSeconds);
     }
-    std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output)\n");
+    std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output;\n"
+                " orient.: silently wrong only in how triangles or normals face; worst figures over all runs)\n");
     std::printf("\nSilently wrong runs by fault (a run counts once per fault it shows):\n");
     for (const auto& [extractor, row] : table()) {
         if (row.silentByFault.empty())

@@ -237,9 +237,10 @@ void BM_BoundaryDistanceMarching(benchmark::State& state)
 
 // Level 8: 1 310 720 surface triangles, about 1.9 million tetrahedra.
 BENCHMARK(BM_TetGenSphere)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
-// Level 5 (about 30 000 tetrahedra) and 7 on one thread and all, quiet and loaded; level 8 quiet.
+// Level 5 (about 30 000 tetrahedra) and 7 on 1, 2, 4 threads and all, quiet and loaded (so the
+// loaded runs show whether more threads ever lose); level 8 quiet.
 BENCHMARK(BM_TetMeshBuildPhases)
-    ->ArgsProduct({{5, 7}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{5, 7}, {1, 2, 4, 0}, {0, 1}})
     ->Args({8, 0, 0})
     ->ArgNames({"level", "threads", "loaded"})
     ->Unit(benchmark::kMillisecond)

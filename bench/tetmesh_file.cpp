@@ -8,6 +8,8 @@
 
 #include "BackgroundLoad.h"
 #include "FileIO/TetMeshFormats.h"
+#include "MemoryPressure.h"
+#include "ResidentMemory.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
@@ -19,9 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #ifdef VELTRANE_VTK_REFERENCE
@@ -37,6 +41,8 @@
 namespace {
 
 constexpr int gridCells = 55;
+// What the tight-memory runs leave free.
+constexpr double tightFreeGigabytes = 1.0;
 
 void silenceConsole()
 {
@@ -129,9 +135,12 @@ double vtkReadWithLinks()
 #endif
 
 // TetMesh(path) of the TetGen pair (first argument 0) or the ".tetobj" file (1): read, elements,
-// connectivity, normals, boundary distance, visibility, boundary surface and point index. Where
+// connectivity, normals, boundary distance, visibility, boundary surface and point index, with
+// what the built mesh holds (heldBytesPerTet, the process's growth over the first build). Where
 // VTK is installed, each run is followed by VTK's read with links on as many threads under the
-// same load, and the counters give its mean time and our ratio to it.
+// same load, and the counters give its mean time and our ratio to it. With the fourth argument 1
+// each run (ours and VTK's) starts with little memory free (MemoryPressure); the counters give the
+// kernel's compaction stalls during ours and whether the allocator's huge-page setting was on.
 void BM_TetMeshFromFile(benchmark::State& state)
 {
     silenceConsole();
@@ -146,15 +155,29 @@ void BM_TetMeshFromFile(benchmark::State& state)
     vtkSMPTools::Initialize(threads);
     double reference = 0.0;
 #endif
+    const bool tight = state.range(3) != 0;
+    double heldMegabytes = 0.0;
+    double stalls = 0.0;
     for (auto _ : state) {
+        // Freed memory back to the system, so the growth is what the mesh holds.
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        auto pressure = std::make_unique<MemoryPressure>(tight ? tightFreeGigabytes : 1e9);
+        const double stallsBefore = MemoryPressure::compactionStalls();
         const auto begin = std::chrono::steady_clock::now();
         auto mesh = std::make_unique<TetMesh>(path.c_str());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        stalls += MemoryPressure::compactionStalls() - stallsBefore;
         state.SetIterationTime(seconds);
         ours += seconds;
         tets = mesh->tets.size();
+        if (heldMegabytes == 0.0) {
+            malloc_trim(0);
+            heldMegabytes = residentMegabytes() - before;
+        }
         // Freeing the mesh is not part of reading it.
         mesh.reset();
+        pressure = std::make_unique<MemoryPressure>(tight ? tightFreeGigabytes : 1e9);
 #ifdef VELTRANE_VTK_REFERENCE
         const auto vtkBegin = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(vtkReadWithLinks());
@@ -165,6 +188,11 @@ void BM_TetMeshFromFile(benchmark::State& state)
     state.counters["vtk_ms"] = 1000.0 * reference / static_cast<double>(state.iterations());
     state.counters["ratio_to_vtk"] = ours / reference;
 #endif
+    state.counters["heldBytesPerTet"] = heldMegabytes * 1024.0 * 1024.0 / tets;
+    state.counters["tight"] = tight ? 1.0 : 0.0;
+    state.counters["compactionStalls"] = stalls / static_cast<double>(state.iterations());
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    state.counters["hugetlbSetting"] = tunables && std::strstr(tunables, "hugetlb=1") ? 1.0 : 0.0;
     reportRun(state, threads, state.range(2), tets);
 }
 
@@ -223,8 +251,11 @@ void BM_VtkGridFromParsedArrays(benchmark::State& state)
 
 BENCHMARK(BM_ParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TetMeshFromFile)
-    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
-    ->ArgNames({"tetobj", "threads", "loaded"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}, {0}})
+    // Between one thread and all, so the loaded runs show whether more threads ever lose.
+    ->ArgsProduct({{1}, {2, 4}, {0, 1}, {0}})
+    ->Args({1, 0, 0, 1})
+    ->ArgNames({"tetobj", "threads", "loaded", "tight"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);

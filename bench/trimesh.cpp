@@ -191,8 +191,9 @@ void BM_EdgeGraphDijkstra(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TriMeshBuildWithGeometry)->DenseRange(6, 8)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+// On 1, 2, 4 and all threads, so the loaded runs show whether more threads ever lose.
 BENCHMARK(BM_TriMeshBuildWithGeometryUnderLoad)
-    ->ArgsProduct({{8}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{8}, {1, 2, 4, 0}, {0, 1}})
     ->ArgNames({"level", "threads", "loaded"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

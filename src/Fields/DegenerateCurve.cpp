@@ -172,9 +172,9 @@ void DegenerateCurve::setColors()
     int32_t k = 0;
     for (DegeneratePoint* p = head; p && k < count; p = p->next, ++k) {
         if (p->type == unclassifiedType)
-            std::copy(unclassifiedColor.begin(), unclassifiedColor.end(), p->color);
+            p->setColor(unclassifiedColor.data());
         for (const TypeColor& c : colors)
             if (c.type == p->type && c.wedge == (p->wedgeSign > 0))
-                std::copy(c.rgba.begin(), c.rgba.end(), p->color);
+                p->setColor(c.rgba.data());
     }
 }

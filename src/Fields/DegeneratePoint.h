@@ -55,6 +55,9 @@ public:
     QuonMath::GPVector<Hyperstreamline> streamlines;
     // +1 wedge, −1 trisector.
     int32_t wedgeSign = 0;
+    // The point paired with this one, not owned; null where there is none (no trace pairs
+    // points yet). The cut-plane view marks a point whose partner has the other sign.
+    DegeneratePoint* partner = nullptr;
 };
 
 class DegenerateCurve : public GPElement {

@@ -22,6 +22,12 @@ using QuonMath::Vector3;
 namespace {
 
 constexpr size_t maxObjLine = 9999;
+// Imported polylines are resampled at this spacing (in mesh radii), with this corner tolerance.
+constexpr double polylineSpacing = 0.05;
+constexpr double polylineCornerTolerance = 10.0;
+// What an imported file may resample to in all: a curve crossing the mesh takes about forty
+// points, and two points far apart in a file of a few bytes would otherwise ask for billions.
+constexpr double maxImportedPoints = 50000;
 
 // Maps every curve point: model coordinates to the mesh's normalised space or back.
 void mapCurve(TensorCurveElem& element, const TetMesh& mesh, bool toModel)
@@ -76,29 +82,54 @@ bool writeTensElem3dFile(const char* path, const TensorField3D& field)
     return out ? true : fail(path, "cannot be written");
 }
 
+namespace {
+
+// The curve elements of a ".tensElem3d" stream, in model coordinates, and the tetrahedron count
+// it names; what is wrong with it, or empty. The element reader's own messages land in messages.
+std::string parseTensElem3d(std::istream& in, int& tetCount, std::vector<std::unique_ptr<TensorCurveElem>>& elements,
+                            const ConsoleDiversion& messages)
+{
+    std::string word;
+    int count = 0;
+    in >> word;
+    if (word.rfind("numTets=", 0) != 0 || std::sscanf(word.c_str() + 8, "%d", &tetCount) != 1)
+        return "no \"numTets=\" line";
+    in >> word;
+    char close[4] = {};
+    if (std::sscanf(word.c_str(), "elems(%d%3s", &count, close) != 2 || std::string(close) != ")={" || count < 0)
+        return "no \"elems(n)={\" line";
+    for (int i = 0; i < count; ++i) {
+        auto element = std::make_unique<TensorCurveElem>();
+        if (!readTensorCurveElem(in, *element)) {
+            const std::string why = messages.lastError();
+            return "curve element " + std::to_string(i + 1) + " does not read" + (why.empty() ? "" : ": " + why);
+        }
+        elements.push_back(std::move(element));
+    }
+    if (!(in >> word) || word != "}")
+        return "no closing \"}\"";
+    return std::string();
+}
+
+} // namespace
+
 bool readTensElem3dFile(const char* path, TensorField3D& field)
 {
     std::ifstream in(path);
     if (!in)
         return fail(path, "cannot be opened");
-    std::string word;
-    int tetCount = 0, count = 0;
-    in >> word;
-    if (word.rfind("numTets=", 0) != 0 || std::sscanf(word.c_str() + 8, "%d", &tetCount) != 1)
-        return fail(path, "no \"numTets=\" line");
-    in >> word;
-    char close[4] = {};
-    if (std::sscanf(word.c_str(), "elems(%d%3s", &count, close) != 2 || std::string(close) != ")={" || count < 0)
-        return fail(path, "no \"elems(n)={\" line");
+    int tetCount = 0;
     std::vector<std::unique_ptr<TensorCurveElem>> elements;
-    for (int i = 0; i < count; ++i) {
-        auto element = std::make_unique<TensorCurveElem>();
-        if (!readTensorCurveElem(in, *element))
-            return fail(path, "curve element " + std::to_string(i + 1) + " does not read");
-        elements.push_back(std::move(element));
+    std::string error;
+    {
+        // A refused file says why in one line naming it; an accepted one passes the notes on.
+        ConsoleDiversion messages;
+        error = parseTensElem3d(in, tetCount, elements, messages);
+        if (error.empty())
+            messages.release();
     }
-    if (!(in >> word) || word != "}")
-        return fail(path, "no closing \"}\"");
+    if (!error.empty())
+        return fail(path, error);
     if (tetCount != static_cast<int>(field.mesh->tets.size()))
         consolePrintLine("WARNING: this element file originally created for another model.");
     field.clearDesignElements();
@@ -132,17 +163,20 @@ bool readTensElem2dFile(const char* path, BoundSurfTensorField& field)
         int triangle, type;
         double angle, phase;
     };
-    std::vector<Record> records(count);
-    for (Record& r : records) {
+    // Grown as records arrive: the count line alone must not decide what is allocated.
+    std::vector<Record> records;
+    for (int i = 0; i < count; ++i) {
         std::vector<std::string> tokens;
         if (!in.next(tokens))
             return false;
         if (tokens.size() != 4)
             return in.fail("expected 4 values");
+        Record r;
         if (!triangleIndex(in, tokens[0], *field.mesh, r.triangle) ||
             !in.number(tokens[1], Precision::single, r.angle) || !in.number(tokens[2], Precision::single, r.phase) ||
             !in.integer(tokens[3], r.type))
             return false;
+        records.push_back(r);
     }
     for (const Record& r : records) {
         Triangle* t = field.mesh->triangles[r.triangle];
@@ -183,20 +217,29 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
     int count = 0;
     if (!in.next(tokens))
         return false;
-    if (tokens.size() != 2 || !in.integer(tokens[0], count) || count < 0)
+    if (tokens.size() != 2)
         return in.fail("expected the element and triangle counts");
-    std::vector<RegionRecord> records(count);
-    for (RegionRecord& r : records) {
+    if (!in.integer(tokens[0], count))
+        return false;
+    if (count < 0)
+        return in.fail("the element count is negative");
+    // Grown as records arrive: the count line alone must not decide what is allocated.
+    std::vector<RegionRecord> records;
+    for (int i = 0; i < count; ++i) {
         // "<" and ">" only group the numbers.
         if (!in.next(tokens))
             return false;
+        RegionRecord& r = records.emplace_back();
         std::vector<std::string> values;
         for (const std::string& token : tokens)
             for (const std::string& part : splitTokens(token, "<>"))
                 values.push_back(part);
         int samples = 0;
-        if (values.size() < 6 || !in.integer(values[5], samples) || samples < 0 ||
-            values.size() != 6 + 5 * static_cast<size_t>(samples))
+        if (values.size() < 6)
+            return in.fail("expected five parameters and a sample count");
+        if (!in.integer(values[5], samples))
+            return false;
+        if (samples < 0 || values.size() != 6 + 5 * static_cast<size_t>(samples))
             return in.fail("the sample count does not match the line");
         for (int k = 0; k < 5; ++k)
             if (!in.number(values[k], Precision::single, r.parameters[k]))
@@ -238,9 +281,10 @@ bool importObjPolylines(const char* path, TensorField3D& field)
     std::ifstream in(path);
     if (!in)
         return fail(path, "cannot be opened");
-    consolePrintLine("IMPORT");
     std::vector<Vector3> points;
     std::vector<std::vector<int>> lines;
+    // The points the polylines read so far resample to, at most.
+    double resampledPoints = 0.0;
     std::string line;
     int lineNumber = 0;
     // getline also returns a last line without a line break.
@@ -274,9 +318,17 @@ bool importObjPolylines(const char* path, TensorField3D& field)
                     return fail(path, where + "no point " + tokens[k]);
                 indices.push_back(static_cast<int>(i - 1));
             }
+            // A sample per spacing along each segment, and each point kept as a corner.
+            resampledPoints += static_cast<double>(indices.size()) + 1.0;
+            for (size_t k = 1; k < indices.size(); ++k)
+                resampledPoints += (points[indices[k]] - points[indices[k - 1]]).length() / polylineSpacing;
+            if (!(resampledPoints <= maxImportedPoints))
+                return fail(path, where + "the polylines would resample to more than " +
+                                      std::to_string(static_cast<int>(maxImportedPoints)) + " points");
             lines.push_back(std::move(indices));
         }
     }
+    consolePrintLine("IMPORT");
     for (const std::vector<int>& indices : lines) {
         auto* element = new TensorCurveElem(points[indices[0]]);
         element->singType = field.newElemSingType;
@@ -284,7 +336,7 @@ bool importObjPolylines(const char* path, TensorField3D& field)
         element->influenceDist = field.newElemInfluenceDist;
         for (size_t k = 1; k < indices.size(); ++k)
             element->curve->addPoint(points[indices[k]]);
-        element->curve->resample(0.05, 10.0);
+        element->curve->resample(polylineSpacing, polylineCornerTolerance);
         element->curve->computeFrames();
         element->addOConst(element->curve->head);
         element->addOConst(element->curve->tail);

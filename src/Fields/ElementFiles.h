@@ -24,5 +24,6 @@ bool writeSurfPntElemFile(const char* path, const BoundSurfTensorField& field);
 bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorField3D& field3D);
 
 // "v" points and "l" polylines through them (1-based indices), each a new curve element with
-// the field's settings for new elements.
+// the field's settings for new elements, resampled at a twentieth of the mesh radius. A file whose
+// polylines would resample to more than 50 000 points in all is refused.
 bool importObjPolylines(const char* path, TensorField3D& field);

@@ -79,6 +79,8 @@ void HyperstreamlineTracer::tracerThreadMain()
     if (!mesh->tets.empty())
         run(mesh->tets[0]->centroid, mesh->tets[0]);
     busy = false;
+    if (runEnded)
+        runEnded();
 }
 
 void HyperstreamlineTracer::waitForRun()

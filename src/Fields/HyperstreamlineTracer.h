@@ -92,6 +92,8 @@ public:
     // The worker of the current or last run.
     std::thread worker;
     std::atomic<bool> busy{false};
+    // Called on the worker once a run has ended and its lines are published.
+    std::function<void()> runEnded;
     std::queue<Seed> seeds;
     // Seed offset and seed rejection distance between lines.
     double separation = 0.05;

@@ -152,9 +152,7 @@ void TensorField3D::colorDegenerateCurvesByValue()
         if (!p->tensorInfo)
             return;
         const Vector3 c = rampColor(static_cast<float>(p->tensorInfo->norm), 0.0f, m);
-        p->color[0] = c.x;
-        p->color[1] = c.y;
-        p->color[2] = c.z;
+        p->setColor(c.x, c.y, c.z, p->color()[3]);
     });
 }
 

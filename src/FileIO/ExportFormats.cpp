@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 using QuonMath::Vector3;
 
@@ -77,9 +78,11 @@ private:
     std::ifstream in_;
 };
 
+// In int's range first: converting a double beyond it is undefined.
 bool isInteger(double v)
 {
-    return v == static_cast<double>(static_cast<int>(v));
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() &&
+           v == static_cast<double>(static_cast<int>(v));
 }
 
 } // namespace

@@ -7,13 +7,14 @@ bool readViewFile(const char* path, ViewFileRecord& record)
     TextLineReader in(path);
     if (!in.opened())
         return false;
-    // Doubles keep the full value read; the single-precision members take it narrowed.
+    // Doubles keep the full value read; the single-precision members are read as such, so a value
+    // beyond their range is refused rather than becoming infinite, which no file could hold.
     double spare, zoom, translation[3], pointer[2], rotation[16];
     if (!in.numberLine(1, Precision::full, &spare) || !in.numberLine(1, Precision::full, &zoom) ||
-        !in.numberLine(3, Precision::full, translation) || !in.numberLine(2, Precision::full, pointer))
+        !in.numberLine(3, Precision::full, translation) || !in.numberLine(2, Precision::single, pointer))
         return false;
     for (int column = 0; column < 4; ++column)
-        if (!in.numberLine(4, Precision::full, rotation + 4 * column))
+        if (!in.numberLine(4, Precision::single, rotation + 4 * column))
             return false;
     record.spare = spare;
     record.zoom = zoom;

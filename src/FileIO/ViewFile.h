@@ -15,7 +15,7 @@ struct ViewFileRecord {
 };
 
 // Transactional: a file that cannot be opened returns false silently; a line with another count
-// of numbers, or a missing line, prints one console line and returns false; the record changes
-// only when all eight lines were read.
+// of numbers, a number that is not finite at its member's precision, or a missing line, prints
+// one console line and returns false; the record changes only when all eight lines were read.
 bool readViewFile(const char* path, ViewFileRecord& record);
 bool writeViewFile(const char* path, const ViewFileRecord& record);

@@ -204,6 +204,12 @@ public:
     // The field's two section directions a, b and their opposites (a, b, −a, −b) on the Veronese
     // sphere: yellow on a's side, dark yellow on the other.
     void drawSpherePoints(const TensorField3D* field);
+    // A sphere of radius 0.02 (not scaled by the zoom) at each point, in the colour of the same
+    // index; points without a colour are left out.
+    void drawMarkerSpheres(const std::vector<QuonMath::Vector3>& points, const std::vector<QuonMath::Vector3>& colors);
+    // The A-patch's control points as spheres, red for a positive coefficient and blue for the
+    // others, then its polygons as thin black outlines.
+    void drawDesignPoints(const TensorField3D* field);
     void drawDegenerateCurveTubes(const TensorField3D* field);
     // The linear field's degenerate curves: a polyline (result kind 1) or rays through −c.
     void drawDirectionRayTubes(const TensorField3D* field, bool unitBall);
@@ -311,6 +317,16 @@ public:
     void drawModeCurveKind4Tubes(TensorField3D* field, bool onSphere);
     // The curves as black lines with a red sphere at every point.
     void drawModeCurveLines(TensorField3D* field);
+    // Per-tetrahedron diagnostics on the sphere of directions, record by record up to the first
+    // without boundary pieces. Each boundary piece stands for a patch and is drawn as a closed
+    // line: red and wide for the selected one with highlight, black with outline, its points as
+    // orange spheres in the selected record with points; with curve, the selected record's
+    // selected piece as a magenta loop with its first three points red, green and blue.
+    void drawModeTetBoundaries(TensorField3D* field, int selectedTet, int selectedPatch, int selectedCurve,
+                               bool highlight, bool outline, bool points, bool curve);
+    // The points of every boundary piece as green spheres, record by record up to the first
+    // without pieces.
+    void drawModeTetPoints(TensorField3D* field);
     // One sphere per vertex record coloured by kind and flag: every record at its direction, or
     // only the flagged ones at their positions.
     void drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices, bool onSphere = false);

@@ -117,6 +117,42 @@ void OGLShaderPainter::drawSpherePoints(const TensorField3D* field)
     checkGLErrors(__LINE__);
 }
 
+void OGLShaderPainter::drawMarkerSpheres(const std::vector<Vector3>& points, const std::vector<Vector3>& colors)
+{
+    for (size_t i = 0; i < points.size() && i < colors.size(); ++i) {
+        phongColorProgram->begin();
+        setMarkerColor(static_cast<float>(colors[i].x), static_cast<float>(colors[i].y),
+                       static_cast<float>(colors[i].z), 1.0f);
+        drawSphere(0.02, points[i]);
+        phongColorProgram->end();
+    }
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawDesignPoints(const TensorField3D* field)
+{
+    setLitFillState();
+    phongColorProgram->begin();
+    for (const APatchControlPoint& point : field->aPatchControlPoints) {
+        const Rgba& c = point.sign < 1 ? blue : red;
+        setMarkerColor(c[0], c[1], c[2], c[3]);
+        drawSphere(zoom * 0.02, point.position);
+    }
+    phongColorProgram->end();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(0.5f);
+    glColor3d(0.0, 0.0, 0.0);
+    for (const APatchPolygon& polygon : field->aPatchPolygons) {
+        glBegin(GL_POLYGON);
+        glNormal3d(polygon.normal.x, polygon.normal.y, polygon.normal.z);
+        for (const Vector3& p : polygon.points)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawPickedPointTubes(const std::vector<Vector3>& points)
 {
     drawSegmentPairTubes(points);
@@ -167,7 +203,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     beginTubes();
     const bool ownColors = field->showOldDegenerateCurvesMagnitude || field->showOldDegenerateCurves;
     auto colorOf = [ownColors](const DegeneratePoint* p) {
-        return ownColors ? Vector3(p->color[0], p->color[1], p->color[2]) : Vector3();
+        return ownColors ? Vector3(p->color()[0], p->color()[1], p->color()[2]) : Vector3();
     };
     for (const DegenerateCurve* curve : field->degenCurveTracer->curves) {
         int k = 0;
@@ -182,7 +218,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     for (const DegenerateCurve* curve : field->degenCurveTracer->curves)
         for (const DegeneratePoint* end : {curve->head, curve->tail})
             if (end && end->boundaryCode == 2) {
-                setMarkerColor(end->color[0], end->color[1], end->color[2], 1.0f);
+                setMarkerColor(end->color()[0], end->color()[1], end->color()[2], 1.0f);
                 drawSphere(1.7 * radius, end->position);
             }
     phongColorProgram->end();

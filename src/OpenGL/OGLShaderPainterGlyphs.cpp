@@ -2,6 +2,7 @@
 // curves, all placed by a model-view transform built from each tensor's eigen-analysis.
 
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PainterColours.h"
 
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
@@ -304,5 +305,21 @@ void OGLShaderPainter::drawCutPlaneGlyphs(const TensorField3D* field)
             glPopMatrix();
         }
     phongColorProgram->end();
+    checkGLErrors(__LINE__);
+
+    // Paired points of opposite sign.
+    for (const DegenerateCurve* curve : curves) {
+        if (curve->hidden)
+            continue;
+        int k = 0;
+        for (const DegeneratePoint* p = curve->head; p && k < curve->count; p = p->next, ++k) {
+            if (!p->partner || p->partner->wedgeSign == p->wedgeSign)
+                continue;
+            phongColorProgram->begin();
+            setMarkerColor(grey[0], grey[1], grey[2], grey[3]);
+            drawSphere(zoom * 0.03, p->position);
+            phongColorProgram->end();
+        }
+    }
     checkGLErrors(__LINE__);
 }

@@ -190,9 +190,9 @@ void OGLShaderPainter::drawNSymFieldLIC(const TriMesh* mesh, const VertexDirecti
     for (const Corner* c : mesh->corners) {
         const Vertex* v = c->vertex;
         if (!coloredLicNoise) {
-            const double* color = meshColorMode == 0   ? v->color
-                                  : meshColorMode == 1 ? c->triangle->color
-                                  : meshColorMode == 2 ? c->color
+            const double* color = meshColorMode == 0   ? v->color()
+                                  : meshColorMode == 1 ? c->triangle->color()
+                                  : meshColorMode == 2 ? c->color()
                                                        : nullptr;
             if (color)
                 glColor4dv(color);

@@ -45,6 +45,36 @@ void forEachCurveStep(const ModeSurfaceTracer& tracer, Visit&& visit)
             }
 }
 
+// The records a per-tetrahedron diagnostic shows: those before the first one without boundary
+// pieces.
+size_t leadingTetRecords(const ModeSurfaceTracer& tracer)
+{
+    size_t n = 0;
+    while (n < tracer.tet_infos.size() && !tracer.tet_infos[n].tet_boundaries.empty())
+        ++n;
+    return n;
+}
+
+// A boundary piece's points on the sphere of directions; entries without a vertex are left out.
+std::vector<Vector3> piecePoints(const ModeSurfaceTracer& tracer, const TetBoundary& piece)
+{
+    std::vector<Vector3> points;
+    for (const BoundaryPoint& entry : piece.points)
+        if (static_cast<size_t>(entry.vertex) < tracer.mode_tets_verts.size())
+            points.push_back(entryPoint(tracer.mode_tets_verts[entry.vertex], entry.flip, true));
+    return points;
+}
+
+void drawLineLoop(const std::vector<Vector3>& points, const Rgba& color, float width)
+{
+    glLineWidth(width);
+    glColor4f(color[0], color[1], color[2], color[3]);
+    glBegin(GL_LINE_LOOP);
+    for (const Vector3& p : points)
+        glVertex3d(p.x, p.y, p.z);
+    glEnd();
+}
+
 // The palette of the complex-boundary arcs, by the arc's position in its list.
 const Rgba& arcColor(size_t k)
 {
@@ -323,4 +353,69 @@ void OGLShaderPainter::drawConstraintSpheres(const TensorField3D* field, bool fi
         if (p.success)
             drawSphere(0.02, first ? p.direction : p.point);
     phongColorProgram->end();
+}
+
+void OGLShaderPainter::drawModeTetBoundaries(TensorField3D* field, int selectedTet, int selectedPatch,
+                                             int selectedCurve, bool highlight, bool outline, bool points, bool curve)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    static const Rgba orange{1.0f, 0.5f, 0.0f, 1.0f}, magenta{1.0f, 0.0f, 1.0f, 1.0f};
+    const size_t records = leadingTetRecords(*tracer);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (size_t t = 0; t < records; ++t) {
+        const std::vector<TetBoundary>& pieces = tracer->tet_infos[t].tet_boundaries;
+        const bool selected = static_cast<int>(t) == selectedTet;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const std::vector<Vector3> loop = piecePoints(*tracer, pieces[k]);
+            if (highlight && selected && static_cast<int>(k) == selectedPatch)
+                drawLineLoop(loop, red, 3.0f);
+            if (outline)
+                drawLineLoop(loop, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+            if (points && selected) {
+                phongColorProgram->begin();
+                setMarkerColor(orange[0], orange[1], orange[2], orange[3]);
+                for (const Vector3& p : loop)
+                    drawSphere(0.02 * zoom, p);
+                phongColorProgram->end();
+                glDisable(GL_LIGHTING);
+            }
+        }
+    }
+    const bool curveShown = selectedTet >= 0 && static_cast<size_t>(selectedTet) < records && selectedCurve >= 0 &&
+                            static_cast<size_t>(selectedCurve) < tracer->tet_infos[selectedTet].tet_boundaries.size();
+    if (curve && curveShown) {
+        const std::vector<Vector3> loop =
+            piecePoints(*tracer, tracer->tet_infos[selectedTet].tet_boundaries[selectedCurve]);
+        drawLineLoop(loop, magenta, 1.0f);
+        const Rgba* firstThree[] = {&red, &green, &blue};
+        for (size_t i = 0; i < 3 && i < loop.size(); ++i) {
+            phongColorProgram->begin();
+            const Rgba& c = *firstThree[i];
+            setMarkerColor(c[0], c[1], c[2], c[3]);
+            drawSphere(0.03 * zoom, loop[i]);
+            phongColorProgram->end();
+        }
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    checkGLErrors(__LINE__);
+}
+
+void OGLShaderPainter::drawModeTetPoints(TensorField3D* field)
+{
+    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    if (!tracer)
+        return;
+    const size_t records = leadingTetRecords(*tracer);
+    phongColorProgram->begin();
+    setMarkerColor(green[0], green[1], green[2], green[3]);
+    for (size_t t = 0; t < records; ++t)
+        for (const TetBoundary& piece : tracer->tet_infos[t].tet_boundaries)
+            for (const Vector3& p : piecePoints(*tracer, piece))
+                drawSphere(0.03 * zoom, p);
+    phongColorProgram->end();
+    checkGLErrors(__LINE__);
 }

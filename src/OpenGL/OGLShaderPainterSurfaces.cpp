@@ -42,9 +42,9 @@ void color(const double c[4])
 const double* tetColor(const TetFace* face)
 {
     if (face->tets.size() > 0 && face->tets[0]->visible)
-        return face->tets[0]->color;
+        return face->tets[0]->color();
     if (face->tets.size() > 1 && face->tets[1]->visible)
-        return face->tets[1]->color;
+        return face->tets[1]->color();
     return nullptr;
 }
 
@@ -95,7 +95,7 @@ void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
     glBegin(GL_TRIANGLES);
     for (const TetFace* face : mesh->visibleFaces) {
         if (meshColorMode == 1 || meshColorMode == 2)
-            color(face->color);
+            color(face->color());
         else if (meshColorMode == 3)
             if (const double* c = tetColor(face))
                 color(c);
@@ -105,7 +105,7 @@ void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
                 if (transparent)
                     glColor4f(0.5f, 0.5f, 0.5f, 0.3f);
                 else
-                    color(v->color);
+                    color(v->color());
             }
             vertex(v->position);
         }

@@ -33,11 +33,11 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
       windowHeight(windowHeight), canvas(canvas)
 {
     const QuonMath::Stopwatch whole;
-    // Neither the sphere of directions nor the degenerate-curve finders' shared subdivision
-    // depends on the mesh: both are made on threads of their own while the mesh and field are
-    // built (the field's curve tracer waits for the subdivision should it come first; the sphere
-    // is waited for where it is first used).
-    loadSphereMesh();
+    // The degenerate-curve finders' shared subdivision does not depend on the mesh: it is made on
+    // a thread of its own while the mesh and field are built (the field's curve tracer waits for
+    // it should it come first). The first frame does not show the sphere of directions: its read
+    // begins after that frame (finishStartUp) or at its first use.
+    sphereMesh.setFile(sphereMeshPath);
     std::future<void> subdivision = std::async(std::launch::async, [] { sharedDegenSubdivision(); });
 
     QuonMath::Stopwatch step;
@@ -54,11 +54,17 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
         step.start();
         field->loadDefaultLinearField();
         startTimes.analysis = millisecondsOf(step);
-        isoSurfaces = std::make_unique<PolyIsoSurfaces>(field.get());
     }
     pickRecord = std::make_unique<PickRecord>();
     subdivision.get();
     startTimes.fields = millisecondsOf(whole) - startTimes.mesh - startTimes.analysis;
+}
+
+void Scene::finishStartUp()
+{
+    loadSphereMesh();
+    if (field && !isoSurfaces)
+        isoSurfaces = std::make_unique<PolyIsoSurfaces>(field.get());
 }
 
 Scene::~Scene()

@@ -32,13 +32,16 @@ class Triangle;
 class TriMesh;
 class wxVeroneseManifoldGLWindow;
 
-// The sphere of directions, read on a thread of its own from loadSphereMesh on and waited for at
-// its first use, which also reports a file that gave no sphere: the start-up's first frame does
-// not wait for it. Used like a pointer, null when there is no sphere.
+// The sphere of directions, read on a thread of its own from loadSphereMesh on (at the latest at
+// its first use) and waited for at its first use, which also reports a file that gave no sphere:
+// the start-up's first frame neither waits for it nor shares the processor with its read. Used
+// like a pointer, null when there is no sphere.
 class SphereOfDirections {
 public:
-    // Begins reading the file.
-    void startReading(const char* path);
+    // Names the file; nothing is read yet.
+    void setFile(const char* path);
+    // Begins reading the named file (once).
+    void startReading() const;
     // The sphere, waiting for the read the first time; null when the file gave none.
     PlyMesh* get() const;
     PlyMesh* operator->() const { return get(); }
@@ -49,6 +52,9 @@ public:
 
 private:
     const char* path = nullptr;
+    // Resolved when named: the working directory may change before the read.
+    std::string resolved;
+    mutable bool started = false;
     // Null when the file did not open.
     mutable std::future<std::unique_ptr<PlyMesh>> reading;
     mutable std::unique_ptr<PlyMesh> mesh;
@@ -62,7 +68,7 @@ public:
     // Quality bound of the tetrahedralisation of an imported surface.
     static constexpr double surfaceTetQuality = 0.01;
 
-    // Loads the default mesh and surface field and begins reading the sphere; no GL call. The canvas passes a square
+    // Loads the default mesh and surface field and names the sphere's file; no GL call. The canvas passes a square
     // viewport whose side is the smaller of its client width and height.
     Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight);
     // Releases the GL objects in the canvas's context (none when GL was never set up).
@@ -139,6 +145,10 @@ public:
     // Begins reading the sphere of directions into sphereMesh; a file that cannot be read leaves
     // no sphere and one console error line when the sphere is first used.
     void loadSphereMesh();
+    // What the start-up's first frame does not show, begun or built once it is shown (the main
+    // canvas calls this after its first frame): the sphere of directions' read and the polynomial
+    // iso-surfaces. Later calls do nothing.
+    void finishStartUp();
     // Cyan, magenta or white per sphere vertex by the direction discriminant of the linear part.
     void colorSphereVertices();
     // The field's spatial-gradient analysis of the four coefficient tensors.
@@ -227,7 +237,8 @@ public:
     // current field, and setTetMesh hands them to every new field before its first analysis.
     PanelTextValues panelText;
     std::unique_ptr<BoundSurfTensorField> surfaceField;
-    // The iso-surfaces of the start-up field's polynomials; kept, not rebuilt, when the mesh changes.
+    // The iso-surfaces of the start-up field's polynomials, built by finishStartUp; kept, not
+    // rebuilt, when the mesh changes.
     std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
     // Carried as the first value of the main view file.
     double viewFileSpare = 0.0;

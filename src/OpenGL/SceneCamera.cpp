@@ -46,9 +46,13 @@ void Scene::setModelView(bool loadIdentity)
         glLoadMatrixd(appliedModelView.data());
     else
         glMultMatrixd(appliedModelView.data());
+    updatePickerMatrices();
+    // Carving follows the camera: every turn puts the plane back at offset 1 and clips again,
+    // and the mask keeps what earlier cuts took away.
+    if (tetMesh && tetMesh->maskEnabled)
+        setCutPlaneOffset(1.0);
     if (turnCutPlane)
         setCutPlaneNormalFromView(eyeNormal.x, eyeNormal.y, eyeNormal.z);
-    updatePickerMatrices();
     if (painter)
         painter->markAllLayersDirty();
     checkGLErrors(__LINE__);

@@ -10,4 +10,7 @@ public:
     virtual void getClientSize(int& width, int& height) const = 0;
     // Refresh with background erase, then update: the paint runs before this returns.
     virtual void refreshNow() = 0;
+    // Asks for a repaint from any thread; the paint runs later on the GUI thread. Nothing for a
+    // canvas without a window.
+    virtual void refreshFromAnyThread() {}
 };

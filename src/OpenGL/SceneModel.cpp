@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -65,28 +66,47 @@ double directionDiscriminant(const Vector3& d, const Matrix33& TX, const Matrix3
     return A1 * B2 - A2 * B1;
 }
 
+namespace {
+
+// Installs a mesh made from the file at path; one that no field can live on is refused in a line
+// naming the file, the current mesh kept.
+bool installMeshFrom(Scene& scene, const char* path, std::unique_ptr<TetMesh> mesh)
+{
+    if (!TensorField3D::canHoldField(mesh.get())) {
+        consoleError("cannot install the mesh of %s: it is empty or could not be built; the current mesh is kept",
+                     path);
+        return false;
+    }
+    return scene.setTetMesh(mesh.release());
+}
+
+} // namespace
+
 bool Scene::loadTetMesh(const char* path)
 {
-    return setTetMesh(new TetMesh(path));
+    auto mesh = std::make_unique<TetMesh>(path);
+    // A file its reader refused was reported there, in its one line.
+    return mesh->isValid() && installMeshFrom(*this, path, std::move(mesh));
 }
 
 bool Scene::loadSurfaceMesh(const char* path)
 {
     // The soup goes before the tetrahedralisation and the surface before the tetrahedral mesh's
-    // build, the peak of an import, which it would otherwise swell by a quarter.
-    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh());
-    // A file that did not load was reported by its reader and gets no mesh; the tetrahedralisation
-    // refuses what TetGen cannot take, leaving the mesh empty. The current mesh stays until a new
-    // one exists.
-    std::unique_ptr<TetMesh> mesh;
-    if (surface) {
-        mesh = std::make_unique<TetMesh>();
-        const bool tetrahedralized = mesh->tetrahedralize(surfaceTetQuality, surface.get());
-        surface.reset();
-        if (tetrahedralized)
-            mesh->build();
-    }
-    if (!setTetMesh(mesh.release()))
+    // build, the peak of an import, which it would otherwise swell by a quarter. TetGen reads
+    // only the surface's positions, triangles and corners, so it gets no curvature, frames or
+    // line field (the boundary surface of the new mesh gets them).
+    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh(false));
+    // A file that did not load was reported by its reader, a surface TetGen cannot take by the
+    // tetrahedralisation, each in one line. The current mesh stays until a new one exists.
+    if (!surface)
+        return false;
+    auto mesh = std::make_unique<TetMesh>();
+    const bool tetrahedralized = mesh->tetrahedralize(surfaceTetQuality, surface.get());
+    surface.reset();
+    if (!tetrahedralized)
+        return false;
+    mesh->build();
+    if (!installMeshFrom(*this, path, std::move(mesh)))
         return false;
     tetMesh->isRoot = true;
     return true;
@@ -115,6 +135,11 @@ bool Scene::setTetMesh(TetMesh* mesh)
         arrangement->tetMesh = mesh;
     field = TensorField3D::create(this, mesh);
     field->makeSceneCurrent = [this] { return makeCurrent(); };
+    // The view shows the traced lines once a run ends.
+    field->streamTracer->runEnded = [this] {
+        if (canvas)
+            canvas->refreshFromAnyThread();
+    };
     field->panelText = panelText;
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;
@@ -146,15 +171,23 @@ void Scene::rebuildPickers(TriMesh* surface)
     surfaceField = std::make_unique<BoundSurfTensorField>(surface);
 }
 
-void SphereOfDirections::startReading(const char* file)
+void SphereOfDirections::setFile(const char* file)
 {
+    reading = {};
     mesh.reset();
+    started = false;
     path = file;
-    // Resolved here: the working directory may change before the thread opens the file.
     std::error_code unresolved;
-    const std::string resolved = std::filesystem::absolute(file, unresolved).string();
-    reading = std::async(std::launch::async, [resolved] {
-        FILE* opened = std::fopen(resolved.c_str(), "rb");
+    resolved = std::filesystem::absolute(file, unresolved).string();
+}
+
+void SphereOfDirections::startReading() const
+{
+    if (started || !path)
+        return;
+    started = true;
+    reading = std::async(std::launch::async, [file = resolved] {
+        FILE* opened = std::fopen(file.c_str(), "rb");
         std::unique_ptr<PlyMesh> sphere(opened ? new PlyMesh(opened) : nullptr);
         if (sphere && sphere->ok()) {
             sphere->initialize();
@@ -167,6 +200,7 @@ void SphereOfDirections::startReading(const char* file)
 
 PlyMesh* SphereOfDirections::get() const
 {
+    startReading();
     if (!reading.valid())
         return mesh.get();
     std::unique_ptr<PlyMesh> sphere = reading.get();
@@ -181,7 +215,7 @@ PlyMesh* SphereOfDirections::get() const
 
 void Scene::loadSphereMesh()
 {
-    sphereMesh.startReading(sphereMeshPath);
+    sphereMesh.startReading();
 }
 
 void Scene::colorSphereVertices()

@@ -101,7 +101,7 @@ Vector3 spherePosition(const DegeneratePoint& p)
 
 Vector3 pointColor(const DegeneratePoint& p)
 {
-    return Vector3(p.color[0], p.color[1], p.color[2]);
+    return Vector3(p.color()[0], p.color()[1], p.color()[2]);
 }
 
 double pointNorm(const DegeneratePoint& p)

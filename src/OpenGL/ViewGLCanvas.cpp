@@ -1,5 +1,7 @@
 #include "OpenGL/ViewGLCanvas.h"
 
+#include "OpenGL/Scene.h"
+
 namespace {
 
 // The toolkit's default visual may have no depth buffer at all: ask for depth and stencil.
@@ -35,13 +37,27 @@ void ViewGLCanvas::refreshNow()
     Update();
 }
 
-void ViewGLCanvas::onIdle(wxIdleEvent& event)
+void ViewGLCanvas::refreshFromAnyThread()
 {
-    if (!IsShownOnScreen())
+    // The queued call is dropped with the canvas should it go first.
+    CallAfter([this] { Refresh(false); });
+}
+
+void ViewGLCanvas::showFrame()
+{
+    SwapBuffers();
+    ++framesShown_;
+    if (followedScene)
+        followedRenders_ = followedScene->renderCount;
+}
+
+void ViewGLCanvas::onIdle(wxIdleEvent&)
+{
+    if (!followedScene || followedScene->renderCount == followedRenders_ || !IsShownOnScreen())
         return;
-    ++idleRedraws_;
+    // Noted before the paint: a paint that cannot draw is not tried again on every idle event.
+    followedRenders_ = followedScene->renderCount;
     refreshNow();
-    event.RequestMore();
 }
 
 void ViewGLCanvas::captureMouse()

@@ -1,7 +1,7 @@
 #pragma once
 // What the three OpenGL canvases share: a GL context of their own (not shared), the scene's view
-// of the window (SceneCanvas), the mouse capture, the events they ignore and the idle redraw of
-// the views that follow the model (the Veronese and glyph views).
+// of the window (SceneCanvas), the mouse capture, the events they ignore, the count of frames shown
+// and the redraw of the views that follow the model (the Veronese and glyph views) after a change.
 
 #include "OpenGL/SceneCanvas.h"
 
@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class Scene;
+
 class ViewGLCanvas : public wxGLCanvas, public SceneCanvas {
 public:
     // RGBA, double-buffered, with depth and stencil; window name "GLCanvas", full repaint on resize.
@@ -19,16 +21,21 @@ public:
     bool makeContextCurrent() override;
     void getClientSize(int& width, int& height) const override;
     void refreshNow() override;
+    void refreshFromAnyThread() override;
 
-    // Redraws the idle handler has made so far.
-    int idleRedraws() const { return idleRedraws_; }
+    // Frames finished on screen so far; a frame counts once its buffers are swapped.
+    int framesShown() const { return framesShown_; }
 
     // Event handlers the canvases' tables bind.
     // Erase-background and capture-lost events (and the main view's idle events).
     template <class Event>
-    void onIgnoredEvent(Event&) {}
-    // Redraw and ask for more idle events, but only while the canvas is shown on screen: a hidden
-    // view would otherwise keep a core busy for ever.
+    void onIgnoredEvent(Event&)
+    {
+    }
+    // A view that follows a scene redraws once, while shown on screen, when that scene has rendered
+    // since this view's last frame: every change of the model or of the main camera repaints the
+    // main view, so a view with nothing new draws nothing (it used to redraw on every idle cycle,
+    // a core busy for a view at rest).
     void onIdle(wxIdleEvent& event);
     // The key handling of every view: first the view's own keys (viewKey), then Shift, Control
     // and Alt (setModifier), the arrows (panView) and W, A, S, D (keyStep); a key nobody takes goes
@@ -42,6 +49,9 @@ protected:
     static constexpr int keyPanStep = 20;
     static constexpr int keyTurnStep = 20;
     static constexpr double wheelZoomPerNotch = 0.05;
+
+    // Swaps the buffers of a finished frame and counts it.
+    void showFrame();
 
     // Capture is taken once and released only while held.
     void captureMouse();
@@ -64,7 +74,11 @@ protected:
     bool leftDown = false;
 
     std::unique_ptr<wxGLContext> context;
+    // The scene whose renders this view follows on idle; null for none.
+    const Scene* followedScene = nullptr;
 
 private:
-    int idleRedraws_ = 0;
+    int framesShown_ = 0;
+    // The followed scene's render count when this view last drew.
+    int followedRenders_ = -1;
 };

@@ -19,23 +19,19 @@
 #include <chrono>
 
 // The main view repaints on demand: idle events are ignored.
-wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas)
-    EVT_PAINT(wxQuonGLWindow::onPaint)
-    EVT_SIZE(wxQuonGLWindow::onSize)
+wxBEGIN_EVENT_TABLE(wxQuonGLWindow, wxGLCanvas) EVT_PAINT(wxQuonGLWindow::onPaint) EVT_SIZE(wxQuonGLWindow::onSize)
     EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
-    EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
-    EVT_IDLE(ViewGLCanvas::onIgnoredEvent<wxIdleEvent>)
-    EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
-    EVT_MAGNIFY(wxQuonGLWindow::onMouse)
-    EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
-    EVT_KEY_UP(ViewGLCanvas::onKeyUp)
-wxEND_EVENT_TABLE()
+        EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
+            EVT_IDLE(ViewGLCanvas::onIgnoredEvent<wxIdleEvent>) EVT_MOUSE_EVENTS(wxQuonGLWindow::onMouse)
+                EVT_MAGNIFY(wxQuonGLWindow::onMouse) EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
+                    EVT_KEY_UP(ViewGLCanvas::onKeyUp) wxEND_EVENT_TABLE()
 
-namespace {
+                        namespace
+{
 
-constexpr double keyZoomStep = 0.2;
-constexpr int rendersTimed = 20;
-constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    constexpr double keyZoomStep = 0.2;
+    constexpr int rendersTimed = 20;
+    constexpr float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 } // namespace
 
@@ -59,9 +55,15 @@ void wxQuonGLWindow::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!makeContextCurrent())
         return;
+    const bool hadPainter = scene->painter != nullptr;
     scene->render();
-    SwapBuffers();
-    ++framesShown_;
+    showFrame();
+    // After the first frame is shown, the start-up's remaining loads.
+    if (framesShown() == 1)
+        CallAfter([this] { scene->finishStartUp(); });
+    // The panels' controls of painter switches could not show the painter before it existed.
+    if (!hadPainter && scene->painter && refreshAllPanels)
+        CallAfter([this] { refreshAllPanels(); });
 }
 
 void wxQuonGLWindow::onSize(wxSizeEvent& event)
@@ -183,6 +185,11 @@ void wxQuonGLWindow::onMouseAlternate(wxMouseEvent& event)
         // One press: a second call would place an element twice.
         editing = scene->onMousePress(x, y, 1);
         std::copy(std::begin(identity4), std::end(identity4), scene->elementTransform);
+        // The plane through the picked degenerate point starts again untilted and unshifted.
+        TensorField3D& field = *scene->field;
+        field.planeOffset = 0.0;
+        field.curvePlaneRotation = QuonMath::Matrix33::identity();
+        field.updatePickedCurvePlane();
         beginDrag(x, y, 2);
         scene->redraw();
     } else if (event.RightUp()) {
@@ -273,6 +280,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '7':
+        field.traceDegenerateCurves();
         checkCurveOctants(field.degenCurveTracer->curves);
         markLayersDirty({3});
         scene->redraw();

@@ -23,8 +23,6 @@ public:
 
     // Mean milliseconds of one render (with glFinish, without swapping) over 20 renders.
     double timeRendering();
-    // Frames finished on screen so far; a frame counts once its buffers are swapped.
-    int framesShown() const { return framesShown_; }
 
     std::unique_ptr<Scene> scene;
     // Both mouse schemes ignore every mouse event while this is false.
@@ -55,7 +53,6 @@ private:
     int rightPressX = -1;
     int rightPressY = -1;
     bool editing = false;
-    int framesShown_ = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -31,6 +31,7 @@ wxVeroneseManifoldGLWindow::wxVeroneseManifoldGLWindow(wxWindow* parent, Scene* 
     const int side = std::min(w, h);
     scene = std::make_unique<VeroneseManifoldScene>(this, mainScene, side, side, w, h);
     mainScene->veroneseCanvas = this;
+    followedScene = mainScene;
     ready = true;
 }
 
@@ -46,8 +47,12 @@ void wxVeroneseManifoldGLWindow::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!makeContextCurrent())
         return;
+    const bool hadPainter = scene->painter != nullptr;
     scene->render();
-    SwapBuffers();
+    showFrame();
+    // The panels' controls of this view's painter switches could not show it before it existed.
+    if (!hadPainter && scene->painter)
+        CallAfter([this] { refreshAllPanels(); });
 }
 
 void wxVeroneseManifoldGLWindow::onSize(wxSizeEvent& event)
@@ -64,7 +69,7 @@ void wxVeroneseManifoldGLWindow::followMainView()
     if (!IsShownOnScreen() || !makeContextCurrent())
         return;
     scene->render();
-    SwapBuffers();
+    showFrame();
 }
 
 void wxVeroneseManifoldGLWindow::reportPick(int x, int y)

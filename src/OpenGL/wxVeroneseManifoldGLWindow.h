@@ -1,10 +1,10 @@
 #pragma once
-// The OpenGL canvas of the "Veronese Sphere" pane: it owns the Veronese scene, redraws on idle
-// while shown, turns mouse and keys into camera moves and picks the analysis's mid point on the
-// unit sphere with the right button.
+// The OpenGL canvas of the "Veronese Sphere" pane: it owns the Veronese scene, redraws while shown
+// after each frame of the main view (the sign of a change), turns mouse and keys into camera moves
+// and picks the analysis's mid point on the unit sphere with the right button.
 
-#include "OpenGL/ViewGLCanvas.h"
 #include "OpenGL/VeroneseManifoldScene.h"
+#include "OpenGL/ViewGLCanvas.h"
 
 #include <functional>
 #include <memory>

@@ -31,6 +31,7 @@ wxVessaGLGlyphWindow::wxVessaGLGlyphWindow(wxWindow* parent, Scene* mainScene, c
     const int side = std::min(w, h);
     scene = std::make_unique<GlyphScene>(this, mainScene, side, side, w, h);
     scene->basisIndex = basisIndex;
+    followedScene = mainScene;
     ready = true;
 }
 
@@ -45,7 +46,7 @@ void wxVessaGLGlyphWindow::onPaint(wxPaintEvent&)
     if (!makeContextCurrent())
         return;
     scene->render(basisIndex);
-    SwapBuffers();
+    showFrame();
 }
 
 void wxVessaGLGlyphWindow::onSize(wxSizeEvent& event)

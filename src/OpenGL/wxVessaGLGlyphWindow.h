@@ -1,8 +1,9 @@
 #pragma once
 // One basis-tensor glyph canvas of the "Linear Tensor Fields" pane (0 T0, 1 TX, 2 TY, 3 TZ): it
-// owns its GlyphScene and a GL context, redraws on idle while shown, and turns drags and the
-// keys W, A, S, D into turns of its basis tensor, after which the panels, the analysis and the
-// other views are brought up to date.
+// owns its GlyphScene and a GL context, redraws while shown after a frame of the main view (the
+// sign of a change) and after its own edits, and turns drags and the keys W, A, S, D into turns
+// of its basis tensor, after which the panels, the analysis and the other views are brought up to
+// date.
 
 #include "OpenGL/GlyphScene.h"
 #include "OpenGL/ViewGLCanvas.h"

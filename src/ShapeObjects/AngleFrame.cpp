@@ -43,3 +43,16 @@ void AngleFrame::update()
 {
     computeDirections(angles, directions);
 }
+
+const AngleFrame& ElementAngleFrame::get() const
+{
+    static const AngleFrame zero;
+    return frame ? *frame : zero;
+}
+
+AngleFrame& ElementAngleFrame::edit()
+{
+    if (!frame)
+        frame = std::make_unique<AngleFrame>();
+    return *frame;
+}

@@ -4,5 +4,5 @@
 
 Edge::Edge(Vertex* a, Vertex* b) : length((b->position - a->position).length()), end0(a), end1(b)
 {
-    color[0] = color[1] = color[2] = 0.0;
+    startBlack();
 }

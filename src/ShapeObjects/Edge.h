@@ -2,7 +2,7 @@
 // An edge of a TriMesh, made by TriMesh::buildEdges; owns only its lists.
 
 #include "ShapeObjects/GPElement.h"
-#include "math/GPVector.h"
+#include "math/InlineGPVector.h"
 
 class Vertex;
 class Triangle;
@@ -23,7 +23,8 @@ public:
     // In the order the first triangle that met the edge runs through them.
     Vertex* end0 = nullptr;
     Vertex* end1 = nullptr;
-    // The corners opposite this edge, one per incident triangle, in triangle order.
-    QuonMath::GPVector<Corner> corners;
-    QuonMath::GPVector<Triangle> triangles;
+    // The corners opposite this edge, one per incident triangle, in triangle order. Both lists
+    // hold a manifold edge's two items in place.
+    QuonMath::InlineGPVector<Corner, 2> corners;
+    QuonMath::InlineGPVector<Triangle, 2> triangles;
 };

@@ -35,7 +35,7 @@ PolygonSoup::~PolygonSoup()
     QuonMath::deleteElements(vertices, &vertexArena);
 }
 
-TriMesh* PolygonSoup::toTriMesh() const
+TriMesh* PolygonSoup::toTriMesh(bool withGeometry) const
 {
     if (!loaded)
         return nullptr;
@@ -74,19 +74,16 @@ TriMesh* PolygonSoup::toTriMesh() const
         for (int i = 0; i < n; ++i)
             t[i] = new Triangle(copyOf(polygon->vertices[i]), copyOf(polygon->vertices[(i + 1) % n]), centre);
     });
-    GPVector<Vertex> meshVertices;
-    GPVector<Triangle> meshTriangles;
-    meshVertices.trackIndex = true;
-    meshTriangles.trackIndex = true;
-    meshVertices.items.reserve(copies.size() + centres.size());
+    auto* mesh = new TriMesh(normalizeOnBuild, normalsOnBuild);
+    mesh->vertices.reserve(copies.size() + centres.size());
     for (Vertex* v : copies)
-        meshVertices.add(v);
+        mesh->vertices.add(v);
     for (Vertex* v : centres)
-        meshVertices.add(v);
-    meshTriangles.items.reserve(made.size());
+        mesh->vertices.add(v);
+    mesh->triangles.reserve(made.size());
     for (Triangle* t : made)
-        meshTriangles.add(t);
-    auto* mesh = new TriMesh(meshVertices, meshTriangles, normalizeOnBuild, normalsOnBuild);
+        mesh->triangles.add(t);
+    mesh->build(withGeometry);
     mesh->path = path;
     mesh->folder = folder;
     mesh->name = name;

@@ -22,8 +22,10 @@ public:
 
     bool isLoaded() const { return loaded; }
     // A new TriMesh owned by the caller, every non-triangle fanned around its centroid; null when
-    // the file did not load, so a failed import never replaces the caller's mesh.
-    TriMesh* toTriMesh() const;
+    // the file did not load, so a failed import never replaces the caller's mesh. Without
+    // geometry the mesh is built as far as its corners and normals (TriMesh::build(false)): all
+    // that a surface read only for tetrahedralisation needs.
+    TriMesh* toTriMesh(bool withGeometry = true) const;
 
     std::string path;
     // Up to and including the last "\" or "/".

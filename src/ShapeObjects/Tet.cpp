@@ -13,11 +13,10 @@ double det3(const Vector3& a, const Vector3& b, const Vector3& c)
 {
     return Vector3::dot(a, Vector3::cross(b, c));
 }
-}
+} // namespace
 
-Tet::Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d)
+Tet::Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d) : vertices{a, b, c, d}
 {
-    vertices.items = {a, b, c, d};
 }
 
 void Tet::computeGeometry()

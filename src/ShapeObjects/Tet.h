@@ -3,7 +3,7 @@
 // its lists.
 
 #include "ShapeObjects/GPElement.h"
-#include "math/GPVector.h"
+#include "math/InlineGPVector.h"
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -21,11 +21,12 @@ public:
     // When set the cut plane never hides this tetrahedron.
     uint8_t keepVisible = 0;
     uint8_t boundary = 0;
-    QuonMath::GPVector<TetVert> vertices;
+    // The lists hold their fixed lengths in place.
+    QuonMath::InlineGPVector<TetVert, 4> vertices;
     // (v0v1, v0v2, v0v3, v1v2, v1v3, v2v3)
-    QuonMath::GPVector<TetEdge> edges;
+    QuonMath::InlineGPVector<TetEdge, 6> edges;
     // faces[i] is the face opposite vertices[i].
-    QuonMath::GPVector<TetFace> faces;
+    QuonMath::InlineGPVector<TetFace, 4> faces;
     QuonMath::Vector3 centroid;
     QuonMath::Vector3 origin;
     QuonMath::Vector3 axisU;

@@ -11,11 +11,10 @@ using QuonMath::Vector3;
 namespace {
 constexpr double facePlaneTolerance = 1e-12;
 constexpr double faceBarycentricTolerance = 1e-14;
-}
+} // namespace
 
-TetFace::TetFace(TetVert* a, TetVert* b, TetVert* c)
+TetFace::TetFace(TetVert* a, TetVert* b, TetVert* c) : vertices{a, b, c}
 {
-    vertices.items = {a, b, c};
 }
 
 Vector3 TetFace::centroid() const

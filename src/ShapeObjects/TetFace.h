@@ -4,7 +4,7 @@
 
 #include "ShapeObjects/AngleFrame.h"
 #include "ShapeObjects/GPElement.h"
-#include "math/GPVector.h"
+#include "math/InlineGPVector.h"
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -19,18 +19,21 @@ public:
     TetFace() = default;
     TetFace(TetVert* a, TetVert* b, TetVert* c);
 
-    AngleFrame angleFrame;
-    // The boundary-surface triangle made for this face; null for interior faces.
-    Triangle* surfaceTriangle = nullptr;
+    // First, in the tail of the element head.
     uint8_t boundary = 0;
     uint8_t visible = 1;
+    ElementAngleFrame angleFrame;
+    // The boundary-surface triangle made for this face; null for interior faces.
+    Triangle* surfaceTriangle = nullptr;
     QuonMath::Vector3 normal;
-    QuonMath::GPVector<TetVert> vertices;
+    // The lists hold their usual lengths in place (a non-manifold face's third tetrahedron goes
+    // to the heap).
+    QuonMath::InlineGPVector<TetVert, 3> vertices;
     // Parallel to tets: the vertex of each tetrahedron that is not on this face.
-    QuonMath::GPVector<TetVert> oppositeVertices;
+    QuonMath::InlineGPVector<TetVert, 2> oppositeVertices;
     // v0v1, v1v2, v2v0 in vertex order.
-    QuonMath::GPVector<TetEdge> edges;
-    QuonMath::GPVector<Tet> tets;
+    QuonMath::InlineGPVector<TetEdge, 3> edges;
+    QuonMath::InlineGPVector<Tet, 2> tets;
 
     // Mean of the three vertex positions.
     QuonMath::Vector3 centroid() const;

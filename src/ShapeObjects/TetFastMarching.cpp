@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -18,6 +19,79 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 // Polyline segments searched on each side of a vertex's source point.
 constexpr int nearestSearchSegments = 10;
+
+// The queue of one march: a binary heap in the skip list's order (key, then address) with each
+// vertex's place in it, so a lowered key moves the vertex up. The order is total, so the vertices
+// come out as the skip list gives them, without a node allocation per insertion and a pointer
+// chase per level.
+class MarchQueue {
+public:
+    explicit MarchQueue(size_t vertexCount) : place(vertexCount, -1) {}
+
+    bool empty() const { return heap.empty(); }
+    void push(TetVert* v)
+    {
+        heap.push_back(v);
+        place[v->index] = static_cast<int>(heap.size()) - 1;
+        moveUp(heap.size() - 1);
+    }
+    // v is queued and its key has just been lowered.
+    void lowered(TetVert* v) { moveUp(static_cast<size_t>(place[v->index])); }
+    TetVert* pop()
+    {
+        TetVert* first = heap.front();
+        place[first->index] = -1;
+        TetVert* last = heap.back();
+        heap.pop_back();
+        if (!heap.empty()) {
+            heap[0] = last;
+            place[last->index] = 0;
+            moveDown(0);
+        }
+        return first;
+    }
+
+private:
+    static bool before(const TetVert* a, const TetVert* b)
+    {
+        const int c = compareElementKeys(a, b);
+        return c < 0 || (c == 0 && std::less<const TetVert*>()(a, b));
+    }
+    void set(size_t i, TetVert* v)
+    {
+        heap[i] = v;
+        place[v->index] = static_cast<int>(i);
+    }
+    void moveUp(size_t i)
+    {
+        TetVert* v = heap[i];
+        while (i > 0 && before(v, heap[(i - 1) / 2])) {
+            set(i, heap[(i - 1) / 2]);
+            i = (i - 1) / 2;
+        }
+        set(i, v);
+    }
+    void moveDown(size_t i)
+    {
+        TetVert* v = heap[i];
+        for (;;) {
+            size_t child = 2 * i + 1;
+            if (child >= heap.size())
+                break;
+            if (child + 1 < heap.size() && before(heap[child + 1], heap[child]))
+                ++child;
+            if (!before(heap[child], v))
+                break;
+            set(i, heap[child]);
+            i = child;
+        }
+        set(i, v);
+    }
+
+    std::vector<TetVert*> heap;
+    // By vertex index: the place in heap, −1 when not queued.
+    std::vector<int> place;
+};
 
 } // namespace
 
@@ -138,8 +212,14 @@ void TetFastMarching::march()
     // few contiguous lines, where the edge and tetrahedron records would cost a cache miss each.
     const PackedTetMesh& packed = mesh->packedTets();
     const QuonMath::GPVector<TetVert>& vertices = mesh->vertices;
-    while (auto* r = static_cast<TetVert*>(queue->first())) {
-        queue->remove(r);
+    // The seeds move from the skip list into the march's own queue; both are empty at the end.
+    MarchQueue marchQueue(vertices.size());
+    while (auto* seed = static_cast<TetVert*>(queue->first())) {
+        queue->remove(seed);
+        marchQueue.push(seed);
+    }
+    while (!marchQueue.empty()) {
+        TetVert* r = marchQueue.pop();
         state[r] = alive;
         if (r->key > cutoff)
             continue;
@@ -177,10 +257,11 @@ void TetFastMarching::march()
             // A queued vertex whose key stays keeps its place: the queue orders by key and
             // address only, so taking it out and back in would change nothing.
             if (wasFar || best < old) {
-                if (!wasFar)
-                    queue->remove(p);
                 p->key = best;
-                queue->insert(p);
+                if (wasFar)
+                    marchQueue.push(p);
+                else
+                    marchQueue.lowered(p);
             }
             if (old > best)
                 source[p] = source[r];

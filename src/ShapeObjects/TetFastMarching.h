@@ -1,7 +1,8 @@
 #pragma once
 // Approximate distances along a TetMesh from a set of sources by fast marching on
-// tetrahedra: vertices are settled in order of distance from a skip-list queue, and each
-// settled vertex updates its neighbours from the tetrahedra around the edge between them.
+// tetrahedra: vertices are settled in order of distance (the seeds wait in a skip-list queue, a
+// march takes them into a heap of the same order), and each settled vertex updates its
+// neighbours from the tetrahedra around the edge between them.
 // Sources are the mesh boundary (TetMesh::computeBoundaryDistance) or a polyline (the curve
 // design elements), for which the nearest polyline point of each reached vertex is found too.
 

@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+#include <tbb/task_arena.h>
+
 using QuonMath::Vector3;
 using QuonMath::parallelFor;
 
@@ -92,6 +94,28 @@ size_t mergeCoincidentVertices(MeshArrays& surface)
     return merged;
 }
 
+// The triangle sides whose two corners no other triangle joins: the open sides of the surface.
+size_t openSides(const MeshArrays& surface)
+{
+    std::vector<uint64_t> sides;
+    sides.reserve(3 * surface.triangles.size());
+    for (const std::array<int, 3>& t : surface.triangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t a = static_cast<uint32_t>(t[k]), b = static_cast<uint32_t>(t[(k + 1) % 3]);
+            sides.push_back(std::min(a, b) << 32 | std::max(a, b));
+        }
+    std::sort(sides.begin(), sides.end());
+    size_t open = 0;
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j] == sides[i])
+            ++j;
+        open += j - i == 1;
+        i = j;
+    }
+    return open;
+}
+
 // The surface as TetGen's input with the checks that keep from it what it cannot take; false
 // with the reason when the surface is refused or TetGen fails.
 bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::string& reason)
@@ -108,9 +132,8 @@ bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::stri
                  std::to_string(input.triangles.size()) + " triangles (at least 4 points and a triangle are needed)";
         return false;
     }
-    const size_t open =
-        std::count_if(surface->corners.begin(), surface->corners.end(), [](const Corner* c) { return !c->opposite; });
-    if (open > 0) {
+    // Counted after the merge: faces that carry copies of their corners are joined only by it.
+    if (const size_t open = openSides(input)) {
         reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
         return false;
     }
@@ -267,11 +290,11 @@ void TetMesh::build()
         });
 
         delete boundarySurface;
-        // The point index reads only the packed arrays and prints nothing, so it does not wait
-        // for the surface's build, the longest step here on a tetrahedralised surface.
-        QuonMath::runTogether([this] { pointIndex.build(packed.positions, tetCorners); },
-                              [this] { boundarySurface = extractBoundarySurface(); });
+        boundarySurface = extractBoundarySurface();
     });
+    pointIndexMade = false;
+    // The packed walks' arrays hold the corners too; the passes that read these pack them again.
+    std::vector<std::array<int, 4>>().swap(tetCorners);
 }
 
 void TetMesh::packTetCorners()
@@ -340,6 +363,19 @@ void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
 
 Tet* TetMesh::locatePoint(double x, double y, double z) const
 {
+    if (packed.covers(tets.size()) && !pointIndexMade.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(pointIndexMaking);
+        // Isolated: a thread of the index's passes must not take another locating task of an
+        // outer pass, which would wait on the lock this thread holds.
+        tbb::this_task_arena::isolate([this] {
+            if (pointIndexMade.load(std::memory_order_relaxed))
+                return;
+            std::vector<std::array<int, 4>> corners(tets.size());
+            parallelFor(corners.size(), [&](int t) { corners[t] = packed.tets[t].corners; });
+            pointIndex.build(packed.positions, corners);
+            pointIndexMade.store(true, std::memory_order_release);
+        });
+    }
     if (pointIndex.covers(tets.size()) && packed.covers(tets.size())) {
         const int t = pointIndex.locate(packed, Vector3(x, y, z));
         return t >= 0 ? tets[t] : nullptr;

@@ -15,9 +15,11 @@
 #include "math/Vector3.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class OGLVertexBuffer;
@@ -52,8 +54,9 @@ public:
 
     // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pfQ"), its
     // exactly coincident vertices merged first. False, with nothing changed and the reason on
-    // the console, for a surface of fewer than four points or no triangle, an open one (a corner
-    // without opposite), one that intersects itself, or when TetGen fails or crashes.
+    // the console, for a surface of fewer than four points or no triangle, an open one (a triangle
+    // side no other triangle shares once coincident vertices are merged), one that intersects
+    // itself, or when TetGen fails or crashes.
     bool tetrahedralize(double quality, TriMesh* surface);
     // Normalises, connects, orients, measures and reports the mesh (see the .cpp).
     void build();
@@ -76,12 +79,13 @@ public:
     // The clean-cut geometry: cross-sections of the cut tetrahedra and clipped boundary faces.
     void updateVisibleElements();
     // The first tetrahedron in list order that contains the point, or null. Looked up in the
-    // point index that build makes; a mesh whose tetrahedra changed since is searched in order.
+    // point index, made at the first location after build (most meshes are never searched by
+    // point); a mesh whose tetrahedra changed since build is searched in order.
     Tet* locatePoint(double x, double y, double z) const;
     Tet* locatePoint(const QuonMath::Vector3& p) const { return locatePoint(p.x, p.y, p.z); }
     // Each tetrahedron's four vertex indices, in list order: per-tetrahedron passes read these
-    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect and
-    // build, and again here when the tetrahedron list has changed size since.
+    // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect (build
+    // lets them go when done), and here when they are missing or the list has changed size.
     const std::vector<std::array<int, 4>>& packedTetCorners();
     // The tetrahedra packed for the walks and the point index, made by build and following
     // normalize and denormalize; positions written by hand after build need build again.
@@ -152,7 +156,10 @@ private:
     QuonMath::ElementArena<TetFace> faceArena;
     QuonMath::ElementArena<Tet> tetArena;
     PackedTetMesh packed;
-    TetPointIndex pointIndex;
+    // Made by the first locatePoint (which may run on several threads at once) after build.
+    mutable TetPointIndex pointIndex;
+    mutable std::mutex pointIndexMaking;
+    mutable std::atomic<bool> pointIndexMade{false};
     std::vector<std::array<int, 4>> tetCorners;
     void packTetCorners();
     // The point index and the packed positions follow positions that became position·scale + offset.

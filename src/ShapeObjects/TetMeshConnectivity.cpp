@@ -3,8 +3,10 @@
 // list is filled from flat groups counted before they are filled: searching the vertices'
 // lists and growing millions of small lists an item at a time spent the build in cache misses
 // and the allocator. Edges and faces are made in the mesh's arenas (one allocation per kind,
-// first touched by the threads that fill them), and each pass carves its lists from one block of
-// the mesh's list pool, every element's slots at an offset the counts give. The passes run in parallel; each writes only its own element or slot, and
+// first touched by the threads that fill them); the tetrahedra's and faces' lists hold their
+// items in place, and each pass carves the vertices' and edges' lists from one block of the
+// mesh's list pool, every element's slots at an offset the counts give. The passes run in
+// parallel; each writes only its own element or slot, and
 // every order follows from the element indices alone, so the result does not depend on the
 // thread count.
 
@@ -166,10 +168,10 @@ void appendGroup(GPVector<T>& list, const Groups& groups, int bucket, ElementOf 
 }
 
 // The occurrences of a numbered vertex set (ascending), as tetrahedron positions.
-template <size_t S>
-void appendMemberTets(GPVector<Tet>& list, const Numbering& n, int number, const GPVector<Tet>& tets)
+template <size_t S, class List>
+void appendMemberTets(List& list, const Numbering& n, int number, const GPVector<Tet>& tets)
 {
-    list.items.reserve(list.size() + n.memberCount[number]);
+    list.reserve(list.size() + n.memberCount[number]);
     const int* members = n.members->positions->data() + n.membersStart[number];
     for (int m = 0; m < n.memberCount[number]; ++m)
         list.add(tets[members[m] / static_cast<int>(S)]);
@@ -203,7 +205,7 @@ struct ConnectNumbers {
 
 // Each face is made once with all four lists: its edges and opposite vertices come from the
 // numbers, not from the records of the faces and tetrahedra read again.
-ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena, QuonMath::ListPool& lists)
+ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena)
 {
     GPVector<TetVert>& vertices = mesh.vertices;
     GPVector<TetEdge>& edges = mesh.edges;
@@ -242,32 +244,22 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
             consolePrintLine("ERROR::TetMesh: face edge not found.");
     }
 
-    // A face's slots: its three vertices and at most three edges (in face order), then per
-    // occurrence a tetrahedron and at most one opposite vertex (in the order of the occurrence
-    // runs), then each tetrahedron's four faces.
+    // A face's and a tetrahedron's lists hold their items in place.
     const size_t tetCount = tets.size();
-    void** const slots = lists.take(6 * faceCount + 12 * tetCount);
     FlatArray<char> oppositeMissing(faceCount);
     faceArena.append(faces, faceCount, [&](int i, void* place) {
         const int* fc = &faceCorners[3 * size_t(i)];
         const int* fe = &faceEdges[3 * size_t(i)];
-        TetFace* f = nullptr;
-        {
-            const ListCarving carving(slots, 6 * size_t(i), 6);
-            f = new (place) TetFace(vertices[fc[0]], vertices[fc[1]], vertices[fc[2]]);
-            f->edges.items.reserve(std::count_if(fe, fe + 3, [](int e) { return e != noEdge; }));
-            for (int k = 0; k < 3; ++k) {
-                if (fe[k] != noEdge)
-                    f->edges.add(edges[fe[k]]);
-            }
+        TetFace* f = new (place) TetFace(vertices[fc[0]], vertices[fc[1]], vertices[fc[2]]);
+        for (int k = 0; k < 3; ++k) {
+            if (fe[k] != noEdge)
+                f->edges.add(edges[fe[k]]);
         }
-        const ListCarving carving(slots, 6 * faceCount + 2 * size_t(numbering.membersStart[i]),
-                                  2 * size_t(numbering.memberCount[i]));
         appendMemberTets<4>(f->tets, numbering, i, tets);
         // Occurrence m is the face opposite corner m % 4 of tetrahedron m / 4: that corner is
         // the opposite vertex, unless the tetrahedron repeats a vertex and has none.
         const int* members = numbering.members->positions->data() + numbering.membersStart[i];
-        f->oppositeVertices.items.reserve(numbering.memberCount[i]);
+        f->oppositeVertices.reserve(numbering.memberCount[i]);
         oppositeMissing[i] = 0;
         for (int m = 0; m < numbering.memberCount[i]; ++m) {
             const int opposite = corners[members[m]];
@@ -284,9 +276,7 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
     }
     parallelFor(tetCount, [&](int i) {
         Tet* t = tets[i];
-        const ListCarving carving(slots, 6 * faceCount + 8 * tetCount + 4 * size_t(i), 4);
         t->faces.clear();
-        t->faces.items.reserve(4);
         for (int k = 0; k < 4; ++k)
             t->faces.add(faces[(*numbering.numberOf)[4 * size_t(i) + k]]);
         t->mark = 1;
@@ -313,7 +303,7 @@ void TetMesh::connect()
         });
     }
     buildEdges();
-    const ConnectNumbers numbers = makeFaces(*this, faceArena, listPool);
+    const ConnectNumbers numbers = makeFaces(*this, faceArena);
 
     const size_t edgeCount = edges.size();
     const size_t faceCount = faces.size();
@@ -350,9 +340,9 @@ void TetMesh::buildEdges()
     const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
     const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetEdgePairs);
     const size_t base = edges.size();
-    // Each edge's tetrahedra at its run of occurrences, then each tetrahedron's six edges.
+    // Each edge's tetrahedra at its run of occurrences; a tetrahedron's edges lie in place.
     const size_t tetCount = tets.size();
-    void** const slots = listPool.take(12 * tetCount);
+    void** const slots = listPool.take(6 * tetCount);
     edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
         const ListCarving carving(slots, size_t(numbering.membersStart[i]), size_t(numbering.memberCount[i]));
         const int occurrence = numbering.firstOccurrence[i];
@@ -364,8 +354,7 @@ void TetMesh::buildEdges()
     });
     parallelFor(tetCount, [&](int i) {
         Tet* t = tets[i];
-        const ListCarving carving(slots, 6 * tetCount + 6 * size_t(i), 6);
-        t->edges.items.reserve(t->edges.size() + 6);
+        t->edges.reserve(t->edges.size() + 6);
         for (int k = 0; k < 6; ++k)
             t->edges.add(edges[static_cast<int>(base) + (*numbering.numberOf)[6 * size_t(i) + k]]);
         t->mark = 1;
@@ -380,7 +369,7 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
-    makeFaces(*this, faceArena, listPool);
+    makeFaces(*this, faceArena);
 }
 
 void TetMesh::computeFaceNormals()

@@ -211,7 +211,7 @@ TetMesh* TetMesh::extractSubMesh(Tet* seed)
     for (const Tet* t : region) {
         auto* copy = new Tet(copyOf[t->vertices[0]->index], copyOf[t->vertices[1]->index],
                              copyOf[t->vertices[2]->index], copyOf[t->vertices[3]->index]);
-        copy->slots[3] = t->index;
+        copy->setSlot(3, t->index);
         sub->tets.add(copy);
     }
     sub->build();

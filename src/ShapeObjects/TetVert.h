@@ -19,11 +19,12 @@ public:
     TetVert() = default;
     explicit TetVert(const QuonMath::Vector3& p) : position(p) {}
 
-    AngleFrame angleFrame;
-    // The boundary-surface vertex made for this vertex; null for interior vertices.
-    Vertex* surfaceVertex = nullptr;
+    // First, in the tail of the element head.
     uint8_t boundary = 0;
     uint8_t visible = 1;
+    ElementAngleFrame angleFrame;
+    // The boundary-surface vertex made for this vertex; null for interior vertices.
+    Vertex* surfaceVertex = nullptr;
     // Mean distance to the neighbours, set by TetMesh::build.
     float meanEdgeLength = 0.0f;
     // Distance to the mesh boundary along the mesh; −1 until computed.

@@ -6,6 +6,7 @@
 #include "ShapeObjects/PositionBounds.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ComplexSparseMatrix.h"
+#include "math/LargeBlock.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
@@ -53,6 +54,12 @@ TriMesh::~TriMesh()
     QuonMath::deleteElements(edges, &edgeArena);
     releaseCorners();
     droppedVertices.deleteAll();
+}
+
+void TriMesh::CornerBlockRelease::operator()(Corner* block) const
+{
+    parallelFor(count, [block](int i) { block[i].~Corner(); });
+    QuonMath::releaseLargeBlock(block, count * sizeof(Corner), alignof(Corner));
 }
 
 void TriMesh::releaseCorners()

@@ -104,10 +104,10 @@ private:
     // Vertices dropped as dangling: no longer part of the mesh, but still owned by it, since
     // whoever made them may hold pointers to them.
     QuonMath::GPVector<Vertex> droppedVertices;
-    // Corners hold no resources, so their block is released without running destructors.
-    static_assert(std::is_trivially_destructible_v<Corner>);
+    // Destroys the corners made in the block, then releases it.
     struct CornerBlockRelease {
-        void operator()(Corner* block) const { ::operator delete(block); }
+        size_t count;
+        void operator()(Corner* block) const;
     };
     // The corners of the last build, one block; `corners` points into it.
     std::unique_ptr<Corner, CornerBlockRelease> cornerStore;

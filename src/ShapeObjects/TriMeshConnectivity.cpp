@@ -5,6 +5,7 @@
 
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
+#include "math/LargeBlock.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
@@ -284,7 +285,7 @@ void TriMesh::buildEdges()
         return static_cast<size_t>(edgeAtSlot[ringStart[sideVertex[side]] + sideSlot[side]]);
     };
     parallelFor(triangles.size(), [&](int t) {
-        auto& triangleEdges = triangles[t]->edges.items;
+        auto& triangleEdges = triangles[t]->edges;
         triangleEdges.resize(sideStart[t + 1] - sideStart[t]);
         for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side)
             triangleEdges[side - sideStart[t]] = edges[static_cast<int>(base + sideEdge(side))];
@@ -295,9 +296,9 @@ void TriMesh::buildEdges()
             for (size_t side = sideStart[t]; side < sideStart[t + 1]; ++side)
                 emit(sideEdge(side), t);
         },
-        [&](size_t e, size_t count, size_t) { edges[static_cast<int>(base + e)]->triangles.items.resize(count); },
+        [&](size_t e, size_t count, size_t) { edges[static_cast<int>(base + e)]->triangles.resize(count); },
         [&](size_t, size_t t, size_t e, size_t place) {
-            edges[static_cast<int>(base + e)]->triangles.items[place] = triangles[static_cast<int>(t)];
+            edges[static_cast<int>(base + e)]->triangles[place] = triangles[static_cast<int>(t)];
         });
     for (size_t e = 0; e < made.size(); ++e)
         meanEdgeLength += edges[static_cast<int>(base + e)]->length;
@@ -315,7 +316,9 @@ void TriMesh::buildCorners()
     // filled by the one thread that owns it, in the order a single pass over the triangles
     // would fill it: the corners by triangle, an edge's by its triangles, a vertex's by its.
     const size_t cornerCount = 3 * static_cast<size_t>(triangles.size());
-    cornerStore.reset(static_cast<Corner*>(::operator new(cornerCount * sizeof(Corner))));
+    cornerStore = std::unique_ptr<Corner, CornerBlockRelease>(
+        static_cast<Corner*>(QuonMath::allocateLargeBlock(cornerCount * sizeof(Corner), alignof(Corner))),
+        CornerBlockRelease{cornerCount});
     Corner* const store = cornerStore.get();
     corners.items.resize(cornerCount);
     parallelFor(triangles.size(), [this, store](int t) {
@@ -327,7 +330,7 @@ void TriMesh::buildCorners()
             c[i].localIndex = i;
             corners[3 * t + i] = &c[i];
         }
-        r->corners.items.reserve(3);
+        r->corners.reserve(3);
         for (int i = 0; i < 3; ++i) {
             c[i].triangle = r;
             r->corners.add(&c[i]);
@@ -346,7 +349,7 @@ void TriMesh::buildCorners()
     // An edge's triangles are listed by triangle, once per side, so a triangle that has the
     // edge twice comes twice in a row.
     forEachElement(edges, [](Edge* e) {
-        e->corners.items.reserve(e->triangles.size());
+        e->corners.reserve(e->triangles.size());
         const Triangle* previous = nullptr;
         for (const Triangle* r : e->triangles) {
             if (r == previous)

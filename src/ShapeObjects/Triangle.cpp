@@ -22,12 +22,8 @@ Vector2 quarterTurn(const Vector2& v)
 
 } // namespace
 
-Triangle::Triangle(Vertex* a, Vertex* b, Vertex* c)
+Triangle::Triangle(Vertex* a, Vertex* b, Vertex* c) : vertices{a, b, c}
 {
-    vertices.items.reserve(3);
-    vertices.add(a);
-    vertices.add(b);
-    vertices.add(c);
 }
 
 double Triangle::computePlane()

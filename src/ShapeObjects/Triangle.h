@@ -3,7 +3,7 @@
 // lists and never touches its vertices' lists (TriMesh::build links them).
 
 #include "ShapeObjects/GPElement.h"
-#include "math/GPVector.h"
+#include "math/InlineGPVector.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 
@@ -37,11 +37,11 @@ public:
     QuonMath::Vector2 edgePerps[3];
     // Owner values copied into Corner::value when the corners are built.
     QuonMath::Vector2 cornerValues[3];
-    // V0V1, V1V2, V2V0.
-    QuonMath::GPVector<Edge> edges;
+    // The lists hold three items in place. V0V1, V1V2, V2V0.
+    QuonMath::InlineGPVector<Edge, 3> edges;
     // At V0, V1, V2.
-    QuonMath::GPVector<Corner> corners;
-    QuonMath::GPVector<Vertex> vertices;
+    QuonMath::InlineGPVector<Corner, 3> corners;
+    QuonMath::InlineGPVector<Vertex, 3> vertices;
     // On the boundary surface of a TetMesh, the tetrahedral face this triangle was made from.
     TetFace* link = nullptr;
 

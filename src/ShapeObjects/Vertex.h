@@ -16,7 +16,7 @@ class Vertex : public GPElement {
 public:
     Vertex(double x, double y, double z) : position(x, y, z) {}
     // A new vertex at other's position; lists and derived data start empty.
-    Vertex(const Vertex& other) : position(other.position) {}
+    Vertex(const Vertex& other) : GPElement(), position(other.position) {}
     Vertex& operator=(const Vertex&) = delete;
 
     QuonMath::Vector3 position;

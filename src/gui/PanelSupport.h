@@ -1,12 +1,17 @@
 #pragma once
-// What the control panels share: marking the main view's cached layers stale, formatting and the
-// choice lists' lookup.
+// What the control panels share: their window style, marking the main view's cached layers stale,
+// formatting and the choice lists' lookup.
 
 #include "OpenGL/Scene.h"
 
+#include <wx/scrolwin.h>
 #include <wx/string.h>
 
 #include <initializer_list>
+
+// Every control panel is a scrolled window: a pane smaller than its controls scrolls (the frame's
+// pane table sets the scroll rate and the natural sizes).
+constexpr long paneStyle = wxTAB_TRAVERSAL | wxBORDER_NONE | wxHSCROLL | wxVSCROLL;
 
 // The painter's cached layers, by what they hold.
 enum PainterLayer { tetLayer = 0, glyphLayer = 1, arrowLayer = 2, tubeLayer = 3 };

@@ -17,7 +17,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,8 +34,8 @@ double scaleValue(double p)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxPanel) EVT_BUTTON(wxCannonicalLinTensFldPanel::zeroFieldId,
-                                                                     wxCannonicalLinTensFldPanel::onButton)
+wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxScrolledWindow) EVT_BUTTON(wxCannonicalLinTensFldPanel::zeroFieldId,
+                                                                              wxCannonicalLinTensFldPanel::onButton)
     EVT_BUTTON(wxCannonicalLinTensFldPanel::detectTopologyId,
                wxCannonicalLinTensFldPanel::onButton) EVT_COMMAND_SCROLL(1221, wxCannonicalLinTensFldPanel::onSlider)
         EVT_COMMAND_SCROLL(1222, wxCannonicalLinTensFldPanel::onSlider)
@@ -55,7 +54,7 @@ wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxPanel) EVT_BUTTON(wxCannonica
 
                                                             wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(
                                                                 wxQuonGUI* frame)
-    : wxPanel(frame, 1160, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame),
+    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -97,8 +96,6 @@ wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxPanel) EVT_BUTTON(wxCannonica
     }
     mainSizer->Add(new wxButton(this, zeroFieldId, "Zero Field"), 1, wxEXPAND | wxALL, 2);
     mainSizer->Add(0, 0);
-    // GTK 3 cannot draw a spin's entry and buttons below its best size, and the dock takes the pane's width from the panel's size.
-    SetSize(wxSize(std::max(GetSize().x, mainSizer->GetMinSize().x), GetSize().y));
 }
 
 double& wxCannonicalLinTensFldPanel::valueOf(int control)

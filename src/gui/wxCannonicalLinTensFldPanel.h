@@ -3,7 +3,7 @@
 // shown only), the overall scale and the four basis scales the field's evaluations weigh the
 // basis tensors by, "Zero Field" and "Detect Field Topology".
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -14,7 +14,7 @@ class wxSlider;
 class wxSpinCtrlDouble;
 class wxStaticText;
 
-class wxCannonicalLinTensFldPanel : public wxPanel {
+class wxCannonicalLinTensFldPanel : public wxScrolledWindow {
 public:
     static constexpr int sliderRange = 1000000;
     static constexpr int zeroFieldId = 1229;

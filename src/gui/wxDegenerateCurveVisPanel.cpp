@@ -33,7 +33,7 @@ constexpr CurveSwitch curveSwitches[6] = {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxPanel)
+wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxScrolledWindow)
     EVT_CHECKBOX(1115, wxDegenerateCurveVisPanel::onCheckBox)
     EVT_CHECKBOX(2371, wxDegenerateCurveVisPanel::onCheckBox)
     EVT_CHECKBOX(2372, wxDegenerateCurveVisPanel::onCheckBox)
@@ -45,7 +45,7 @@ wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 wxDegenerateCurveVisPanel::wxDegenerateCurveVisPanel(wxQuonGUI* frame, const wxSize& size)
-    : wxPanel(frame, 1085, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame),
+    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);

@@ -2,7 +2,7 @@
 // The "Degenerate Curve Vis Options" pane: the displays of the traced and of the linear field's
 // degenerate curves, tracing them again, and the reset to the default linear field.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -11,7 +11,7 @@ class wxButton;
 class wxCheckBox;
 class wxQuonGUI;
 
-class wxDegenerateCurveVisPanel : public wxPanel {
+class wxDegenerateCurveVisPanel : public wxScrolledWindow {
 public:
     static constexpr int detectTopologyId = 1239;
     static constexpr int resetId = 2357;

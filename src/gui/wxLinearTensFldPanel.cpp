@@ -21,13 +21,14 @@ constexpr double magnitudeSpan = 5.0;
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxPanel) EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldPanel::onSpinDouble)
-    EVT_COMMAND_SCROLL(wxLinearTensFldPanel::magnitudeSliderId, wxLinearTensFldPanel::onSlider)
-        EVT_COMMAND_SCROLL(wxLinearTensFldPanel::determinantSliderId, wxLinearTensFldPanel::onSlider)
-            wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxScrolledWindow)
+    EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldPanel::onSpinDouble)
+        EVT_COMMAND_SCROLL(wxLinearTensFldPanel::magnitudeSliderId, wxLinearTensFldPanel::onSlider)
+            EVT_COMMAND_SCROLL(wxLinearTensFldPanel::determinantSliderId, wxLinearTensFldPanel::onSlider)
+                wxEND_EVENT_TABLE()
 
-                wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
-    : wxPanel(frame, 1160, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame),
+                    wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
+    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);

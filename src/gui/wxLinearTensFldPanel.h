@@ -4,7 +4,7 @@
 // of the magnitude and determinant surfaces. It holds no model value: refresh writes the model
 // into the controls, and every handler writes a control into the model and recomputes.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -16,7 +16,7 @@ class wxSpinCtrlDouble;
 class wxSpinDoubleEvent;
 class wxStaticText;
 
-class wxLinearTensFldPanel : public wxPanel {
+class wxLinearTensFldPanel : public wxScrolledWindow {
 public:
     static constexpr int sliderRange = 1000000;
     static constexpr int coefficientSpinId = 1161;

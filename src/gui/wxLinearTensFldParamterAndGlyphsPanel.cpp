@@ -35,7 +35,8 @@ wxStaticText* valueText(wxWindow* parent, int width)
 } // namespace
 
 wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQuonGUI* frame)
-    : wxPanel(frame, 2301, wxDefaultPosition, wxSize(400, 800)), frame(frame), scene(frame->canvas->scene.get())
+    : wxScrolledWindow(frame, 2301, wxDefaultPosition, wxSize(400, 800), paneStyle), frame(frame),
+      scene(frame->canvas->scene.get())
 {
     auto* mainBox = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainBox);
@@ -55,7 +56,8 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
     column->Add(visRow, 0, wxEXPAND | wxALL, 1);
     buildVisualizationBox(visRow);
     for (int i = 0; i < 4; ++i) {
-        auto* glyph = new wxVessaGLGlyphWindow(this, scene, wxSize(100, 100), wxDefaultPosition, i);
+        // Children of the frame: GTK complains of every hidden child of a pane that scrolls.
+        auto* glyph = new wxVessaGLGlyphWindow(frame, scene, wxSize(100, 100), wxDefaultPosition, i);
         glyph->Hide();
         glyph->refreshPanel = [this] { refresh(); };
         glyph->refreshAllPanels = [frame] { frame->refreshAllPanels(); };
@@ -69,8 +71,8 @@ wxSpinCtrlDouble* wxLinearTensFldParamterAndGlyphsPanel::makeSpin(wxWindow* pare
 {
     // GTK 3 draws a spin's entry and both buttons in no less than its own best size, larger than
     // 80 × 20: the spin takes that size, or neither its text nor its buttons would show.
-    auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize,
-                                      wxSP_ARROW_KEYS | wxALIGN_RIGHT, -spinLimit, spinLimit, 0.0, increment);
+    auto* spin = new wxSpinCtrlDouble(parent, id, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS | wxALIGN_RIGHT,
+                                      -spinLimit, spinLimit, 0.0, increment);
     spin->SetDigits(valueDigits);
     return spin;
 }

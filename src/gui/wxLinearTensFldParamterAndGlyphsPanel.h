@@ -4,7 +4,7 @@
 // tetrahedron, and a few displays of the main view. It holds no model value: refresh writes the
 // model into the controls, and every handler writes a control into the model and recomputes.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -17,7 +17,7 @@ class wxSpinDoubleEvent;
 class wxStaticText;
 class wxVessaGLGlyphWindow;
 
-class wxLinearTensFldParamterAndGlyphsPanel : public wxPanel {
+class wxLinearTensFldParamterAndGlyphsPanel : public wxScrolledWindow {
 public:
     static constexpr int coefficientSpinId = 1161;
     static constexpr int vertexSpinId = 2400;
@@ -49,7 +49,7 @@ public:
     wxRadioButton* normalStyle = nullptr;
     wxRadioButton* uniformStyle = nullptr;
     wxRadioButton* transparentStyle = nullptr;
-    // One per basis tensor T0, TX, TY, TZ; hidden, in no sizer.
+    // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
 private:

@@ -3,6 +3,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxQuonGLWindow.h"
+#include "gui/PanelSupport.h"
 #include "gui/wxQuonGUI.h"
 
 #include <wx/sizer.h>
@@ -16,8 +17,7 @@ int slotComponent(int slot)
 }
 
 wxLinearTensorFieldDisplay::wxLinearTensorFieldDisplay(wxQuonGUI* frame)
-    : wxPanel(frame, 1160, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE),
-      scene(frame->canvas->scene.get())
+    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);

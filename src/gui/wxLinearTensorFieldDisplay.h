@@ -2,7 +2,7 @@
 // The read-only display of the linear field's four basis tensors, each scaled by the field's
 // overall scale and its own, as 3 × 3 matrices with eight decimals.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -10,7 +10,7 @@ class Scene;
 class wxStaticText;
 class wxQuonGUI;
 
-class wxLinearTensorFieldDisplay : public wxPanel {
+class wxLinearTensorFieldDisplay : public wxScrolledWindow {
 public:
     wxLinearTensorFieldDisplay(wxQuonGUI* frame);
     // Writes the sixteen distinct values of each tensor into its texts.

@@ -6,6 +6,7 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "ShapeObjects/TetMesh.h"
+#include "gui/PaneSizes.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
 #include "gui/console/ConsoleLog.h"
@@ -36,6 +37,8 @@ constexpr int colorSpinIds[3] = {4088, 4089, 4090};
 constexpr int pickSpinIds[3] = {4067, 4068, 4069};
 constexpr int tetFaceSpinId = 4071;
 constexpr int sliderSteps = 1000000;
+// Room for a level such as "-12345.0000".
+constexpr int levelSpinCharacters = 11;
 
 // How an item sits in its sizer.
 enum class Place {
@@ -214,7 +217,7 @@ void applyColorSet(TensorField3D& field, wxModeVisPanel& panel)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxPanel) EVT_COMMAND_SCROLL(modeSliderId, wxModeVisPanel::onSlider)
+wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxScrolledWindow) EVT_COMMAND_SCROLL(modeSliderId, wxModeVisPanel::onSlider)
     EVT_COMMAND_SCROLL(t2BarThetaSliderId, wxModeVisPanel::onSlider)
         EVT_SPINCTRLDOUBLE(modeSpinId, wxModeVisPanel::onSpinDouble)
             EVT_SPINCTRLDOUBLE(t2BarThetaSpinId, wxModeVisPanel::onSpinDouble)
@@ -232,7 +235,7 @@ wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxPanel) EVT_COMMAND_SCROLL(modeSliderId, wx
         wxEND_EVENT_TABLE()
 
             wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
-    : wxPanel(frame, 1085, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame), scene(scene)
+    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
@@ -336,6 +339,8 @@ wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxPanel) EVT_COMMAND_SCROLL(modeSliderId, wx
     text(levelRow, wxID_ANY, "cts:", wxSize(20, 20), Place::plain);
     levelSetSpin =
         makeSpin(parent, levelSetSpinId, wxSize(80, 20), std::numeric_limits<double>::lowest(), 2.0, 0.5, 0.02);
+    // Without a practical lower bound it would ask for some 2600 pixels of width.
+    limitSpinWidth(*levelSetSpin, levelSpinCharacters);
     add(levelRow, levelSetSpin, Place::plain);
     check(levelRow, {4063, "Show GammaRsq - GammaSsq levelsets"}, Place::plain);
     checks(surfaceBox, infiniteChecks);
@@ -442,8 +447,9 @@ void wxModeVisPanel::onSlider(wxScrollEvent& event)
     default: return;
     }
     field.analyzeLinearField();
+    // No cached layer (tetrahedra, glyphs, design elements, curve tubes) depends on the mode or
+    // the angle: a step repaints the surfaces over the kept layers.
     scene->canvas->refreshNow();
-    markAllLayers(*scene);
 }
 
 void wxModeVisPanel::onSpinDouble(wxSpinDoubleEvent& event)
@@ -643,7 +649,7 @@ void wxModeVisPanel::onCheckBox(wxCommandEvent& event)
     case 4094: markLayers(*scene, {tetLayer, glyphLayer}); break;
     case 1133:
     case 4102:
-        // The Veronese view repaints itself on idle.
+        // The Veronese view redraws after the main view's frame below.
         if (id == 4102)
             frame->veroneseCanvas->scene->showAxes = v;
         break;

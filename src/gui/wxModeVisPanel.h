@@ -5,7 +5,7 @@
 // buttons. It keeps no model value: every control stands for a member of the field, the main
 // scene, a painter or the tetrahedral mesh.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 #include <map>
@@ -21,7 +21,7 @@ class wxSpinDoubleEvent;
 class wxSpinEvent;
 class wxTextCtrl;
 
-class wxModeVisPanel : public wxPanel {
+class wxModeVisPanel : public wxScrolledWindow {
 public:
     wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size);
 

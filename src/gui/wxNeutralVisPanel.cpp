@@ -62,7 +62,7 @@ bool TensorField3D::*fieldSwitch(int id)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxPanel)
+wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxScrolledWindow)
     EVT_CHECKBOX(2417, wxNeutralVisPanel::onCheckBox)
     EVT_CHECKBOX(2413, wxNeutralVisPanel::onCheckBox)
     EVT_CHECKBOX(1105, wxNeutralVisPanel::onCheckBox)
@@ -83,7 +83,7 @@ wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
-    : wxPanel(frame, 1085, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame), scene(scene)
+    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);

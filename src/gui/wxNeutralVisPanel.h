@@ -4,7 +4,7 @@
 // icosphere parameterisation, two convolution displays, and the sphere text every surface
 // extraction reads its sampling level from.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <map>
 #include <string>
@@ -16,7 +16,7 @@ class wxSpinCtrl;
 class wxSpinEvent;
 class wxTextCtrl;
 
-class wxNeutralVisPanel : public wxPanel {
+class wxNeutralVisPanel : public wxScrolledWindow {
 public:
     wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size);
     // Copies the model into the controls (not 2416, 4046 or the sphere text).

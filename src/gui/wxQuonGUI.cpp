@@ -3,6 +3,7 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/ConsolePane.h"
+#include "gui/PaneSizes.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldPanel.h"
@@ -16,7 +17,12 @@
 #include "gui/wxVisPanel.h"
 
 #include <wx/aui/framemanager.h>
+#include <wx/clrpicker.h>
+#include <wx/scrolwin.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 enum class PaneDock { centre, left, right, floating };
 
@@ -34,10 +40,12 @@ struct PaneLayout {
 
 namespace {
 
-// In adding order, which is also each pane's index for the Window menu and its commands.
+// In adding order, which is also each pane's index for the Window menu and its commands. The
+// control panels scroll, so none asks for more height than a 1280 × 800 window has: the mode pane
+// docks beside the view (under it, 900 pixels high, half of it fell below such a window).
 const PaneLayout paneLayouts[] = {
     {"view", "XYZ Space", PaneDock::centre, 0, false, true, {500, 500}, wxDefaultSize},
-    {"fieldDesign", "Linear Tensor Fields", PaneDock::left, 0, false, true, {150, 800}, wxDefaultSize},
+    {"fieldDesign", "Linear Tensor Fields", PaneDock::left, 0, false, true, {150, -1}, wxDefaultSize},
     {"veronese", "Veronese Sphere", PaneDock::right, 0, false, false, {100, 500}, wxDefaultSize},
     {"console", "Console", PaneDock::left, 0, false, false, wxDefaultSize, {750, 100}},
     {"visPanel", "Vis Options", PaneDock::floating, 0, true, false, {250, 650}, wxDefaultSize},
@@ -45,7 +53,7 @@ const PaneLayout paneLayouts[] = {
      wxDefaultSize},
     {"neutralVisPanel", "Neutral Surface Vis Options", PaneDock::floating, 0, true, false, {250, 400},
      wxDefaultSize},
-    {"modeVisPanel", "Mode Surface Vis Options", PaneDock::centre, 0, true, false, {100, 900}, {150, 900}},
+    {"modeVisPanel", "Mode Surface Vis Options", PaneDock::right, 0, true, false, {100, -1}, wxDefaultSize},
     {"scenePanel", "Scene Options", PaneDock::left, 2, false, false, wxDefaultSize, wxDefaultSize},
     {"tetPanel", "TetMesh Options", PaneDock::left, 0, false, false, wxDefaultSize, wxDefaultSize},
     {"tensPanel", "Field Options", PaneDock::right, 0, false, false, {360, -1}, wxDefaultSize},
@@ -54,6 +62,9 @@ const PaneLayout paneLayouts[] = {
     {"cannonLinTensPanel", "Cannonical Linear Field Params", PaneDock::right, 0, false, false, {180, -1},
      wxDefaultSize},
 };
+
+// Pixels per scroll step of a control panel.
+constexpr int paneScrollStep = 10;
 
 const PaneLayout& layoutOf(const char* name)
 {
@@ -85,7 +96,6 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(canvas, layoutOf("view"));
     fieldDesignPanel = new wxLinearTensFldParamterAndGlyphsPanel(this);
     addPane(fieldDesignPanel, layoutOf("fieldDesign"));
-    fieldDesignPanel->SetMinSize(wxSize(150, 800));
     veroneseCanvas = new wxVeroneseManifoldGLWindow(this, canvas->scene.get(), wxSize(900, 500));
     veroneseCanvas->SetSize(900, 500);
     veroneseCanvas->refreshAllPanels = [this] { refreshAllPanels(); };
@@ -137,7 +147,61 @@ void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
     case PaneDock::right: pane.Right(); break;
     case PaneDock::floating: pane.Float(); break;
     }
+    if (auto* panel = dynamic_cast<wxScrolledWindow*>(window)) {
+        panel->SetScrollRate(paneScrollStep, paneScrollStep);
+        showScrollBars(*panel);
+        pane.BestSize(naturalPaneSize(*panel));
+        followControls(*panel);
+    }
     auiManager->AddPane(window, pane);
+}
+
+void wxQuonGUI::followControls(wxWindow& panel)
+{
+    // Runs before the panel's own handler, which the skip lets through; the refresh comes after it.
+    const auto queueRefresh = [this](wxEvent& event) {
+        event.Skip();
+        if (panelRefreshQueued || refreshingPanels)
+            return;
+        panelRefreshQueued = true;
+        CallAfter([this] {
+            panelRefreshQueued = false;
+            refreshAllPanels();
+        });
+    };
+    for (const auto& type : {wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_COMBOBOX, wxEVT_TEXT_ENTER})
+        panel.Bind(type, queueRefresh);
+    for (const auto& type :
+         {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
+          wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+        panel.Bind(type, queueRefresh);
+    panel.Bind(wxEVT_SPINCTRL, queueRefresh);
+    panel.Bind(wxEVT_SPINCTRLDOUBLE, queueRefresh);
+    panel.Bind(wxEVT_COLOURPICKER_CHANGED, queueRefresh);
+}
+
+void wxQuonGUI::fitShownPane(wxAuiPaneInfo& pane)
+{
+    auto* panel = dynamic_cast<wxScrolledWindow*>(pane.window);
+    if (!panel)
+        return;
+    // The labels have their values now, and with them their sizes.
+    pane.BestSize(naturalPaneSize(*panel));
+}
+
+void wxQuonGUI::placeFloatingPane(wxAuiPaneInfo& pane)
+{
+    if (!pane.IsFloating() || !pane.frame || !dynamic_cast<wxScrolledWindow*>(pane.window))
+        return;
+    // Inside the main window at its top right, over the view rather than the field's pane, whatever
+    // the window's size, with the pane's natural size where it fits: what does not fit scrolls.
+    const wxRect area(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    const wxSize decoration = pane.frame->GetSize() - pane.frame->GetClientSize();
+    const wxSize size(std::min(pane.best_size.x + decoration.x, area.width),
+                      std::min(pane.best_size.y + decoration.y, area.height));
+    const wxPoint position(area.GetRight() + 1 - size.x, area.y);
+    pane.FloatingPosition(position).FloatingSize(size);
+    pane.frame->SetSize(wxRect(position, size));
 }
 
 OGLShaderPainter* wxQuonGUI::veronesePainter() const
@@ -147,6 +211,8 @@ OGLShaderPainter* wxQuonGUI::veronesePainter() const
 
 void wxQuonGUI::refreshAllPanels()
 {
+    // A control that raises its event while it is set queues no further refresh.
+    refreshingPanels = true;
     scenePanel->refresh();
     tetPanel->refresh();
     visPanel->refresh();
@@ -158,4 +224,13 @@ void wxQuonGUI::refreshAllPanels()
     cannonLinTensPanel->refresh();
     linearFieldDisplay->refresh();
     fieldDesignPanel->refresh();
+    // New values may need more room than their texts had.
+    const wxAuiPaneInfoArray& panes = auiManager->GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (auto* panel = dynamic_cast<wxScrolledWindow*>(panes[i].window);
+            panel && panel->IsShown() && growToNaturalSizes(panel)) {
+            panel->FitInside();
+            panel->Layout();
+        }
+    refreshingPanels = false;
 }

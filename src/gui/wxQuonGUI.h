@@ -8,6 +8,7 @@
 #include <string>
 
 class wxAuiManager;
+class wxAuiPaneInfo;
 class wxCannonicalLinTensFldPanel;
 class wxDegenerateCurveVisPanel;
 class wxScenePanel;
@@ -35,7 +36,8 @@ public:
     explicit wxQuonGUI(const wxString& title);
     ~wxQuonGUI() override;
 
-    // Re-reads the model into every panel, hidden ones too, in a fixed order.
+    // Re-reads the model into every panel, hidden ones too, in a fixed order. Showing a pane and every
+    // control event of a panel end in it, since another pane may show what the control changed.
     void refreshAllPanels();
     // The Veronese view's painter: null until that view has set up GL, so a panel switch of a view
     // never drawn has nothing to write (the painter starts from its defaults).
@@ -57,7 +59,16 @@ public:
     wxLinearTensFldParamterAndGlyphsPanel* fieldDesignPanel = nullptr;
 
 private:
+    // Adds the pane; a control panel scrolls, asks for its controls' natural size and is followed.
     void addPane(wxWindow* window, const PaneLayout& layout);
+    // After each control event of the panel, once the panel's own handler has run, every panel is
+    // refreshed.
+    void followControls(wxWindow& panel);
+    // A control panel about to be shown asks for its natural size again.
+    void fitShownPane(wxAuiPaneInfo& pane);
+    // A floating control panel just shown goes inside the main window at its natural size, or as
+    // much of it as fits.
+    void placeFloatingPane(wxAuiPaneInfo& pane);
     void createMenuBar();
     void onMenuCommand(wxCommandEvent& event);
     // The work of a command without a dialog; checked is the event's checked state.
@@ -65,11 +76,17 @@ private:
     // The work of a file command once its dialog gave a file.
     void runFileCommand(int id, const FileChoice& choice);
     void loadLinearField(const std::string& path);
+    // File > Open of a surface (1011) or tetrahedral mesh (1083): installs it, keeps the linear
+    // field, shows the new mesh with the field's curves and says what was loaded and replaced.
+    void openMesh(int id, const std::string& path);
     void openSceneView(const std::string& path);
     void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.
     void exportField(const char* path, int filterIndex);
     void onShowPane(wxCommandEvent& event);
+
+    bool refreshingPanels = false;
+    bool panelRefreshQueued = false;
 
     wxDECLARE_EVENT_TABLE();
 };

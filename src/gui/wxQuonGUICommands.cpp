@@ -21,10 +21,11 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
-#include "gui/console/ConsoleLog.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -86,17 +87,7 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
     const char* file = path.c_str();
     switch (id) {
     case 1011:
-        field.waitForStreamTrace();
-        if (scene.loadSurfaceMesh(file)) {
-            refreshAllPanels();
-            scene.resetView();
-        }
-        break;
-    case 1083:
-        field.waitForStreamTrace();
-        if (scene.loadTetMesh(file))
-            scene.resetView();
-        break;
+    case 1083: openMesh(id, path); break;
     case 1084:
         writeTetMeshFile(file, *scene.tetMesh,
                          choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj);
@@ -139,8 +130,15 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
     case 1146: readSurfPntElemFile(file, surfaceField, field); break;
     case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
     case 1126: exportField(file, choice.filterIndex); break;
-    // No mode-surface mesh is built yet.
-    case 4045: consolePrintLine("no surfaces meshes\n"); break;
+    case 4045:
+        // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
+        if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
+            consolePrintLine("writing para mode surfaces\n");
+            writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles);
+        } else {
+            consolePrintLine("no surfaces meshes\n");
+        }
+        break;
     case 2376: writeLinearFieldFile(file, field); break;
     case 2377: loadLinearField(path); break;
     case 2370: veroneseCanvas->scene->saveImage(path); break;
@@ -178,6 +176,9 @@ void wxQuonGUI::loadLinearField(const std::string& path)
         return;
     }
     consolePrintLine("LOAD %s", path.c_str());
+    // The eigenvectors and eigenvalues the panels show beside the coefficients are those of the new
+    // basis tensors (the axis–angle parameters stay as stored until the next coefficient edit).
+    field.updateBasisEigenFrames();
     linearFieldDisplay->refresh();
     fieldDesignPanel->refresh();
     scene.setProjection();
@@ -198,6 +199,38 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     scene.redraw();
     fieldDesignPanel->Refresh(true);
     fieldDesignPanel->Update();
+}
+
+void wxQuonGUI::openMesh(int id, const std::string& path)
+{
+    Scene& scene = *canvas->scene;
+    scene.field->waitForStreamTrace();
+    const std::string name = std::filesystem::path(path).filename().string();
+    const size_t oldVertices = scene.tetMesh->vertices.size(), oldTets = scene.tetMesh->tets.size();
+    // The new mesh gets a new field: the user's linear field goes over to it.
+    const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
+    const bool loaded = id == 1011 ? scene.loadSurfaceMesh(path.c_str()) : scene.loadTetMesh(path.c_str());
+    if (!loaded) {
+        SetStatusText("Cannot load " + name + "; the current mesh is kept", 0);
+        return;
+    }
+    TensorField3D& field = *scene.field;
+    TetMesh& mesh = *scene.tetMesh;
+    field.linCoeffs = coefficients;
+    field.analyzeLinearField();
+    if (field.showNewDegenerateCurves)
+        scene.updateLinearField();
+    // A mesh just opened is what the user wants to see: its boundary ("Show Tets").
+    mesh.showTets = true;
+    mesh.updateVisibility();
+    refreshAllPanels();
+    scene.resetView();
+    consolePrintLine("Loaded %s: %zu vertices, %zu tetrahedra, replacing a mesh of %zu vertices, %zu tetrahedra; "
+                     "the linear field is kept",
+                     path.c_str(), mesh.vertices.size(), mesh.tets.size(), oldVertices, oldTets);
+    SetStatusText("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
+                      std::to_string(mesh.tets.size()) + " tetrahedra",
+                  0);
 }
 
 void wxQuonGUI::openSceneView(const std::string& path)

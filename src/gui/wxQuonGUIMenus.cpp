@@ -119,8 +119,13 @@ void wxQuonGUI::onShowPane(wxCommandEvent& event)
     const wxAuiPaneInfoArray& panes = auiManager->GetAllPanes();
     if (index < 0 || index >= static_cast<int>(panes.GetCount()))
         return;
-    auiManager->GetPane(panes[index].name).Show();
-    auiManager->Update();
-    // A hidden pane may show values the model no longer has.
+    wxAuiPaneInfo& pane = auiManager->GetPane(panes[index].name);
+    // Its controls show the model as it is now, painter switches included.
     refreshAllPanels();
+    if (pane.IsShown())
+        return;
+    fitShownPane(pane);
+    pane.Show();
+    auiManager->Update();
+    placeFloatingPane(pane);
 }

@@ -3,7 +3,7 @@
 // two lights (on/off, diffuse, ambient, specular, position). Every edit goes straight into the
 // scene's records and GL; refresh shows the model.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class Scene;
 class wxCheckBox;
@@ -13,7 +13,7 @@ class wxScrollEvent;
 class wxSlider;
 class wxTextCtrl;
 
-class wxScenePanel : public wxPanel {
+class wxScenePanel : public wxScrolledWindow {
 public:
     static constexpr int backgroundId = 1027;
     static constexpr int shininessId = 1048;

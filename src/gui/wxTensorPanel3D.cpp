@@ -60,7 +60,7 @@ int32_t surfaceSign(int degenerateType)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxPanel) EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
+wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxScrolledWindow) EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
     EVT_CHECKBOX(wxID_ANY, wxTensorPanel3D::onCheckBox) EVT_BUTTON(wxID_ANY, wxTensorPanel3D::onButton)
         EVT_COMMAND_SCROLL(wxTensorPanel3D::lpFactorId, wxTensorPanel3D::onSlider)
             EVT_COMMAND_SCROLL(wxTensorPanel3D::curveRotationId, wxTensorPanel3D::onSlider)
@@ -72,7 +72,7 @@ wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxPanel) EVT_COMBOBOX(wxID_ANY, wxTensorPan
                                     wxEND_EVENT_TABLE()
 
                                         wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
-    : wxPanel(parent, 1085, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), scene(scene)
+    : wxScrolledWindow(parent, 1085, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainSizer);

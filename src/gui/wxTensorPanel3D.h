@@ -3,7 +3,7 @@
 // type, the edited element's parameters, eraser, field rotation, boundary behaviour). Every value
 // lives in the model; refresh shows it.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ extern const wxString boundaryBehaviorChoices[4];
 extern const wxString rotationAxisChoices[3];
 extern const wxString eraserShapeChoices[2];
 
-class wxTensorPanel3D : public wxPanel {
+class wxTensorPanel3D : public wxScrolledWindow {
 public:
     static constexpr int sliderRange = 1000000;
     static constexpr int designModeId = 1055, toolId = 1144, degenerateTypeId = 1108, boundaryBehaviorId = 1121,

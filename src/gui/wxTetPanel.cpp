@@ -18,7 +18,7 @@ constexpr double defaultQuality = 0.0001;
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxTetPanel, wxPanel) EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
+wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow) EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
     EVT_BUTTON(wxTetPanel::viewPlaneId, wxTetPanel::onButton)
         EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
             EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
@@ -26,7 +26,7 @@ wxBEGIN_EVENT_TABLE(wxTetPanel, wxPanel) EVT_BUTTON(wxTetPanel::tetrahedralizeId
                     EVT_CHECKBOX(wxTetPanel::cleanCutId, wxTetPanel::onCheckBox) wxEND_EVENT_TABLE()
 
                         wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
-    : wxPanel(parent, 1075, wxDefaultPosition, wxSize(150, 400), wxTAB_TRAVERSAL | wxBORDER_NONE), scene(scene)
+    : wxScrolledWindow(parent, 1075, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);

@@ -3,7 +3,7 @@
 // (offset slider, fixing it to the view, clean cut, turning it to the view, visibility carving).
 // Every value lives in the installed mesh; refresh shows it.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class Scene;
 class wxButton;
@@ -12,7 +12,7 @@ class wxScrollEvent;
 class wxSlider;
 class wxTextCtrl;
 
-class wxTetPanel : public wxPanel {
+class wxTetPanel : public wxScrolledWindow {
 public:
     static constexpr int tetrahedralizeId = 1076;
     static constexpr int cutSliderId = 1106;

@@ -53,7 +53,7 @@ constexpr CheckDef veroneseChecks[] = {{2336, "Show Normal Map", false}, {2335, 
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxVisPanel, wxPanel)
+wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
     EVT_COMBOBOX(wxVisPanel::projectionId, wxVisPanel::onComboBox)
     EVT_COMBOBOX(wxVisPanel::viewModeId, wxVisPanel::onComboBox)
     EVT_COMBOBOX(wxVisPanel::glyphKindId, wxVisPanel::onComboBox)
@@ -65,7 +65,7 @@ wxBEGIN_EVENT_TABLE(wxVisPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 wxVisPanel::wxVisPanel(wxQuonGUI* frame, const wxSize& size)
-    : wxPanel(frame, 1085, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxBORDER_NONE), frame(frame),
+    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);

@@ -3,7 +3,7 @@
 // the projection, the mesh colouring and the display switches of tetrahedra, glyphs, curves,
 // surfaces, axes and SSAO. Every value lives in the model; refresh shows it.
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <string>
 
@@ -18,7 +18,7 @@ extern const wxString viewModeChoices[5];
 extern const wxString projectionChoices[2];
 extern const wxString glyphKindChoices[3];
 
-class wxVisPanel : public wxPanel {
+class wxVisPanel : public wxScrolledWindow {
 public:
     static constexpr int viewModeId = 1020;
     static constexpr int projectionId = 3002;

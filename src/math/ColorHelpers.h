@@ -12,14 +12,11 @@ void hsvToRgb(float h, float s, float v, float& r, float& g, float& b);
 Vector3 signedValueColor(float x, float m);
 
 // Sets an element's RGBA colour to (r, g, b, 1). A template over any element with a
-// `double color[4]`, so the math library stays below the mesh library.
+// `setColor(r, g, b, a)`, so the math library stays below the mesh library.
 template <class Element>
 void setElementColor(Element& element, float r, float g, float b)
 {
-    element.color[0] = r;
-    element.color[1] = g;
-    element.color[2] = b;
-    element.color[3] = 1.0;
+    element.setColor(r, g, b, 1.0);
 }
 
 } // namespace QuonMath

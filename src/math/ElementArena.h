@@ -1,19 +1,18 @@
 #pragma once
 // Elements of one kind made by the million in one allocation per batch instead of one each, and
 // on all threads: the threads that construct the elements are the first to touch their pages,
-// and large batches ask for transparent huge pages, so filling a mesh does not wait on the
-// allocator and on a page fault every few elements. The arena owns the elements it made and
+// and large batches ask for transparent huge pages (math/LargeBlock.h), so filling a mesh does
+// not wait on the allocator and on a page fault every few elements. The arena owns the elements it made and
 // destroys them together, also on all threads; lists holding them must not delete them.
 
 #include "math/GPVector.h"
+#include "math/LargeBlock.h"
 #include "math/ParallelPass.h"
 
 #include <cstddef>
 #include <new>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace QuonMath {
 
@@ -32,7 +31,9 @@ public:
     {
         if (count == 0)
             return;
-        const Block block = allocate(count);
+        Block block;
+        block.first = static_cast<T*>(allocateLargeBlock(count * sizeof(T), alignof(T)));
+        block.count = count;
         blocks.push_back(block);
         const size_t base = list.size();
         list.items.resize(base + count);
@@ -52,7 +53,7 @@ public:
         for (Block& block : blocks) {
             T* first = block.first;
             parallelFor(block.made, [first](int i) { first[i].~T(); });
-            release(block);
+            releaseLargeBlock(block.first, block.count * sizeof(T), alignof(T));
         }
         blocks.clear();
     }
@@ -70,38 +71,8 @@ private:
     struct Block {
         T* first = nullptr;
         size_t count = 0;
-        size_t bytes = 0;
-        bool mapped = false;
         size_t made = 0;
     };
-    // From this size on a batch is mapped directly and offered huge pages.
-    static constexpr size_t mappedBytes = size_t(1) << 21;
-
-    static Block allocate(size_t count)
-    {
-        Block block;
-        block.count = count;
-        block.bytes = count * sizeof(T);
-        if (block.bytes >= mappedBytes) {
-            void* memory = mmap(nullptr, block.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (memory == MAP_FAILED)
-                throw std::bad_alloc();
-            madvise(memory, block.bytes, MADV_HUGEPAGE);
-            block.first = static_cast<T*>(memory);
-            block.mapped = true;
-        } else {
-            block.first = static_cast<T*>(::operator new(block.bytes, std::align_val_t(alignof(T))));
-        }
-        return block;
-    }
-
-    static void release(const Block& block)
-    {
-        if (block.mapped)
-            munmap(block.first, block.bytes);
-        else
-            ::operator delete(block.first, std::align_val_t(alignof(T)));
-    }
 
     std::vector<Block> blocks;
 };

@@ -26,6 +26,7 @@ public:
         items.push_back(item);
     }
 
+    void reserve(size_t n) { items.reserve(n); }
     unsigned size() const { return static_cast<unsigned>(items.size()); }
     bool empty() const { return items.empty(); }
     T* operator[](int i) const { return items[i]; }

@@ -8,7 +8,7 @@
 // pool frees its blocks together, after the lists in them are gone. Under the address and
 // thread sanitizers nothing is carved, so every list is a heap block they check.
 
-#include "math/ThreadSanitizer.h"
+#include "math/LargeBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +17,7 @@
 
 namespace QuonMath {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(QUON_THREAD_SANITIZER)
-constexpr bool listCarvingOn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool listCarvingOn = false;
-#else
-constexpr bool listCarvingOn = true;
-#endif
-#else
-constexpr bool listCarvingOn = true;
-#endif
+constexpr bool listCarvingOn = !memorySanitized;
 
 namespace list_storage {
 struct Cursor {
@@ -104,7 +94,7 @@ private:
 };
 
 // The allocator of every GPVector's items: carved slots when a ListCarving on this thread has
-// room, else the heap.
+// room, else a block of its own (math/LargeBlock.h: a mesh's lists of all its elements are large).
 template <class T>
 struct ListAllocator {
     static_assert(alignof(T) <= alignof(void*), "slots are carved at pointer alignment");
@@ -122,13 +112,13 @@ struct ListAllocator {
             if (void* place = list_storage::carve(n * sizeof(T)))
                 return static_cast<T*>(place);
         }
-        return std::allocator<T>().allocate(n);
+        return static_cast<T*>(allocateLargeBlock(n * sizeof(T), alignof(T)));
     }
     void deallocate(T* p, size_t n)
     {
         if (listCarvingOn && list_storage::isCarved(p))
             return;
-        std::allocator<T>().deallocate(p, n);
+        releaseLargeBlock(p, n * sizeof(T), alignof(T));
     }
 };
 

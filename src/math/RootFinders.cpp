@@ -19,8 +19,8 @@ constexpr int laguerStepsPerBreak = 10;
 constexpr double laguerFractions[laguerMaxIterations / laguerStepsPerBreak + 1] = {0.0,  0.5,  0.25, 0.75, 0.13,
                                                                                    0.38, 0.62, 0.88, 1.0};
 constexpr double laguerRelativeAccuracy = 1e-13;
-// A polished root whose imaginary part is this small against its magnitude is taken as real: the
-// rounding residue polishing leaves in a real root reaches about 1e-11 of its magnitude.
+// The rounding residue polishing leaves in the imaginary part of a real root reaches about 1e-11
+// of its magnitude; a larger imaginary part is the root's own.
 constexpr double realRootTolerance = 1e-10;
 // solveCubic treats its polynomial as a quadratic when the cubic's extra root, near −b/a, is
 // more than 1/this in magnitude and more than 1/this times beyond every root of the quadratic.
@@ -73,6 +73,54 @@ int refineRealRoots(const double p[4], ClosedForm closedForm, double largest, do
 double larger(double x, double y)
 {
     return std::fabs(x) >= std::fabs(y) ? x : y;
+}
+
+// Whether x passes laguer's own root test on Σ a[i]·xⁱ: the value within the relative accuracy
+// of Horner's rounding bound at x.
+bool isRootToWorkingAccuracy(const std::complex<double>* a, int m, std::complex<double> x)
+{
+    std::complex<double> b = a[m];
+    double err = std::abs(b);
+    const double abx = std::abs(x);
+    for (int j = m - 1; j >= 0; --j) {
+        b = x * b + a[j];
+        err = std::abs(b) + abx * err;
+    }
+    return std::abs(b) <= laguerRelativeAccuracy * err;
+}
+
+// Divides w (degree j, ascending) by (x − root) in place, w[j] becoming 0. The quotient's
+// coefficients above the term |w[k]·rootᵏ| of largest size come from the top down, those below
+// it from the constant up: each runs in the direction where the root shrinks the error carried
+// along, so a root found before smaller ones does not take their digits with it.
+void deflate(std::complex<double>* w, int j, std::complex<double> root)
+{
+    using Complex = std::complex<double>;
+    const double size = std::abs(root);
+    int split = 0;
+    if (size != 0.0) {
+        double largest = -1.0;
+        double power = 1.0;
+        for (int k = 0; k <= j; ++k, power *= size) {
+            if (std::abs(w[k]) * power > largest) {
+                largest = std::abs(w[k]) * power;
+                split = k;
+            }
+        }
+    }
+    std::vector<Complex> quotient(j);
+    Complex carried(0.0, 0.0);
+    for (int k = j; k > split; --k) {
+        carried = w[k] + root * carried;
+        quotient[k - 1] = carried;
+    }
+    carried = Complex(0.0, 0.0);
+    for (int k = 0; k < split; ++k) {
+        carried = (carried - w[k]) / root;
+        quotient[k] = carried;
+    }
+    std::copy(quotient.begin(), quotient.end(), w);
+    w[j] = Complex(0.0, 0.0);
 }
 } // namespace
 
@@ -127,19 +175,16 @@ void zroots(const std::complex<double>* a, int m, std::complex<double>* roots)
         Complex x(0.0, 0.0);
         laguer(work.data(), j, x, its);
         roots[j - 1] = x;
-        // Deflate by synthetic division.
-        Complex b = work[j];
-        for (int k = j - 1; k >= 0; --k) {
-            const Complex c = work[k];
-            work[k] = b;
-            b = x * b + c;
-        }
+        deflate(work.data(), j, x);
     }
-    // Polishing leaves a residue of rounding in the imaginary part of a real root, so it is
-    // cleared afterwards.
+    // Polishing leaves a residue of rounding in the imaginary part of a real root. It is cleared
+    // only where it is that small and the real part is itself a root to working accuracy: the size
+    // alone would also flatten a genuine imaginary part that is small beside a large real one, and
+    // the value alone a close complex pair, whose real part is a near double root.
     for (int j = 0; j < m; ++j) {
         laguer(a, m, roots[j], its);
-        if (std::fabs(roots[j].imag()) <= realRootTolerance * std::abs(roots[j]))
+        if (roots[j].imag() != 0.0 && std::fabs(roots[j].imag()) <= realRootTolerance * std::abs(roots[j]) &&
+            isRootToWorkingAccuracy(a, m, roots[j].real()))
             roots[j].imag(0.0);
     }
     // Insertion sort: equal real parts keep their order.

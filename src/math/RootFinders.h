@@ -13,7 +13,8 @@ namespace QuonMath {
 void laguer(const std::complex<double>* a, int m, std::complex<double>& x, int& its);
 
 // All m roots of Σ a[i]·xⁱ (ascending powers), polished, sorted by ascending real part. A root
-// whose imaginary part after polishing is below 1e-10 of its magnitude gets imaginary part 0.
+// whose imaginary part after polishing is below 1e-10 of its magnitude and whose real part alone
+// passes laguer's root test gets imaginary part 0.
 void zroots(const std::complex<double>* a, int m, std::complex<double>* roots);
 
 // Real roots of a·x³ + b·x² + c·x + d in roots.x, .y, .z (count of them: smallest, largest,

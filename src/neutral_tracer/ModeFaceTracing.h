@@ -41,6 +41,9 @@ struct FaceSplitContext {
     // (a coordinate of exactly 0 counts as inside) and recurses on the three parts; appends the
     // leaves in order.
     void split_triangle(const ModeFaceTriangle& triangle, unsigned start);
+    // The split at a critical point on the edge opposite corner s (local: its coordinates in the
+    // triangle): two parts, the edge's points going to the part on their side of the point.
+    void split_at_edge_point(const ModeFaceTriangle& triangle, const Eigen::Vector3d& local, int s, unsigned found);
 };
 
 // The right-hand side of the curve equation in a triangle: the unit barycentric direction along

@@ -27,7 +27,9 @@ struct ModeSurfaceVertex {
         EdgeCrossing = 2,
         FaceSegmentPoint = 3,
         ComplexBoundary = 4,
-        LevelSetDirection = 7
+        LevelSetDirection = 7,
+        // A point of marching tetrahedra on a subdivision of the tetrahedron source_a.
+        SubdivisionCrossing = 8
     };
 
     QuonMath::Vector3 position;
@@ -84,6 +86,9 @@ struct ModeFaceInfo {
     std::array<int, 2> tets{-1, -1};
     int num_tets = 0;
     std::vector<std::vector<ModeFacePoint>> curves;
+    // Set when the face's curves could not all be traced: both its tetrahedra are then reported,
+    // since a patch with a missing boundary piece would be drawn wrong.
+    bool failed = false;
 };
 
 // A point of a boundary piece of a tetrahedron's surface patch: a vertex (combined index) used with
@@ -131,8 +136,8 @@ struct ModeTetInfo {
     // The normals of the two planes on which normal_tensor restricts to a multiple of the identity.
     std::array<Eigen::Vector3d, 2> section_dirs{Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero()};
     // vertex_tensor_rank_ratio of the four vertex tensors; when they are dependent, normal_tensor
-    // and everything made from it is noise: the tetrahedron's patch is reported, not traced, and
-    // the face curves ignore its orientation.
+    // and everything made from it is noise: the tetrahedron's patch is made on a subdivision, not
+    // traced, and the face curves ignore its orientation.
     double rank_ratio = 1.0;
     bool dependent = false;
 

@@ -3,10 +3,12 @@
 // face passes.
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
+#include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 // Complete for the unwinding of a failed construction; the passes make no GL call.
 #include "neutral_tracer/SurfaceProgramGL.h"
 
@@ -105,6 +107,21 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
     } else {
         build_complex_boundary_region();
     }
+    report_subdivided_tets();
+    report_problematic_tets();
+}
+
+void ModeSurfaceTracer::report_problematic_tets() const
+{
+    if (problematic_tets.empty())
+        return;
+    std::vector<int> named = problematic_tets;
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::string line = "Mode surface: problematic tets";
+    for (size_t i = 0; i < named.size(); ++i)
+        line += (i == 0 ? " " : ", ") + std::to_string(named[i]);
+    consoleAppendLine(line.c_str());
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)
@@ -126,6 +143,63 @@ void ModeSurfaceTracer::set_up_tet(int t)
     info.normal_frame = dual.frame;
     info.section_dirs[0] = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
     info.section_dirs[1] = dual.frame * Eigen::Vector3d(-dual.alpha, 0.0, dual.beta);
+}
+
+void ModeSurfaceTracer::subdivide_tet(int t, PassOutput& output) const
+{
+    SubdivisionTet tet;
+    for (int k = 0; k < 4; ++k) {
+        const int v = tets[t].vertices[k];
+        tet.points[k] = vertices[v].position;
+        tet.coeffs[k] = vertices[v].coeffs;
+        tet.ids[k] = v;
+    }
+    const SubdividedPatch patch = subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, mode_value});
+    if (patch.triangles.empty())
+        return;
+    output.subdivided = true;
+    const int first = static_cast<int>(mode_tets_verts.size() + output.verts.size());
+    for (const SubdivisionPoint& p : patch.points) {
+        ModeSurfaceVertex vertex;
+        vertex.position = p.position;
+        vertex.direction = p.direction;
+        vertex.normal = p.normal;
+        vertex.kind = ModeSurfaceVertex::SubdivisionCrossing;
+        vertex.valid = 1;
+        vertex.source_a = t;
+        output.verts.push_back(vertex);
+    }
+    for (const std::array<int, 3>& triangle : patch.triangles)
+        output.triangles.push_back({t, tets[t].id, {first + triangle[0], first + triangle[1], first + triangle[2]}});
+}
+
+void ModeSurfaceTracer::report_subdivided_tets() const
+{
+    if (subdivided_tets.empty())
+        return;
+    // The subdivision's points on a face shared with a traced patch are not the face curve's: the
+    // two patches do not join there.
+    std::vector<int> seams;
+    for (int t : subdivided_tets)
+        for (int f : tets[t].faces) {
+            const ModeFaceInfo& fi = face_infos[f];
+            for (int k = 0; k < fi.num_tets; ++k)
+                if (!tet_infos[fi.tets[k]].dependent && !fi.curves.empty())
+                    seams.push_back(fi.tets[k]);
+        }
+    std::sort(seams.begin(), seams.end());
+    seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
+    const auto list = [](const std::vector<int>& named) {
+        std::string text;
+        for (size_t i = 0; i < named.size(); ++i)
+            text += (i == 0 ? " " : ", ") + std::to_string(named[i]);
+        return text;
+    };
+    std::string line =
+        "Mode surface: linearly dependent vertex tensors, done on a subdivision in tets" + list(subdivided_tets);
+    if (!seams.empty())
+        line += "; not joined to the traced tets" + list(seams);
+    consoleAppendLine(line.c_str());
 }
 
 std::string ModeSurfaceTracer::dependent_tet_message(int t) const
@@ -160,7 +234,7 @@ void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
             output.element = e;
             work(e, output);
             if (!output.verts.empty() || !output.problematic.empty() || !output.triangles.empty() ||
-                !output.normals.empty())
+                !output.normals.empty() || output.subdivided)
                 out.push_back(std::move(output));
         });
     for (const PassOutput& output : outputs) {
@@ -168,6 +242,8 @@ void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
         mode_tets_verts.insert(mode_tets_verts.end(), output.verts.begin(), output.verts.end());
         renumber(output.element, shift, start);
         problematic_tets.insert(problematic_tets.end(), output.problematic.begin(), output.problematic.end());
+        if (output.subdivided)
+            subdivided_tets.push_back(output.element);
         for (ModeSurfaceTriangle triangle : output.triangles) {
             for (int& v : triangle.vertices)
                 if (v >= start)
@@ -219,10 +295,17 @@ void ModeSurfaceTracer::find_face_intersections()
             try {
                 find_face_curves(f, faces[f], fi, output.verts, output.problematic);
             } catch (const std::exception& error) {
+                fi.failed = true;
                 const int t = fi.tets[0];
                 output.problematic.push_back(t);
                 std::printf("[Error] face: %d, tet: %d,- (%d,-)while finding face intersections:%s\n", f, t, tets[t].id,
                             error.what());
+                if (fi.num_tets > 1) {
+                    const int other = fi.tets[1];
+                    output.problematic.push_back(other);
+                    std::printf("[Error] tet %d(%d): face %d could not be traced; no mode surface inside\n", other,
+                                tets[other].id, f);
+                }
             }
         },
         [this](int f, int shift, int start) {
@@ -239,20 +322,14 @@ void ModeSurfaceTracer::trace_tets()
         tets.size(),
         [this](int t, PassOutput& output) {
             ModeTetInfo& info = tet_infos[t];
-            // A dependent tetrahedron's surface is a cone or a cylinder, which reaches its faces
-            // wherever it is inside: without face curves there is nothing to report.
-            const auto crossed = [&] {
-                for (int f : tets[t].faces)
-                    if (!face_infos[f].curves.empty())
-                        return true;
-                return false;
-            };
-            if (info.dependent && crossed()) {
-                output.problematic.push_back(t);
-                std::printf("%s\n", dependent_tet_message(t).c_str());
-            }
-            if (info.dependent)
+            if (info.dependent) {
+                subdivide_tet(t, output);
                 return;
+            }
+            // Reported by the face pass: a patch without that face's curves would be wrong.
+            for (int f : tets[t].faces)
+                if (face_infos[f].failed)
+                    return;
             try {
                 find_tet_boundaries(t, tets[t], info, output.verts, output.normals);
             } catch (const std::exception& error) {
@@ -262,11 +339,20 @@ void ModeSurfaceTracer::trace_tets()
             }
             if (info.tet_boundaries.empty())
                 return;
+            const size_t reported = output.problematic.size();
             try {
                 fill_and_triangulate_tet(t, tets[t], info, output.verts, output.triangles, output.problematic);
             } catch (const std::exception& error) {
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d) fill_and_triangulate_tet: %s\n", t, tets[t].id, error.what());
+            }
+            if (output.problematic.size() != reported) {
+                // A patch that failed part way is not drawn in part.
+                output.triangles.clear();
+            } else if (orient_patch(t, output.verts, output.triangles) == 0) {
+                // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
+                output.problematic.push_back(t);
+                std::printf("[Error] tet %d(%d): its patch has boundary pieces but no triangles\n", t, tets[t].id);
             }
         },
         // The patch keeps its vertices' final numbers for the painter.

@@ -57,6 +57,9 @@ public:
     bool accept_interior_points = true;
     // Tetrahedra whose per-tetrahedron or per-face work failed, in element order.
     std::vector<int> problematic_tets;
+    // Tetrahedra with linearly dependent vertex tensors whose patch was made by marching tetrahedra
+    // on a subdivision (the traced algorithm cannot invert their directions to points), ascending.
+    std::vector<int> subdivided_tets;
 
     // The complex-boundary path (the constructor with trace off): every tetrahedron's
     // get_complex_boundary result in tetrahedron order, and the clipped triangles and far vertices
@@ -152,6 +155,11 @@ public:
     void fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
                                   std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
                                   std::vector<int>& problematic);
+    // Winds the patch of tetrahedron t towards increasing mode (by the larger area, keeping the
+    // triangulation's own consistent winding) and drops triangles with two corners at one point
+    // (the antipodal samples d and −d of the mode value 0 make them); returns how many are left.
+    size_t orient_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
+                        std::vector<ModeSurfaceTriangle>& triangles) const;
     // Plane points of the patches, collected in single-thread debug mode.
     std::vector<QuonMath::Vector2> sampling_debug_points;
 
@@ -217,9 +225,18 @@ private:
         // the pass (added in element order by the merge, so the sums do not depend on threads).
         std::vector<ModeSurfaceTriangle> triangles;
         std::vector<SharedNormal> normals;
+        // The tetrahedron pass made the element's patch on a subdivision.
+        bool subdivided = false;
     };
 
     void set_up_tet(int t);
+    // One console line naming the problematic tetrahedra (their "[Error]" lines go to standard
+    // output), so that a user learns where nothing, or a part, is drawn.
+    void report_problematic_tets() const;
+    // The patch of a tetrahedron with dependent vertex tensors, by subdivided_tet_surface.
+    void subdivide_tet(int t, PassOutput& output) const;
+    // One console line naming the tetrahedra done on a subdivision.
+    void report_subdivided_tets() const;
     // The "[Error]" line of a tetrahedron whose vertex tensors are linearly dependent.
     std::string dependent_tet_message(int t) const;
     // The complex boundary and its triangulation for every tetrahedron.

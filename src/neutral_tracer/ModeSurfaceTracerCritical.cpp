@@ -24,6 +24,10 @@ using Complex = std::complex<double>;
 using Matrix53 = Eigen::Matrix<double, 5, 3>;
 using Vector5cd = Eigen::Matrix<Complex, 5, 1>;
 
+// A point on an edge of the face comes out of the solves up to rounding on either side of it; the
+// face's split places it on the edge.
+constexpr double insideFace = 1e-12;
+
 // Random rotations tried before the second stage gives up on roots without a finite z.
 constexpr int maxRotationAttempts = 64;
 // |e · d| above this picks the other auxiliary axis of the tangent frame.
@@ -110,7 +114,9 @@ struct StageTwo {
 bool StageTwo::attempt(const Eigen::Matrix3d& R, std::vector<ModeCriticalPoint>& found) const
 {
     const Matrix53 rotated = basis * R;
-    const auto tensor = [&](int i) { return QuonMath::tensor5_to_matrix(QuonMath::orthonormal_to_tensor5(rotated.col(i))); };
+    const auto tensor = [&](int i) {
+        return QuonMath::tensor5_to_matrix(QuonMath::orthonormal_to_tensor5(rotated.col(i)));
+    };
     const Eigen::Matrix3d t = tensor(0), u = tensor(1), v = tensor(2);
     const CubicForm c(t, u, v);
     std::array<Eigen::Vector3cd, 4> XYZ;
@@ -136,8 +142,9 @@ bool StageTwo::attempt(const Eigen::Matrix3d& R, std::vector<ModeCriticalPoint>&
         std::fprintf(stderr, "Bad coeffienct for critical point general solver\n");
         return true;
     }
-    if (inside_only &&
-        18 * b3 * b2 * b1 * b0 - 4 * b2 * b2 * b2 * b0 + b2 * b2 * b1 * b1 - 4 * b3 * b1 * b1 * b1 - 27 * b3 * b3 * b0 * b0 <= 0)
+    if (inside_only && 18 * b3 * b2 * b1 * b0 - 4 * b2 * b2 * b2 * b0 + b2 * b2 * b1 * b1 - 4 * b3 * b1 * b1 * b1 -
+                               27 * b3 * b3 * b0 * b0 <=
+                           0)
         return true;
     Eigen::Matrix3d companion;
     companion << 0, 0, -b0, 1, 0, -b1, 0, 1, -b2;
@@ -166,7 +173,7 @@ bool StageTwo::attempt(const Eigen::Matrix3d& R, std::vector<ModeCriticalPoint>&
         if (sum < 0.0)
             d = -d;
         const Eigen::Vector3d b = normalize_weights3(U(0), U(1), U(2));
-        if (inside_only && (b.array() < 0.0).any())
+        if (inside_only && (b.array() < -insideFace).any())
             continue;
         if (!b.allFinite())
             continue;
@@ -221,7 +228,7 @@ void find_critical_points(const Eigen::Matrix3d& positions, const Eigen::Matrix<
         const Eigen::Vector3d w = qr.solve(degenerate_tensor5(v));
         const double u = w.sum();
         const Eigen::Vector3d b = w / u;
-        if (inside_only && (b.array() < 0.0).any())
+        if (inside_only && (b.array() < -insideFace).any())
             continue;
         ModeCriticalPoint p = point_at(positions, C, b);
         p.mode = u >= 0.0 ? 1.0 : -1.0;

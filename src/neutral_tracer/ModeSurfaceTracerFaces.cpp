@@ -14,6 +14,14 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+// A critical point within this of a sub-triangle's edge, in its barycentric coordinates, lies on
+// that edge: a split there would make a sub-triangle of no area.
+constexpr double onTriangleEdge = 1e-9;
+
+} // namespace
+
 const ModeSurfaceVertex& vertex_at(int index, const std::vector<ModeSurfaceVertex>& worker,
                                    const ModeSurfaceTracer& tracer)
 {
@@ -58,11 +66,12 @@ void FaceSplitContext::split_triangle(const ModeFaceTriangle& triangle, unsigned
     if (start < count)
         inverse = triangle.corners.inverse();
     unsigned found = count;
+    Eigen::Vector3d local;
     for (unsigned i = start; i < count && found == count; ++i) {
         if (used[i])
             continue;
-        const Eigen::Vector3d local = inverse * critical_points[i].barycentric;
-        if (!(local(0) < 0.0 || local(1) < 0.0 || local(2) < 0.0))
+        local = inverse * critical_points[i].barycentric;
+        if ((local.array() >= -onTriangleEdge).all())
             found = i;
     }
     if (found == count) {
@@ -71,6 +80,18 @@ void FaceSplitContext::split_triangle(const ModeFaceTriangle& triangle, unsigned
     }
     used[found] = true;
     const ModeCriticalPoint& P = critical_points[found];
+    const int onEdges = static_cast<int>((local.array().abs() <= onTriangleEdge).count());
+    if (onEdges >= 2) {
+        // At a corner: the corner's own edge points already bound the curves there.
+        split_triangle(triangle, found + 1);
+        return;
+    }
+    if (onEdges == 1) {
+        int s = 0;
+        local.cwiseAbs().minCoeff(&s);
+        split_at_edge_point(triangle, local, s, found);
+        return;
+    }
 
     // Segment j runs from corner j (its first end) to P.
     std::array<ModeEdgeInfo, 3> segments;
@@ -102,6 +123,41 @@ void FaceSplitContext::split_triangle(const ModeFaceTriangle& triangle, unsigned
     }
     for (const ModeFaceTriangle& part : parts)
         split_triangle(part, found + 1);
+}
+
+void FaceSplitContext::split_at_edge_point(const ModeFaceTriangle& triangle, const Eigen::Vector3d& local, int s,
+                                           unsigned found)
+{
+    const ModeCriticalPoint& P = critical_points[found];
+    Eigen::Matrix<double, 2, 3> points;
+    points.row(0) = triangle.positions.col(s).transpose();
+    points.row(1) = P.position.transpose();
+    Eigen::Matrix<double, 2, 5> coeffs;
+    coeffs.row(0) = triangle.tensors.col(s).transpose();
+    coeffs.row(1) = P.tensor.transpose();
+    ModeEdgeInfo segment;
+    tracer.intersect_segment(points, coeffs, segment, buffer, ModeSurfaceVertex::FaceSegmentPoint, {face, -1});
+    for (const int replaced : {(s + 1) % 3, (s + 2) % 3}) {
+        const int kept = 3 - s - replaced;
+        ModeFaceTriangle part = triangle;
+        part.corners.col(replaced) = P.barycentric;
+        part.positions.col(replaced) = P.position;
+        part.tensors.col(replaced) = P.tensor;
+        part.edge_points[kept] = tracer.edge_points_in_triangle(face_info, part.tensors, buffer, s, replaced, segment);
+        // The parent's points between P and the kept corner, in the part's coordinates.
+        part.edge_points[s].clear();
+        for (const ModeFacePoint& point : triangle.edge_points[s]) {
+            const double share = point.barycentric[replaced] / local(replaced);
+            if (!(share >= 0.0 && share <= 1.0))
+                continue;
+            ModeFacePoint moved = point;
+            moved.barycentric[replaced] = share;
+            moved.barycentric[kept] = 1.0 - share;
+            moved.barycentric[s] = 0.0;
+            part.edge_points[s].push_back(moved);
+        }
+        split_triangle(part, found + 1);
+    }
 }
 
 void ModeSurfaceTracer::find_face_curves(int f, const MeshFaceRecord& face, ModeFaceInfo& fi,

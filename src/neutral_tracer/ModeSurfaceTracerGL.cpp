@@ -13,7 +13,7 @@ using QuonMath::Vector3;
 namespace {
 
 // GL errors of this file are reported under the tracer's own name.
-int checkError(int line)
+int check_gl_error(int line)
 {
     return checkGLErrors("neutral_tracer\\modesurf", line);
 }
@@ -65,7 +65,7 @@ void ModeSurfaceTracer::init_gl(const std::string& folder)
 {
     gl = std::make_unique<SurfaceProgramGL>((folder + "modeSurface.vert").c_str(),
                                             (folder + "modeSurface.frag").c_str());
-    checkError(__LINE__);
+    check_gl_error(__LINE__);
 }
 
 void ModeSurfaceTracer::set_light_buffer(const std::array<float, 16>& words)
@@ -73,7 +73,7 @@ void ModeSurfaceTracer::set_light_buffer(const std::array<float, 16>& words)
     if (!gl)
         return;
     gl->set_light_buffer(words);
-    checkError(__LINE__);
+    check_gl_error(__LINE__);
 }
 
 void ModeSurfaceTracer::draw_immediate(const std::vector<ModeSurfaceVertex>& vertices, const float* mvp, bool wire,
@@ -81,10 +81,10 @@ void ModeSurfaceTracer::draw_immediate(const std::vector<ModeSurfaceVertex>& ver
 {
     if (vertices.empty() || !gl)
         return;
-    checkError(__LINE__);
+    check_gl_error(__LINE__);
     if (!gl->begin_draw(mvp, wire ? GL_LINE : GL_FILL, 1.0f))
         return;
-    checkError(__LINE__);
+    check_gl_error(__LINE__);
     const auto corner = [&](const ModeSurfaceVertex& v, const Vector3& position, bool unit) {
         glNormal3d(v.normal.x, v.normal.y, v.normal.z);
         Vector3 c;
@@ -115,7 +115,7 @@ void ModeSurfaceTracer::draw_immediate(const std::vector<ModeSurfaceVertex>& ver
             glEnd();
         }
     }
-    checkError(__LINE__);
+    check_gl_error(__LINE__);
     gl->end_draw();
-    checkError(__LINE__);
+    check_gl_error(__LINE__);
 }

@@ -25,6 +25,8 @@ namespace {
 constexpr double poleAngle = 0.99;
 // Draws before a tetrahedron is given up as having no pole.
 constexpr int maxPoleDraws = 100000;
+// Patch corners closer than this, relative to the tetrahedron's size, are one point.
+constexpr double samePoint = 1e-10;
 
 using Edge = std::pair<int, int>;
 
@@ -206,6 +208,8 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
 
     // 7. Output in combined indices; with the mode value 0 the singular vertices are joined.
     const int count = static_cast<int>(info.boundary_verts.size());
+    const size_t first = triangles.size();
+    std::map<Edge, int> edgeUses;
     for (const std::array<int, 3>& tri : kept) {
         std::array<int, 3> v{};
         for (int k = 0; k < 3; ++k) {
@@ -214,8 +218,40 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
             v[k] = info.boundary_verts[tri[k]].vertex;
         }
         triangles.push_back({t, tet.id, v});
-        if (m != 0.0)
-            continue;
+        for (int k = 0; k < 3; ++k)
+            ++edgeUses[sorted_edge(v[k], v[(k + 1) % 3])];
+    }
+    if (m != 0.0)
+        return;
+    // A join closes the gap between two singular vertices; one whose edge already has two
+    // triangles would fold a third sheet onto it, and it is left out.
+    auto join = [&](int a, int b, int c) {
+        if (a == b || b == c || c == a)
+            return;
+        const Edge edges[3] = {sorted_edge(a, b), sorted_edge(b, c), sorted_edge(c, a)};
+        for (const Edge& edge : edges) {
+            const auto at = edgeUses.find(edge);
+            if (at != edgeUses.end() && at->second >= 2)
+                return;
+        }
+        for (const Edge& edge : edges)
+            ++edgeUses[edge];
+        // Wound against the triangle it meets, as the patch's own triangles are.
+        const std::array<int, 3> corners{a, b, c};
+        bool reverse = false, found = false;
+        for (size_t i = first; i < triangles.size() && !found; ++i)
+            for (int k = 0; k < 3 && !found; ++k)
+                for (int j = 0; j < 3 && !found; ++j) {
+                    const int p = triangles[i].vertices[k], q = triangles[i].vertices[(k + 1) % 3];
+                    const int x = corners[j], y = corners[(j + 1) % 3];
+                    found = (p == x && q == y) || (p == y && q == x);
+                    reverse = p == x && q == y;
+                }
+        triangles.push_back({t, tet.id, reverse ? std::array<int, 3>{a, c, b} : corners});
+    };
+    const size_t last = triangles.size();
+    for (size_t i = first; i < last; ++i) {
+        const std::array<int, 3> v = triangles[i].vertices;
         for (int k = 0; k < 3; ++k) {
             const ModeSurfaceVertex& corner = vertex_at(v[k], worker, *this);
             if (corner.kind != ModeSurfaceVertex::ComplexBoundary || (corner.source_a != t && corner.source_b != t))
@@ -226,10 +262,47 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
                     continue;
                 const SingularSlot& partner = info.sing_slots[l ^ 1];
                 if (u1 == partner.next || u2 == partner.next)
-                    triangles.push_back({t, tet.id, {v[k], partner.vertex, partner.next}});
+                    join(v[k], partner.vertex, partner.next);
                 else if (u1 == partner.prev || u2 == partner.prev)
-                    triangles.push_back({t, tet.id, {v[k], partner.vertex, partner.prev}});
+                    join(v[k], partner.vertex, partner.prev);
             }
         }
     }
+}
+
+size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
+                                       std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    const Eigen::Vector3d origin = P.row(0).transpose();
+    double size = 0.0;
+    for (int k = 1; k < 4; ++k)
+        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    // The two sheets' points of d and −d differ by rounding only.
+    const double same = samePoint * size;
+    size_t kept = 0;
+    // The patch keeps the triangulation's winding as a whole: its area facing increasing mode
+    // against the area facing away.
+    double facing = 0.0;
+    for (ModeSurfaceTriangle& tri : triangles) {
+        std::array<Eigen::Vector3d, 3> p;
+        for (int k = 0; k < 3; ++k)
+            p[k] = toEigen(vertex_at(tri.vertices[k], worker, *this).position);
+        const Eigen::Vector3d n = (p[1] - p[0]).cross(p[2] - p[0]);
+        if ((p[0] - p[1]).norm() <= same || (p[1] - p[2]).norm() <= same || (p[2] - p[0]).norm() <= same ||
+            n.squaredNorm() == 0.0)
+            continue;
+        const Eigen::Vector3d lambda = info.inverse_edge_matrix * ((p[0] + p[1] + p[2]) / 3.0 - origin);
+        const Eigen::Vector4d w(1.0 - lambda.sum(), lambda(0), lambda(1), lambda(2));
+        const double along = toEigen(normal_at_weights(t, w)).dot(n);
+        if (std::isfinite(along))
+            facing += along;
+        triangles[kept++] = tri;
+    }
+    triangles.resize(kept);
+    if (facing < 0.0)
+        for (ModeSurfaceTriangle& tri : triangles)
+            std::swap(tri.vertices[1], tri.vertices[2]);
+    return kept;
 }

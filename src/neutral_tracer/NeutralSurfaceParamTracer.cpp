@@ -46,7 +46,7 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
 void NeutralSurfaceParamTracer::set_up_tet(int t)
 {
     const MeshTetRecord& tet = tets[t];
-    TetInfo& info = tet_infos[t];
+    NeutralParamTetInfo& info = tet_infos[t];
     const Eigen::Matrix<double, 4, 3> points = get_tet_points(tet);
     Eigen::Matrix3d edgeMatrix;
     for (int k = 0; k < 3; ++k)
@@ -80,7 +80,7 @@ void NeutralSurfaceParamTracer::add_incidences()
         edges.emplace_hint(edges.end(), key, NeutralParamEdgeInfo{});
     for (size_t t = 0; t < tets.size(); ++t)
         for (int f : tets[t].faces) {
-            FaceInfo& face = face_infos[f];
+            NeutralParamFaceInfo& face = face_infos[f];
             face.tets[face.num_tets++] = static_cast<int>(t);
         }
 }
@@ -171,7 +171,7 @@ bool on_face(const Eigen::Vector3d& b)
 void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base)
 {
     const MeshFaceRecord& face = faces[f];
-    FaceInfo& info = face_infos[f];
+    NeutralParamFaceInfo& info = face_infos[f];
     const std::array<int, 3>& c = face.vertices;
     const Eigen::Matrix3d P = get_tri_points(c[0], c[1], c[2]);
     const Eigen::Matrix<double, 3, 5> coeffs = get_tri_coeffs(c[0], c[1], c[2]);

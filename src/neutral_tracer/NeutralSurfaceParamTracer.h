@@ -59,7 +59,7 @@ public:
     };
     using FaceCurve = std::vector<CurvePoint>;
 
-    struct FaceInfo {
+    struct NeutralParamFaceInfo {
         std::array<int, 2> tets{};
         int num_tets = 0;
         std::vector<FaceCurve> curves;
@@ -78,7 +78,7 @@ public:
         int unused1 = -1;
     };
 
-    struct TetInfo {
+    struct NeutralParamTetInfo {
         Eigen::Matrix3d inv_edges = Eigen::Matrix3d::Zero();
         // Eigenvectors of the dual tensor S, ascending eigenvalues, right-handed.
         Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
@@ -114,10 +114,10 @@ public:
     std::vector<std::array<int, 3>> neutral_triangles;
     // In index order.
     std::vector<NeutralTetProblem> problematic_tets;
-    std::vector<TetInfo> tet_infos;
+    std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
-    std::vector<FaceInfo> face_infos;
+    std::vector<NeutralParamFaceInfo> face_infos;
 
     // The crossings of every edge: one edge-crossing vertex each, in key order.
     void find_edge_intersections();
@@ -130,7 +130,7 @@ public:
     void triangulate_tets();
     // Fills info's boundary_points and boundary_ends from the curves of the tetrahedron's faces.
     // Throws std::logic_error when a chain cannot be closed.
-    void get_intersection_neighborhood(int t, const MeshTetRecord& tet, TetInfo& info) const;
+    void get_intersection_neighborhood(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info) const;
 
     // What one tetrahedron adds: its vertices, numbered on from the pass's base, its triangles,
     // and the normal contributions to vertices of the earlier passes, which the pass sums in
@@ -146,7 +146,7 @@ public:
     };
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
-    void triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out, int first) const;
+    void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;
     // Tetrahedron t's part of the surface from the direction classification (the angle grid's
     // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
     // not joined to the neighbours' face curves.

@@ -99,7 +99,8 @@ void scan_grid_triangle(std::array<std::pair<double, double>, 3> c, Visit&& visi
 
 } // namespace
 
-void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshTetRecord& tet, TetInfo& info) const
+void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshTetRecord& tet,
+                                                              NeutralParamTetInfo& info) const
 {
     std::vector<BoundaryPoint>& points = info.boundary_points;
     const TetTensors tensors(get_tet_coeffs(tet));
@@ -121,7 +122,7 @@ void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshT
     };
     // A point at one of this tetrahedron's singular directions.
     const auto ownSingular = [&](const Walk& w, const CurvePoint& p) {
-        const FaceInfo& face = face_infos[tet.faces[w.face]];
+        const NeutralParamFaceInfo& face = face_infos[tet.faces[w.face]];
         const int slot = p.side >> 1;
         return neutral_verts[p.vertex].kind == NeutralParamVertex::Singular && slot < face.num_tets &&
                face.tets[slot] == t;
@@ -199,8 +200,8 @@ void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshT
     }
 }
 
-void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, TetInfo& info, TetOutput& out,
-                                                int first) const
+void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info,
+                                                TetOutput& out, int first) const
 {
     try {
         std::vector<BoundaryPoint>& points = info.boundary_points;
@@ -437,7 +438,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     const int base = static_cast<int>(neutral_verts.size());
     std::vector<TetOutput> outputs(tets.size());
     QuonMath::parallelFor(tets.size(), [&](int t) {
-        TetInfo& info = tet_infos[t];
+        NeutralParamTetInfo& info = tet_infos[t];
         TetOutput& out = outputs[t];
         if (info.dependent) {
             // Its surface is a cone or a cylinder, which reaches its faces wherever it is inside.

@@ -56,7 +56,7 @@ TraceRecord recordOf(const DegenCurveTracer& tracer)
                                      p->sideTangents[0], p->sideTangents[1]})
                 v.insert(v.end(), {x.x, x.y, x.z});
             v.insert(v.end(), {double(p->type), double(p->wedgeSign), double(p->boundaryCode),
-                               double(p->separatrices.size()), p->color[0], p->color[1], p->color[2]});
+                               double(p->separatrices.size()), p->color()[0], p->color()[1], p->color()[2]});
         }
         r.values.push_back(v);
     }
@@ -158,7 +158,7 @@ TEST_P(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
         EXPECT_LT(lf2Distance(p->position), 1e-4) << i;
         EXPECT_EQ(p->type, 0) << i;
         EXPECT_EQ(p->wedgeSign, 1) << i;
-        EXPECT_EQ(std::vector<double>(p->color, p->color + 4), (std::vector<double>{1.0, 0.7, 0.0, 1.0}));
+        EXPECT_EQ(std::vector<double>(p->color(), p->color() + 4), (std::vector<double>{1.0, 0.7, 0.0, 1.0}));
         ASSERT_NE(p->tensorInfo, nullptr);
         EXPECT_NEAR(std::fabs(p->uniqueEigenvector.z), 1.0, 1e-9);
         EXPECT_EQ(p->separatrices.size(), 1u);
@@ -361,7 +361,7 @@ TEST_P(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassifi
     // Not coloured as either type.
     tracer().curves[0]->setColors();
     EXPECT_EQ(lone->type, unclassifiedType);
-    EXPECT_EQ(std::vector<double>(lone->color, lone->color + 4), (std::vector<double>{0.5, 0.5, 0.5, 1.0}));
+    EXPECT_EQ(std::vector<double>(lone->color(), lone->color() + 4), (std::vector<double>{0.5, 0.5, 0.5, 1.0}));
     for (const DegeneratePoint* p : pointsOf(good))
         EXPECT_NE(p->tensorInfo, nullptr);
 }

@@ -211,6 +211,6 @@ TEST(DegenerateCurve, ColoursFollowTypeAndWedgeSign)
         curve->head->wedgeSign = c.wedgeSign;
         curve->setColors();
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(curve->head->color[i], c.rgba[i]) << c.type << " " << c.wedgeSign;
+            EXPECT_EQ(curve->head->color()[i], c.rgba[i]) << c.type << " " << c.wedgeSign;
     }
 }

@@ -54,13 +54,72 @@ TEST_F(ElementFiles, ObjPolylinesBecomeCurveElementsStartingAtTheirFirstPoint)
     EXPECT_NEAR((field->curveElements[1]->curve->head->position - second).length(), 0.0, 1e-12);
     EXPECT_EQ(field->curveElements[1]->singType, field->newElemSingType);
 
-    // An index that names no point refuses the whole file.
+    // An index that names no point refuses the whole file with one line naming it.
     for (const char* text : {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n"}) {
         SCOPED_TRACE(text);
         ConsoleCapture refused;
-        EXPECT_FALSE(importObjPolylines(folder.write("bad.obj", text).c_str(), *field));
+        const std::string bad = folder.write("bad.obj", text);
+        EXPECT_FALSE(importObjPolylines(bad.c_str(), *field));
         EXPECT_EQ(field->curveElements.size(), 2u);
-        EXPECT_EQ(refused.lines().size(), 2u);
+        ASSERT_EQ(refused.lines().size(), 1u);
+        EXPECT_NE(refused.lines()[0].find(bad), std::string::npos);
+    }
+}
+
+// Resampling at a twentieth of the mesh radius, a few bytes could ask for billions of points:
+// the 23-byte file below took all memory. What the polylines of a file resample to is bounded,
+// in one polyline and over all of them.
+TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
+{
+    // The cube's radius is 1: 1000 model units make 20 000 points, three such lines too many.
+    std::string manyLines = "v 0 0 0\nv 1000 0 0\n";
+    for (int i = 0; i < 3; ++i)
+        manyLines += "l 1 2\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"far apart", "v 0 0 0\nv 1e9 0 0\nl 1 2\n", false},
+        {"beyond double's range when normalised", "v -1.7e308 0 0\nv 1.7e308 0 0\nl 1 2\n", false},
+        {"three long lines", manyLines, false},
+        {"one long line", "v 0 0 0\nv 1000 0 0\nl 1 2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clearDesignElements();
+        const std::string path = folder.write("long.obj", c.text);
+        ConsoleCapture console;
+        EXPECT_EQ(importObjPolylines(path.c_str(), *field), c.accepted);
+        if (c.accepted) {
+            ASSERT_EQ(field->curveElements.size(), 1u);
+            EXPECT_GT(field->curveElements[0]->curve->count, 10000);
+            continue;
+        }
+        EXPECT_TRUE(field->curveElements.empty());
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(path), std::string::npos);
+        EXPECT_NE(console.lines()[0].find("50000 points"), std::string::npos);
+    }
+}
+
+// Both readers allocated what their count line announced before reading a record: 2147483647
+// ended the program, 400 000 000 zero-filled 9.6 GB before "the file ends early".
+TEST_F(ElementFiles, SurfaceElementFilesWithHugeCountsEndEarlyWithoutAllocatingThem)
+{
+    const std::string pointFile = folder.write("huge.tensElem2d", "2147483647\n3 0.5 0 1\n");
+    const std::string regionFile = folder.write("huge.surfPntElem3D", "2147483647 12\n0 0 0 0 0 0\n");
+    for (const std::string& path : {pointFile, regionFile}) {
+        SCOPED_TRACE(path);
+        ConsoleCapture console;
+        const bool read = path == pointFile ? readTensElem2dFile(path.c_str(), *surface)
+                                            : readSurfPntElemFile(path.c_str(), *surface, *field);
+        EXPECT_FALSE(read);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(path + ", line 3: the file ends early"), std::string::npos);
+        EXPECT_TRUE(surface->elements.empty());
+        EXPECT_TRUE(surface->regionElems.empty());
     }
 }
 
@@ -160,8 +219,16 @@ TEST_F(ElementFiles, RegionElementsRoundTripWithTheirSamplesIn3D)
         EXPECT_NEAR((read->strokeDirections3D[s] - (t->axisU * d.x + t->axisV * d.y)).length(), 0.0, 1e-12);
         EXPECT_NEAR(d.y, 0.8, 1e-6);
     }
-    for (const char* text : {"1 0\n0 0 0 0 0 1 99999 <0 0> <1 0>\n", "1 0\n0 0 0 0 0 2 1 <0 0> <1 0>\n"}) {
-        EXPECT_FALSE(readSurfPntElemFile(folder.write("bad.surfPntElem3D", text).c_str(), *surface, *field));
+    // A triangle that is not there, a sample count the line does not hold or that is no integer,
+    // an element count that is no integer: one line naming the file each.
+    for (const char* text : {"1 0\n0 0 0 0 0 1 99999 <0 0> <1 0>\n", "1 0\n0 0 0 0 0 2 1 <0 0> <1 0>\n",
+                             "1 0\n0 0 0 0 0 0.5 1 <0 0> <1 0>\n", "x 0\n"}) {
+        SCOPED_TRACE(text);
+        ConsoleCapture console;
+        const std::string bad = folder.write("bad.surfPntElem3D", text);
+        EXPECT_FALSE(readSurfPntElemFile(bad.c_str(), *surface, *field));
         EXPECT_EQ(surface->regionElems.size(), 1u);
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(bad), std::string::npos);
     }
 }

@@ -423,8 +423,8 @@ TEST(Hyperstreamline, AssignTetsWalksThroughTheMesh)
         }
         int blue = 0, red = 0;
         for (const Tet* t : mesh->tets) {
-            blue += t->color[2] == 1.0 && t->color[0] == 0.0;
-            red += t->color[0] == 1.0 && t->color[1] == 0.0;
+            blue += t->color()[2] == 1.0 && t->color()[0] == 0.0;
+            red += t->color()[0] == 1.0 && t->color()[1] == 0.0;
         }
         EXPECT_EQ(blue, 1);
         EXPECT_GT(red, 0);

@@ -1,8 +1,8 @@
 #include "FieldFixtures.h"
 
 #include "neutral_tracer/SurfaceProgramGL.h"
-#include "support/GLTestContext.h"
 #include "support/DefaultLinearField.h"
+#include "support/GLTestContext.h"
 
 #include <random>
 #include <set>
@@ -68,8 +68,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
     ASSERT_EQ(field->tracerTetRecords.size(), 1u);
     for (int c = 0; c < 4; ++c) {
         const MeshVertexRecord& v = field->tracerVertexRecords[c];
-        EXPECT_EQ(v.position, Vector3(field->tetCornerPoints(0, c), field->tetCornerPoints(1, c),
-                                      field->tetCornerPoints(2, c)));
+        EXPECT_EQ(v.position,
+                  Vector3(field->tetCornerPoints(0, c), field->tetCornerPoints(1, c), field->tetCornerPoints(2, c)));
         const Matrix33 T = field->linCoeffs.at(v.position);
         EXPECT_NEAR(v.coeffs(0), T.m00, 1e-12);
         EXPECT_NEAR(v.coeffs(4), T.m12, 1e-12);
@@ -205,8 +205,8 @@ TEST_F(ModeSurfaceDriver, WithTheSceneContextTheTracersGetTheirProgram)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, and the
-// driver says how many tetrahedra failed.
+// A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, the tracer
+// names the tetrahedra that failed and the driver says how many.
 TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
 {
     // Coefficients uniform in [−1, 1] from seed 301, found by a search over seeds.
@@ -222,6 +222,7 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});
-    EXPECT_EQ(console.lines(), std::vector<std::string>{"There are problematic tets 1"});
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{"Mode surface: problematic tets 0", "There are problematic tets 1"}));
     EXPECT_NE(out.find("no pole outside the surface patch"), std::string::npos) << out;
 }

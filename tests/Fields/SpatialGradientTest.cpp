@@ -308,12 +308,12 @@ TEST_F(SpatialGradient, DegenerateCurvesColourByNormAndAZeroLargestNormIsBlack)
     second->tensorInfo->norm = 2.0;
     EXPECT_EQ(field->maxDegeneratePointNorm(), 2.0);
     field->colorDegenerateCurvesByValue();
-    EXPECT_NEAR(first->color[1], (0.5f - 0.33f) / 0.33f, 1e-6);
-    EXPECT_EQ(second->color[2], (1.0f - 0.66f) / 0.33f);
+    EXPECT_NEAR(first->color()[1], (0.5f - 0.33f) / 0.33f, 1e-6);
+    EXPECT_EQ(second->color()[2], (1.0f - 0.66f) / 0.33f);
 
     first->tensorInfo->norm = second->tensorInfo->norm = 0.0;
     field->colorDegenerateCurvesByValue();
     for (const DegeneratePoint* p : {first, second})
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(p->color[k], 0.0);
+            EXPECT_EQ(p->color()[k], 0.0);
 }

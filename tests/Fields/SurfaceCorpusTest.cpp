@@ -47,14 +47,17 @@ const CorpusCase& caseNamed(const std::string& name)
 }
 
 // Every extractor on every case, but the driver (whose input is the tracer's) on the default field
-// and the degenerate points only.
+// and the degenerate points only, and the classified neutral surface (which the field hands one
+// tetrahedron, and which samples a sphere of directions in each) not on the mesh.
 std::vector<CorpusRun> runs()
 {
     std::vector<CorpusRun> out;
     for (const CorpusCase& c : ciCases())
         for (const Extractor extractor : allExtractors) {
             const bool driverCase = c.name == "default field" || c.name.find("degenerate point") != std::string::npos;
-            if (appliesTo(extractor, c) && (extractor != Extractor::ModeDriver || driverCase))
+            const bool mesh = c.field.tets.size() > 1;
+            if (appliesTo(extractor, c) && (extractor != Extractor::ModeDriver || driverCase) &&
+                (extractor != Extractor::NeutralClassified || !mesh))
                 out.push_back({c.name, extractor});
         }
     return out;
@@ -167,5 +170,36 @@ TEST(SurfaceCorpus, StructuredCasesHoldTheirFeatureExactly)
         const Eigen::Vector4d sigma = Eigen::JacobiSVD<Eigen::Matrix<double, 5, 4>>(corners).singularValues();
         EXPECT_LT(sigma(3), 1e-12 * sigma(0)) << name;
         EXPECT_GT(sigma(2), 0.1 * sigma(0)) << name;
+    }
+}
+
+TEST(SurfaceCorpus, OnlyTheTetrahedraTheConsoleNamesAreExcused)
+{
+    // Two tetrahedra on the face y = 0, the neutral surface x = 0.3 through both; nothing extracted.
+    Extraction e;
+    e.field.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}};
+    e.field.tets = {{0, 1, 2, 3}, {0, 1, 3, 4}};
+    for (const QuonMath::Vector3& p : e.field.positions)
+        e.field.tensors.push_back((QuonMath::Vector5d() << p.x - 0.3, 0, 0, 1, 0).finished());
+    e.function = {surface_check::Condition::Neutral, 0.0};
+    struct Case {
+        std::vector<std::string> console;
+        std::vector<std::string> out;
+        Verdict verdict;
+        std::vector<int> unreported;
+        bool stdoutOnly;
+    };
+    const Case cases[] = {
+        {{"tet 0: no surface"}, {}, Verdict::Silent, {1}, false},
+        {{"tetrahedra 0, 1 not done"}, {}, Verdict::Reported, {}, false},
+        {{"There are problematic tets 2"}, {"tet 0 failed", "tet 1 failed"}, Verdict::Silent, {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        e.consoleLines = c.console;
+        e.stdoutLines = c.out;
+        const Judgement j = judge(e);
+        EXPECT_EQ(j.verdict, c.verdict) << j.report.summary();
+        EXPECT_EQ(j.unreportedTets, c.unreported);
+        EXPECT_EQ(j.namedOnStdoutOnly, c.stdoutOnly);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <fstream>
 #include <sstream>
 
@@ -47,15 +48,24 @@ TEST(ExportFormats, JvxSurfaceReadsBackOnItsFacesAndRefusesOtherFaces)
     EXPECT_EQ(matchings, record.matchings);
 
     // The same faces with their corners in another order, too few faces in the file, a face line
-    // that does not parse: each refused with the one message, the outputs kept.
+    // that does not parse, matchings that are no integers or lie beyond int's range (whose
+    // conversion would be undefined): each refused with the one message, the outputs kept.
     std::string cut = fileText(path);
     cut = cut.substr(0, cut.find("\t\t\t\t\t<f>2 1 3</f>"));
     std::string broken = fileText(path);
     broken.replace(broken.find("<f>2 1 3</f>"), 12, "<f>2 x 3</f>");
+    const auto withMatching = [&](const char* name, const char* matching) {
+        std::string text = fileText(path);
+        text.replace(text.find("<m>4 5 6</m>"), 12, matching);
+        return folder.write(name, text);
+    };
     const std::vector<std::pair<std::string, std::vector<TriangleIndices>>> cases = {
         {path, {{1, 2, 0}, {2, 1, 3}}},
         {folder.write("cut.jvx", cut), record.faces},
         {folder.write("broken.jvx", broken), record.faces},
+        {withMatching("half.jvx", "<m>4 5.5 6</m>"), record.faces},
+        {withMatching("huge.jvx", "<m>4 1e10 6</m>"), record.faces},
+        {withMatching("below.jvx", "<m>-3e9 5 6</m>"), record.faces},
     };
     for (const auto& [file, faces] : cases) {
         SCOPED_TRACE(file);
@@ -130,6 +140,41 @@ TEST(ViewFiles, RoundTripKeepsSixDecimalsAndAShortFileChangesNothing)
         EXPECT_EQ(kept.zoom, 1.0);
         EXPECT_EQ(kept.rotation[0], 0.0f);
     }
+}
+
+// A value beyond single precision in the rotation or the trackball position would be infinite
+// in the view, which a saved file could not hold; the largest finite one saves and reopens.
+TEST(ViewFiles, WhatOpensAlsoSavesAndReopens)
+{
+    TempFolder folder;
+    const std::string lines = "0\n1\n0 0 0\n";
+    const std::string rotation = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    std::string hugeRotation = rotation;
+    hugeRotation.replace(0, 1, "4e38");
+    for (const std::string& bad : {folder.write("rotation.trans", lines + "0 0\n" + hugeRotation),
+                                   folder.write("pointer.trans", lines + "0 -1e39\n" + rotation)}) {
+        SCOPED_TRACE(bad);
+        ViewFileRecord kept;
+        ConsoleCapture console;
+        EXPECT_FALSE(readViewFile(bad.c_str(), kept));
+        ASSERT_EQ(console.lines().size(), 1u);
+        EXPECT_NE(console.lines()[0].find(bad), std::string::npos);
+        EXPECT_EQ(kept.rotation[0], 0.0f);
+        EXPECT_EQ(kept.pointer[1], 0.0f);
+    }
+
+    std::string largest = rotation;
+    largest.replace(0, 1, "3.4028234e38");
+    const std::string path = folder.write("largest.trans", "0\n1e300\n0 0 0\n0 0\n" + largest);
+    ViewFileRecord read;
+    ASSERT_TRUE(readViewFile(path.c_str(), read));
+    EXPECT_EQ(read.rotation[0], FLT_MAX);
+    const std::string saved = folder.path("saved.trans");
+    ASSERT_TRUE(writeViewFile(saved.c_str(), read));
+    ViewFileRecord again;
+    ASSERT_TRUE(readViewFile(saved.c_str(), again));
+    EXPECT_EQ(again.rotation, read.rotation);
+    EXPECT_EQ(again.zoom, read.zoom);
 }
 
 TEST(ViewFiles, TheGeneratedVeroneseViewsLoadAsFrontAndSideOfTheSphere)

@@ -423,10 +423,8 @@ TEST_F(PainterTest, TetColourModeKeepsTheCurrentColourForFacesOfHiddenTetrahedra
 {
     OGLShaderPainter painter;
     auto mesh = smallCube();
-    for (Tet* t : mesh->tets) {
-        t->color[0] = 1.0;
-        t->color[1] = t->color[2] = 0.0;
-    }
+    for (Tet* t : mesh->tets)
+        t->setColor(1.0, 0.0, 0.0, 1.0);
     painter.meshColorMode = 3;
     for (const bool visible : {true, false}) {
         for (Tet* t : mesh->tets)

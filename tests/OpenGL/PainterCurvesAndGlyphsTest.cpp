@@ -1,11 +1,15 @@
 // The glyph, tube and marker routines of the painter, through its recorder and read back pixels.
+#include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/Hyperstreamline.h"
+#include "Fields/HyperstreamlineTracer.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
+#include "Fields/TensorLine2D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PainterColours.h"
 #include "OpenGL/PainterDebugDraw.h"
@@ -23,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -34,6 +40,35 @@ GLint boundProgram()
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     return program;
+}
+
+// Identity projection, the model view scaled by scale, and the target cleared to the grey level.
+void clearedView(double scale, float level)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScaled(scale, scale, scale);
+    glClearColor(level, level, level, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// The colour that dominates a pixel: the channels (r, g, b) at least 60 above the others, as
+// a three-letter mask such as "rg-".
+std::string dominant(const Pixel& p)
+{
+    std::string mask = "---";
+    const int low = std::min({p[0], p[1], p[2]});
+    for (int k = 0; k < 3; ++k)
+        if (p[k] >= low + 60)
+            mask[k] = "rgb"[k];
+    return mask;
+}
+
+bool isRed(const Pixel& p)
+{
+    return p[0] > 200 && p[1] < 60 && p[2] < 60;
 }
 
 } // namespace
@@ -64,6 +99,13 @@ protected:
         for (TetVert* v : field->mesh->vertices)
             field->vertexTensors[v] = T;
         field->updateTensorInfos();
+    }
+
+    // The viewport pixel of a model point under clearedView(scale).
+    static std::pair<int, int> pixelOf(const Vector3& p, double scale)
+    {
+        const auto at = [](double ndc) { return static_cast<int>(std::floor((ndc * 0.5 + 0.5) * viewportSize)); };
+        return {at(p.x * scale), at(p.y * scale)};
     }
 
     // A curve through the points, owned by the field's tracer.
@@ -244,7 +286,7 @@ TEST_F(PainterRoutines, TracedCurveTubesTakeThePointColoursOnlyWithAnOldCurveSwi
 {
     field->degenCurveTracer->curves.deleteAll();
     DegenerateCurve* curve = addCurve({{0, 0, 0}, {0.1, 0, 0}});
-    curve->head->color[0] = 0.25;
+    curve->head->setColor(0.25, 1.0, 1.0, 1.0);
     field->showNewDegenerateCurves = false;
     for (const bool on : {false, true}) {
         field->showOldDegenerateCurves = on;
@@ -464,4 +506,213 @@ TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
     EXPECT_TRUE(record.arrows.empty());
     EXPECT_FALSE(painter->checkGLErrors(__LINE__));
     field->clearDesignElements();
+}
+
+TEST_F(PainterRoutines, MarkerSpheresKeepTheirSizeAtAnyZoomAndTakeTheirOwnColours)
+{
+    constexpr double scale = 20.0;
+    painter->zoom = 5.0;
+    const std::vector<Vector3> points = {{-0.025, 0, 0}, {0.025, 0, 0}, {0, 0.03, 0}};
+    clearedView(scale, 0.0f);
+    // The third point has no colour and is left out.
+    painter->drawMarkerSpheres(points, {{1, 0, 0}, {0, 0, 1}});
+    ASSERT_EQ(record.spheres.size(), 2u);
+    for (const auto& sphere : record.spheres)
+        EXPECT_EQ(sphere.radius, 0.02);
+    EXPECT_EQ(record.spheres[1].color, (std::array<float, 4>{0, 0, 1, 1}));
+    EXPECT_EQ(boundProgram(), 0);
+    const std::vector<unsigned char> pixels = context->readPixels();
+    const char* expected[] = {"r--", "--b", "---"};
+    for (int i = 0; i < 3; ++i) {
+        const auto [x, y] = pixelOf(points[i], scale);
+        EXPECT_EQ(dominant(pixelAt(pixels, viewportSize, x, y)), expected[i]) << i;
+    }
+    // Radius 0.02 is 12.8 pixels here: a pixel 16 pixels from a centre is background.
+    const auto [x, y] = pixelOf(points[0], scale);
+    EXPECT_EQ(pixelAt(pixels, viewportSize, x, y + 16), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(PainterRoutines, DesignPointsAreRedOrBlueBySignAndPolygonsBlackOutlines)
+{
+    constexpr double scale = 20.0;
+    painter->zoom = 1.0;
+    field->aPatchControlPoints = {{Vector3(-0.025, 0.01, 0), 1}, {Vector3(0.025, 0.01, 0), -1}};
+    field->aPatchPolygons = {{{{-0.04, -0.04, 0}, {0.04, -0.04, 0}, {0.04, 0.04, 0}, {-0.04, 0.04, 0}}, {0, 0, 1}}};
+    clearedView(scale, 1.0f);
+    painter->drawDesignPoints(field);
+    ASSERT_EQ(record.spheres.size(), 2u);
+    EXPECT_DOUBLE_EQ(record.spheres[0].radius, 0.02);
+    const std::vector<unsigned char> pixels = context->readPixels();
+    EXPECT_EQ(dominant(pixelAt(pixels, viewportSize, pixelOf(Vector3(-0.025, 0.01, 0), scale).first, 35)), "r--");
+    EXPECT_EQ(dominant(pixelAt(pixels, viewportSize, pixelOf(Vector3(0.025, 0.01, 0), scale).first, 35)), "--b");
+    // The outline only: black on the square's edge, white inside it below the spheres.
+    const auto black = [](const Pixel& p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; };
+    int edge = 0;
+    for (int x = 54; x <= 60; ++x)
+        edge += black(pixelAt(pixels, viewportSize, x, 10)) ? 1 : 0;
+    EXPECT_GE(edge, 1);
+    EXPECT_EQ(pixelAt(pixels, viewportSize, 32, 12), (Pixel{255, 255, 255, 255}));
+    GLint mode[2];
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+}
+
+TEST_F(PainterRoutines, CutPlaneGlyphsMarkPointsWhosePartnerHasTheOtherSign)
+{
+    constexpr double scale = 20.0;
+    painter->zoom = 0.5;
+    field->degenCurveTracer->curves.deleteAll();
+    // Four one-point curves (no tubes): a pair of opposite signs, a point whose partner has its
+    // sign and one without a partner.
+    DegenerateCurve* curves[4];
+    const Vector3 places[4] = {{-0.025, 0.02, 0}, {0.025, 0.02, 0}, {-0.025, -0.02, 0}, {0.025, -0.02, 0}};
+    for (int i = 0; i < 4; ++i) {
+        curves[i] = addCurve({places[i]});
+        curves[i]->head->wedgeSign = i == 1 ? -1 : 1;
+    }
+    curves[0]->head->partner = curves[1]->head;
+    curves[1]->head->partner = curves[0]->head;
+    curves[2]->head->partner = curves[0]->head;
+    clearedView(scale, 0.0f);
+    painter->drawCutPlaneGlyphs(field);
+    std::vector<Vector3> marked;
+    for (const auto& sphere : record.spheres)
+        if (sphere.color == (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}) && sphere.radius == painter->zoom * 0.03)
+            marked.push_back(sphere.position);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0], places[0]);
+    EXPECT_EQ(marked[1], places[1]);
+    EXPECT_EQ(boundProgram(), 0);
+    // The grey marker (6 pixels) shows around the point sphere (2 pixels).
+    const std::vector<unsigned char> pixels = context->readPixels();
+    const auto grey = [](const Pixel& p) {
+        return p[0] > 30 && std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 20;
+    };
+    for (int i = 0; i < 4; ++i) {
+        const auto [x, y] = pixelOf(places[i], scale);
+        EXPECT_EQ(grey(pixelAt(pixels, viewportSize, x + 4, y)), i < 2) << i;
+    }
+}
+
+TEST_F(PainterRoutines, SurfaceSeparatricesAndSingularityStrokesAreRedLines)
+{
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    // The singularities list the lines they start; both lists are made here.
+    deleteSingularityList(surface.singularities);
+    deleteTensorLineList(surface.separatrixLines);
+    // One separatrix of two segments along y = 0.5 from x = −0.75 to 0.75.
+    auto* line = new TensorLine2D;
+    const Vector3 ends[3] = {{-0.75, 0.5, 0}, {0, 0.5, 0}, {0.75, 0.5, 0}};
+    for (const Vector3& e : ends) {
+        auto* p = new TensorLinePoint2D;
+        p->position = e;
+        line->points.add(p);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* segment = new TensorLineSegment2D;
+        segment->line = line;
+        segment->pointCount = 2;
+        segment->points[0] = line->points[i];
+        segment->points[1] = line->points[i + 1];
+        line->segments.add(segment);
+    }
+    surface.separatrixLines.add(line);
+    clearedView(1.0, 0.0f);
+    drawSurfaceSeparatrices(&surface);
+    std::vector<unsigned char> pixels = context->readPixels();
+    // Along the line, red.
+    for (const double x : {-0.6, -0.1, 0.1, 0.6}) {
+        const auto [px, py] = pixelOf(Vector3(x, 0.5, 0), 1.0);
+        EXPECT_TRUE(isRed(pixelAt(pixels, viewportSize, px, py)) || isRed(pixelAt(pixels, viewportSize, px, py - 1)))
+            << x;
+    }
+    // Nothing else drawn: no pixel with green or blue in it.
+    EXPECT_EQ(countPixels(pixels, viewportSize, viewportSize, [](const Pixel& p) { return p[1] > 30 || p[2] > 30; }),
+              0);
+
+    // A singularity's strokes: zoom × 0.06 along each separatrix direction, beside its sphere.
+    painter->zoom = 10.0;
+    auto* singularity = new BoundSurfSingularity(scene->boundarySurface->triangles[0], 0.0, 0.0);
+    singularity->position = Vector3(-0.5, -0.5, 0);
+    singularity->index = -1;
+    singularity->directions3D = {{1, 0, 0}, {0, 1, 0}};
+    surface.singularities.add(singularity);
+    clearedView(1.0, 0.0f);
+    painter->drawSurfaceSingularities(&surface);
+    ASSERT_EQ(record.spheres.size(), 1u);
+    EXPECT_DOUBLE_EQ(record.spheres[0].radius, 0.3);
+    EXPECT_EQ(record.spheres[0].color, (std::array<float, 4>{0, 1, 1, 1}));
+    pixels = context->readPixels();
+    // The strokes reach 0.6 from the centre, past the sphere's 0.3; not beyond.
+    const auto [cx, cy] = pixelOf(singularity->position, 1.0);
+    // The sphere off the strokes, which start at its centre.
+    EXPECT_EQ(dominant(pixelAt(pixels, viewportSize, cx - 4, cy - 4)), "-gb");
+    const auto nearRed = [&](int x, int y) {
+        for (int d = -1; d <= 1; ++d)
+            if (isRed(pixelAt(pixels, viewportSize, x + d, y)) || isRed(pixelAt(pixels, viewportSize, x, y + d)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(nearRed(cx + 14, cy));
+    EXPECT_TRUE(nearRed(cx, cy + 14));
+    EXPECT_FALSE(nearRed(cx + 24, cy));
+    EXPECT_FALSE(nearRed(cx - 14, cy));
+    deleteSingularityList(surface.singularities);
+}
+
+TEST_F(PainterRoutines, SpherePointsMarkBothSectionDirectionsAndTheirOpposites)
+{
+    constexpr double scale = 0.5;
+    painter->zoom = 10.0;
+    const Vector3 a(1, 0, 0), b(0.6, 0.8, 0);
+    field->sectionDirs = {a, b};
+    clearedView(scale, 0.0f);
+    painter->drawSpherePoints(field);
+    const Vector3 places[4] = {a, b, a * -1.0, b * -1.0};
+    const std::array<float, 4> bright{1, 1, 0, 1}, dark{0.5f, 0.5f, 0, 1};
+    ASSERT_EQ(record.spheres.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(record.spheres[i].position, places[i]) << i;
+        EXPECT_DOUBLE_EQ(record.spheres[i].radius, 0.3);
+        EXPECT_EQ(record.spheres[i].color, i < 2 ? bright : dark) << i;
+    }
+    EXPECT_EQ(boundProgram(), 0);
+    // Read back: a yellowish sphere at each place (its shade depends on the light), nothing at the
+    // centre.
+    const std::vector<unsigned char> pixels = context->readPixels();
+    for (int i = 0; i < 4; ++i) {
+        const auto [x, y] = pixelOf(places[i], scale);
+        const Pixel seen = pixelAt(pixels, viewportSize, x, y);
+        EXPECT_GT(seen[0] + seen[1], 60) << i;
+        EXPECT_GE(seen[0], seen[2]) << i;
+        EXPECT_GE(seen[1], seen[2]) << i;
+    }
+    EXPECT_EQ(pixelAt(pixels, viewportSize, 32, 32), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(PainterRoutines, TracerStreamlinesAreWideBlueLinesBetweenConsecutivePoints)
+{
+    HyperstreamlineTracer& tracer = *field->streamTracer;
+    tracer.clearStreamlines();
+    // An L of two segments; a one-point line adds nothing.
+    auto* line = new Hyperstreamline(Vector3(-0.5, -0.5, 0), nullptr);
+    line->addPoint(Vector3(0.5, -0.5, 0));
+    line->addPoint(Vector3(0.5, 0.5, 0));
+    tracer.streamlines.add(line);
+    tracer.streamlines.add(new Hyperstreamline(Vector3(-0.5, 0.5, 0), nullptr));
+    clearedView(1.0, 1.0f);
+    drawTracerStreamlineLines(field);
+    const std::vector<unsigned char> pixels = context->readPixels();
+    const auto isBlue = [](const Pixel& p) { return p[2] > 200 && p[0] < 60 && p[1] < 60; };
+    for (const Vector3& p : {Vector3(0, -0.5, 0), Vector3(0.5, 0, 0)}) {
+        const auto [x, y] = pixelOf(p, 1.0);
+        EXPECT_TRUE(isBlue(pixelAt(pixels, viewportSize, x, y))) << p.x << ", " << p.y;
+    }
+    // Six pixels wide: about 6 × 64 pixels for the two segments of 32.
+    const int blue = countPixels(pixels, viewportSize, viewportSize, isBlue);
+    EXPECT_GT(blue, 4 * 64);
+    EXPECT_LT(blue, 8 * 64);
+    const auto [x, y] = pixelOf(Vector3(-0.5, 0.5, 0), 1.0);
+    EXPECT_FALSE(isBlue(pixelAt(pixels, viewportSize, x, y)));
+    tracer.clearStreamlines();
 }

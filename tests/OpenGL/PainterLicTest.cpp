@@ -252,10 +252,8 @@ TEST_F(PainterLic, AConstantLineFieldGivesStreaksAlongItAndReplacesThePreviousIm
 
 TEST_F(PainterLic, GreyNoiseTakesTheMeshColourModeAndMode3KeepsTheCurrentColour)
 {
-    for (Vertex* v : square->vertices) {
-        v->color[0] = 1.0;
-        v->color[1] = v->color[2] = 0.0;
-    }
+    for (Vertex* v : square->vertices)
+        v->setColor(1.0, 0.0, 0.0, 1.0);
     const VertexDirections field = constantField(*square, Vector2(0, 1));
     painter->coloredLicNoise = false;
     struct Case {

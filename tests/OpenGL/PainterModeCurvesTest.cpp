@@ -4,6 +4,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "OpenGL/FieldPainterTest.h"
 #include "OpenGL/PainterColours.h"
+#include "QuonOGL/GLReadback.h"
 #include "math/GeometryHelpers.h"
 #include "support/ModeTracerFixture.h"
 
@@ -407,4 +408,82 @@ TEST_F(PainterModeCurves, VeroneseModeSurfaceSitsJustOutsideTheSphereWithMirrore
     glGetIntegerv(GL_POLYGON_MODE, modes);
     EXPECT_EQ(modes[0], GL_FILL);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The per-tetrahedron diagnostics draw each boundary piece of the records before the first one
+// without pieces, on the sphere of directions.
+TEST_F(PainterModeCurves, TetBoundaryDiagnosticsStopAtTheFirstRecordWithoutPieces)
+{
+    curveTracer();
+    ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
+    // A third record without pieces hides the fourth.
+    tracer.tet_infos.resize(4);
+    tracer.tet_infos[3].tet_boundaries = tracer.tet_infos[1].tet_boundaries;
+    const Vector3 d0 = v(0).direction, d1 = v(1).direction, d2 = v(2).direction, d3 = v(3).direction;
+    const std::vector<Vector3> listed = {d0, d1 * -1.0, d2, d3, d2, d3, d1, d2};
+    const int size = GLTest::viewportSize;
+    const auto count = [&](auto&& test) { return countPixels(context->readPixels(), size, size, test); };
+    const auto isRed = [](const Pixel& p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; };
+    const auto isMagenta = [](const Pixel& p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; };
+    const auto isBlack = [](const Pixel& p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; };
+    const auto isGreen = [](const Pixel& p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; };
+    const auto clear = [](float level) {
+        halfSizeModelView();
+        glClearColor(level, level, level, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+
+    // Points: a green sphere at every listed point of the first two records, large enough to see.
+    painter->zoom = 10.0;
+    clear(0.0f);
+    painter->drawModeTetPoints(field.get());
+    ASSERT_EQ(record.spheres.size(), listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        expectNear(record.spheres[i].position, listed[i]);
+        EXPECT_EQ(record.spheres[i].radius, 0.03 * painter->zoom);
+        EXPECT_EQ(record.spheres[i].color, green);
+    }
+    EXPECT_GT(count(isGreen), 0);
+
+    // The selected piece highlighted red, with orange spheres at its record's points; small
+    // spheres leave the loops visible.
+    painter->zoom = 1.0;
+    record = {};
+    clear(0.0f);
+    painter->drawModeTetBoundaries(field.get(), 0, 0, 0, true, false, true, false);
+    ASSERT_EQ(record.spheres.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        expectNear(record.spheres[i].position, listed[i]);
+        EXPECT_EQ(record.spheres[i].radius, 0.02 * painter->zoom);
+        EXPECT_EQ(record.spheres[i].color, (Rgba{1, 0.5f, 0, 1}));
+    }
+    clear(0.0f);
+    painter->drawModeTetBoundaries(field.get(), 0, 0, 0, true, false, false, false);
+    EXPECT_GT(count(isRed), 0);
+    // A selection in a record after the stop shows nothing.
+    clear(0.0f);
+    painter->drawModeTetBoundaries(field.get(), 3, 0, 0, true, false, false, true);
+    EXPECT_EQ(count([](const Pixel& p) { return p[0] + p[1] + p[2] > 0; }), 0);
+
+    // Outlines: every piece black, nothing red.
+    clear(1.0f);
+    painter->drawModeTetBoundaries(field.get(), 0, 0, 0, false, true, false, false);
+    EXPECT_GT(count(isBlack), 0);
+    EXPECT_EQ(count(isRed), 0);
+
+    // The selected curve: a magenta loop, its first three points red, green and blue.
+    record = {};
+    clear(0.0f);
+    painter->drawModeTetBoundaries(field.get(), 1, 0, 0, false, false, false, true);
+    EXPECT_GT(count(isMagenta), 0);
+    ASSERT_EQ(record.spheres.size(), 3u);
+    const Rgba colours[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i) {
+        expectNear(record.spheres[i].position, listed[5 + i]);
+        EXPECT_EQ(record.spheres[i].radius, 0.03 * painter->zoom);
+        EXPECT_EQ(record.spheres[i].color, colours[i]);
+    }
+    GLint mode[2];
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
 }

@@ -4,10 +4,10 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
-#include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Vertex.h"
@@ -20,6 +20,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -45,8 +46,12 @@ Frustum currentProjection(bool perspective)
         return {-(1 + m[12]) / m[0], (1 - m[12]) / m[0], -(1 + m[13]) / m[5], (1 - m[13]) / m[5], near, far};
     }
     const double near = m[14] / (m[10] - 1), far = m[14] / (m[10] + 1);
-    return {near * (m[8] - 1) / m[0], near * (m[8] + 1) / m[0], near * (m[9] - 1) / m[5], near * (m[9] + 1) / m[5],
-            near, far};
+    return {near * (m[8] - 1) / m[0],
+            near * (m[8] + 1) / m[0],
+            near * (m[9] - 1) / m[5],
+            near * (m[9] + 1) / m[5],
+            near,
+            far};
 }
 
 // Without a GL context: the model side of the scene.
@@ -67,6 +72,9 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(scene.field->boundSurfField, scene.surfaceField.get());
         ASSERT_NE(scene.sphereMesh, nullptr);
         EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
+        // Built once the first frame is shown; without a canvas, when asked.
+        EXPECT_EQ(scene.isoSurfaces, nullptr);
+        scene.finishStartUp();
         ASSERT_NE(scene.isoSurfaces, nullptr);
         EXPECT_EQ(scene.isoSurfaces->field, scene.field.get());
         EXPECT_EQ(scene.isoSurfaces->values[0].size(), scene.tetMesh->vertices.size());
@@ -401,8 +409,8 @@ std::string cubeOff(bool open)
     std::string faces = "3 0 2 1\n3 0 3 2\n3 4 5 6\n3 4 6 7\n3 0 1 5\n3 0 5 4\n"
                         "3 1 2 6\n3 1 6 5\n3 2 3 7\n3 2 7 6\n";
     const std::string top = "3 3 0 4\n3 3 4 7\n";
-    return "OFF\n8 " + std::to_string(open ? 10 : 12) +
-           " 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n" + faces + (open ? "" : top);
+    return "OFF\n8 " + std::to_string(open ? 10 : 12) + " 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n" +
+           faces + (open ? "" : top);
 }
 
 TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
@@ -411,18 +419,31 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
     TempFolder folder;
     TetMesh* mesh = scene->tetMesh.get();
     TensorField3D* field = scene->field.get();
+    const std::string empty = folder.write("empty.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
+    // Each says why in one line: the reader, the tetrahedralisation, or the installation naming the
+    // file; none of them twice.
     const struct {
         std::string what;
         std::function<bool()> load;
+        std::string reason;
     } cases[] = {
-        {"an unreadable tetrahedral mesh", [&] { return scene->loadTetMesh("missing.tetobj"); }},
-        {"an open surface", [&] { return scene->loadSurfaceMesh(folder.write("open.off", cubeOff(true)).c_str()); }},
-        {"a missing surface", [&] { return scene->loadSurfaceMesh("missing.off"); }},
+        {"an unreadable tetrahedral mesh", [&] { return scene->loadTetMesh("missing.tetobj"); },
+         "couldn't open missing.tetobj"},
+        {"a tetrahedral mesh without tetrahedra", [&] { return scene->loadTetMesh(empty.c_str()); },
+         "cannot install the mesh of " + empty},
+        {"an open surface", [&] { return scene->loadSurfaceMesh(folder.write("open.off", cubeOff(true)).c_str()); },
+         "couldn't tetrahedralize"},
+        {"a missing surface", [&] { return scene->loadSurfaceMesh("missing.off"); }, "missing.off"},
     };
     for (const auto& c : cases) {
         ConsoleCapture console;
         EXPECT_FALSE(c.load()) << c.what;
-        EXPECT_TRUE(console.contains("ERROR [quonError]: cannot install the mesh")) << c.what << console.text();
+        const std::vector<std::string> lines = console.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("ERROR") == 0 || l.find("Error") == 0; }),
+                  1)
+            << c.what << console.text();
+        EXPECT_TRUE(console.contains(c.reason)) << c.what << console.text();
         EXPECT_EQ(scene->tetMesh.get(), mesh) << c.what;
         EXPECT_EQ(scene->field.get(), field) << c.what;
     }
@@ -707,4 +728,45 @@ TEST_F(SceneTest, CutPlaneOffsetAndNormalChangeIndependentlyAndFollowTheView)
     EXPECT_TRUE(mesh.visibleVertices.empty());
     scene->setCutPlaneOffset(0.0);
     EXPECT_EQ(mesh.visibleVertices.size(), mesh.vertices.size());
+}
+
+TEST_F(SceneTest, VisibilityCarvingFollowsEveryTurnOfTheView)
+{
+    ASSERT_TRUE(scene->makeCurrent());
+    TetMesh& mesh = *scene->tetMesh;
+    mesh.fixCutPlane = false;
+    mesh.setVertexMaskEnabled(true);
+    // A cut at offset 0 through the middle carves the half x < 0 away.
+    mesh.cutNormal = QuonMath::Vector3(1, 0, 0);
+    scene->setCutPlaneOffset(0.0);
+    std::vector<int> carved;
+    for (TetVert* v : mesh.vertices)
+        carved.push_back(mesh.vertexMask[v]);
+    ASSERT_NE(std::count(carved.begin(), carved.end(), 0), 0);
+    ASSERT_NE(std::count(carved.begin(), carved.end(), 1), 0);
+
+    // A steeper plane across it cuts y < −1/2 at offset 1: the turn puts the plane there and clips.
+    mesh.cutNormal = QuonMath::Vector3(0, 2, 0);
+    scene->painter->layerDirty = {false, false, false, false};
+    scene->rotateY(30.0f);
+    EXPECT_EQ(mesh.cutOffset, 1.0);
+    EXPECT_EQ(mesh.cutSliderOffset, 1.0);
+    EXPECT_TRUE(scene->painter->layerDirty[0]);
+    EXPECT_TRUE(scene->painter->layerDirty[1]);
+    // The mask keeps the earlier carving and loses what the new cut takes away.
+    int i = 0, lost = 0;
+    for (TetVert* v : mesh.vertices) {
+        const int kept = carved[i++] && 2.0 * v->position.y + 1.0 >= 0.0;
+        lost += carved[i - 1] && !kept;
+        EXPECT_EQ(mesh.vertexMask[v], kept) << v->index;
+        EXPECT_EQ(v->visible, kept) << v->index;
+    }
+    EXPECT_GT(lost, 0);
+
+    // Without carving a turn leaves the plane where the slider put it.
+    mesh.setVertexMaskEnabled(false);
+    mesh.cutNormal = QuonMath::Vector3(1, 0, 0);
+    scene->setCutPlaneOffset(0.25);
+    scene->rotateY(30.0f);
+    EXPECT_EQ(mesh.cutOffset, 0.25);
 }

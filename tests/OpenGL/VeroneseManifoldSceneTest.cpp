@@ -260,7 +260,7 @@ protected:
         for (const QuonMath::Vector3& position : positions) {
             auto* p = new DegeneratePoint;
             p->position = position;
-            p->color[0] = 0.25;
+            p->setColor(0.25, 1.0, 1.0, 1.0);
             if (!curve)
                 curve = new DegenerateCurve(p, &tracer);
             else

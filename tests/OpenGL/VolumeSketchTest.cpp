@@ -1,5 +1,6 @@
 // The main view's mouse editing of the volume field, called with viewport pixels under the
 // start-up view: orthographic along −z, cut offset 2.0.
+#include "Fields/DegeneratePoint.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
@@ -7,6 +8,7 @@
 #include "OpenGL/SceneTestCanvas.h"
 #include "QuonOGL/OGLOutputHooks.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
 #include "math/Constants.h"
 #include "support/ConsoleCapture.h"
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -330,4 +333,67 @@ TEST_F(VolumeSketch, ACurveInFrontOfAConstraintHandleWinsThePress)
     EXPECT_EQ(field->currentCurveElem, front);
     EXPECT_EQ(front->editState, 0);
     EXPECT_EQ(behind->editState, 4);
+}
+
+TEST_F(VolumeSketch, ADegeneratePointPressLaysThePickedCurvePlaneThroughThePoint)
+{
+    field->designWorkflow = 2;
+    scene->tetMesh->showIntersectionTet = false;
+    // The plane's axes and origin as the plane operation builds them: normal R·n, origin A + offset·n.
+    field->planeOffset = 0.25;
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    field->curvePlaneRotation = Matrix33(c, -s, 0, s, c, 0, 0, 0, 1);
+    auto expectPlaneThrough = [&](const DegeneratePoint& p, const char* what) {
+        const Vector3 n = p.uniqueEigenvector;
+        ASSERT_NEAR(n.length(), 1.0, 1e-9) << what;
+        const auto& m = field->curvePlaneMatrix;
+        const Vector3 normal(m[8], m[9], m[10]), origin(m[12], m[13], m[14]);
+        EXPECT_NEAR((normal - field->curvePlaneRotation * n).length(), 0.0, 1e-6) << what;
+        EXPECT_NEAR((origin - (p.position + n * 0.25)).length(), 0.0, 1e-6) << what;
+        EXPECT_EQ(field->curvePlaneDirections.size(), field->slicePlaneMesh->vertices.size()) << what;
+    };
+
+    // A traced curve point under the pointer.
+    field->degenCurveTracer->curves.deleteAll();
+    auto* first = new DegeneratePoint();
+    first->position = Vector3(0.1, 0.1, 0.0);
+    auto* curve = new DegenerateCurve(first, field->degenCurveTracer.get());
+    auto* second = new DegeneratePoint();
+    second->position = Vector3(0.3, -0.2, 0.1);
+    second->uniqueEigenvector = Vector3(0, 0.6, 0.8);
+    second->type = 1;
+    curve->append(second);
+    field->degenCurveTracer->curves.add(curve);
+    auto [x, y] = pixel(second->position);
+    EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
+    ASSERT_EQ(field->pickedDegeneratePoint, second);
+    expectPlaneThrough(*second, "traced");
+
+    // No traced curves: the press makes a point on the linear field's sampled degenerate line,
+    // classified by the field there.
+    field->degenCurveTracer->curves.deleteAll();
+    field->setPickedDegeneratePoint(nullptr, nullptr);
+    scene->updateLinearField();
+    ASSERT_FALSE(field->degenPoints.empty());
+    // A point of the sampled line inside the view, away from the mode sliders in the corners: on
+    // the polyline (kind 1), or near −c on a ray from −c along a listed direction (kind 2).
+    std::vector<Vector3> candidates;
+    for (const Vector3& p : field->degenPoints)
+        candidates.push_back(field->spatialGradientCase == 1 ? p : field->constantFit * -1.0 + p.normalized() * 0.2);
+    const Vector3* inside = nullptr;
+    for (const Vector3& q : candidates)
+        if (!inside && q.length() < 0.5)
+            inside = &q;
+    ASSERT_NE(inside, nullptr);
+    std::tie(x, y) = pixel(*inside);
+    EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
+    DegeneratePoint* made = field->pickedDegeneratePoint;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, field->madeDegeneratePoint.get());
+    EXPECT_LT((made->position - *inside).length(), 0.1);
+    // Its normal is an eigenvector of the field there.
+    const Matrix33 T = field->linCoeffs.at(made->position);
+    const Vector3 Tn = T * made->uniqueEigenvector;
+    EXPECT_NEAR(Vector3::cross(Tn, made->uniqueEigenvector).length(), 0.0, 1e-6 * (1.0 + Tn.length()));
+    expectPlaneThrough(*made, "sampled");
 }

@@ -18,6 +18,17 @@ inline Pixel pixelAt(const std::vector<unsigned char>& rgba, int width, int x, i
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
+// How many pixels of a bottom-up RGBA buffer of width × height satisfy the test.
+template <class Test>
+int countPixels(const std::vector<unsigned char>& rgba, int width, int height, Test&& test)
+{
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            n += test(pixelAt(rgba, width, x, y)) ? 1 : 0;
+    return n;
+}
+
 // A square over the whole viewport at depth z (−1 near to 1 far), in the current colour, with
 // identity matrices.
 inline void drawScreenSquare(float z = 0.0f)

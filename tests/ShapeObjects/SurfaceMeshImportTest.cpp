@@ -1,6 +1,8 @@
 #include "FileIO/MeshFileFixtures.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/SurfaceMeshFiles.h"
+#include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
@@ -153,6 +155,43 @@ TEST(SurfaceMesh, ImportDoesNotDependOnThreadCount)
     EXPECT_EQ(serial.positions, parallel.positions);
     EXPECT_EQ(serial.corners, parallel.corners);
     EXPECT_EQ(serial.lines, parallel.lines);
+}
+
+// A cube of quads, one of them split in two, whose corners the file lists clockwise or not: the
+// conversion fans the quads and turns every triangle outward.
+const std::string cubeOff = "OFF\n8 7 0\n"
+                            "0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
+                            "4 0 1 2 3\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n3 3 0 4\n3 3 4 7\n";
+
+// The surface an import reads only for tetrahedralisation is built without curvature, frames and
+// line field, and TetGen gets from it exactly what it gets from the fully built surface.
+TEST(SurfaceMesh, ASurfaceForTetrahedralisationSkipsOnlyItsGeometry)
+{
+    TempFolder folder;
+    const PolygonSoup soup(folder.write("cube.off", cubeOff).c_str());
+    ConsoleCapture console;
+    const std::unique_ptr<TriMesh> full(soup.toTriMesh());
+    const std::unique_ptr<TriMesh> plain(soup.toTriMesh(false));
+    EXPECT_EQ(full->geometryReady, 1);
+    EXPECT_EQ(plain->geometryReady, 0);
+    const MeshArrays fullArrays = triMeshArrays(*full);
+    const MeshArrays plainArrays = triMeshArrays(*plain);
+    EXPECT_EQ(plainArrays.positions, fullArrays.positions);
+    EXPECT_EQ(plainArrays.triangles, fullArrays.triangles);
+    EXPECT_EQ(plain->radius, full->radius);
+    ASSERT_EQ(plain->corners.size(), full->corners.size());
+    for (unsigned i = 0; i < plain->corners.size(); ++i)
+        EXPECT_EQ(plain->corners[i]->opposite->index, full->corners[i]->opposite->index) << "corner " << i;
+
+    TetMesh fromFull, fromPlain;
+    ASSERT_TRUE(fromFull.tetrahedralize(0.01, full.get()));
+    ASSERT_TRUE(fromPlain.tetrahedralize(0.01, plain.get()));
+    const GPVector<TetFace> noFaces;
+    const MeshArrays a = tetElementArrays(fromFull.vertices, noFaces, fromFull.tets);
+    const MeshArrays b = tetElementArrays(fromPlain.vertices, noFaces, fromPlain.tets);
+    EXPECT_FALSE(a.tets.empty());
+    EXPECT_EQ(b.positions, a.positions);
+    EXPECT_EQ(b.tets, a.tets);
 }
 
 TEST(SurfaceMesh, NOffHeaderSkipsTheDimensionLine)

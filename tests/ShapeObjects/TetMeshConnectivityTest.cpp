@@ -37,17 +37,18 @@ std::unique_ptr<TetMesh> shuffledCube(int n)
     return makeTetMesh(points, quads);
 }
 
-template <class T>
-std::vector<int> indices(const QuonMath::GPVector<T>& list)
+// Of a GPVector or an InlineGPVector.
+template <class List>
+std::vector<int> indices(const List& list)
 {
     std::vector<int> out;
-    for (const T* e : list)
+    for (const auto* e : list)
         out.push_back(e->index);
     return out;
 }
 
-template <class T>
-bool holds(const QuonMath::GPVector<T>& list, const T* item)
+template <class List, class T>
+bool holds(const List& list, const T* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -249,11 +250,11 @@ TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndR
     }
 }
 
-// A mesh made from arrays keeps every list of its elements in its list pool, none in a heap block
-// of its own: each pass sizes its slots from its counts, also where tetrahedra repeat a vertex
-// (their faces get fewer edges and opposite vertices than there are slots). Under the sanitizers
-// every list is a heap block. The lists are those of the same mesh made element by element.
-TEST(TetMeshConnectivity, EveryListOfAMeshFromArraysIsCarvedFromItsPool)
+// A mesh made from arrays keeps every list of its vertices and edges in its list pool, none in a
+// heap block of its own (the faces' and tetrahedra's lists lie in place): each pass sizes its
+// slots from its counts, also where tetrahedra repeat a vertex. Under the sanitizers every such
+// list is a heap block. The lists are those of the same mesh made element by element.
+TEST(TetMeshConnectivity, EveryVertexAndEdgeListOfAMeshFromArraysIsCarvedFromItsPool)
 {
     const auto cube = shuffledCube(4);
     MeshArrays grid;
@@ -286,17 +287,6 @@ TEST(TetMeshConnectivity, EveryListOfAMeshFromArraysIsCarvedFromItsPool)
         for (const TetEdge* e : mesh.edges) {
             count(e->faces);
             count(e->tets);
-        }
-        for (const TetFace* f : mesh.faces) {
-            count(f->vertices);
-            count(f->oppositeVertices);
-            count(f->edges);
-            count(f->tets);
-        }
-        for (const Tet* t : mesh.tets) {
-            count(t->vertices);
-            count(t->edges);
-            count(t->faces);
         }
         EXPECT_GT(lists, mesh.tets.size() * 3);
         EXPECT_EQ(carved, QuonMath::listCarvingOn ? lists : 0u);

@@ -254,6 +254,55 @@ TEST(TetMesh, ExactlyCoincidentVerticesAreMergedAndReported)
     EXPECT_EQ(merged[1], "Error: couldn't tetrahedralize: the surface intersects itself");
 }
 
+// The unit cube whose faces carry their own copies of their corners (two triangles each, wound
+// outwards), as many exporters write it; the faces of `missing` are left out.
+std::unique_ptr<TriMesh> cubeOfSeparateFaces(int missing)
+{
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<Vector3> points;
+    std::vector<trimesh_fixtures::Triple> triangles;
+    for (int f = missing; f < 6; ++f) {
+        const int first = static_cast<int>(points.size());
+        for (int corner : faces[f])
+            points.push_back(Vector3(corner & 1, (corner >> 1) & 1, corner >> 2));
+        triangles.push_back({first, first + 1, first + 2});
+        triangles.push_back({first, first + 2, first + 3});
+    }
+    return trimesh_fixtures::makeMesh(points, triangles);
+}
+
+TEST(TetMesh, ClosednessIsCheckedOnTheMergedSurface)
+{
+    const struct {
+        int missingFaces;
+        const char* merged;
+        const char* reason;
+    } cases[] = {
+        {0, "Merged 16 coincident vertices before tetrahedralising", nullptr},
+        {1, "Merged 12 coincident vertices before tetrahedralising",
+         "Error: couldn't tetrahedralize: the surface is not closed (4 triangle sides have no neighbour)"},
+        {3, "Merged 4 coincident vertices before tetrahedralising",
+         "Error: couldn't tetrahedralize: the surface is not closed (8 triangle sides have no neighbour)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missingFaces);
+        ConsoleCapture console;
+        auto surface = cubeOfSeparateFaces(c.missingFaces);
+        surface->build(false);
+        TetMesh mesh(0.01, surface.get());
+        const std::vector<std::string> lines = console.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.merged), lines.end()) << console.text();
+        if (c.reason) {
+            EXPECT_FALSE(mesh.isValid());
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.reason), lines.end()) << console.text();
+        } else {
+            ASSERT_TRUE(mesh.isValid()) << console.text();
+            EXPECT_EQ(mesh.vertices.size(), 8u);
+            EXPECT_EQ(mesh.boundarySurface->triangles.size(), 12u);
+        }
+    }
+}
+
 TEST(TetGenAdapter, ACrashOfTetGenIsReportedAndTheCallerGoesOn)
 {
     // TetGen dereferences nothing it checked on an empty point set and crashes.

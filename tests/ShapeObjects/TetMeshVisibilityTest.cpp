@@ -262,7 +262,7 @@ TEST(TetMeshSubMesh, PinchVertexIsDroppedWithItsTetrahedraAndUnusedVertices)
     std::unique_ptr<TetMesh> sub(mesh->extractSubMesh(mesh->tets[0]));
     ASSERT_NE(sub, nullptr);
     ASSERT_EQ(sub->tets.size(), 1u) << "only A' is left";
-    EXPECT_EQ(sub->tets[0]->slots[3], 2);
+    EXPECT_EQ(sub->tets[0]->slots()[3], 2);
     ASSERT_EQ(sub->vertices.size(), 4u) << "vertex 8 of the dropped C goes too";
     const int parents[4] = {1, 2, 3, 4};
     for (int k = 0; k < 4; ++k)

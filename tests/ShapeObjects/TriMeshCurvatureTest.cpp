@@ -304,12 +304,12 @@ TEST(TriMeshCurvature, ColoringMapsMinimumToBlueAndMaximumToRed)
     for (int k = 0; k < 5; ++k) {
         const Vertex* v = mesh->vertices[k];
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(v->color[c], cases[k].colour[c], 1e-6) << "value " << cases[k].value;
-        EXPECT_EQ(v->color[3], 1.0);
+            EXPECT_NEAR(v->color()[c], cases[k].colour[c], 1e-6) << "value " << cases[k].value;
+        EXPECT_EQ(v->color()[3], 1.0);
     }
     for (unsigned k = 5; k < mesh->vertices.size(); ++k) {
-        EXPECT_EQ(mesh->vertices[k]->color[0], 0.5);
-        EXPECT_EQ(mesh->vertices[k]->color[2], 0.5);
+        EXPECT_EQ(mesh->vertices[k]->color()[0], 0.5);
+        EXPECT_EQ(mesh->vertices[k]->color()[2], 0.5);
     }
 }
 
@@ -322,5 +322,5 @@ TEST(TriMeshCurvature, ColoringWithAnEmptyRangeGivesTheMinimumColourNotNaN)
     colorVerticesByValue(values, coloured, 2.0, mesh.get(), 2.0);
     const Vector3 blue(0, 0, 1);
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(mesh->vertices[0]->color[c], blue[c]);
+        EXPECT_EQ(mesh->vertices[0]->color()[c], blue[c]);
 }

@@ -61,8 +61,8 @@ TEST(TriMeshElements, EdgeIsBlackWithItsCreationLength)
     Vertex a(0, 0, 0), b(3, 4, 0);
     const Edge e(&a, &b);
     EXPECT_DOUBLE_EQ(e.length, 5.0);
-    EXPECT_EQ(e.color[0], 0.0);
-    EXPECT_EQ(e.color[3], 1.0);
+    EXPECT_EQ(e.color()[0], 0.0);
+    EXPECT_EQ(e.color()[3], 1.0);
 }
 
 TEST(TriMeshElements, SharedEdgeFlipsOnlyWhenBothRunTheSameWay)

@@ -288,20 +288,21 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
     };
     ASSERT_EQ(mesh->corners.size(), 3 * mesh->triangles.size());
     for (const Edge* e : mesh->edges) {
-        QuonMath::GPVector<Triangle>::Items expectedTriangles;
+        std::vector<Triangle*> expectedTriangles;
         for (Triangle* t : mesh->triangles) {
             for (int k = 0; k < 3; ++k) {
                 if (joins(t, k, e))
                     expectedTriangles.push_back(t);
             }
         }
-        EXPECT_EQ(e->triangles.items, expectedTriangles) << "edge " << e->index;
-        QuonMath::GPVector<Corner>::Items expectedCorners;
+        EXPECT_EQ(std::vector<Triangle*>(e->triangles.begin(), e->triangles.end()), expectedTriangles)
+            << "edge " << e->index;
+        std::vector<Corner*> expectedCorners;
         for (Corner* c : mesh->corners) {
             if (c->edge == e)
                 expectedCorners.push_back(c);
         }
-        EXPECT_EQ(e->corners.items, expectedCorners) << "edge " << e->index;
+        EXPECT_EQ(std::vector<Corner*>(e->corners.begin(), e->corners.end()), expectedCorners) << "edge " << e->index;
     }
     for (const Triangle* t : mesh->triangles) {
         for (int k = 0; k < 3; ++k)

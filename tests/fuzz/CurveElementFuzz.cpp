@@ -1,5 +1,5 @@
 // The curve-element text reader on any text; the first byte chooses whether records carry type
-// labels. A failed read leaves the element as it was and prints one error line; a successful one
+// labels. A failed read leaves the element as it was and prints one error line only; a successful one
 // holds its constraints in curve order, each bound to a nearest curve point by parameter (one per
 // point) or, outside the curve, unbound and named on the console, and writes a text that reads
 // back to the very same element with the same bindings.
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     element.interpolateOrientations();
     const std::string before = textOf(element);
     if (!readTensorCurveElem(text, element)) {
-        FUZZ_CHECK(console.errorLines() == 1);
+        FUZZ_CHECK(console.lineCount() == 1 && console.errorLines() == 1);
         FUZZ_CHECK(textOf(element) == before);
         return 0;
     }

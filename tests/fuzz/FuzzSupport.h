@@ -35,6 +35,7 @@ public:
 
     // Lines starting "ERROR": the readers' one clear line on a failure.
     int errorLines() const;
+    int lineCount() const { return static_cast<int>(lines_.size()); }
     bool contains(const std::string& fragment) const;
 
 private:

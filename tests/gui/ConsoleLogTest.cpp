@@ -14,8 +14,8 @@ TEST(ConsoleLog, LinesAndFragments)
     consolePrint(", residual %.1f", 0.5);
     consolePrintLine(" done");
     consoleAppendLine("100% literal, not a format: %s %d");
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Iterations = 7, residual 0.5 done",
-                                                         "100% literal, not a format: %s %d"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"Iterations = 7, residual 0.5 done", "100% literal, not a format: %s %d"}));
 }
 
 TEST(ConsoleLog, ErrorLineFormat)
@@ -68,4 +68,30 @@ TEST(ConsoleLog, EmptySinkRestoresStandardOutput)
     consolePrintLine("to stdout %d", 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout 1\n");
     setConsoleSink(previous);
+}
+
+// A reader that calls other readers holds their lines back and reports once; lines of other
+// threads pass meanwhile, and what is released arrives as written.
+TEST(ConsoleLog, DiversionHoldsThisThreadsLinesUntilReleased)
+{
+    ConsoleCapture capture;
+    {
+        ConsoleDiversion outer;
+        consolePrint("kept ");
+        consolePrintLine("together");
+        {
+            ConsoleDiversion inner;
+            consoleError("inner reader: %s", "unreadable");
+            consolePrintLine("after the error");
+            EXPECT_EQ(inner.lastError(), "inner reader: unreadable");
+            std::thread([] { consolePrintLine("another thread"); }).join();
+        }
+        EXPECT_EQ(outer.lastError(), "");
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"another thread"});
+        outer.release();
+        consolePrintLine("held again");
+    }
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"another thread", "kept together"}));
+    consolePrintLine("to the sink");
+    EXPECT_EQ(capture.lines().back(), "to the sink");
 }

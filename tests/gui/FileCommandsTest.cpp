@@ -4,7 +4,10 @@
 #include "OpenGL/Arrangement.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
+#include "ShapeObjects/SoupPolygon.h"
+#include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
 #include "gui/FrameCommands.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "support/ConsoleCapture.h"
@@ -12,9 +15,11 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -252,9 +257,41 @@ TEST_F(FileCommands, ExportToFormatByFilterFreesTheDataUnlessRetained)
         }
     }
     EXPECT_EQ(fileDialogs.back().title, "Export to format");
-    ConsoleCapture console;
-    commandWithFile(4045, folder.path("m.ply"));
-    EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
+}
+
+// "ply file (*.ply)" writes the mode-surface mesh once "Show MS Curvature LIC" has built it.
+TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
+{
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    TensorField3D& field = *scene.field;
+    {
+        ConsoleCapture console;
+        commandWithFile(4045, folder.path("none.ply"));
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
+        EXPECT_FALSE(std::filesystem::exists(folder.path("none.ply")));
+    }
+    field.showModeSurfaceLic = true;
+    scene.painter->markAllLayersDirty();
+    frame->canvas->refreshNow();
+    ASSERT_NE(field.modeSurfaceMesh, nullptr);
+    const std::string path = folder.path("mode.ply");
+    {
+        ConsoleCapture console;
+        commandWithFile(4045, path);
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{"writing para mode surfaces", ""}));
+    }
+    QuonMath::GPVector<Vertex> vertices;
+    QuonMath::GPVector<SoupPolygon> polygons;
+    ASSERT_TRUE(readPlyMesh(path.c_str(), vertices, polygons));
+    const TriMesh& mesh = *field.modeSurfaceMesh;
+    EXPECT_GT(mesh.triangles.size(), 100u);
+    EXPECT_EQ(vertices.size(), mesh.vertices.size());
+    EXPECT_EQ(polygons.size(), mesh.triangles.size());
+    for (size_t i = 0; i < vertices.size(); i += 101)
+        EXPECT_NEAR((vertices[i]->position - mesh.vertices[i]->position).length(), 0.0, 1e-5) << i;
+    vertices.deleteAll();
+    polygons.deleteAll();
 }
 
 TEST_F(FileCommands, SavedViewpointRestoresZoomTranslationAndRotation)
@@ -402,4 +439,60 @@ TEST_F(FileCommands, OpenArrangementLoadsTypesAndItemsFittedIntoTheUnitSphere)
     ASSERT_TRUE(scene.arrangement);
     EXPECT_TRUE(scene.arrangement->items.empty());
     EXPECT_TRUE(scene.arrangement->textures.empty());
+}
+
+// Public surfaces of CGAL's demo data (as tests/import uses them) and the start-up mesh through
+// File > Open: each is shown in the view with the field's curves, the console and status bar say
+// what was loaded and replaced, and the user's linear field goes over to the new mesh. An open
+// surface is refused, and the view keeps the current mesh.
+TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
+{
+    constexpr const char* demoData = "/usr/share/doc/libcgal-dev/data.tar.gz";
+    ASSERT_TRUE(std::filesystem::exists(demoData)) << demoData << " is missing: run scripts/install-deps";
+    const char* const installed[] = {"anchor", "cactus", "elephant", "femur",     "hand",  "handle",
+                                     "knot1",  "pinion", "rotor",    "sphere966", "spool", "triceratops"};
+    // Beside the fixture's link to data/, not through it.
+    std::filesystem::create_directory(folder.path("demo"));
+    std::string extract = std::string("tar xzf ") + demoData + " -C " + folder.path("demo");
+    for (const char* name : installed)
+        extract += std::string(" data/meshes/") + name + ".off";
+    extract += " data/meshes/pig.off";
+    ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
+    const auto open = [&](int id, const std::string& path, const std::string& shot) {
+        SCOPED_TRACE(path);
+        const TetMesh* before = scene.tetMesh.get();
+        const std::string replaced = std::to_string(before->vertices.size()) + " vertices, " +
+                                     std::to_string(before->tets.size()) + " tetrahedra;";
+        ConsoleCapture console;
+        commandWithFile(id, path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        ASSERT_NE(scene.tetMesh.get(), before) << console.text();
+        EXPECT_TRUE(console.contains("Loaded " + path + ": " + std::to_string(scene.tetMesh->vertices.size()) +
+                                     " vertices, " + std::to_string(scene.tetMesh->tets.size()) +
+                                     " tetrahedra, replacing a mesh of " + replaced))
+            << console.text();
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).ToStdString().rfind("Loaded " + name + ": ", 0), 0u);
+        EXPECT_EQ(scene.field->linCoeffs, coefficients);
+        EXPECT_TRUE(scene.tetMesh->showTets);
+        EXPECT_FALSE(scene.field->degenPoints.empty());
+        const CanvasImage image = canvasImage();
+        image.save(shot);
+        // The mesh fills a good part of the fitted view.
+        EXPECT_GT(image.countOtherThan(background), static_cast<long>(image.pixels.size()) / 20);
+    };
+    open(1083, "../data/common_models/sphere_vec.tetobj", "open-mesh-sphere_vec.png");
+    for (const char* name : installed)
+        open(1011, folder.path(std::string("demo/data/meshes/") + name + ".off"),
+             std::string("open-mesh-") + name + ".png");
+
+    const TetMesh* current = scene.tetMesh.get();
+    ConsoleCapture console;
+    commandWithFile(1011, folder.path("demo/data/meshes/pig.off"));
+    EXPECT_EQ(scene.tetMesh.get(), current);
+    EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Cannot load pig.off; the current mesh is kept");
 }

@@ -48,13 +48,13 @@ TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
     const wxSize none = wxDefaultSize;
     const ExpectedPane expected[] = {
         {"view", "XYZ Space", centre, 0, false, false, true, {500, 500}, none},
-        {"fieldDesign", "Linear Tensor Fields", left, 0, false, false, true, {150, 800}, none},
+        {"fieldDesign", "Linear Tensor Fields", left, 0, false, false, true, {150, -1}, none},
         {"veronese", "Veronese Sphere", right, 0, false, false, false, {100, 500}, none},
         {"console", "Console", left, 0, false, false, false, none, {750, 100}},
         {"visPanel", "Vis Options", left, 0, true, true, false, {250, 650}, none},
         {"degenerateCurvePanel", "Degenerate Curve Vis Options", left, 0, true, true, false, {250, 200}, none},
         {"neutralVisPanel", "Neutral Surface Vis Options", left, 0, true, true, false, {250, 400}, none},
-        {"modeVisPanel", "Mode Surface Vis Options", centre, 0, false, true, false, {100, 900}, {150, 900}},
+        {"modeVisPanel", "Mode Surface Vis Options", right, 0, false, true, false, {100, -1}, none},
         {"scenePanel", "Scene Options", left, 2, false, false, false, none, none},
         {"tetPanel", "TetMesh Options", left, 0, false, false, false, none, none},
         {"tensPanel", "Field Options", right, 0, false, false, false, {360, -1}, none},
@@ -84,7 +84,6 @@ TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
     EXPECT_EQ(panes[0].window, static_cast<wxWindow*>(frame->canvas));
     EXPECT_EQ(panes[1].window, static_cast<wxWindow*>(frame->fieldDesignPanel));
     EXPECT_EQ(panes[3].window, static_cast<wxWindow*>(consoleTextCtrl));
-    EXPECT_EQ(frame->fieldDesignPanel->GetMinSize(), wxSize(150, 800));
     EXPECT_TRUE(frame->canvas->IsShownOnScreen());
     EXPECT_FALSE(frame->visPanel->IsShownOnScreen());
 }
@@ -108,8 +107,8 @@ TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)
     }
     // The six items first, then the submenus and items of the other commands.
     EXPECT_EQ(fileIds, (std::vector<int>{2376, 2377, 1017, 1014, 1022, 5006}));
-    EXPECT_EQ(laterLabels, (std::vector<wxString>{"Open", "Save", "Export", "Reload Shaders",
-                                                  "Alternative Mouse Scheme"}));
+    EXPECT_EQ(laterLabels,
+              (std::vector<wxString>{"Open", "Save", "Export", "Reload Shaders", "Alternative Mouse Scheme"}));
     wxMenuItem* exitItem = menuBar->FindItem(wxQuonGUI::exitId);
     ASSERT_TRUE(exitItem);
     std::unique_ptr<wxAcceleratorEntry> accelerator(exitItem->GetAccel());

@@ -1,18 +1,21 @@
-#include "gui/ProgramHarness.h"
 #include "gui/CanvasInput.h"
+#include "gui/ProgramHarness.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
-#include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/ConsolePane.h"
 
@@ -51,8 +54,8 @@ TEST_F(MainView, FirstPaintShowsTheBackgroundAndShownTetsCoverItsMiddle)
     EXPECT_NE(image.at(image.width / 2, image.height / 2), 0xffffffu);
     EXPECT_LT(std::count(image.pixels.begin(), image.pixels.end(), 0xffffffu), pixels * 9 / 10);
     // The unit ball of the mesh leaves the corners empty.
-    for (const auto& [x, y] : {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1},
-                               {image.width - 1, image.height - 1}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {image.width - 1, 0}, {0, image.height - 1}, {image.width - 1, image.height - 1}})
         EXPECT_EQ(image.at(x, y), 0xffffffu) << x << ", " << y;
 }
 
@@ -182,9 +185,12 @@ TEST_F(MainViewInput, TimingAndOctantKeysPrintTheirLines)
     double ms = -1;
     ASSERT_EQ(std::sscanf(text.c_str(), "%lf ms\n", &ms), 1) << text;
     EXPECT_GT(ms, 0);
-    // No curves have been traced: every octant is empty.
-    EXPECT_NE(text.find("octant 0 0 0 empty!!\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("octant 1 1 1 empty!!\n"), std::string::npos) << text;
+    // The key traces the curves first: the default field's curves reach some octants.
+    EXPECT_FALSE(scene->field->degenCurveTracer->curves.empty());
+    size_t empty = 0;
+    for (size_t at = text.find("empty!!"); at != std::string::npos; at = text.find("empty!!", at + 1))
+        ++empty;
+    EXPECT_LT(empty, 8u) << text;
 }
 
 TEST_F(MainViewInput, BackspaceRemovesTheSelectedCurveElement)
@@ -262,11 +268,27 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     EXPECT_NEAR(scene->zoom, zoom * 0.975, 1e-12);
 
     std::fill(scene->elementTransform, scene->elementTransform + 16, 2.0f);
+    // The right press also puts the picked degenerate point's plane back on the point, untilted.
+    TensorField3D& field = *scene->field;
+    DegeneratePoint point;
+    point.position = Vector3(0.2, -0.1, 0.3);
+    point.uniqueEigenvector = Vector3(0, 0.6, 0.8);
+    point.type = 1;
+    field.setPickedDegeneratePoint(&point, nullptr);
+    field.planeOffset = 0.5;
+    field.curvePlaneRotation = QuonMath::Matrix33(0, -1, 0, 1, 0, 0, 0, 0, 1);
     mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
     EXPECT_EQ(std::vector<float>(scene->elementTransform, scene->elementTransform + 16),
               (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(field.planeOffset, 0.0);
+    // The press itself may pick another point of the field's curves first.
+    const DegeneratePoint& picked = *field.pickedDegeneratePoint;
+    const auto& m = field.curvePlaneMatrix;
+    EXPECT_NEAR((Vector3(m[12], m[13], m[14]) - picked.position).length(), 0.0, 1e-6);
+    EXPECT_NEAR((Vector3(m[8], m[9], m[10]) - picked.uniqueEigenvector).length(), 0.0, 1e-6);
     mouse(canvas, wxEVT_RIGHT_UP, 300, 300);
     EXPECT_FALSE(canvas->HasCapture());
+    field.setPickedDegeneratePoint(nullptr, nullptr);
 
     mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
     mouse(canvas, wxEVT_MOTION, 360, 340, Held::left);
@@ -366,6 +388,21 @@ TEST_F(MainViewInput, LinearFieldDesignPressPicksTheIntersectionFaceOrHoldsAMode
     EXPECT_TRUE(scene->onMousePress(x, y, 1));
     EXPECT_FALSE(scene->onMousePress(x, y, 0));
     EXPECT_FALSE(scene->onMousePress(centroid.x, centroid.y, 1));
+
+    // A right press that edits (here on a slider), released in "NIBFV": the surface field lets
+    // its element go and applies its elements again; in another view mode the element stays.
+    BoundSurfTensorField& surface = *scene->surfaceField;
+    Triangle* t = surface.mesh->triangles[0];
+    surface.elements.add(new TensorElem2D(t, TensorElem2D::regular, t->localCentroid.x, t->localCentroid.y, 0.1));
+    for (const int mode : {2, 1}) {
+        scene->viewMode = mode;
+        surface.activeElement = surface.elements[0];
+        mouse(canvas, wxEVT_RIGHT_DOWN, x, y);
+        mouse(canvas, wxEVT_RIGHT_UP, x, y);
+        EXPECT_EQ(surface.activeElement == nullptr, mode == 1) << mode;
+        EXPECT_FALSE(canvas->HasCapture());
+    }
+    surface.activeElement = nullptr;
     programUiMode = 0;
 }
 

@@ -179,6 +179,32 @@ TEST_F(ModeVisPane, SliderPositionsMapOntoTheModeAndItsSpin)
     EXPECT_EQ(panel->t2BarThetaSpin->GetTextValue(), "-0.5000");
 }
 
+// No cached layer depends on the mode or the angle: a step of either slider leaves every layer
+// clean, and its frame (the start-up curves, glyphs and the mode surface of the new mode) equals
+// the frame with every layer drawn anew.
+TEST_F(ModeVisPane, SliderStepKeepsTheCachedLayers)
+{
+    field().showTensorGlyphs = true;
+    click(box(4015), true);
+    const struct {
+        wxSlider* slider;
+        int position;
+    } steps[] = {{panel->modeSlider, 760000}, {panel->modeSlider, 250000}, {panel->t2BarThetaSlider, 700000}};
+    for (const auto& step : steps) {
+        scene().painter->layerDirty.fill(false);
+        const int shown = frame->canvas->framesShown();
+        slide(step.slider, step.position);
+        EXPECT_GT(frame->canvas->framesShown(), shown) << step.position;
+        for (bool dirty : scene().painter->layerDirty)
+            EXPECT_FALSE(dirty) << step.position;
+        const CanvasImage kept = canvasImage();
+        markAllLayers(scene());
+        const CanvasImage drawn = nextFrame();
+        EXPECT_GT(drawn.countOtherThan(background), 5000) << step.position;
+        EXPECT_EQ(kept.differingPixels(drawn), 0) << step.position;
+    }
+}
+
 // The spin forgets the picked mid point and says so; the slider route leaves both.
 TEST_F(ModeVisPane, ModeSpinMovesTheSliderAndForgetsThePickedMidPoint)
 {

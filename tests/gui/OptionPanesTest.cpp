@@ -3,6 +3,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/ElementFiles.h"
+#include "Fields/HyperstreamlineTracer.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
@@ -26,7 +27,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <clocale>
+#include <functional>
 
 namespace {
 
@@ -624,4 +627,31 @@ TEST_F(OptionPanes, TextFieldReadersTakeWholeNumbersInTheCLocale)
         EXPECT_EQ(wxTensorPanel3D::readTextCtrlLong(count), i.value) << i.text;
         EXPECT_EQ(count->GetValue(), i.shown) << i.text;
     }
+}
+
+// "Trace Streamtubes" in the "Streamtubes" view: once the run ends the view shows the traced
+// lines as grey tubes without a further event from the user.
+TEST_F(OptionPanes, TracedStreamtubesAreShownGreyWhenTheRunEnds)
+{
+    ASSERT_TRUE(startProgram());
+    choose(frame->visPanel->viewModeBox, "Streamtubes");
+    HyperstreamlineTracer& tracer = *field().streamTracer;
+    std::atomic<bool> ended{false};
+    const std::function<void()> repaint = tracer.runEnded;
+    tracer.runEnded = [&] {
+        ended = true;
+        repaint();
+    };
+    const auto grey = [](const CanvasImage& image) {
+        return std::count_if(image.pixels.begin(), image.pixels.end(), [](uint32_t p) {
+            const uint32_t r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+            return r == g && g == b && r > 0x10 && r < 0xf0;
+        });
+    };
+    click(wxWindow::FindWindowById(1181, frame->tensPanel));
+    ASSERT_TRUE(pumpUntil([&] { return ended.load(); }, 120));
+    ASSERT_GT(tracer.readPublishedLines().size(), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }, 10));
+    canvasImage().save("streamtubes-traced.png");
+    tracer.runEnded = repaint;
 }

@@ -28,7 +28,6 @@ int blue(uint32_t pixel)
 constexpr int solidTextureCommand = 1143;
 constexpr int magnitudeSurfaceBox = 1212;
 constexpr int showTetsBox = 1098;
-constexpr int tetPaneCommand = 2009;
 
 } // namespace
 

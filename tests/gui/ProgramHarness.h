@@ -73,6 +73,9 @@ struct CanvasImage {
 // The main view's clear colour as read back (white).
 constexpr uint32_t background = 0xffffffu;
 
+// The Window menu's command showing the TetMesh Options pane, which several tests open.
+constexpr int tetPaneCommand = 2009;
+
 // The current read buffer's width × height pixels as a CanvasImage (0xRRGGBB, bottom row first).
 inline CanvasImage readCanvasPixels(int width, int height)
 {

@@ -21,7 +21,6 @@ namespace {
 
 // The Window menu's command showing the pane of this index.
 constexpr int scenePaneCommand = 2008;
-constexpr int tetPaneCommand = 2009;
 
 } // namespace
 

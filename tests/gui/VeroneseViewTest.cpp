@@ -1,18 +1,21 @@
 // The Veronese sphere view in the real frame: drawn while its pane is hidden (snapshots and view
-// files), shown through the Window menu, picked with the right button, following the main view
-// and turned by keys.
+// files), shown through the Window menu, picked with the right button, following the main view,
+// drawing nothing at rest and turned by keys.
+#include "CanvasInput.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
-#include "CanvasInput.h"
+#include "PanelClicks.h"
 #include "ProgramHarness.h"
 #include "support/ConsoleCapture.h"
 
 #include <wx/aui/framemanager.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -36,7 +39,23 @@ protected:
     void showPane()
     {
         command(veronesePaneCommand);
-        ASSERT_TRUE(pumpUntil([this] { return frame->veroneseCanvas->idleRedraws() > 2; }));
+        ASSERT_TRUE(pumpUntil([this] { return frame->veroneseCanvas->framesShown() > 0; }));
+        for (int i = 0; i < 10; ++i)
+            pump();
+    }
+
+    // The toolkit's events and idle work for the seconds, as a program at rest gets them; returns
+    // the idle rounds handled.
+    int restFor(double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int rounds = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            pump();
+            ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return rounds;
     }
 };
 
@@ -48,7 +67,7 @@ TEST_F(VeroneseView, HiddenItNeverRedrawsYetSnapshotsAndViewFilesWork)
     EXPECT_EQ(canvas->GetId(), 1242);
     for (int i = 0; i < 50; ++i)
         pump();
-    EXPECT_EQ(canvas->idleRedraws(), 0);
+    EXPECT_EQ(canvas->framesShown(), 0);
     // These checks are about the files: without the start-up curves' tubes each of the snapshots'
     // 64 jittered passes is quick under a software renderer.
     field().showNewDegenerateCurves = false;
@@ -114,15 +133,15 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
     field().showNewDegenerateCurves = false;
 
     // "Show Normal Map": the centre by the +z normal.
-    field().showNormalMap = true;
-    const int before = canvas->idleRedraws();
-    ASSERT_TRUE(pumpUntil([&] { return canvas->idleRedraws() > before + 1; }));
+    const int before = canvas->framesShown();
+    click(frame->visPanel->checkBox(2336), true);
+    ASSERT_TRUE(pumpUntil([&] { return canvas->framesShown() > before; }));
     const CanvasImage normal = veroneseImage();
     const uint32_t centre = normal.at(normal.width / 2, normal.height / 2);
     EXPECT_LT(centre >> 16 & 0xff, 40u);
     EXPECT_LT(centre >> 8 & 0xff, 40u);
     EXPECT_GT(centre & 0xff, 150u);
-    field().showNormalMap = false;
+    click(frame->visPanel->checkBox(2336), false);
 
     // A 400 × 400 view after resetView: the centre is (0, 0, 1); outside the silhouette the
     // previous points are logged again.
@@ -182,22 +201,59 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
     EXPECT_FLOAT_EQ(view().lastPointerNdc[0], (2.0f * 470 - 901) / 901);
     EXPECT_FLOAT_EQ(view().lastPointerNdc[1], 0.0f);
 
-    // Idle frames print nothing.
-    ConsoleCapture console;
-    const int redraws = canvas->idleRedraws();
-    ASSERT_TRUE(pumpUntil([&] { return canvas->idleRedraws() >= redraws + 100; }, 120));
-    EXPECT_EQ(console.text(), "");
-
-    // Hidden again, it stops redrawing on idle.
+    // Hidden again, it draws nothing on idle, whatever changes.
     frame->auiManager->GetPane("veronese").Hide();
     frame->auiManager->Update();
     pumpUntil([&] { return !canvas->IsShownOnScreen(); });
     for (int i = 0; i < 5; ++i)
         pump();
-    const int hidden = canvas->idleRedraws();
+    const int hidden = canvas->framesShown();
+    frame->canvas->scene->redraw();
     for (int i = 0; i < 50; ++i)
         pump();
-    EXPECT_EQ(canvas->idleRedraws(), hidden);
+    EXPECT_EQ(canvas->framesShown(), hidden);
+}
+
+TEST_F(VeroneseView, AtRestItDrawsNothingAndEachChangeRedrawsIt)
+{
+    ASSERT_TRUE(startProgram());
+    showPane();
+    wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
+    const int mainFrames = frame->canvas->framesShown();
+    // Shown, with no input: idle rounds come and go, and neither view draws a frame (each used to
+    // redraw on every idle round, a core busy for a view at rest).
+    int frames = canvas->framesShown();
+    EXPECT_GT(restFor(1.0), 50);
+    EXPECT_EQ(canvas->framesShown(), frames);
+    EXPECT_EQ(frame->canvas->framesShown(), mainFrames);
+
+    // A change from a pane, a change of the camera of the main view and of its own: each redraws
+    // the view, then it rests again. Each first on a magenta back buffer, which only a new frame
+    // replaces.
+    const auto markBuffer = [&] {
+        ASSERT_TRUE(canvas->makeContextCurrent());
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"axes", [&] { click(frame->visPanel->checkBox(1235), true); }},
+        {"main view zoom", [&] { wheel(frame->canvas, 300, 250, 120); }},
+        {"own zoom", [&] { wheel(canvas, 100, 100, -120); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        markBuffer();
+        frames = canvas->framesShown();
+        change();
+        ASSERT_TRUE(pumpUntil([&] { return canvas->framesShown() > frames; }));
+        const CanvasImage drawn = veroneseImage();
+        EXPECT_GT(drawn.countOtherThan(0xff00ff), drawn.width * drawn.height / 2);
+        // A frame of the main view the toolkit paints late follows as one more; then it rests.
+        restFor(0.3);
+        const int after = canvas->framesShown();
+        restFor(0.5);
+        EXPECT_EQ(canvas->framesShown(), after);
+    }
 }
 
 TEST_F(VeroneseView, ALeftDragInTheMainViewRendersTheVeroneseViewAtOnce)

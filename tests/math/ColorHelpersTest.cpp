@@ -20,6 +20,13 @@ Vector3 rgbOf(float h, float s, float v)
 // The colour record of a mesh element, without the mesh library.
 struct ColouredElement {
     double color[4] = {0.2, 0.2, 0.2, 0.2};
+    void setColor(double r, double g, double b, double a)
+    {
+        color[0] = r;
+        color[1] = g;
+        color[2] = b;
+        color[3] = a;
+    }
 };
 } // namespace
 

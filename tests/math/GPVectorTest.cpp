@@ -1,4 +1,5 @@
 #include "math/GPVector.h"
+#include "math/InlineGPVector.h"
 
 #include "math/Vector3.h"
 
@@ -8,6 +9,7 @@
 
 using QuonMath::GPAttribute;
 using QuonMath::GPVector;
+using QuonMath::InlineGPVector;
 using QuonMath::Vector3;
 
 namespace {
@@ -179,6 +181,53 @@ TEST_F(GPAttributeTest, CopiesAreIndependentAndInitTakesACount)
 
     copy.init(10, 3.0);
     EXPECT_EQ(copy.values, std::vector<double>(10, 3.0));
+}
+
+template <unsigned N>
+std::vector<Element*> itemsOf(const InlineGPVector<Element, N>& list)
+{
+    return std::vector<Element*>(list.begin(), list.end());
+}
+
+// An element's short list keeps its items in place up to its length and on the heap beyond it,
+// in order either way, and a copy has its own items; adding never renumbers an item.
+TEST(InlineGPVector, HoldsItemsInPlaceThenOnTheHeapInOrder)
+{
+    Element e[6] = {Element(10), Element(11), Element(12), Element(13), Element(14), Element(15)};
+    for (int count = 0; count <= 6; ++count) {
+        InlineGPVector<Element, 2> list;
+        std::vector<Element*> expected;
+        for (int k = 0; k < count; ++k) {
+            list.add(&e[k]);
+            expected.push_back(&e[k]);
+        }
+        EXPECT_EQ(list.size(), static_cast<unsigned>(count));
+        EXPECT_EQ(list.empty(), count == 0);
+        EXPECT_EQ(itemsOf(list), expected) << count << " items";
+        const InlineGPVector<Element, 2> copy(list);
+        list.clear();
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(itemsOf(copy), expected) << "the copy of " << count;
+        InlineGPVector<Element, 2> assigned{&e[5]};
+        assigned = copy;
+        EXPECT_EQ(itemsOf(assigned), expected) << "assigned over one item";
+    }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(e[k].index, 10 + k);
+}
+
+TEST(InlineGPVector, RemoveResizeAndWriteThroughTheSubscript)
+{
+    Element a, b, c, d;
+    InlineGPVector<Element, 3> list{&a, &b, &c, &d};
+    EXPECT_EQ(list.removeAt(0), &a);
+    EXPECT_EQ(itemsOf(list), (std::vector<Element*>{&d, &b, &c}));
+    list[1] = &a;
+    EXPECT_EQ(list.back(), &c);
+    list.resize(5);
+    EXPECT_EQ(itemsOf(list), (std::vector<Element*>{&d, &a, &c, nullptr, nullptr}));
+    list.resize(1);
+    EXPECT_EQ(itemsOf(list), std::vector<Element*>{&d});
 }
 
 } // namespace

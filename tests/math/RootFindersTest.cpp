@@ -98,6 +98,99 @@ TEST(Zroots, PolishingLeavesNoImaginaryResidueOnARealRoot)
     }
 }
 
+namespace {
+
+// The product of polynomials given by ascending coefficients.
+std::vector<Complex> multiplied(const std::vector<std::vector<Complex>>& factors)
+{
+    std::vector<Complex> product = {1.0};
+    for (const std::vector<Complex>& f : factors) {
+        std::vector<Complex> next(product.size() + f.size() - 1, 0.0);
+        for (size_t i = 0; i < product.size(); ++i)
+            for (size_t k = 0; k < f.size(); ++k)
+                next[i + k] += product[i] * f[k];
+        product = next;
+    }
+    return product;
+}
+
+} // namespace
+
+// Polynomials whose coefficients span up to 10^±40, made from factors whose roots can be stated
+// exactly. Each stated root is found once, to laguer's accuracy; real roots of a real polynomial
+// come back with imaginary part exactly 0, and the imaginary parts of the others are kept.
+TEST(Zroots, GradedPolynomialsGiveTheRootsTheyWereBuiltFrom)
+{
+    const Complex w(-0.5, std::sqrt(3.0) / 2.0);
+    const Complex i(0.0, 1.0);
+    const auto linear = [](Complex r) { return std::vector<Complex>{-r, 1.0}; };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Complex>> factors;
+        std::vector<Complex> roots;
+    };
+    const Case cases[] = {
+        // The large root comes first; deflating by it from the top down left the small ones no
+        // digit, and polishing took two of them to the same root.
+        {"(x³ − 1e-36)(x − 0.1)", {{-1e-36, 0, 0, 1}, linear(0.1)}, {1e-12, 1e-12 * w, 1e-12 * std::conj(w), 0.1}},
+        {"(x⁴ − 1e-32)(x + 1e6)", {{-1e-32, 0, 0, 0, 1}, linear(-1e6)}, {1e-8, 1e-8 * i, -1e-8, -1e-8 * i, -1e6}},
+        {"(x − 1e-15)(x² − 2e15·x + 2e30)",
+         {linear(1e-15), {2e30, -2e15, 1}},
+         {1e-15, 1e15 + 1e15 * i, 1e15 - 1e15 * i}},
+        {"(x² + 1e-30)(x − 1e15)(x + 2e15)",
+         {{1e-30, 0, 1}, linear(1e15), linear(-2e15)},
+         {1e-15 * i, -1e-15 * i, 1e15, -2e15}},
+        // Complex coefficients: imaginary parts of 1e-11 and 5e-11 of the root's size, which the
+        // coefficients resolve; a threshold on size made these roots real.
+        {"(x − 1e15 − 1e4·i)(x − 1e-15)", {linear(1e15 + 1e4 * i), linear(1e-15)}, {1e15 + 1e4 * i, 1e-15}},
+        {"(x − 1e10 + 3·i)(x − 2e-10 − 1e-20·i)",
+         {linear(1e10 - 3.0 * i), linear(2e-10 + 1e-20 * i)},
+         {1e10 - 3.0 * i, 2e-10 + 1e-20 * i}},
+    };
+    MathHookCapture capture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Complex> a = multiplied(c.factors);
+        const bool realCoefficients = std::all_of(a.begin(), a.end(), [](Complex x) { return x.imag() == 0.0; });
+        const int m = static_cast<int>(c.roots.size());
+        ASSERT_EQ(a.size(), c.roots.size() + 1);
+        std::vector<Complex> found(m);
+        zroots(a.data(), m, found.data());
+        std::vector<bool> used(m, false);
+        for (const Complex& root : c.roots) {
+            int match = -1;
+            for (int k = 0; k < m; ++k)
+                if (!used[k] && std::abs(found[k] - root) <= simpleRootTolerance * std::abs(root))
+                    match = k;
+            ASSERT_GE(match, 0) << "no root found near " << root;
+            used[match] = true;
+            if (realCoefficients && root.imag() == 0.0) {
+                EXPECT_EQ(found[match].imag(), 0.0) << root;
+            }
+            if (root.imag() != 0.0) {
+                EXPECT_NE(found[match].imag(), 0.0) << root;
+            }
+        }
+        for (int k = 1; k < m; ++k)
+            EXPECT_LE(found[k - 1].real(), found[k].real());
+    }
+    EXPECT_TRUE(MathHookCapture::errors().empty());
+}
+
+// A complex pair 3e-7 from the real axis: the value at its real part is within rounding of a
+// root, but the imaginary parts are far above what polishing leaves, so they stay (a wedge's one
+// separatrix direction among three became three real ones).
+TEST(Zroots, AClosePairOfARealPolynomialStaysComplex)
+{
+    const Complex a[] = {1.0 + 9e-14, -2.0, 1.0};
+    Complex roots[2];
+    zroots(a, 2, roots);
+    for (const Complex& root : roots) {
+        EXPECT_NEAR(root.real(), 1.0, 1e-9);
+        EXPECT_NEAR(std::fabs(root.imag()), 3e-7, 1e-9);
+    }
+}
+
 TEST(Laguer, ConvergesFromAStartNearARoot)
 {
     const Complex a[] = {-6, 11, -6, 1}; // roots 1, 2, 3

@@ -354,11 +354,13 @@ TEST(FaceSplitContext, SplitsAtEachCriticalPointInsideOnce)
         size_t leaves;
     } cases[] = {
         {{}, 1},
-        {{Eigen::Vector3d(0.5, 0.5, 0.0)}, 3},   // on an edge: a coordinate of exactly 0 is inside
-        {{Eigen::Vector3d(1.2, -0.1, -0.1)}, 1}, // outside
+        // On an edge (a coordinate of 0 is inside): two parts, none of them without area.
+        {{Eigen::Vector3d(0.5, 0.5, 0.0)}, 2},
+        {{Eigen::Vector3d(1.2, -0.1, -0.1)}, 1},                               // outside
         {{Eigen::Vector3d(0.6, 0.2, 0.2), Eigen::Vector3d(0.2, 0.2, 0.6)}, 5}, // the second in one part
-        // The same point twice: after the first split it is a corner of every part, but used once.
-        {{Eigen::Vector3d(0.4, 0.3, 0.3), Eigen::Vector3d(0.4, 0.3, 0.3)}, 5},
+        // The same point twice: after the first split it is a corner of every part, which it
+        // does not split again.
+        {{Eigen::Vector3d(0.4, 0.3, 0.3), Eigen::Vector3d(0.4, 0.3, 0.3)}, 3},
     };
     for (const auto& c : cases) {
         std::vector<ModeCriticalPoint> points;
@@ -508,7 +510,17 @@ TEST(ModeFacePass, AFailingFaceIsReportedAndThePassGoesOn)
     const std::string line = "[Error] face: " + std::to_string(f) + ", tet: " + std::to_string(t) + ",- (" +
                              std::to_string(mesh.tets[t].id) + ",-)while finding face intersections:";
     EXPECT_NE(out.find(line), std::string::npos) << out;
-    EXPECT_EQ(tracer.problematic_tets, std::vector<int>{t});
+    // Both tetrahedra of the face: their patches would miss the face's curves.
+    std::vector<int> both{t};
+    if (tracer.face_infos[f].num_tets == 2) {
+        const int other = tracer.face_infos[f].tets[1];
+        both.push_back(other);
+        EXPECT_NE(out.find("[Error] tet " + std::to_string(other) + "(" + std::to_string(mesh.tets[other].id) +
+                           "): face " + std::to_string(f) + " could not be traced; no mode surface inside"),
+                  std::string::npos)
+            << out;
+    }
+    EXPECT_EQ(tracer.problematic_tets, both);
     EXPECT_TRUE(tracer.face_infos[f].curves.empty());
     // The other faces are traced as before.
     for (size_t g = 0; g < mesh.faces.size(); ++g)

@@ -1,6 +1,7 @@
 // The traced mode surface on the fields people type, design or load: dependent vertex tensors,
 // degenerate points on mesh edges, tubes around degenerate curves, non-generic fields at the mode
 // value 0. Each case either traces right or names its tetrahedra.
+#include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralMath.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
@@ -92,9 +94,11 @@ TEST(ModeDependentTensors, TheRankTestSeparatesDependentFromGenericTetrahedra)
     }
 }
 
-// The dual tensor of a dependent tetrahedron is noise in a plane of candidates: its patch is
-// reported with one line and left empty, on both paths, for every mode value.
-TEST(ModeDependentTensors, ADependentTetrahedronIsReportedAndDrawsNothing)
+// The dual tensor of a dependent tetrahedron is noise in a plane of candidates: the traced path
+// makes its patch on a subdivision, points on the surface and triangles facing increasing mode, and
+// names it in one console line; the complex-boundary path, which shows directions, reports it and
+// draws nothing.
+TEST(ModeDependentTensors, ADependentTetrahedronIsDoneOnASubdivisionOrReported)
 {
     for (const TensorAt& field : {turnedPlanarField(3), fieldVanishingAtOrigin(4)}) {
         const ModeMesh mesh = referenceTetOf(field);
@@ -105,18 +109,37 @@ TEST(ModeDependentTensors, ADependentTetrahedronIsReportedAndDrawsNothing)
                 const auto traced = traceQuietly(mesh, m, trace, out);
                 const ModeSurfaceTracer& tracer = *traced;
                 EXPECT_TRUE(tracer.tet_infos[0].dependent);
-                ASSERT_EQ(tracer.problematic_tets, std::vector<int>{0});
-                EXPECT_NE(out.find("[Error] tet 0(100): its vertex tensors are linearly dependent"), std::string::npos)
-                    << out;
-                EXPECT_TRUE(tracer.mode_triangles.empty());
+                if (!trace) {
+                    ASSERT_EQ(tracer.problematic_tets, std::vector<int>{0});
+                    EXPECT_NE(out.find("[Error] tet 0(100): its vertex tensors are linearly dependent"),
+                              std::string::npos)
+                        << out;
+                    EXPECT_TRUE(tracer.mode_triangles.empty());
+                    continue;
+                }
+                EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+                EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+                ASSERT_FALSE(tracer.mode_triangles.empty());
+                int against = 0;
+                for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+                    Vector3 p[3], gradient(0, 0, 0);
+                    for (int k = 0; k < 3; ++k) {
+                        const ModeSurfaceVertex& v = tracer.mode_tets_verts[t.vertices[k]];
+                        p[k] = v.position;
+                        gradient += v.normal;
+                        const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(field(v.position));
+                        if (T.norm() > 1e-9)
+                            EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+                    }
+                    against += Vector3::dot(Vector3::cross(p[1] - p[0], p[2] - p[0]), gradient) < 0.0;
+                }
+                // Only where the surface folds within one cell of the subdivision.
+                EXPECT_LT(against, int(tracer.mode_triangles.size()) / 10);
             }
         }
     }
 }
 
-// A dependent tetrahedron beside a generic one: the curves on their shared face follow the generic
-// one's orientation alone, and its patch is traced as if its neighbour were not there. The
-// dependent one is reported where the surface crosses it, and only there.
 TEST(ModeDependentTensors, TheNeighbourOfADependentTetrahedronStillTraces)
 {
     const TensorAt dependent = fieldVanishingAtOrigin(4);
@@ -138,10 +161,185 @@ TEST(ModeDependentTensors, TheNeighbourOfADependentTetrahedronStillTraces)
         bool crossed = false;
         for (int f : mesh.tets[0].faces)
             crossed = crossed || !tracer.face_infos[f].curves.empty();
-        EXPECT_EQ(tracer.problematic_tets, crossed ? std::vector<int>{0} : std::vector<int>{}) << out;
+        EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+        int tracedTriangles = 0, subdivided = 0;
         for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
-            EXPECT_EQ(t.tet, 1);
-        both += crossed && !tracer.mode_triangles.empty();
+            ++(t.tet == 1 ? tracedTriangles : subdivided);
+        EXPECT_EQ(tracer.subdivided_tets, subdivided > 0 ? std::vector<int>{0} : std::vector<int>{});
+        both += crossed && tracedTriangles > 0 && subdivided > 0;
     }
     EXPECT_GT(both, 0);
+}
+
+namespace {
+
+// The traced triangles over vertices welded by position, so that the copies of one point made by
+// neighbouring tetrahedra count as one.
+struct WeldedSurface {
+    std::vector<int> id;
+    std::vector<Vector3> positions; // per welded vertex
+    // Per undirected edge: how many triangles use it.
+    std::map<std::pair<int, int>, int> edges;
+};
+
+WeldedSurface weld(const ModeSurfaceTracer& tracer)
+{
+    WeldedSurface out;
+    std::map<std::array<long long, 3>, int> welded;
+    out.id.resize(tracer.mode_tets_verts.size());
+    for (size_t v = 0; v < out.id.size(); ++v) {
+        const Vector3& p = tracer.mode_tets_verts[v].position;
+        const std::array<long long, 3> key{std::llround(p.x * 1e8), std::llround(p.y * 1e8), std::llround(p.z * 1e8)};
+        const auto [at, added] = welded.emplace(key, static_cast<int>(welded.size()));
+        if (added)
+            out.positions.push_back(p);
+        out.id[v] = at->second;
+    }
+    for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+        for (int k = 0; k < 3; ++k) {
+            const int a = out.id[t.vertices[k]], b = out.id[t.vertices[(k + 1) % 3]];
+            ++out.edges[{std::min(a, b), std::max(a, b)}];
+        }
+    return out;
+}
+
+// mode(T) at a point, T interpolated linearly from the vertex tensors of tetrahedron t.
+double modeInTet(const ModeMesh& mesh, int t, const Eigen::Vector3d& p)
+{
+    const std::array<int, 4>& v = mesh.tets[t].vertices;
+    Eigen::Matrix4d A;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& q = mesh.vertices[v[k]].position;
+        A.col(k) << q.x, q.y, q.z, 1.0;
+    }
+    const Eigen::Vector4d w = A.inverse() * Eigen::Vector4d(p.x(), p.y(), p.z(), 1.0);
+    Vector5d tensor = Vector5d::Zero();
+    for (int k = 0; k < 4; ++k)
+        tensor += w(k) * mesh.vertices[v[k]].coeffs;
+    return mode_of_tensor(QuonMath::tensor5_to_matrix(tensor));
+}
+
+} // namespace
+
+// Every patch faces increasing mode, so the patches of neighbouring tetrahedra wind alike where
+// they meet; the antipodal samples of the mode value 0 leave no triangle with coinciding corners,
+// the joins of singular vertices keep every edge to two triangles, and a tetrahedron with boundary
+// pieces either has triangles or is reported.
+TEST(ModeTracedSurface, PatchesAreWoundTowardsIncreasingModeAndStayManifold)
+{
+    // A field whose tetrahedra have normal tensors of their own: a globally linear one gives every
+    // tetrahedron the same pole and refinement directions, whose points can fall on shared faces.
+    for (double shift : {0.0, 0.37, 0.71}) {
+        const TensorAt field = [shift](const Vector3& p) { return wavyTensor(p + Vector3(shift, 0.5 * shift, 0.0)); };
+        const ModeMesh mesh = kuhnGrid(2, field);
+        for (double m : {-0.5, 0.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift << " m " << m);
+            std::string out;
+            const auto traced = traceQuietly(mesh, m, true, out);
+            const ModeSurfaceTracer& tracer = *traced;
+            ASSERT_FALSE(tracer.mode_triangles.empty());
+            int degenerate = 0;
+            std::map<int, double> facing, area; // per tetrahedron
+            for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+                std::array<Eigen::Vector3d, 3> p;
+                for (int k = 0; k < 3; ++k)
+                    p[k] = toEigen(tracer.mode_tets_verts[t.vertices[k]].position);
+                const Eigen::Vector3d n = (p[1] - p[0]).cross(p[2] - p[0]);
+                degenerate += n.norm() <= 1e-12;
+                const Eigen::Vector3d c = (p[0] + p[1] + p[2]) / 3.0;
+                const double h = 1e-6;
+                Eigen::Vector3d gradient;
+                for (int i = 0; i < 3; ++i)
+                    gradient(i) = modeInTet(mesh, t.tet, c + h * Eigen::Vector3d::Unit(i)) -
+                                  modeInTet(mesh, t.tet, c - h * Eigen::Vector3d::Unit(i));
+                facing[t.tet] += n.dot(gradient.normalized());
+                area[t.tet] += n.norm();
+            }
+            EXPECT_EQ(degenerate, 0);
+            for (const auto& [tet, along] : facing)
+                EXPECT_GT(along, 0.0) << "tet " << tet << " of area " << area[tet];
+            const WeldedSurface surface = weld(tracer);
+            int nonManifold = 0;
+            for (const auto& [edge, use] : surface.edges)
+                nonManifold += use > 2;
+            EXPECT_EQ(nonManifold, 0);
+            // Where the patches of two tetrahedra meet, their shared edge runs once each way.
+            std::map<std::pair<int, int>, std::vector<int>> runs; // directed welded edge → tetrahedra
+            for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+                for (int k = 0; k < 3; ++k)
+                    runs[{surface.id[t.vertices[k]], surface.id[t.vertices[(k + 1) % 3]]}].push_back(t.tet);
+            int against = 0;
+            for (const auto& [edge, tetsOfRun] : runs)
+                for (size_t i = 0; i < tetsOfRun.size(); ++i)
+                    for (size_t j = i + 1; j < tetsOfRun.size(); ++j)
+                        against += tetsOfRun[i] != tetsOfRun[j];
+            EXPECT_EQ(against, 0);
+            std::vector<bool> hasTriangles(mesh.tets.size(), false);
+            for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+                hasTriangles[t.tet] = true;
+            for (size_t t = 0; t < mesh.tets.size(); ++t) {
+                const bool reported =
+                    std::count(tracer.problematic_tets.begin(), tracer.problematic_tets.end(), static_cast<int>(t)) > 0;
+                EXPECT_TRUE(tracer.tet_infos[t].tet_boundaries.empty() || hasTriangles[t] || reported) << "tet " << t;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The edges only one triangle uses whose midpoint lies inside the single tetrahedron of the mesh:
+// holes in the surface (its rim lies on the faces).
+int interiorBoundaryEdges(const ModeSurfaceTracer& tracer)
+{
+    const WeldedSurface surface = weld(tracer);
+    const Eigen::Vector3d origin = tracer.get_tet_points(tracer.tets[0]).row(0).transpose();
+    int holes = 0;
+    for (const auto& [edge, use] : surface.edges) {
+        if (use != 1)
+            continue;
+        const Eigen::Vector3d mid =
+            0.5 * (toEigen(surface.positions[edge.first]) + toEigen(surface.positions[edge.second]));
+        const Eigen::Vector3d l = tracer.tet_infos[0].inverse_edge_matrix * (mid - origin);
+        holes += std::min({1.0 - l.sum(), l(0), l(1), l(2)}) > 1e-7;
+    }
+    return holes;
+}
+
+// T = D + (x − M)·TX + y·TY + z·TZ on the unit tetrahedron, D = diag(2, −1, −1) at the midpoint M
+// of its edge (0, 1): a degenerate point of mode +1 on that edge, around which the level curves
+// on the edge's two faces are half circles from the edge back to it.
+ModeMesh degeneratePointOnEdge(unsigned seed)
+{
+    std::mt19937 random(seed);
+    const Vector5d tx = 0.8 * randomTensor(random), ty = 0.8 * randomTensor(random), tz = 0.8 * randomTensor(random);
+    const Vector5d D = diagonal(2.0, -1.0);
+    const TensorAt field = [=](const Vector3& p) { return Vector5d(D + (p.x - 0.5) * tx + p.y * ty + p.z * tz); };
+    const std::array<Vector3, 4> corners = unitTetCorners();
+    return singleTet(corners, {field(corners[0]), field(corners[1]), field(corners[2]), field(corners[3])});
+}
+
+} // namespace
+
+TEST(ModeEdgeDegeneratePoint, HalfCircleLevelCurvesAroundAPointOnAnEdgeTrace)
+{
+    int crossed = 0;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        const ModeMesh mesh = degeneratePointOnEdge(seed);
+        for (double m : {0.5, 0.9}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " m " << m);
+            std::string out;
+            const auto traced = traceQuietly(mesh, m, true, out);
+            const ModeSurfaceTracer& tracer = *traced;
+            EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+            // The mode is 1 on the edge: the surface is there when a corner's mode is below m.
+            bool below = false;
+            for (const ModeVertexInvariants& v : tracer.vertex_invariants)
+                below = below || v.mode < m;
+            EXPECT_EQ(tracer.mode_triangles.empty(), !below);
+            crossed += below;
+            EXPECT_EQ(interiorBoundaryEdges(tracer), 0);
+        }
+    }
+    EXPECT_GE(crossed, 4);
 }

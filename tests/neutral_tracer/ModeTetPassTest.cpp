@@ -172,9 +172,9 @@ TEST(ModeTetPass, TheDefaultFieldTracesOntoItsSurface)
 // The field's own initial coefficients have no constant part: the field vanishes at the origin, so
 // the four tensors of any tetrahedron are linearly dependent, and the reference tetrahedron's corner
 // (−1, −1, −1) carries a degenerate tensor (eigenvalues −1, −1, 2), a critical point of the mode on
-// the faces that meet there. The tetrahedron is reported as dependent, for every mode value; a small
-// constant part, which lifts both degeneracies, traces cleanly.
-TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsReported)
+// the faces that meet there. The tetrahedron's patch is made on a subdivision, for every mode value,
+// its points on the surface; a small constant part, which lifts both degeneracies, traces cleanly.
+TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsDoneOnASubdivision)
 {
     const QuonMath::LinearCoefficients startUp = {{2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0}};
     const ModeMesh mesh = referenceTetOf(linearFieldOf(startUp));
@@ -191,10 +191,15 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsReported)
         const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, m, true, false);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank(), 3);
-        EXPECT_NE(out.find("[Error] tet 0(100): its vertex tensors are linearly dependent"), std::string::npos) << out;
-        EXPECT_TRUE(tracer.mode_triangles.empty());
-        ASSERT_FALSE(tracer.problematic_tets.empty());
-        EXPECT_EQ(tracer.problematic_tets[0], 0);
+        EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+        EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+        EXPECT_FALSE(tracer.mode_triangles.empty());
+        for (const ModeSurfaceVertex& v : tracer.mode_tets_verts) {
+            const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(linearFieldOf(startUp)(v.position));
+            // Every mode surface meets at the origin, where the field vanishes.
+            if (T.norm() > 1e-9)
+                EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+        }
         const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
         EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank(), 4);
         EXPECT_TRUE(clean.problematic_tets.empty());

@@ -84,12 +84,12 @@ TEST(NeutralSurfaceParamTracer, OneTetrahedronGivesSixEdgesAndFourFaces)
     ASSERT_EQ(tracer.edges.size(), 6u);
     EXPECT_EQ(tracer.edges.begin()->first, NeutralSurfaceParamTracer::EdgeKey(0, 1));
     ASSERT_EQ(tracer.face_infos.size(), 4u);
-    for (const NeutralSurfaceParamTracer::FaceInfo& face : tracer.face_infos) {
+    for (const NeutralSurfaceParamTracer::NeutralParamFaceInfo& face : tracer.face_infos) {
         EXPECT_EQ(face.num_tets, 1);
         EXPECT_EQ(face.tets[0], 0);
     }
     ASSERT_EQ(tracer.tet_infos.size(), 1u);
-    const NeutralSurfaceParamTracer::TetInfo& info = tracer.tet_infos[0];
+    const NeutralSurfaceParamTracer::NeutralParamTetInfo& info = tracer.tet_infos[0];
     EXPECT_NEAR(info.frame.determinant(), 1.0, 1e-12);
     // n+ and n− differ in the sign of their e0 part.
     const Eigen::Vector3d plus =
@@ -111,7 +111,7 @@ TEST(NeutralSurfaceParamTracer, SharedFaceAndEdges)
     const NeutralSurfaceParamTracer tracer = mesh.trace();
     EXPECT_EQ(tracer.edges.size(), 9u);
     ASSERT_EQ(tracer.face_infos.size(), 7u);
-    const NeutralSurfaceParamTracer::FaceInfo& shared = tracer.face_infos[mesh.tets[1].faces[3]];
+    const NeutralSurfaceParamTracer::NeutralParamFaceInfo& shared = tracer.face_infos[mesh.tets[1].faces[3]];
     EXPECT_EQ(shared.num_tets, 2);
     EXPECT_EQ(shared.tets[0], 0);
     EXPECT_EQ(shared.tets[1], 1);
@@ -201,7 +201,7 @@ TEST(NeutralSurfaceParamTracer, PassesAreTheSameOnOneAndFourThreads)
         const ThreadCount threads(run == 0 ? 1 : 4);
         const NeutralSurfaceParamTracer tracer = mesh.trace();
         verts[run] = tracer.neutral_verts;
-        for (const NeutralSurfaceParamTracer::FaceInfo& face : tracer.face_infos)
+        for (const NeutralSurfaceParamTracer::NeutralParamFaceInfo& face : tracer.face_infos)
             for (const NeutralSurfaceParamTracer::FaceCurve& curve : face.curves)
                 for (const NeutralSurfaceParamTracer::CurvePoint& p : curve)
                     curvePoints[run].push_back(p.vertex);
@@ -273,7 +273,7 @@ TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
     mesh.addTet({0, 1, 2, 3});
     const NeutralSurfaceParamTracer tracer = mesh.trace();
     EXPECT_TRUE(tracer.neutral_verts.empty());
-    for (const NeutralSurfaceParamTracer::FaceInfo& face : tracer.face_infos)
+    for (const NeutralSurfaceParamTracer::NeutralParamFaceInfo& face : tracer.face_infos)
         EXPECT_TRUE(face.curves.empty());
 }
 
@@ -386,7 +386,7 @@ TEST(NeutralSurfaceParamTracer, BoundaryLoopsFromCurves)
     for (const Case& c : cases) {
         for (int k = 0; k < 4; ++k)
             tracer.face_infos[mesh.tets[0].faces[k]].curves = c.curves[k];
-        NeutralSurfaceParamTracer::TetInfo info = tracer.tet_infos[0];
+        NeutralSurfaceParamTracer::NeutralParamTetInfo info = tracer.tet_infos[0];
         info.boundary_points.clear();
         info.boundary_ends.clear();
         if (c.fails) {
@@ -501,7 +501,7 @@ TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)
                 ASSERT_GE(i, 0);
                 ASSERT_LT(i, static_cast<int>(tracer.neutral_verts.size()));
             }
-        const NeutralSurfaceParamTracer::TetInfo& info = tracer.tet_infos[0];
+        const NeutralSurfaceParamTracer::NeutralParamTetInfo& info = tracer.tet_infos[0];
         for (const NeutralParamVertex& v : tracer.neutral_verts) {
             const double n = v.normal.length();
             EXPECT_TRUE(n == 0.0 || std::abs(n - 1.0) < 1e-12) << n;
@@ -542,7 +542,7 @@ TEST(NeutralSurfaceParamTracer, ASharedVertexGetsOneNormalFromEachTetrahedron)
             continue;
         std::map<int, int> contributions;
         for (int t = 0; t < 2; ++t) {
-            NeutralSurfaceParamTracer::TetInfo info = tracer.tet_infos[t];
+            NeutralSurfaceParamTracer::NeutralParamTetInfo info = tracer.tet_infos[t];
             info.boundary_points.clear();
             info.boundary_ends.clear();
             tracer.get_intersection_neighborhood(t, mesh.tets[t], info);
@@ -570,7 +570,7 @@ TEST(NeutralSurfaceParamTracer, ALoopWithASignChangeListsTheTetrahedronQuietly)
     std::mt19937 random(8);
     const ParamMesh mesh = randomTetMesh(random);
     NeutralSurfaceParamTracer tracer = mesh.trace();
-    const NeutralSurfaceParamTracer::TetInfo& traced = tracer.tet_infos[0];
+    const NeutralSurfaceParamTracer::NeutralParamTetInfo& traced = tracer.tet_infos[0];
     std::array<Eigen::Matrix3d, 4> T;
     for (int k = 0; k < 4; ++k)
         T[k] = tensorOf(mesh.vertices[k]);
@@ -598,7 +598,7 @@ TEST(NeutralSurfaceParamTracer, ALoopWithASignChangeListsTheTetrahedronQuietly)
         v.dir = d;
         tracer.neutral_verts.push_back(v);
     }
-    NeutralSurfaceParamTracer::TetInfo info = traced;
+    NeutralSurfaceParamTracer::NeutralParamTetInfo info = traced;
     info.boundary_points = {{first, -1, -1, -1, -1}, {first + 1, -1, -1, -1, -1}, {first + 2, -1, -1, -1, -1}};
     info.boundary_ends = {3};
     NeutralSurfaceParamTracer::TetOutput out;

@@ -415,7 +415,13 @@ void checkTopology(const CheckContext& c, const Surface& s, const std::vector<in
 void checkCompleteness(const CheckContext& c, const Surface& s, const std::vector<int>& tets, Report& report)
 {
     const Tolerances& tol = c.options.tolerances;
-    const int n = std::max(c.options.referenceDivisions, 1);
+    // A mesh's tetrahedra are small beside the surface's features: fewer divisions each keep the
+    // reference's size near that of one finely divided tetrahedron.
+    const int n = c.options.referenceDivisions > 0
+                      ? c.options.referenceDivisions
+                      : std::clamp(static_cast<int>(
+                                       std::lround(24.0 / std::cbrt(double(std::max<size_t>(c.field.tets.size(), 1))))),
+                                   6, 24);
     const ReferenceSurface reference = referenceSurface(c.field, c.function, n);
     report.undefinedTets = reference.undefinedTets;
     std::vector<char> undefined(c.field.tets.size(), 0);

@@ -79,8 +79,9 @@ struct Tolerances {
 
 struct Options {
     Tolerances tolerances;
-    // Reference subdivisions per tetrahedron edge (n³ sub-tetrahedra per tetrahedron).
-    int referenceDivisions = 24;
+    // Reference subdivisions per tetrahedron edge (n³ sub-tetrahedra per tetrahedron); 0 chooses
+    // by the mesh: 24 for one tetrahedron, fewer for many, at least 6.
+    int referenceDivisions = 0;
     // The extractor builds each tetrahedron's patch on its own: boundary edges may end on any
     // face of their tetrahedron, and only within `tolerances.boundary` of it.
     bool patchesPerTet = false;

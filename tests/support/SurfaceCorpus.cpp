@@ -81,6 +81,10 @@ const Five structuredX = {0, 1, 0, 0, 0.5};
 const Five structuredY = {0.5, 0, 1, 0, 0};
 const Five structuredZ = {0, 0, 0.5, 0.5, 1};
 
+// The sparse field on which the parameterised neutral surface failed whole, also on a cube mesh.
+const std::array<Five, 4> parameterisedNeutralFailsWhole = {
+    {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
+
 } // namespace
 
 std::array<Vector3, 4> referenceTetCorners()
@@ -184,8 +188,7 @@ std::vector<CorpusCase> structuredCases()
     add("dependent: TZ = TX + TY", {t0, tx, ty, plus(tx, ty)}, {-0.5, 0.0, 0.5});
 
     // The fields the report of the faults names, in ".lintens3d" rows.
-    add("parameterised neutral fails whole",
-        {{{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}}, {-0.5, 0.0, 0.5});
+    add("parameterised neutral fails whole", parameterisedNeutralFailsWhole, {-0.5, 0.0, 0.5});
     add("classified neutral spikes",
         {{{0, -0.5, 0, 0, 0}, {0, 0, 1, 0, 0.5}, {-1, -1, 0.5, 0, 0}, {0, -0.5, 0, 0, 0.5}}}, {-0.5, 0.0, 0.5});
     cases.push_back(linearCase("default field", defaultLinearCoefficients, {-0.5, 0.0, 0.5, 0.9}));
@@ -195,8 +198,7 @@ std::vector<CorpusCase> structuredCases()
 std::vector<CorpusCase> meshCases()
 {
     std::vector<CorpusCase> cases;
-    const LinearCoefficients linear =
-        linearField({{{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}});
+    const LinearCoefficients linear = linearField(parameterisedNeutralFailsWhole);
     const std::unique_ptr<TetMesh> cube = cubeTetMesh(4);
     cases.push_back({"cube of 384 tetrahedra, linear field",
                      fieldOnMesh(*cube, [&](const Vector3& p) { return fiveAt(linear, p); }),

@@ -4,6 +4,7 @@
 #include "math/Constants.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
+#include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ConsoleCapture.h"
 
@@ -12,10 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <regex>
 #include <set>
-#include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 using QuonMath::Vector3;
@@ -83,36 +83,16 @@ private:
     int saved_ = -1;
 };
 
-struct TracerRecords {
-    std::vector<MeshVertexRecord> vertices;
-    std::vector<MeshFaceRecord> faces;
-    std::vector<MeshTetRecord> tets;
-};
-
-// The tracers' records of a case: faces numbered as found, every tetrahedron's id its index.
-TracerRecords tracerRecords(const FieldMesh& field)
+// The tracers' records of a case, faces numbered as found, every tetrahedron's id its index (so a
+// line may name either).
+mode_mesh::ModeMesh tracerRecords(const FieldMesh& field)
 {
-    TracerRecords r;
-    for (size_t v = 0; v < field.positions.size(); ++v)
-        r.vertices.push_back({field.positions[v], field.tensors[v]});
-    std::map<std::array<int, 3>, int> faceIndex;
-    for (size_t t = 0; t < field.tets.size(); ++t) {
-        const std::array<int, 4>& c = field.tets[t];
-        MeshTetRecord tet;
-        tet.id = static_cast<int>(t);
-        tet.vertices = c;
-        for (int k = 0; k < 4; ++k) {
-            // Face k leaves out corner k.
-            const std::array<int, 3> face{c[(k + 1) % 4], c[(k + 2) % 4], c[(k + 3) % 4]};
-            std::array<int, 3> key = face;
-            std::sort(key.begin(), key.end());
-            const auto [at, added] = faceIndex.emplace(key, static_cast<int>(r.faces.size()));
-            if (added)
-                r.faces.push_back({face});
-            tet.faces[k] = at->second;
-        }
-        r.tets.push_back(tet);
-    }
+    mode_mesh::ModeMesh r =
+        mode_mesh::fromTets(field.positions, field.tets, [](const Vector3&) { return Vector5d::Zero().eval(); });
+    for (size_t v = 0; v < field.tensors.size(); ++v)
+        r.vertices[v].coeffs = field.tensors[v];
+    for (size_t t = 0; t < r.tets.size(); ++t)
+        r.tets[t].id = static_cast<int>(t);
     return r;
 }
 
@@ -121,22 +101,6 @@ double tensorModeOf(const Vector5d& t)
     const QuonMath::Matrix33 T = QuonMath::tracelessFromFive(t.data());
     const double n = T.frobeniusNorm();
     return n > 0.0 ? 3.0 * std::sqrt(6.0) * T.determinant() / (n * n * n) : 0.0;
-}
-
-// The mode surface a ModeSurfaceTracer returned.
-Surface modeSurfaceOf(const ModeSurfaceTracer& tracer)
-{
-    Surface s;
-    for (const ModeSurfaceVertex& v : tracer.triangle_vertices()) {
-        s.positions.push_back(v.position);
-        s.directions.push_back(v.direction);
-        s.normals.push_back(v.normal);
-    }
-    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
-        s.triangles.push_back(t.vertices);
-        s.triangleTets.push_back(t.tet);
-    }
-    return s;
 }
 
 // A field over a mesh built from the case's arrays, with the case's tensors as its vertex tensors.
@@ -156,7 +120,7 @@ struct FieldOverCase {
         mesh->build();
         field = TensorField3D::create(nullptr, mesh.get());
         if (!field)
-            return;
+            throw std::runtime_error("the case's mesh cannot hold a field");
         field->writeTensors([&] {
             for (const TetVert* v : mesh->vertices)
                 field->vertexTensors.values[v->index] = QuonMath::tracelessFromFive(arrays.tensors[v->index].data());
@@ -182,9 +146,9 @@ void runModeTracer(const CorpusCase& c, double mode, Extraction& e)
 {
     e.field = c.field;
     e.function = {Condition::Mode, mode};
-    const TracerRecords r = tracerRecords(c.field);
+    const mode_mesh::ModeMesh r = tracerRecords(c.field);
     const ModeSurfaceTracer tracer(r.vertices, r.faces, r.tets, defaultSampling, 0, mode, true, false);
-    e.surface = modeSurfaceOf(tracer);
+    e.surface = surfaceOf(tracer);
     e.problematicTets = tracer.problematic_tets;
 }
 
@@ -212,7 +176,7 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     e.field.tets = {{0, 1, 2, 3}};
     e.function = {Condition::Mode, std::clamp(mode, -0.9999, 0.9999)};
     if (field.mode_surface_tracer) {
-        e.surface = modeSurfaceOf(*field.mode_surface_tracer);
+        e.surface = surfaceOf(*field.mode_surface_tracer);
         e.problematicTets = field.mode_surface_tracer->problematic_tets;
     }
 }
@@ -240,32 +204,19 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
     }
     for (const NeutralTetProblem& p : tracer.problematic_tets)
         e.problematicTets.push_back(p.tet);
-    for (const NeutralClipTriangle& t : tracer.clip_triangles) {
-        const int first = static_cast<int>(e.surface.positions.size());
-        for (const NeutralSurfacePoint& p : t.p) {
-            e.surface.positions.push_back(p.pos);
-            e.surface.directions.push_back(p.dir);
-            e.surface.normals.push_back(p.normal);
-        }
-        e.surface.triangles.push_back({first, first + 1, first + 2});
-    }
+    e.surface = surfaceOf(tracer);
 }
 
 void runNeutralParameterised(const CorpusCase& c, Extraction& e)
 {
     e.field = c.field;
     e.function = {Condition::Neutral, 0.0};
-    const TracerRecords r = tracerRecords(c.field);
+    const mode_mesh::ModeMesh r = tracerRecords(c.field);
     ConsoleCapture console;
     NeutralSurfaceParamTracer tracer(r.vertices, r.faces, r.tets, 4 * defaultSampling, defaultSampling, defaultSampling,
                                      QuonMath::pi / defaultSampling);
     e.consoleLines = console.lines();
-    for (const NeutralParamVertex& v : tracer.neutral_verts) {
-        e.surface.positions.push_back(v.pos);
-        e.surface.directions.push_back(v.dir);
-        e.surface.normals.push_back(v.normal);
-    }
-    e.surface.triangles = tracer.neutral_triangles;
+    e.surface = surfaceOf(tracer);
     for (const NeutralTetProblem& p : tracer.problematic_tets)
         e.problematicTets.push_back(p.tet);
 }
@@ -302,6 +253,74 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
 }
 
 } // namespace
+
+Surface surfaceOf(const ModeSurfaceTracer& tracer)
+{
+    Surface s;
+    for (const ModeSurfaceVertex& v : tracer.triangle_vertices()) {
+        s.positions.push_back(v.position);
+        s.directions.push_back(v.direction);
+        s.normals.push_back(v.normal);
+    }
+    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+        s.triangles.push_back(t.vertices);
+        s.triangleTets.push_back(t.tet);
+    }
+    return s;
+}
+
+Surface surfaceOf(const NeutralSurfaceTracer& tracer)
+{
+    Surface s;
+    for (const NeutralClipTriangle& t : tracer.clip_triangles) {
+        const int first = static_cast<int>(s.positions.size());
+        for (const NeutralSurfacePoint& p : t.p) {
+            s.positions.push_back(p.pos);
+            s.directions.push_back(p.dir);
+            s.normals.push_back(p.normal);
+        }
+        s.triangles.push_back({first, first + 1, first + 2});
+    }
+    return s;
+}
+
+Surface surfaceOf(const NeutralSurfaceParamTracer& tracer)
+{
+    Surface s;
+    for (const NeutralParamVertex& v : tracer.neutral_verts) {
+        s.positions.push_back(v.pos);
+        s.directions.push_back(v.dir);
+        s.normals.push_back(v.normal);
+    }
+    s.triangles = tracer.neutral_triangles;
+    return s;
+}
+
+FieldMesh fieldOf(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshTetRecord>& tets)
+{
+    FieldMesh field;
+    for (const MeshVertexRecord& v : vertices) {
+        field.positions.push_back(v.position);
+        field.tensors.push_back(v.coeffs);
+    }
+    for (const MeshTetRecord& t : tets)
+        field.tets.push_back(t.vertices);
+    return field;
+}
+
+FieldMesh fieldOf(const std::vector<NeutralTetInput>& tets)
+{
+    FieldMesh field;
+    for (const NeutralTetInput& t : tets) {
+        const int first = static_cast<int>(field.positions.size());
+        for (int k = 0; k < 4; ++k) {
+            field.positions.push_back(t.points[k]);
+            field.tensors.push_back(t.coeffs[k]);
+        }
+        field.tets.push_back({first, first + 1, first + 2, first + 3});
+    }
+    return field;
+}
 
 const char* extractorName(Extractor extractor)
 {

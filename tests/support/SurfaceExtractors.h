@@ -8,12 +8,18 @@
 // separated by commas or blanks: "tet 12(112): tracing too short", "tetrahedra 3, 5, 7 not
 // triangulated". (The drivers' count "There are problematic tets %d" names none.)
 
+#include "neutral_tracer/NeutralSurfaceRecords.h"
+#include "neutral_tracer/TracerMeshInput.h"
 #include "support/SurfaceChecker.h"
 #include "support/SurfaceCorpus.h"
 
 #include <array>
 #include <string>
 #include <vector>
+
+class ModeSurfaceTracer;
+class NeutralSurfaceTracer;
+class NeutralSurfaceParamTracer;
 
 namespace surface_corpus {
 
@@ -55,6 +61,15 @@ struct Extraction {
 
 // The sampling the field's drivers use at the default sphere level 4.
 constexpr int defaultSampling = 36;
+
+// What each extractor returned, for the checker, and the field it was given.
+surface_check::Surface surfaceOf(const ModeSurfaceTracer& tracer);
+// Triangles of independent corners; the checker finds each one's tetrahedron.
+surface_check::Surface surfaceOf(const NeutralSurfaceTracer& tracer);
+surface_check::Surface surfaceOf(const NeutralSurfaceParamTracer& tracer);
+surface_check::FieldMesh fieldOf(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshTetRecord>& tets);
+// Four vertices of their own for each tetrahedron (check with Options::patchesPerTet).
+surface_check::FieldMesh fieldOf(const std::vector<NeutralTetInput>& tets);
 
 Extraction extract(Extractor extractor, const CorpusCase& c, double mode);
 

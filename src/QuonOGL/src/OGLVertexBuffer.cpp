@@ -249,14 +249,22 @@ void OGLVertexBuffer::enableArrays() const
     const Slot& normals = slots_[normalSlot];
     const Slot& colors = slots_[colorSlot];
     const Slot& texCoords = slots_[texCoordSlot];
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
+    // An array the batch never filled stays off, so the current normal, colour or texture
+    // coordinate applies (a template without colours takes the colour set before drawing).
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glNormalPointer(GL_FLOAT, 0, byteOffset(normals.offset));
-    glColorPointer(colors.components, GL_FLOAT, 0, byteOffset(colors.offset));
     glVertexPointer(position.components, GL_FLOAT, 0, byteOffset(position.offset));
-    glTexCoordPointer(texCoords.components, GL_FLOAT, 0, byteOffset(texCoords.offset));
+    if (normals.used()) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, byteOffset(normals.offset));
+    }
+    if (colors.used()) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(colors.components, GL_FLOAT, 0, byteOffset(colors.offset));
+    }
+    if (texCoords.used()) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(texCoords.components, GL_FLOAT, 0, byteOffset(texCoords.offset));
+    }
     // Location 0 is the fixed-function position, so generic attribute 0 is never bound.
     for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
         if (!slots_[s].used())

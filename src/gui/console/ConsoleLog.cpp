@@ -34,8 +34,20 @@ std::string formatCapped(const char* format, va_list args)
     return n < 0 ? std::string() : std::string(buffer);
 }
 
+// Where this thread's console text goes instead of the sink while a diversion lives.
+thread_local std::vector<ConsoleDiversion::Piece>* divertedTo = nullptr;
+
+std::string errorPrefix()
+{
+    return std::string("ERROR [") + consoleErrorTag + "]: ";
+}
+
 int emit(const std::string& text, bool endsLine)
 {
+    if (divertedTo) {
+        divertedTo->push_back({text, endsLine});
+        return static_cast<int>(text.size());
+    }
     std::lock_guard<std::mutex> lock(sinkMutex());
     try {
         currentSink()(text, endsLine);
@@ -77,7 +89,36 @@ int consoleError(const char* format, ...)
     va_start(args, format);
     const std::string message = formatCapped(format, args);
     va_end(args);
-    return emit(std::string("ERROR [") + consoleErrorTag + "]: " + message, true);
+    return emit(errorPrefix() + message, true);
+}
+
+ConsoleDiversion::ConsoleDiversion() : outer_(divertedTo)
+{
+    divertedTo = &pieces_;
+}
+
+ConsoleDiversion::~ConsoleDiversion()
+{
+    divertedTo = outer_;
+}
+
+std::string ConsoleDiversion::lastError() const
+{
+    const std::string prefix = errorPrefix();
+    for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece)
+        if (piece->text.rfind(prefix, 0) == 0)
+            return piece->text.substr(prefix.size());
+    return std::string();
+}
+
+void ConsoleDiversion::release()
+{
+    std::vector<Piece> held;
+    held.swap(pieces_);
+    divertedTo = outer_;
+    for (const Piece& piece : held)
+        emit(piece.text, piece.endsLine);
+    divertedTo = &pieces_;
 }
 
 ConsoleSink setConsoleSink(ConsoleSink sink)

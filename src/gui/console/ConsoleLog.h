@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Appends printf-formatted text (at most consoleMaxMessage characters) without a line break.
 int consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -24,3 +25,28 @@ using ConsoleSink = std::function<void(const std::string& text, bool endsLine)>;
 
 // Installs a sink and returns the previous one; an empty sink restores standard output.
 ConsoleSink setConsoleSink(ConsoleSink sink);
+
+// Holds back the console text this thread writes while it lives, so that a reader calling other
+// readers can report their failure within its own one line. Diversions nest (the innermost
+// holds); other threads still reach the sink. What is held and not released is dropped.
+class ConsoleDiversion {
+public:
+    ConsoleDiversion();
+    ~ConsoleDiversion();
+    ConsoleDiversion(const ConsoleDiversion&) = delete;
+    ConsoleDiversion& operator=(const ConsoleDiversion&) = delete;
+
+    // The message of the last error line held, without its "ERROR [tag]: "; empty when none.
+    std::string lastError() const;
+    // Passes what is held on as it was written (to the next diversion out, or the sink).
+    void release();
+
+    struct Piece {
+        std::string text;
+        bool endsLine;
+    };
+
+private:
+    std::vector<Piece> pieces_;
+    std::vector<Piece>* outer_;
+};

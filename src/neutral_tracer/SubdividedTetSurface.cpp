@@ -1,0 +1,206 @@
+#include "neutral_tracer/SubdividedTetSurface.h"
+
+#include "neutral_tracer/ModeSurfaceParams.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+#include <boost/math/tools/toms748_solve.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+using QuonMath::Vector3;
+using QuonMath::Vector5d;
+
+// The root's bracket is narrowed to the last bit.
+constexpr int rootBits = 53;
+constexpr std::uintmax_t maxRootIterations = 200;
+
+// A point of the lattice: integer weights of the four corners summing to the divisions, its
+// tensor and position summed over the corners in the order of their vertex ids, and the key that
+// orders lattice points alike in every tetrahedron that holds them: (id, weight) of its corners
+// with a weight, by id.
+struct LatticePoint {
+    Vector5d tensor = Vector5d::Zero();
+    Eigen::Vector3d position = Eigen::Vector3d::Zero();
+    double value = 0.0;
+    std::array<std::pair<int, int>, 4> key{};
+    int keyLength = 0;
+};
+
+bool comesFirst(const LatticePoint& a, const LatticePoint& b)
+{
+    return std::lexicographical_compare(a.key.begin(), a.key.begin() + a.keyLength, b.key.begin(),
+                                        b.key.begin() + b.keyLength);
+}
+
+Eigen::Matrix3d tensorOf(const Vector5d& t)
+{
+    return QuonMath::tensor5_to_matrix(t);
+}
+
+// The spatial gradient of the function at tensor T of the tetrahedron (corner tensors C, weight
+// gradients rows of M for corners 1..3), scaled to unit length.
+Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T, const std::array<Vector5d, 4>& C,
+                              const Eigen::Matrix3d& M)
+{
+    const Eigen::Matrix3d adj = adjugate(T);
+    const double squared = T.squaredNorm();
+    const double scale = level.kind == TensorLevel::Mode && squared > 0.0 ? 3.0 * T.determinant() / squared : 0.0;
+    Eigen::Vector4d g;
+    for (int k = 0; k < 4; ++k) {
+        const Eigen::Matrix3d Tk = tensorOf(C[k]);
+        g(k) = adj.cwiseProduct(Tk).sum() - scale * T.cwiseProduct(Tk).sum();
+    }
+    return unit_or_zero(M.transpose() * (g.tail<3>().array() - g(0)).matrix());
+}
+
+} // namespace
+
+double tensor_level_value(const TensorLevel& level, const Vector5d& t)
+{
+    const Eigen::Matrix3d T = tensorOf(t);
+    if (level.kind == TensorLevel::Determinant)
+        return T.determinant();
+    const double norm = T.norm();
+    // Scaled first, so tiny tensors neither underflow nor give 0/0.
+    const double mode = norm > 0.0 ? 3.0 * std::sqrt(6.0) * (T / norm).determinant() : 0.0;
+    return std::clamp(mode, -1.0, 1.0) - level.value;
+}
+
+SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
+{
+    const int n = std::max(divisions, 1);
+    const int side = n + 1;
+    std::array<int, 4> byId{0, 1, 2, 3};
+    std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
+
+    // The lattice n ≥ x ≥ y ≥ z ≥ 0 with corner weights (n − x, x − y, y − z, z).
+    const auto index = [side](int x, int y, int z) { return (x * side + y) * side + z; };
+    std::vector<LatticePoint> lattice(static_cast<size_t>(side) * side * side);
+    for (int x = 0; x <= n; ++x)
+        for (int y = 0; y <= x; ++y)
+            for (int z = 0; z <= y; ++z) {
+                const std::array<int, 4> a{n - x, x - y, y - z, z};
+                LatticePoint& p = lattice[index(x, y, z)];
+                for (int k : byId) {
+                    if (a[k] == 0)
+                        continue;
+                    const double w = double(a[k]) / n;
+                    p.tensor += w * tet.coeffs[k];
+                    p.position += w * toEigen(tet.points[k]);
+                    p.key[p.keyLength++] = {tet.ids[k], a[k]};
+                }
+                p.value = tensor_level_value(level, p.tensor);
+            }
+
+    Eigen::Matrix3d edges;
+    for (int k = 0; k < 3; ++k)
+        edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
+    const Eigen::Matrix3d weightGradients = edges.inverse();
+
+    SubdividedPatch patch;
+    std::map<std::pair<int, int>, int> crossings;
+    std::map<std::array<double, 3>, int> pointAt;
+    // The point where the function crosses the level between lattice points i (not above) and j
+    // (above), solved along the sub-edge from its first end.
+    const auto crossing = [&](int i, int j) {
+        const auto [at, added] = crossings.emplace(std::minmax(i, j), -1);
+        if (!added)
+            return at->second;
+        const bool forward = comesFirst(lattice[i], lattice[j]);
+        const LatticePoint& a = lattice[forward ? i : j];
+        const LatticePoint& b = lattice[forward ? j : i];
+        const Vector5d step = b.tensor - a.tensor;
+        const auto f = [&](double s) { return tensor_level_value(level, a.tensor + s * step); };
+        double s = 0.0;
+        if (a.value == 0.0) {
+            s = 0.0;
+        } else if (b.value == 0.0) {
+            s = 1.0;
+        } else {
+            std::uintmax_t iterations = maxRootIterations;
+            const std::pair<double, double> bracket = boost::math::tools::toms748_solve(
+                f, 0.0, 1.0, a.value, b.value, boost::math::tools::eps_tolerance<double>(rootBits), iterations);
+            s = std::abs(f(bracket.first)) <= std::abs(f(bracket.second)) ? bracket.first : bracket.second;
+        }
+        const Eigen::Vector3d position = a.position + s * (b.position - a.position);
+        const auto [known, isNew] = pointAt.emplace(std::array<double, 3>{position.x(), position.y(), position.z()},
+                                                    static_cast<int>(patch.points.size()));
+        if (isNew) {
+            const Vector5d t = a.tensor + s * step;
+            const Eigen::Matrix3d T = tensorOf(t);
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(T);
+            SubdivisionPoint point;
+            point.position = fromEigen(position);
+            point.direction = fromEigen(eigen.eigenvectors().col(1));
+            point.normal = fromEigen(levelGradient(level, T, tet.coeffs, weightGradients));
+            patch.points.push_back(point);
+        }
+        return at->second = known->second;
+    };
+    // Wound towards the corners above the level, so neighbours agree. (By the gradients at the
+    // corners instead, folds the lattice cannot resolve would wind against their neighbours.)
+    const auto addTriangle = [&](int p, int q, int r, const Eigen::Vector3d& up) {
+        if (p == q || q == r || r == p)
+            return;
+        const Eigen::Vector3d a = toEigen(patch.points[p].position);
+        const Eigen::Vector3d normal =
+            (toEigen(patch.points[q].position) - a).cross(toEigen(patch.points[r].position) - a);
+        patch.triangles.push_back(normal.dot(up) >= 0.0 ? std::array<int, 3>{p, q, r} : std::array<int, 3>{p, r, q});
+    };
+
+    // The Kuhn simplices of the unit cubes that lie in the lattice: from (i, j, k) one step along
+    // each axis in every order.
+    static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j)
+            for (int k = 0; k <= j; ++k)
+                for (const auto& order : orders) {
+                    std::array<std::array<int, 3>, 4> v;
+                    v[0] = {i, j, k};
+                    bool inside = true;
+                    for (int s = 0; s < 3 && inside; ++s) {
+                        v[s + 1] = v[s];
+                        ++v[s + 1][order[s]];
+                        inside = v[s + 1][0] >= v[s + 1][1] && v[s + 1][1] >= v[s + 1][2];
+                    }
+                    if (!inside)
+                        continue;
+                    std::array<int, 4> corner, up{}, down{};
+                    int ups = 0, downs = 0;
+                    Eigen::Vector3d upSide = Eigen::Vector3d::Zero(), downSide = Eigen::Vector3d::Zero();
+                    for (int c = 0; c < 4; ++c) {
+                        corner[c] = index(v[c][0], v[c][1], v[c][2]);
+                        const LatticePoint& p = lattice[corner[c]];
+                        if (p.value > 0.0) {
+                            up[ups++] = corner[c];
+                            upSide += p.position;
+                        } else {
+                            down[downs++] = corner[c];
+                            downSide += p.position;
+                        }
+                    }
+                    if (ups == 0 || downs == 0)
+                        continue;
+                    const Eigen::Vector3d towardsUp = upSide / ups - downSide / downs;
+                    if (ups == 1 || downs == 1) {
+                        int p[3];
+                        for (int e = 0; e < 3; ++e)
+                            p[e] = ups == 1 ? crossing(down[e], up[0]) : crossing(down[0], up[e]);
+                        addTriangle(p[0], p[1], p[2], towardsUp);
+                    } else {
+                        // The quad around the four crossed edges, in order.
+                        const int q0 = crossing(down[0], up[0]), q1 = crossing(down[0], up[1]);
+                        const int q2 = crossing(down[1], up[1]), q3 = crossing(down[1], up[0]);
+                        addTriangle(q0, q1, q2, towardsUp);
+                        addTriangle(q0, q2, q3, towardsUp);
+                    }
+                }
+    return patch;
+}

@@ -1,0 +1,447 @@
+// Every pane at a 1280 × 800 main window: each control at no less than the size GTK draws it in,
+// inside an area that is on screen or scrolls there; the panes refresh from the model when they are
+// shown and after another pane's control changed what they show. Screenshots are GTK's own drawing
+// of the widgets (no other window on the shared display can cover it) with the GL views' last
+// frames pasted in.
+#include "gui/PanelClicks.h"
+#include "gui/ProgramHarness.h"
+
+#include "Fields/TensorField3D.h"
+#include "FileIO/FieldFormats.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/Scene.h"
+#include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxModeVisPanel.h"
+#include "gui/wxVisPanel.h"
+
+#include <gtk/gtk.h>
+#include <wx/aui/framemanager.h>
+#include <wx/control.h>
+#include <wx/scrolwin.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int showPaneFirst = 2000;
+const wxSize mainWindow(1280, 800);
+// Pixels a control in a static box may reach beyond the box (see below).
+constexpr int staticBoxSlack = 1;
+
+// Pixels top row first, 0xRRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    Picture() = default;
+    Picture(int w, int h, uint32_t fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+
+    // Copies the part of the source rectangle that falls inside this picture to (x, y).
+    void paste(const Picture& source, const wxRect& from, int x, int y)
+    {
+        for (int row = 0; row < from.height; ++row)
+            for (int col = 0; col < from.width; ++col) {
+                const int tx = x + col, ty = y + row, sx = from.x + col, sy = from.y + row;
+                if (tx >= 0 && ty >= 0 && tx < width && ty < height && sx >= 0 && sy >= 0 && sx < source.width &&
+                    sy < source.height)
+                    at(tx, ty) = source.at(sx, sy);
+            }
+    }
+    void paste(const Picture& source, int x, int y) { paste(source, wxRect(0, 0, source.width, source.height), x, y); }
+
+    // Distinct colours inside the rectangle: one for a blank area.
+    size_t coloursIn(const wxRect& r) const
+    {
+        std::vector<uint32_t> seen;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x)
+                if (std::find(seen.begin(), seen.end(), at(x, y)) == seen.end())
+                    seen.push_back(at(x, y));
+        return seen.size();
+    }
+
+    void save(const std::string& name) const
+    {
+        CanvasImage image;
+        image.width = width;
+        image.height = height;
+        image.pixels.resize(pixels.size());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&pixels[static_cast<size_t>(y) * width], width,
+                        &image.pixels[static_cast<size_t>(height - 1 - y) * width]);
+        image.save(name);
+    }
+};
+
+// Runs GTK's pending size allocation of the window's widgets now; GTK draws nothing and reports
+// old places while one is pending.
+void allocateNow(wxWindow* topLevel)
+{
+    gtk_container_check_resize(GTK_CONTAINER(topLevel->GetHandle()));
+}
+
+// GTK's drawing of a top-level window and everything in it, as the toolkit would put it on screen.
+Picture toolkitPicture(wxWindow* topLevel)
+{
+    allocateNow(topLevel);
+    GtkWidget* widget = topLevel->GetHandle();
+    Picture picture(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget), 0);
+    if (picture.width <= 0 || picture.height <= 0)
+        return picture;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < picture.width; ++x)
+            picture.at(x, y) = row[x] & 0xffffffu;
+    }
+    cairo_surface_destroy(surface);
+    return picture;
+}
+
+// GTK's natural size of the control, whatever size wxWidgets asked of it.
+wxSize gtkNaturalSize(wxWindow* control)
+{
+    GtkWidget* widget = control->GetHandle();
+    int width = -1, height = -1;
+    gtk_widget_get_size_request(widget, &width, &height);
+    gtk_widget_set_size_request(widget, -1, -1);
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(widget, nullptr, &natural);
+    gtk_widget_set_size_request(widget, width, height);
+    return wxSize(natural.width, natural.height);
+}
+
+wxSize gtkAllocatedSize(wxWindow* control)
+{
+    GtkWidget* widget = control->GetHandle();
+    return wxSize(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+}
+
+// Every shown control below the window, static boxes aside (their sizers size them).
+void collectControls(wxWindow* window, std::vector<wxControl*>& controls)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (auto* control = wxDynamicCast(child, wxControl); control && !wxDynamicCast(child, wxStaticBox))
+            controls.push_back(control);
+        collectControls(child, controls);
+    }
+}
+
+std::string describe(wxControl* control)
+{
+    return std::string(wxString(control->GetClassInfo()->GetClassName()).utf8_str()) + " \"" +
+           control->GetLabel().ToStdString() + "\" id " + std::to_string(control->GetId());
+}
+
+// Rows T0, TX, TY, TZ of a linear field, each M00 M01 M02 M11 M12.
+LinearFieldRows fieldRows(const TensorComponents5& t0)
+{
+    LinearFieldRows rows{};
+    rows[0] = t0;
+    rows[1] = {1, 0, 0, -1, 0};
+    rows[2] = {0, 1, 0, 0, 0};
+    rows[3] = {0, 0, 1, 0, 0};
+    return rows;
+}
+
+} // namespace
+
+class Panes : public ProgramTest {
+protected:
+    // The program with its main window at 1280 × 800.
+    void startAt1280x800()
+    {
+        ASSERT_TRUE(startProgram());
+        frame->Maximize(false);
+        frame->SetSize(mainWindow);
+        frame->auiManager->Update();
+        ASSERT_TRUE(pumpUntil([this] { return frame->GetSize() == mainWindow; }));
+        settle();
+    }
+
+    // Lets the toolkit lay out, allocate and paint: GTK lays out on the frames of its clock.
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            pump();
+            wxMilliSleep(5);
+        }
+    }
+
+    wxAuiPaneInfo& pane(int index) { return frame->auiManager->GetAllPanes()[index]; }
+
+    void showPane(int index)
+    {
+        command(showPaneFirst + index);
+        ASSERT_TRUE(pumpUntil([&] { return pane(index).window->IsShownOnScreen(); }));
+        settle();
+    }
+
+    void hidePane(int index)
+    {
+        pane(index).Hide();
+        frame->auiManager->Update();
+        settle();
+    }
+
+    // Where a person sees the pane: the main window's client area, or the floating pane's own window.
+    wxRect visibleArea(const wxAuiPaneInfo& info)
+    {
+        if (info.IsFloating())
+            return info.frame->GetScreenRect();
+        return wxRect(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    }
+
+    // The main window as a person sees it: GTK's drawing of its widgets, the GL views' last frames
+    // where they are, and the floating panes over them.
+    Picture screenPicture()
+    {
+        Picture picture = toolkitPicture(frame);
+        const wxPoint origin = frame->GetScreenPosition();
+        const wxAuiPaneInfoArray& panes = frame->auiManager->GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i) {
+            auto* canvas = dynamic_cast<ViewGLCanvas*>(panes[i].window);
+            if (canvas && canvas->IsShownOnScreen()) {
+                const CanvasImage frameImage = canvasImage(canvas);
+                Picture view(frameImage.width, frameImage.height, 0);
+                for (int y = 0; y < view.height; ++y)
+                    for (int x = 0; x < view.width; ++x)
+                        view.at(x, y) = frameImage.at(x, view.height - 1 - y);
+                const wxPoint at = canvas->ClientToScreen(wxPoint(0, 0)) - origin;
+                picture.paste(view, at.x, at.y);
+            }
+        }
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            if (panes[i].IsFloating() && panes[i].IsShown() && panes[i].frame) {
+                const wxPoint at = panes[i].frame->GetScreenPosition() - origin;
+                picture.paste(toolkitPicture(panes[i].frame), at.x, at.y);
+            }
+        return picture;
+    }
+
+    // The whole scrolled area of a panel, put together from its views at each scroll position.
+    Picture contentPicture(wxScrolledWindow* panel)
+    {
+        const wxSize virtualSize = panel->GetVirtualSize(), client = panel->GetClientSize();
+        Picture content(virtualSize.x, virtualSize.y, 0xff00ffu);
+        int stepX = 1, stepY = 1;
+        panel->GetScrollPixelsPerUnit(&stepX, &stepY);
+        for (int y = 0; y < virtualSize.y; y += client.y)
+            for (int x = 0; x < virtualSize.x; x += client.x) {
+                panel->Scroll(x / stepX, y / stepY);
+                settle();
+                const Picture screen = screenPicture();
+                const wxPoint at = panel->ClientToScreen(wxPoint(0, 0)) - frame->GetScreenPosition();
+                const wxPoint shown = panel->CalcUnscrolledPosition(wxPoint(0, 0));
+                content.paste(screen, wxRect(at, client), shown.x, shown.y);
+            }
+        panel->Scroll(0, 0);
+        settle();
+        return content;
+    }
+
+    // Each control of the panel, scrolled into view, lies whole inside the panel's visible part,
+    // which lies inside the area a person sees, and has at least GTK's natural size.
+    void expectEveryControlReachable(wxScrolledWindow* panel, const wxRect& area)
+    {
+        const wxRect viewport(panel->ClientToScreen(wxPoint(0, 0)), panel->GetClientSize());
+        EXPECT_TRUE(area.Contains(viewport))
+            << "viewport " << viewport.x << "," << viewport.y << " " << viewport.width << "x" << viewport.height;
+        EXPECT_GE(viewport.width, 50);
+        EXPECT_GE(viewport.height, 50);
+        const wxSize virtualSize = panel->GetVirtualSize(), content = panel->GetSizer()->GetMinSize();
+        EXPECT_GE(virtualSize.x, content.x);
+        EXPECT_GE(virtualSize.y, content.y);
+        int stepX = 1, stepY = 1;
+        panel->GetScrollPixelsPerUnit(&stepX, &stepY);
+        std::vector<wxControl*> controls;
+        collectControls(panel, controls);
+        ASSERT_FALSE(controls.empty());
+        for (wxControl* control : controls) {
+            SCOPED_TRACE(describe(control));
+            const wxSize allocated = gtkAllocatedSize(control), natural = gtkNaturalSize(control);
+            EXPECT_GE(allocated.x, natural.x);
+            EXPECT_GE(allocated.y, natural.y);
+            // Its place in the scrolled area, then scrolled to. Under GTK 3 wxWidgets places a static
+            // box's contents a pixel below the border it reserves for the box's label: the last row
+            // of a box at the bottom may reach a pixel beyond.
+            const wxPoint inPanel = control->GetScreenPosition() - viewport.GetPosition();
+            const wxPoint placed = panel->CalcUnscrolledPosition(inPanel);
+            EXPECT_GE(placed.x, 0);
+            EXPECT_GE(placed.y, 0);
+            EXPECT_LE(placed.x + control->GetSize().x, virtualSize.x + staticBoxSlack);
+            EXPECT_LE(placed.y + control->GetSize().y, virtualSize.y + staticBoxSlack);
+            if (!viewport.Contains(control->GetScreenRect())) {
+                panel->Scroll(placed.x / stepX, placed.y / stepY);
+                pump();
+                allocateNow(wxGetTopLevelParent(panel));
+            }
+            const wxRect shown = control->GetScreenRect();
+            if (shown.width <= viewport.width && shown.height <= viewport.height)
+                EXPECT_TRUE(wxRect(viewport).Inflate(staticBoxSlack).Contains(shown))
+                    << "at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height << " in "
+                    << viewport.x << "," << viewport.y << " " << viewport.width << "x" << viewport.height;
+        }
+        panel->Scroll(0, 0);
+        settle();
+    }
+};
+
+TEST_F(Panes, EveryControlOfEveryPaneIsReachableAtItsNaturalSizeIn1280x800)
+{
+    startAt1280x800();
+    const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    const size_t count = frame->auiManager->GetAllPanes().GetCount();
+    ASSERT_EQ(count, 14u);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = pane(i).name.ToStdString();
+        SCOPED_TRACE(name);
+        showPane(i);
+        const wxAuiPaneInfo& info = pane(i);
+        const wxRect area = visibleArea(info);
+        // Docked panes and floating ones alike inside the main window.
+        EXPECT_TRUE(client.Contains(area)) << area.x << "," << area.y << " " << area.width << "x" << area.height;
+        if (auto* panel = dynamic_cast<wxScrolledWindow*>(info.window)) {
+            expectEveryControlReachable(panel, area);
+            screenPicture().save("pane-" + name + ".png");
+            const wxSize virtualSize = panel->GetVirtualSize(), viewport = panel->GetClientSize();
+            if (virtualSize.x > viewport.x || virtualSize.y > viewport.y)
+                contentPicture(panel).save("pane-" + name + "-scrolled.png");
+        } else {
+            // The views and the console: whole and not empty.
+            const wxRect shown = info.window->GetScreenRect();
+            EXPECT_TRUE(area.Contains(shown));
+            EXPECT_GE(shown.width, 50);
+            EXPECT_GE(shown.height, 50);
+            screenPicture().save("pane-" + name + ".png");
+        }
+        // The two panes of the start stay; the others go before the next one comes.
+        if (i >= 2)
+            hidePane(i);
+    }
+}
+
+TEST_F(Panes, TheModePanesSlidersAndSpinsAreDrawnBesideTheView)
+{
+    startAt1280x800();
+    const int index = frame->auiManager->GetAllPanes().Index(frame->auiManager->GetPane("modeVisPanel"));
+    showPane(index);
+    const wxAuiPaneInfo& info = pane(index);
+    EXPECT_FALSE(info.IsFloating());
+    EXPECT_EQ(info.dock_direction, wxAUI_DOCK_RIGHT);
+    // Beside the view, not under it: the whole height of the main window's dock.
+    const wxRect view = frame->canvas->GetScreenRect(), modePane = info.window->GetScreenRect();
+    EXPECT_GE(modePane.x, view.GetRight());
+    EXPECT_GE(modePane.height, view.height);
+
+    wxModeVisPanel* panel = frame->modeVisPanel;
+    const Picture screen = screenPicture();
+    const wxPoint origin = frame->GetScreenPosition();
+    for (wxControl* control : std::initializer_list<wxControl*>{panel->modeSlider, panel->t2BarThetaSlider,
+                                                                panel->modeSpin, panel->t2BarThetaSpin}) {
+        SCOPED_TRACE(describe(control));
+        const wxRect r = control->GetScreenRect();
+        ASSERT_TRUE(modePane.Contains(r));
+        // GTK needs about 34 pixels of height to draw a slider or a spin at all.
+        EXPECT_GE(r.height, 30);
+        // Drawn: the trough and knob, the digits and the buttons, not the pane's plain background.
+        EXPECT_GT(screen.coloursIn(wxRect(r.GetPosition() - origin, r.GetSize())), 8u);
+    }
+    // The slider still sets the mode.
+    slide(panel->modeSlider, 750000);
+    EXPECT_DOUBLE_EQ(frame->canvas->scene->field->modeValue, 0.5);
+}
+
+TEST_F(Panes, AShownPaneShowsTheModelAndAFirstClickChangesIt)
+{
+    ASSERT_TRUE(startProgram());
+    settle();
+    Scene& scene = *frame->canvas->scene;
+    TensorField3D& field = *scene.field;
+    // After the first frame made the painter, its switches are what the panels show, hidden ones too.
+    wxVisPanel* vis = frame->visPanel;
+    EXPECT_EQ(vis->checkBox(1133)->GetValue(), scene.painter->coloredLicNoise);
+    EXPECT_EQ(vis->checkBox(1088)->GetValue(), scene.painter->showWireframe);
+    EXPECT_EQ(frame->modeVisPanel->checkBoxes.at(1088)->GetValue(), scene.painter->showWireframe);
+
+    // The model changes where no panel is told (as the scripts of a test, or the analysis, do):
+    // shown from the Window menu, the pane says so.
+    scene.painter->coloredLicNoise = !scene.painter->coloredLicNoise;
+    field.showTensorGlyphs = !field.showTensorGlyphs;
+    command(showPaneFirst + 4);
+    ASSERT_TRUE(pumpUntil([&] { return vis->IsShownOnScreen(); }));
+    EXPECT_EQ(vis->checkBox(1133)->GetValue(), scene.painter->coloredLicNoise);
+    EXPECT_EQ(vis->checkBox(1100)->GetValue(), field.showTensorGlyphs);
+    // So a first click turns the switch over.
+    const bool glyphs = field.showTensorGlyphs;
+    click(vis->checkBox(1100), !vis->checkBox(1100)->GetValue());
+    EXPECT_EQ(field.showTensorGlyphs, !glyphs);
+
+    // A control of one pane changes what another shown pane shows: that pane follows.
+    command(showPaneFirst + 5);
+    auto* curvesHere = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowById(2371, frame->degenerateCurvePanel));
+    ASSERT_NE(curvesHere, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return curvesHere->IsShownOnScreen(); }));
+    for (const bool on : {false, true}) {
+        click(frame->fieldDesignPanel->showCurvesBox, on);
+        pump();
+        EXPECT_EQ(field.showNewDegenerateCurves, on);
+        EXPECT_EQ(curvesHere->GetValue(), on);
+    }
+    // And the other way round.
+    click(curvesHere, false);
+    pump();
+    EXPECT_FALSE(frame->fieldDesignPanel->showCurvesBox->GetValue());
+}
+
+TEST_F(Panes, LoadingALinearFieldShowsItsBasisTensorsEigenvalues)
+{
+    ASSERT_TRUE(startProgram());
+    wxLinearTensFldParamterAndGlyphsPanel* panel = frame->fieldDesignPanel;
+    struct Case {
+        const char* name;
+        TensorComponents5 t0;
+        const char* eigenvalues[3];
+    };
+    // Largest first; a repeated pair and a zero tensor beside a general one.
+    const Case cases[] = {
+        {"diagonal", {1, 0, 0, 2, 0}, {"2.0000", "1.0000", "-3.0000"}},
+        {"repeated", {0.5, 0, 0, 0.5, 0}, {"0.5000", "0.5000", "-1.0000"}},
+        {"zero", {0, 0, 0, 0, 0}, {"0.0000", "0.0000", "0.0000"}},
+        {"off-diagonal", {0, 1, 0, 0, 0}, {"1.0000", "0.0000", "-1.0000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path(std::string(c.name) + ".lintens3d");
+        ASSERT_TRUE(writeLinTens3dArrays(path.c_str(), fieldRows(c.t0)));
+        commandWithFile(2377, path);
+        for (int e = 0; e < 3; ++e) {
+            const wxString shown = panel->eigenvalueTexts[0][e]->GetLabel();
+            // "-0.0000" is a zero too.
+            EXPECT_TRUE(shown == c.eigenvalues[e] || (shown == "-0.0000" && wxString(c.eigenvalues[e]) == "0.0000"))
+                << e << ": " << shown;
+        }
+        // TX = diag(1, −1, 0) in every file: its first eigenvector is the x axis.
+        EXPECT_EQ(panel->eigenvalueTexts[1][0]->GetLabel(), "1.0000");
+        EXPECT_EQ(panel->eigenvalueTexts[1][2]->GetLabel(), "-1.0000");
+        EXPECT_NEAR(std::abs(frame->canvas->scene->field->basisFrames[1].at(0, 0)), 1.0, 1e-12);
+    }
+}

@@ -1,0 +1,164 @@
+// The mode and neutral surfaces by marching tetrahedra on a subdivision of each tetrahedron: on
+// the surface, complete and wound towards increasing values by the surface checker, the same
+// points on a face whichever tetrahedron makes them, and nothing from a field without a crossing.
+#include "neutral_tracer/SubdividedTetSurface.h"
+
+#include "neutral_tracer/ModeMeshFixture.h"
+#include "support/SurfaceChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+using namespace mode_mesh;
+using QuonMath::Vector3;
+using QuonMath::Vector5d;
+
+namespace {
+
+SubdivisionTet subdivisionTetOf(const ModeMesh& mesh, int t)
+{
+    SubdivisionTet tet;
+    for (int k = 0; k < 4; ++k) {
+        const MeshVertexRecord& v = mesh.vertices[mesh.tets[t].vertices[k]];
+        tet.points[k] = v.position;
+        tet.coeffs[k] = v.coeffs;
+        tet.ids[k] = mesh.tets[t].vertices[k];
+    }
+    return tet;
+}
+
+surface_check::FieldMesh fieldMeshOf(const ModeMesh& mesh)
+{
+    surface_check::FieldMesh field;
+    for (const MeshVertexRecord& v : mesh.vertices) {
+        field.positions.push_back(v.position);
+        field.tensors.push_back(v.coeffs);
+    }
+    for (const MeshTetRecord& t : mesh.tets)
+        field.tets.push_back(t.vertices);
+    return field;
+}
+
+// Every tetrahedron's patch, the points of each in a list of their own (the checker welds them).
+surface_check::Surface subdividedSurface(const ModeMesh& mesh, const TensorLevel& level)
+{
+    surface_check::Surface surface;
+    for (size_t t = 0; t < mesh.tets.size(); ++t) {
+        const SubdividedPatch patch = subdivided_tet_surface(subdivisionTetOf(mesh, static_cast<int>(t)), level);
+        const int first = static_cast<int>(surface.positions.size());
+        for (const SubdivisionPoint& p : patch.points) {
+            surface.positions.push_back(p.position);
+            surface.directions.push_back(p.direction);
+            surface.normals.push_back(p.normal);
+        }
+        for (const std::array<int, 3>& tri : patch.triangles) {
+            surface.triangles.push_back({tri[0] + first, tri[1] + first, tri[2] + first});
+            surface.triangleTets.push_back(static_cast<int>(t));
+        }
+    }
+    return surface;
+}
+
+struct FieldCase {
+    const char* name;
+    ModeMesh mesh;
+};
+
+// x·TX + y·TY + z·TZ: the four corner tensors of any tetrahedron are linearly dependent.
+TensorAt vanishingAtOrigin(unsigned seed)
+{
+    std::mt19937 random(seed);
+    const Vector5d tx = randomTensor(random), ty = randomTensor(random), tz = randomTensor(random);
+    return [=](const Vector3& p) { return Vector5d(p.x * tx + p.y * ty + p.z * tz); };
+}
+
+std::vector<FieldCase> fieldCases()
+{
+    // A degenerate point of mode +1 at a corner, and one of mode −1 at an edge's midpoint.
+    std::array<Vector5d, 4> corner = {diagonal(2, -1), diagonal(1, 0.5), diagonal(-0.5, 1), diagonal(0.3, -1)};
+    const std::array<Vector5d, 4> edge = {diagonal(-3, 1.5), diagonal(-1, 0.5), diagonal(1, 0.5), diagonal(0.2, -1)};
+    return {{"random tetrahedron", randomTet(7)},
+            {"dependent tensors on the reference tetrahedron", referenceTetOf(vanishingAtOrigin(3))},
+            {"degenerate point at a corner", singleTet(unitTetCorners(), corner)},
+            {"degenerate point at an edge's midpoint", singleTet(unitTetCorners(), edge)},
+            {"linear field on 48 tetrahedra", kuhnGrid(2, randomLinearField(11))},
+            {"non-linear field on 48 tetrahedra", kuhnGrid(2, wavyTensor)}};
+}
+
+} // namespace
+
+TEST(SubdividedTetSurface, PassesTheCheckerForModeAndDeterminant)
+{
+    surface_check::Options options;
+    // On the same lattice the reference's own root finder must find the same points.
+    options.referenceDivisions = tetSubdivisions;
+    for (const FieldCase& c : fieldCases()) {
+        const surface_check::FieldMesh field = fieldMeshOf(c.mesh);
+        for (const TensorLevel& level :
+             {TensorLevel{TensorLevel::Mode, -0.5}, TensorLevel{TensorLevel::Mode, 0.0},
+              TensorLevel{TensorLevel::Mode, 0.7}, TensorLevel{TensorLevel::Determinant, 0.0}}) {
+            const surface_check::SurfaceFunction function{
+                level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
+                level.value};
+            const surface_check::Surface surface = subdividedSurface(c.mesh, level);
+            const surface_check::Report report = surface_check::checkSurface(field, function, surface, options);
+            // Where the surface folds inside one sub-tetrahedron (around degenerate curves, at the
+            // apex of a cone) a triangle can face against the gradient while it winds with its
+            // neighbours; such triangles stay rare.
+            const int against = report.count(surface_check::Fault::AgainstGradient);
+            EXPECT_LT(against, report.triangles / 10) << c.name;
+            EXPECT_EQ(int(report.offences.size()), against)
+                << c.name << ", " << (level.kind == TensorLevel::Mode ? "mode " : "det ") << level.value << "\n"
+                << report.summary();
+            EXPECT_GT(report.area, 0.0) << c.name;
+        }
+    }
+}
+
+TEST(SubdividedTetSurface, NeighboursMakeTheSamePointsOnTheirFaceWhateverTheirCornerOrder)
+{
+    // Two tetrahedra on the face (0, 1, 2), each listing its corners in another order.
+    const std::vector<Vector3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.3, 1}, {0.3, 0.2, -1}};
+    std::mt19937 random(5);
+    std::vector<Vector5d> tensors;
+    for (size_t i = 0; i < positions.size(); ++i)
+        tensors.push_back(randomTensor(random));
+    const TensorLevel level{TensorLevel::Mode, 0.1};
+    SubdivisionTet above{{positions[3], positions[1], positions[0], positions[2]},
+                         {tensors[3], tensors[1], tensors[0], tensors[2]},
+                         {3, 1, 0, 2}};
+    SubdivisionTet below{{positions[2], positions[4], positions[1], positions[0]},
+                         {tensors[2], tensors[4], tensors[1], tensors[0]},
+                         {2, 4, 1, 0}};
+    // The points of each patch that lie on the plane z = 0 of the shared face.
+    const auto onFace = [&](const SubdivisionTet& tet) {
+        std::map<std::array<double, 3>, int> points;
+        for (const SubdivisionPoint& p : subdivided_tet_surface(tet, level).points)
+            if (p.position.z == 0.0)
+                ++points[{p.position.x, p.position.y, p.position.z}];
+        return points;
+    };
+    const auto shared = onFace(above);
+    EXPECT_GE(shared.size(), 2u);
+    EXPECT_EQ(shared, onFace(below));
+}
+
+TEST(SubdividedTetSurface, AFieldThatStaysOnOneSideGivesNothing)
+{
+    // Mode 1 nowhere below 0.5, and a determinant of one sign: diag(2, −1, −1) everywhere, scaled.
+    SubdivisionTet tet;
+    const std::array<Vector3, 4> corners = unitTetCorners();
+    for (int k = 0; k < 4; ++k) {
+        tet.points[k] = corners[k];
+        tet.coeffs[k] = diagonal(2.0 + k, -1.0 - 0.5 * k);
+    }
+    for (const TensorLevel& level : {TensorLevel{TensorLevel::Mode, 0.5}, TensorLevel{TensorLevel::Determinant, 0.0}})
+        EXPECT_TRUE(subdivided_tet_surface(tet, level).triangles.empty());
+    // A zero tensor everywhere has no surface either.
+    for (Vector5d& t : tet.coeffs)
+        t.setZero();
+    EXPECT_TRUE(subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, 0.5}).triangles.empty());
+}
