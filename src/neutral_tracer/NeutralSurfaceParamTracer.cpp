@@ -41,6 +41,8 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
             v.normal.normalize();
     if (!problematic_tets.empty())
         consoleAppendLine(problem_line(problematic_tets).c_str());
+    if (!subdivided_tets.empty())
+        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)

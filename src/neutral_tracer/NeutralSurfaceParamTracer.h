@@ -86,8 +86,8 @@ public:
         Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
         // n+ = frame·(a, 0, b) and n− = frame·(−a, 0, b).
         std::array<QuonMath::Vector3, 2> sing_dir;
-        // Dependent vertex tensors make the dual tensor noise: the tetrahedron is left out, and its
-        // singular directions are not sought on its faces.
+        // Dependent vertex tensors make the dual tensor noise: the tetrahedron is done on a
+        // subdivision, and its singular directions are not sought on its faces.
         double rank_ratio = 1.0;
         bool dependent = false;
         std::vector<int> boundary_ends;
@@ -114,6 +114,8 @@ public:
     std::vector<std::array<int, 3>> neutral_triangles;
     // In index order.
     std::vector<NeutralTetProblem> problematic_tets;
+    // The tetrahedra with linearly dependent vertex tensors done by subdivide_tet, in index order.
+    std::vector<int> subdivided_tets;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
@@ -151,6 +153,9 @@ public:
     // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
     // not joined to the neighbours' face curves.
     void classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
+    // The part of the surface inside a tetrahedron with linearly dependent vertex tensors, by
+    // marching tetrahedra on a subdivision of it; not joined to the neighbours' face curves.
+    void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
 
     // The 44-byte records the GPU draws, one per vertex of neutral_verts, in order (no GL).
     std::vector<NeutralSurfaceVertex> vertex_records() const;

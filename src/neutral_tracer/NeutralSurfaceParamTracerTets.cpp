@@ -9,6 +9,7 @@
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/StereographicProjection.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/Triangulate.h"
 
 #include <algorithm>
@@ -433,6 +434,28 @@ void NeutralSurfaceParamTracer::classify_tet(int t, const MeshTetRecord& tet, Te
     }
 }
 
+void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const
+{
+    SubdivisionTet corners;
+    for (int k = 0; k < 4; ++k) {
+        const int v = tet.vertices[k];
+        corners.points[k] = vertices[v].position;
+        corners.coeffs[k] = vertices[v].coeffs;
+        corners.ids[k] = v;
+    }
+    const SubdividedPatch patch = subdivided_tet_surface(corners, TensorLevel{TensorLevel::Determinant, 0.0});
+    for (const SubdivisionPoint& p : patch.points) {
+        NeutralParamVertex v;
+        v.pos = p.position;
+        v.dir = p.direction;
+        v.normal = p.normal;
+        v.ref0 = t;
+        out.verts.push_back(v);
+    }
+    for (const std::array<int, 3>& triangle : patch.triangles)
+        out.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
+}
+
 void NeutralSurfaceParamTracer::triangulate_tets()
 {
     const int base = static_cast<int>(neutral_verts.size());
@@ -441,10 +464,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
         NeutralParamTetInfo& info = tet_infos[t];
         TetOutput& out = outputs[t];
         if (info.dependent) {
-            // Its surface is a cone or a cylinder, which reaches its faces wherever it is inside.
-            for (int f : tets[t].faces)
-                if (!face_infos[f].curves.empty())
-                    out.problem = neutral_problem::dependentTensors;
+            subdivide_tet(t, tets[t], out, base);
             return;
         }
         for (int f : tets[t].faces)
@@ -481,6 +501,8 @@ void NeutralSurfaceParamTracer::triangulate_tets()
         }
         if (out.problem)
             problematic_tets.push_back({static_cast<int>(t), out.problem, out.classified});
+        if (!out.triangles.empty() && tet_infos[t].dependent)
+            subdivided_tets.push_back(static_cast<int>(t));
         std::vector<NeutralParamVertex>().swap(out.verts);
         std::vector<std::array<int, 3>>().swap(out.triangles);
     }

@@ -60,9 +60,18 @@ inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
     return line;
 }
 
+// The console line that names the tetrahedra with linearly dependent vertex tensors whose part of
+// the surface was made by marching tetrahedra on a subdivision of them.
+inline std::string subdivision_line(const std::vector<int>& tets)
+{
+    std::string line = "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets";
+    for (size_t i = 0; i < tets.size(); ++i)
+        line += (i == 0 ? " " : ", ") + std::to_string(tets[i]);
+    return line;
+}
+
 // The texts of the problems.
 namespace neutral_problem {
-constexpr const char* dependentTensors = "vertex tensors linearly dependent";
 constexpr const char* openLoop = "face curves do not close into loops";
 constexpr const char* triangulation = "region of directions not triangulated";
 constexpr const char* negativeSide = "boundary direction on the negative side";
@@ -83,7 +92,7 @@ struct NeutralTetInfo {
     // n+ and n−: the directions at which every weight of a sample vanishes.
     std::array<QuonMath::Vector3, 2> sing_dir;
     // When the four tensors are linearly dependent the dual tensor is noise, and so is whatever is
-    // made from it: the tetrahedron is left out.
+    // made from it: the tetrahedron is done on a subdivision instead.
     double rank_ratio = 1.0;
     bool dependent = false;
     // det T keeps one strict sign over the whole tetrahedron: the surface misses it.

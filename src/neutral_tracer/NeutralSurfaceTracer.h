@@ -32,10 +32,12 @@ public:
     std::vector<NeutralSampleTriangle> triangles;
     // The result triangles whose points all lie inside their tetrahedron.
     std::vector<NeutralClipTriangle> clip_triangles;
-    // Three vertices per triangle of `triangles`, computed without GL.
+    // Three vertices per triangle of `triangles`, then three per triangle of the subdivided
+    // tetrahedra; computed without GL.
     std::vector<NeutralSurfaceVertex> vertex_data;
-    // The tetrahedra the last pass left out although the surface may cross them, in index order.
-    std::vector<NeutralTetProblem> problematic_tets;
+    // The tetrahedra with linearly dependent vertex tensors whose part of the surface the last pass
+    // made by marching tetrahedra on a subdivision of them, in index order.
+    std::vector<int> subdivided_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
     std::unique_ptr<NeutralSurfaceGL> gl;
@@ -63,7 +65,8 @@ public:
     void sample_tet_quads(QuadStage& stage, int t) const;
 
     // From `triangles`: tri_count, vertex_data and clip_triangles. A sample whose weights sum to 0
-    // is a point at infinity (w = 0) and never part of a clip triangle.
+    // is a point at infinity (w = 0) and never part of a clip triangle. The subdivided tetrahedra's
+    // triangles follow.
     void fill_vertices();
 
     // Chain B on one tetrahedron's record t: the triangles of its surface inside it, appended to out.
@@ -81,11 +84,12 @@ public:
                                    bool evaluated, Emit&& emit);
 
 private:
-    // Whether a pass leaves tetrahedron t out: its tensors are dependent, or (for the pass that
-    // keeps the part inside only) the surface misses it.
+    // Whether a pass's chain leaves tetrahedron t out: its tensors are dependent (done on a
+    // subdivision instead), or (for the pass that keeps the part inside only) the surface misses it.
     bool left_out(int t, bool inside_only) const;
-    // The problems of the tetrahedra a pass left out.
-    void list_problems(bool inside_only);
+    // The part inside each dependent tetrahedron that det T crosses, by marching tetrahedra on a
+    // subdivision, appended to vertex_data and clip_triangles and named in one console line.
+    void add_subdivided_tets();
 };
 
 template <class Chain>

@@ -5,6 +5,7 @@
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,20 +72,8 @@ bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
     return R.dependent || (inside_only && R.det_one_sign);
 }
 
-void NeutralSurfaceTracer::list_problems(bool inside_only)
-{
-    problematic_tets.clear();
-    for (size_t t = 0; t < tet_infos.size(); ++t) {
-        const NeutralTetInfo& R = tet_infos[t];
-        // Outside its tetrahedron the surface of a dependent one is left out unnamed.
-        if (R.dependent && !(inside_only && R.det_one_sign))
-            problematic_tets.push_back({static_cast<int>(t), neutral_problem::dependentTensors});
-    }
-}
-
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
-    list_problems(false);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
         [this](int t, std::vector<NeutralSampleTriangle>& out) {
@@ -126,7 +115,6 @@ NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R,
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
-    list_problems(true);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
         [this](int t, std::vector<NeutralSampleTriangle>& out) {
@@ -139,8 +127,6 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
 
 void NeutralSurfaceTracer::fill_vertices()
 {
-    if (!problematic_tets.empty())
-        consoleAppendLine(problem_line(problematic_tets).c_str());
     tri_count = static_cast<int>(triangles.size());
     vertex_data.resize(triangles.size() * 3);
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
@@ -166,6 +152,49 @@ void NeutralSurfaceTracer::fill_vertices()
             if (inside)
                 out.push_back(clip);
         });
+    add_subdivided_tets();
+}
+
+void NeutralSurfaceTracer::add_subdivided_tets()
+{
+    struct Patch {
+        int tet;
+        SubdividedPatch patch;
+    };
+    const std::vector<Patch> patches = QuonMath::parallelCollect<Patch>(
+        tet_infos.size(),
+        [this](int t, std::vector<Patch>& out) {
+            const NeutralTetInfo& R = tet_infos[t];
+            if (!R.dependent || R.det_one_sign)
+                return;
+            SubdividedPatch patch =
+                subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs}, TensorLevel{TensorLevel::Determinant, 0.0});
+            if (!patch.triangles.empty())
+                out.push_back({t, std::move(patch)});
+        },
+        1);
+    subdivided_tets.clear();
+    for (const Patch& p : patches) {
+        subdivided_tets.push_back(p.tet);
+        for (const std::array<int, 3>& triangle : p.patch.triangles) {
+            NeutralClipTriangle clip;
+            for (int c = 0; c < 3; ++c) {
+                const SubdivisionPoint& point = p.patch.points[triangle[c]];
+                clip.p[c] = {point.position, point.direction, point.normal, NeutralSample::Sphere};
+                EvaluatedSample e;
+                e.P4[0] = point.position.x;
+                e.P4[1] = point.position.y;
+                e.P4[2] = point.position.z;
+                e.P4[3] = 1.0;
+                e.point = clip.p[c];
+                vertex_data.push_back(gpu_vertex(e));
+            }
+            clip_triangles.push_back(clip);
+            ++tri_count;
+        }
+    }
+    if (!subdivided_tets.empty())
+        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const

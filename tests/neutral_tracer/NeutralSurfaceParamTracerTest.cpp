@@ -481,6 +481,40 @@ TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndDrawnByTheClassification)
         }
 }
 
+// A field constant along a direction (T0 + x·TX + y·TY, turned about the x axis) makes the vertex
+// tensors linearly dependent: the surface inside comes from marching tetrahedra on a subdivision,
+// the tetrahedron is named so in one console line, and every vertex is on the surface.
+TEST(NeutralSurfaceParamTracer, DependentTensorsAreDoneOnASubdivision)
+{
+    ParamMesh mesh;
+    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    for (const Vector3& p : corners) {
+        const double u = c * p.y + s * p.z;
+        mesh.vertices.push_back({p, Vector5d(0.3 + u, 0.5, -0.2 + p.x, -0.7, 0.4 - u)});
+    }
+    mesh.addTet({0, 1, 2, 3});
+    ConsoleCapture console;
+    const NeutralSurfaceParamTracer tracer = mesh.trace();
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{
+                  "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0"});
+    EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+    EXPECT_TRUE(tracer.problematic_tets.empty());
+    ASSERT_FALSE(tracer.neutral_triangles.empty());
+    // The edge crossings are made before the tetrahedron pass; the triangles' corners are its own.
+    for (const std::array<int, 3>& triangle : tracer.neutral_triangles)
+        for (int i : triangle) {
+            const NeutralParamVertex& v = tracer.neutral_verts[i];
+            EXPECT_EQ(v.kind, NeutralParamVertex::Interior);
+            const Eigen::Vector4d bary = barycentricIn(mesh, mesh.tets[0], v.pos);
+            EXPECT_GE(bary.minCoeff(), -1e-9) << v.pos;
+            const Eigen::Matrix3d T = fieldIn(mesh, mesh.tets[0], bary);
+            EXPECT_LT((T * Eigen::Vector3d(v.dir.x, v.dir.y, v.dir.z)).norm(), 1e-8 * T.norm()) << v.pos;
+            EXPECT_NEAR(v.normal.length(), 1.0, 1e-9);
+        }
+}
+
 // Random linear tetrahedra end to end: interior points on the surface and inside, none at a grid
 // point of a singular direction, every index a vertex, normals of unit length or zero.
 TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)

@@ -2,6 +2,7 @@
 
 #include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/NeutralTetFixture.h"
+#include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -175,10 +176,11 @@ TEST(NeutralSurfaceTracer, OracleOnRandomTetrahedra)
     expectOracle(randomTets(40, 2), 2, 8);
 }
 
-// Dependent vertex tensors leave the dual tensor, and whatever rests on it, to rounding noise: such
-// a tetrahedron is named and gets no triangle, in both chains. Its surface is a cone (the field
-// vanishes at a point) or a cylinder (the field is constant along a direction).
-TEST(NeutralSurfaceTracer, DependentTensorsAreNamedAndLeftOut)
+// Dependent vertex tensors leave the dual tensor, and whatever rests on it, to rounding noise: both
+// chains leave such a tetrahedron out, and its part of the surface is made by marching tetrahedra on
+// a subdivision of it, named in one console line. Its surface is a cone (the field vanishes at a
+// point) or a cylinder (the field is constant along a direction).
+TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
 {
     std::vector<NeutralTetInput> tets = randomTets(4, 9);
     // A cone with its apex inside: the field vanishes at weights (0.4, 0.3, 0.2, 0.1).
@@ -192,16 +194,39 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreNamedAndLeftOut)
     for (bool chainA : {true, false}) {
         SCOPED_TRACE(chainA ? "chain A" : "chain B");
         NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
+        ConsoleCapture console;
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
-        ASSERT_EQ(tracer.problematic_tets.size(), 2u);
-        EXPECT_EQ(tracer.problematic_tets[0].tet, 1);
-        EXPECT_EQ(tracer.problematic_tets[1].tet, 3);
-        EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::dependentTensors);
-        std::set<int> drawn;
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"Neutral surface: linearly dependent vertex tensors, done on a subdivision "
+                                           "in tets 1, 3"});
+        EXPECT_EQ(tracer.subdivided_tets, (std::vector<int>{1, 3}));
+        std::set<int> chained;
         for (const NeutralSampleTriangle& t : tracer.triangles)
-            drawn.insert(t.s[0].tet);
-        EXPECT_EQ(drawn.count(1) + drawn.count(3), 0u);
-        EXPECT_EQ(drawn.count(0) + drawn.count(2), 2u);
+            chained.insert(t.s[0].tet);
+        EXPECT_EQ(chained.count(1) + chained.count(3), 0u);
+        EXPECT_EQ(chained.count(0) + chained.count(2), 2u);
+
+        // The subdivided triangles follow the chain's, in the GPU records and the clip triangles.
+        const size_t subdivided = tracer.tri_count - tracer.triangles.size();
+        ASSERT_GT(subdivided, 0u);
+        EXPECT_EQ(tracer.vertex_data.size(), 3u * tracer.tri_count);
+        ASSERT_GE(tracer.clip_triangles.size(), subdivided);
+        // The random tetrahedra overlap: a point is right when it is neutral in one that holds it.
+        std::set<int> done;
+        for (size_t i = tracer.clip_triangles.size() - subdivided; i < tracer.clip_triangles.size(); ++i)
+            for (const NeutralSurfacePoint& p : tracer.clip_triangles[i].p) {
+                int on = -1;
+                for (int t : {1, 3}) {
+                    const NeutralTetInfo& info = tracer.tet_infos[t];
+                    const Eigen::Matrix3d T = tensorAt(info, baryOf(info, p.pos));
+                    if ((baryOf(info, p.pos).array() >= -1e-9).all() &&
+                        (T * Eigen::Vector3d(p.dir.x, p.dir.y, p.dir.z)).norm() < 1e-8 * std::max(1e-3, T.norm()))
+                        on = t;
+                }
+                ASSERT_NE(on, -1) << p.pos << ' ' << p.dir;
+                done.insert(on);
+            }
+        EXPECT_EQ(done, (std::set<int>{1, 3}));
     }
 }
 

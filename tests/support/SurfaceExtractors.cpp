@@ -2,9 +2,9 @@
 
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
+#include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
-#include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ConsoleCapture.h"
 
@@ -202,8 +202,6 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
         tracer.fill_vertex_buffer_b();
         e.consoleLines = console.lines();
     }
-    for (const NeutralTetProblem& p : tracer.problematic_tets)
-        e.problematicTets.push_back(p.tet);
     e.surface = surfaceOf(tracer);
 }
 
