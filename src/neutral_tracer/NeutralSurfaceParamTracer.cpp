@@ -100,14 +100,16 @@ void NeutralSurfaceParamTracer::intersect_edge(const EdgeKey& key, NeutralParamE
     for (int j = 0; j < roots.count; ++j) {
         const double p = roots.roots[j].p;
         const double q = roots.roots[j].q;
-        // A singular pencil gives no point at all.
-        if (p + q == 0.0)
+        // A singular pencil gives no point at all; nor does an edge whose two tensors share a null
+        // vector (det T vanishes all along it), whose eigenvectors come out non-finite.
+        const Eigen::Vector3d& vector = roots.roots[j].vector;
+        if (p + q == 0.0 || !std::isfinite(p / (p + q)) || !vector.allFinite() || vector.norm() == 0.0)
             continue;
         const double w0 = p / (p + q);
         const double w1 = q / (p + q);
         NeutralParamVertex v;
         const Eigen::Vector3d pos = w0 * ends.row(0).transpose() + w1 * ends.row(1).transpose();
-        const Eigen::Vector3d d = roots.roots[j].vector.normalized();
+        const Eigen::Vector3d d = vector.normalized();
         v.pos = Vector3(pos.x(), pos.y(), pos.z());
         v.dir = Vector3(d.x(), d.y(), d.z());
         v.kind = NeutralParamVertex::EdgeCrossing;
