@@ -1,20 +1,19 @@
-// Neutral-surface extraction through the angle grid's stage chain (resolution 2) on a
-// tetrahedralised ball of about 10^5 tetrahedra with a non-linear per-vertex field, on one thread
-// and on all (the argument). The reference in the same run is the floor of the same job: the
-// weights of every grid direction of every tetrahedron, with no stage after them. The set-up checks
-// that one thread and all threads give the same vertex array.
+// Neutral-surface extraction through the angle grid's stage chain at the field's default sampling
+// (sphere level 4, 36 grid steps per π) on a tetrahedralised ball of about 5 000 tetrahedra with
+// a non-linear per-vertex field, on one thread and on all (the argument). The reference in the same
+// run is marching tetrahedra of det T over the same tetrahedra (the field's iso-surface pass on the
+// same values), and VTK's contour of det T where VTK is installed. The set-up checks that one
+// thread and all threads give the same vertex array, and prints the load average it ran under.
 // The field's driver on the default field at sphere levels 4 and 6, each variant, all threads,
 // beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
 // The parameterised surface on the same ball (the tetrahedra sharing their vertices, faces and
-// edges), one thread and all, beside VTK's contour of det T on the same tetrahedra where VTK is
-// installed; and its driver at levels 4 and 6 beside the classified driver above.
+// edges), one thread and all; and its driver at levels 4 and 6 beside the classified driver above.
 
 #include "BallFixture.h"
 #include "DefaultFieldFixture.h"
-#include "math/ParallelPass.h"
+#include "ShapeObjects/IsoSurface.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
-#include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ThreadCount.h"
 
@@ -26,11 +25,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
-constexpr unsigned resolution = 2;
+// The driver's sampling at the default sphere level 4.
+constexpr unsigned level = 4;
+constexpr unsigned resolution = 36;
 
 QuonMath::Vector5d ballTensor(const QuonMath::Vector3& p)
 {
@@ -41,28 +44,32 @@ QuonMath::Vector5d ballTensor(const QuonMath::Vector3& p)
 constexpr int paramSamples = 4;
 
 struct NeutralBall {
+    std::unique_ptr<TetMesh> tetMesh;
     std::vector<NeutralTetInput> tets;
     // The same tetrahedra as shared input arrays, with det T at every vertex.
     mode_mesh::ModeMesh mesh;
     std::vector<double> determinants;
+    QuonMath::GPAttribute<TetVert, double> detAttribute;
 
     NeutralBall()
     {
         const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
-        std::unique_ptr<TriMesh> surface(bench_ball::concentricSpheres(11, 48));
-        TetMesh tetMesh(0.01, surface.get());
+        std::unique_ptr<TriMesh> surface(bench_ball::concentricSpheres(4, 16));
+        tetMesh = std::make_unique<TetMesh>(0.01, surface.get());
         setConsoleSink(previous);
         std::vector<QuonMath::Vector3> positions;
-        for (TetVert* v : tetMesh.vertices) {
+        detAttribute.init(tetMesh->vertices, 0.0);
+        for (TetVert* v : tetMesh->vertices) {
             positions.push_back(v->position);
             determinants.push_back(QuonMath::tensor5_to_matrix(ballTensor(v->position)).determinant());
+            detAttribute[v] = determinants.back();
         }
         std::vector<std::array<int, 4>> corners;
-        for (Tet* t : tetMesh.tets)
+        for (Tet* t : tetMesh->tets)
             corners.push_back(
                 {t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
         mesh = mode_mesh::fromTets(positions, corners, ballTensor);
-        for (Tet* t : tetMesh.tets) {
+        for (Tet* t : tetMesh->tets) {
             NeutralTetInput in;
             for (int k = 0; k < 4; ++k) {
                 in.points[k] = t->vertices[k]->position;
@@ -80,8 +87,11 @@ struct NeutralBall {
         const bool same =
             vertices[0].size() == vertices[1].size() &&
             std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)) == 0;
-        std::printf("ball: %zu tetrahedra, %zu triangles; one thread and %d threads %s\n", tets.size(),
-                    vertices[0].size() / 3, availableThreads(), same ? "identical" : "DIFFER");
+        std::string load;
+        std::getline(std::ifstream("/proc/loadavg"), load);
+        std::printf("ball: %zu tetrahedra, %zu triangles at level %u; one thread and %d threads %s; load average %s\n",
+                    tets.size(), vertices[0].size() / 3, level, availableThreads(), same ? "identical" : "DIFFER",
+                    load.c_str());
     }
     NeutralSurfaceParamTracer makeParam() const
     {
@@ -112,7 +122,7 @@ struct NeutralBall {
     }
     NeutralSurfaceTracer make() const
     {
-        return NeutralSurfaceTracer(0, resolution, resolution, tets.data(), tets.data() + tets.size());
+        return NeutralSurfaceTracer(level, resolution, resolution, tets.data(), tets.data() + tets.size());
     }
 };
 
@@ -141,22 +151,16 @@ void NeutralChainB(benchmark::State& state)
     state.counters["threads"] = threadsOf(state);
 }
 
-// The reference: the records and the weights of every grid direction, nothing after them.
-void NeutralGridWeightsOnly(benchmark::State& state)
+// The reference: marching tetrahedra of det T over the same tetrahedra.
+void MarchingTetsOfTheDeterminant(benchmark::State& state)
 {
     NeutralBall& b = ball();
     const ThreadCount count(threadsOf(state));
-    for (auto _ : state) {
-        const NeutralSurfaceTracer tracer = b.make();
-        const std::vector<double> sums =
-            QuonMath::parallelCollect<double>(tracer.tet_infos.size(), [&](int t, std::vector<double>& out) {
-                std::vector<NeutralSampleQuad> quads;
-                QuadEvaluateStage stage{quads, tracer.tet_infos[t]};
-                tracer.sample_tet_quads(stage, t);
-                out.push_back(quads.empty() ? 0.0 : quads.back().q[0].bary.sum());
-            });
-        benchmark::DoNotOptimize(sums.data());
-    }
+    IsoSurface surface(b.tetMesh.get());
+    int triangles = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(triangles = surface.extract(0.0, b.detAttribute, nullptr));
+    state.counters["triangles"] = triangles;
     state.counters["threads"] = threadsOf(state);
 }
 
@@ -244,9 +248,9 @@ BENCHMARK(NeutralDriver)->Args({4, 0})->Args({4, 1})->Args({6, 0})->Args({6, 1})
 BENCHMARK(NeutralDriverSetupOnly)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(NeutralParamDriver)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(NeutralParamBall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MarchingTetsOfTheDeterminant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(VtkContourOfTheDeterminant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NeutralGridWeightsOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

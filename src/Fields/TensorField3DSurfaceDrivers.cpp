@@ -163,9 +163,9 @@ void TensorField3D::buildNeutralParamSurface(bool mesh)
     const bool gl = makeSceneCurrent();
     fillReferenceTetRecords();
     const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
-    neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
-        tracerVertexRecords, tracerFaceRecords, tracerTetRecords, 4 * samples, samples, samples,
-        QuonMath::pi / samples);
+    neutral_surface_param_tracer =
+        std::make_unique<NeutralSurfaceParamTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,
+                                                    4 * samples, samples, samples, QuonMath::pi / samples);
     NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
     if (gl) {
         tracer.init_gl();

@@ -99,18 +99,20 @@ void parallelForWithScratch(size_t count, Pass&& pass)
 }
 
 // Runs collect(i, out) for i = 0 .. count − 1, where collect appends element i's results to out,
-// and returns all results in element order.
+// and returns all results in element order. A pass whose elements each take long (a surface
+// inside a tetrahedron) passes a smaller chunk, so that the threads share the costly elements
+// evenly; it then runs on all threads from as many chunks as a pass of cheap elements would.
 template <class Result, class Collect>
-std::vector<Result> parallelCollect(size_t count, Collect&& collect)
+std::vector<Result> parallelCollect(size_t count, Collect&& collect, long chunk = parallelPassChunk)
 {
     const long n = static_cast<long>(count);
-    const long chunks = (n + parallelPassChunk - 1) / parallelPassChunk;
+    const long chunks = (n + chunk - 1) / chunk;
     std::vector<std::vector<Result>> perChunk(static_cast<size_t>(chunks));
     const long minimumChunks = (parallelPassMinimum + parallelPassChunk - 1) / parallelPassChunk;
     parallelChunks(chunks, 1, minimumChunks, [&](long first, long last) {
         for (long c = first; c < last; ++c) {
-            const long end = std::min(n, (c + 1) * parallelPassChunk);
-            for (long i = c * parallelPassChunk; i < end; ++i)
+            const long end = std::min(n, (c + 1) * chunk);
+            for (long i = c * chunk; i < end; ++i)
                 collect(static_cast<int>(i), perChunk[c]);
         }
     });

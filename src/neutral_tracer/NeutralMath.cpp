@@ -35,6 +35,21 @@ double det3_first_order(const Vector3& a, const Vector3& b, const Vector3& c, co
     return det3(A, b, c) + det3(a, B, c) + det3(a, b, C);
 }
 
+// The coefficient of t² in det[a + t·A; b + t·B; c + t·C].
+double det3_second_order(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& A, const Vector3& B,
+                         const Vector3& C)
+{
+    return det3(a, B, C) + det3(A, b, C) + det3(A, B, c);
+}
+
+double largest_length(const DirProducts& V)
+{
+    double largest = 0.0;
+    for (const Vector3& v : V)
+        largest = std::max(largest, v.length());
+    return largest;
+}
+
 Vector3 times(const Eigen::Matrix3d& T, const Vector3& d)
 {
     return {T(0, 0) * d.x + T(0, 1) * d.y + T(0, 2) * d.z, T(1, 0) * d.x + T(1, 1) * d.y + T(1, 2) * d.z,
@@ -45,7 +60,7 @@ std::array<Vector3, 3> face_products(const FaceTensors& face, const Vector3& d)
 {
     std::array<Vector3, 3> rows;
     for (int f = 0; f < 3; ++f)
-        rows[f] = times(QuonMath::tensor5_to_matrix(face[f]), d);
+        rows[f] = times(face[f], d);
     return rows;
 }
 
@@ -124,6 +139,20 @@ DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix
     return out;
 }
 
+DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr)
+{
+    // Eigenvalues of a unit tensor are accurate to about this much of their spread.
+    constexpr double repeatedEigenvalue = 1e-12;
+    DualTensorFrame dual = dual_tensor_frame(coeff_qr);
+    Eigen::Vector3d& mu = dual.eigenvalues;
+    if (mu(1) - mu(0) <= repeatedEigenvalue * (mu(2) - mu(0))) {
+        mu(1) = mu(0);
+        dual.alpha = 0.0;
+        dual.beta = 1.0;
+    }
+    return dual;
+}
+
 double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs)
 {
     const Eigen::JacobiSVD<Eigen::Matrix<double, 5, 4>> svd(coeffs);
@@ -131,11 +160,40 @@ double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs)
     return sigma(0) > 0.0 ? sigma(3) / sigma(0) : 0.0;
 }
 
+bool det_keeps_sign(const std::array<Vector5d, 4>& coeffs)
+{
+    std::array<Eigen::Matrix3d, 4> T;
+    std::array<double, 4> det;
+    for (int k = 0; k < 4; ++k) {
+        T[k] = QuonMath::tensor5_to_matrix(coeffs[k]);
+        det[k] = T[k].determinant();
+    }
+    // The mixed determinant D(A, B, C) by polarisation of the cubic form det.
+    const auto mixed = [&](int a, int b, int c) {
+        const double abc = (T[a] + T[b] + T[c]).determinant();
+        const double ab = (T[a] + T[b]).determinant(), ac = (T[a] + T[c]).determinant();
+        const double bc = (T[b] + T[c]).determinant();
+        return (abc - ab - ac - bc + det[a] + det[b] + det[c]) / 6.0;
+    };
+    bool positive = true;
+    bool negative = true;
+    for (int a = 0; a < 4; ++a)
+        for (int b = a; b < 4; ++b)
+            for (int c = b; c < 4; ++c) {
+                const double d = a == b && b == c ? det[a] : mixed(a, b, c);
+                positive = positive && d > 0.0;
+                negative = negative && d < 0.0;
+            }
+    return positive || negative;
+}
+
 NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
 {
     NeutralTetInfo info;
     info.points = input.points;
     info.coeffs = input.coeffs;
+    for (int k = 0; k < 4; ++k)
+        info.tensors[k] = QuonMath::tensor5_to_matrix(input.coeffs[k]);
     Eigen::Matrix3d edges;
     for (int k = 0; k < 3; ++k) {
         const Vector3 e = input.points[k + 1] - input.points[0];
@@ -145,8 +203,11 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     Eigen::Matrix<double, 5, 4> C;
     for (int k = 0; k < 4; ++k)
         C.col(k) = input.coeffs[k];
+    info.rank_ratio = vertex_tensor_rank_ratio(C);
+    info.dependent = vertex_tensors_dependent(info.rank_ratio);
+    info.det_one_sign = det_keeps_sign(input.coeffs);
     info.coeff_qr.compute(C);
-    const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
+    const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
     const Eigen::Vector3d plus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
@@ -235,6 +296,22 @@ PencilRoots segment_pencil_roots(const Eigen::Matrix3d& A, const Eigen::Matrix3d
     return out;
 }
 
+bool common_null_vector(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B)
+{
+    Eigen::Matrix<double, 6, 3> stacked;
+    stacked << A, B;
+    const Eigen::Vector3d sigma = Eigen::JacobiSVD<Eigen::Matrix<double, 6, 3>>(stacked).singularValues();
+    return sigma(2) <= minorsReliable * sigma(0);
+}
+
+bool same_direction(const Vector3& d, const Vector3& e)
+{
+    // A double root of a pencil is accurate to about the square root of the rounding.
+    constexpr double doubleRootAccuracy = 1e-6;
+    const bool units = std::abs(d.lengthSquared() - 1.0) < 1e-6 && std::abs(e.lengthSquared() - 1.0) < 1e-6;
+    return units && Vector3::cross(d, e).length() <= doubleRootAccuracy;
+}
+
 Eigen::Vector4d kernel_minors(const DirProducts& V)
 {
     return {det3(V[1], V[2], V[3]), -det3(V[0], V[2], V[3]), det3(V[0], V[1], V[3]), -det3(V[0], V[1], V[2])};
@@ -247,11 +324,26 @@ Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProduct
             -det3_first_order(A[0], A[1], A[2], B[0], B[1], B[2])};
 }
 
+Eigen::Vector4d kernel_minors_limit(const DirProducts& A, const DirProducts& B)
+{
+    const double a = largest_length(A);
+    const double b = largest_length(B);
+    const Eigen::Vector4d first = kernel_minors_first_order(A, B);
+    if (first.cwiseAbs().maxCoeff() > minorsReliable * a * a * b)
+        return first;
+    const Eigen::Vector4d second(
+        det3_second_order(A[1], A[2], A[3], B[1], B[2], B[3]), -det3_second_order(A[0], A[2], A[3], B[0], B[2], B[3]),
+        det3_second_order(A[0], A[1], A[3], B[0], B[1], B[3]), -det3_second_order(A[0], A[1], A[2], B[0], B[1], B[2]));
+    if (second.cwiseAbs().maxCoeff() > minorsReliable * a * b * b)
+        return second;
+    return kernel_minors(B);
+}
+
 DirProducts tensor_dir_products(const NeutralTetInfo& info, const Vector3& d)
 {
     DirProducts V;
     for (int k = 0; k < 4; ++k)
-        V[k] = times(QuonMath::tensor5_to_matrix(info.coeffs[k]), d);
+        V[k] = times(info.tensors[k], d);
     return V;
 }
 
@@ -264,12 +356,22 @@ Vector3 neutral_normal(const DirProducts& V, const Eigen::Matrix3d& inv_edges, c
     return {g.x(), g.y(), g.z()};
 }
 
+Vector3 surface_normal(const DirProducts& V, const Eigen::Matrix3d& inv_edges, const Vector3& d)
+{
+    return -neutral_normal(V, inv_edges, d);
+}
+
+bool sphere_order_faces_up(const Eigen::Matrix3d& inv_edges)
+{
+    return inv_edges.determinant() > 0.0;
+}
+
 FaceTensors face_tensors_of(const NeutralTetInfo& info, int k)
 {
     FaceTensors face;
     for (int v = 0, f = 0; v < 4; ++v) {
         if (v != k)
-            face[f++] = info.coeffs[v];
+            face[f++] = info.tensors[v];
     }
     return face;
 }
@@ -304,9 +406,7 @@ NeutralSample singular_face_crossing_in(const NeutralTetInfo& info, int k, int r
 
 double minors_scale(const DirProducts& V)
 {
-    double largest = 0.0;
-    for (const Vector3& v : V)
-        largest = std::max(largest, v.length());
+    const double largest = largest_length(V);
     return largest * largest * largest;
 }
 
@@ -407,8 +507,8 @@ NeutralSample face_crossing(int tet, const NeutralTetInfo& info, int k, const Fa
     if (next.second)
         return next.first;
     return singular_face_crossing_in(
-        info, k, s.ref, s.bary,
-        kernel_minors_first_order(tensor_dir_products(info, s.dir), tensor_dir_products(info, g.dir)), s.dir, tet);
+        info, k, s.ref, s.bary, kernel_minors_limit(tensor_dir_products(info, s.dir), tensor_dir_products(info, g.dir)),
+        s.dir, tet);
 }
 
 std::pair<double, double> direction_to_grid_angles(const Vector3& p, double a, double b)

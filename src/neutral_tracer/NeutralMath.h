@@ -27,6 +27,11 @@ struct DualTensorFrame {
 };
 DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr);
 
+// dual_tensor_frame for the neutral surfaces: μ1 made equal to μ0 where they differ by rounding
+// only, so that the two singular directions then coincide exactly (α = 0) and the angle grid
+// collapses its first and last rows as it should. (With det S ≥ 0, μ1 = μ2 cannot occur.)
+DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr);
+
 // The smallest singular value of the four vertex coefficient vectors (the columns) relative to the
 // largest; 0 when all four tensors are zero.
 double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs);
@@ -38,6 +43,11 @@ inline bool vertex_tensors_dependent(double rank_ratio)
 {
     return !(rank_ratio >= dependentTensorRatio);
 }
+
+// Whether det T, the cubic over the tetrahedron of the four vertex tensors, keeps one strict sign
+// on the whole closed tetrahedron: all twenty Bernstein coefficients (the mixed determinants of
+// the vertex tensors) share it.
+bool det_keeps_sign(const std::array<QuonMath::Vector5d, 4>& coeffs);
 
 // The record of one input tetrahedron, with n+ = α·e0 + β·e2 and n− = α·e0 − β·e2.
 NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input);
@@ -65,19 +75,39 @@ PencilRoots real_pencil_roots(const Eigen::Matrix3d& M0, const Eigen::Matrix3d& 
 // them: (p, q) signed so that p ≥ 0, kept when q ≥ 0 too; p·A + q·B annihilates the vector.
 PencilRoots segment_pencil_roots(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B);
 
+// Whether the two tensors annihilate one direction: the pencil A − λ·B is then singular and every
+// point between them on the segment is neutral.
+bool common_null_vector(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B);
+// Whether two unit directions are the same up to sign, within the accuracy of a pencil's double
+// root; false when either is not a unit vector.
+bool same_direction(const QuonMath::Vector3& d, const QuonMath::Vector3& e);
+
 using DirProducts = std::array<QuonMath::Vector3, 4>;
 
 // (det[V1;V2;V3], −det[V0;V2;V3], det[V0;V1;V3], −det[V0;V1;V2]): Σ bk·Vk = 0.
 Eigen::Vector4d kernel_minors(const DirProducts& V);
 // d/dt at 0 of kernel_minors(A + t·B).
 Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProducts& B);
+// The weights samples approach as the direction moves from a singular direction (all minors of A
+// vanish) towards the one of B: the lowest-order term in t of kernel_minors(A + t·B) that is above
+// rounding noise. The first-order term vanishes where the tetrahedron's two singular directions
+// coincide (a repeated eigenvalue of its dual tensor); its noise would put the points anywhere.
+Eigen::Vector4d kernel_minors_limit(const DirProducts& A, const DirProducts& B);
 // Tk·d for the four vertex tensors of the record.
 DirProducts tensor_dir_products(const NeutralTetInfo& info, const QuonMath::Vector3& d);
 // The spatial gradient of the linear function taking d·Vk at vertex k; not normalised.
 QuonMath::Vector3 neutral_normal(const DirProducts& V, const Eigen::Matrix3d& inv_edges, const QuonMath::Vector3& d);
+// The normal of the surface point of d towards increasing det T; not normalised. Where T·d = 0 the
+// other two eigenvalues have opposite signs, so det T falls where d·T·d rises: −neutral_normal.
+QuonMath::Vector3 surface_normal(const DirProducts& V, const Eigen::Matrix3d& inv_edges, const QuonMath::Vector3& d);
+// Whether the surface of a tetrahedron with these inverse edges faces increasing det T when its
+// triangles run counter-clockwise around their directions seen from outside the sphere, for
+// directions whose weights sum to a positive number: the Jacobian of the map from directions to
+// points has the sign of the weights' sum over det[p1 − p0 | p2 − p0 | p3 − p0].
+bool sphere_order_faces_up(const Eigen::Matrix3d& inv_edges);
 
-// The five-component tensors of the three vertices other than k, ascending.
-using FaceTensors = std::array<QuonMath::Vector5d, 3>;
+// The tensors of the three vertices other than k, ascending.
+using FaceTensors = std::array<Eigen::Matrix3d, 3>;
 FaceTensors face_tensors_of(const NeutralTetInfo& info, int k);
 
 // The sample between A and B (weight vectors at one singular direction d) whose weight k is 0.

@@ -1,6 +1,7 @@
 // Construction of the parameterised neutral surface, its edge and face passes.
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
@@ -38,6 +39,10 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
     for (NeutralParamVertex& v : neutral_verts)
         if (v.normal.lengthSquared() > 0.0)
             v.normal.normalize();
+    if (!problematic_tets.empty())
+        consoleAppendLine(problem_line(problematic_tets).c_str());
+    if (!subdivided_tets.empty())
+        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)
@@ -49,8 +54,11 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
     for (int k = 0; k < 3; ++k)
         edgeMatrix.col(k) = (points.row(k + 1) - points.row(0)).transpose();
     info.inv_edges = edgeMatrix.inverse();
-    info.coeff_qr.compute(get_tet_coeffs(tet).transpose());
-    const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
+    const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tet).transpose();
+    info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
+    info.dependent = vertex_tensors_dependent(info.rank_ratio);
+    info.coeff_qr.compute(coeffs);
+    const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
     for (int j = 0; j < 2; ++j) {
@@ -234,6 +242,8 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
     // Singular records: the singular directions of the tetrahedra on either side.
     for (int slot = 0; slot < info.num_tets; ++slot) {
         const int t = info.tets[slot];
+        if (tet_infos[t].dependent)
+            continue;
         FaceSample record;
         for (int j = 0; j < 2; ++j) {
             const Eigen::Vector3d n = toEigen(tet_infos[t].sing_dir[j]);
@@ -335,6 +345,7 @@ void NeutralSurfaceParamTracer::find_face_intersections()
         try {
             trace_face(f, found[f], base, base);
         } catch (const std::exception& error) {
+            face_infos[f].traced = false;
             std::printf("[Error] face %d  while finding face intersections:%s\n", f, error.what());
         }
     });

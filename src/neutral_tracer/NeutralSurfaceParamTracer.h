@@ -63,6 +63,8 @@ public:
         std::array<int, 2> tets{};
         int num_tets = 0;
         std::vector<FaceCurve> curves;
+        // False when its tracing threw: its curves are incomplete.
+        bool traced = true;
     };
 
     // An entry of a tetrahedron's boundary loops.
@@ -84,6 +86,10 @@ public:
         Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
         // n+ = frame·(a, 0, b) and n− = frame·(−a, 0, b).
         std::array<QuonMath::Vector3, 2> sing_dir;
+        // Dependent vertex tensors make the dual tensor noise: the tetrahedron is done on a
+        // subdivision, and its singular directions are not sought on its faces.
+        double rank_ratio = 1.0;
+        bool dependent = false;
         std::vector<int> boundary_ends;
         std::vector<BoundaryPoint> boundary_points;
     };
@@ -106,7 +112,10 @@ public:
 
     std::vector<NeutralParamVertex> neutral_verts;
     std::vector<std::array<int, 3>> neutral_triangles;
-    std::vector<int> problematic_tets;
+    // In index order.
+    std::vector<NeutralTetProblem> problematic_tets;
+    // The tetrahedra with linearly dependent vertex tensors done by subdivide_tet, in index order.
+    std::vector<int> subdivided_tets;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
@@ -132,11 +141,21 @@ public:
         std::vector<NeutralParamVertex> verts;
         std::vector<std::array<int, 3>> triangles;
         std::vector<std::pair<int, QuonMath::Vector3>> normals;
-        bool problematic = false;
+        // Null when the tetrahedron was done its own way.
+        const char* problem = nullptr;
+        // Drawn by classify_tet instead.
+        bool classified = false;
     };
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
     void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;
+    // Tetrahedron t's part of the surface from the direction classification (the angle grid's
+    // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
+    // not joined to the neighbours' face curves.
+    void classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
+    // The part of the surface inside a tetrahedron with linearly dependent vertex tensors, by
+    // marching tetrahedra on a subdivision of it; not joined to the neighbours' face curves.
+    void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
 
     // The 44-byte records the GPU draws, one per vertex of neutral_verts, in order (no GL).
     std::vector<NeutralSurfaceVertex> vertex_records() const;

@@ -7,13 +7,16 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/StereographicProjection.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/Triangulate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 using QuonMath::Vector2;
@@ -231,7 +234,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             for (int i = loopStart; i < end; ++i) {
                 const Vector3 v = agreeing(neutral_verts[points[i].vertex].dir, reference);
                 if (points[i].pair == -1 && !tensors.positive(v)) {
-                    out.problematic = true;
+                    out.problem = neutral_problem::negativeSide;
                     return;
                 }
                 reference = v;
@@ -245,7 +248,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             if (std::find(met.begin(), met.end(), vertex) != met.end())
                 return;
             met.push_back(vertex);
-            Vector3 n = neutral_normal(tensors.products(d), info.inv_edges, d);
+            Vector3 n = surface_normal(tensors.products(d), info.inv_edges, d);
             if (n.lengthSquared() > 0.0)
                 n.normalize();
             out.normals.emplace_back(vertex, n);
@@ -269,7 +272,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             const Eigen::Vector3d pos = P.transpose() * (lambda / sum);
             v.pos = fromEigen(pos);
             v.dir = d;
-            v.normal = neutral_normal(V, info.inv_edges, d);
+            v.normal = surface_normal(V, info.inv_edges, d);
             v.kind = NeutralParamVertex::Interior;
             v.ref0 = t;
             points.push_back({first + static_cast<int>(out.verts.size()), -1, 0, -1, -1});
@@ -372,10 +375,85 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
                     out.triangles.push_back({e.vertex, points.at(e.next).vertex, e.pair});
             }
         }
+        // Towards increasing det: the plane's order maps to the surface's by the tetrahedron's
+        // orientation (every boundary direction has a positive weight sum).
+        if (!sphere_order_faces_up(info.inv_edges))
+            for (std::array<int, 3>& tri : out.triangles)
+                std::swap(tri[1], tri[2]);
     } catch (const std::exception& error) {
-        out.problematic = true;
+        out.problem = neutral_problem::triangulation;
         std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
     }
+}
+
+void NeutralSurfaceParamTracer::classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const
+{
+    NeutralTetInput input;
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
+    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tet);
+    for (int k = 0; k < 4; ++k) {
+        input.points[k] = fromEigen(P.row(k).transpose());
+        input.coeffs[k] = C.row(k).transpose();
+    }
+    const NeutralTetInfo R = make_neutral_tet_info(input);
+    std::vector<NeutralSampleTriangle> triangles;
+    if (!R.det_one_sign)
+        NeutralSurfaceTracer::classify_tet(R, t, theta_resolution, phi_resolution, triangles);
+    const bool faces_up = sphere_order_faces_up(R.inv_edges);
+    // The chain's triangles repeat their shared samples: one vertex per point.
+    std::map<std::array<double, 3>, int> vertexAt;
+    const auto vertexOf = [&](const NeutralSample& s) {
+        const NeutralSurfacePoint p = NeutralSurfaceTracer::surface_point(R, s);
+        const auto [at, added] =
+            vertexAt.emplace(std::array<double, 3>{p.pos.x, p.pos.y, p.pos.z}, first + int(out.verts.size()));
+        if (added) {
+            NeutralParamVertex v;
+            v.pos = p.pos;
+            v.dir = p.dir;
+            v.normal = p.normal.lengthSquared() > 0.0 ? p.normal / p.normal.length() : p.normal;
+            v.kind = s.kind == NeutralSample::Singular       ? NeutralParamVertex::Singular
+                     : s.kind == NeutralSample::EdgeCrossing ? NeutralParamVertex::EdgeCrossing
+                                                             : NeutralParamVertex::Interior;
+            v.ref0 = t;
+            if (s.kind == NeutralSample::EdgeCrossing) {
+                const int a = tet.vertices[s.ref & 0xFF];
+                const int b = tet.vertices[s.ref >> 8];
+                v.ref0 = std::min(a, b);
+                v.ref1 = std::max(a, b);
+            }
+            out.verts.push_back(v);
+        }
+        return at->second;
+    };
+    for (const NeutralSampleTriangle& triangle : triangles) {
+        std::array<int, 3> corner = {vertexOf(triangle.s[0]), vertexOf(triangle.s[1]), vertexOf(triangle.s[2])};
+        if (!faces_up)
+            std::swap(corner[1], corner[2]);
+        if (corner[0] != corner[1] && corner[1] != corner[2] && corner[2] != corner[0])
+            out.triangles.push_back(corner);
+    }
+}
+
+void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const
+{
+    SubdivisionTet corners;
+    for (int k = 0; k < 4; ++k) {
+        const int v = tet.vertices[k];
+        corners.points[k] = vertices[v].position;
+        corners.coeffs[k] = vertices[v].coeffs;
+        corners.ids[k] = v;
+    }
+    const SubdividedPatch patch = subdivided_tet_surface(corners, TensorLevel{TensorLevel::Determinant, 0.0});
+    for (const SubdivisionPoint& p : patch.points) {
+        NeutralParamVertex v;
+        v.pos = p.position;
+        v.dir = p.direction;
+        v.normal = p.normal;
+        v.ref0 = t;
+        out.verts.push_back(v);
+    }
+    for (const std::array<int, 3>& triangle : patch.triangles)
+        out.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
 }
 
 void NeutralSurfaceParamTracer::triangulate_tets()
@@ -384,17 +462,32 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     std::vector<TetOutput> outputs(tets.size());
     QuonMath::parallelFor(tets.size(), [&](int t) {
         NeutralParamTetInfo& info = tet_infos[t];
-        try {
-            get_intersection_neighborhood(t, tets[t], info);
-        } catch (const std::exception& error) {
-            outputs[t].problematic = true;
-            std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
+        TetOutput& out = outputs[t];
+        if (info.dependent) {
+            subdivide_tet(t, tets[t], out, base);
             return;
         }
-        if (info.boundary_ends.empty())
-            return;
-        triangulate_tet(t, tets[t], info, outputs[t], base);
-        std::vector<BoundaryPoint>().swap(info.boundary_points);
+        for (int f : tets[t].faces)
+            if (!face_infos[f].traced)
+                out.problem = neutral_problem::faceCurves;
+        if (!out.problem) {
+            try {
+                get_intersection_neighborhood(t, tets[t], info);
+                if (!info.boundary_ends.empty())
+                    triangulate_tet(t, tets[t], info, out, base);
+            } catch (const std::exception& error) {
+                out.problem = neutral_problem::openLoop;
+                std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
+            }
+            std::vector<BoundaryPoint>().swap(info.boundary_points);
+        }
+        if (out.problem) {
+            out = TetOutput{{}, {}, {}, out.problem, true};
+            classify_tet(t, tets[t], out, base);
+            // The surface misses it: nothing was to be drawn.
+            if (out.triangles.empty())
+                out.problem = nullptr;
+        }
     });
     for (size_t t = 0; t < outputs.size(); ++t) {
         TetOutput& out = outputs[t];
@@ -406,8 +499,10 @@ void NeutralSurfaceParamTracer::triangulate_tets()
                     i += shift;
             neutral_triangles.push_back(tri);
         }
-        if (out.problematic)
-            problematic_tets.push_back(static_cast<int>(t));
+        if (out.problem)
+            problematic_tets.push_back({static_cast<int>(t), out.problem, out.classified});
+        if (!out.triangles.empty() && tet_infos[t].dependent)
+            subdivided_tets.push_back(static_cast<int>(t));
         std::vector<NeutralParamVertex>().swap(out.verts);
         std::vector<std::array<int, 3>>().swap(out.triangles);
     }

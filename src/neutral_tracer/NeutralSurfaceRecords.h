@@ -10,6 +10,8 @@
 #include <Eigen/QR>
 
 #include <array>
+#include <string>
+#include <vector>
 
 // One tetrahedron of a field that is linear inside it.
 struct NeutralTetInput {
@@ -18,17 +20,83 @@ struct NeutralTetInput {
     std::array<QuonMath::Vector5d, 4> coeffs;
 };
 
+// A tetrahedron the surface may cross whose part an extraction could not build its own way: named,
+// with a fixed text saying why, and left out or drawn by the direction classification instead.
+struct NeutralTetProblem {
+    int tet = 0;
+    const char* reason = "";
+    bool classified = false;
+    friend bool operator==(const NeutralTetProblem& a, const NeutralTetProblem& b)
+    {
+        return a.tet == b.tet && a.classified == b.classified;
+    }
+};
+
+// The one console line that names them, grouped by what happened and why, in order of first
+// appearance: "Neutral surface: tetrahedra 3, 5 not drawn: <reason>; tetrahedra 8 drawn by direction
+// classification: <reason>".
+inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
+{
+    std::vector<const NeutralTetProblem*> groups;
+    for (const NeutralTetProblem& p : problems) {
+        bool known = false;
+        for (const NeutralTetProblem* g : groups)
+            known = known || (g->reason == p.reason && g->classified == p.classified);
+        if (!known)
+            groups.push_back(&p);
+    }
+    std::string line = "Neutral surface:";
+    for (const NeutralTetProblem* g : groups) {
+        line += g == groups.front() ? " tetrahedra" : "; tetrahedra";
+        const char* separator = " ";
+        for (const NeutralTetProblem& p : problems)
+            if (p.reason == g->reason && p.classified == g->classified) {
+                line += separator + std::to_string(p.tet);
+                separator = ", ";
+            }
+        line += g->classified ? " drawn by direction classification: " : " not drawn: ";
+        line += g->reason;
+    }
+    return line;
+}
+
+// The console line that names the tetrahedra with linearly dependent vertex tensors whose part of
+// the surface was made by marching tetrahedra on a subdivision of them.
+inline std::string subdivision_line(const std::vector<int>& tets)
+{
+    std::string line = "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets";
+    for (size_t i = 0; i < tets.size(); ++i)
+        line += (i == 0 ? " " : ", ") + std::to_string(tets[i]);
+    return line;
+}
+
+// The texts of the problems.
+namespace neutral_problem {
+constexpr const char* openLoop = "face curves do not close into loops";
+constexpr const char* triangulation = "region of directions not triangulated";
+constexpr const char* negativeSide = "boundary direction on the negative side";
+constexpr const char* faceCurves = "face curves not traced";
+} // namespace neutral_problem
+
 struct NeutralTetInfo {
     std::array<QuonMath::Vector3, 4> points;
     // The inverse of [p1 − p0 | p2 − p0 | p3 − p0]; not finite for a flat tetrahedron.
     Eigen::Matrix3d inv_edges = Eigen::Matrix3d::Zero();
     std::array<QuonMath::Vector5d, 4> coeffs;
+    // The same tensors as 3×3 matrices, for the products with directions.
+    std::array<Eigen::Matrix3d, 4> tensors;
     // Eigenvectors of the dual tensor S as columns, ascending eigenvalues, right-handed.
     Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
     Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
     Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
     // n+ and n−: the directions at which every weight of a sample vanishes.
     std::array<QuonMath::Vector3, 2> sing_dir;
+    // When the four tensors are linearly dependent the dual tensor is noise, and so is whatever is
+    // made from it: the tetrahedron is done on a subdivision instead.
+    double rank_ratio = 1.0;
+    bool dependent = false;
+    // det T keeps one strict sign over the whole tetrahedron: the surface misses it.
+    bool det_one_sign = false;
 };
 
 struct NeutralSample {

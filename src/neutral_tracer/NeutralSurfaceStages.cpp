@@ -43,12 +43,23 @@ EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
 {
     const int a = edge_code & 0xFF;
     const int b = edge_code >> 8;
-    const PencilRoots roots = segment_pencil_roots(QuonMath::tensor5_to_matrix(tet_rec.coeffs[a]),
-                                                   QuonMath::tensor5_to_matrix(tet_rec.coeffs[b]));
+    const Eigen::Matrix3d& A = tet_rec.tensors[a];
+    const Eigen::Matrix3d& B = tet_rec.tensors[b];
     EdgeCrossings out;
+    // The edge lies on the surface with one null vector, a singular direction of the tetrahedron
+    // whose blow-up covers the edge; the pencil's roots are then arbitrary.
+    if (common_null_vector(A, B))
+        return out;
+    const PencilRoots roots = segment_pencil_roots(A, B);
     for (int i = 0; i < roots.count; ++i) {
         const Eigen::Vector3d& v = roots.roots[i].vector;
         Vector3 d(v.x(), v.y(), v.z());
+        // A double root comes twice; a singular direction's segment ends on the edge there and its
+        // blow-up reaches the edge.
+        const auto same = [&d](const Vector3& e) { return same_direction(d, e); };
+        if (std::any_of(out.edge_dirs.begin(), out.edge_dirs.begin() + out.count, same) ||
+            std::any_of(tet_rec.sing_dir.begin(), tet_rec.sing_dir.end(), same))
+            continue;
         const DirProducts V = tensor_dir_products(tet_rec, d);
         const Eigen::Vector4d minors = kernel_minors(V);
         Eigen::Vector4d weights = Eigen::Vector4d::Zero();
@@ -71,7 +82,7 @@ NeutralSample blow_up_limit(const NeutralTetInfo& tet_rec, const NeutralSample& 
 {
     NeutralSample limit;
     limit.dir = s.dir;
-    limit.bary = kernel_minors_first_order(tensor_dir_products(tet_rec, s.dir), tensor_dir_products(tet_rec, c.dir));
+    limit.bary = kernel_minors_limit(tensor_dir_products(tet_rec, s.dir), tensor_dir_products(tet_rec, c.dir));
     limit.tet = tet;
     limit.kind = NeutralSample::Singular;
     limit.ref = sing_index;
@@ -90,7 +101,7 @@ bool FaceClipper::crossing(const NeutralSample& from, const NeutralSample& to, i
         // the blown-up segment of the singular sample, between its weights and those seen from
         // `from`, when weight k changes sign there.
         const Eigen::Vector4d towards =
-            kernel_minors_first_order(tensor_dir_products(tet_rec, to.dir), tensor_dir_products(tet_rec, from.dir));
+            kernel_minors_limit(tensor_dir_products(tet_rec, to.dir), tensor_dir_products(tet_rec, from.dir));
         if ((towards[face] >= 0.0) == (to.bary[face] >= 0.0))
             return false;
         out = singular_face_crossing_in(tet_rec, face, to.ref, to.bary, towards, to.dir, tet);
@@ -107,4 +118,71 @@ bool FaceClipper::crossing(const NeutralSample& from, const NeutralSample& to, i
             return false;
     }
     return true;
+}
+
+namespace {
+
+// A sample's point in barycentric coordinates; inside the tetrahedron its weights sum to more than 0.
+Eigen::Vector4d barycentric(const NeutralSample& s)
+{
+    return s.bary / s.bary.sum();
+}
+
+// Samples closer than this in barycentric coordinates are one point of a segment.
+constexpr double samePoint = 1e-12;
+
+} // namespace
+
+void SegmentPoints::order()
+{
+    if (points.size() < 2)
+        return;
+    // Along the line through two of its points that lie furthest apart from the first.
+    const Eigen::Vector4d origin = barycentric(points.front());
+    Eigen::Vector4d along = Eigen::Vector4d::Zero();
+    for (const NeutralSample& p : points) {
+        const Eigen::Vector4d d = barycentric(p) - origin;
+        if (d.squaredNorm() > along.squaredNorm())
+            along = d;
+    }
+    std::vector<std::pair<double, int>> keys;
+    for (size_t i = 0; i < points.size(); ++i)
+        keys.emplace_back((barycentric(points[i]) - origin).dot(along), static_cast<int>(i));
+    std::sort(keys.begin(), keys.end());
+    std::vector<NeutralSample> sorted;
+    for (const auto& [key, i] : keys)
+        if (sorted.empty() || (barycentric(sorted.back()) - barycentric(points[i])).norm() > samePoint)
+            sorted.push_back(points[i]);
+    points = std::move(sorted);
+}
+
+std::vector<NeutralSample> SegmentPoints::between(const NeutralSample& a, const NeutralSample& b) const
+{
+    const Eigen::Vector4d pa = barycentric(a);
+    const Eigen::Vector4d ab = barycentric(b) - pa;
+    const double length = ab.squaredNorm();
+    std::vector<std::pair<double, const NeutralSample*>> inside;
+    for (const NeutralSample& p : points) {
+        const double t = (barycentric(p) - pa).dot(ab) / length;
+        const double off = (barycentric(p) - pa - t * ab).norm();
+        if (length > 0.0 && t * std::sqrt(length) > samePoint && (1.0 - t) * std::sqrt(length) > samePoint &&
+            off <= samePoint)
+            inside.emplace_back(t, &p);
+    }
+    std::sort(inside.begin(), inside.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<NeutralSample> out;
+    for (const auto& entry : inside)
+        out.push_back(*entry.second);
+    return out;
+}
+
+int segment_edge(const NeutralSampleTriangle& triangle)
+{
+    for (int e = 0; e < 3; ++e) {
+        const NeutralSample& a = triangle.s[e];
+        const NeutralSample& b = triangle.s[(e + 1) % 3];
+        if (a.kind == NeutralSample::Singular && b.kind == NeutralSample::Singular && a.ref == b.ref)
+            return e;
+    }
+    return -1;
 }

@@ -70,8 +70,12 @@ struct QuadSplitStage {
         const QuonMath::Vector3 n = QuonMath::Vector3::cross(q[1].dir - q[0].dir, q[3].dir - q[0].dir);
         if (QuonMath::Vector3::dot(q[2].dir - q[0].dir, n) > 0.0)
             q = {q[1], q[2], q[3], q[0]};
-        next.process(NeutralSampleTriangle{{q[0], q[1], q[3]}});
-        next.process(NeutralSampleTriangle{{q[1], q[2], q[3]}});
+        // A quad at a collapsed row of the grid (a repeated eigenvalue of the dual tensor) has two
+        // equal corners: the triangle with both covers no directions.
+        for (const NeutralSampleTriangle& t :
+             {NeutralSampleTriangle{{q[0], q[1], q[3]}}, NeutralSampleTriangle{{q[1], q[2], q[3]}}})
+            if (!(t.s[0].dir == t.s[1].dir || t.s[1].dir == t.s[2].dir || t.s[2].dir == t.s[0].dir))
+                next.process(t);
     }
     void flush() { next.flush(); }
 };
@@ -309,6 +313,65 @@ struct FaceClipStage {
         clipper.clip(triangle, [this](const NeutralSampleTriangle& t) { next.process(t); });
     }
     void flush() { next.flush(); }
+};
+
+// The points of a singular segment, ordered along it: the limit samples and face crossings that the
+// fans around a singular direction and around its opposite put on it.
+struct SegmentPoints {
+    std::vector<NeutralSample> points;
+    void add(const NeutralSample& s) { points.push_back(s); }
+    // Sorts them along the segment, one sample per point.
+    void order();
+    // The points strictly between a and b, in order from a to b.
+    std::vector<NeutralSample> between(const NeutralSample& a, const NeutralSample& b) const;
+};
+
+// Where a triangle has two singular samples of one index, the position of the first, so that the
+// segment edge runs from it to the next position; −1 elsewhere.
+int segment_edge(const NeutralSampleTriangle& triangle);
+
+// Joins the two sides of each blown-up singular segment: the strips from the fan around a singular
+// direction and from the fan around its opposite (the segment's other side) meet the segment at
+// different limit samples, so each strip is split at the points the other side put inside its edge.
+template <class Next>
+struct SegmentZipStage {
+    Next& next;
+    std::array<SegmentPoints, 2> segments;
+    std::vector<NeutralSampleTriangle> strips;
+
+    void process(const NeutralSampleTriangle& triangle)
+    {
+        for (const NeutralSample& s : triangle.s)
+            if (s.kind == NeutralSample::Singular)
+                segments[s.ref].add(s);
+        if (segment_edge(triangle) >= 0)
+            strips.push_back(triangle);
+        else
+            next.process(triangle);
+    }
+    void flush()
+    {
+        for (SegmentPoints& segment : segments)
+            segment.order();
+        for (const NeutralSampleTriangle& strip : strips) {
+            const int e = segment_edge(strip);
+            const NeutralSample& from = strip.s[e];
+            const NeutralSample& to = strip.s[(e + 1) % 3];
+            const NeutralSample& apex = strip.s[(e + 2) % 3];
+            // Three points of one segment cover nothing.
+            if (apex.kind == NeutralSample::Singular && apex.ref == from.ref)
+                continue;
+            const std::vector<NeutralSample> inside = segments[from.ref].between(from, to);
+            const NeutralSample* previous = &from;
+            for (const NeutralSample& m : inside) {
+                next.process(NeutralSampleTriangle{{*previous, m, apex}});
+                previous = &m;
+            }
+            next.process(NeutralSampleTriangle{{*previous, to, apex}});
+        }
+        strips.clear();
+        next.flush();
+    }
 };
 
 // The middle both chains share: evaluation, the six edge insertions and the two blow-ups, built

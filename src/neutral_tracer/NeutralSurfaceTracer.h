@@ -32,8 +32,12 @@ public:
     std::vector<NeutralSampleTriangle> triangles;
     // The result triangles whose points all lie inside their tetrahedron.
     std::vector<NeutralClipTriangle> clip_triangles;
-    // Three vertices per triangle of `triangles`, computed without GL.
+    // Three vertices per triangle of `triangles`, then three per triangle of the subdivided
+    // tetrahedra; computed without GL.
     std::vector<NeutralSurfaceVertex> vertex_data;
+    // The tetrahedra with linearly dependent vertex tensors whose part of the surface the last pass
+    // made by marching tetrahedra on a subdivision of them, in index order.
+    std::vector<int> subdivided_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
     std::unique_ptr<NeutralSurfaceGL> gl;
@@ -57,19 +61,35 @@ public:
     // Sources: feed the chain headed by `chain` with tetrahedron t's primitives, then flush it.
     template <class Chain>
     void trace_tet_icosphere(Chain& chain, int t) const;
-    template <class Chain>
-    void trace_tet_grid(Chain& chain, int t) const;
     template <class QuadStage>
     void sample_tet_quads(QuadStage& stage, int t) const;
 
     // From `triangles`: tri_count, vertex_data and clip_triangles. A sample whose weights sum to 0
-    // is a point at infinity (w = 0) and never part of a clip triangle.
+    // is a point at infinity (w = 0) and never part of a clip triangle. The subdivided tetrahedra's
+    // triangles follow.
     void fill_vertices();
 
-private:
-    // Calls emit(quad) for every quad of tetrahedron t's angle grid, row by row.
+    // Chain B on one tetrahedron's record t: the triangles of its surface inside it, appended to out.
+    static void classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
+                             std::vector<NeutralSampleTriangle>& out);
+    // A sample's point in space, its direction, its normal towards increasing det (divided by the
+    // size of its weights) and kind.
+    static NeutralSurfacePoint surface_point(const NeutralTetInfo& R, const NeutralSample& s);
+
+    // Calls emit(quad) for every quad of the angle grid of tetrahedron t with record R, row by row;
+    // with `evaluated` the weights of every sample but the singular corners are set once, as
+    // evaluate_sample would set them in each triangle the sample is part of.
     template <class Emit>
-    void for_each_grid_quad(int t, Emit&& emit) const;
+    static void for_each_grid_quad(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
+                                   bool evaluated, Emit&& emit);
+
+private:
+    // Whether a pass's chain leaves tetrahedron t out: its tensors are dependent (done on a
+    // subdivision instead), or (for the pass that keeps the part inside only) the surface misses it.
+    bool left_out(int t, bool inside_only) const;
+    // The part inside each dependent tetrahedron that det T crosses, by marching tetrahedra on a
+    // subdivision, appended to vertex_data and clip_triangles and named in one console line.
+    void add_subdivided_tets();
 };
 
 template <class Chain>
@@ -86,23 +106,17 @@ void NeutralSurfaceTracer::trace_tet_icosphere(Chain& chain, int t) const
     chain.flush();
 }
 
-template <class Chain>
-void NeutralSurfaceTracer::trace_tet_grid(Chain& chain, int t) const
-{
-    for_each_grid_quad(t, [&chain](const NeutralSampleQuad& quad) { chain.process(quad); });
-    chain.flush();
-}
-
 template <class QuadStage>
 void NeutralSurfaceTracer::sample_tet_quads(QuadStage& stage, int t) const
 {
-    for_each_grid_quad(t, [&stage](const NeutralSampleQuad& quad) { stage.process(quad); });
+    for_each_grid_quad(tet_infos[t], t, theta_resolution, phi_resolution, false,
+                       [&stage](const NeutralSampleQuad& quad) { stage.process(quad); });
 }
 
 template <class Emit>
-void NeutralSurfaceTracer::for_each_grid_quad(int t, Emit&& emit) const
+void NeutralSurfaceTracer::for_each_grid_quad(const NeutralTetInfo& info, int t, unsigned theta_resolution,
+                                              unsigned phi_resolution, bool evaluated, Emit&& emit)
 {
-    const NeutralTetInfo& info = tet_infos[t];
     const Eigen::Vector3d& mu = info.eigenvalues;
     const double kappa = (mu(1) - mu(0)) / (mu(2) - mu(1)) - 1.0;
     const int Theta = static_cast<int>(theta_resolution);
@@ -129,6 +143,8 @@ void NeutralSurfaceTracer::for_each_grid_quad(int t, Emit&& emit) const
             if (edgeRow && (j == 0 || j == Theta)) {
                 s.kind = NeutralSample::Singular;
                 s.ref = (i == 0) == (j == 0) ? 0 : 1;
+            } else if (evaluated) {
+                s.bary = kernel_minors(tensor_dir_products(info, s.dir));
             }
         }
         if (i > 0) {

@@ -2,8 +2,10 @@
 // all threads, merged in tetrahedron order, and the vertices of the result computed from them.
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 
+#include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,7 @@ EvaluatedSample evaluate_point(const NeutralTetInfo& R, const NeutralSample& s)
     out.P4[3] = w.sum();
     out.point.pos = finite ? sum / out.P4[3] : sum;
     out.point.dir = s.dir;
-    out.point.normal = neutral_normal(tensor_dir_products(R, s.dir), R.inv_edges, s.dir) / sigma;
+    out.point.normal = surface_normal(tensor_dir_products(R, s.dir), R.inv_edges, s.dir) / sigma;
     out.point.kind = s.kind;
     out.inside = finite && (w.array() >= 0.0).all();
     return out;
@@ -60,35 +62,66 @@ NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 
 } // namespace
 
+// A tetrahedron's stage chain takes about a millisecond: the passes hand the threads a few at a
+// time, so that the few the surface crosses spread over all of them.
+constexpr long tetsPerChunk = 4;
+
+bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
+{
+    const NeutralTetInfo& R = tet_infos[t];
+    return R.dependent || (inside_only && R.det_one_sign);
+}
+
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
-        tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
+        tet_infos.size(),
+        [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            if (left_out(t, false))
+                return;
             const NeutralTetInfo& R = tet_infos[t];
             ResultListStage list{out};
             EvaluatedMiddle<ResultListStage> middle(list, R);
             SingularInsertStage<decltype(middle.evaluate)> sing1(middle.evaluate, 1, R);
             SingularInsertStage<decltype(sing1)> sing0(sing1, 0, R);
             trace_tet_icosphere(sing0, t);
-        });
+        },
+        tetsPerChunk);
     fill_vertices();
+}
+
+void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution,
+                                        unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
+{
+    ResultListStage list{out};
+    SegmentZipStage<ResultListStage> zip{list, {}, {}};
+    FaceClipStage<decltype(zip)> clip3(zip, 3, R);
+    FaceClipStage<decltype(clip3)> clip2(clip3, 2, R);
+    FaceClipStage<decltype(clip2)> clip1(clip2, 1, R);
+    FaceClipStage<decltype(clip1)> clip0(clip1, 0, R);
+    OutsideRejectStage<decltype(clip0)> reject{clip0};
+    EvaluatedMiddle<decltype(reject)> middle(reject, R);
+    // The grid's samples come evaluated, once each: the chain goes on after its evaluation stage.
+    QuadSplitStage<decltype(middle.e0)> split{middle.e0};
+    for_each_grid_quad(R, t, theta_resolution, phi_resolution, true,
+                       [&split](const NeutralSampleQuad& quad) { split.process(quad); });
+    split.flush();
+}
+
+NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R, const NeutralSample& s)
+{
+    return evaluate_point(R, s).point;
 }
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
-        tet_infos.size(), [this](int t, std::vector<NeutralSampleTriangle>& out) {
-            const NeutralTetInfo& R = tet_infos[t];
-            ResultListStage list{out};
-            FaceClipStage<ResultListStage> clip3(list, 3, R);
-            FaceClipStage<decltype(clip3)> clip2(clip3, 2, R);
-            FaceClipStage<decltype(clip2)> clip1(clip2, 1, R);
-            FaceClipStage<decltype(clip1)> clip0(clip1, 0, R);
-            OutsideRejectStage<decltype(clip0)> reject{clip0};
-            EvaluatedMiddle<decltype(reject)> middle(reject, R);
-            QuadSplitStage<decltype(middle.evaluate)> split{middle.evaluate};
-            trace_tet_grid(split, t);
-        });
+        tet_infos.size(),
+        [this](int t, std::vector<NeutralSampleTriangle>& out) {
+            if (!left_out(t, true))
+                classify_tet(tet_infos[t], t, theta_resolution, phi_resolution, out);
+        },
+        tetsPerChunk);
     fill_vertices();
 }
 
@@ -98,24 +131,78 @@ void NeutralSurfaceTracer::fill_vertices()
     vertex_data.resize(triangles.size() * 3);
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
         triangles.size(), [this](int i, std::vector<NeutralClipTriangle>& out) {
+            const NeutralSampleTriangle& triangle = triangles[i];
+            std::array<EvaluatedSample, 3> e;
+            double side = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                e[c] = evaluate_point(tet_infos[triangle.s[c].tet], triangle.s[c]);
+                side += e[c].P4[3];
+            }
+            // Towards increasing det: the sphere's order maps to the surface's by the sign of the
+            // weights' sum (the samples' w) and the tetrahedron's orientation.
+            if ((side < 0.0) == sphere_order_faces_up(tet_infos[triangle.s[0].tet].inv_edges))
+                std::swap(e[1], e[2]);
             NeutralClipTriangle clip;
             bool inside = true;
             for (int c = 0; c < 3; ++c) {
-                const NeutralSample& s = triangles[i].s[c];
-                const EvaluatedSample e = evaluate_point(tet_infos[s.tet], s);
-                vertex_data[3 * i + c] = gpu_vertex(e);
-                clip.p[c] = e.point;
-                inside = inside && e.inside;
+                vertex_data[3 * i + c] = gpu_vertex(e[c]);
+                clip.p[c] = e[c].point;
+                inside = inside && e[c].inside;
             }
             if (inside)
                 out.push_back(clip);
         });
+    add_subdivided_tets();
+}
+
+void NeutralSurfaceTracer::add_subdivided_tets()
+{
+    struct Patch {
+        int tet;
+        SubdividedPatch patch;
+    };
+    const std::vector<Patch> patches = QuonMath::parallelCollect<Patch>(
+        tet_infos.size(),
+        [this](int t, std::vector<Patch>& out) {
+            const NeutralTetInfo& R = tet_infos[t];
+            if (!R.dependent || R.det_one_sign)
+                return;
+            SubdividedPatch patch =
+                subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs}, TensorLevel{TensorLevel::Determinant, 0.0});
+            if (!patch.triangles.empty())
+                out.push_back({t, std::move(patch)});
+        },
+        1);
+    subdivided_tets.clear();
+    for (const Patch& p : patches) {
+        subdivided_tets.push_back(p.tet);
+        for (const std::array<int, 3>& triangle : p.patch.triangles) {
+            NeutralClipTriangle clip;
+            for (int c = 0; c < 3; ++c) {
+                const SubdivisionPoint& point = p.patch.points[triangle[c]];
+                clip.p[c] = {point.position, point.direction, point.normal, NeutralSample::Sphere};
+                EvaluatedSample e;
+                e.P4[0] = point.position.x;
+                e.P4[1] = point.position.y;
+                e.P4[2] = point.position.z;
+                e.P4[3] = 1.0;
+                e.point = clip.p[c];
+                vertex_data.push_back(gpu_vertex(e));
+            }
+            clip_triangles.push_back(clip);
+            ++tri_count;
+        }
+    }
+    if (!subdivided_tets.empty())
+        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const
 {
     return QuonMath::parallelCollect<NeutralSurfaceQuad>(
         tet_infos.size(), [this, all](int t, std::vector<NeutralSurfaceQuad>& out) {
+            if (tet_infos[t].dependent)
+                return;
             std::vector<NeutralSampleQuad> quads;
             QuadEvaluateStage stage{quads, tet_infos[t]};
             sample_tet_quads(stage, t);

@@ -227,7 +227,7 @@ TEST(NeutralMath, ArcCrossingAtTheMidpointAndWithoutRealRoot)
     EXPECT_LT((mid.dir - r.dir).length(), 1e-10);
 
     // Zero face tensors: every root of the pencil is undefined, so the arc's midpoint is used.
-    const FaceTensors none = {Vector5d::Zero(), Vector5d::Zero(), Vector5d::Zero()};
+    const FaceTensors none = {Eigen::Matrix3d::Zero(), Eigen::Matrix3d::Zero(), Eigen::Matrix3d::Zero()};
     const NeutralSample fallback = arc_face_crossing(0, info, 0, none, Vector3(1, 0, 0), Vector3(0, 1, 0));
     EXPECT_LT((fallback.dir - Vector3(1, 1, 0) / std::sqrt(2.0)).length(), 1e-15);
     EXPECT_TRUE(std::isfinite(fallback.bary.sum()));

@@ -1,7 +1,9 @@
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
 #include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/NeutralTetFixture.h"
+#include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +269,7 @@ TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
     ParamMesh mesh;
     const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
     for (int k = 0; k < 4; ++k)
-        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k)});
+        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k * k, -0.02 * k, 2.0, 0.01 * k * k * k)});
     mesh.addTet({0, 1, 2, 3});
     const NeutralSurfaceParamTracer tracer = mesh.trace();
     EXPECT_TRUE(tracer.neutral_verts.empty());
@@ -285,7 +287,7 @@ ParamMesh emptyTetMesh()
     ParamMesh mesh;
     const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
     for (int k = 0; k < 4; ++k)
-        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k, -0.02 * k, 2.0, 0.03 * k)});
+        mesh.vertices.push_back({corners[k], Vector5d(1.0 + 0.1 * k, 0.05 * k * k, -0.02 * k, 2.0, 0.01 * k * k * k)});
     mesh.addTet({0, 1, 2, 3});
     return mesh;
 }
@@ -402,29 +404,6 @@ TEST(NeutralSurfaceParamTracer, BoundaryLoopsFromCurves)
     }
 }
 
-// An open chain through the whole pass: the tetrahedron is listed once, with the message, and gets
-// no triangles.
-TEST(NeutralSurfaceParamTracer, AnOpenChainListsTheTetrahedronWithTheMessage)
-{
-    const ParamMesh mesh = emptyTetMesh();
-    NeutralSurfaceParamTracer tracer = mesh.trace();
-    for (int kind : {2, 3, 2}) {
-        NeutralParamVertex v;
-        v.kind = kind;
-        v.dir = Vector3(0, 0, 1);
-        tracer.neutral_verts.push_back(v);
-    }
-    tracer.face_infos[mesh.tets[0].faces[0]].curves = {
-        {CurvePoint{0, {}, 0}, CurvePoint{1, {}, 0}, CurvePoint{2, {}, 0}}};
-    testing::internal::CaptureStdout();
-    tracer.triangulate_tets();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Error while triangulating tetrahedron 0: get_intersection_neighborhood: Found edge twice\n");
-    EXPECT_EQ(tracer.problematic_tets, std::vector<int>{0});
-    EXPECT_TRUE(tracer.neutral_triangles.empty());
-    EXPECT_EQ(tracer.neutral_verts.size(), 3u);
-}
-
 namespace {
 
 // The barycentric weights of a point in a tetrahedron of the mesh.
@@ -447,6 +426,94 @@ Eigen::Matrix3d fieldIn(const ParamMesh& mesh, const MeshTetRecord& tet, const E
 }
 
 } // namespace
+
+// An open chain through the whole pass: the tetrahedron is listed once, with the message on
+// standard output and its reason on the console, and its part of the surface is the direction
+// classification's instead, triangle for triangle.
+TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndDrawnByTheClassification)
+{
+    std::mt19937 random(4);
+    const ParamMesh mesh = randomTetMesh(random);
+    NeutralSurfaceParamTracer tracer = mesh.trace();
+    ASSERT_TRUE(tracer.problematic_tets.empty());
+    // A curve cut short ends where no other curve starts.
+    bool cut = false;
+    for (int f : mesh.tets[0].faces)
+        for (NeutralSurfaceParamTracer::FaceCurve& curve : tracer.face_infos[f].curves)
+            if (!cut && curve.size() > 2) {
+                curve.pop_back();
+                cut = true;
+            }
+    ASSERT_TRUE(cut);
+    tracer.neutral_triangles.clear();
+    const size_t before = tracer.neutral_verts.size();
+    ConsoleCapture console;
+    testing::internal::CaptureStdout();
+    tracer.triangulate_tets();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error while triangulating tetrahedron 0: get_intersection_neighborhood: Found edge twice\n");
+    ASSERT_EQ(tracer.problematic_tets.size(), 1u);
+    EXPECT_EQ(tracer.problematic_tets[0].tet, 0);
+    EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::openLoop);
+    EXPECT_TRUE(tracer.problematic_tets[0].classified);
+    EXPECT_EQ(problem_line(tracer.problematic_tets),
+              "Neutral surface: tetrahedra 0 drawn by direction classification: face curves do not close into loops");
+
+    NeutralTetInput input;
+    for (int k = 0; k < 4; ++k) {
+        input.points[k] = mesh.vertices[k].position;
+        input.coeffs[k] = mesh.vertices[k].coeffs;
+    }
+    std::vector<NeutralSampleTriangle> classified;
+    NeutralSurfaceTracer::classify_tet(make_neutral_tet_info(input), 0, 36, 36, classified);
+    ASSERT_FALSE(tracer.neutral_triangles.empty());
+    // Only triangles with two corners at one point are dropped.
+    EXPECT_LE(tracer.neutral_triangles.size(), classified.size());
+    EXPECT_GE(tracer.neutral_triangles.size() + 5, classified.size());
+    for (const std::array<int, 3>& tri : tracer.neutral_triangles)
+        for (int i : tri) {
+            ASSERT_GE(i, static_cast<int>(before));
+            const NeutralParamVertex& v = tracer.neutral_verts[i];
+            const Eigen::Vector4d bary = barycentricIn(mesh, mesh.tets[0], v.pos);
+            const Eigen::Matrix3d T = fieldIn(mesh, mesh.tets[0], bary);
+            EXPECT_LT((T * Eigen::Vector3d(v.dir.x, v.dir.y, v.dir.z)).norm(), 1e-9 * std::max(1.0, T.norm()));
+            EXPECT_GE(bary.minCoeff(), -1e-9);
+        }
+}
+
+// A field constant along a direction (T0 + x·TX + y·TY, turned about the x axis) makes the vertex
+// tensors linearly dependent: the surface inside comes from marching tetrahedra on a subdivision,
+// the tetrahedron is named so in one console line, and every vertex is on the surface.
+TEST(NeutralSurfaceParamTracer, DependentTensorsAreDoneOnASubdivision)
+{
+    ParamMesh mesh;
+    const Vector3 corners[4] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    for (const Vector3& p : corners) {
+        const double u = c * p.y + s * p.z;
+        mesh.vertices.push_back({p, Vector5d(0.3 + u, 0.5, -0.2 + p.x, -0.7, 0.4 - u)});
+    }
+    mesh.addTet({0, 1, 2, 3});
+    ConsoleCapture console;
+    const NeutralSurfaceParamTracer tracer = mesh.trace();
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{
+                  "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0"});
+    EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+    EXPECT_TRUE(tracer.problematic_tets.empty());
+    ASSERT_FALSE(tracer.neutral_triangles.empty());
+    // The edge crossings are made before the tetrahedron pass; the triangles' corners are its own.
+    for (const std::array<int, 3>& triangle : tracer.neutral_triangles)
+        for (int i : triangle) {
+            const NeutralParamVertex& v = tracer.neutral_verts[i];
+            EXPECT_EQ(v.kind, NeutralParamVertex::Interior);
+            const Eigen::Vector4d bary = barycentricIn(mesh, mesh.tets[0], v.pos);
+            EXPECT_GE(bary.minCoeff(), -1e-9) << v.pos;
+            const Eigen::Matrix3d T = fieldIn(mesh, mesh.tets[0], bary);
+            EXPECT_LT((T * Eigen::Vector3d(v.dir.x, v.dir.y, v.dir.z)).norm(), 1e-8 * T.norm()) << v.pos;
+            EXPECT_NEAR(v.normal.length(), 1.0, 1e-9);
+        }
+}
 
 // Random linear tetrahedra end to end: interior points on the surface and inside, none at a grid
 // point of a singular direction, every index a vertex, normals of unit length or zero.
@@ -515,7 +582,7 @@ TEST(NeutralSurfaceParamTracer, ASharedVertexGetsOneNormalFromEachTetrahedron)
             tracer.get_intersection_neighborhood(t, mesh.tets[t], info);
             NeutralSurfaceParamTracer::TetOutput out;
             tracer.triangulate_tet(t, mesh.tets[t], info, out, static_cast<int>(tracer.neutral_verts.size()));
-            ASSERT_FALSE(out.problematic);
+            ASSERT_EQ(out.problem, nullptr);
             for (const auto& [vertex, normal] : out.normals)
                 ++contributions[vertex];
         }
@@ -572,7 +639,7 @@ TEST(NeutralSurfaceParamTracer, ALoopWithASignChangeListsTheTetrahedronQuietly)
     testing::internal::CaptureStdout();
     tracer.triangulate_tet(0, mesh.tets[0], info, out, static_cast<int>(tracer.neutral_verts.size()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(out.problematic);
+    EXPECT_STREQ(out.problem, neutral_problem::negativeSide);
     EXPECT_TRUE(out.triangles.empty());
     EXPECT_TRUE(out.verts.empty());
     EXPECT_TRUE(out.normals.empty());
@@ -592,7 +659,7 @@ TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
         mesh.addTet({i, i + 1, i + 2, i + 3});
     std::vector<NeutralParamVertex> verts[2];
     std::vector<std::array<int, 3>> triangles[2];
-    std::vector<int> problematic[2];
+    std::vector<NeutralTetProblem> problematic[2];
     for (int run = 0; run < 2; ++run) {
         const ThreadCount threads(run == 0 ? 1 : 4);
         testing::internal::CaptureStdout();

@@ -140,6 +140,8 @@ TEST(NeutralStages, EdgeCrossings)
     // Equal tensors at vertices 0 and 1: every root has weights of opposite sign, no crossing.
     info.coeffs = {Vector5d(1, 0, 0, 1, 0), Vector5d(1, 0, 0, 1, 0), Vector5d(1, 0, 0, -1, 0),
                    Vector5d(1, 0.5, 0, 2, 0)};
+    for (int k = 0; k < 4; ++k)
+        info.tensors[k] = QuonMath::tensor5_to_matrix(info.coeffs[k]);
     EXPECT_EQ(edge_crossings(info, 0x100).count, 0);
     // A singular tensor at vertex 2 (diag(1, −1, 0)): its null vector z is a crossing with weights (·, 0).
     const EdgeCrossings singular = edge_crossings(info, 0x302);

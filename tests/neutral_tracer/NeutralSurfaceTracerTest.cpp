@@ -2,6 +2,7 @@
 
 #include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/NeutralTetFixture.h"
+#include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
@@ -174,28 +176,58 @@ TEST(NeutralSurfaceTracer, OracleOnRandomTetrahedra)
     expectOracle(randomTets(40, 2), 2, 8);
 }
 
-// Dependent vertex tensors: the field vanishes at a point inside, every minor is a multiple of that
-// point's weights, and along a whole curve of directions (through the singular ones, the edge
-// crossings and the face crossings) all four minors are 0, so weights taken from them are noise.
-TEST(NeutralSurfaceTracer, OracleWhereTheFieldVanishesInside)
+// Dependent vertex tensors leave the dual tensor, and whatever rests on it, to rounding noise: both
+// chains leave such a tetrahedron out, and its part of the surface is made by marching tetrahedra on
+// a subdivision of it, named in one console line. Its surface is a cone (the field vanishes at a
+// point) or a cylinder (the field is constant along a direction).
+TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
 {
-    // The field's start-up coefficients over the reference tetrahedron: 0 at its centre.
-    NeutralTetInput start;
-    start.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
-    start.coeffs[0] << 0, 1, -1, 0, -1;
-    start.coeffs[1] << 2, 1, 1, 2, 1;
-    start.coeffs[2] << 2, -1, 1, -4, -1;
-    start.coeffs[3] << -4, -1, -1, 2, 1;
-    // Random tetrahedra whose field vanishes at a random inside point with weights c.
-    std::vector<NeutralTetInput> tets = randomTets(6, 9);
-    std::mt19937 random(10);
-    std::uniform_real_distribution<double> weight(0.2, 1.0);
-    for (NeutralTetInput& tet : tets) {
-        const Eigen::Vector4d c(weight(random), weight(random), weight(random), weight(random));
-        tet.coeffs[3] = -(c[0] * tet.coeffs[0] + c[1] * tet.coeffs[1] + c[2] * tet.coeffs[2]) / c[3];
+    std::vector<NeutralTetInput> tets = randomTets(4, 9);
+    // A cone with its apex inside: the field vanishes at weights (0.4, 0.3, 0.2, 0.1).
+    tets[1].coeffs[3] = -(0.4 * tets[1].coeffs[0] + 0.3 * tets[1].coeffs[1] + 0.2 * tets[1].coeffs[2]) / 0.1;
+    // A cylinder: T0 + x·TX + y·TY with TZ = 0, turned about the x axis.
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& p = tets[3].points[k];
+        tets[3].coeffs[k] << 0.3 + (c * p.y + s * p.z), 0.5, -0.2 + p.x, -0.7, 0.4 - (c * p.y + s * p.z);
     }
-    expectOracle({start}, 4, 36);
-    expectOracle(tets, 3, 18);
+    for (bool chainA : {true, false}) {
+        SCOPED_TRACE(chainA ? "chain A" : "chain B");
+        NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
+        ConsoleCapture console;
+        chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"Neutral surface: linearly dependent vertex tensors, done on a subdivision "
+                                           "in tets 1, 3"});
+        EXPECT_EQ(tracer.subdivided_tets, (std::vector<int>{1, 3}));
+        std::set<int> chained;
+        for (const NeutralSampleTriangle& t : tracer.triangles)
+            chained.insert(t.s[0].tet);
+        EXPECT_EQ(chained.count(1) + chained.count(3), 0u);
+        EXPECT_EQ(chained.count(0) + chained.count(2), 2u);
+
+        // The subdivided triangles follow the chain's, in the GPU records and the clip triangles.
+        const size_t subdivided = tracer.tri_count - tracer.triangles.size();
+        ASSERT_GT(subdivided, 0u);
+        EXPECT_EQ(tracer.vertex_data.size(), 3u * tracer.tri_count);
+        ASSERT_GE(tracer.clip_triangles.size(), subdivided);
+        // The random tetrahedra overlap: a point is right when it is neutral in one that holds it.
+        std::set<int> done;
+        for (size_t i = tracer.clip_triangles.size() - subdivided; i < tracer.clip_triangles.size(); ++i)
+            for (const NeutralSurfacePoint& p : tracer.clip_triangles[i].p) {
+                int on = -1;
+                for (int t : {1, 3}) {
+                    const NeutralTetInfo& info = tracer.tet_infos[t];
+                    const Eigen::Matrix3d T = tensorAt(info, baryOf(info, p.pos));
+                    if ((baryOf(info, p.pos).array() >= -1e-9).all() &&
+                        (T * Eigen::Vector3d(p.dir.x, p.dir.y, p.dir.z)).norm() < 1e-8 * std::max(1e-3, T.norm()))
+                        on = t;
+                }
+                ASSERT_NE(on, -1) << p.pos << ' ' << p.dir;
+                done.insert(on);
+            }
+        EXPECT_EQ(done, (std::set<int>{1, 3}));
+    }
 }
 
 TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)

@@ -2,9 +2,9 @@
 
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
+#include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
-#include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ConsoleCapture.h"
 
@@ -197,7 +197,11 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
         tets.push_back(in);
     }
     NeutralSurfaceTracer tracer(4, defaultSampling, defaultSampling, tets.data(), tets.data() + tets.size());
-    tracer.fill_vertex_buffer_b();
+    {
+        ConsoleCapture console;
+        tracer.fill_vertex_buffer_b();
+        e.consoleLines = console.lines();
+    }
     e.surface = surfaceOf(tracer);
 }
 
@@ -206,10 +210,13 @@ void runNeutralParameterised(const CorpusCase& c, Extraction& e)
     e.field = c.field;
     e.function = {Condition::Neutral, 0.0};
     const mode_mesh::ModeMesh r = tracerRecords(c.field);
+    ConsoleCapture console;
     NeutralSurfaceParamTracer tracer(r.vertices, r.faces, r.tets, 4 * defaultSampling, defaultSampling, defaultSampling,
                                      QuonMath::pi / defaultSampling);
+    e.consoleLines = console.lines();
     e.surface = surfaceOf(tracer);
-    e.problematicTets = tracer.problematic_tets;
+    for (const NeutralTetProblem& p : tracer.problematic_tets)
+        e.problematicTets.push_back(p.tet);
 }
 
 void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extraction& e)
