@@ -6,17 +6,24 @@
 
 #include <Eigen/Dense>
 
+#include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 using namespace QuonMath;
 
 namespace {
 
+// Equal to the bit, NaN included (a singular solve gives NaN on both sides).
 template <class A, class B>
 bool sameBits(const Eigen::MatrixBase<A>& a, const Eigen::MatrixBase<B>& b)
 {
-    return a.rows() == b.rows() && a.cols() == b.cols() && (a.array() == b.array()).all();
+    static_assert(std::is_same_v<typename A::Scalar, typename B::Scalar>);
+    const typename A::PlainObject x = a;
+    const typename B::PlainObject y = b;
+    return x.rows() == y.rows() && x.cols() == y.cols() &&
+           std::memcmp(x.data(), y.data(), sizeof(typename A::Scalar) * x.size()) == 0;
 }
 
 // Structured 5×C matrices (dependent columns among them) and random ones.
@@ -74,10 +81,12 @@ TEST(DenseSolvers, ColumnPivotingQRIsEigensToTheBit)
         const Eigen::Matrix<double, 5, 2> thin = reference.householderQ() * Eigen::Matrix<double, 5, 2>::Identity();
         EXPECT_TRUE(sameBits(thinHouseholderQ(colPivQR(A)), thin));
     }
-    // A rank-deficient matrix has a smaller rank and a zero in the solution's free columns.
-    const ColPivQR<5, 4> deficient = colPivQR(fiveRowMatrices<4>()[2]);
-    EXPECT_EQ(deficient.rank, 3);
-    EXPECT_EQ(colPivQR(Eigen::Matrix<double, 5, 4>::Zero()).nonzeroPivots, 0);
+    // The numerical rank of a matrix with a dependent column, and of zero (whose pivots Eigen
+    // still counts as nonzero: its solve is NaN, as the field's least-squares inverse knows).
+    EXPECT_EQ(colPivQR(fiveRowMatrices<4>()[2]).rank, 3);
+    const ColPivQR<5, 4> zero = colPivQR(Eigen::Matrix<double, 5, 4>(Eigen::Matrix<double, 5, 4>::Zero()));
+    EXPECT_EQ(zero.rank, 0);
+    EXPECT_EQ(zero.nonzeroPivots, 4);
 }
 
 TEST(DenseSolvers, EigenDecompositionsAndSVDAreEigensToTheBit)
