@@ -411,6 +411,8 @@ public:
     // The tiles of each layer that hold something, found when the layer is drawn: compositing a
     // layer shades only these.
     std::array<std::vector<ScreenRect>, layerCount> layerTiles;
+    // The depth a layer's tiles are found in, kept from frame to frame (readTilesNearerThanFar).
+    std::vector<float> layerDepthReadback;
 
     // --- Off-screen targets of the convolution passes (512 × 512, never resized) ----------------
     // Their frame buffers share one depth render buffer, declared first so it goes last.

@@ -347,7 +347,8 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw();
-        painter->layerTiles[layer] = readTilesNearerThanFar(target.width(), target.height()).rects(true);
+        painter->layerTiles[layer] =
+            readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
         target.unbind();
         painter->layerDirty[layer] = false;
     }

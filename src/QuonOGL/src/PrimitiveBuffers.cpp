@@ -88,7 +88,8 @@ std::unique_ptr<OGLVertexBuffer> sphere()
             corner(k + 1, j + 1);
         }
     }
-    shape->end();
+    // Glyph layers draw it a thousand times a frame: each distinct corner is shaded once.
+    shape->endShared();
     return shape;
 }
 
