@@ -190,7 +190,7 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsDoneOnASubdivision
         testing::internal::CaptureStdout();
         const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, m, true, false);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank(), 3);
+        EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank, 3);
         EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
         EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
         EXPECT_FALSE(tracer.mode_triangles.empty());
@@ -201,7 +201,7 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsDoneOnASubdivision
                 EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
         }
         const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
-        EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank(), 4);
+        EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank, 4);
         EXPECT_TRUE(clean.problematic_tets.empty());
         EXPECT_FALSE(clean.mode_triangles.empty());
     }
