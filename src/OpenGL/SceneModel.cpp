@@ -9,7 +9,6 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
-#include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"

@@ -242,7 +242,8 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
     scene.resetView();
     consolePrintLine("Loaded %s: %zu vertices, %zu tetrahedra, replacing a mesh of %zu vertices, %zu tetrahedra; "
                      "the linear field is kept",
-                     path.c_str(), mesh.vertices.size(), mesh.tets.size(), oldVertices, oldTets);
+                     path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),
+                     oldVertices, oldTets);
     SetStatusText("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
                       std::to_string(mesh.tets.size()) + " tetrahedra",
                   0);

@@ -433,8 +433,9 @@ TEST(TetMesh, MeshesMadeUnderAWorkStatusFollowItsStopRequest)
             EXPECT_FALSE(console.contains("rror")) << console.text();
             // The stage a dialog shows: the build's last, or the first where the stop was seen.
             EXPECT_STRNE(status.stage(), "");
-            if (!stop)
+            if (!stop) {
                 EXPECT_STREQ(status.stage(), "Boundary distances, visibility and the boundary surface");
+            }
         }
     }
 }
