@@ -25,14 +25,18 @@ constexpr double defaultQuality = 0.0001;
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow) EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow)
+    EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
     EVT_BUTTON(wxTetPanel::viewPlaneId, wxTetPanel::onButton)
-        EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
-            EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
-                EVT_CHECKBOX(wxTetPanel::fixCutPlaneId, wxTetPanel::onCheckBox)
-                    EVT_CHECKBOX(wxTetPanel::cleanCutId, wxTetPanel::onCheckBox) wxEND_EVENT_TABLE()
+    EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
+    EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
+    EVT_CHECKBOX(wxTetPanel::fixCutPlaneId, wxTetPanel::onCheckBox)
+    EVT_CHECKBOX(wxTetPanel::cleanCutId, wxTetPanel::onCheckBox)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                        wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
+wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
     : wxScrolledWindow(parent, 1075, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
