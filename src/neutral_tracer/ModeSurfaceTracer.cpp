@@ -340,18 +340,16 @@ void ModeSurfaceTracer::trace_tets()
             if (info.tet_boundaries.empty())
                 return;
             const size_t reported = output.problematic.size();
-            bool threw = false;
             try {
                 fill_and_triangulate_tet(t, tets[t], info, output.verts, output.triangles, output.problematic);
             } catch (const std::exception& error) {
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d) fill_and_triangulate_tet: %s\n", t, tets[t].id, error.what());
-                threw = true;
             }
-            if (threw) {
+            if (output.problematic.size() != reported) {
                 // A patch that failed part way is not drawn in part.
                 output.triangles.clear();
-            } else if (orient_patch(t, output.verts, output.triangles) == 0 && output.problematic.size() == reported) {
+            } else if (orient_patch(t, output.verts, output.triangles) == 0) {
                 // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d): its patch has boundary pieces but no triangles\n", t, tets[t].id);

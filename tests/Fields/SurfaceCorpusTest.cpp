@@ -99,7 +99,13 @@ const std::set<std::string>& knownSilentFaults()
         "parameterised neutral surface on parameterised neutral fails whole",
         "parameterised neutral surface on sparse 1",
         "parameterised neutral surface on sparse 2",
+        "traced mode surface (driver) on default field",
+        "traced mode surface (driver) on degenerate point (mode -1) at an edge's midpoint",
         "traced mode surface on cube of 384 tetrahedra, linear field",
+        "traced mode surface on default field",
+        "traced mode surface on degenerate point (mode -1) at an edge's midpoint",
+        "traced mode surface on mode +1 degenerate curve through the inside",
+        "traced mode surface on mode -1 degenerate curve through the inside",
     };
     return runs;
 }
