@@ -53,6 +53,8 @@ struct DesignState {
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameX;
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameY;
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameZ;
+    // Frees the storage of the six curve coordinate arrays.
+    void releaseCurveCoordinates();
 };
 
 // An element's pattern tensor at local coordinates (x, y) across its curve, in the frame

@@ -41,6 +41,7 @@ struct DiscreteField {
     // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
     std::vector<std::vector<std::vector<GridCell>>> regularGrid;
     int32_t regularGridSize = 0;
+    void clearRegularGrid();
     // Keep the regular grid and the tetrahedron frames after an export instead of freeing them.
     bool retainExportData = false;
 
@@ -56,6 +57,8 @@ struct DiscreteField {
     QuonMath::GPAttribute<TetFace, int32_t> boundaryFaceAxis;
     int32_t boundaryFaceCount = 0;
     int32_t boundaryVertexCount = 0;
+    // Frees the frame, code and axis arrays; tetTensors and tetInfo stay.
+    void clearTetFrames();
 };
 
 // Writes into out the part of T in the plane of a and b, for F with rows a, b, c (two unit

@@ -15,6 +15,10 @@
 
 struct FieldAnalysers {
     std::unique_ptr<DegenCurveTracer> degenCurveTracer;
+    // The largest tensor norm over the degenerate-curve points; 0 without points.
+    double maxDegeneratePointNorm() const;
+    // The degenerate-curve points coloured by their tensor norm.
+    void colorDegenerateCurvesByValue();
     std::unique_ptr<DirectionSphereTracer> sphereTracer;
     std::unique_ptr<DegenCurveTreeFinder> degenCurveTreeFinder;
     // The determinant and mode surfaces share isoSurface; the squared norm has its own.

@@ -119,9 +119,9 @@ public:
     void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.
     void updateDesign();
-    // The six curve coordinate arrays sized to the vertices and zeroed, or their storage freed.
+    // The six curve coordinate arrays sized to the vertices and zeroed (releaseCurveCoordinates
+    // frees them).
     void resetCurveCoordinates();
-    void releaseCurveCoordinates();
 
     // --- Design solves and curve elements --------------------------------------------------
     // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
@@ -242,9 +242,6 @@ public:
     // holds GL objects.
     void releaseNeutralParamSurfaceTracer();
 
-    // The largest tensor norm over the degenerate-curve points; 0 without points.
-    double maxDegeneratePointNorm() const;
-    void colorDegenerateCurvesByValue();
 
     void analyzeSpatialGradient(QuonMath::Matrix33 T0, QuonMath::Matrix33 TX, QuonMath::Matrix33 TY,
                                 QuonMath::Matrix33 TZ);
@@ -257,7 +254,6 @@ public:
     // The n³ lattice over [−1, 1]³ (n ≥ 2), sampled from the vertex tensors; cells outside the
     // mesh take the data of the nearest inside cell.
     void buildRegularGrid(int n);
-    void clearRegularGrid();
     void clipRegularGrid();
     void sampleRegularGrid();
     // Freeze the tensors of the vertices on the kept side of the cut plane (of those constrained).
@@ -290,8 +286,6 @@ public:
     // transition code of every interior face the walk connects and the axis nearest each
     // boundary face's normal.
     void computeTetFrames();
-    // Frees the frame, code and axis arrays; tetTensors and tetInfo stay.
-    void clearTetFrames();
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.

@@ -135,7 +135,7 @@ std::vector<Vector3> isolatedDirections(const VectorN& e4, const VectorN& e5)
 
 } // namespace
 
-double TensorField3D::maxDegeneratePointNorm() const
+double FieldAnalysers::maxDegeneratePointNorm() const
 {
     double largest = 0.0;
     forEachCurvePoint(*degenCurveTracer, [&](const DegeneratePoint* p) {
@@ -145,7 +145,7 @@ double TensorField3D::maxDegeneratePointNorm() const
     return largest;
 }
 
-void TensorField3D::colorDegenerateCurvesByValue()
+void FieldAnalysers::colorDegenerateCurvesByValue()
 {
     const float m = static_cast<float>(maxDegeneratePointNorm());
     forEachCurvePoint(*degenCurveTracer, [&](DegeneratePoint* p) {
