@@ -125,10 +125,11 @@ TEST_P(SurfaceCorpus, PassesOrNamesEveryFailingTetrahedron)
         const Extraction e = extract(extractor, c, mode);
         const Judgement j = judge(e);
         silent = silent || j.verdict == Verdict::Silent;
-        if (!known)
+        if (!known) {
             EXPECT_NE(j.verdict, Verdict::Silent)
                 << "thrown: " << e.thrown << "\n"
                 << j.report.summary() << lines("console", e.consoleLines) << lines("standard output", e.stdoutLines);
+        }
     }
     EXPECT_TRUE(!known || silent) << "mended: take it off knownSilentFaults";
 }
