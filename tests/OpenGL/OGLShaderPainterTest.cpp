@@ -198,7 +198,7 @@ TEST_F(PainterTest, TubeTemplatesHaveTheirQuadCounts)
     EXPECT_EQ(painter.cappedTubeTemplate->indexCount(), 4 * 11 * (1 + 7 + 7));
     EXPECT_EQ(painter.cappedTubeTemplate->vertexCount(), (11 + 1) * 2 * 8);
     ASSERT_NE(painter.primitives, nullptr);
-    EXPECT_EQ(painter.primitives->primSphere->indexCount(), 800);
+    EXPECT_EQ(painter.primitives->primSphere->vertexCount(), 800);
 }
 
 TEST_F(PainterTest, RenderTargetsFollowTheViewportAndResizingMarksEveryLayerDirty)

@@ -1,5 +1,5 @@
-#include "QuonOGL/src/PrimitiveBuffers.h"
 #include "GLReadback.h"
+#include "QuonOGL/src/PrimitiveBuffers.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,7 @@ TEST_F(PrimitiveBuffersTest, ShapesHaveTheirVertexCounts)
     const PrimitiveBuffers shapes;
     EXPECT_EQ(shapes.primCylinder->vertexCount(), 60);
     EXPECT_EQ(shapes.primCone->vertexCount(), 30);
-    // The sphere's quads share their corners: 11 latitudes of 21 (the seam twice, for its texture
-    // coordinate); the poles are not merged, their longitudes leave tiny x and z apart.
-    EXPECT_EQ(shapes.primSphere->indexCount(), 800);
-    EXPECT_EQ(shapes.primSphere->vertexCount(), 11 * 21);
+    EXPECT_EQ(shapes.primSphere->vertexCount(), 800);
     EXPECT_EQ(shapes.primCube->vertexCount(), 24);
 }
 

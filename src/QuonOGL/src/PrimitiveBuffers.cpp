@@ -88,8 +88,7 @@ std::unique_ptr<OGLVertexBuffer> sphere()
             corner(k + 1, j + 1);
         }
     }
-    // Glyph layers draw it a thousand times a frame: each distinct corner is shaded once.
-    shape->endShared();
+    shape->end();
     return shape;
 }
 

@@ -21,8 +21,7 @@ public:
     std::unique_ptr<OGLVertexBuffer> primCylinder;
     // Triangles, 30 vertices: base radius 0.5 at x = 0, apex (1, 0, 0), 10 segments, white.
     std::unique_ptr<OGLVertexBuffer> primCone;
-    // Quads, 800 vertices through indices over the 231 distinct corners: unit sphere with the y
-    // axis as pole, 10 bands × 20 steps, white.
+    // Quads, 800 vertices: unit sphere with the y axis as pole, 10 bands × 20 steps, white.
     std::unique_ptr<OGLVertexBuffer> primSphere;
     // Quads, 24 vertices: corners at ±1, red faces on ±x, green on ±y, blue on ±z.
     std::unique_ptr<OGLVertexBuffer> primCube;
