@@ -156,7 +156,7 @@ void TensorField3D::colorDegenerateCurvesByValue()
     });
 }
 
-std::vector<double> TensorField3D::scalarRange() const
+std::vector<double> LinearFieldResults::scalarRange() const
 {
     if (scalarListA.empty())
         return {};
@@ -164,7 +164,7 @@ std::vector<double> TensorField3D::scalarRange() const
     return {*lo, *hi};
 }
 
-void TensorField3D::colorizeScalarLists()
+void LinearFieldResults::colorizeScalarLists()
 {
     if (scalarListA.empty())
         return;
@@ -177,7 +177,7 @@ void TensorField3D::colorizeScalarLists()
         scalarColorsB.push_back(rampColor(static_cast<float>(v), lo, d));
 }
 
-void TensorField3D::clearSpatialGradientResults()
+void LinearFieldResults::clearSpatialGradientResults()
 {
     for (auto* list : {&degenDirections, &degenDirSignColors, &degenDirTypeColors, &degenDirKindColors,
                        &degenOppositeDirections, &degenOppSignColors, &degenOppTypeColors, &degenOppKindColors,

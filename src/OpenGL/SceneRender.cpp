@@ -75,7 +75,7 @@ void Scene::render()
     }
     // Both replace everything drawn into the frame so far.
     if (field->showIcosParameterization && field->neutralTracer) {
-        painter->drawTubeScene(field.get());
+        painter->drawTubeScene(*field);
         painter->drawSegmentTubes(field->sphereIntersectionSegments, true);
         checkGLErrors(__LINE__);
     }
@@ -215,7 +215,7 @@ void Scene::drawNeutralSteps()
         checkGLErrors(__LINE__);
     }
     if (f->showNeutralSurfaceQuads) {
-        drawQuadListWireframe(f);
+        drawQuadListWireframe(f->neutralQuads);
         checkGLErrors(__LINE__);
     }
 }

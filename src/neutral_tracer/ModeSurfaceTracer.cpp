@@ -136,7 +136,7 @@ void ModeSurfaceTracer::set_up_tet(int t)
     const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tets[t]).transpose();
     info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
     info.dependent = vertex_tensors_dependent(info.rank_ratio);
-    info.coeff_qr.compute(coeffs);
+    info.coeff_qr = QuonMath::colPivQR(coeffs);
     const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
     info.normal_tensor = dual.tensor;
     info.normal_eigenvalues = dual.eigenvalues;
@@ -340,16 +340,18 @@ void ModeSurfaceTracer::trace_tets()
             if (info.tet_boundaries.empty())
                 return;
             const size_t reported = output.problematic.size();
+            bool threw = false;
             try {
                 fill_and_triangulate_tet(t, tets[t], info, output.verts, output.triangles, output.problematic);
             } catch (const std::exception& error) {
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d) fill_and_triangulate_tet: %s\n", t, tets[t].id, error.what());
+                threw = true;
             }
-            if (output.problematic.size() != reported) {
+            if (threw) {
                 // A patch that failed part way is not drawn in part.
                 output.triangles.clear();
-            } else if (orient_patch(t, output.verts, output.triangles) == 0) {
+            } else if (orient_patch(t, output.verts, output.triangles) == 0 && output.problematic.size() == reported) {
                 // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d): its patch has boundary pieces but no triangles\n", t, tets[t].id);

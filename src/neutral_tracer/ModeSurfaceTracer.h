@@ -150,8 +150,10 @@ public:
     // The complex-boundary pieces (each followed by its twin) between paired start vertices.
     void step_complex_boundary(int t, const std::vector<int>& starts, std::vector<std::vector<BoundaryPoint>>& pieces,
                                std::vector<ModeSurfaceVertex>& worker) const;
-    // The triangles of the patch, in combined vertex indices. A failed triangulation is reported,
-    // its tetrahedron appended to problematic; other failures are thrown.
+    // The triangles of the patch, in combined vertex indices; chords across a face are split at
+    // their points on the surface, and triangles folded against the patch are flipped with a
+    // neighbour. A failed triangulation, and folded triangles no flip mends (left out), are
+    // reported and the tetrahedron appended to problematic; other failures are thrown.
     void fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
                                   std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
                                   std::vector<int>& problematic);

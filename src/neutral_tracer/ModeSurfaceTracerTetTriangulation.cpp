@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -28,11 +29,113 @@ constexpr int maxPoleDraws = 100000;
 // Patch corners closer than this, relative to the tetrahedron's size, are one point.
 constexpr double samePoint = 1e-10;
 
+// Newton's steps that put a chord's midpoint on the surface, and how close to the mode value and
+// how far outside the tetrahedron (in barycentric weight) the point may end.
+constexpr int ontoSurfaceSteps = 60;
+constexpr double ontoSurfaceResidual = 1e-12;
+constexpr double ontoSurfaceOutside = 1e-9;
+
 using Edge = std::pair<int, int>;
+using LocalTriangle = std::array<int, 3>;
 
 Edge sorted_edge(int a, int b)
 {
     return {std::min(a, b), std::max(a, b)};
+}
+
+// The tetrahedron's linear field at a point.
+struct TetLinearField {
+    Eigen::Vector3d origin;
+    Eigen::Matrix3d inverse_edges;
+    Eigen::Matrix<double, 5, 4> coeffs;
+
+    Eigen::Vector4d weights(const Eigen::Vector3d& p) const
+    {
+        const Eigen::Vector3d l = inverse_edges * (p - origin);
+        return {1.0 - l.sum(), l(0), l(1), l(2)};
+    }
+    double mode(const Eigen::Vector3d& p) const
+    {
+        return mode_of_tensor(QuonMath::tensor5_to_matrix(QuonMath::Vector5d(coeffs * weights(p))));
+    }
+};
+
+// Moves p along the line of direction n (the mode's gradient there) onto the surface of mode m;
+// false when Newton's steps, each at most a quarter of the tetrahedron's size, do not reach it
+// inside the tetrahedron.
+bool onto_surface(const TetLinearField& field, double m, const Eigen::Vector3d& n, double size, Eigen::Vector3d& p)
+{
+    const double h = 1e-7 * size;
+    Eigen::Vector3d q = p;
+    for (int step = 0; step < ontoSurfaceSteps; ++step) {
+        const double f = field.mode(q) - m;
+        if (!std::isfinite(f))
+            return false;
+        if (std::abs(f) <= ontoSurfaceResidual) {
+            if ((field.weights(q).array() < -ontoSurfaceOutside).any())
+                return false;
+            p = q;
+            return true;
+        }
+        const double slope = (field.mode(q + h * n) - field.mode(q - h * n)) / (2.0 * h);
+        if (!(std::abs(slope) > 0.0))
+            return false;
+        const double s = std::clamp(-f / slope, -0.25 * size, 0.25 * size);
+        q += s * n;
+    }
+    return false;
+}
+
+// Flips the shared edge of two neighbouring triangles where a triangle faces against the patch
+// (facing < 0) and both new triangles face with it: the triangulation in the plane of directions
+// can join points whose surface points fold over where the directions crowd (along a degenerate
+// curve). Edges that may_flip refuses and new edges that may_join refuses are kept. Returns how
+// many triangles still face against the patch.
+template <class Facing, class MayFlip, class MayJoin>
+size_t flip_folds(std::vector<LocalTriangle>& triangles, Facing&& facing, MayFlip&& may_flip, MayJoin&& may_join)
+{
+    std::vector<double> values(triangles.size());
+    for (size_t i = 0; i < triangles.size(); ++i)
+        values[i] = facing(triangles[i]);
+    std::map<Edge, std::pair<int, int>> directed; // (from, to) → (triangle, corner of from)
+    for (size_t i = 0; i < triangles.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            directed[{triangles[i][k], triangles[i][(k + 1) % 3]}] = {static_cast<int>(i), k};
+    bool flipped = true;
+    for (size_t round = 0; flipped && round < triangles.size(); ++round) {
+        flipped = false;
+        for (size_t i = 0; i < triangles.size() && !flipped; ++i) {
+            if (!(values[i] < 0.0))
+                continue;
+            for (int k = 0; k < 3 && !flipped; ++k) {
+                const int a = triangles[i][k], b = triangles[i][(k + 1) % 3], c = triangles[i][(k + 2) % 3];
+                const auto across = directed.find({b, a});
+                if (across == directed.end() || !may_flip(a, b))
+                    continue;
+                const size_t j = static_cast<size_t>(across->second.first);
+                const int d = triangles[j][(across->second.second + 2) % 3];
+                if (c == d || directed.count({c, d}) || directed.count({d, c}) || !may_join(c, d))
+                    continue;
+                const LocalTriangle first{a, d, c}, second{d, b, c};
+                const double v1 = facing(first), v2 = facing(second);
+                if (!(v1 > 0.0 && v2 > 0.0))
+                    continue;
+                for (const size_t old : {i, j})
+                    for (int e = 0; e < 3; ++e)
+                        directed.erase({triangles[old][e], triangles[old][(e + 1) % 3]});
+                triangles[i] = first;
+                triangles[j] = second;
+                values[i] = v1;
+                values[j] = v2;
+                for (const size_t changed : {i, j})
+                    for (int e = 0; e < 3; ++e)
+                        directed[{triangles[changed][e], triangles[changed][(e + 1) % 3]}] = {static_cast<int>(changed),
+                                                                                              e};
+                flipped = true;
+            }
+        }
+    }
+    return static_cast<size_t>(std::count_if(values.begin(), values.end(), [](double v) { return v < 0.0; }));
 }
 
 } // namespace
@@ -124,6 +227,11 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
     }
     info.tet_triangles = working;
 
+    const TetLinearField field{P.row(0).transpose(), info.inverse_edge_matrix, get_tet_coeffs(tet).transpose()};
+    double size = 0.0;
+    for (int k = 1; k < 4; ++k)
+        size = std::max(size, (P.row(k) - P.row(0)).norm());
+
     // 5. Chords: edges between two boundary vertices of one face that are not boundary edges.
     std::set<Edge> boundaryEdges;
     for (const std::vector<int>& loop : info.mode_boundaries)
@@ -144,16 +252,16 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
             const Edge edge = sorted_edge(tri[k], tri[(k + 1) % 3]);
             if (midpoints.count(edge) || !shareLabel(edge.first, edge.second) || boundaryEdges.count(edge))
                 continue;
-            const Eigen::Vector3d mid =
+            // The chord's midpoint is off the surface: it is moved onto it along the gradient.
+            Eigen::Vector3d mid =
                 0.5 * (toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position) +
                        toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position));
+            const Eigen::Vector3d gradient = toEigen(normal_at_weights(t, field.weights(mid)));
+            if (!onto_surface(field, m, gradient, size, mid))
+                throw std::logic_error("a chord's midpoint could not be put on the surface");
             midpoints[edge] = static_cast<int>(info.boundary_verts.size());
-            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(mid), m);
-            ModeSurfaceVertex& vertex = addVertex(mid, toEigen(direction));
-            Eigen::Vector4d w;
-            // Weights that fail would give the normal 0/0.
-            if (weights_of_direction(t, direction, m, w))
-                vertex.normal += normal_at_weights(t, w);
+            addVertex(mid, toEigen(eval_param_tensor(t, fromEigen(mid), m))).normal +=
+                normal_at_weights(t, field.weights(mid));
         }
     }
 
@@ -205,6 +313,31 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
         }
     }
     kept.insert(kept.end(), queued.begin(), queued.end());
+
+    // Folds: triangles facing against the patch as a whole, mended by flips where they can be.
+    auto position = [&](int local) {
+        return toEigen(vertex_at(info.boundary_verts[local].vertex, worker, *this).position);
+    };
+    auto rawFacing = [&](const LocalTriangle& tri) {
+        const Eigen::Vector3d a = position(tri[0]), b = position(tri[1]), c = position(tri[2]);
+        const double along = toEigen(normal_at_weights(t, field.weights((a + b + c) / 3.0))).dot((b - a).cross(c - a));
+        return std::isfinite(along) ? along : 0.0;
+    };
+    double total = 0.0;
+    for (const LocalTriangle& tri : kept)
+        total += rawFacing(tri);
+    const double sign = total < 0.0 ? -1.0 : 1.0;
+    auto facing = [&](const LocalTriangle& tri) { return sign * rawFacing(tri); };
+    auto interior = [&](int a, int b) { return !boundaryEdges.count(sorted_edge(a, b)); };
+    const size_t folds = flip_folds(kept, facing, interior, [&](int a, int b) { return !shareLabel(a, b); });
+    if (folds != 0) {
+        // What no flip mends is left out, a hole the line names, rather than drawn facing wrong.
+        kept.erase(
+            std::remove_if(kept.begin(), kept.end(), [&](const LocalTriangle& tri) { return facing(tri) < 0.0; }),
+            kept.end());
+        problematic.push_back(t);
+        std::printf("[Error] tet %d(%d): %zu triangles folded against the surface left out\n", t, tet.id, folds);
+    }
 
     // 7. Output in combined indices; with the mode value 0 the singular vertices are joined.
     const int count = static_cast<int>(info.boundary_verts.size());

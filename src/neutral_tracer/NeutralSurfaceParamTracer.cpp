@@ -3,6 +3,7 @@
 
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
+#include "math/DenseSolvers.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
@@ -10,8 +11,7 @@
 #include "neutral_tracer/NeutralSurfaceGL.h"
 #include "neutral_tracer/RotatedEigenframe.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/SVD>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +86,7 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
     const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tet).transpose();
     info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
     info.dependent = vertex_tensors_dependent(info.rank_ratio);
-    info.coeff_qr.compute(coeffs);
+    info.coeff_qr = QuonMath::colPivQR(coeffs);
     const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
@@ -184,8 +184,7 @@ Eigen::Vector3d face_barycentrics(const std::array<Eigen::Matrix3d, 3>& T, const
     Eigen::Matrix3d M;
     for (int i = 0; i < 3; ++i)
         M.col(i) = T[i] * d;
-    const Eigen::JacobiSVD<Eigen::Matrix3d> svd(M, Eigen::ComputeFullV);
-    const Eigen::Vector3d lambda = svd.matrixV().col(2);
+    const Eigen::Vector3d lambda = QuonMath::singularSystem(M).V.col(2);
     return lambda / lambda.sum();
 }
 
@@ -212,8 +211,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
     std::array<Eigen::Matrix3d, 3> T;
     for (int i = 0; i < 3; ++i)
         T[i] = QuonMath::tensor5_to_matrix(coeffs.row(i).transpose());
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> qr(coeffs.transpose());
-    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(Eigen::Matrix<double, 5, 3>(coeffs.transpose()));
     const Eigen::Matrix<double, 5, 2> N = Q.rightCols<2>();
 
     const auto vertexAt = [&](int index) -> const NeutralParamVertex& {
@@ -251,8 +249,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
             M.col(2) << d.x(), d.y(), d.z(), 0.0, 0.0;
             M.col(3) << 0.0, d.x(), 0.0, d.y(), d.z();
             M.col(4) << -d.z(), 0.0, d.x(), -d.z(), d.y();
-            const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 5>> null(M.transpose());
-            const Eigen::Matrix<double, 5, 5> QM = null.householderQ();
+            const Eigen::Matrix<double, 5, 5> QM = QuonMath::householderQ(Eigen::Matrix<double, 5, 5>(M.transpose()));
             Eigen::Matrix<double, 5, 1> x = QM.col(4);
             if (x(1) < 0.0)
                 x.head<2>() = -x.head<2>();
@@ -285,7 +282,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
         }
         if (!record.present[0] && !record.present[1])
             continue;
-        const QuonMath::Vector5d r = tet_infos[t].coeff_qr.householderQ() * QuonMath::Vector5d::Unit(4);
+        const QuonMath::Vector5d r = QuonMath::applyHouseholderQ(tet_infos[t].coeff_qr, QuonMath::Vector5d::Unit(4));
         double cs = N.col(0).dot(r);
         double sn = N.col(1).dot(r);
         if (sn < 0.0) {

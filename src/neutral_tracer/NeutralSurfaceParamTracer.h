@@ -5,13 +5,12 @@
 // then its curves on the faces, then chain each tetrahedron's curves into loops and triangulate
 // the region they enclose. Vertices and triangles are computed without GL.
 
+#include "math/DenseSolvers.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
-#include <Eigen/LU>
-#include <Eigen/QR>
 
 #include <array>
 #include <map>
@@ -83,7 +82,7 @@ public:
         // Eigenvectors of the dual tensor S, ascending eigenvalues, right-handed.
         Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
         Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
-        Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+        QuonMath::ColPivQR<5, 4> coeff_qr;
         // n+ = frame·(a, 0, b) and n− = frame·(−a, 0, b).
         std::array<QuonMath::Vector3, 2> sing_dir;
         // Dependent vertex tensors make the dual tensor noise: the tetrahedron is done on a

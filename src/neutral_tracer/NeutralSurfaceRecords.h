@@ -3,11 +3,11 @@
 // once per tetrahedron, the direction samples the per-tetrahedron stages pass along, and the
 // surface points of the results.
 
+#include "math/DenseSolvers.h"
 #include "math/TensorForms.h"
 #include "math/Vector3.h"
 
 #include <Eigen/Core>
-#include <Eigen/QR>
 
 #include <array>
 #include <string>
@@ -99,7 +99,7 @@ struct NeutralTetInfo {
     // Eigenvectors of the dual tensor S as columns, ascending eigenvalues, right-handed.
     Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
     Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
-    Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+    QuonMath::ColPivQR<5, 4> coeff_qr;
     // n+ and n−: the directions at which every weight of a sample vanishes.
     std::array<QuonMath::Vector3, 2> sing_dir;
     // When the four tensors are linearly dependent the dual tensor is noise, and so is whatever is

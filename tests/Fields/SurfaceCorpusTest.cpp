@@ -93,13 +93,7 @@ const std::set<std::string>& knownSilentFaults()
         "parameterised neutral surface on degenerate point (mode -1) at an edge's midpoint",
         "parameterised neutral surface on mode +1 degenerate curve through the inside",
         "parameterised neutral surface on sparse 2",
-        "traced mode surface (driver) on default field",
-        "traced mode surface (driver) on degenerate point (mode -1) at an edge's midpoint",
         "traced mode surface on cube of 384 tetrahedra, linear field",
-        "traced mode surface on default field",
-        "traced mode surface on degenerate point (mode -1) at an edge's midpoint",
-        "traced mode surface on mode +1 degenerate curve through the inside",
-        "traced mode surface on mode -1 degenerate curve through the inside",
     };
     return runs;
 }
@@ -119,10 +113,11 @@ TEST_P(SurfaceCorpus, PassesOrNamesEveryFailingTetrahedron)
         const Extraction e = extract(extractor, c, mode);
         const Judgement j = judge(e);
         silent = silent || j.verdict == Verdict::Silent;
-        if (!known)
+        if (!known) {
             EXPECT_NE(j.verdict, Verdict::Silent)
                 << "thrown: " << e.thrown << "\n"
                 << j.report.summary() << lines("console", e.consoleLines) << lines("standard output", e.stdoutLines);
+        }
     }
     EXPECT_TRUE(!known || silent) << "mended: take it off knownSilentFaults";
 }

@@ -419,7 +419,7 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     for (const auto& c : offsets) {
         double t;
         std::unique_ptr<DegeneratePoint> made;
-        DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.25, 50 + 50 * c.y, field, t, 1.0, made);
+        DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.25, 50 + 50 * c.y, *field.degenCurveTracer, field, t, 1.0, made);
         ASSERT_EQ(p != nullptr, c.made) << c.y;
         if (!c.made) {
             EXPECT_EQ(t, RayPicker::noHit);
@@ -438,7 +438,7 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     field.degenDirections = {{0, 0, 1}};
     double t;
     std::unique_ptr<DegeneratePoint> made;
-    DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52, field, t, 1.0, made);
+    DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52, *field.degenCurveTracer, field, t, 1.0, made);
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(p->position.x, 0.3, 1e-6);
     EXPECT_NEAR(p->position.y, -0.5, 1e-9);
@@ -453,9 +453,9 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     curve->append(second);
     field.degenCurveTracer->curves.add(curve);
     made.reset();
-    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, field, t, 1.0, made), second);
+    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, *field.degenCurveTracer, field, t, 1.0, made), second);
     EXPECT_NEAR(t, 4.0 - 1.0 - 0.025, 1e-9);
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(picker.pickDegeneratePoint(50 + 50 * 0.25, 50, field, t, 1.0, made), nullptr);
+    EXPECT_EQ(picker.pickDegeneratePoint(50 + 50 * 0.25, 50, *field.degenCurveTracer, field, t, 1.0, made), nullptr);
     EXPECT_EQ(t, RayPicker::noHit);
 }

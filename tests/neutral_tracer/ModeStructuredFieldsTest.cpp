@@ -128,8 +128,9 @@ TEST(ModeDependentTensors, ADependentTetrahedronIsDoneOnASubdivisionOrReported)
                         p[k] = v.position;
                         gradient += v.normal;
                         const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(field(v.position));
-                        if (T.norm() > 1e-9)
+                        if (T.norm() > 1e-9) {
                             EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+                        }
                     }
                     against += Vector3::dot(Vector3::cross(p[1] - p[0], p[2] - p[0]), gradient) < 0.0;
                 }
@@ -342,4 +343,43 @@ TEST(ModeEdgeDegeneratePoint, HalfCircleLevelCurvesAroundAPointOnAnEdgeTrace)
         }
     }
     EXPECT_GE(crossed, 4);
+}
+
+// The default field, as the field's driver traces it: where the triangulation of the plane of
+// directions joins two points of one face across it, the chord is split at a point on the surface
+// (its midpoint was 0.01 off in mode), and a triangle folded against the surface where the
+// directions crowd is flipped with a neighbour or left out with its tetrahedron named, never drawn
+// facing the wrong way.
+TEST(ModeTracedSurface, ChordPointsLieOnTheSurfaceAndNoTriangleFacesAgainstIt)
+{
+    const TensorAt field = defaultLinearField();
+    const ModeMesh mesh = referenceTetOf(field);
+    for (double m : {-0.5, 0.0, 0.5, 0.9}) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, m, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(tracer.mode_triangles.empty());
+        const bool named = !tracer.problematic_tets.empty();
+        EXPECT_EQ(named, out.find("folded against the surface left out") != std::string::npos) << out;
+        int off = 0, against = 0;
+        for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+            std::array<Eigen::Vector3d, 3> p;
+            for (int k = 0; k < 3; ++k) {
+                p[k] = toEigen(tracer.mode_tets_verts[t.vertices[k]].position);
+                off += std::abs(modeInTet(mesh, 0, p[k]) - m) > 1e-9;
+            }
+            const Eigen::Vector3d c = (p[0] + p[1] + p[2]) / 3.0;
+            const double h = 1e-6;
+            Eigen::Vector3d gradient;
+            for (int i = 0; i < 3; ++i)
+                gradient(i) = modeInTet(mesh, 0, c + h * Eigen::Vector3d::Unit(i)) -
+                              modeInTet(mesh, 0, c - h * Eigen::Vector3d::Unit(i));
+            const Eigen::Vector3d n = (p[1] - p[0]).cross(p[2] - p[0]);
+            // Beyond what the central differences of the gradient can tell from perpendicular.
+            against += n.normalized().dot(gradient.normalized()) < -1e-6;
+        }
+        EXPECT_EQ(off, 0);
+        EXPECT_EQ(against, 0);
+    }
 }
