@@ -33,8 +33,12 @@ private:
     unsigned bits = 0;
 };
 
+// The sets the panes' tables name.
 constexpr LayerSet noLayers;
 constexpr LayerSet allLayers = {tetLayer, glyphLayer, arrowLayer, tubeLayer};
+constexpr LayerSet tetLayers = {tetLayer};
+constexpr LayerSet tetAndGlyphLayers = {tetLayer, glyphLayer};
+constexpr LayerSet tubeLayers = {tubeLayer};
 
 // What the bindings reach: the main scene with its field, painter and mesh, and the Veronese
 // view's painter, which exists only once that view has set up its GL state.

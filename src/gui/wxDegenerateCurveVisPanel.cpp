@@ -42,20 +42,16 @@ const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVis
 {
     using Pane = wxDegenerateCurveVisPanel;
     static const std::vector<CheckBinding<Pane>> table = {
-        {1115,
-         &TensorField3D::showOldDegenerateCurves,
-         {tubeLayer},
+        {1115, &TensorField3D::showOldDegenerateCurves, tubeLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (model.scene.surfaceField)
                  model.scene.surfaceField->showSingularities = v;
          }},
-        {2371, &TensorField3D::showNewDegenerateCurves, {tubeLayer}, retraceNewCurves},
-        {2372, &TensorField3D::showNewDegenerateCurvesWT, {tubeLayer}, retraceNewCurves},
-        {12372, &TensorField3D::showNewDegenerateCurvesPL, {tubeLayer}, retraceNewCurves},
+        {2371, &TensorField3D::showNewDegenerateCurves, tubeLayers, retraceNewCurves},
+        {2372, &TensorField3D::showNewDegenerateCurvesWT, tubeLayers, retraceNewCurves},
+        {12372, &TensorField3D::showNewDegenerateCurvesPL, tubeLayers, retraceNewCurves},
         // The magnitude colours replace the plain old curves.
-        {2359,
-         &TensorField3D::showOldDegenerateCurvesMagnitude,
-         {tubeLayer},
+        {2359, &TensorField3D::showOldDegenerateCurvesMagnitude, tubeLayers,
          [](Pane&, const PaneModel& model, bool) {
              model.scene.field->showOldDegenerateCurves = false;
              model.scene.field->colorDegenerateCurvesByValue();

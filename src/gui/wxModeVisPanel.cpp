@@ -175,7 +175,6 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
         model.scene.field->analyzeLinearField();
         model.scene.redraw();
     };
-    constexpr LayerSet tetAndGlyphs = {tetLayer, glyphLayer};
 
     static const std::vector<CheckBinding<Pane>> table = {
         {4002, &F::showModeSurfaceMarchingTets, noLayers,
@@ -277,8 +276,8 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
              model.scene.field->analyzeLinearField();
              model.scene.redraw();
          }},
-        {4079, &F::showInfiniteSphereXyz, tetAndGlyphs},
-        {4081, &F::showProjectedCriticalPoints, tetAndGlyphs},
+        {4079, &F::showInfiniteSphereXyz, tetAndGlyphLayers},
+        {4081, &F::showProjectedCriticalPoints, tetAndGlyphLayers},
         {4006, &F::majorLic, noLayers, analysis},
         {4007, &F::minorLic, noLayers, analysis},
         {4008, &F::showRealAndComplex, noLayers, analysis},
@@ -306,23 +305,21 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
              model.scene.repickMid();
              model.scene.redraw();
          }},
-        {1088,
-         &P::showWireframe,
-         {tetLayer},
+        {1088, &P::showWireframe, tetLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (model.veronesePainter)
                  model.veronesePainter->showWireframe = v;
              model.scene.redraw();
          }},
-        {2412, &TetMesh::showIntersectionTet, tetAndGlyphs, analysis},
-        {2417, &P::showIntersectionTetWire, tetAndGlyphs, analysis},
-        {2419, &P::showIntersectionTetTrans, tetAndGlyphs},
-        {4096, &P::showIntersectionTetTransGrey, tetAndGlyphs},
-        {4064, &F::showTransPlane, {tetLayer}, nullptr, false},
-        {4070, &F::showTetFace, {tetLayer}},
-        {4072, &F::showTetFaceTransparent, {tetLayer}},
-        {4039, &F::outputStereographicVerts, tetAndGlyphs},
-        {4094, &F::tetFieldOffset, tetAndGlyphs},
+        {2412, &TetMesh::showIntersectionTet, tetAndGlyphLayers, analysis},
+        {2417, &P::showIntersectionTetWire, tetAndGlyphLayers, analysis},
+        {2419, &P::showIntersectionTetTrans, tetAndGlyphLayers},
+        {4096, &P::showIntersectionTetTransGrey, tetAndGlyphLayers},
+        {4064, &F::showTransPlane, tetLayers, nullptr, false},
+        {4070, &F::showTetFace, tetLayers},
+        {4072, &F::showTetFaceTransparent, tetLayers},
+        {4039, &F::outputStereographicVerts, tetAndGlyphLayers},
+        {4094, &F::tetFieldOffset, tetAndGlyphLayers},
     };
     return table;
 }

@@ -62,23 +62,21 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
             field.neutralQuads.clear();
         }
     };
-    constexpr LayerSet tetAndGlyphs = {tetLayer, glyphLayer};
-    constexpr LayerSet tets = {tetLayer};
 
     static const std::vector<CheckBinding<Pane>> table = {
-        {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphs, analysis},
-        {2413, &TetMesh::showInfinityIntersection, tetAndGlyphs, analysis},
+        {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphLayers, analysis},
+        {2413, &TetMesh::showInfinityIntersection, tetAndGlyphLayers, analysis},
         {1105, &F::showMatchingTetsNeutralSurface, noLayers, refreshVisualizations},
-        {3005, &F::showClippingSingularities, tets},
-        {3000, &F::showClippingNeutralSurface, tets,
+        {3005, &F::showClippingSingularities, tetLayers},
+        {3000, &F::showClippingNeutralSurface, tetLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
                  model.scene.field->refreshVisualizations();
              else
                  model.scene.field->deleteNeutralSurfaceTracer();
          }},
-        {3004, &F::showParamSingularities, tets},
-        {3003, &F::showParamNeutralSurface, tets},
+        {3004, &F::showParamSingularities, tetLayers},
+        {3003, &F::showParamNeutralSurface, tetLayers},
         // Shown from the model only when the pane is built.
         {4046, &F::showNeutralSurfaceCurvatureLic, noLayers,
          [](Pane&, const PaneModel& model, bool v) {
@@ -90,13 +88,13 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
              markAllLayers(model.scene);
          },
          false},
-        {3006, &F::showParamFaceIntersections, tets},
-        {3007, &F::showParamOneFaceIntersection, tets},
-        {2415, &F::showNeutralSurfaceQuads, tets,
+        {3006, &F::showParamFaceIntersections, tetLayers},
+        {3007, &F::showParamOneFaceIntersection, tetLayers},
+        {2415, &F::showNeutralSurfaceQuads, tetLayers,
          [](Pane&, const PaneModel& model, bool v) { sampleQuads(model, v, false); }},
-        {2416, &F::showNeutralSurfaceQuads, tets,
+        {2416, &F::showNeutralSurfaceQuads, tetLayers,
          [](Pane&, const PaneModel& model, bool v) { sampleQuads(model, v, true); }, false},
-        {2418, &F::showIcosParameterization, tets,
+        {2418, &F::showIcosParameterization, tetLayers,
          [](Pane&, const PaneModel& model, bool v) {
              TensorField3D& field = *model.scene.field;
              if (!v) {
@@ -110,8 +108,8 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
                  field.neutralIcosParameterization = field.neutralTracer->triangles;
              }
          }},
-        {4022, &F::showNeutralLevelSets, tets, analysis},
-        {4023, &F::showSelectEVs, tets},
+        {4022, &F::showNeutralLevelSets, tetLayers, analysis},
+        {4023, &F::showSelectEVs, tetLayers},
         {2414, &F::showNeutralSurfaceLic, noLayers, analysis},
     };
     return table;

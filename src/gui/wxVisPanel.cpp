@@ -58,24 +58,18 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
     static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
     // The Veronese painter takes the main painter's wire-frame and noise switches where it exists.
     static const std::vector<CheckBinding<Pane>> table = {
-        {1088,
-         &P::showWireframe,
-         {tetLayer},
+        {1088, &P::showWireframe, tetLayers,
          [](Pane&, const PaneModel& model, bool s) {
              if (model.veronesePainter)
                  model.veronesePainter->showWireframe = s;
              model.scene.redraw();
          }},
-        {2412,
-         &TetMesh::showIntersectionTet,
-         {tetLayer},
+        {2412, &TetMesh::showIntersectionTet, tetLayers,
          [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); }},
-        {4004, ModelMember<bool>::ofVeronesePainter(&P::showVeroneseWireframe), {tetLayer}, redraw},
-        {1098,
-         &TetMesh::showTets,
-         {tetLayer},
+        {4004, ModelMember<bool>::ofVeronesePainter(&P::showVeroneseWireframe), tetLayers, redraw},
+        {1098, &TetMesh::showTets, tetLayers,
          [](Pane&, const PaneModel& model, bool) { model.scene.tetMesh->updateVisibility(); }},
-        {4014, &TetMesh::showTransparentTets, {tetLayer}},
+        {4014, &TetMesh::showTransparentTets, tetLayers},
         {1133, &P::coloredLicNoise, noLayers,
          [](Pane&, const PaneModel& model, bool s) {
              if (model.veronesePainter)
@@ -239,7 +233,7 @@ void wxVisPanel::onRadioButton(wxCommandEvent& event)
         if (event.GetId() == colorModeIds[m] && scene->painter)
             scene->painter->meshColorMode = m;
     scene->redraw();
-    markLayers(*scene, {tetLayer});
+    markLayers(*scene, tetLayers);
     scene->redraw();
 }
 

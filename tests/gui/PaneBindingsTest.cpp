@@ -57,6 +57,8 @@ protected:
         // The Veronese view's painter exists once its GL state is set up.
         ASSERT_TRUE(frame->veroneseCanvas->scene->makeCurrent());
         ASSERT_NE(frame->veronesePainter(), nullptr);
+        // The bindings are the subject, not the pictures: a hidden main view takes no repaint.
+        frame->canvas->Hide();
     }
 
     Scene& scene() { return *frame->canvas->scene; }
@@ -85,6 +87,9 @@ protected:
             binding.member.write(model(), v);
             pane.refresh();
             EXPECT_EQ(box->GetValue(), v);
+            // Back as it was, so the displays switched on do not slow every later repaint.
+            binding.member.write(model(), *before);
+            pane.refresh();
         }
     }
 
@@ -140,9 +145,9 @@ TEST_F(PaneBindings, ControlsWriteTheMembersTheyStandFor)
         wxCheckBox* box;
         std::function<bool()> member;
     } cases[] = {
-        {"vis", frame->visPanel->checkBox(1098), [&] { return scene().tetMesh->showTets; }},
+        {"vis", frame->visPanel->checkBox(4014), [&] { return scene().tetMesh->showTransparentTets; }},
         {"vis", frame->visPanel->checkBox(1235), [&] { return scene().showAxes; }},
-        {"vis", frame->visPanel->checkBox(1100), [&] { return field.showTensorGlyphs; }},
+        {"vis", frame->visPanel->checkBox(2331), [&] { return field.showHyperstreamlines; }},
         {"vis", frame->visPanel->checkBox(2358), [&] { return painter.showOrigin; }},
         {"vis", frame->visPanel->checkBox(4004), [&] { return veronesePainter.showVeroneseWireframe; }},
         {"vis", frame->visPanel->checkBox(1135), [&] { return painter.ssaoDisplayType == 2; }},
