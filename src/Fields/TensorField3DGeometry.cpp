@@ -41,12 +41,12 @@ void TensorField3D::updateTetVerticesFromTransform()
     applyTetVertices(true);
 }
 
-void TensorField3D::resetBoxCorners()
+void ReferenceTet::resetBoxCorners()
 {
     boxCorners = defaultBoxCorners;
 }
 
-void TensorField3D::scaleBoxCorners(double sx, double sy, double sz)
+void ReferenceTet::scaleBoxCorners(double sx, double sy, double sz)
 {
     for (Vector3& c : boxCorners)
         c = Vector3(c.x * sx, c.y * sy, c.z * sz);

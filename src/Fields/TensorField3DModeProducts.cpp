@@ -196,14 +196,6 @@ void TensorField3D::buildTetMeshModeSurface()
 {
     tetMeshModeSurface.reset();
     const SphereMap map(getCoefficientMatrix(), modeValue);
-    const Eigen::Matrix3d& N = map.N;
-    // The five numbers with the sign that gives N its non-negative determinant.
-    const QuonMath::Vector5d r = QuonMath::applyHouseholderQ(map.qr, QuonMath::Vector5d::Unit(4));
-    const double sign = QuonMath::tracelessTensorFrom5(r(0), r(1), r(2), r(3), r(4)).determinant() < 0.0 ? -1.0 : 1.0;
-    for (int i = 0; i < 5; ++i)
-        modeNormal5[i] = sign * r(i);
-    modeNormalTensor = Matrix33(N(0, 0), N(0, 1), N(0, 2), N(1, 0), N(1, 1), N(1, 2), N(2, 0), N(2, 1), N(2, 2));
-
     // The vertex tensors as the analysis writes them, from the scaled positions.
     const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
     writeTensors([&] {
@@ -282,7 +274,7 @@ void TensorField3D::buildTetMeshModeSurface()
     tetMeshModeSurface = std::move(surface);
 }
 
-void TensorField3D::applyModeSignSettings()
+void ModeSurfaceState::applyModeSignSettings()
 {
     const auto& S = modeColorSets;
     if (modeValue > 0.0)

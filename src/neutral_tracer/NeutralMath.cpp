@@ -210,6 +210,7 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     const Eigen::Vector3d plus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
     const Eigen::Vector3d minus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, -dual.beta);
     info.sing_dir = {Vector3(plus.x(), plus.y(), plus.z()), Vector3(minus.x(), minus.y(), minus.z())};
+    info.sheets_cross = !info.dependent && dual.alpha == 0.0;
     return info;
 }
 
@@ -321,18 +322,34 @@ Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProduct
             -det3_first_order(A[0], A[1], A[2], B[0], B[1], B[2])};
 }
 
+namespace {
+
+// Weights of a limit below this fraction of their natural size are rounding of an exact 0: the
+// blown-up segment lies on a face (or ends on an edge) there, and their noise would clip it away.
+constexpr double limitWeightNoise = 1e-12;
+
+Eigen::Vector4d without_noise(Eigen::Vector4d weights, double scale)
+{
+    for (int k = 0; k < 4; ++k)
+        if (std::abs(weights[k]) <= limitWeightNoise * scale)
+            weights[k] = 0.0;
+    return weights;
+}
+
+} // namespace
+
 Eigen::Vector4d kernel_minors_limit(const DirProducts& A, const DirProducts& B)
 {
     const double a = largest_length(A);
     const double b = largest_length(B);
     const Eigen::Vector4d first = kernel_minors_first_order(A, B);
     if (first.cwiseAbs().maxCoeff() > minorsReliable * a * a * b)
-        return first;
+        return without_noise(first, a * a * b);
     const Eigen::Vector4d second(
         det3_second_order(A[1], A[2], A[3], B[1], B[2], B[3]), -det3_second_order(A[0], A[2], A[3], B[0], B[2], B[3]),
         det3_second_order(A[0], A[1], A[3], B[0], B[1], B[3]), -det3_second_order(A[0], A[1], A[2], B[0], B[1], B[2]));
     if (second.cwiseAbs().maxCoeff() > minorsReliable * a * b * b)
-        return second;
+        return without_noise(second, a * b * b);
     return kernel_minors(B);
 }
 

@@ -42,7 +42,36 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
     if (!problematic_tets.empty())
         consoleAppendLine(problem_line(problematic_tets).c_str());
     if (!subdivided_tets.empty())
-        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
+        report_subdivided_tets();
+}
+
+void NeutralSurfaceParamTracer::report_subdivided_tets() const
+{
+    std::vector<int> dependent;
+    std::vector<int> crossing;
+    // The subdivision's points on a face shared with a traced tetrahedron are not the face curve's:
+    // the two parts do not join there.
+    std::vector<int> seams;
+    for (const int t : subdivided_tets) {
+        (tet_infos[t].dependent ? dependent : crossing).push_back(t);
+        for (const int f : tets[t].faces) {
+            const NeutralParamFaceInfo& face = face_infos[f];
+            for (int k = 0; k < face.num_tets; ++k) {
+                const NeutralParamTetInfo& other = tet_infos[face.tets[k]];
+                if (!other.dependent && !other.sheets_cross && !face.curves.empty())
+                    seams.push_back(face.tets[k]);
+            }
+        }
+    }
+    std::sort(seams.begin(), seams.end());
+    seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
+    std::string line = subdivision_line(dependent, crossing);
+    if (!seams.empty()) {
+        line += "; not joined to the traced tets";
+        for (size_t i = 0; i < seams.size(); ++i)
+            line += (i == 0 ? " " : ", ") + std::to_string(seams[i]);
+    }
+    consoleAppendLine(line.c_str());
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)
@@ -65,6 +94,7 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
         const Eigen::Vector3d n = dual.frame * Eigen::Vector3d(j == 0 ? dual.alpha : -dual.alpha, 0.0, dual.beta);
         info.sing_dir[j] = Vector3(n.x(), n.y(), n.z());
     }
+    info.sheets_cross = !info.dependent && dual.alpha == 0.0;
 }
 
 void NeutralSurfaceParamTracer::add_incidences()

@@ -89,6 +89,9 @@ public:
         // subdivision, and its singular directions are not sought on its faces.
         double rank_ratio = 1.0;
         bool dependent = false;
+        // Two sheets of the surface cross along a line (NeutralTetInfo::sheets_cross): done on a
+        // subdivision too.
+        bool sheets_cross = false;
         std::vector<int> boundary_ends;
         std::vector<BoundaryPoint> boundary_points;
     };
@@ -113,7 +116,8 @@ public:
     std::vector<std::array<int, 3>> neutral_triangles;
     // In index order.
     std::vector<NeutralTetProblem> problematic_tets;
-    // The tetrahedra with linearly dependent vertex tensors done by subdivide_tet, in index order.
+    // The tetrahedra with linearly dependent vertex tensors or crossing sheets done by
+    // subdivide_tet, in index order.
     std::vector<int> subdivided_tets;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
@@ -152,7 +156,8 @@ public:
     // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
     // not joined to the neighbours' face curves.
     void classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
-    // The part of the surface inside a tetrahedron with linearly dependent vertex tensors, by
+    // The part of the surface inside a tetrahedron with linearly dependent vertex tensors or
+    // crossing sheets, by
     // marching tetrahedra on a subdivision of it; not joined to the neighbours' face curves.
     void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
 
@@ -176,6 +181,9 @@ public:
     };
 
 private:
+    // One console line naming the tetrahedra done on a subdivision, and the traced neighbours
+    // across a face with curves, which their parts do not join.
+    void report_subdivided_tets() const;
     // Tetrahedron t's own records (inverse edges, QR, dual frame, singular directions).
     void set_up_tet(int t);
     // Every tetrahedron's edge keys and, in tetrahedron order, its faces' tetrahedra.

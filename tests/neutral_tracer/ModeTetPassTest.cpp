@@ -197,8 +197,9 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsDoneOnASubdivision
         for (const ModeSurfaceVertex& v : tracer.mode_tets_verts) {
             const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(linearFieldOf(startUp)(v.position));
             // Every mode surface meets at the origin, where the field vanishes.
-            if (T.norm() > 1e-9)
+            if (T.norm() > 1e-9) {
                 EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+            }
         }
         const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
         EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank, 4);
