@@ -18,20 +18,20 @@
 
 namespace {
 
-constexpr int veronesePaneCommand = 2002;
+constexpr int showVeronesePane = 2002;
 constexpr int glyphViewSize = 100;
 // The pan per pixel as every view takes it: a single-precision 0.005 times the zoom.
 constexpr double panPerPixel = 0.005f;
 
 // One view: its canvas, its scene's camera and the rotation its turns change.
-struct View {
+struct ViewUnderTest {
     const char* name;
     wxWindow* canvas;
     ViewCamera* camera;
     float* rotation;
 };
 
-std::vector<float> rotationOf(const View& view)
+std::vector<float> turnedRotation(const ViewUnderTest& view)
 {
     return std::vector<float>(view.rotation, view.rotation + 16);
 }
@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(startProgram());
         // Quick idle redraws of the views that follow the main one.
         frame->canvas->scene->field->showNewDegenerateCurves = false;
-        command(veronesePaneCommand);
+        command(showVeronesePane);
         glyphFrame = new wxFrame(nullptr, wxID_ANY, "glyph view");
         glyph = new wxVessaGLGlyphWindow(glyphFrame, frame->canvas->scene.get(), wxSize(glyphViewSize, glyphViewSize),
                                          wxDefaultPosition, 1);
@@ -68,14 +68,14 @@ protected:
         }));
         Scene& main = *frame->canvas->scene;
         VeroneseManifoldScene& veronese = *frame->veroneseCanvas->scene;
-        views = {View{"main", frame->canvas, &main, main.rotation},
-                 View{"Veronese", frame->veroneseCanvas, &veronese, veronese.rotation},
-                 View{"glyph", glyph, glyph->scene.get(), glyph->scene->viewRotation[1].data()}};
+        views = {ViewUnderTest{"main", frame->canvas, &main, main.rotation},
+                 ViewUnderTest{"Veronese", frame->veroneseCanvas, &veronese, veronese.rotation},
+                 ViewUnderTest{"glyph", glyph, glyph->scene.get(), glyph->scene->viewRotation[1].data()}};
     }
 
     wxFrame* glyphFrame = nullptr;
     wxVessaGLGlyphWindow* glyph = nullptr;
-    std::array<View, 3> views{};
+    std::array<ViewUnderTest, 3> views{};
 };
 
 TEST_F(ViewInput, EveryViewPansAndZoomsByTheSameStepsInBothSchemes)
@@ -83,7 +83,7 @@ TEST_F(ViewInput, EveryViewPansAndZoomsByTheSameStepsInBothSchemes)
     startViews();
     for (const int scheme : {0, 1}) {
         programUiMode = scheme;
-        for (const View& view : views) {
+        for (const ViewUnderTest& view : views) {
             ViewCamera& camera = *view.camera;
             const QuonMath::Vector3 start = camera.translation;
             const double zoom = camera.zoom;
@@ -110,16 +110,16 @@ TEST_F(ViewInput, WASDTurnEachViewAsADragFromItsCentreWithTheModifiersInItsScene
     startViews();
     // Shift held turns the glyph view instead of its basis tensor; the other views ignore it.
     const QuonMath::LinearCoefficients coefficients = frame->canvas->scene->field->linCoeffs;
-    for (const View& view : views) {
+    for (const ViewUnderTest& view : views) {
         ViewCamera& camera = *view.camera;
         key(view.canvas, WXK_SHIFT);
         EXPECT_TRUE(camera.shiftDown) << view.name;
         const int cx = camera.windowWidth / 2, cy = camera.windowHeight / 2;
-        const std::vector<float> start = rotationOf(view);
+        const std::vector<float> start = turnedRotation(view);
         mouse(view.canvas, wxEVT_LEFT_DOWN, cx, cy);
         mouse(view.canvas, wxEVT_MOTION, cx, cy - 20, Held::left);
         mouse(view.canvas, wxEVT_LEFT_UP, cx, cy - 20);
-        const std::vector<float> dragged = rotationOf(view);
+        const std::vector<float> dragged = turnedRotation(view);
         ASSERT_NE(dragged, start) << view.name;
 
         std::copy(start.begin(), start.end(), view.rotation);
@@ -143,13 +143,13 @@ TEST_F(ViewInput, TheAlternativeSchemeTurnsNoViewWithTheMouse)
     startViews();
     programUiMode = 1;
     const QuonMath::LinearCoefficients coefficients = frame->canvas->scene->field->linCoeffs;
-    for (const View& view : views) {
-        const std::vector<float> start = rotationOf(view);
+    for (const ViewUnderTest& view : views) {
+        const std::vector<float> start = turnedRotation(view);
         mouse(view.canvas, wxEVT_LEFT_DOWN, 30, 30);
         mouse(view.canvas, wxEVT_MOTION, 70, 50, Held::left);
         mouse(view.canvas, wxEVT_LEFT_UP, 70, 50);
         EXPECT_FALSE(view.canvas->HasCapture()) << view.name;
-        EXPECT_EQ(rotationOf(view), start) << view.name;
+        EXPECT_EQ(turnedRotation(view), start) << view.name;
     }
     // Nor the glyph view's basis tensor.
     EXPECT_EQ(frame->canvas->scene->field->linCoeffs, coefficients);
