@@ -194,7 +194,7 @@ void BM_PickDesignHandles_Default(benchmark::State& state)
          [&] {
              double t;
              std::unique_ptr<DegeneratePoint> made;
-             return picker.pickDegeneratePoint(px, py, field, t, 1.0, made) != nullptr;
+             return picker.pickDegeneratePoint(px, py, *field.degenCurveTracer, field, t, 1.0, made) != nullptr;
          }},
     };
     const auto& [name, pick] = picks[state.range(0)];

@@ -10,8 +10,9 @@
 // Frame time: the canvas repainted at 1280 × 1024 (refresh, update, glFinish), median of 50, for the
 // start-up view, views with the phases of the render pass switched on one by one, the glyph kinds
 // turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
-// bare canvas that only clears and swaps; the start-up view, the tetrahedra with and without SSAO
-// and peeled also quiet and loaded beside the bare canvas in the same run. The panels' refresh,
+// bare canvas that only clears and swaps; the start-up view still and turning, the superquadric
+// glyphs over it turning and still, the tetrahedra with and without SSAO and peeled also quiet and
+// loaded beside the bare canvas in the same run. The panels' refresh,
 // median of 50.
 // A coefficient edit in "Linear Field Params" (spin event through the handler's chain to the
 // repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
@@ -832,6 +833,9 @@ BENCHMARK(BM_FrameTimeBareCanvas1280x1024)->UseManualTime()->Iterations(3)->Unit
 BENCHMARK(BM_FrameBesideBareCanvas)
     ->ArgName("view")
     ->Arg(defaultView)
+    ->Arg(defaultTurning)
+    ->Arg(superquadricsTurning)
+    ->Arg(superquadricsStill)
     ->Arg(tetsCached)
     ->Arg(tetsWithoutSsao)
     ->Arg(tetsPeeled)

@@ -1,10 +1,31 @@
-# Fails when a library includes a header of a library above it in the declared order.
-#   cmake -DSOURCE_DIR=<folder> -DLAYERS=<folder,folder,...> -P CheckIncludeOrder.cmake
+# Fails when a library includes a header of a library above it in the declared order, or when a
+# file includes a header the list of forbidden includes keeps it off.
+#   cmake -DSOURCE_DIR=<folder> -DLAYERS=<folder,folder,...> [-DFORBIDDEN=<list>] -P CheckIncludeOrder.cmake
 # LAYERS lists the library folders under SOURCE_DIR lowest first (src/CMakeLists.txt declares
 # them in that order). A file belongs to the longest folder that prefixes its path, and so does
 # an #include "Folder/Header.h"; a library may include its own headers and those of libraries
 # before it. Files and includes in no declared folder fail too, so a new library needs its place.
+# FORBIDDEN names a file of rules "<header> <regular expression>", one a line ('#' starts a
+# comment): no file whose path under SOURCE_DIR matches the expression may include the header.
 string(REPLACE "," ";" layers "${LAYERS}")
+set(ruleHeaders "")
+set(rulePatterns "")
+if(DEFINED FORBIDDEN)
+  file(STRINGS "${FORBIDDEN}" ruleLines REGEX "^[^#]*[^ \t#]")
+  foreach(line IN LISTS ruleLines)
+    string(REGEX REPLACE "#.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    string(REGEX REPLACE "[ \t]+" ";" line "${line}")
+    list(LENGTH line words)
+    if(NOT words EQUAL 2)
+      message(FATAL_ERROR "${FORBIDDEN}: a rule is a header and an expression: ${line}")
+    endif()
+    list(GET line 0 kept)
+    list(GET line 1 pattern)
+    list(APPEND ruleHeaders "${kept}")
+    list(APPEND rulePatterns "${pattern}")
+  endforeach()
+endif()
 
 # The position in `layers` of the longest folder that prefixes path; -1 when none does.
 function(layer_of path out)
@@ -37,6 +58,12 @@ foreach(file IN LISTS files)
   file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/[^\"]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    foreach(kept pattern IN ZIP_LISTS ruleHeaders rulePatterns)
+      if(header STREQUAL kept AND file MATCHES "${pattern}")
+        message("${file}: includes ${header}, which the forbidden includes keep off it")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
     layer_of("${header}" used)
     if(used LESS 0)
       message("${file}: includes ${header}, which belongs to no declared library")
@@ -49,7 +76,7 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) against the library order ${LAYERS}")
+  message(FATAL_ERROR "${faults} include(s) against the library order ${LAYERS} or the forbidden includes")
 endif()
 list(LENGTH files fileCount)
 message("${fileCount} files follow the library order ${LAYERS}")

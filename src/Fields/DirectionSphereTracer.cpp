@@ -1,8 +1,9 @@
 #include "Fields/DirectionSphereTracer.h"
 
 #include "gui/console/ConsoleLog.h"
+#include "math/DenseSolvers.h"
 
-#include <Eigen/Dense>
+#include <Eigen/LU>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -57,9 +58,7 @@ void DirectionSphereTracer::analyzeNormQuadric()
     if (G.determinant() < degenerateGramDeterminant) {
         consolePrintLine("DEGEN!!!");
         // b lies in the span of the gradients, so the pseudo-inverse still gives the true minimum.
-        Eigen::CompleteOrthogonalDecomposition<Eigen::Matrix3d> decomposition;
-        decomposition.setThreshold(pseudoInverseThreshold);
-        inverse = decomposition.compute(G).pseudoInverse();
+        inverse = QuonMath::pseudoInverse(G, pseudoInverseThreshold);
     } else {
         inverse = G.inverse();
     }

@@ -1,15 +1,14 @@
 #include "Fields/FieldFiles.h"
 
-#include "FileIO/FieldFormats.h"
-#include "Fields/ExportFiles.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/ExportFiles.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/FieldFormats.h"
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DenseSolvers.h"
 #include "math/TensorForms.h"
-
-#include <Eigen/LU>
 
 #include <cmath>
 #include <cstring>
@@ -45,17 +44,12 @@ bool readTetField(const char* path, TensorField3D& field)
     Eigen::Matrix4d H;
     H.leftCols<3>() = corners.transpose();
     H.col(3).setOnes();
-    const Eigen::FullPivLU<Eigen::Matrix4d> lu(H);
-    if (!lu.isInvertible()) {
-        consoleError("%s: the four corners lie in one plane", path);
-        return false;
-    }
     Eigen::Matrix<double, 4, 5> V;
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 5; ++c)
             V(i, c) = record.values[i][c];
-    const Eigen::Matrix<double, 4, 5> R = lu.solve(V);
-    if (!R.allFinite()) {
+    Eigen::Matrix<double, 4, 5> R;
+    if (!QuonMath::fullPivLuSolve(H, V, R) || !R.allFinite()) {
         consoleError("%s: the four corners lie in one plane", path);
         return false;
     }
@@ -130,8 +124,8 @@ bool writeLinearFieldFile(const char* path, const TensorField3D& field)
             evalLinearFieldAtTetVertices(field.getCoefficientMatrix(), field.tetCornerPoints);
         TetFieldRecord record;
         for (int i = 0; i < 4; ++i) {
-            record.corners[i] = Vector3(field.tetCornerPoints(0, i), field.tetCornerPoints(1, i),
-                                        field.tetCornerPoints(2, i));
+            record.corners[i] =
+                Vector3(field.tetCornerPoints(0, i), field.tetCornerPoints(1, i), field.tetCornerPoints(2, i));
             for (int c = 0; c < 5; ++c)
                 record.values[i][c] = values(c, i);
         }

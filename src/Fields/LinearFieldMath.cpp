@@ -1,11 +1,11 @@
 #include "Fields/LinearFieldMath.h"
 
 #include "gui/console/ConsoleLog.h"
+#include "math/DenseSolvers.h"
 #include "math/MatrixNM.h"
 #include "math/TensorForms.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/QR>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
@@ -200,13 +200,13 @@ void solveGeneralizedEigen33(Vector3 directions[4], int32_t& count, const Matrix
 {
     count = 0;
     const Eigen::Matrix3d a = toEigen(A), b = toEigen(B);
-    const Eigen::RealQZ<Eigen::Matrix3d> qz(a, b, true);
-    if (qz.info() != Eigen::Success) {
+    const QuonMath::RealQZ3 qz = QuonMath::realQZ(a, b);
+    if (!qz.success) {
         consoleError("Could not preform QZ decomposition.");
         return;
     }
-    const Eigen::Matrix3d& S = qz.matrixS();
-    const Eigen::Matrix3d& T = qz.matrixT();
+    const Eigen::Matrix3d& S = qz.S;
+    const Eigen::Matrix3d& T = qz.T;
     // S has one 1×1 diagonal block; its generalised eigenvalue is real.
     const int k = S(1, 0) == 0.0 ? 0 : 2;
     Eigen::Vector2d pair(T(k, k), -S(k, k));
@@ -215,8 +215,8 @@ void solveGeneralizedEigen33(Vector3 directions[4], int32_t& count, const Matrix
     // A singular member of the pencil; where its other two eigenvalues have opposite signs its
     // zero set is two planes, each met by the cone of A in up to two directions.
     const Eigen::Matrix3d C = pair(0) * a + pair(1) * b;
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(C);
-    const Eigen::Vector3d& lambda = eigen.eigenvalues();
+    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(C);
+    const Eigen::Vector3d& lambda = eigen.eigenvalues;
     int zero = 0;
     for (int i = 1; i < 3; ++i)
         if (std::abs(lambda(i)) < std::abs(lambda(zero)))
@@ -225,9 +225,9 @@ void solveGeneralizedEigen33(Vector3 directions[4], int32_t& count, const Matrix
     const double negative = lambda(lowest), positive = lambda(highest);
     if (!(negative < 0.0 && positive > 0.0))
         return;
-    const Eigen::Vector3d null = eigen.eigenvectors().col(zero);
-    const Eigen::Vector3d vp = eigen.eigenvectors().col(highest) * std::sqrt(-negative);
-    const Eigen::Vector3d vn = eigen.eigenvectors().col(lowest) * std::sqrt(positive);
+    const Eigen::Vector3d null = eigen.eigenvectors.col(zero);
+    const Eigen::Vector3d vp = eigen.eigenvectors.col(highest) * std::sqrt(-negative);
+    const Eigen::Vector3d vn = eigen.eigenvectors.col(lowest) * std::sqrt(positive);
     appendConicLineIntersections(a, null, vp + vn, directions, count);
     appendConicLineIntersections(a, null, vp - vn, directions, count);
 }
@@ -278,8 +278,7 @@ Vector3 typeColor(double g, double t, bool detailed)
 Eigen::Matrix<double, 5, 4> rotateLinearFieldConstant(double angle, const Eigen::Matrix<double, 5, 4>& C)
 {
     const Eigen::Matrix<double, 5, 3> S = C.leftCols<3>();
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> qr(S);
-    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(S);
     const auto tensorOf = [](const Eigen::Matrix<double, 5, 1>& e) {
         return QuonMath::tracelessTensorFrom5(e(0), e(1), e(2), e(3), e(4));
     };

@@ -97,7 +97,7 @@ std::unique_ptr<TensorField3D> TensorField3D::create(Scene* owner, TetMesh* mesh
     return std::unique_ptr<TensorField3D>(new TensorField3D(owner, mesh));
 }
 
-TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(mesh), tetSurface(false, false)
+TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(mesh)
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;

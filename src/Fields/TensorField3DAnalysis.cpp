@@ -13,8 +13,7 @@
 #include "math/TensorForms.h"
 #include "neutral_tracer/ConicPencils.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/QR>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +31,13 @@ constexpr double farPosition = 10000.0;
 
 // The least-squares solution X of A·X = I5: the rows of the columns beyond A's numerical rank are
 // zero (so A = 0 gives X = 0), which the QR's own solve does not give for an exactly zero A.
-Eigen::Matrix<double, 4, 5> leastSquaresInverse(const Eigen::ColPivHouseholderQR<CoefficientMatrix>& qr)
+Eigen::Matrix<double, 4, 5> leastSquaresInverse(const QuonMath::ColPivQR<5, 4>& qr)
 {
-    const int rank = static_cast<int>(qr.rank());
-    const Eigen::Matrix<double, 5, 5> Qt = Eigen::Matrix<double, 5, 5>(qr.householderQ()).transpose();
+    const int rank = qr.rank;
+    const Eigen::Matrix<double, 5, 5> Qt = QuonMath::householderQ(qr).transpose();
     Eigen::Matrix<double, 4, 5> Y = Eigen::Matrix<double, 4, 5>::Zero();
-    Y.topRows(rank) =
-        qr.matrixR().topLeftCorner(rank, rank).triangularView<Eigen::Upper>().solve(Qt.topRows(rank));
-    return qr.colsPermutation() * Y;
+    Y.topRows(rank) = qr.packed.topLeftCorner(rank, rank).triangularView<Eigen::Upper>().solve(Qt.topRows(rank));
+    return qr.permutation * Y;
 }
 
 Matrix33 dualTensor(const Eigen::Matrix<double, 5, 1>& q)
@@ -51,8 +49,7 @@ Matrix33 dualTensor(const Eigen::Matrix<double, 5, 1>& q)
 void computeTBarPrime(TensorField3D& field)
 {
     const CoefficientMatrix A = field.getCoefficientMatrix();
-    const Eigen::ColPivHouseholderQR<CoefficientMatrix> qr(A);
-    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(A);
     Matrix33 C = dualTensor(Q.col(4));
     if (C.determinant() < 0.0)
         C = C * -1.0;
@@ -79,14 +76,15 @@ Eigen::Matrix2d rotation(double phi)
 Eigen::Matrix2d mesLicDirections(const TensorField3D& field, const Eigen::Matrix2d& B, double alpha)
 {
     using QuonMath::pi;
-    const Eigen::Matrix2d P = field.useNewA ? Eigen::Matrix2d(rotation(alpha / 2 - pi / 4).transpose() * B *
-                                                              rotation(alpha / 2 + pi / 4).transpose())
-                                            : Eigen::Matrix2d(B * rotation(alpha).transpose());
+    const Eigen::Matrix2d P =
+        field.useNewA
+            ? Eigen::Matrix2d(rotation(alpha / 2 - pi / 4).transpose() * B * rotation(alpha / 2 + pi / 4).transpose())
+            : Eigen::Matrix2d(B * rotation(alpha).transpose());
     const double trace = P.trace();
     Eigen::Matrix2d E;
     if (trace * trace - 4.0 * P.determinant() < 0.0) {
-        const Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> symmetric(P + P.transpose());
-        E = rotation(pi / 4) * symmetric.eigenvectors();
+        const QuonMath::SymmetricEigen2 symmetric = QuonMath::symmetricEigen(Eigen::Matrix2d(P + P.transpose()));
+        E = rotation(pi / 4) * symmetric.eigenvectors;
         if (!field.twoDirsComplex) {
             if (P(0, 1) - P(1, 0) > 0.0)
                 E.col(0) = E.col(1);
@@ -136,8 +134,7 @@ void TensorField3D::analyzeLinearField()
 {
     // The characteristic tensors.
     const CoefficientMatrix A = getCoefficientMatrix();
-    const Eigen::ColPivHouseholderQR<CoefficientMatrix> qr(A);
-    const Eigen::Matrix<double, 4, 5> X = leastSquaresInverse(qr);
+    const Eigen::Matrix<double, 4, 5> X = leastSquaresInverse(QuonMath::colPivQR(A));
     for (int i = 0; i < 5; ++i)
         t0Prime[i] = X(3, i);
     t0PrimeTensor = QuonMath::tracelessTensorFrom5(t0Prime[0], t0Prime[1], t0Prime[2], t0Prime[3], t0Prime[4]);
@@ -168,13 +165,13 @@ void TensorField3D::analyzeLinearField()
     Eigen::Matrix3d C;
     C << tBarPrime.m00, tBarPrime.m01, tBarPrime.m02, tBarPrime.m10, tBarPrime.m11, tBarPrime.m12, tBarPrime.m20,
         tBarPrime.m21, tBarPrime.m22;
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(C);
-    const Eigen::Vector3d& l = eigen.eigenvalues();
+    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(C);
+    const Eigen::Vector3d& l = eigen.eigenvalues;
     Eigen::Vector2d ab(std::sqrt(std::max(0.0, l(1) - l(0))), std::sqrt(std::max(0.0, l(2) - l(1))));
     if (ab.squaredNorm() > 0.0)
         ab.normalize();
-    const Eigen::Vector3d first = ab(0) * eigen.eigenvectors().col(0) + ab(1) * eigen.eigenvectors().col(2);
-    const Eigen::Vector3d second = ab(0) * eigen.eigenvectors().col(0) - ab(1) * eigen.eigenvectors().col(2);
+    const Eigen::Vector3d first = ab(0) * eigen.eigenvectors.col(0) + ab(1) * eigen.eigenvectors.col(2);
+    const Eigen::Vector3d second = ab(0) * eigen.eigenvectors.col(0) - ab(1) * eigen.eigenvectors.col(2);
     sectionDirs = {Vector3(first(0), first(1), first(2)), Vector3(second(0), second(1), second(2))};
 
     // The dependents.
@@ -196,8 +193,7 @@ void TensorField3D::analyzeLinearField()
     // Degenerate points at infinity: the directions in which a tensor of the span of TX, TY, TZ is
     // degenerate, from the two tensors orthogonal to that span.
     const Eigen::Matrix<double, 5, 3> G = A.leftCols<3>();
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> spanQr(G);
-    const Eigen::Matrix<double, 5, 5> Q = spanQr.householderQ();
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(G);
     Vector3 directions[4];
     int32_t count = 0;
     solveGeneralizedEigen33(directions, count, dualTensor(Q.col(3)), dualTensor(Q.col(4)));
@@ -269,10 +265,11 @@ void TensorField3D::computeSphereIntersectionCurves()
         segments.clear();
         Matrix33 M[3];
         for (int k = 0; k < 3; ++k)
-            M[k] = curve < 4 ? linCoeffs.at(Vector3(tetCornerPoints(0, k + (k >= curve)),
-                                                                tetCornerPoints(1, k + (k >= curve)),
-                                                                tetCornerPoints(2, k + (k >= curve))))
-                             : linCoeffs.tensor(k);
+            M[k] =
+                curve < 4
+                    ? linCoeffs.at(Vector3(tetCornerPoints(0, k + (k >= curve)), tetCornerPoints(1, k + (k >= curve)),
+                                           tetCornerPoints(2, k + (k >= curve))))
+                    : linCoeffs.tensor(k);
         for (size_t i = 0; i < directions.size(); ++i) {
             const Vector3 &d = directions[i], a = M[0] * d, b = M[1] * d, c = M[2] * d;
             s[i] = Vector3::dot(a, Vector3::cross(b, c));

@@ -128,7 +128,7 @@ void TensorField3D::computeTetFrames()
     }
 }
 
-void TensorField3D::clearTetFrames()
+void DiscreteField::clearTetFrames()
 {
     for (auto& e : tetEigenvectors)
         e.values = {};

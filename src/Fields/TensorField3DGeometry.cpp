@@ -1,13 +1,14 @@
 // The field's reference tetrahedron with its transform and surface, and the view box.
 #include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DenseSolvers.h"
 
 #include <Eigen/LU>
 
 using QuonMath::Vector3;
 
 namespace {
-const std::array<Vector3, 8> defaultBoxCorners = {Vector3(-1, 1, -1), Vector3(1, 1, -1),  Vector3(1, 1, 1),
+const std::array<Vector3, 8> defaultBoxCorners = {Vector3(-1, 1, -1), Vector3(1, 1, -1),   Vector3(1, 1, 1),
                                                   Vector3(-1, 1, 1),  Vector3(-1, -1, -1), Vector3(1, -1, -1),
                                                   Vector3(1, -1, 1),  Vector3(-1, -1, 1)};
 } // namespace
@@ -27,10 +28,7 @@ void TensorField3D::resetTetVertices(bool analyze)
     H.topRows<3>() = tetCornerPoints;
     H.row(3).setOnes();
     // Coplanar or coincident corners have no barycentric map: the last valid one stays.
-    Eigen::FullPivLU<Eigen::Matrix4d> lu(H);
-    if (lu.isInvertible())
-        tetCornerTransform = lu.inverse();
-    else
+    if (!QuonMath::fullPivLuInverse(H, tetCornerTransform))
         consolePrintLine("Degenerate intersection tetrahedron: its barycentric matrix is kept.");
     applyTetVertices(analyze);
 }
@@ -43,12 +41,12 @@ void TensorField3D::updateTetVerticesFromTransform()
     applyTetVertices(true);
 }
 
-void TensorField3D::resetBoxCorners()
+void ReferenceTet::resetBoxCorners()
 {
     boxCorners = defaultBoxCorners;
 }
 
-void TensorField3D::scaleBoxCorners(double sx, double sy, double sz)
+void ReferenceTet::scaleBoxCorners(double sx, double sy, double sz)
 {
     for (Vector3& c : boxCorners)
         c = Vector3(c.x * sx, c.y * sy, c.z * sz);

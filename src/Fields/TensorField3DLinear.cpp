@@ -28,7 +28,7 @@ constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
 
 } // namespace
 
-Eigen::Matrix<double, 5, 4> TensorField3D::getCoefficientMatrix() const
+Eigen::Matrix<double, 5, 4> LinearFieldBasis::getCoefficientMatrix() const
 {
     return linCoeffs.matrix();
 }
@@ -85,7 +85,7 @@ void TensorField3D::refreshVisualizations()
     releaseModeSurfaceTracers();
 }
 
-double TensorField3D::directionalGradient(double x, double y, double z) const
+double LinearFieldBasis::directionalGradient(double x, double y, double z) const
 {
     Vector3 d(x, y, z);
     d.normalize();
@@ -94,7 +94,7 @@ double TensorField3D::directionalGradient(double x, double y, double z) const
     return Vector3::dot(d, G * d);
 }
 
-void TensorField3D::buildInvariantPolynomials()
+void LinearFieldBasis::buildInvariantPolynomials()
 {
     Polynomial N, D;
     linearFieldInvariants(linCoeffs, N, D);

@@ -3,14 +3,13 @@
 // the mode surface sampled at the mesh vertices, and the colours of the mode-surface views.
 #include "Fields/TensorField3D.h"
 
+#include "ShapeObjects/Tet.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DenseSolvers.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
-#include "ShapeObjects/Tet.h"
-
-#include <Eigen/QR>
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +26,7 @@ using CoefficientMatrix = Eigen::Matrix<double, 5, 4>;
 // the mode tracer's parameterisation of directions, over the whole space instead of a tetrahedron.
 class SphereMap {
 public:
-    SphereMap(const CoefficientMatrix& C, double mode) : qr(C), m(mode), angle(mode_angle(mode))
+    SphereMap(const CoefficientMatrix& C, double mode) : qr(QuonMath::colPivQR(C)), m(mode), angle(mode_angle(mode))
     {
         const DualTensorFrame dual = dual_tensor_frame(qr);
         N = dual.tensor;
@@ -39,7 +38,7 @@ public:
         bool real = false;
         const Eigen::Matrix3d T = mode_direction_tensor(N, toEigen(p), m, angle, false, &real);
         const QuonMath::Vector5d t(T(0, 0), T(0, 1), T(0, 2), T(1, 1), T(1, 2));
-        const Eigen::Vector4d c = qr.solve(t);
+        const Eigen::Vector4d c = QuonMath::solve(qr, t);
         // T = c_x·TX + c_y·TY + c_z·TZ + s·T0, so T0 + x·(TX, TY, TZ) = T/s at x = c/s.
         const double s = c(3);
         if (!real || s == 0.0 || !c.allFinite()) {
@@ -52,7 +51,7 @@ public:
         return true;
     }
 
-    Eigen::ColPivHouseholderQR<CoefficientMatrix> qr;
+    QuonMath::ColPivQR<5, 4> qr;
     Eigen::Matrix3d N;
     double m;
     double angle;
@@ -121,8 +120,7 @@ void TensorField3D::updateModeLevelSetCurves()
 
 void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool onModeSurface)
 {
-    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(),
-                                linCoeffs.TZ());
+    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
     const int n = static_cast<int>(sameFrameDirections.size());
     if (n == 0)
         return;
@@ -177,8 +175,7 @@ void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool on
 
 void TensorField3D::findGammaRZeroPoints()
 {
-    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(),
-                                linCoeffs.TZ());
+    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
     if (sameFrameDirections.empty())
         return;
     buildModeSurface(false);
@@ -199,14 +196,6 @@ void TensorField3D::buildTetMeshModeSurface()
 {
     tetMeshModeSurface.reset();
     const SphereMap map(getCoefficientMatrix(), modeValue);
-    const Eigen::Matrix3d& N = map.N;
-    // The five numbers with the sign that gives N its non-negative determinant.
-    const QuonMath::Vector5d r = map.qr.householderQ() * QuonMath::Vector5d::Unit(4);
-    const double sign = QuonMath::tracelessTensorFrom5(r(0), r(1), r(2), r(3), r(4)).determinant() < 0.0 ? -1.0 : 1.0;
-    for (int i = 0; i < 5; ++i)
-        modeNormal5[i] = sign * r(i);
-    modeNormalTensor = Matrix33(N(0, 0), N(0, 1), N(0, 2), N(1, 0), N(1, 1), N(1, 2), N(2, 0), N(2, 1), N(2, 2));
-
     // The vertex tensors as the analysis writes them, from the scaled positions.
     const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
     writeTensors([&] {
@@ -285,7 +274,7 @@ void TensorField3D::buildTetMeshModeSurface()
     tetMeshModeSurface = std::move(surface);
 }
 
-void TensorField3D::applyModeSignSettings()
+void ModeSurfaceState::applyModeSignSettings()
 {
     const auto& S = modeColorSets;
     if (modeValue > 0.0)

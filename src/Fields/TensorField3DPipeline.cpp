@@ -118,7 +118,7 @@ void TensorField3D::resetCurveCoordinates()
     curveFrameZ.init(vertices, Vector3());
 }
 
-void TensorField3D::releaseCurveCoordinates()
+void DesignState::releaseCurveCoordinates()
 {
     curveDistance.values = {};
     curveAngle.values = {};

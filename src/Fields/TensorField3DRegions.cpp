@@ -45,7 +45,7 @@ void TensorField3D::waitForStreamTrace()
     streamTracer->waitForRun();
 }
 
-void TensorField3D::clearRegularGrid()
+void DiscreteField::clearRegularGrid()
 {
     regularGrid = {};
     regularGridSize = 0;

@@ -135,7 +135,7 @@ std::vector<Vector3> isolatedDirections(const VectorN& e4, const VectorN& e5)
 
 } // namespace
 
-double TensorField3D::maxDegeneratePointNorm() const
+double FieldAnalysers::maxDegeneratePointNorm() const
 {
     double largest = 0.0;
     forEachCurvePoint(*degenCurveTracer, [&](const DegeneratePoint* p) {
@@ -145,7 +145,7 @@ double TensorField3D::maxDegeneratePointNorm() const
     return largest;
 }
 
-void TensorField3D::colorDegenerateCurvesByValue()
+void FieldAnalysers::colorDegenerateCurvesByValue()
 {
     const float m = static_cast<float>(maxDegeneratePointNorm());
     forEachCurvePoint(*degenCurveTracer, [&](DegeneratePoint* p) {
@@ -156,7 +156,7 @@ void TensorField3D::colorDegenerateCurvesByValue()
     });
 }
 
-std::vector<double> TensorField3D::scalarRange() const
+std::vector<double> LinearFieldResults::scalarRange() const
 {
     if (scalarListA.empty())
         return {};
@@ -164,7 +164,7 @@ std::vector<double> TensorField3D::scalarRange() const
     return {*lo, *hi};
 }
 
-void TensorField3D::colorizeScalarLists()
+void LinearFieldResults::colorizeScalarLists()
 {
     if (scalarListA.empty())
         return;
@@ -177,7 +177,7 @@ void TensorField3D::colorizeScalarLists()
         scalarColorsB.push_back(rampColor(static_cast<float>(v), lo, d));
 }
 
-void TensorField3D::clearSpatialGradientResults()
+void LinearFieldResults::clearSpatialGradientResults()
 {
     for (auto* list : {&degenDirections, &degenDirSignColors, &degenDirTypeColors, &degenDirKindColors,
                        &degenOppositeDirections, &degenOppSignColors, &degenOppTypeColors, &degenOppKindColors,

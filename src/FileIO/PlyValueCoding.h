@@ -4,6 +4,7 @@
 
 #include "FileIO/PlyReader.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <climits>
@@ -114,11 +115,12 @@ bool withItemType(int type, Use use)
 inline PlyValue decodeItem(const unsigned char* bytes, int type)
 {
     PlyValue value;
-    withItemType(type, [&](auto raw, auto convert) {
+    const bool known = withItemType(type, [&](auto raw, auto convert) {
         std::memcpy(&raw, bytes, sizeof raw);
         value = convert(raw);
         return true;
     });
+    QUON_PRECONDITION(known);
     return value;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Miscellaneous/APatchSigns.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/Preconditions.h"
 #include "math/RootFinders.h"
 
 #include <cmath>
@@ -31,6 +32,7 @@ void APatchFaceTest::fillIndexTable()
 
 bool APatchFaceTest::rowRoot(const double* c, int s, double& t)
 {
+    QUON_PRECONDITION(s >= 2 && s <= 4);
     if (s == 2) {
         if (c[0] == c[1])
             return false;

@@ -36,6 +36,7 @@ struct IsoTriangle;
 class ModeSurfaceTracer;
 struct SphereSegment;
 class NeutralSurfaceParamTracer;
+struct NeutralSurfaceState;
 struct NeutralParamVertex;
 class TensorCurveElem;
 class TensorField3D;
@@ -221,10 +222,10 @@ public:
     void drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes);
 
     // --- The icosphere tube scene (OGLShaderPainterTubes.cpp) ----------------------------------
-    // Clears the frame, then the field's icosphere parameterisation: grey triangles with black
-    // outlines, yellow tubes around the triangles at an edge crossing, red spheres at singular
+    // Clears the frame, then the neutral surface's icosphere parameterisation: grey triangles with
+    // black outlines, yellow tubes around the triangles at an edge crossing, red spheres at singular
     // samples.
-    void drawTubeScene(const TensorField3D* field);
+    void drawTubeScene(const NeutralSurfaceState& neutral);
 
     // --- Design elements and their handles (OGLShaderPainterDesign.cpp) -----------------------
     // The field's curve elements: curve, point spheres of sphereScale × 0.02 and frames; the current
@@ -411,6 +412,8 @@ public:
     // The tiles of each layer that hold something, found when the layer is drawn: compositing a
     // layer shades only these.
     std::array<std::vector<ScreenRect>, layerCount> layerTiles;
+    // The depth a layer's tiles are found in, kept from frame to frame (readTilesNearerThanFar).
+    std::vector<float> layerDepthReadback;
 
     // --- Off-screen targets of the convolution passes (512 × 512, never resized) ----------------
     // Their frame buffers share one depth render buffer, declared first so it goes last.
@@ -553,11 +556,11 @@ void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer);
 void drawQuadRecords(const std::vector<NeutralSurfaceQuad>& quads);
 void drawQuadRecordsOnSphere(const std::vector<NeutralSurfaceQuad>& quads);
 void drawWideQuadRecordsOnSphere(const std::vector<TetQuad>& quads);
-// The field's neutral quads as black lines, at their points or at their directions; its
-// mode-surface quads at their directions.
-void drawQuadListWireframe(const TensorField3D* field);
-void drawQuadListWireframeOffset(const TensorField3D* field);
-void drawQuadListWireframeWide(const TensorField3D* field);
+// Neutral quads as black lines, at their points or at their directions; mode-surface quads at
+// their directions.
+void drawQuadListWireframe(const std::vector<NeutralSurfaceQuad>& quads);
+void drawQuadListWireframeOffset(const std::vector<NeutralSurfaceQuad>& quads);
+void drawQuadListWireframeWide(const std::vector<TetQuad>& quads);
 // The triangles of a surface as black lines over an offset (the Veronese view's tet-mesh mode
 // surface).
 void drawTriangleListWireframe(const TriMesh* surface);

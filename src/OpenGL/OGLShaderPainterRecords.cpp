@@ -3,7 +3,6 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 
-#include "Fields/TensorField3D.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
@@ -92,19 +91,19 @@ void drawWideQuadRecordsOnSphere(const std::vector<TetQuad>& quads)
     batchOnSphere(GL_QUADS, quads);
 }
 
-void drawQuadListWireframe(const TensorField3D* field)
+void drawQuadListWireframe(const std::vector<NeutralSurfaceQuad>& quads)
 {
-    drawAsBlackLines([field] { drawQuadRecords(field->neutralQuads); });
+    drawAsBlackLines([&quads] { drawQuadRecords(quads); });
 }
 
-void drawQuadListWireframeOffset(const TensorField3D* field)
+void drawQuadListWireframeOffset(const std::vector<NeutralSurfaceQuad>& quads)
 {
-    drawAsBlackLines([field] { drawQuadRecordsOnSphere(field->neutralQuads); });
+    drawAsBlackLines([&quads] { drawQuadRecordsOnSphere(quads); });
 }
 
-void drawQuadListWireframeWide(const TensorField3D* field)
+void drawQuadListWireframeWide(const std::vector<TetQuad>& quads)
 {
-    drawAsBlackLines([field] { drawWideQuadRecordsOnSphere(field->modeTetQuads); });
+    drawAsBlackLines([&quads] { drawWideQuadRecordsOnSphere(quads); });
 }
 
 void drawTriangleListWireframe(const TriMesh* surface)

@@ -3,7 +3,6 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 
-#include "Fields/TensorField3D.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TriMesh.h"

@@ -9,8 +9,7 @@
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
-
-#include <Eigen/Dense>
+#include "math/DenseSolvers.h"
 
 #include <algorithm>
 
@@ -74,7 +73,7 @@ std::array<float, 16> OGLShaderPainter::lightBlock() const
 {
     Eigen::Matrix4f modelView;
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
-    const Eigen::Vector4f eye = modelView.partialPivLu().inverse().col(3);
+    const Eigen::Vector4f eye = QuonMath::partialPivLuInverse(modelView).col(3);
     const float x = eye[0] / eye[3], y = eye[1] / eye[3], z = eye[2] / eye[3];
     return {x, y, z, 1.0f, 0.4f, 0.4f, 0.4f, 0.0f, x, y, z, 1.0f, 0.4f, 0.4f, 0.6f, 10.0f};
 }

@@ -2,7 +2,7 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 
-#include "Fields/TensorField3D.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "ShapeObjects/TetMesh.h"
 
 #include <array>
@@ -10,7 +10,7 @@
 
 using QuonMath::Vector3;
 
-void OGLShaderPainter::drawTubeScene(const TensorField3D* field)
+void OGLShaderPainter::drawTubeScene(const NeutralSurfaceState& neutral)
 {
     glDisable(GL_LINE_SMOOTH);
     setLitBlendedFillState();
@@ -18,7 +18,7 @@ void OGLShaderPainter::drawTubeScene(const TensorField3D* field)
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 1.0f);
     // The samples lie on the sphere of directions: a direction is its own normal there.
-    const std::vector<NeutralSampleTriangle>& triangles = field->neutralIcosParameterization;
+    const std::vector<NeutralSampleTriangle>& triangles = neutral.neutralIcosParameterization;
     glColor4f(0.7f, 0.7f, 0.7f, 1.0f);
     glBegin(GL_TRIANGLES);
     for (const NeutralSampleTriangle& t : triangles)

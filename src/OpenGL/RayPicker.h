@@ -11,14 +11,17 @@
 
 class BoundSurfSingularity;
 class BoundSurfTensorField;
+class DegenCurveTracer;
 class DegeneratePoint;
+struct DesignState;
+struct LinearFieldBasis;
+struct LinearFieldResults;
 class ModeSlider;
 class OConst;
 class StreamPoint;
 class TensorCurveElem;
 class TensorElem2D;
 class TensorElem3D;
-class TensorField3D;
 class TetFace;
 class TetMesh;
 class Triangle;
@@ -62,15 +65,15 @@ public:
     // 4 the ring knobs at 30°, 150°, 270° on the screen circle of 0.18·scale (flag 1 for the
     // first), 6, 7, 8 its axes when shown, −1 none. The element's sphere wins only without axes.
     int pickElementHandle(double x, double y, const TensorElem3D& element, int& flag, double scale) const;
-    // The nearest of the field's four corner elements (spheres of 0.05·scale); t = noHit on a miss.
-    const TensorElem3D* pickCornerElement(double x, double y, const TensorField3D& field, double& t,
+    // The nearest of the four basis elements (spheres of 0.05·scale); t = noHit on a miss.
+    const TensorElem3D* pickCornerElement(double x, double y, const LinearFieldBasis& basis, double& t,
                                           double scale) const;
     // The nearest mode slider in normalised device coordinates: part 0 the bar, 1 the mode knob,
     // 2 the magnitude knob, −1 with t = noHit on a miss.
-    ModeSlider* pickModeSlider(double x, double y, const TensorField3D& field, int& part, double& t) const;
+    ModeSlider* pickModeSlider(double x, double y, const LinearFieldBasis& basis, int& part, double& t) const;
     // The curve element whose polyline (capsules of 0.02·scale) the ray enters first, with the
     // nearer end of the segment hit; t = noHit and point null on a miss.
-    TensorCurveElem* pickCurveElement(double x, double y, const TensorField3D& field, double& t, StreamPoint*& point,
+    TensorCurveElem* pickCurveElement(double x, double y, const DesignState& design, double& t, StreamPoint*& point,
                                       double scale) const;
     // The element's constraint whose point (3) or ring piece (0, 1, 2) is hit first; the handle
     // goes to gGrabbedHandle. t = noHit on a miss.
@@ -86,7 +89,8 @@ public:
     // curves a new point on the linear field's degenerate line passing within
     // degeneratePickDistance of the ray, which made then owns, and t the distance. t = noHit and
     // null on a miss.
-    DegeneratePoint* pickDegeneratePoint(double x, double y, const TensorField3D& field, double& t, double scale,
+    DegeneratePoint* pickDegeneratePoint(double x, double y, const DegenCurveTracer& traced,
+                                         const LinearFieldResults& lines, double& t, double scale,
                                          std::unique_ptr<DegeneratePoint>& made) const;
     static constexpr double degeneratePickDistance = 0.05;
 
@@ -96,7 +100,6 @@ public:
     int height = 1;
     // (P·M)⁻¹ of the last matrices handed in.
     Eigen::Matrix<double, 4, 4, Eigen::RowMajor> unproject = Eigen::Matrix<double, 4, 4, Eigen::RowMajor>::Identity();
-
 };
 
 // The nearest parameter t > 0 at which the ray O + t·d (d a unit vector) meets the sphere, or

@@ -1,15 +1,18 @@
 // The picks of design elements and their handles, mode sliders and surface singularities.
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/DesignState.h"
 #include "Fields/Hyperstreamline.h"
+#include "Fields/LinearFieldBasis.h"
+#include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorElem3D.h"
-#include "Fields/TensorField3D.h"
 #include "OpenGL/RayPicker.h"
 #include "ShapeObjects/Triangle.h"
 #include "math/Constants.h"
@@ -82,25 +85,25 @@ int RayPicker::pickElementHandle(double x, double y, const TensorElem3D& element
     return best.item ? *best.item : -1;
 }
 
-const TensorElem3D* RayPicker::pickCornerElement(double x, double y, const TensorField3D& field, double& t,
+const TensorElem3D* RayPicker::pickCornerElement(double x, double y, const LinearFieldBasis& basis, double& t,
                                                  double scale) const
 {
     Vector3 O, D;
     unitRay(x, y, O, D);
     Nearest<const TensorElem3D> best(noHit);
-    for (const TensorElem3D& corner : field.basisElements)
+    for (const TensorElem3D& corner : basis.basisElements)
         best.sphere(&corner, O, D, corner.position, 0.05 * scale);
     t = best.t;
     return best.item;
 }
 
-ModeSlider* RayPicker::pickModeSlider(double x, double y, const TensorField3D& field, int& part, double& t) const
+ModeSlider* RayPicker::pickModeSlider(double x, double y, const LinearFieldBasis& basis, int& part, double& t) const
 {
     // In normalised device coordinates: the ray of the identity unprojection.
     const Vector3 O(2.0 * x / width - 1.0, 2.0 * y / height - 1.0, -1.0), D(0.0, 0.0, 1.0);
     Nearest<ModeSlider> best(noHit);
     part = -1;
-    for (const auto& slider : field.modeSliders) {
+    for (const auto& slider : basis.modeSliders) {
         if (!slider)
             continue;
         const double px = slider->position.x, py = slider->position.y, s = slider->size;
@@ -120,14 +123,14 @@ ModeSlider* RayPicker::pickModeSlider(double x, double y, const TensorField3D& f
     return best.item;
 }
 
-TensorCurveElem* RayPicker::pickCurveElement(double x, double y, const TensorField3D& field, double& t,
+TensorCurveElem* RayPicker::pickCurveElement(double x, double y, const DesignState& design, double& t,
                                              StreamPoint*& point, double scale) const
 {
     Vector3 O, D;
     unitRay(x, y, O, D);
     Nearest<TensorCurveElem> best(noHit);
     point = nullptr;
-    for (TensorCurveElem* element : field.curveElements) {
+    for (TensorCurveElem* element : design.curveElements) {
         if (!element->curve)
             continue;
         for (StreamPoint* q0 = element->curve->head; q0 && q0->next; q0 = q0->next) {
@@ -203,29 +206,30 @@ BoundSurfSingularity* RayPicker::pickSurfaceSingularity(double x, double y, doub
     return best.item;
 }
 
-DegeneratePoint* RayPicker::pickDegeneratePoint(double x, double y, const TensorField3D& field, double& t, double scale,
+DegeneratePoint* RayPicker::pickDegeneratePoint(double x, double y, const DegenCurveTracer& traced,
+                                                const LinearFieldResults& lines, double& t, double scale,
                                                 std::unique_ptr<DegeneratePoint>& made) const
 {
     Vector3 O, D;
     unitRay(x, y, O, D);
     t = noHit;
     // The traced curves first; a curve joined into another is left without points.
-    if (!field.degenCurveTracer->curves.empty()) {
+    if (!traced.curves.empty()) {
         Nearest<DegeneratePoint> best(noHit);
-        for (const DegenerateCurve* curve : field.degenCurveTracer->curves)
+        for (const DegenerateCurve* curve : traced.curves)
             for (DegeneratePoint* p = curve->head; p; p = p->next)
                 best.sphere(p, O, D, p->position, 0.025 * scale);
         t = best.t;
         return best.item;
     }
     // Else the linear field's sampled degenerate lines: a new point on the segment passing nearest.
-    const std::vector<Vector3>& points = field.degenPoints;
-    const std::vector<Vector3>& tangents = field.degenDirections;
+    const std::vector<Vector3>& points = lines.degenPoints;
+    const std::vector<Vector3>& tangents = lines.degenDirections;
     const size_t count = std::min(points.size(), tangents.size());
-    const int kind = field.spatialGradientCase;
+    const int kind = lines.spatialGradientCase;
     if (count == 0 || (kind == 1 && count < 2) || (kind != 1 && kind != 2))
         return nullptr;
-    const Vector3 start = field.constantFit * -1.0;
+    const Vector3 start = lines.constantFit * -1.0;
     double bestDistance = noHit, bestS = 0.0;
     size_t bestIndex = count;
     for (size_t i = 0; i + (kind == 1 ? 1 : 0) < count; ++i) {

@@ -134,6 +134,10 @@ public:
     // console error line, when the file gives no mesh a field can live on.
     bool loadTetMesh(const char* path);
     bool loadSurfaceMesh(const char* path);
+    // Installs a mesh made from the file at path (those two's second step, which the frame takes
+    // after making the mesh on a worker thread); null or invalid is a refusal its maker
+    // reported, a mesh that cannot hold a field is refused in a line naming the file.
+    bool installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh);
     // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field.
     // A mesh that cannot hold a field is refused (deleted unless current).
     bool setTetMesh(TetMesh* mesh);

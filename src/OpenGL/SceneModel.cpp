@@ -9,7 +9,6 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
-#include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
@@ -66,50 +65,28 @@ double directionDiscriminant(const Vector3& d, const Matrix33& TX, const Matrix3
     return A1 * B2 - A2 * B1;
 }
 
-namespace {
-
-// Installs a mesh made from the file at path; one that no field can live on is refused in a line
-// naming the file, the current mesh kept.
-bool installMeshFrom(Scene& scene, const char* path, std::unique_ptr<TetMesh> mesh)
+bool Scene::installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh)
 {
+    // A file its reader refused was reported there, in its one line.
+    if (!mesh || !mesh->isValid())
+        return false;
     if (!TensorField3D::canHoldField(mesh.get())) {
         consoleError("cannot install the mesh of %s: it is empty or could not be built; the current mesh is kept",
                      path);
         return false;
     }
-    return scene.setTetMesh(mesh.release());
+    return setTetMesh(mesh.release());
 }
-
-} // namespace
 
 bool Scene::loadTetMesh(const char* path)
 {
-    auto mesh = std::make_unique<TetMesh>(path);
-    // A file its reader refused was reported there, in its one line.
-    return mesh->isValid() && installMeshFrom(*this, path, std::move(mesh));
+    return installLoadedMesh(path, std::make_unique<TetMesh>(path));
 }
 
 bool Scene::loadSurfaceMesh(const char* path)
 {
-    // The soup goes before the tetrahedralisation and the surface before the tetrahedral mesh's
-    // build, the peak of an import, which it would otherwise swell by a quarter. TetGen reads
-    // only the surface's positions, triangles and corners, so it gets no curvature, frames or
-    // line field (the boundary surface of the new mesh gets them).
-    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh(false));
-    // A file that did not load was reported by its reader, a surface TetGen cannot take by the
-    // tetrahedralisation, each in one line. The current mesh stays until a new one exists.
-    if (!surface)
-        return false;
-    auto mesh = std::make_unique<TetMesh>();
-    const bool tetrahedralized = mesh->tetrahedralize(surfaceTetQuality, surface.get());
-    surface.reset();
-    if (!tetrahedralized)
-        return false;
-    mesh->build();
-    if (!installMeshFrom(*this, path, std::move(mesh)))
-        return false;
-    tetMesh->isRoot = true;
-    return true;
+    // The current mesh stays until a new one exists.
+    return installLoadedMesh(path, tetrahedralizeSurfaceFile(path, surfaceTetQuality));
 }
 
 bool Scene::setTetMesh(TetMesh* mesh)

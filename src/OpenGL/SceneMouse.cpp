@@ -72,7 +72,7 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
         return true;
     }
     std::unique_ptr<DegeneratePoint> made;
-    if (DegeneratePoint* point = rayPicker->pickDegeneratePoint(vx, vy, f, t, zoom, made)) {
+    if (DegeneratePoint* point = rayPicker->pickDegeneratePoint(vx, vy, *f.degenCurveTracer, f, t, zoom, made)) {
         f.setPickedDegeneratePoint(point, std::move(made));
         f.updatePickedCurvePlane();
     }

@@ -72,7 +72,7 @@ void Scene::render()
     }
     // Both replace everything drawn into the frame so far.
     if (field->showIcosParameterization && field->neutralTracer) {
-        painter->drawTubeScene(field.get());
+        painter->drawTubeScene(*field);
         painter->drawSegmentTubes(field->sphereIntersectionSegments, true);
         checkGLErrors(__LINE__);
     }
@@ -212,7 +212,7 @@ void Scene::drawNeutralSteps()
         checkGLErrors(__LINE__);
     }
     if (f->showNeutralSurfaceQuads) {
-        drawQuadListWireframe(f);
+        drawQuadListWireframe(f->neutralQuads);
         checkGLErrors(__LINE__);
     }
 }
@@ -344,7 +344,8 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw();
-        painter->layerTiles[layer] = readTilesNearerThanFar(target.width(), target.height()).rects(true);
+        painter->layerTiles[layer] =
+            readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
         target.unbind();
         painter->layerDirty[layer] = false;
     }

@@ -212,7 +212,7 @@ void VeroneseManifoldScene::drawScene()
         painter->drawNeutralParamSphereTranslucent(mainScene->field.get());
     }
     if (field.showNeutralSurfaceQuads)
-        drawQuadListWireframeOffset(&field);
+        drawQuadListWireframeOffset(field.neutralQuads);
     if (!drawModeSurfaceSteps())
         return;
 
@@ -266,7 +266,7 @@ bool VeroneseManifoldScene::drawModeSurfaceSteps()
 {
     TensorField3D* field = mainScene->field.get();
     if (field->showMesQuadMesh)
-        drawQuadListWireframeWide(field);
+        drawQuadListWireframeWide(field->modeTetQuads);
     if (field->showQuadVertices)
         painter->drawSampleSpheres(field->complexBoundaryVerts, true);
     if (mainScene->tetMesh->showInfinityIntersection)

@@ -3,10 +3,9 @@
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetVert.h"
+#include "math/DenseSolvers.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
-
-#include <Eigen/Eigenvalues>
 
 #include <algorithm>
 #include <array>
@@ -47,8 +46,7 @@ Vector3 mediumEigenvectorColor(const QuonMath::LinearCoefficients& c, const Vect
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             tensor(i, j) = T.at(i, j);
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(tensor);
-    const Eigen::Vector3d medium = solver.eigenvectors().col(1);
+    const Eigen::Vector3d medium = QuonMath::symmetricEigen(tensor).eigenvectors.col(1);
     return {std::abs(medium.x()), std::abs(medium.y()), std::abs(medium.z())};
 }
 

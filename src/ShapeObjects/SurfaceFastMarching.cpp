@@ -2,6 +2,7 @@
 
 #include "math/Constants.h"
 #include "math/Matrix33.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,7 @@ void SurfaceFastMarching::addSource(Vertex* v, double d)
 
 void SurfaceFastMarching::march(double radius_)
 {
+    QUON_PRECONDITION(state.size() == mesh->vertices.size() && triangleDone.size() == mesh->triangles.size());
     radius = radius_;
     for (Vertex* v : targets)
         targetMark[v] = 1;

@@ -5,6 +5,7 @@
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
 #include "math/Matrix33.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <array>
@@ -208,6 +209,7 @@ void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 
 void TetFastMarching::march()
 {
+    QUON_PRECONDITION(mesh->packedTets().covers(mesh->tets.size()));
     // The tetrahedra around a settled vertex and their corners come from the packed arrays, a
     // few contiguous lines, where the edge and tetrahedron records would cost a cache miss each.
     const PackedTetMesh& packed = mesh->packedTets();
@@ -292,8 +294,7 @@ double TetFastMarching::updateFromEdge(const TetVert* A, const TetVert* B, const
                     tb + speed * (X->position - B->position).length());
 }
 
-double TetFastMarching::updateFromTriangle(const TetVert* A, const TetVert* B, const TetVert* C,
-                                           const TetVert* X) const
+double TetFastMarching::updateFromTriangle(const TetVert* A, const TetVert* B, const TetVert* C, const TetVert* X) const
 {
     const double ta = A->key;
     const Vector3 e1 = B->position - A->position;
@@ -306,8 +307,7 @@ double TetFastMarching::updateFromTriangle(const TetVert* A, const TetVert* B, c
     const double w = Vector3::dot(e1, e2);
     const double dB = B->key - ta;
     const double dC = C->key - ta;
-    const double K =
-        std::sqrt(2.0 * dB * dC * w + speed * speed * area2 * area2 - dB * dB * r * r - dC * dC * h * h);
+    const double K = std::sqrt(2.0 * dB * dC * w + speed * speed * area2 * area2 - dB * dB * r * r - dC * dC * h * h);
     const Vector3 n = Vector3::cross(u1, u2).normalized();
     const QuonMath::Matrix33 basis(u1.x, u2.x, n.x, u1.y, u2.y, n.y, u1.z, u2.z, n.z);
     const Vector3 coords = basis.inverse() * (X->position - A->position);

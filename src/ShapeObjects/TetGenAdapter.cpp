@@ -5,6 +5,7 @@
 #endif
 #include <tetgen.h>
 
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,10 +21,13 @@
 #include <vector>
 
 using QuonMath::Vector3;
+using QuonMath::WorkStatus;
 
 namespace {
 constexpr const char* tetrahedralizeSwitches = "pfQ";
 constexpr int cornersUsed = 4;
+// How often a stop request is looked at while TetGen works.
+constexpr int stopPollMilliseconds = 50;
 
 // What the child sends first: TetGen's error code (0 when it succeeded) and the output counts.
 struct ChildHeader {
@@ -189,10 +193,35 @@ bool receive(int fd, ChildHeader& header, MeshArrays& data)
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
+
+// Ends the child whose answer is no longer wanted.
+void stopChild(pid_t child, int fd)
+{
+    kill(child, SIGKILL);
+    close(fd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits until the child's answer begins to arrive (or the pipe closes); false when a stop was
+// requested first. TetGen itself cannot be interrupted, but its process can be ended.
+bool awaitAnswer(int fd, const WorkStatus* status)
+{
+    if (!status)
+        return true;
+    pollfd ready{fd, POLLIN, 0};
+    while (!status->stopRequested()) {
+        const int n = poll(&ready, 1, stopPollMilliseconds);
+        if (n > 0 || (n < 0 && errno != EINTR))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error,
-                          const std::function<bool(std::string&)>& check)
+                          const std::function<bool(std::string&)>& check, const WorkStatus* status)
 {
     tetgenio in;
     fillInput(surface, in);
@@ -214,14 +243,15 @@ bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::strin
         error = "cannot start TetGen: " + std::string(std::strerror(errno));
         return false;
     }
-    int status = 0;
     // TetGen's answer waits in the pipe (the child blocks on it when it is full) until the check
     // has passed; a refused surface needs no answer.
     if (check && !check(error)) {
-        kill(child, SIGKILL);
-        close(fds[0]);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        stopChild(child, fds[0]);
+        return false;
+    }
+    if (!awaitAnswer(fds[0], status)) {
+        stopChild(child, fds[0]);
+        error = "stopped";
         return false;
     }
     ChildHeader header;
@@ -231,12 +261,13 @@ bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::strin
     for (char rest[4096]; read(fds[0], rest, sizeof rest) > 0;) {
     }
     close(fds[0]);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    int exitStatus = 0;
+    while (waitpid(child, &exitStatus, 0) < 0 && errno == EINTR) {
     }
     const std::string said = lastLogLine(log.get());
     const std::string after = said.empty() ? std::string() : " after \"" + said + "\"";
-    if (WIFSIGNALED(status)) {
-        error = "TetGen crashed (" + std::string(strsignal(WTERMSIG(status))) + ")" + after;
+    if (WIFSIGNALED(exitStatus)) {
+        error = "TetGen crashed (" + std::string(strsignal(WTERMSIG(exitStatus))) + ")" + after;
         return false;
     }
     if (!received) {

@@ -4,6 +4,7 @@
 // the program; the child hands the nodes and tetrahedra back through a pipe.
 
 #include "FileIO/MeshArrays.h"
+#include "math/WorkStatus.h"
 
 #include <functional>
 #include <string>
@@ -13,5 +14,7 @@
 // False, with `out` unchanged and `error` saying why, when TetGen gives up or crashes; the caller
 // reports it. While TetGen works, this process runs `check` (when given): when it refuses the
 // surface (false, with its reason in `error`), TetGen is stopped and the refusal is the result.
+// A stop requested through `status` (when given) ends TetGen's process: false with `error` "stopped".
 bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error,
-                          const std::function<bool(std::string&)>& check = {});
+                          const std::function<bool(std::string&)>& check = {},
+                          const QuonMath::WorkStatus* status = nullptr);

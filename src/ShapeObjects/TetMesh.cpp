@@ -2,6 +2,7 @@
 
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/MeshArraysElements.h"
+#include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "ShapeObjects/SurfaceSelfIntersection.h"
 #include "ShapeObjects/TetFastMarching.h"
@@ -23,6 +24,8 @@
 #include <tbb/task_arena.h>
 
 using QuonMath::Vector3;
+using QuonMath::WorkStatus;
+using QuonMath::enterStage;
 using QuonMath::parallelFor;
 
 namespace {
@@ -116,15 +119,14 @@ size_t openSides(const MeshArrays& surface)
     return open;
 }
 
-// The surface as TetGen's input with the checks that keep from it what it cannot take; false
-// with the reason when the surface is refused or TetGen fails.
-bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::string& reason)
+// The surface's arrays as TetGen's input with the checks that keep from it what it cannot take;
+// false with the reason when the surface is refused, TetGen fails or a stop was requested.
+bool tetrahedralizeArrays(MeshArrays input, MeshArrays& result, std::string& reason, WorkStatus* status)
 {
-    if (!surface) {
-        reason = "there is no surface";
+    if (!enterStage(status, "Checking the surface")) {
+        reason = "stopped";
         return false;
     }
-    MeshArrays input = triMeshArrays(*surface);
     if (const size_t merged = mergeCoincidentVertices(input))
         consolePrintLine("Merged %zu coincident vertices before tetrahedralising", merged);
     if (input.positions.size() < minimumPoints || input.triangles.empty()) {
@@ -146,7 +148,11 @@ bool tetrahedralizeSurface(const TriMesh* surface, MeshArrays& result, std::stri
         why = "the surface intersects itself";
         return false;
     };
-    if (!tetgenTetrahedralize(input, result, reason, notSelfIntersecting))
+    if (!enterStage(status, "Tetrahedralising (TetGen)")) {
+        reason = "stopped";
+        return false;
+    }
+    if (!tetgenTetrahedralize(input, result, reason, notSelfIntersecting, status))
         return false;
     consolePrintLine("TetGen: %zu points, %zu tetrahedra in %.2f s", result.positions.size(), result.tets.size(),
                      watch.elapsedSeconds());
@@ -171,15 +177,12 @@ TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
     build();
 }
 
-TetMesh::TetMesh(const char* path) : TetMesh()
+TetMesh::TetMesh(const char* path, WorkStatus* status) : TetMesh()
 {
-    const bool read = endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this);
-    if (!read) {
-        valid = false;
-        return;
-    }
+    const bool read = enterStage(status, "Reading the file") &&
+                      (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this));
     isRoot = true;
-    build();
+    valid = read && build(status);
 }
 
 TetMesh::~TetMesh()
@@ -202,6 +205,29 @@ void TetMesh::appendArrays(const MeshArrays& arrays)
     appendTetElements(arrays, vertices, faces, tets, &vertexArena, &tetArena, &listPool);
 }
 
+std::unique_ptr<TetMesh> tetrahedralizeSurfaceFile(const char* path, double quality, WorkStatus* status)
+{
+    if (!enterStage(status, "Reading the surface"))
+        return nullptr;
+    // The soup goes before the tetrahedralisation and the surface before the tetrahedral mesh's
+    // build, the peak of an import, which it would otherwise swell by a quarter. TetGen reads
+    // only the surface's positions, triangles and corners, so it gets no curvature, frames or
+    // line field (the boundary surface of the new mesh gets them).
+    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh(false));
+    // A file that did not load was reported by its reader, a surface TetGen cannot take by the
+    // tetrahedralisation, each in one line.
+    if (!surface)
+        return nullptr;
+    MeshArrays arrays = triMeshArrays(*surface);
+    const double surfaceRadius = surface->radius;
+    surface.reset();
+    auto mesh = std::make_unique<TetMesh>();
+    if (!mesh->tetrahedralize(quality, std::move(arrays), surfaceRadius, status) || !mesh->build(status))
+        return nullptr;
+    mesh->isRoot = true;
+    return mesh;
+}
+
 TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)
 {
     auto* mesh = new TetMesh(quality, current->boundarySurface);
@@ -210,26 +236,39 @@ TetMesh* tetrahedralizeSurface(TetMesh* current, double quality)
     return mesh;
 }
 
+bool TetMesh::tetrahedralize(double quality, TriMesh* surface)
+{
+    if (!surface) {
+        consolePrintLine("Error: couldn't tetrahedralize: there is no surface");
+        return false;
+    }
+    return tetrahedralize(quality, triMeshArrays(*surface), surface->radius);
+}
+
 // The quality argument does not enter TetGen's switches: "pfQ" is what this system uses.
-bool TetMesh::tetrahedralize(double /*quality*/, TriMesh* surface)
+bool TetMesh::tetrahedralize(double /*quality*/, MeshArrays surface, double surfaceRadius, WorkStatus* status)
 {
     std::string reason;
     MeshArrays result;
-    if (!tetrahedralizeSurface(surface, result, reason)) {
-        consolePrintLine("Error: couldn't tetrahedralize: %s", reason.c_str());
+    if (!tetrahedralizeArrays(std::move(surface), result, reason, status)) {
+        // A stop is the caller's to report: the user asked for it.
+        if (!status || !status->stopRequested())
+            consolePrintLine("Error: couldn't tetrahedralize: %s", reason.c_str());
         return false;
     }
     deleteElements();
     // Back to the surface's own coordinates; the faces are derived by connect.
     for (Vector3& p : result.positions)
-        p = p * surface->radius + center;
+        p = p * surfaceRadius + center;
     appendArrays(result);
     parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
     return true;
 }
 
-void TetMesh::build()
+bool TetMesh::build(WorkStatus* status)
 {
+    if (!enterStage(status, "Measuring the tetrahedra"))
+        return false;
     computeBounds();
     parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
 
@@ -242,6 +281,8 @@ void TetMesh::build()
     showInfinityIntersection = false;
     cleanCut = false;
 
+    if (!enterStage(status, "Connecting the tetrahedra"))
+        return false;
     timedPhase("connecting... ", [this] {
         connect();
         std::vector<double> lengths(edges.size());
@@ -253,10 +294,14 @@ void TetMesh::build()
             total += length;
         meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
     });
+    if (!enterStage(status, "Computing the face normals"))
+        return false;
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
     // After the normals, which may turn a boundary face's vertex order (the packing keeps each
     // face's order); the marching reads the packed tetrahedra.
     packed.build(vertices, tets, packedTetCorners(), faces.size());
+    if (!enterStage(status, "Boundary distances, visibility and the boundary surface"))
+        return false;
     // Nothing after the boundary distances reads them, nor changes what their marching reads.
     computeBoundaryDistanceBeside([this] {
         timedPhase("determining visibility... ", [this] {
@@ -295,6 +340,7 @@ void TetMesh::build()
     pointIndexMade = false;
     // The packed walks' arrays hold the corners too; the passes that read these pack them again.
     std::vector<std::array<int, 4>>().swap(tetCorners);
+    return true;
 }
 
 void TetMesh::packTetCorners()

@@ -13,6 +13,7 @@
 #include "math/ElementArena.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
+#include "math/WorkStatus.h"
 
 #include <array>
 #include <atomic>
@@ -37,8 +38,9 @@ public:
     TetMesh(double quality, TriMesh* surface);
     // Reads a TetGen pair (a path ending in "ele") or a ".tetobj" file and builds the mesh as
     // a root mesh. When the file cannot be read the mesh stays empty and unbuilt and
-    // isValid() is false, so callers keep their previous mesh.
-    explicit TetMesh(const char* path);
+    // isValid() is false, so callers keep their previous mesh; so too when a stop was requested
+    // through status (the mesh then perhaps half built).
+    explicit TetMesh(const char* path, QuonMath::WorkStatus* status = nullptr);
     ~TetMesh();
     TetMesh(const TetMesh&) = delete;
     TetMesh& operator=(const TetMesh&) = delete;
@@ -58,8 +60,15 @@ public:
     // side no other triangle shares once coincident vertices are merged), one that intersects
     // itself, or when TetGen fails or crashes.
     bool tetrahedralize(double quality, TriMesh* surface);
-    // Normalises, connects, orients, measures and reports the mesh (see the .cpp).
-    void build();
+    // The same from a surface's positions and triangles (triMeshArrays) and its radius, so a
+    // worker thread can tetrahedralise while the surface stays in use. A stop requested through
+    // status ends TetGen: false, nothing changed and nothing printed (the caller reports it).
+    bool tetrahedralize(double quality, MeshArrays surface, double surfaceRadius,
+                        QuonMath::WorkStatus* status = nullptr);
+    // Normalises, connects, orients, measures and reports the mesh (see the .cpp). Between its
+    // stages it looks at status (when given): false when a stop was requested, the mesh then
+    // half built and only fit to be deleted.
+    bool build(QuonMath::WorkStatus* status = nullptr);
     void computeBounds();
     void normalize();
     void denormalize();
@@ -172,3 +181,10 @@ private:
 // A new mesh tetrahedralised from current's boundary surface, a root mesh when current is
 // one; check isValid() before installing it.
 TetMesh* tetrahedralizeSurface(TetMesh* current, double quality);
+
+// The built root mesh tetrahedralised from the surface file at path (PLY, OBJ or OFF, by its
+// extension); null when the file or its surface was refused (the reason on the console in one
+// line) or a stop was requested through status. Touches nothing but the new mesh, so it may run
+// on a worker thread.
+std::unique_ptr<TetMesh> tetrahedralizeSurfaceFile(const char* path, double quality,
+                                                   QuonMath::WorkStatus* status = nullptr);

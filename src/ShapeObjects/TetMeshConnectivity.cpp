@@ -15,6 +15,7 @@
 #include "gui/console/ConsoleLog.h"
 #include "math/FlatArray.h"
 #include "math/ParallelPass.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <array>
@@ -316,7 +317,8 @@ void TetMesh::connect()
     const Groups facesOfEdge = groupPositions(edgeCount, 3 * faceCount, [&](int p) { return faceEdges[p]; });
 
     // A vertex's faces, edges and neighbours lie together, as do an edge's faces after them.
-    const size_t vertexSlots = size_t(facesOfVertex.start[vertexCount]) + 2 * size_t(edgeEndsOfVertex.start[vertexCount]);
+    const size_t vertexSlots =
+        size_t(facesOfVertex.start[vertexCount]) + 2 * size_t(edgeEndsOfVertex.start[vertexCount]);
     void** const slots = listPool.take(vertexSlots + size_t(facesOfEdge.start[edgeCount]));
     parallelFor(vertexCount, [&](int i) {
         TetVert* v = vertices[i];
@@ -369,6 +371,7 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
+    QUON_PRECONDITION(tets.empty() || !edges.empty());
     makeFaces(*this, faceArena);
 }
 

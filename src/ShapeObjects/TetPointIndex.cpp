@@ -3,6 +3,7 @@
 #include "ShapeObjects/PackedTetMesh.h"
 #include "ShapeObjects/Tet.h"
 #include "math/ParallelPass.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,8 +78,8 @@ void TetPointIndex::build(const std::vector<Vector3>& positions, const std::vect
     origin_ = lo - Vector3(margin, margin, margin);
     const Vector3 extent = hi - lo + Vector3(2 * margin, 2 * margin, 2 * margin);
     const double volume = std::max(extent.x * extent.y * extent.z, size * size * size * 1e-9);
-    cellSize_ = std::max(std::cbrt(volume / std::max(1.0, cellsPerTet * static_cast<double>(count))),
-                         size / maxCellsPerAxis);
+    cellSize_ =
+        std::max(std::cbrt(volume / std::max(1.0, cellsPerTet * static_cast<double>(count))), size / maxCellsPerAxis);
     for (int k = 0; k < 3; ++k)
         dims_[k] = std::clamp(static_cast<int>(std::ceil(extent[k] / cellSize_)), 1, maxCellsPerAxis);
 
@@ -130,6 +131,7 @@ void TetPointIndex::build(const std::vector<Vector3>& positions, const std::vect
 
 void TetPointIndex::transform(double scale, const Vector3& offset)
 {
+    QUON_PRECONDITION(scale > 0.0);
     // p = q·scale + offset now; the index frame takes (p − offset) / scale.
     frameScale_ /= scale;
     frameOffset_ = frameOffset_ - offset * frameScale_;
@@ -146,8 +148,8 @@ int TetPointIndex::locate(const PackedTetMesh& mesh, const Vector3& p) const
         inGrid = inGrid && at >= 0.0 && at <= dims_[k];
     }
     if (inGrid) {
-        const size_t c = (static_cast<size_t>(cellAlong(2, q.z)) * dims_[1] + cellAlong(1, q.y)) * dims_[0] +
-                         cellAlong(0, q.x);
+        const size_t c =
+            (static_cast<size_t>(cellAlong(2, q.z)) * dims_[1] + cellAlong(1, q.y)) * dims_[0] + cellAlong(0, q.x);
         cell = entries_.data() + cellStart_[c];
         cellEnd = entries_.data() + cellStart_[c + 1];
     }

@@ -3,6 +3,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/GeometryHelpers.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,10 +82,12 @@ TetFace* exitFace(const Tet* t, const TetFace* skip, const Vector3& origin, cons
 TetWalk::TetWalk(const TetMesh& mesh, Tet* start, const TetFace* entered)
     : tet(start), mesh_(mesh), at_(start ? start->index : -1), lastCrossed_(entered ? entered->index : -1)
 {
+    QUON_PRECONDITION(mesh.packedTets().covers(mesh.tets.size()));
 }
 
 TetWalk::TetWalk(const TetMesh& mesh, int start) : tet(nullptr), mesh_(mesh)
 {
+    QUON_PRECONDITION(mesh.packedTets().covers(mesh.tets.size()));
     enter(start);
 }
 
@@ -135,6 +138,7 @@ void TetWalk::relocate(const Vector3& p)
 
 bool TetWalk::barycentric(const Vector3& p, double lambda[4]) const
 {
+    QUON_PRECONDITION(at_ >= 0);
     return mesh_.packedTets().barycentric(at_, p, lambda);
 }
 
@@ -229,12 +233,14 @@ long walkSearchFallbacks()
 
 Tet* tetEnteredFrom(const TetMesh& mesh, const Vector3& start, Tet* startTet, const Vector3& dir)
 {
+    QUON_PRECONDITION(startTet && mesh.packedTets().covers(mesh.tets.size()));
     return mesh.tets[enteredTet(mesh.packedTets(), start, startTet->index, dir)];
 }
 
 bool walkToContainingTet(const TetMesh& mesh, const Vector3& start, Tet* startTet, const Vector3& target, Tet*& tet,
                          TetFace*& exitFace)
 {
+    QUON_PRECONDITION(startTet && mesh.packedTets().covers(mesh.tets.size()));
     const PackedTetMesh& packed = mesh.packedTets();
     double lambda[4];
     if (!packed.barycentric(startTet->index, start, lambda)) {

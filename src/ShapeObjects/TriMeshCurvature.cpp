@@ -9,6 +9,7 @@
 #include "math/Constants.h"
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
+#include "math/Preconditions.h"
 #include "math/SparseMatrixN.h"
 #include "math/VectorN.h"
 
@@ -54,6 +55,7 @@ NeighborCoupling coupleNeighbors(const Vertex* v, const Vertex* q)
 
 void loadTensorSmoothing(const QuonMath::GPVector<Vertex>& vertices, double weight, SparseMatrixN& matrix)
 {
+    QUON_PRECONDITION(matrix.loading && static_cast<size_t>(matrix.n) == 3 * vertices.size());
     auto setEntry = [&matrix](int row, int column, double value) { matrix.setElement(row, column, value); };
     for (const Vertex* v : vertices) {
         const int row = 3 * v->index;

@@ -1,19 +1,18 @@
 #include "gui/ModeSeries.h"
 
 #include "gui/FileDialog.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
-
-SeriesProgressFunction seriesProgressFunction;
 
 namespace {
+
+constexpr const char* seriesMessage = "Writing the series...";
 
 // Asks once when any of the files exists; false leaves the folder untouched.
 bool mayOverwrite(wxWindow* parent, const wxString& title, const std::vector<std::string>& paths)
@@ -21,38 +20,16 @@ bool mayOverwrite(wxWindow* parent, const wxString& title, const std::vector<std
     for (const std::string& path : paths) {
         std::error_code error;
         if (std::filesystem::exists(path, error)) {
-            wxMessageDialog question(parent,
-                                     wxString::Format("Files of this series already exist, such as\n%s\nOverwrite them?",
-                                                      wxString::FromUTF8(path)),
-                                     title, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+            wxMessageDialog question(
+                parent,
+                wxString::Format("Files of this series already exist, such as\n%s\nOverwrite them?",
+                                 wxString::FromUTF8(path)),
+                title, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
             return question.ShowModal() == wxID_YES;
         }
     }
     return true;
 }
-
-// The toolkit's progress dialog with Cancel, or the installed function in its place.
-class SeriesProgress {
-public:
-    SeriesProgress(wxWindow* parent, const wxString& title, int total) : total(total)
-    {
-        if (!seriesProgressFunction)
-            dialog = std::make_unique<wxProgressDialog>(
-                title, "Writing the series...", std::max(total, 1), parent,
-                wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME);
-    }
-    // One more done; false once Cancel was pressed.
-    bool advance()
-    {
-        ++done;
-        return seriesProgressFunction ? seriesProgressFunction(done, total) : dialog->Update(std::min(done, total));
-    }
-
-private:
-    std::unique_ptr<wxProgressDialog> dialog;
-    int total;
-    int done = 0;
-};
 
 } // namespace
 
@@ -81,7 +58,8 @@ bool runSeries(wxWindow* parent, const wxString& title, const std::vector<Series
     if (!mayOverwrite(parent, title, paths))
         return false;
 
-    SeriesProgress progress(parent, title, total);
+    WorkProgress progress(parent, title, seriesMessage, total);
+    int done = 0;
     int written = 0;
     const auto stopped = [&] {
         consolePrintLine("%s stopped after %d images", title.utf8_str().data(), written);
@@ -89,12 +67,12 @@ bool runSeries(wxWindow* parent, const wxString& title, const std::vector<Series
     };
     for (const SeriesStep& step : steps) {
         step.prepare();
-        if (step.images.empty() && !progress.advance())
+        if (step.images.empty() && !progress.update(++done, seriesMessage))
             return stopped();
         for (const SeriesImage& image : step.images) {
             image.write(image.path);
             ++written;
-            if (!progress.advance())
+            if (!progress.update(++done, seriesMessage))
                 return stopped();
         }
     }

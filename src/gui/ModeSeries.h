@@ -26,15 +26,11 @@ struct SeriesStep {
     std::vector<SeriesImage> images;
 };
 
-// Answers in place of the progress dialog while set (tests): called after every image, and after
-// every step without images, with the count done so far and the total; false is Cancel.
-using SeriesProgressFunction = std::function<bool(int done, int total)>;
-extern SeriesProgressFunction seriesProgressFunction;
-
 // The chosen folder followed by the platform's separator, or nullopt when cancelled.
 std::optional<std::string> chooseSeriesFolder(const wxString& title);
 
-// Runs the steps under a progress dialog titled title. When any image's file exists already, a
+// Runs the steps under a progress dialog titled title (WorkProgress, updated after every image
+// and after every step without images). When any image's file exists already, a
 // message dialog asks once first; anything but Yes runs nothing. True when every step ran; a
 // Cancel logs "<title> stopped after <n> images".
 bool runSeries(wxWindow* parent, const wxString& title, const std::vector<SeriesStep>& steps);

@@ -3,31 +3,28 @@
 // formatting and the choice lists' lookup.
 
 #include "OpenGL/Scene.h"
+#include "gui/PaneBindings.h"
 
 #include <wx/scrolwin.h>
 #include <wx/string.h>
-
-#include <initializer_list>
 
 // Every control panel is a scrolled window: a pane smaller than its controls scrolls (the frame's
 // pane table sets the scroll rate and the natural sizes).
 constexpr long paneStyle = wxTAB_TRAVERSAL | wxBORDER_NONE | wxHSCROLL | wxVSCROLL;
 
-// The painter's cached layers, by what they hold.
-enum PainterLayer { tetLayer = 0, glyphLayer = 1, arrowLayer = 2, tubeLayer = 3 };
-
 // Marks the layers of the scene's painter stale; before the first paint there is no painter and
 // the first frame draws every layer anyway.
-inline void markLayers(Scene& scene, std::initializer_list<PainterLayer> layers)
+inline void markLayers(Scene& scene, LayerSet layers)
 {
     if (scene.painter)
-        for (PainterLayer layer : layers)
-            scene.painter->layerDirty[layer] = true;
+        for (PainterLayer layer : {tetLayer, glyphLayer, arrowLayer, tubeLayer})
+            if (layers.contains(layer))
+                scene.painter->layerDirty[layer] = true;
 }
 
 inline void markAllLayers(Scene& scene)
 {
-    markLayers(scene, {tetLayer, glyphLayer, arrowLayer, tubeLayer});
+    markLayers(scene, allLayers);
 }
 
 inline wxString formatNumber(const char* format, double value)

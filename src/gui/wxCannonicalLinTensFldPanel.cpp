@@ -35,26 +35,27 @@ double scaleValue(double p)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxScrolledWindow) EVT_BUTTON(wxCannonicalLinTensFldPanel::zeroFieldId,
-                                                                              wxCannonicalLinTensFldPanel::onButton)
-    EVT_BUTTON(wxCannonicalLinTensFldPanel::detectTopologyId,
-               wxCannonicalLinTensFldPanel::onButton) EVT_COMMAND_SCROLL(1221, wxCannonicalLinTensFldPanel::onSlider)
-        EVT_COMMAND_SCROLL(1222, wxCannonicalLinTensFldPanel::onSlider)
-            EVT_COMMAND_SCROLL(1223, wxCannonicalLinTensFldPanel::onSlider)
-                EVT_COMMAND_SCROLL(1224, wxCannonicalLinTensFldPanel::onSlider)
-                    EVT_COMMAND_SCROLL(1225, wxCannonicalLinTensFldPanel::onSlider)
-                        EVT_COMMAND_SCROLL(1226, wxCannonicalLinTensFldPanel::onSlider)
-                            EVT_COMMAND_SCROLL(1227, wxCannonicalLinTensFldPanel::onSlider)
-                                EVT_COMMAND_SCROLL(1228, wxCannonicalLinTensFldPanel::onSlider)
-                                    EVT_COMMAND_SCROLL(1234, wxCannonicalLinTensFldPanel::onSlider)
-                                        EVT_COMMAND_SCROLL(1240, wxCannonicalLinTensFldPanel::onSlider)
-                                            EVT_COMMAND_SCROLL(1236, wxCannonicalLinTensFldPanel::onSlider)
-                                                EVT_COMMAND_SCROLL(1237, wxCannonicalLinTensFldPanel::onSlider)
-                                                    EVT_COMMAND_SCROLL(1238, wxCannonicalLinTensFldPanel::onSlider)
-                                                        wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxScrolledWindow)
+    EVT_BUTTON(wxCannonicalLinTensFldPanel::zeroFieldId, wxCannonicalLinTensFldPanel::onButton)
+    EVT_BUTTON(wxCannonicalLinTensFldPanel::detectTopologyId, wxCannonicalLinTensFldPanel::onButton)
+    EVT_COMMAND_SCROLL(1221, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1222, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1223, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1224, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1225, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1226, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1227, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1228, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1234, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1240, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1236, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1237, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(1238, wxCannonicalLinTensFldPanel::onSlider)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                                                            wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(
-                                                                wxQuonGUI* frame)
+wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(wxQuonGUI* frame)
     : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {

@@ -16,23 +16,52 @@
 
 namespace {
 
-struct CurveSwitch {
+struct CurveCheck {
     int id;
     const char* label;
-    bool TensorField3D::*value;
 };
 
-constexpr CurveSwitch curveSwitches[6] = {
-    {1115, "Show Old Degenerate Curves", &TensorField3D::showOldDegenerateCurves},
-    {2371, "Show New Degenerate Curves", &TensorField3D::showNewDegenerateCurves},
-    {2372, "Show New DCs(W/T classification)", &TensorField3D::showNewDegenerateCurvesWT},
-    {12372, "Show New DCs(P/L classification)", &TensorField3D::showNewDegenerateCurvesPL},
-    {2359, "Show Old DCs with Magnitude Map", &TensorField3D::showOldDegenerateCurvesMagnitude},
-    {2375, "Show New DCs with Magnitude Map", &TensorField3D::showNewDegenerateCurvesMagnitude},
-};
+// In layout order.
+constexpr CurveCheck curveChecks[] = {
+    {1115, "Show Old Degenerate Curves"},       {2371, "Show New Degenerate Curves"},
+    {2372, "Show New DCs(W/T classification)"}, {12372, "Show New DCs(P/L classification)"},
+    {2359, "Show Old DCs with Magnitude Map"},  {2375, "Show New DCs with Magnitude Map"}};
+
+// A new-curve display retraces the linear field's curves; the boundary surface shows its
+// singularities with the new curves.
+void retraceNewCurves(wxDegenerateCurveVisPanel& pane, const PaneModel& model, bool)
+{
+    model.scene.updateLinearField();
+    if (model.scene.surfaceField)
+        model.scene.surfaceField->showSingularities = pane.checkBoxes.at(2371)->GetValue();
+}
 
 } // namespace
 
+const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVisPanel::checkBindings()
+{
+    using Pane = wxDegenerateCurveVisPanel;
+    static const std::vector<CheckBinding<Pane>> table = {
+        {1115, &TensorField3D::showOldDegenerateCurves, tubeLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (model.scene.surfaceField)
+                 model.scene.surfaceField->showSingularities = v;
+         }},
+        {2371, &TensorField3D::showNewDegenerateCurves, tubeLayers, retraceNewCurves},
+        {2372, &TensorField3D::showNewDegenerateCurvesWT, tubeLayers, retraceNewCurves},
+        {12372, &TensorField3D::showNewDegenerateCurvesPL, tubeLayers, retraceNewCurves},
+        // The magnitude colours replace the plain old curves.
+        {2359, &TensorField3D::showOldDegenerateCurvesMagnitude, tubeLayers,
+         [](Pane&, const PaneModel& model, bool) {
+             model.scene.field->showOldDegenerateCurves = false;
+             model.scene.field->colorDegenerateCurvesByValue();
+         }},
+        {2375, &TensorField3D::showNewDegenerateCurvesMagnitude},
+    };
+    return table;
+}
+
+// clang-format off
 wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxScrolledWindow)
     EVT_CHECKBOX(1115, wxDegenerateCurveVisPanel::onCheckBox)
     EVT_CHECKBOX(2371, wxDegenerateCurveVisPanel::onCheckBox)
@@ -43,10 +72,10 @@ wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxScrolledWindow)
     EVT_BUTTON(wxDegenerateCurveVisPanel::detectTopologyId, wxDegenerateCurveVisPanel::onButton)
     EVT_BUTTON(wxDegenerateCurveVisPanel::resetId, wxDegenerateCurveVisPanel::onButton)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 wxDegenerateCurveVisPanel::wxDegenerateCurveVisPanel(wxQuonGUI* frame, const wxSize& size)
-    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame),
-      scene(frame->canvas->scene.get())
+    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
@@ -54,51 +83,30 @@ wxDegenerateCurveVisPanel::wxDegenerateCurveVisPanel(wxQuonGUI* frame, const wxS
     box->SetMinSize(90, 0);
     mainSizer->Add(box, 0, wxALL | wxEXPAND, 2);
     wxWindow* parent = box->GetStaticBox();
-    for (size_t i = 0; i < std::size(curveSwitches); ++i) {
-        checkBoxes[i] = new wxCheckBox(parent, curveSwitches[i].id, curveSwitches[i].label);
-        box->Add(checkBoxes[i], 0, wxALL | wxEXPAND, 2);
+    for (const CurveCheck& check : curveChecks) {
+        checkBoxes[check.id] = new wxCheckBox(parent, check.id, check.label);
+        box->Add(checkBoxes[check.id], 0, wxALL | wxEXPAND, 2);
     }
     detectButton = new wxButton(parent, detectTopologyId, "Detect Field Topology");
     box->Add(detectButton, 0, wxALL | wxEXPAND, 2);
     box->Add(new wxButton(parent, resetId, "Reset"), 0, wxALL | wxEXPAND, 2);
 }
 
+PaneModel wxDegenerateCurveVisPanel::model() const
+{
+    return {*scene, frame->veronesePainter()};
+}
+
 void wxDegenerateCurveVisPanel::refresh()
 {
-    const TensorField3D& field = *scene->field;
-    for (size_t i = 0; i < std::size(curveSwitches); ++i)
-        checkBoxes[i]->SetValue(field.*curveSwitches[i].value);
+    showBindings(checkBindings(), model(), [this](int id) { return checkBoxes.at(id); });
 }
 
 void wxDegenerateCurveVisPanel::onCheckBox(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    BoundSurfTensorField* surfaceField = scene->surfaceField.get();
-    const bool v = event.IsChecked();
-    const int id = event.GetId();
-    for (const CurveSwitch& curveSwitch : curveSwitches)
-        if (curveSwitch.id == id)
-            field.*curveSwitch.value = v;
-    switch (id) {
-    case 1115:
-        if (surfaceField)
-            surfaceField->showSingularities = v;
-        markLayers(*scene, {tubeLayer});
-        break;
-    case 2371:
-    case 2372:
-    case 12372:
-        scene->updateLinearField();
-        if (surfaceField)
-            surfaceField->showSingularities = checkBoxes[1]->GetValue();
-        markLayers(*scene, {tubeLayer});
-        break;
-    case 2359:
-        field.showOldDegenerateCurves = false;
-        field.colorDegenerateCurvesByValue();
-        markLayers(*scene, {tubeLayer});
-        break;
-    default: break;
+    if (const CheckBinding<wxDegenerateCurveVisPanel>* binding = findBinding(checkBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), event.IsChecked());
+        markLayers(*scene, binding->stale);
     }
     refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});

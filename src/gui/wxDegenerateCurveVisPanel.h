@@ -2,9 +2,12 @@
 // The "Degenerate Curve Vis Options" pane: the displays of the traced and of the linear field's
 // degenerate curves, tracing them again, and the reset to the default linear field.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
 
-#include <array>
+#include <map>
+#include <vector>
 
 class Scene;
 class wxButton;
@@ -19,8 +22,11 @@ public:
     wxDegenerateCurveVisPanel(wxQuonGUI* frame, const wxSize& size);
     void refresh();
 
-    // 1115, 2371, 2372, 12372, 2359, 2375, in the layout's order.
-    std::array<wxCheckBox*, 6> checkBoxes = {};
+    // The six check boxes, in the layout's order; onCheckBox and refresh go through it.
+    static const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& checkBindings();
+
+    // Every check box by id.
+    std::map<int, wxCheckBox*> checkBoxes;
     wxButton* detectButton = nullptr;
 
 private:
@@ -28,6 +34,7 @@ private:
     void onButton(wxCommandEvent& event);
     // Resets the linear field and its canonical parameters to the default field.
     void resetToDefaultField();
+    PaneModel model() const;
 
     wxQuonGUI* frame;
     Scene* scene;

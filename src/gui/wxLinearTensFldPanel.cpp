@@ -21,13 +21,15 @@ constexpr double magnitudeSpan = 5.0;
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxScrolledWindow)
     EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldPanel::onSpinDouble)
-        EVT_COMMAND_SCROLL(wxLinearTensFldPanel::magnitudeSliderId, wxLinearTensFldPanel::onSlider)
-            EVT_COMMAND_SCROLL(wxLinearTensFldPanel::determinantSliderId, wxLinearTensFldPanel::onSlider)
-                wxEND_EVENT_TABLE()
+    EVT_COMMAND_SCROLL(wxLinearTensFldPanel::magnitudeSliderId, wxLinearTensFldPanel::onSlider)
+    EVT_COMMAND_SCROLL(wxLinearTensFldPanel::determinantSliderId, wxLinearTensFldPanel::onSlider)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                    wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
+wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
     : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {

@@ -12,23 +12,20 @@
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble)
     EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::enlargeTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::shrinkTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::unitTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showCurvesId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showModeSurfaceInTetId,
-                 wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showIntersectionTetId,
-                 wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId,
-                    wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId,
-                    wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId,
-                    wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showModeSurfaceInTetId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showIntersectionTetId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
+    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
 {

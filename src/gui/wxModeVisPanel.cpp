@@ -75,82 +75,6 @@ int positionOf(double value)
     return static_cast<int>((value + 1.0) * 500000.0);
 }
 
-// The model switch a check box stands for; null for a painter switch while the main view has
-// no painter yet.
-bool* modelSwitch(Scene& scene, int id)
-{
-    TensorField3D& f = *scene.field;
-    OGLShaderPainter* painter = scene.painter.get();
-    switch (id) {
-    case 4002: return &f.showModeSurfaceMarchingTets;
-    case 4021: return &f.showModeSurfaceTetMesh;
-    case 4015: return &f.showModeSurface;
-    case 4033: return &f.showTwoModeSurfacesAll;
-    case 4016: return &f.showModeSurfaceInTet;
-    case 4093: return &f.showTwoModeSurfacesInTet;
-    case 4082: return &f.showModeSurfaceInTetWire;
-    case 4083: return &f.modeUseNormalColor;
-    case 4084: return &f.modeUseUniformColor;
-    case 4095: return &f.modeUsePredefinedColor;
-    case 4080: return &f.showModeSurfaceTransparent;
-    case 4041: return &f.showMesTetRegions;
-    case 4042: return &f.showModeSurfaceLic;
-    case 4040: return &f.useQuadMesh;
-    case 4078: return &f.useLevelsetsQuadMesh;
-    case 4035: return &f.showInfiniteTriangles;
-    case 4018: return &f.showMesQuadMesh;
-    case 4020: return &f.showQuadVertices;
-    case 4034: return &f.pickFromModeSurface;
-    case 4099: return &scene.showPickedPointsOnIbfvPlane;
-    case 4105: return &f.ibfvOppositeDir;
-    case 4100: return &f.showOppositePicked;
-    case 4028: return &f.showModeEdgeIntersections;
-    case 4032: return &f.showModeFaceIntersections;
-    case 4098: return &f.showModeSubFaceInfo;
-    case 4037: return &f.showModeComplexSection;
-    case 4038: return &f.showModeComplexFaceIntersections;
-    case 4027: return &f.showComplexBoundaries;
-    case 4075: return &f.showColoredComplexBoundaries;
-    case 4055: return &f.showSameFrameVerts;
-    case 4057: return &f.sameFrameAll;
-    case 4056: return &f.showSameFrameLinesOnModeSurface;
-    case 4058: return &f.showGammaRZeroPoints;
-    case 4063: return &f.showGammaLevelsets;
-    case 4086: return &f.showInfiniteDualVerts;
-    case 4079: return &f.showInfiniteSphereXyz;
-    case 4081: return &f.showProjectedCriticalPoints;
-    case 4006: return &f.majorLic;
-    case 4007: return &f.minorLic;
-    case 4008: return &f.showRealAndComplex;
-    case 4009: return &f.showCCWandCW;
-    case 4010: return &f.showSignDiff;
-    case 4012: return &f.showM1Sign;
-    case 4013: return &f.showM2Sign;
-    case 4029: return &f.showTangent;
-    case 4011: return &f.showAllRegions;
-    case 4003: return &f.showMesLic;
-    case 4104: return &f.useNewA;
-    case 4054: return &f.showMesTransparent;
-    case 4036: return &f.nonrepeat;
-    case 4026: return &f.twoDirsComplex;
-    case 4102: return &scene.showAxes;
-    case 3001: return &scene.useStereographicProjection;
-    case 4097: return &f.showComplexYellow;
-    case 2412: return &scene.tetMesh->showIntersectionTet;
-    case 4064: return &f.showTransPlane;
-    case 4070: return &f.showTetFace;
-    case 4072: return &f.showTetFaceTransparent;
-    case 4039: return &f.outputStereographicVerts;
-    case 4094: return &f.tetFieldOffset;
-    case 1133: return painter ? &painter->coloredLicNoise : nullptr;
-    case 1088: return painter ? &painter->showWireframe : nullptr;
-    case 2417: return painter ? &painter->showIntersectionTetWire : nullptr;
-    case 2419: return painter ? &painter->showIntersectionTetTrans : nullptr;
-    case 4096: return painter ? &painter->showIntersectionTetTransGrey : nullptr;
-    default: return nullptr;
-    }
-}
-
 struct CheckDef {
     int id;
     const char* label;
@@ -189,12 +113,6 @@ constexpr CheckDef sphereChecks[] = {
     {4011, "Show All Regions"}, {1133, "Colored LIC Noise"},   {4003, "Show MES LIC"},        {4104, "Use New A"},
     {4054, "Show Trans MES"},   {4036, "Show MES non-repeat"}, {4026, "Two Dirs Complex"}};
 
-// Check boxes that refresh leaves as they are.
-bool refreshSkips(int id)
-{
-    return id == 4029 || id == 4042 || id == 4064 || id == 4102;
-}
-
 wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, const wxSize& size, double min, double max, double initial,
                            double increment)
 {
@@ -217,24 +135,278 @@ void applyColorSet(TensorField3D& field, wxModeVisPanel& panel)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxScrolledWindow) EVT_COMMAND_SCROLL(modeSliderId, wxModeVisPanel::onSlider)
-    EVT_COMMAND_SCROLL(t2BarThetaSliderId, wxModeVisPanel::onSlider)
-        EVT_SPINCTRLDOUBLE(modeSpinId, wxModeVisPanel::onSpinDouble)
-            EVT_SPINCTRLDOUBLE(t2BarThetaSpinId, wxModeVisPanel::onSpinDouble)
-                EVT_SPINCTRLDOUBLE(levelSetSpinId, wxModeVisPanel::onSpinDouble)
-                    EVT_SPINCTRLDOUBLE(transAlphaSpinId, wxModeVisPanel::onSpinDouble)
-                        EVT_SPINCTRLDOUBLE(4088, wxModeVisPanel::onSpinDouble)
-                            EVT_SPINCTRLDOUBLE(4089, wxModeVisPanel::onSpinDouble)
-                                EVT_SPINCTRLDOUBLE(4090, wxModeVisPanel::onSpinDouble)
-                                    EVT_SPINCTRLDOUBLE(4067, wxModeVisPanel::onSpinDouble)
-                                        EVT_SPINCTRLDOUBLE(4068, wxModeVisPanel::onSpinDouble)
-                                            EVT_SPINCTRLDOUBLE(4069, wxModeVisPanel::onSpinDouble)
-                                                EVT_SPINCTRL(tetFaceSpinId, wxModeVisPanel::onSpin)
-    // Every check box and button of the pane; the text fields and the frame-count spin bind none.
-    EVT_CHECKBOX(wxID_ANY, wxModeVisPanel::onCheckBox) EVT_BUTTON(wxID_ANY, wxModeVisPanel::onButton)
-        wxEND_EVENT_TABLE()
+const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
+{
+    using Pane = wxModeVisPanel;
+    using F = TensorField3D;
+    using P = OGLShaderPainter;
+    static constexpr const char* paraMessage = "Extracting Mode Surface Para took %f seconds.\n";
+    static const auto timed = [](const Pane& pane, const char* message) {
+        consolePrintLine(message, pane.checkClock.elapsedSeconds());
+    };
+    static const auto analysis = [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); };
+    static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
+    static const auto paraTimed = [](Pane& pane, const PaneModel&, bool) { timed(pane, paraMessage); };
+    static const auto modeInSpin = [](Pane& pane, const PaneModel& model) {
+        pane.modeSpin->SetValue(formatNumber("%.4f", model.scene.field->modeValue));
+    };
+    // The surfaces at the mode are drawn by the next repaint, which the timing includes.
+    static const auto surfacesAtMode = [](Pane& pane, const PaneModel& model, bool) {
+        modeInSpin(pane, model);
+        model.scene.field->analyzeLinearField();
+        model.scene.redraw();
+        timed(pane, paraMessage);
+    };
+    static const auto colourStep = [](Pane& pane, const PaneModel& model, bool) {
+        applyColorSet(*model.scene.field, pane);
+        model.scene.redraw();
+    };
+    static const auto pickUpdate = [](Pane&, const PaneModel& model, bool) {
+        if (model.scene.showPickedPointsOnIbfvPlane)
+            model.scene.repickMid();
+        model.scene.redraw();
+    };
+    // Exactly one of the two interior samplings is on.
+    static const auto quadMeshPartner = [](Pane& pane, const PaneModel& model, bool quadMesh) {
+        model.scene.field->useQuadMesh = quadMesh;
+        model.scene.field->useLevelsetsQuadMesh = !quadMesh;
+        pane.checkBoxes.at(4040)->SetValue(quadMesh);
+        pane.checkBoxes.at(4078)->SetValue(!quadMesh);
+        model.scene.field->analyzeLinearField();
+        model.scene.redraw();
+    };
 
-            wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
+    static const std::vector<CheckBinding<Pane>> table = {
+        {4002, &F::showModeSurfaceMarchingTets, noLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             model.scene.field->refreshVisualizations();
+             timed(pane, "Extracting Mode Surface took %f seconds.\n");
+         }},
+        {4021, &F::showModeSurfaceTetMesh, noLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             model.scene.field->refreshVisualizations();
+             timed(pane, paraMessage);
+         }},
+        {4015, &F::showModeSurface, allLayers, surfacesAtMode},
+        {4033, &F::showTwoModeSurfacesAll, allLayers, surfacesAtMode},
+        {4016, &F::showModeSurfaceInTet, allLayers, surfacesAtMode},
+        {4093, &F::showTwoModeSurfacesInTet, allLayers, surfacesAtMode},
+        {4035, &F::showInfiniteTriangles, allLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             model.scene.redraw();
+             timed(pane, paraMessage);
+         }},
+        {4082, &F::showModeSurfaceInTetWire, noLayers, redraw},
+        {4083, &F::modeUseNormalColor, noLayers, redraw},
+        {4084, &F::modeUseUniformColor, noLayers, colourStep},
+        {4095, &F::modeUsePredefinedColor, noLayers, colourStep},
+        {4080, &F::showModeSurfaceTransparent, allLayers, redraw},
+        {4041, &F::showMesTetRegions, allLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             modeInSpin(pane, model);
+             model.scene.redraw();
+         }},
+        {4042, &F::showModeSurfaceLic, allLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (v)
+                 consolePrintLine("Show the mode surface with LIC");
+             model.scene.field->analyzeLinearField();
+             model.scene.redraw();
+         },
+         false},
+        {4040, &F::useQuadMesh, allLayers, quadMeshPartner},
+        {4078, &F::useLevelsetsQuadMesh, allLayers,
+         [](Pane& pane, const PaneModel& model, bool v) {
+             consolePrintLine("%s", "");
+             quadMeshPartner(pane, model, !v);
+         }},
+        {4018, &F::showMesQuadMesh, noLayers,
+         [](Pane& pane, const PaneModel& model, bool v) {
+             if (v)
+                 model.scene.field->updateModeTetPatches(0);
+             timed(pane, paraMessage);
+         }},
+        {4020, &F::showQuadVertices, noLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             model.scene.field->analyzeLinearField();
+             timed(pane, paraMessage);
+         }},
+        {4034, &F::pickFromModeSurface, allLayers, pickUpdate},
+        {4100, &F::showOppositePicked, allLayers,
+         [](Pane& pane, const PaneModel& model, bool v) {
+             if (v)
+                 consolePrintLine("show opposite point");
+             pickUpdate(pane, model, v);
+         }},
+        {4099, &Scene::showPickedPointsOnIbfvPlane, noLayers, pickUpdate},
+        {4105, &F::ibfvOppositeDir, noLayers, pickUpdate},
+        {4028, &F::showModeEdgeIntersections, noLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             timed(pane, "Extracting Mode Surface Edge Interection took %f seconds.\n");
+             model.scene.redraw();
+         }},
+        {4032, &F::showModeFaceIntersections, noLayers,
+         [](Pane& pane, const PaneModel& model, bool) {
+             timed(pane, "Extracting Mode Surface Face Interection took %f seconds.\n");
+             model.scene.redraw();
+         }},
+        {4098, &F::showModeSubFaceInfo, noLayers, redraw},
+        {4037, &F::showModeComplexSection, noLayers, redraw},
+        {4038, &F::showModeComplexFaceIntersections, noLayers, redraw},
+        {4097, &F::showComplexYellow, noLayers, redraw},
+        {4027, &F::showComplexBoundaries, noLayers, paraTimed},
+        {4075, &F::showColoredComplexBoundaries, noLayers, paraTimed},
+        {4055, &F::showSameFrameVerts, noLayers, analysis},
+        // "All" takes the whole range: its two fields are of no use then.
+        {4057, &F::sameFrameAll, noLayers,
+         [](Pane& pane, const PaneModel& model, bool v) {
+             pane.sameFrameFirstText->Enable(!v);
+             pane.sameFrameLastText->Enable(!v);
+             model.scene.field->analyzeLinearField();
+         }},
+        {4056, &F::showSameFrameLinesOnModeSurface, noLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (v)
+                 model.scene.field->updateModeSurfaceLines();
+         }},
+        {4058, &F::showGammaRZeroPoints, noLayers, analysis},
+        {4063, &F::showGammaLevelsets, noLayers, analysis},
+        {4086, &F::showInfiniteDualVerts, noLayers,
+         [](Pane&, const PaneModel& model, bool) {
+             model.scene.field->analyzeLinearField();
+             model.scene.redraw();
+         }},
+        {4079, &F::showInfiniteSphereXyz, tetAndGlyphLayers},
+        {4081, &F::showProjectedCriticalPoints, tetAndGlyphLayers},
+        {4006, &F::majorLic, noLayers, analysis},
+        {4007, &F::minorLic, noLayers, analysis},
+        {4008, &F::showRealAndComplex, noLayers, analysis},
+        {4009, &F::showCCWandCW, noLayers, analysis},
+        {4010, &F::showSignDiff, noLayers, analysis},
+        {4012, &F::showM1Sign, noLayers, analysis},
+        {4013, &F::showM2Sign, noLayers, analysis},
+        {4029, &F::showTangent, noLayers, analysis, false},
+        {4011, &F::showAllRegions, noLayers, analysis},
+        {4003, &F::showMesLic, noLayers, analysis},
+        {4104, &F::useNewA, noLayers, analysis},
+        {4054, &F::showMesTransparent, noLayers, analysis},
+        {4036, &F::nonrepeat, noLayers, analysis},
+        {4026, &F::twoDirsComplex, noLayers, analysis},
+        // The Veronese view repaints on its own; the main view after every box.
+        {1133, &P::coloredLicNoise, noLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (model.veronesePainter)
+                 model.veronesePainter->coloredLicNoise = v;
+         }},
+        {4102, &Scene::showAxes, noLayers,
+         [](Pane& pane, const PaneModel&, bool v) { pane.frame->veroneseCanvas->scene->showAxes = v; }, false},
+        {3001, &Scene::useStereographicProjection, noLayers,
+         [](Pane&, const PaneModel& model, bool) {
+             model.scene.repickMid();
+             model.scene.redraw();
+         }},
+        {1088, &P::showWireframe, tetLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (model.veronesePainter)
+                 model.veronesePainter->showWireframe = v;
+             model.scene.redraw();
+         }},
+        {2412, &TetMesh::showIntersectionTet, tetAndGlyphLayers, analysis},
+        {2417, &P::showIntersectionTetWire, tetAndGlyphLayers, analysis},
+        {2419, &P::showIntersectionTetTrans, tetAndGlyphLayers},
+        {4096, &P::showIntersectionTetTransGrey, tetAndGlyphLayers},
+        {4064, &F::showTransPlane, tetLayers, nullptr, false},
+        {4070, &F::showTetFace, tetLayers},
+        {4072, &F::showTetFaceTransparent, tetLayers},
+        {4039, &F::outputStereographicVerts, tetAndGlyphLayers},
+        {4094, &F::tetFieldOffset, tetAndGlyphLayers},
+    };
+    return table;
+}
+
+const std::vector<SpinBinding<wxModeVisPanel, double>>& wxModeVisPanel::spinDoubleBindings()
+{
+    using Pane = wxModeVisPanel;
+    using F = TensorField3D;
+    static const auto uniformColour = [](const PaneModel& model, int k, double v) {
+        model.scene.field->modeColors[0][k] = v;
+    };
+    // The spins of the mode, the angle and the level keep what was typed: refresh leaves them.
+    static const std::vector<SpinBinding<Pane, double>> table = {
+        {modeSpinId, &F::modeValue, allLayers,
+         [](Pane& pane, const PaneModel& model, double) {
+             TensorField3D& field = *model.scene.field;
+             pane.modeSlider->SetValue(positionOf(field.modeValue));
+             consolePrintLine("Mode Surface at mode:%f", field.modeValue);
+             applyColorSet(field, pane);
+             field.analyzeLinearField();
+             // The picked mid point belongs to the surface of the former mode.
+             field.midPointState = -1;
+         },
+         false},
+        {t2BarThetaSpinId, &F::t2BarTheta, allLayers,
+         [](Pane& pane, const PaneModel& model, double) {
+             TensorField3D& field = *model.scene.field;
+             pane.t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
+             consolePrintLine("T2 bar theta:%f", field.t2BarTheta);
+             field.analyzeLinearField();
+         },
+         false},
+        {levelSetSpinId, &F::levelSetValue, allLayers,
+         [](Pane&, const PaneModel& model, double) {
+             consolePrintLine("Level set:%f", model.scene.field->levelSetValue);
+             model.scene.field->analyzeLinearField();
+         },
+         false},
+        {transAlphaSpinId, &Scene::transparencyAlpha, allLayers,
+         [](Pane&, const PaneModel& model, double) {
+             consolePrintLine("trans Alpha:%f", model.scene.transparencyAlpha);
+         }},
+        // The colour spins are shown only by setSpinValues.
+        {colorSpinIds[0], ModelMember<double>(), allLayers,
+         [](Pane&, const PaneModel& model, double v) { uniformColour(model, 0, v); }},
+        {colorSpinIds[1], ModelMember<double>(), allLayers,
+         [](Pane&, const PaneModel& model, double v) { uniformColour(model, 1, v); }},
+        {colorSpinIds[2], ModelMember<double>(), allLayers,
+         [](Pane&, const PaneModel& model, double v) { uniformColour(model, 2, v); }},
+        // The pick spins only hold the direction that "pick" reads.
+        {pickSpinIds[0]},
+        {pickSpinIds[1]},
+        {pickSpinIds[2]},
+    };
+    return table;
+}
+
+const std::vector<SpinBinding<wxModeVisPanel, int>>& wxModeVisPanel::spinBindings()
+{
+    static const std::vector<SpinBinding<wxModeVisPanel, int>> table = {
+        {tetFaceSpinId, &TensorField3D::selectedTetFace},
+    };
+    return table;
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxScrolledWindow)
+    EVT_COMMAND_SCROLL(modeSliderId, wxModeVisPanel::onSlider)
+    EVT_COMMAND_SCROLL(t2BarThetaSliderId, wxModeVisPanel::onSlider)
+    EVT_SPINCTRLDOUBLE(modeSpinId, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(t2BarThetaSpinId, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(levelSetSpinId, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(transAlphaSpinId, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(4088, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(4089, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(4090, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(4067, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(4068, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(4069, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRL(tetFaceSpinId, wxModeVisPanel::onSpin)
+    // Every check box and button of the pane; the text fields and the frame-count spin bind none.
+    EVT_CHECKBOX(wxID_ANY, wxModeVisPanel::onCheckBox)
+    EVT_BUTTON(wxID_ANY, wxModeVisPanel::onButton)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
     : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -410,17 +582,21 @@ wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxScrolledWindow) EVT_COMMAND_SCROLL(modeSli
     scene->field->panelText = scene->panelText;
 }
 
+PaneModel wxModeVisPanel::model() const
+{
+    return {*scene, frame->veronesePainter()};
+}
+
 void wxModeVisPanel::refresh()
 {
     const TensorField3D& field = *scene->field;
     modeSlider->SetValue(positionOf(field.modeValue));
     t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
-    for (const auto& [id, box] : checkBoxes)
-        if (!refreshSkips(id))
-            if (const bool* value = modelSwitch(*scene, id))
-                box->SetValue(*value);
-    tetFaceSpin->SetValue(field.selectedTetFace);
-    transAlphaSpin->SetValue(scene->transparencyAlpha);
+    const PaneModel current = model();
+    showBindings(checkBindings(), current, [this](int id) { return checkBoxes.at(id); });
+    showBindings(spinDoubleBindings(), current,
+                 [this](int id) { return static_cast<wxSpinCtrlDouble*>(FindWindow(id)); });
+    showBindings(spinBindings(), current, [this](int id) { return static_cast<wxSpinCtrl*>(FindWindow(id)); });
 }
 
 void wxModeVisPanel::setSpinValues()
@@ -454,226 +630,33 @@ void wxModeVisPanel::onSlider(wxScrollEvent& event)
 
 void wxModeVisPanel::onSpinDouble(wxSpinDoubleEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const int id = event.GetId();
-    switch (id) {
-    case modeSpinId:
-        field.modeValue = modeSpin->GetValue();
-        modeSlider->SetValue(positionOf(field.modeValue));
-        consolePrintLine("Mode Surface at mode:%f", field.modeValue);
-        applyColorSet(field, *this);
-        field.analyzeLinearField();
-        // The picked mid point belongs to the surface of the former mode.
-        field.midPointState = -1;
-        break;
-    case t2BarThetaSpinId:
-        field.t2BarTheta = t2BarThetaSpin->GetValue();
-        t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
-        consolePrintLine("T2 bar theta:%f", field.t2BarTheta);
-        field.analyzeLinearField();
-        break;
-    case levelSetSpinId:
-        field.levelSetValue = levelSetSpin->GetValue();
-        consolePrintLine("Level set:%f", field.levelSetValue);
-        field.analyzeLinearField();
-        break;
-    case transAlphaSpinId:
-        scene->transparencyAlpha = transAlphaSpin->GetValue();
-        consolePrintLine("trans Alpha:%f", scene->transparencyAlpha);
-        break;
-    case 4088:
-    case 4089:
-    case 4090: field.modeColors[0][id - 4088] = colorSpins[id - 4088]->GetValue(); break;
-    // The pick spins only hold the direction that "pick" reads.
-    default: return;
-    }
+    const SpinBinding<wxModeVisPanel, double>* binding = findBinding(spinDoubleBindings(), event.GetId());
+    if (!binding)
+        return;
+    const auto* control = static_cast<wxSpinCtrlDouble*>(FindWindow(binding->id));
+    applyBinding(*binding, *this, model(), control->GetValue());
+    // A spin that paints repaints first; its layers are drawn anew by the next repaint.
+    if (binding->stale.empty())
+        return;
     scene->redraw();
-    markAllLayers(*scene);
+    markLayers(*scene, binding->stale);
 }
 
 void wxModeVisPanel::onSpin(wxSpinEvent& event)
 {
-    if (event.GetId() == tetFaceSpinId)
-        scene->field->selectedTetFace = tetFaceSpin->GetValue();
+    if (const SpinBinding<wxModeVisPanel, int>* binding = findBinding(spinBindings(), event.GetId()))
+        applyBinding(*binding, *this, model(), static_cast<wxSpinCtrl*>(FindWindow(binding->id))->GetValue());
 }
 
 void wxModeVisPanel::onCheckBox(wxCommandEvent& event)
 {
-    const int id = event.GetId();
-    const auto found = checkBoxes.find(id);
-    if (found == checkBoxes.end())
+    const CheckBinding<wxModeVisPanel>* binding = findBinding(checkBindings(), event.GetId());
+    if (!binding)
         return;
-    // Timed cases count from before the box is read.
-    const QuonMath::Stopwatch stopwatch;
-    const bool v = found->second->GetValue();
-    TensorField3D& field = *scene->field;
-    OGLShaderPainter* veronesePainter = frame->veronesePainter();
-    if (id == 1133 && veronesePainter)
-        veronesePainter->coloredLicNoise = v;
-    if (bool* value = modelSwitch(*scene, id))
-        *value = v;
-    if (id == 1088 && veronesePainter)
-        veronesePainter->showWireframe = v;
-
-    const auto timed = [&](const char* message) { consolePrintLine(message, stopwatch.elapsedSeconds()); };
-    const char* paraMessage = "Extracting Mode Surface Para took %f seconds.\n";
-    const auto redraw = [&] { scene->redraw(); };
-    const auto pickUpdate = [&] {
-        if (scene->showPickedPointsOnIbfvPlane)
-            scene->repickMid();
-    };
-    const auto setPartner = [&](bool quadMesh) {
-        field.useQuadMesh = quadMesh;
-        field.useLevelsetsQuadMesh = !quadMesh;
-        checkBoxes[4040]->SetValue(quadMesh);
-        checkBoxes[4078]->SetValue(!quadMesh);
-    };
-    const auto enableRange = [&](bool enable) {
-        sameFrameFirstText->Enable(enable);
-        sameFrameLastText->Enable(enable);
-    };
-
-    switch (id) {
-    case 4002:
-        field.refreshVisualizations();
-        timed("Extracting Mode Surface took %f seconds.\n");
-        break;
-    case 4021:
-        field.refreshVisualizations();
-        timed(paraMessage);
-        break;
-    case 4015:
-    case 4033:
-    case 4016:
-    case 4093:
-        modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
-        field.analyzeLinearField();
-        redraw();
-        markAllLayers(*scene);
-        timed(paraMessage);
-        redraw();
-        break;
-    case 4035:
-        redraw();
-        markAllLayers(*scene);
-        timed(paraMessage);
-        redraw();
-        break;
-    case 4082:
-    case 4083:
-    case 4097:
-    case 4098:
-    case 4037:
-    case 4038: redraw(); break;
-    case 4084:
-    case 4095:
-        applyColorSet(field, *this);
-        redraw();
-        break;
-    case 4080:
-        redraw();
-        markAllLayers(*scene);
-        break;
-    case 4041:
-        modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
-        redraw();
-        markAllLayers(*scene);
-        redraw();
-        break;
-    case 4042:
-        if (v)
-            consolePrintLine("Show the mode surface with LIC");
-        field.analyzeLinearField();
-        redraw();
-        markAllLayers(*scene);
-        break;
-    case 4040:
-    case 4078:
-        // Exactly one of the two interior samplings is on.
-        setPartner(id == 4040 ? v : !v);
-        if (id == 4078)
-            consolePrintLine("%s", "");
-        field.analyzeLinearField();
-        redraw();
-        markAllLayers(*scene);
-        break;
-    case 4018:
-        if (v)
-            field.updateModeTetPatches(0);
-        timed(paraMessage);
-        break;
-    case 4020:
-        field.analyzeLinearField();
-        timed(paraMessage);
-        break;
-    case 4034:
-    case 4100:
-        if (id == 4100 && v)
-            consolePrintLine("show opposite point");
-        pickUpdate();
-        redraw();
-        markAllLayers(*scene);
-        break;
-    case 4099:
-    case 4105:
-        pickUpdate();
-        redraw();
-        break;
-    case 4028:
-        timed("Extracting Mode Surface Edge Interection took %f seconds.\n");
-        redraw();
-        break;
-    case 4032:
-        timed("Extracting Mode Surface Face Interection took %f seconds.\n");
-        redraw();
-        break;
-    case 4027:
-    case 4075: timed(paraMessage); break;
-    case 4057:
-        enableRange(!v);
-        field.analyzeLinearField();
-        break;
-    case 4056:
-        if (v)
-            field.updateModeSurfaceLines();
-        break;
-    case 4086:
-        field.analyzeLinearField();
-        redraw();
-        break;
-    case 4079:
-    case 4081:
-    case 2419:
-    case 4096:
-    case 4039:
-    case 4094: markLayers(*scene, {tetLayer, glyphLayer}); break;
-    case 1133:
-    case 4102:
-        // The Veronese view redraws after the main view's frame below.
-        if (id == 4102)
-            frame->veroneseCanvas->scene->showAxes = v;
-        break;
-    case 3001:
-        scene->repickMid();
-        redraw();
-        break;
-    case 1088:
-        redraw();
-        markLayers(*scene, {tetLayer});
-        break;
-    case 2412:
-    case 2417:
-        field.analyzeLinearField();
-        markLayers(*scene, {tetLayer, glyphLayer});
-        break;
-    case 4064:
-    case 4070:
-    case 4072: markLayers(*scene, {tetLayer}); break;
-    default:
-        // 4055, 4058, 4063, the sphere's switches: the analysis draws from them.
-        field.analyzeLinearField();
-        break;
-    }
+    // Timed switches count from before the box is read.
+    checkClock.start();
+    applyBinding(*binding, *this, model(), checkBoxes.at(binding->id)->GetValue());
+    markLayers(*scene, binding->stale);
     refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     scene->canvas->refreshNow();

@@ -5,10 +5,14 @@
 // buttons. It keeps no model value: every control stands for a member of the field, the main
 // scene, a painter or the tetrahedral mesh.
 
+#include "gui/PaneBindings.h"
+#include "math/Stopwatch.h"
+
 #include <wx/scrolwin.h>
 
 #include <array>
 #include <map>
+#include <vector>
 
 class Scene;
 class wxCheckBox;
@@ -49,6 +53,12 @@ public:
     // Every check box by id.
     std::map<int, wxCheckBox*> checkBoxes;
 
+    // The sixty-five check boxes, the double spins and the face spin: the handlers and refresh go
+    // through them.
+    static const std::vector<CheckBinding<wxModeVisPanel>>& checkBindings();
+    static const std::vector<SpinBinding<wxModeVisPanel, double>>& spinDoubleBindings();
+    static const std::vector<SpinBinding<wxModeVisPanel, int>>& spinBindings();
+
 private:
     void onSlider(wxScrollEvent& event);
     void onSpinDouble(wxSpinDoubleEvent& event);
@@ -56,9 +66,12 @@ private:
     void onCheckBox(wxCommandEvent& event);
     // The fourteen buttons (wxModeVisPanelButtons.cpp).
     void onButton(wxCommandEvent& event);
+    PaneModel model() const;
 
     wxQuonGUI* frame;
     Scene* scene;
+    // Started before a check box is read: the timed switches print the time since.
+    QuonMath::Stopwatch checkClock;
 
     wxDECLARE_EVENT_TABLE();
 };

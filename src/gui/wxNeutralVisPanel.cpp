@@ -1,7 +1,9 @@
 #include "gui/wxNeutralVisPanel.h"
 
 #include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/wxQuonGLWindow.h"
+#include "ShapeObjects/TetMesh.h"
 #include "gui/PanelSupport.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
@@ -31,37 +33,97 @@ constexpr NeutralCheck middleChecks[] = {{3004, "Show singularities Para-based"}
                                          {3003, "Show parameterization-based NS"},
                                          {4046, "Show NS Curvature LIC"},
                                          {3006, "Show para-based face intersection"}};
-constexpr NeutralCheck lastChecks[] = {{3007, "Show para One face intersection"}, {2415, "Show neutral surface quads"},
+constexpr NeutralCheck lastChecks[] = {{3007, "Show para One face intersection"},
+                                       {2415, "Show neutral surface quads"},
                                        {2416, "Show all quads"},
                                        {2418, "Show icos parameterization"},
                                        {4022, "Show Levelsets"},
                                        {4023, "Show Select EVs"},
                                        {2414, "Show Neutral Surface LIC"}};
 
-// The field switch of a check box that stands for one, else null.
-bool TensorField3D::*fieldSwitch(int id)
-{
-    switch (id) {
-    case 1105: return &TensorField3D::showMatchingTetsNeutralSurface;
-    case 3005: return &TensorField3D::showClippingSingularities;
-    case 3000: return &TensorField3D::showClippingNeutralSurface;
-    case 3004: return &TensorField3D::showParamSingularities;
-    case 3003: return &TensorField3D::showParamNeutralSurface;
-    case 4046: return &TensorField3D::showNeutralSurfaceCurvatureLic;
-    case 3006: return &TensorField3D::showParamFaceIntersections;
-    case 3007: return &TensorField3D::showParamOneFaceIntersection;
-    case 2415:
-    case 2416: return &TensorField3D::showNeutralSurfaceQuads;
-    case 2418: return &TensorField3D::showIcosParameterization;
-    case 4022: return &TensorField3D::showNeutralLevelSets;
-    case 4023: return &TensorField3D::showSelectEVs;
-    case 2414: return &TensorField3D::showNeutralSurfaceLic;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
+const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBindings()
+{
+    using Pane = wxNeutralVisPanel;
+    using F = TensorField3D;
+    static const auto analysis = [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); };
+    static const auto refreshVisualizations = [](Pane&, const PaneModel& model, bool) {
+        model.scene.field->refreshVisualizations();
+    };
+    // Both quad switches share the member; "Show all quads" samples every quad.
+    static const auto sampleQuads = [](const PaneModel& model, bool v, bool allQuads) {
+        TensorField3D& field = *model.scene.field;
+        if (v) {
+            field.refreshVisualizations();
+            if (field.neutralTracer)
+                field.neutralQuads = field.neutralTracer->sample_quads(allQuads);
+        } else {
+            field.neutralQuads.clear();
+        }
+    };
+
+    static const std::vector<CheckBinding<Pane>> table = {
+        {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphLayers, analysis},
+        {2413, &TetMesh::showInfinityIntersection, tetAndGlyphLayers, analysis},
+        {1105, &F::showMatchingTetsNeutralSurface, noLayers, refreshVisualizations},
+        {3005, &F::showClippingSingularities, tetLayers},
+        {3000, &F::showClippingNeutralSurface, tetLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (v)
+                 model.scene.field->refreshVisualizations();
+             else
+                 model.scene.field->deleteNeutralSurfaceTracer();
+         }},
+        {3004, &F::showParamSingularities, tetLayers},
+        {3003, &F::showParamNeutralSurface, tetLayers},
+        // Shown from the model only when the pane is built.
+        {4046, &F::showNeutralSurfaceCurvatureLic, noLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             if (!v)
+                 return;
+             consolePrintLine("Show the neutral surface with LIC");
+             model.scene.field->analyzeLinearField();
+             model.scene.redraw();
+             markAllLayers(model.scene);
+         },
+         false},
+        {3006, &F::showParamFaceIntersections, tetLayers},
+        {3007, &F::showParamOneFaceIntersection, tetLayers},
+        {2415, &F::showNeutralSurfaceQuads, tetLayers,
+         [](Pane&, const PaneModel& model, bool v) { sampleQuads(model, v, false); }},
+        {2416, &F::showNeutralSurfaceQuads, tetLayers,
+         [](Pane&, const PaneModel& model, bool v) { sampleQuads(model, v, true); }, false},
+        {2418, &F::showIcosParameterization, tetLayers,
+         [](Pane&, const PaneModel& model, bool v) {
+             TensorField3D& field = *model.scene.field;
+             if (!v) {
+                 field.deleteNeutralSurfaceTracer();
+                 field.showClippingNeutralSurface = false;
+                 field.neutralIcosParameterization.clear();
+             } else if (!model.scene.makeCurrent()) {
+                 consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
+             } else {
+                 field.buildNeutralSurface();
+                 field.neutralIcosParameterization = field.neutralTracer->triangles;
+             }
+         }},
+        {4022, &F::showNeutralLevelSets, tetLayers, analysis},
+        {4023, &F::showSelectEVs, tetLayers},
+        {2414, &F::showNeutralSurfaceLic, noLayers, analysis},
+    };
+    return table;
+}
+
+const std::vector<SpinBinding<wxNeutralVisPanel, int>>& wxNeutralVisPanel::spinBindings()
+{
+    static const std::vector<SpinBinding<wxNeutralVisPanel, int>> table = {
+        {faceSpinId, &TensorField3D::selectedTetFace},
+    };
+    return table;
+}
+
+// clang-format off
 wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxScrolledWindow)
     EVT_CHECKBOX(2417, wxNeutralVisPanel::onCheckBox)
     EVT_CHECKBOX(2413, wxNeutralVisPanel::onCheckBox)
@@ -81,6 +143,7 @@ wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxScrolledWindow)
     EVT_CHECKBOX(4046, wxNeutralVisPanel::onCheckBox)
     EVT_SPINCTRL(faceSpinId, wxNeutralVisPanel::onSpin)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
     : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
@@ -121,110 +184,32 @@ wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSiz
     scene->field->panelText = scene->panelText;
 }
 
+PaneModel wxNeutralVisPanel::model() const
+{
+    return {*scene, frame->veronesePainter()};
+}
+
 void wxNeutralVisPanel::refresh()
 {
-    TensorField3D& field = *scene->field;
-    for (const int id : {1105, 3000, 3003, 3006, 2415, 2418})
-        checkBoxes[id]->SetValue(field.*fieldSwitch(id));
-    checkBoxes[2417]->SetValue(scene->painter && scene->painter->showIntersectionTetWire);
-    checkBoxes[2413]->SetValue(scene->tetMesh->showInfinityIntersection);
-    for (const int id : {2414, 3004, 3005, 4022, 4023, 3007})
-        checkBoxes[id]->SetValue(field.*fieldSwitch(id));
-    faceSpin->SetValue(field.selectedTetFace);
+    const PaneModel current = model();
+    showBindings(checkBindings(), current, [this](int id) { return checkBoxes.at(id); });
+    showBindings(spinBindings(), current, [this](int) { return faceSpin; });
 }
 
+// The face spin changes only the model: the face shows at the next repaint.
 void wxNeutralVisPanel::onSpin(wxSpinEvent& event)
 {
-    if (event.GetId() == faceSpinId)
-        scene->field->selectedTetFace = faceSpin->GetValue();
-}
-
-void wxNeutralVisPanel::finish(bool withTets)
-{
-    if (withTets)
-        markLayers(*scene, {tetLayer});
-    refresh();
-    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
-    scene->redraw();
+    if (const SpinBinding<wxNeutralVisPanel, int>* binding = findBinding(spinBindings(), event.GetId()))
+        applyBinding(*binding, *this, model(), faceSpin->GetValue());
 }
 
 void wxNeutralVisPanel::onCheckBox(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const int id = event.GetId();
-    const bool v = event.IsChecked();
-    if (bool TensorField3D::*value = fieldSwitch(id))
-        field.*value = v;
-    switch (id) {
-    case 1105:
-        field.refreshVisualizations();
-        finish(false);
-        return;
-    case 2413:
-    case 2417:
-        if (id == 2413)
-            scene->tetMesh->showInfinityIntersection = v;
-        else if (scene->painter)
-            scene->painter->showIntersectionTetWire = v;
-        field.analyzeLinearField();
-        markLayers(*scene, {tetLayer, glyphLayer});
-        finish(false);
-        return;
-    case 2414:
-        field.analyzeLinearField();
-        finish(false);
-        return;
-    case 2415:
-    case 2416:
-        if (v) {
-            field.refreshVisualizations();
-            if (field.neutralTracer)
-                field.neutralQuads = field.neutralTracer->sample_quads(id == 2416);
-        } else {
-            field.neutralQuads.clear();
-        }
-        break;
-    case 2418:
-        if (v) {
-            if (!scene->makeCurrent()) {
-                consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
-            } else {
-                field.buildNeutralSurface();
-                field.neutralIcosParameterization = field.neutralTracer->triangles;
-            }
-        } else {
-            field.deleteNeutralSurfaceTracer();
-            field.showClippingNeutralSurface = false;
-            field.neutralIcosParameterization.clear();
-        }
-        break;
-    case 3000:
-        if (v)
-            field.refreshVisualizations();
-        else
-            field.deleteNeutralSurfaceTracer();
-        break;
-    case 4022:
-        field.analyzeLinearField();
-        break;
-    case 4046:
-        if (v) {
-            consolePrintLine("Show the neutral surface with LIC");
-            field.analyzeLinearField();
-            scene->redraw();
-            markAllLayers(*scene);
-        }
-        finish(false);
-        return;
-    case 3003:
-    case 3004:
-    case 3005:
-    case 3006:
-    case 3007:
-    case 4023: break;
-    default:
-        finish(false);
-        return;
+    if (const CheckBinding<wxNeutralVisPanel>* binding = findBinding(checkBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), event.IsChecked());
+        markLayers(*scene, binding->stale);
     }
-    finish(true);
+    refresh();
+    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+    scene->redraw();
 }

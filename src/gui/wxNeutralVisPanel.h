@@ -4,10 +4,13 @@
 // icosphere parameterisation, two convolution displays, and the sphere text every surface
 // extraction reads its sampling level from.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 class Scene;
 class wxCheckBox;
@@ -28,12 +31,14 @@ public:
     wxTextCtrl* sphereText = nullptr;
     wxSpinCtrl* faceSpin = nullptr;
 
+    // The sixteen check boxes and the face spin: the handlers and refresh go through them.
+    static const std::vector<CheckBinding<wxNeutralVisPanel>>& checkBindings();
+    static const std::vector<SpinBinding<wxNeutralVisPanel, int>>& spinBindings();
+
 private:
     void onCheckBox(wxCommandEvent& event);
     void onSpin(wxSpinEvent& event);
-    // After every check box: refresh, the glyph, tube and arrow layers stale, the main view
-    // repainted; withTets marks the tetrahedron layer too.
-    void finish(bool withTets);
+    PaneModel model() const;
 
     wxQuonGUI* frame;
     Scene* scene;

@@ -21,12 +21,16 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+
+using QuonMath::WorkStatus;
 
 namespace {
 
@@ -204,13 +208,24 @@ void wxQuonGUI::loadLinearField(const std::string& path)
 void wxQuonGUI::openMesh(int id, const std::string& path)
 {
     Scene& scene = *canvas->scene;
-    scene.field->waitForStreamTrace();
     const std::string name = std::filesystem::path(path).filename().string();
+    // Made on a worker thread, which touches nothing of the scene: a Cancel leaves the current
+    // mesh, field and view as they were.
+    std::unique_ptr<TetMesh> made;
+    const bool finished = runInBackground(this, "Opening " + wxString::FromUTF8(name), [&](WorkStatus& status) {
+        made = id == 1011 ? tetrahedralizeSurfaceFile(path.c_str(), Scene::surfaceTetQuality, &status)
+                          : std::make_unique<TetMesh>(path.c_str(), &status);
+    });
+    if (!finished) {
+        consolePrintLine("Opening %s cancelled; the current mesh is kept", path.c_str());
+        SetStatusText("Opening " + name + " cancelled; the current mesh is kept", 0);
+        return;
+    }
+    scene.field->waitForStreamTrace();
     const size_t oldVertices = scene.tetMesh->vertices.size(), oldTets = scene.tetMesh->tets.size();
     // The new mesh gets a new field: the user's linear field goes over to it.
     const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
-    const bool loaded = id == 1011 ? scene.loadSurfaceMesh(path.c_str()) : scene.loadTetMesh(path.c_str());
-    if (!loaded) {
+    if (!scene.installLoadedMesh(path.c_str(), std::move(made))) {
         SetStatusText("Cannot load " + name + "; the current mesh is kept", 0);
         return;
     }
@@ -227,7 +242,8 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
     scene.resetView();
     consolePrintLine("Loaded %s: %zu vertices, %zu tetrahedra, replacing a mesh of %zu vertices, %zu tetrahedra; "
                      "the linear field is kept",
-                     path.c_str(), mesh.vertices.size(), mesh.tets.size(), oldVertices, oldTets);
+                     path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),
+                     oldVertices, oldTets);
     SetStatusText("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
                       std::to_string(mesh.tets.size()) + " tetrahedra",
                   0);

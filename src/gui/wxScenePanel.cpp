@@ -38,11 +38,16 @@ void setFromColour(float* target, const wxColour& colour)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxScenePanel, wxScrolledWindow) EVT_COLOURPICKER_CHANGED(wxID_ANY, wxScenePanel::onColourChanged)
-    EVT_TEXT_ENTER(wxID_ANY, wxScenePanel::onTextEnter) EVT_CHECKBOX(wxID_ANY, wxScenePanel::onCheckBox)
-        EVT_COMMAND_SCROLL(wxScenePanel::shininessId, wxScenePanel::onSlider) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxScenePanel, wxScrolledWindow)
+    EVT_COLOURPICKER_CHANGED(wxID_ANY, wxScenePanel::onColourChanged)
+    EVT_TEXT_ENTER(wxID_ANY, wxScenePanel::onTextEnter)
+    EVT_CHECKBOX(wxID_ANY, wxScenePanel::onCheckBox)
+    EVT_COMMAND_SCROLL(wxScenePanel::shininessId, wxScenePanel::onSlider)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-            wxScenePanel::wxScenePanel(wxWindow* parent, Scene* scene)
+wxScenePanel::wxScenePanel(wxWindow* parent, Scene* scene)
     : wxScrolledWindow(parent, 1026, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);

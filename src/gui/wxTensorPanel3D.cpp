@@ -60,18 +60,22 @@ int32_t surfaceSign(int degenerateType)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxScrolledWindow) EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
-    EVT_CHECKBOX(wxID_ANY, wxTensorPanel3D::onCheckBox) EVT_BUTTON(wxID_ANY, wxTensorPanel3D::onButton)
-        EVT_COMMAND_SCROLL(wxTensorPanel3D::lpFactorId, wxTensorPanel3D::onSlider)
-            EVT_COMMAND_SCROLL(wxTensorPanel3D::curveRotationId, wxTensorPanel3D::onSlider)
-                EVT_COMMAND_SCROLL(wxTensorPanel3D::influenceId, wxTensorPanel3D::onSlider)
-                    EVT_COMMAND_SCROLL(wxTensorPanel3D::surfaceLpFactorId, wxTensorPanel3D::onSlider)
-                        EVT_COMMAND_SCROLL(wxTensorPanel3D::fieldRotationId, wxTensorPanel3D::onSlider)
-                            EVT_COMMAND_SCROLL(wxTensorPanel3D::deformationId, wxTensorPanel3D::onSlider)
-                                EVT_COMMAND_SCROLL(wxTensorPanel3D::eraserRadiusId, wxTensorPanel3D::onSlider)
-                                    wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxScrolledWindow)
+    EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
+    EVT_CHECKBOX(wxID_ANY, wxTensorPanel3D::onCheckBox)
+    EVT_BUTTON(wxID_ANY, wxTensorPanel3D::onButton)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::lpFactorId, wxTensorPanel3D::onSlider)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::curveRotationId, wxTensorPanel3D::onSlider)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::influenceId, wxTensorPanel3D::onSlider)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::surfaceLpFactorId, wxTensorPanel3D::onSlider)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::fieldRotationId, wxTensorPanel3D::onSlider)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::deformationId, wxTensorPanel3D::onSlider)
+    EVT_COMMAND_SCROLL(wxTensorPanel3D::eraserRadiusId, wxTensorPanel3D::onSlider)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                                        wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
+wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
     : wxScrolledWindow(parent, 1085, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);

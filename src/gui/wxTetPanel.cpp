@@ -1,9 +1,14 @@
 #include "gui/wxTetPanel.h"
 
 #include "Fields/TensorField3D.h"
+#include "FileIO/MeshArrays.h"
 #include "OpenGL/Scene.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
 #include "gui/PanelSupport.h"
+#include "gui/WorkProgress.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -12,20 +17,26 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include <memory>
+
 namespace {
 
 constexpr double defaultQuality = 0.0001;
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow) EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow)
+    EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
     EVT_BUTTON(wxTetPanel::viewPlaneId, wxTetPanel::onButton)
-        EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
-            EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
-                EVT_CHECKBOX(wxTetPanel::fixCutPlaneId, wxTetPanel::onCheckBox)
-                    EVT_CHECKBOX(wxTetPanel::cleanCutId, wxTetPanel::onCheckBox) wxEND_EVENT_TABLE()
+    EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
+    EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
+    EVT_CHECKBOX(wxTetPanel::fixCutPlaneId, wxTetPanel::onCheckBox)
+    EVT_CHECKBOX(wxTetPanel::cleanCutId, wxTetPanel::onCheckBox)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                        wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
+wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
     : wxScrolledWindow(parent, 1075, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -61,15 +72,30 @@ void wxTetPanel::tetrahedralize()
         quality = defaultQuality;
         qualityField->SetValue("0.0001");
     }
-    // The stream tracer reads the mesh being replaced.
-    scene->field->waitForStreamTrace();
-    TetMesh* mesh = tetrahedralizeSurface(scene->tetMesh.get(), quality);
-    if (!mesh->isValid()) {
-        // TetGen's refusal is on the console already; the current mesh stays.
-        delete mesh;
+    const TetMesh& current = *scene->tetMesh;
+    if (!current.boundarySurface) {
+        consolePrintLine("Error: couldn't tetrahedralize: there is no surface");
         return;
     }
-    if (scene->setTetMesh(mesh))
+    // The worker reads a copy of the surface, so the view may paint the current one meanwhile.
+    MeshArrays surface = triMeshArrays(*current.boundarySurface);
+    const double surfaceRadius = current.boundarySurface->radius;
+    auto mesh = std::make_unique<TetMesh>();
+    mesh->isRoot = current.isRoot;
+    bool made = false;
+    const bool finished = runInBackground(this, "Tetrahedralize", [&](QuonMath::WorkStatus& status) {
+        made = mesh->tetrahedralize(quality, std::move(surface), surfaceRadius, &status) && mesh->build(&status);
+    });
+    if (!finished) {
+        consolePrintLine("Tetrahedralize cancelled; the current mesh is kept");
+        return;
+    }
+    // TetGen's refusal is on the console already; the current mesh stays.
+    if (!made)
+        return;
+    // The stream tracer reads the mesh being replaced.
+    scene->field->waitForStreamTrace();
+    if (scene->setTetMesh(mesh.release()))
         refresh();
 }
 

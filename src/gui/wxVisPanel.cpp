@@ -2,7 +2,10 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/VeroneseManifoldScene.h"
 #include "OpenGL/wxQuonGLWindow.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PanelSupport.h"
 #include "gui/wxNeutralVisPanel.h"
@@ -14,8 +17,6 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-
-#include <map>
 
 const wxString viewModeChoices[5] = {"Shaded", "NIBFV", "Shaded Tets", "Solid Tex Synth", "Streamtubes"};
 const wxString projectionChoices[2] = {"Orthographic", "Perspective"};
@@ -32,14 +33,10 @@ struct CheckDef {
 };
 
 // In their static boxes' order.
-constexpr CheckDef tetChecks[] = {{1088, "Show Wire Frame", true},
-                                  {2412, "Show Intersection Tet", false},
-                                  {4004, "Show Veronese Wire Frame", true},
-                                  {1098, "Show Tets", false},
-                                  {4014, "Show Transparent Tets", false},
-                                  {1133, "Colored LIC Noise", false},
-                                  {1141, "SSAO Enabled", false},
-                                  {1135, "SSAO Color On", false}};
+constexpr CheckDef tetChecks[] = {
+    {1088, "Show Wire Frame", true}, {2412, "Show Intersection Tet", false}, {4004, "Show Veronese Wire Frame", true},
+    {1098, "Show Tets", false},      {4014, "Show Transparent Tets", false}, {1133, "Colored LIC Noise", false},
+    {1141, "SSAO Enabled", false},   {1135, "SSAO Color On", false}};
 constexpr CheckDef tensorChecks[] = {{1100, "Show Tensor Glyphs", false},
                                      {1099, "Show Tensor Elements", false},
                                      {1104, "Glyphs on Degen. Curves", false},
@@ -53,6 +50,68 @@ constexpr CheckDef veroneseChecks[] = {{2336, "Show Normal Map", false}, {2335, 
 
 } // namespace
 
+const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
+{
+    using Pane = wxVisPanel;
+    using F = TensorField3D;
+    using P = OGLShaderPainter;
+    static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
+    // The Veronese painter takes the main painter's wire-frame and noise switches where it exists.
+    static const std::vector<CheckBinding<Pane>> table = {
+        {1088, &P::showWireframe, tetLayers,
+         [](Pane&, const PaneModel& model, bool s) {
+             if (model.veronesePainter)
+                 model.veronesePainter->showWireframe = s;
+             model.scene.redraw();
+         }},
+        {2412, &TetMesh::showIntersectionTet, tetLayers,
+         [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); }},
+        {4004, ModelMember<bool>::ofVeronesePainter(&P::showVeroneseWireframe), tetLayers, redraw},
+        {1098, &TetMesh::showTets, tetLayers,
+         [](Pane&, const PaneModel& model, bool) { model.scene.tetMesh->updateVisibility(); }},
+        {4014, &TetMesh::showTransparentTets, tetLayers},
+        {1133, &P::coloredLicNoise, noLayers,
+         [](Pane&, const PaneModel& model, bool s) {
+             if (model.veronesePainter)
+                 model.veronesePainter->coloredLicNoise = s;
+         }},
+        {1141, &P::ssaoEnabled},
+        // The painter's display types: 2 shows the occlusion in colour, 0 not at all.
+        {1135, {&P::ssaoDisplayType, 2}},
+        {1100, &F::showTensorGlyphs, noLayers,
+         [](Pane&, const PaneModel& model, bool) { model.scene.field->updateTensorInfos(); }},
+        {1099, &F::showTensorElements, noLayers,
+         [](Pane&, const PaneModel& model, bool s) {
+             if (model.scene.surfaceField)
+                 model.scene.surfaceField->showElements = s;
+         }},
+        {1104, &F::showDegenCurveGlyphs},
+        // The magnitude surface is cut from the matching-tets surface, when that is shown.
+        {1212, &F::showMagnitudeSurface, noLayers,
+         [](Pane&, const PaneModel& model, bool) {
+             if (model.scene.field->showMatchingTetsNeutralSurface)
+                 model.scene.field->extractNormIsoSurface();
+         }},
+        {1110, &F::showOrientConstraints},
+        // Keeps what the user gave it.
+        {1235, &Scene::showAxes, noLayers,
+         [](Pane& pane, const PaneModel& model, bool s) {
+             if (pane.frame->veroneseCanvas)
+                 pane.frame->veroneseCanvas->scene->showAxes = s;
+             model.scene.redraw();
+         },
+         false},
+        {2358, &P::showOrigin},
+        {3001, &Scene::useStereographicProjection, noLayers, redraw},
+        {2331, &F::showHyperstreamlines},
+        {2336, &F::showNormalMap},
+        {2335, &F::showWedgeTrisectorMap, noLayers,
+         [](Pane&, const PaneModel& model, bool) { model.scene.colorSphereVertices(); }},
+    };
+    return table;
+}
+
+// clang-format off
 wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
     EVT_COMBOBOX(wxVisPanel::projectionId, wxVisPanel::onComboBox)
     EVT_COMBOBOX(wxVisPanel::viewModeId, wxVisPanel::onComboBox)
@@ -63,10 +122,10 @@ wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
     EVT_RADIOBUTTON(1107, wxVisPanel::onRadioButton)
     EVT_CHECKBOX(wxID_ANY, wxVisPanel::onCheckBox)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 wxVisPanel::wxVisPanel(wxQuonGUI* frame, const wxSize& size)
-    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame),
-      scene(frame->canvas->scene.get())
+    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainSizer);
@@ -95,9 +154,10 @@ wxVisPanel::wxVisPanel(wxQuonGUI* frame, const wxSize& size)
         colorBox->Add(colorModeRadios[m], 0, wxALL, 1);
     }
 
-    auto addChecks = [](wxStaticBoxSizer* box, const auto& checks) {
+    auto addChecks = [this](wxStaticBoxSizer* box, const auto& checks) {
         for (const CheckDef& check : checks) {
             auto* control = new wxCheckBox(box->GetStaticBox(), check.id, check.label);
+            checkBoxes[check.id] = control;
             control->SetValue(check.createdChecked);
             box->Add(control, 0, wxALL, 1);
         }
@@ -119,7 +179,13 @@ wxVisPanel::wxVisPanel(wxQuonGUI* frame, const wxSize& size)
 
 wxCheckBox* wxVisPanel::checkBox(int id) const
 {
-    return dynamic_cast<wxCheckBox*>(FindWindowById(id, this));
+    const auto found = checkBoxes.find(id);
+    return found == checkBoxes.end() ? nullptr : found->second;
+}
+
+PaneModel wxVisPanel::model() const
+{
+    return {*scene, frame->veronesePainter()};
 }
 
 bool wxVisPanel::wedgeTrisectorMapTicked() const
@@ -167,96 +233,17 @@ void wxVisPanel::onRadioButton(wxCommandEvent& event)
         if (event.GetId() == colorModeIds[m] && scene->painter)
             scene->painter->meshColorMode = m;
     scene->redraw();
-    markLayers(*scene, {tetLayer});
+    markLayers(*scene, tetLayers);
     scene->redraw();
 }
 
 void wxVisPanel::onCheckBox(wxCommandEvent& event)
 {
-    const bool s = event.IsChecked();
-    TensorField3D& field = *scene->field;
-    TetMesh& mesh = *scene->tetMesh;
-    OGLShaderPainter* painter = scene->painter.get();
-    OGLShaderPainter* veronesePainter = frame->veronesePainter();
-    switch (event.GetId()) {
-    case 1088:
-        for (OGLShaderPainter* p : {painter, veronesePainter})
-            if (p)
-                p->showWireframe = s;
-        scene->redraw();
-        markLayers(*scene, {tetLayer});
-        break;
-    case 4004:
-        if (veronesePainter)
-            veronesePainter->showVeroneseWireframe = s;
-        scene->redraw();
-        markLayers(*scene, {tetLayer});
-        break;
-    case 1133:
-        for (OGLShaderPainter* p : {veronesePainter, painter})
-            if (p)
-                p->coloredLicNoise = s;
-        break;
-    case 1141:
-        if (painter)
-            painter->ssaoEnabled = s;
-        break;
-    case 1135:
-        if (painter)
-            painter->ssaoDisplayType = s ? 2 : 0;
-        break;
-    case 2358:
-        if (painter)
-            painter->showOrigin = s;
-        break;
-    case 1098:
-        mesh.showTets = s;
-        mesh.updateVisibility();
-        markLayers(*scene, {tetLayer});
-        break;
-    case 4014:
-        mesh.showTransparentTets = s;
-        markLayers(*scene, {tetLayer});
-        break;
-    case 2412:
-        mesh.showIntersectionTet = s;
-        field.analyzeLinearField();
-        markLayers(*scene, {tetLayer});
-        break;
-    case 1100:
-        field.showTensorGlyphs = s;
-        field.updateTensorInfos();
-        break;
-    case 1099:
-        field.showTensorElements = s;
-        if (scene->surfaceField)
-            scene->surfaceField->showElements = s;
-        break;
-    case 1104: field.showDegenCurveGlyphs = s; break;
-    case 1110: field.showOrientConstraints = s; break;
-    case 2331: field.showHyperstreamlines = s; break;
-    case 2336: field.showNormalMap = s; break;
-    case 1212:
-        field.showMagnitudeSurface = s;
-        if (field.showMatchingTetsNeutralSurface)
-            field.extractNormIsoSurface();
-        break;
-    case 2335:
-        field.showWedgeTrisectorMap = s;
-        scene->colorSphereVertices();
-        break;
-    case 1235:
-        scene->showAxes = s;
-        if (frame->veroneseCanvas)
-            frame->veroneseCanvas->scene->showAxes = s;
-        scene->redraw();
-        break;
-    case 3001:
-        scene->useStereographicProjection = s;
-        scene->redraw();
-        break;
-    default: return;
-    }
+    const CheckBinding<wxVisPanel>* binding = findBinding(checkBindings(), event.GetId());
+    if (!binding)
+        return;
+    applyBinding(*binding, *this, model(), event.IsChecked());
+    markLayers(*scene, binding->stale);
     refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     scene->redraw();
@@ -265,40 +252,21 @@ void wxVisPanel::onCheckBox(wxCommandEvent& event)
 void wxVisPanel::refresh()
 {
     const TensorField3D& field = *scene->field;
-    const TetMesh& mesh = *scene->tetMesh;
     const OGLShaderPainter* painter = scene->painter.get();
     viewModeBox->SetValue(viewModeChoices[scene->viewMode]);
     glyphKindBox->SetValue(glyphKindChoices[field.glyphKind]);
     projectionBox->SetValue(projectionChoices[scene->perspective != 0]);
     // Before the first paint there is no painter: its controls keep their state.
-    if (painter) {
+    if (painter)
         for (int m = 0; m < 4; ++m)
             colorModeRadios[m]->SetValue(painter->meshColorMode == m);
-        checkBox(1135)->SetValue(painter->ssaoDisplayType != 0);
-        checkBox(1088)->SetValue(painter->showWireframe);
-    }
     if (scene->surfaceField) {
         scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
         scene->surfaceField->showElements = field.showTensorElements;
     }
-    checkBox(1098)->SetValue(mesh.showTets);
-    checkBox(4014)->SetValue(mesh.showTransparentTets);
-    checkBox(3001)->SetValue(scene->useStereographicProjection);
-    if (const OGLShaderPainter* veronesePainter = frame->veronesePainter())
-        checkBox(4004)->SetValue(veronesePainter->showVeroneseWireframe);
+    showBindings(checkBindings(), model(), [this](int id) { return checkBoxes.at(id); });
+    // The glyph switches of the volume field mean nothing while the surface field is edited.
     const bool volumeField = scene->designDimension == 3;
     for (int id : {1104, 1100, 1110})
         checkBox(id)->Enable(volumeField);
-    const std::map<int, bool> values = {{1104, field.showDegenCurveGlyphs}, {1100, field.showTensorGlyphs},
-                                        {1110, field.showOrientConstraints}, {1212, field.showMagnitudeSurface},
-                                        {1099, field.showTensorElements},    {2331, field.showHyperstreamlines},
-                                        {2412, mesh.showIntersectionTet},    {2336, field.showNormalMap},
-                                        {2335, field.showWedgeTrisectorMap}};
-    for (const auto& [id, value] : values)
-        checkBox(id)->SetValue(value);
-    if (painter) {
-        checkBox(1141)->SetValue(painter->ssaoEnabled);
-        checkBox(1133)->SetValue(painter->coloredLicNoise);
-        checkBox(2358)->SetValue(painter->showOrigin);
-    }
 }

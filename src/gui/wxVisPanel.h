@@ -3,9 +3,13 @@
 // the projection, the mesh colouring and the display switches of tetrahedra, glyphs, curves,
 // surfaces, axes and SSAO. Every value lives in the model; refresh shows it.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 class Scene;
 class wxCheckBox;
@@ -36,13 +40,19 @@ public:
     // By mesh colour mode 0 … 3.
     wxRadioButton* colorModeRadios[4] = {};
 
+    // Every check box by id.
+    std::map<int, wxCheckBox*> checkBoxes;
     // The box of a check-box id, or null.
     wxCheckBox* checkBox(int id) const;
+
+    // The nineteen check boxes: onCheckBox and refresh go through them.
+    static const std::vector<CheckBinding<wxVisPanel>>& checkBindings();
 
 private:
     void onComboBox(wxCommandEvent& event);
     void onRadioButton(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
+    PaneModel model() const;
 
     wxQuonGUI* frame;
     Scene* scene;

@@ -1,6 +1,6 @@
 #include "math/BernsteinBasis.h"
 
-#include <Eigen/Dense>
+#include "math/DenseSolvers.h"
 
 #include <cmath>
 
@@ -77,7 +77,7 @@ void BernsteinBasis::buildInterpolationMatrix()
                 value *= std::pow(domainPoints[p][j], multiIndices[i][j]);
             collocation(p, i) = value;
         }
-    const Eigen::MatrixXd P = collocation.partialPivLu().inverse();
+    const Eigen::MatrixXd P = partialPivLuInverse(collocation);
 
     valueToControl.resize(static_cast<size_t>(N) * N);
     for (int r = 0; r < N; ++r)

@@ -1,3 +1,4 @@
+// The non-symmetric eigen solvers: generalized (QZ with eigenvectors), the 2×2 real one and the real QZ.
 #include "math/DenseSolvers.h"
 
 #include <Eigen/Eigenvalues>
@@ -31,6 +32,20 @@ EigenResult2 eigen2(const Eigen::Matrix2d& A)
     result.eigenvectors = solver.eigenvectors();
     result.pseudoEigenvectors = solver.pseudoEigenvectors();
     result.pseudoEigenvalueMatrix = solver.pseudoEigenvalueMatrix();
+    return result;
+}
+
+RealQZ3 realQZ(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, int maxIterations)
+{
+    Eigen::RealQZ<Eigen::Matrix3d> qz(3);
+    qz.setMaxIterations(maxIterations);
+    qz.compute(A, B, true);
+    RealQZ3 result;
+    result.success = qz.info() == Eigen::Success;
+    result.S = qz.matrixS();
+    result.T = qz.matrixT();
+    result.Q = qz.matrixQ();
+    result.Z = qz.matrixZ();
     return result;
 }
 

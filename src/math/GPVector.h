@@ -5,6 +5,7 @@
 // carved from a mesh's ListPool (math/ListStorage.h).
 
 #include "math/ListStorage.h"
+#include "math/Preconditions.h"
 
 #include <cstddef>
 #include <vector>
@@ -109,8 +110,16 @@ public:
     }
 
     size_t size() const { return values.size(); }
-    typename std::vector<T>::reference operator[](const Elem* e) { return values[e->index]; }
-    typename std::vector<T>::const_reference operator[](const Elem* e) const { return values[e->index]; }
+    typename std::vector<T>::reference operator[](const Elem* e)
+    {
+        QUON_EXPENSIVE_PRECONDITION(static_cast<size_t>(e->index) < values.size());
+        return values[e->index];
+    }
+    typename std::vector<T>::const_reference operator[](const Elem* e) const
+    {
+        QUON_EXPENSIVE_PRECONDITION(static_cast<size_t>(e->index) < values.size());
+        return values[e->index];
+    }
 };
 
 } // namespace QuonMath

@@ -1,13 +1,14 @@
 #pragma once
 // The memory of the program's large arrays (element batches, flat arrays, the lists of a mesh's
-// elements): from 2 MiB on a block is mapped on its own and advised huge pages, so its first
-// touch faults once per 2 MiB where the kernel has huge pages to give; smaller blocks come from
-// the heap. Only these blocks ask for huge pages: asking for all of the heap (the allocator's
-// process-wide setting) made the kernel stall compacting memory when little was free.
+// elements): from 2 MiB on a block is mapped on its own and, while the kernel holds free 2 MiB
+// blocks for twice its size, advised huge pages, so its first touch faults once per 2 MiB;
+// smaller blocks come from the heap. Advised without free huge pages, every fault waited for the
+// kernel to reclaim and compact memory (hundreds of stalls in a mesh build when little was free).
 
 #include "math/ThreadSanitizer.h"
 
 #include <cstddef>
+#include <istream>
 #include <memory>
 
 namespace QuonMath {
@@ -27,6 +28,9 @@ constexpr bool memorySanitized = false;
 
 // From this size on a block is mapped and advised huge pages.
 constexpr size_t largeBlockBytes = size_t(1) << 21;
+
+// The bytes in free blocks of at least 2 MiB that a /proc/buddyinfo listing shows.
+size_t freeHugePageBytes(std::istream& buddyInfo, size_t pageBytes);
 
 // bytes at the given alignment (at most a page for mapped blocks); throws std::bad_alloc.
 void* allocateLargeBlock(size_t bytes, size_t alignment);

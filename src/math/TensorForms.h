@@ -7,11 +7,11 @@
 // and the ordering of three eigenvalues used by the eigen-analysis record.
 
 #include "math/Matrix33.h"
+#include "math/Preconditions.h"
 
 #include <Eigen/Core>
 
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -48,7 +48,7 @@ Vector5Of<Derived> evaluateFive(const Eigen::MatrixBase<Derived>& v)
 {
     static_assert(Derived::SizeAtCompileTime == 5 || Derived::SizeAtCompileTime == Eigen::Dynamic,
                   "a five-component tensor form needs five elements");
-    assert(v.size() == 5);
+    QUON_PRECONDITION(v.size() == 5);
     return v;
 }
 } // namespace detail
@@ -84,9 +84,7 @@ Eigen::Matrix<typename Derived::Scalar, 3, 3> tensor5_to_matrix(const Eigen::Mat
 {
     const Vector5Of<Derived> t = detail::evaluateFive(entries);
     Eigen::Matrix<typename Derived::Scalar, 3, 3> m;
-    m << t(0), t(1), t(2),
-         t(1), t(3), t(4),
-         t(2), t(4), -t(0) - t(3);
+    m << t(0), t(1), t(2), t(1), t(3), t(4), t(2), t(4), -t(0) - t(3);
     return m;
 }
 

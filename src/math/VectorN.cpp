@@ -1,12 +1,12 @@
 #include "math/VectorN.h"
 
 #include "math/MathOutput.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace QuonMath {
-
 
 VectorN VectorN::operator-(const VectorN& b) const
 {
@@ -36,6 +36,7 @@ double VectorN::norm() const
 
 double VectorN::dot(const VectorN& a, const VectorN& b)
 {
+    QUON_PRECONDITION(b.n >= a.n);
     const double* x = a.values.data();
     const double* y = b.values.data();
     return blockOrderedSum(a.n, [x, y](int32_t i) { return x[i] * y[i]; });

@@ -3,10 +3,10 @@
 #include "neutral_tracer/ConicPencils.h"
 
 #include "math/Constants.h"
+#include "math/DenseSolvers.h"
 #include "neutral_tracer/RotatedEigenframe.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/QR>
+#include <Eigen/LU>
 
 #include <array>
 
@@ -49,15 +49,13 @@ std::array<Eigen::Vector2cd, 2> null_lines(double p, double beta, double r)
 
 bool qz_pencil_eigen(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, ComplexPoints4& points)
 {
-    Eigen::RealQZ<Eigen::Matrix3d> qz(3);
-    qz.setMaxIterations(qzIterations);
-    qz.compute(A, B, true);
-    if (qz.info() != Eigen::Success) {
+    const QuonMath::RealQZ3 qz = QuonMath::realQZ(A, B, qzIterations);
+    if (!qz.success) {
         std::fprintf(stderr, "Could not preform QZ decomposition.\n");
         return false;
     }
-    const Eigen::Matrix3d& S = qz.matrixS();
-    const Eigen::Matrix3d& T = qz.matrixT();
+    const Eigen::Matrix3d& S = qz.S;
+    const Eigen::Matrix3d& T = qz.T;
     // S has one 1×1 diagonal block, whose generalized eigenvalue is real: first or last.
     const int k = S(1, 0) == 0.0 ? 0 : 2;
     Eigen::Vector2d de(T(k, k), -S(k, k));
@@ -66,7 +64,7 @@ bool qz_pencil_eigen(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, Complex
     const Eigen::Matrix3d D = de(0) * A + de(1) * B;
     const Eigen::Matrix3d& conic = std::abs(de(1)) >= std::abs(de(0)) ? A : B;
     // An orthonormal frame whose k-th axis is the vertex (the null vector of D).
-    const Eigen::Matrix3d frame = k == 0 ? Eigen::Matrix3d(qz.matrixZ().transpose()) : qz.matrixQ();
+    const Eigen::Matrix3d frame = k == 0 ? Eigen::Matrix3d(qz.Z.transpose()) : qz.Q;
     const Eigen::Matrix3d Df = frame.transpose() * D * frame;
     const Eigen::Matrix3d Cf = frame.transpose() * conic * frame;
     const int i = k == 0 ? 1 : 0, j = k == 0 ? 2 : 1;
@@ -112,8 +110,7 @@ bool qz_pencil_eigen(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, Complex
 
 int sample_frame_half_turn(Eigen::Matrix<double, 5, 3> tensors)
 {
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> qr(tensors);
-    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(tensors);
     const Eigen::Matrix<double, 5, 2> N = Q.rightCols<2>();
     Eigen::Quaterniond running = Eigen::Quaterniond::Identity();
     const std::pair<Eigen::Vector3d, Eigen::Vector3d> start = eval_rotated_eigenframe(N, 0.0, running);

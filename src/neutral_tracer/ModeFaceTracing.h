@@ -44,6 +44,8 @@ struct FaceSplitContext {
     // The split at a critical point on the edge opposite corner s (local: its coordinates in the
     // triangle): two parts, the edge's points going to the part on their side of the point.
     void split_at_edge_point(const ModeFaceTriangle& triangle, const Eigen::Vector3d& local, int s, unsigned found);
+    // The crossings of the segment from corner j of the triangle (its first end) to the critical point.
+    ModeEdgeInfo segment_to_critical_point(const ModeFaceTriangle& triangle, int j, const ModeCriticalPoint& P) const;
 };
 
 // The right-hand side of the curve equation in a triangle: the unit barycentric direction along

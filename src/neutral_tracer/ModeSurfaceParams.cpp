@@ -5,8 +5,6 @@
 #include "math/Constants.h"
 #include "math/DenseSolvers.h"
 
-#include <Eigen/Eigenvalues>
-
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 
@@ -123,10 +121,9 @@ double medium_orientation_value(const Eigen::Matrix3d& vectors, const Eigen::Vec
 
 QuonMath::Vector3 oriented_medium_eigenvector(const QuonMath::Vector5d& t, double mu, const Eigen::Matrix3d& N)
 {
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(QuonMath::tensor5_to_matrix(t));
-    const Eigen::Vector3d e1 = eigen.eigenvectors().col(1);
-    const bool agrees =
-        medium_orientation_value(eigen.eigenvectors(), eigen.eigenvalues(), mu, mode_angle(mu), N) > 0.0;
+    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(QuonMath::tensor5_to_matrix(t));
+    const Eigen::Vector3d e1 = eigen.eigenvectors.col(1);
+    const bool agrees = medium_orientation_value(eigen.eigenvectors, eigen.eigenvalues, mu, mode_angle(mu), N) > 0.0;
     return fromEigen(agrees ? e1 : Eigen::Vector3d(-e1));
 }
 

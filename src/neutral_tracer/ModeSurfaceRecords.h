@@ -2,10 +2,10 @@
 // The records of the mode-surface extraction: result vertices and triangles, per-vertex invariants,
 // the crossings of each mesh edge, and the per-face and per-tetrahedron working records.
 
+#include "math/DenseSolvers.h"
 #include "math/Vector3.h"
 
 #include <Eigen/Core>
-#include <Eigen/QR>
 
 #include <array>
 #include <cstdint>
@@ -130,7 +130,7 @@ struct ModeTetInfo {
     Eigen::Matrix3d normal_frame = Eigen::Matrix3d::Identity();
     Eigen::Vector3d normal_eigenvalues = Eigen::Vector3d::Zero();
     // Of the 5×4 matrix whose columns are the vertex coefficients.
-    Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+    QuonMath::ColPivQR<5, 4> coeff_qr;
     // Traceless, Frobenius-orthogonal to the four vertex tensors, det ≥ 0.
     Eigen::Matrix3d normal_tensor = Eigen::Matrix3d::Zero();
     // The normals of the two planes on which normal_tensor restricts to a multiple of the identity.

@@ -136,7 +136,7 @@ void ModeSurfaceTracer::set_up_tet(int t)
     const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tets[t]).transpose();
     info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
     info.dependent = vertex_tensors_dependent(info.rank_ratio);
-    info.coeff_qr.compute(coeffs);
+    info.coeff_qr = QuonMath::colPivQR(coeffs);
     const DualTensorFrame dual = dual_tensor_frame(info.coeff_qr);
     info.normal_tensor = dual.tensor;
     info.normal_eigenvalues = dual.eigenvalues;

@@ -9,9 +9,7 @@
 #include "neutral_tracer/RotatedEigenframe.h"
 #include "neutral_tracer/SeededGenerator.h"
 
-#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
-#include <Eigen/QR>
 
 #include <array>
 #include <cmath>
@@ -50,8 +48,7 @@ ModeCriticalPoint point_at(const Eigen::Matrix3d& positions, const Matrix53& C, 
     p.barycentric = b;
     p.position = positions * b;
     p.tensor = C * b;
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(QuonMath::tensor5_to_matrix(p.tensor));
-    p.medium_eigenvector = eigen.eigenvectors().col(1);
+    p.medium_eigenvector = QuonMath::symmetricEigen(QuonMath::tensor5_to_matrix(p.tensor)).eigenvectors.col(1);
     return p;
 }
 
@@ -103,7 +100,7 @@ struct StageTwo {
     const Matrix53& C;
     bool inside_only;
     int tet;
-    Eigen::ColPivHouseholderQR<Matrix53> qr;
+    QuonMath::ColPivQR<5, 3> qr;
     Matrix53 basis; // q1, q2, q3: orthonormal coordinates of the span
     std::array<Eigen::Vector3cd, 4> W;
 
@@ -168,7 +165,7 @@ bool StageTwo::attempt(const Eigen::Matrix3d& R, std::vector<ModeCriticalPoint>&
         if (!std::isfinite(z))
             return false;
         Eigen::Vector3d d(xy(0), xy(1), z);
-        const Eigen::Vector3d U = qr.solve(Eigen::Matrix<double, 5, 1>(basis * (R * d)));
+        const Eigen::Vector3d U = QuonMath::solve(qr, Eigen::Matrix<double, 5, 1>(basis * (R * d)));
         const double sum = U.sum();
         if (sum < 0.0)
             d = -d;
@@ -211,8 +208,8 @@ void find_critical_points(const Eigen::Matrix3d& positions, const Eigen::Matrix<
                           std::vector<ModeCriticalPoint>& points, bool inside_only, int tet)
 {
     const Matrix53& C = tensors;
-    const Eigen::ColPivHouseholderQR<Matrix53> qr(C);
-    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const QuonMath::ColPivQR<5, 3> qr = QuonMath::colPivQR(C);
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(qr);
     // A traceless tensor is in the span exactly when both complement forms vanish on it; a
     // degenerate one s·(vvᵀ − |v|²I/3) is when vᵀM3v = vᵀM4v = 0.
     ComplexPoints4 xi;
@@ -225,7 +222,7 @@ void find_critical_points(const Eigen::Matrix3d& positions, const Eigen::Matrix<
             continue;
         ++real;
         const Eigen::Vector3d v = k.real().norm() > 0.0 ? Eigen::Vector3d(k.real().normalized()) : k.real();
-        const Eigen::Vector3d w = qr.solve(degenerate_tensor5(v));
+        const Eigen::Vector3d w = QuonMath::solve(qr, degenerate_tensor5(v));
         const double u = w.sum();
         const Eigen::Vector3d b = w / u;
         if (inside_only && (b.array() < -insideFace).any())
@@ -241,8 +238,8 @@ void find_critical_points(const Eigen::Matrix3d& positions, const Eigen::Matrix<
     Matrix53 B;
     for (int i = 0; i < 3; ++i)
         B.col(i) = QuonMath::tensor5_to_orthonormal(C.col(i));
-    StageTwo stage{positions, C, inside_only, tet, Eigen::ColPivHouseholderQR<Matrix53>(B), Matrix53(), {}};
-    const Eigen::Matrix<double, 5, 5> QB = stage.qr.householderQ();
+    StageTwo stage{positions, C, inside_only, tet, QuonMath::colPivQR(B), Matrix53(), {}};
+    const Eigen::Matrix<double, 5, 5> QB = QuonMath::householderQ(stage.qr);
     stage.basis = QB.leftCols<3>();
     for (int k = 0; k < 4; ++k) {
         const Vector5cd D = QuonMath::tensor5_to_orthonormal(degenerate_tensor5<Complex>(xi[k]));

@@ -6,8 +6,6 @@
 #include "math/Constants.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 
-#include <Eigen/Eigenvalues>
-
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 
@@ -22,7 +20,7 @@ Eigen::Matrix3d ModeSurfaceTracer::direction_tensor(int tet, const Eigen::Vector
 Eigen::Vector4d ModeSurfaceTracer::weights_of_tensor(int tet, const Eigen::Matrix3d& T) const
 {
     const QuonMath::Vector5d t(T(0, 0), T(0, 1), T(0, 2), T(1, 1), T(1, 2));
-    return tet_infos[tet].coeff_qr.solve(t);
+    return QuonMath::solve(tet_infos[tet].coeff_qr, t);
 }
 
 bool ModeSurfaceTracer::weights_of_direction(int tet, const QuonMath::Vector3& d, double m,

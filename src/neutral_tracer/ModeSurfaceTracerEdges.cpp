@@ -7,9 +7,6 @@
 #include "math/RootFinders.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/QR>
-
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 
@@ -107,16 +104,16 @@ bool ModeSurfaceTracer::edge_brackets_mode(int a, int b) const
     Eigen::Matrix<double, 5, 2> plane;
     plane.col(0) = QuonMath::tensor5_to_orthonormal(vertices[a].coeffs);
     plane.col(1) = QuonMath::tensor5_to_orthonormal(vertices[b].coeffs);
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 2>> qr(plane);
-    const Eigen::Matrix<double, 5, 2> Q = qr.householderQ() * Eigen::Matrix<double, 5, 2>::Identity();
+    const QuonMath::ColPivQR<5, 2> qr = QuonMath::colPivQR(plane);
+    const Eigen::Matrix<double, 5, 2> Q = QuonMath::thinHouseholderQ(qr);
     const Eigen::Matrix3d T0 = QuonMath::tensor5_to_matrix(QuonMath::orthonormal_to_tensor5(Q.col(0)));
     const Eigen::Matrix3d T1 = QuonMath::tensor5_to_matrix(QuonMath::orthonormal_to_tensor5(Q.col(1)));
-    const Eigen::Matrix2d R = qr.matrixR().topLeftCorner<2, 2>().triangularView<Eigen::Upper>();
+    const Eigen::Matrix2d R = qr.packed.topLeftCorner<2, 2>().triangularView<Eigen::Upper>();
     for (const Eigen::Vector2d& root : stationary_directions(T0, T1)) {
         Eigen::Vector2d cs = root.normalized();
         // Weights of the ends whose blend is cs in the plane's basis.
         const Eigen::Vector2d z = R.triangularView<Eigen::Upper>().solve(cs);
-        Eigen::Vector2d w = qr.colsPermutation() * z;
+        Eigen::Vector2d w = qr.permutation * z;
         if (w(0) < 0.0) {
             w = -w;
             cs = -cs;

@@ -1,12 +1,10 @@
 // The face tracer: the curve equation in a triangle's barycentric coordinates, integrated by a
 // Bulirsch–Stoer stepper with dense output; edge crossings and orientation changes located on the
 // dense output by TOMS 748; the curve closed on the nearest unused edge point.
+#include "math/DenseSolvers.h"
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
-
-#include <Eigen/Eigenvalues>
-#include <Eigen/QR>
 
 #include <boost/math/tools/toms748_solve.hpp>
 #include <boost/numeric/odeint/stepper/bulirsch_stoer_dense_out.hpp>
@@ -55,8 +53,8 @@ struct OrientedFrame {
 };
 OrientedFrame oriented_frame(const Eigen::Matrix3d& T, const Eigen::Vector3d& r)
 {
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(T);
-    OrientedFrame frame{eigen.eigenvectors(), eigen.eigenvalues()};
+    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(T);
+    OrientedFrame frame{eigen.eigenvectors, eigen.eigenvalues};
     if (frame.vectors.col(1).dot(r) < 0.0)
         frame.vectors.col(1) = -frame.vectors.col(1);
     return frame;
@@ -148,8 +146,7 @@ Eigen::Vector3d face_curve_direction(const Eigen::Matrix<double, 5, 3>& tensors,
 
 Eigen::Vector3d solve_unit_z_direction(const Eigen::Matrix3d& A)
 {
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix3d> qr(A.transpose());
-    return qr.householderQ() * Eigen::Vector3d::UnitZ();
+    return QuonMath::householderQTimes(A.transpose(), Eigen::Vector3d::UnitZ());
 }
 
 bool close_relative(const Eigen::Vector3d& a, const Eigen::Vector3d& b, double r)

@@ -95,15 +95,8 @@ void FaceSplitContext::split_triangle(const ModeFaceTriangle& triangle, unsigned
 
     // Segment j runs from corner j (its first end) to P.
     std::array<ModeEdgeInfo, 3> segments;
-    for (int j = 0; j < 3; ++j) {
-        Eigen::Matrix<double, 2, 3> points;
-        points.row(0) = triangle.positions.col(j).transpose();
-        points.row(1) = P.position.transpose();
-        Eigen::Matrix<double, 2, 5> coeffs;
-        coeffs.row(0) = triangle.tensors.col(j).transpose();
-        coeffs.row(1) = P.tensor.transpose();
-        tracer.intersect_segment(points, coeffs, segments[j], buffer, ModeSurfaceVertex::FaceSegmentPoint, {face, -1});
-    }
+    for (int j = 0; j < 3; ++j)
+        segments[j] = segment_to_critical_point(triangle, j, P);
     std::array<ModeFaceTriangle, 3> parts;
     for (int s = 0; s < 3; ++s) {
         ModeFaceTriangle& part = parts[s];
@@ -129,14 +122,7 @@ void FaceSplitContext::split_at_edge_point(const ModeFaceTriangle& triangle, con
                                            unsigned found)
 {
     const ModeCriticalPoint& P = critical_points[found];
-    Eigen::Matrix<double, 2, 3> points;
-    points.row(0) = triangle.positions.col(s).transpose();
-    points.row(1) = P.position.transpose();
-    Eigen::Matrix<double, 2, 5> coeffs;
-    coeffs.row(0) = triangle.tensors.col(s).transpose();
-    coeffs.row(1) = P.tensor.transpose();
-    ModeEdgeInfo segment;
-    tracer.intersect_segment(points, coeffs, segment, buffer, ModeSurfaceVertex::FaceSegmentPoint, {face, -1});
+    const ModeEdgeInfo segment = segment_to_critical_point(triangle, s, P);
     for (const int replaced : {(s + 1) % 3, (s + 2) % 3}) {
         const int kept = 3 - s - replaced;
         ModeFaceTriangle part = triangle;
@@ -158,6 +144,20 @@ void FaceSplitContext::split_at_edge_point(const ModeFaceTriangle& triangle, con
         }
         split_triangle(part, found + 1);
     }
+}
+
+ModeEdgeInfo FaceSplitContext::segment_to_critical_point(const ModeFaceTriangle& triangle, int j,
+                                                         const ModeCriticalPoint& P) const
+{
+    Eigen::Matrix<double, 2, 3> points;
+    points.row(0) = triangle.positions.col(j).transpose();
+    points.row(1) = P.position.transpose();
+    Eigen::Matrix<double, 2, 5> coeffs;
+    coeffs.row(0) = triangle.tensors.col(j).transpose();
+    coeffs.row(1) = P.tensor.transpose();
+    ModeEdgeInfo segment;
+    tracer.intersect_segment(points, coeffs, segment, buffer, ModeSurfaceVertex::FaceSegmentPoint, {face, -1});
+    return segment;
 }
 
 void ModeSurfaceTracer::find_face_curves(int f, const MeshFaceRecord& face, ModeFaceInfo& fi,

@@ -5,9 +5,7 @@
 #include "math/DenseSolvers.h"
 #include "math/GeometryHelpers.h"
 
-#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
-#include <Eigen/SVD>
 
 #include <algorithm>
 #include <cmath>
@@ -113,9 +111,9 @@ NeutralSample sample_on_face(int tet, const NeutralTetInfo& info, int k, const V
 
 } // namespace
 
-DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr)
+DualTensorFrame dual_tensor_frame(const QuonMath::ColPivQR<5, 4>& coeff_qr)
 {
-    const Vector5d r = coeff_qr.householderQ() * Vector5d::Unit(4);
+    const Vector5d r = QuonMath::applyHouseholderQ(coeff_qr, Vector5d::Unit(4));
     DualTensorFrame out;
     Eigen::Matrix3d& S = out.tensor;
     S << (2.0 * r(0) - r(3)) / 3.0, r(1) / 2.0, r(2) / 2.0, //
@@ -123,9 +121,9 @@ DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix
         r(2) / 2.0, r(4) / 2.0, -(r(0) + r(3)) / 3.0;
     if (S.determinant() < 0.0)
         S = -S;
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(S);
-    out.eigenvalues = eigen.eigenvalues();
-    out.frame = eigen.eigenvectors();
+    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(S);
+    out.eigenvalues = eigen.eigenvalues;
+    out.frame = eigen.eigenvectors;
     if (out.frame.determinant() < 0.0)
         out.frame.col(1) = -out.frame.col(1);
     const Eigen::Vector3d& mu = out.eigenvalues;
@@ -139,7 +137,7 @@ DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix
     return out;
 }
 
-DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr)
+DualTensorFrame neutral_dual_frame(const QuonMath::ColPivQR<5, 4>& coeff_qr)
 {
     // Eigenvalues of a unit tensor are accurate to about this much of their spread.
     constexpr double repeatedEigenvalue = 1e-12;
@@ -155,8 +153,7 @@ DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matri
 
 double vertex_tensor_rank_ratio(const Eigen::Matrix<double, 5, 4>& coeffs)
 {
-    const Eigen::JacobiSVD<Eigen::Matrix<double, 5, 4>> svd(coeffs);
-    const Eigen::Vector4d& sigma = svd.singularValues();
+    const Eigen::Vector4d sigma = QuonMath::singularValues(coeffs);
     return sigma(0) > 0.0 ? sigma(3) / sigma(0) : 0.0;
 }
 
@@ -206,13 +203,14 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     info.rank_ratio = vertex_tensor_rank_ratio(C);
     info.dependent = vertex_tensors_dependent(info.rank_ratio);
     info.det_one_sign = det_keeps_sign(input.coeffs);
-    info.coeff_qr.compute(C);
+    info.coeff_qr = QuonMath::colPivQR(C);
     const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
     const Eigen::Vector3d plus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
     const Eigen::Vector3d minus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, -dual.beta);
     info.sing_dir = {Vector3(plus.x(), plus.y(), plus.z()), Vector3(minus.x(), minus.y(), minus.z())};
+    info.sheets_cross = !info.dependent && dual.alpha == 0.0;
     return info;
 }
 
@@ -300,7 +298,7 @@ bool common_null_vector(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B)
 {
     Eigen::Matrix<double, 6, 3> stacked;
     stacked << A, B;
-    const Eigen::Vector3d sigma = Eigen::JacobiSVD<Eigen::Matrix<double, 6, 3>>(stacked).singularValues();
+    const Eigen::Vector3d sigma = QuonMath::singularValues(stacked);
     return sigma(2) <= minorsReliable * sigma(0);
 }
 
@@ -324,18 +322,34 @@ Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProduct
             -det3_first_order(A[0], A[1], A[2], B[0], B[1], B[2])};
 }
 
+namespace {
+
+// Weights of a limit below this fraction of their natural size are rounding of an exact 0: the
+// blown-up segment lies on a face (or ends on an edge) there, and their noise would clip it away.
+constexpr double limitWeightNoise = 1e-12;
+
+Eigen::Vector4d without_noise(Eigen::Vector4d weights, double scale)
+{
+    for (int k = 0; k < 4; ++k)
+        if (std::abs(weights[k]) <= limitWeightNoise * scale)
+            weights[k] = 0.0;
+    return weights;
+}
+
+} // namespace
+
 Eigen::Vector4d kernel_minors_limit(const DirProducts& A, const DirProducts& B)
 {
     const double a = largest_length(A);
     const double b = largest_length(B);
     const Eigen::Vector4d first = kernel_minors_first_order(A, B);
     if (first.cwiseAbs().maxCoeff() > minorsReliable * a * a * b)
-        return first;
+        return without_noise(first, a * a * b);
     const Eigen::Vector4d second(
         det3_second_order(A[1], A[2], A[3], B[1], B[2], B[3]), -det3_second_order(A[0], A[2], A[3], B[0], B[2], B[3]),
         det3_second_order(A[0], A[1], A[3], B[0], B[1], B[3]), -det3_second_order(A[0], A[1], A[2], B[0], B[1], B[2]));
     if (second.cwiseAbs().maxCoeff() > minorsReliable * a * b * b)
-        return second;
+        return without_noise(second, a * b * b);
     return kernel_minors(B);
 }
 
@@ -430,14 +444,14 @@ Eigen::Vector4d kept_vertex_weights(const NeutralTetInfo& info, const Vector3& d
     const Eigen::Index m = columns.cols();
     if (m < 2 || m > 3)
         return weights;
-    const Eigen::JacobiSVD<Eigen::Matrix<double, 3, Eigen::Dynamic, 0, 3, 4>> svd(columns, Eigen::ComputeFullV);
-    const auto& sigma = svd.singularValues();
+    const QuonMath::SingularSystem3 svd = QuonMath::singularSystem(columns);
+    const Eigen::Vector3d& sigma = svd.values;
     // A null vector only when the columns are dependent, and one only.
     if (!(sigma(m - 1) <= minorsReliable * sigma(0)) || !(sigma(m - 2) > minorsReliable * sigma(0)))
         return weights;
     Eigen::Vector4d out = Eigen::Vector4d::Zero();
     for (Eigen::Index i = 0; i < m; ++i)
-        out[vertex[i]] = svd.matrixV()(i, m - 1);
+        out[vertex[i]] = svd.V(i, m - 1);
     const double agreement = out.dot(weights);
     const bool flip = std::abs(agreement) > noise * scale ? agreement < 0.0 : out.sum() < 0.0;
     return (flip ? -scale : scale) * out;

@@ -8,7 +8,6 @@
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 
 #include <Eigen/Core>
-#include <Eigen/QR>
 
 #include <array>
 #include <utility>
@@ -25,12 +24,12 @@ struct DualTensorFrame {
     double alpha = 0.0;
     double beta = 0.0;
 };
-DualTensorFrame dual_tensor_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr);
+DualTensorFrame dual_tensor_frame(const QuonMath::ColPivQR<5, 4>& coeff_qr);
 
 // dual_tensor_frame for the neutral surfaces: μ1 made equal to μ0 where they differ by rounding
 // only, so that the two singular directions then coincide exactly (α = 0) and the angle grid
 // collapses its first and last rows as it should. (With det S ≥ 0, μ1 = μ2 cannot occur.)
-DualTensorFrame neutral_dual_frame(const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>>& coeff_qr);
+DualTensorFrame neutral_dual_frame(const QuonMath::ColPivQR<5, 4>& coeff_qr);
 
 // The smallest singular value of the four vertex coefficient vectors (the columns) relative to the
 // largest; 0 when all four tensors are zero.

@@ -3,6 +3,7 @@
 
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
+#include "math/DenseSolvers.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
@@ -10,8 +11,7 @@
 #include "neutral_tracer/NeutralSurfaceGL.h"
 #include "neutral_tracer/RotatedEigenframe.h"
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/SVD>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,36 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
     if (!problematic_tets.empty())
         consoleAppendLine(problem_line(problematic_tets).c_str());
     if (!subdivided_tets.empty())
-        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
+        report_subdivided_tets();
+}
+
+void NeutralSurfaceParamTracer::report_subdivided_tets() const
+{
+    std::vector<int> dependent;
+    std::vector<int> crossing;
+    // The subdivision's points on a face shared with a traced tetrahedron are not the face curve's:
+    // the two parts do not join there.
+    std::vector<int> seams;
+    for (const int t : subdivided_tets) {
+        (tet_infos[t].dependent ? dependent : crossing).push_back(t);
+        for (const int f : tets[t].faces) {
+            const NeutralParamFaceInfo& face = face_infos[f];
+            for (int k = 0; k < face.num_tets; ++k) {
+                const NeutralParamTetInfo& other = tet_infos[face.tets[k]];
+                if (!other.dependent && !other.sheets_cross && !face.curves.empty())
+                    seams.push_back(face.tets[k]);
+            }
+        }
+    }
+    std::sort(seams.begin(), seams.end());
+    seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
+    std::string line = subdivision_line(dependent, crossing);
+    if (!seams.empty()) {
+        line += "; not joined to the traced tets";
+        for (size_t i = 0; i < seams.size(); ++i)
+            line += (i == 0 ? " " : ", ") + std::to_string(seams[i]);
+    }
+    consoleAppendLine(line.c_str());
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)
@@ -57,7 +86,7 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
     const Eigen::Matrix<double, 5, 4> coeffs = get_tet_coeffs(tet).transpose();
     info.rank_ratio = vertex_tensor_rank_ratio(coeffs);
     info.dependent = vertex_tensors_dependent(info.rank_ratio);
-    info.coeff_qr.compute(coeffs);
+    info.coeff_qr = QuonMath::colPivQR(coeffs);
     const DualTensorFrame dual = neutral_dual_frame(info.coeff_qr);
     info.frame = dual.frame;
     info.eigenvalues = dual.eigenvalues;
@@ -65,6 +94,7 @@ void NeutralSurfaceParamTracer::set_up_tet(int t)
         const Eigen::Vector3d n = dual.frame * Eigen::Vector3d(j == 0 ? dual.alpha : -dual.alpha, 0.0, dual.beta);
         info.sing_dir[j] = Vector3(n.x(), n.y(), n.z());
     }
+    info.sheets_cross = !info.dependent && dual.alpha == 0.0;
 }
 
 void NeutralSurfaceParamTracer::add_incidences()
@@ -154,8 +184,7 @@ Eigen::Vector3d face_barycentrics(const std::array<Eigen::Matrix3d, 3>& T, const
     Eigen::Matrix3d M;
     for (int i = 0; i < 3; ++i)
         M.col(i) = T[i] * d;
-    const Eigen::JacobiSVD<Eigen::Matrix3d> svd(M, Eigen::ComputeFullV);
-    const Eigen::Vector3d lambda = svd.matrixV().col(2);
+    const Eigen::Vector3d lambda = QuonMath::singularSystem(M).V.col(2);
     return lambda / lambda.sum();
 }
 
@@ -182,8 +211,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
     std::array<Eigen::Matrix3d, 3> T;
     for (int i = 0; i < 3; ++i)
         T[i] = QuonMath::tensor5_to_matrix(coeffs.row(i).transpose());
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 3>> qr(coeffs.transpose());
-    const Eigen::Matrix<double, 5, 5> Q = qr.householderQ();
+    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(Eigen::Matrix<double, 5, 3>(coeffs.transpose()));
     const Eigen::Matrix<double, 5, 2> N = Q.rightCols<2>();
 
     const auto vertexAt = [&](int index) -> const NeutralParamVertex& {
@@ -221,8 +249,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
             M.col(2) << d.x(), d.y(), d.z(), 0.0, 0.0;
             M.col(3) << 0.0, d.x(), 0.0, d.y(), d.z();
             M.col(4) << -d.z(), 0.0, d.x(), -d.z(), d.y();
-            const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 5>> null(M.transpose());
-            const Eigen::Matrix<double, 5, 5> QM = null.householderQ();
+            const Eigen::Matrix<double, 5, 5> QM = QuonMath::householderQ(Eigen::Matrix<double, 5, 5>(M.transpose()));
             Eigen::Matrix<double, 5, 1> x = QM.col(4);
             if (x(1) < 0.0)
                 x.head<2>() = -x.head<2>();
@@ -255,7 +282,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
         }
         if (!record.present[0] && !record.present[1])
             continue;
-        const QuonMath::Vector5d r = tet_infos[t].coeff_qr.householderQ() * QuonMath::Vector5d::Unit(4);
+        const QuonMath::Vector5d r = QuonMath::applyHouseholderQ(tet_infos[t].coeff_qr, QuonMath::Vector5d::Unit(4));
         double cs = N.col(0).dot(r);
         double sn = N.col(1).dot(r);
         if (sn < 0.0) {

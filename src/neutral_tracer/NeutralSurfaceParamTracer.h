@@ -5,13 +5,12 @@
 // then its curves on the faces, then chain each tetrahedron's curves into loops and triangulate
 // the region they enclose. Vertices and triangles are computed without GL.
 
+#include "math/DenseSolvers.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
-#include <Eigen/LU>
-#include <Eigen/QR>
 
 #include <array>
 #include <map>
@@ -83,13 +82,16 @@ public:
         // Eigenvectors of the dual tensor S, ascending eigenvalues, right-handed.
         Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
         Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
-        Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+        QuonMath::ColPivQR<5, 4> coeff_qr;
         // n+ = frame·(a, 0, b) and n− = frame·(−a, 0, b).
         std::array<QuonMath::Vector3, 2> sing_dir;
         // Dependent vertex tensors make the dual tensor noise: the tetrahedron is done on a
         // subdivision, and its singular directions are not sought on its faces.
         double rank_ratio = 1.0;
         bool dependent = false;
+        // Two sheets of the surface cross along a line (NeutralTetInfo::sheets_cross): done on a
+        // subdivision too.
+        bool sheets_cross = false;
         std::vector<int> boundary_ends;
         std::vector<BoundaryPoint> boundary_points;
     };
@@ -114,7 +116,8 @@ public:
     std::vector<std::array<int, 3>> neutral_triangles;
     // In index order.
     std::vector<NeutralTetProblem> problematic_tets;
-    // The tetrahedra with linearly dependent vertex tensors done by subdivide_tet, in index order.
+    // The tetrahedra with linearly dependent vertex tensors or crossing sheets done by
+    // subdivide_tet, in index order.
     std::vector<int> subdivided_tets;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
@@ -153,7 +156,8 @@ public:
     // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
     // not joined to the neighbours' face curves.
     void classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
-    // The part of the surface inside a tetrahedron with linearly dependent vertex tensors, by
+    // The part of the surface inside a tetrahedron with linearly dependent vertex tensors or
+    // crossing sheets, by
     // marching tetrahedra on a subdivision of it; not joined to the neighbours' face curves.
     void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
 
@@ -177,6 +181,9 @@ public:
     };
 
 private:
+    // One console line naming the tetrahedra done on a subdivision, and the traced neighbours
+    // across a face with curves, which their parts do not join.
+    void report_subdivided_tets() const;
     // Tetrahedron t's own records (inverse edges, QR, dual frame, singular directions).
     void set_up_tet(int t);
     // Every tetrahedron's edge keys and, in tetrahedron order, its faces' tetrahedra.

@@ -463,7 +463,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     QuonMath::parallelFor(tets.size(), [&](int t) {
         NeutralParamTetInfo& info = tet_infos[t];
         TetOutput& out = outputs[t];
-        if (info.dependent) {
+        if (info.dependent || info.sheets_cross) {
             subdivide_tet(t, tets[t], out, base);
             return;
         }
@@ -501,7 +501,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
         }
         if (out.problem)
             problematic_tets.push_back({static_cast<int>(t), out.problem, out.classified});
-        if (!out.triangles.empty() && tet_infos[t].dependent)
+        if (!out.triangles.empty() && (tet_infos[t].dependent || tet_infos[t].sheets_cross))
             subdivided_tets.push_back(static_cast<int>(t));
         std::vector<NeutralParamVertex>().swap(out.verts);
         std::vector<std::array<int, 3>>().swap(out.triangles);

@@ -3,11 +3,11 @@
 // once per tetrahedron, the direction samples the per-tetrahedron stages pass along, and the
 // surface points of the results.
 
+#include "math/DenseSolvers.h"
 #include "math/TensorForms.h"
 #include "math/Vector3.h"
 
 #include <Eigen/Core>
-#include <Eigen/QR>
 
 #include <array>
 #include <string>
@@ -60,13 +60,24 @@ inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
     return line;
 }
 
-// The console line that names the tetrahedra with linearly dependent vertex tensors whose part of
-// the surface was made by marching tetrahedra on a subdivision of them.
-inline std::string subdivision_line(const std::vector<int>& tets)
+// The console line that names the tetrahedra whose part of the surface was made by marching
+// tetrahedra on a subdivision of them, by reason: linearly dependent vertex tensors, or two sheets
+// of the surface crossing along a line.
+inline std::string subdivision_line(const std::vector<int>& dependent, const std::vector<int>& crossing = {})
 {
-    std::string line = "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets";
-    for (size_t i = 0; i < tets.size(); ++i)
-        line += (i == 0 ? " " : ", ") + std::to_string(tets[i]);
+    std::string line = "Neutral surface: ";
+    const auto add = [&line](const char* reason, const std::vector<int>& tets) {
+        if (tets.empty())
+            return;
+        if (line.back() != ' ')
+            line += "; ";
+        line += reason;
+        line += ", done on a subdivision in tets";
+        for (size_t i = 0; i < tets.size(); ++i)
+            line += (i == 0 ? " " : ", ") + std::to_string(tets[i]);
+    };
+    add("linearly dependent vertex tensors", dependent);
+    add("two sheets crossing along a line", crossing);
     return line;
 }
 
@@ -88,13 +99,17 @@ struct NeutralTetInfo {
     // Eigenvectors of the dual tensor S as columns, ascending eigenvalues, right-handed.
     Eigen::Matrix3d frame = Eigen::Matrix3d::Identity();
     Eigen::Vector3d eigenvalues = Eigen::Vector3d::Zero();
-    Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> coeff_qr;
+    QuonMath::ColPivQR<5, 4> coeff_qr;
     // n+ and n−: the directions at which every weight of a sample vanishes.
     std::array<QuonMath::Vector3, 2> sing_dir;
     // When the four tensors are linearly dependent the dual tensor is noise, and so is whatever is
     // made from it: the tetrahedron is done on a subdivision instead.
     double rank_ratio = 1.0;
     bool dependent = false;
+    // The dual tensor's two lower eigenvalues are equal: e2·T·e2 vanishes for every tensor of the
+    // tetrahedron, so two sheets of the surface cross along the line where T·e2 = 0 and the chain
+    // can neither join them manifold nor orient them there; done on a subdivision instead.
+    bool sheets_cross = false;
     // det T keeps one strict sign over the whole tetrahedron: the surface misses it.
     bool det_one_sign = false;
 };

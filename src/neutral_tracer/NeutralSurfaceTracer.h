@@ -35,8 +35,8 @@ public:
     // Three vertices per triangle of `triangles`, then three per triangle of the subdivided
     // tetrahedra; computed without GL.
     std::vector<NeutralSurfaceVertex> vertex_data;
-    // The tetrahedra with linearly dependent vertex tensors whose part of the surface the last pass
-    // made by marching tetrahedra on a subdivision of them, in index order.
+    // The tetrahedra with linearly dependent vertex tensors or crossing sheets whose part of the
+    // surface the last pass made by marching tetrahedra on a subdivision of them, in index order.
     std::vector<int> subdivided_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
@@ -84,10 +84,10 @@ public:
                                    bool evaluated, Emit&& emit);
 
 private:
-    // Whether a pass's chain leaves tetrahedron t out: its tensors are dependent (done on a
-    // subdivision instead), or (for the pass that keeps the part inside only) the surface misses it.
+    // Whether a pass's chain leaves tetrahedron t out: its tensors are dependent or its sheets
+    // cross (done on a subdivision instead), or (for the pass that keeps the part inside only) the surface misses it.
     bool left_out(int t, bool inside_only) const;
-    // The part inside each dependent tetrahedron that det T crosses, by marching tetrahedra on a
+    // The part inside each dependent or sheet-crossing tetrahedron that det T crosses, by marching tetrahedra on a
     // subdivision, appended to vertex_data and clip_triangles and named in one console line.
     void add_subdivided_tets();
 };

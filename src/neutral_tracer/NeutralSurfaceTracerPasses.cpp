@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using QuonMath::Vector3;
 
@@ -52,6 +53,23 @@ EvaluatedSample evaluate_point(const NeutralTetInfo& R, const NeutralSample& s)
     return out;
 }
 
+// The input holds no vertex ids: the corners ranked by position stand in for them. A corner shared
+// with a neighbour has the same position there and keeps its order among the shared corners, so
+// both solve the roots on their common face alike and make the same points.
+std::array<int, 4> corner_ranks(const std::array<Vector3, 4>& points)
+{
+    std::array<int, 4> order{0, 1, 2, 3};
+    std::sort(order.begin(), order.end(), [&points](int a, int b) {
+        const Vector3& p = points[a];
+        const Vector3& q = points[b];
+        return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+    });
+    std::array<int, 4> rank{};
+    for (int r = 0; r < 4; ++r)
+        rank[order[r]] = r;
+    return rank;
+}
+
 NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 {
     const NeutralSurfacePoint& p = e.point;
@@ -69,7 +87,7 @@ constexpr long tetsPerChunk = 4;
 bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
 {
     const NeutralTetInfo& R = tet_infos[t];
-    return R.dependent || (inside_only && R.det_one_sign);
+    return R.dependent || R.sheets_cross || (inside_only && R.det_one_sign);
 }
 
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
@@ -165,17 +183,20 @@ void NeutralSurfaceTracer::add_subdivided_tets()
         tet_infos.size(),
         [this](int t, std::vector<Patch>& out) {
             const NeutralTetInfo& R = tet_infos[t];
-            if (!R.dependent || R.det_one_sign)
+            if (!(R.dependent || R.sheets_cross) || R.det_one_sign)
                 return;
-            SubdividedPatch patch =
-                subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs}, TensorLevel{TensorLevel::Determinant, 0.0});
+            SubdividedPatch patch = subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
+                                                           TensorLevel{TensorLevel::Determinant, 0.0});
             if (!patch.triangles.empty())
                 out.push_back({t, std::move(patch)});
         },
         1);
     subdivided_tets.clear();
+    std::vector<int> dependent;
+    std::vector<int> crossing;
     for (const Patch& p : patches) {
         subdivided_tets.push_back(p.tet);
+        (tet_infos[p.tet].dependent ? dependent : crossing).push_back(p.tet);
         for (const std::array<int, 3>& triangle : p.patch.triangles) {
             NeutralClipTriangle clip;
             for (int c = 0; c < 3; ++c) {
@@ -194,7 +215,7 @@ void NeutralSurfaceTracer::add_subdivided_tets()
         }
     }
     if (!subdivided_tets.empty())
-        consoleAppendLine(subdivision_line(subdivided_tets).c_str());
+        consoleAppendLine(subdivision_line(dependent, crossing).c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const

@@ -1,7 +1,10 @@
 // The continued eigen-frame of a tensor on a circle of the complement of a span.
 #include "neutral_tracer/RotatedEigenframe.h"
 
-#include <Eigen/Eigenvalues>
+#include "math/DenseSolvers.h"
+
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 
 #include <cmath>
 
@@ -18,8 +21,8 @@ std::pair<Eigen::Vector3d, Eigen::Vector3d> eval_rotated_eigenframe(const Eigen:
                                                                     Eigen::Quaterniond& running)
 {
     const QuonMath::Vector5d x = std::cos(phi) * N.col(0) + std::sin(phi) * N.col(1);
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(dual_tensor_matrix(x));
-    Eigen::Matrix3d frame = eigen.eigenvectors();
+    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(dual_tensor_matrix(x));
+    Eigen::Matrix3d frame = eigen.eigenvectors;
     if (frame.determinant() < 0.0)
         frame = -frame;
     const Eigen::Quaterniond q(frame);
@@ -33,7 +36,7 @@ std::pair<Eigen::Vector3d, Eigen::Vector3d> eval_rotated_eigenframe(const Eigen:
     Eigen::Vector4d unit = Eigen::Vector4d::Zero();
     unit(largest) = relative(largest) < 0.0 ? -1.0 : 1.0;
     running = q * Eigen::Quaterniond(unit);
-    const Eigen::Vector3d& mu = eigen.eigenvalues();
+    const Eigen::Vector3d& mu = eigen.eigenvalues;
     const double spread = std::sqrt(mu(2) - mu(0));
     const double a = std::sqrt(mu(1) - mu(0)) / spread, b = std::sqrt(mu(2) - mu(1)) / spread;
     const Eigen::Matrix3d R = running.toRotationMatrix();

@@ -1,8 +1,8 @@
 #include "neutral_tracer/SubdividedTetSurface.h"
 
+#include "math/DenseSolvers.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 
-#include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <boost/math/tools/toms748_solve.hpp>
@@ -135,10 +135,10 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
         if (isNew) {
             const Vector5d t = a.tensor + s * step;
             const Eigen::Matrix3d T = tensorOf(t);
-            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(T);
+            const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(T);
             SubdivisionPoint point;
             point.position = fromEigen(position);
-            point.direction = fromEigen(eigen.eigenvectors().col(1));
+            point.direction = fromEigen(eigen.eigenvectors.col(1));
             point.normal = fromEigen(levelGradient(level, T, tet.coeffs, weightGradients));
             patch.points.push_back(point);
         }

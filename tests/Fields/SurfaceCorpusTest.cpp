@@ -88,16 +88,10 @@ std::string lines(const char* title, const std::vector<std::string>& text)
 const std::set<std::string>& knownSilentFaults()
 {
     static const std::set<std::string> runs = {
-        "classified neutral surface on classified neutral spikes",
-        "classified neutral surface on parameterised neutral fails whole",
-        "classified neutral surface on sparse 1",
-        "parameterised neutral surface on classified neutral spikes",
         "parameterised neutral surface on cube of 384 tetrahedra, linear field",
         "parameterised neutral surface on default field",
         "parameterised neutral surface on degenerate point (mode -1) at an edge's midpoint",
         "parameterised neutral surface on mode +1 degenerate curve through the inside",
-        "parameterised neutral surface on parameterised neutral fails whole",
-        "parameterised neutral surface on sparse 1",
         "parameterised neutral surface on sparse 2",
         "traced mode surface (driver) on default field",
         "traced mode surface (driver) on degenerate point (mode -1) at an edge's midpoint",
@@ -125,10 +119,11 @@ TEST_P(SurfaceCorpus, PassesOrNamesEveryFailingTetrahedron)
         const Extraction e = extract(extractor, c, mode);
         const Judgement j = judge(e);
         silent = silent || j.verdict == Verdict::Silent;
-        if (!known)
+        if (!known) {
             EXPECT_NE(j.verdict, Verdict::Silent)
                 << "thrown: " << e.thrown << "\n"
                 << j.report.summary() << lines("console", e.consoleLines) << lines("standard output", e.stdoutLines);
+        }
     }
     EXPECT_TRUE(!known || silent) << "mended: take it off knownSilentFaults";
 }
@@ -234,5 +229,17 @@ TEST(SurfaceCorpus, OnlyTheTetrahedraTheConsoleNamesAreExcused)
         EXPECT_EQ(j.verdict, c.verdict) << j.report.summary();
         EXPECT_EQ(j.unreportedTets, c.unreported);
         EXPECT_EQ(j.namedOnStdoutOnly, c.stdoutOnly);
+    }
+}
+
+// What the tracers write while they run reaches the judge, which excuses only the tetrahedra named.
+TEST(SurfaceCorpus, ExtractionsKeepTheExtractorsConsoleLines)
+{
+    for (const Extractor extractor : {Extractor::NeutralClassified, Extractor::NeutralParameterised}) {
+        const Extraction e = extract(extractor, caseNamed("dependent: TZ = TX + TY"), 0.0);
+        EXPECT_EQ(e.consoleLines,
+                  std::vector<std::string>{
+                      "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0"})
+            << extractorName(extractor);
     }
 }

@@ -120,7 +120,6 @@ TEST_F(FieldTest, ConstructionSetsTheDefaults)
     }
     // The slider of TX was set from TX = [[2, 0, 1], [0, −1, 0], [1, 0, −1]].
     EXPECT_NEAR(field->modeSliders[1]->magnitude, field->basisNorms[1], 1e-12);
-    EXPECT_EQ(field->orientationTip, Vector3(0, 1, 0));
     for (const TetVert* v : mesh->vertices)
         EXPECT_EQ(v->color()[0], 0.5);
 }

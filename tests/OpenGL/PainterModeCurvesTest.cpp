@@ -397,7 +397,7 @@ TEST_F(PainterModeCurves, VeroneseModeSurfaceSitsJustOutsideTheSphereWithMirrore
     for (int k = 0; k < 4; ++k)
         quad.verts[k] = modeVertex(Vector3(7, 7, 7), Vector3(k == 0, k == 1, k >= 2 ? (k == 2 ? 1 : -1) : 0), 0);
     field->modeTetQuads = {quad};
-    const std::vector<Vector3> wire = feedbackVertices([&] { drawQuadListWireframeWide(field.get()); });
+    const std::vector<Vector3> wire = feedbackVertices([&] { drawQuadListWireframeWide(field->modeTetQuads); });
     // Four edges of two ends each, every end a corner's direction.
     ASSERT_EQ(wire.size(), 8u);
     for (const Vector3& w : wire) {

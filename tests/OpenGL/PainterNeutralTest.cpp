@@ -173,15 +173,15 @@ TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 // The classified tracer's quads as black lines, at their points or on the sphere.
 TEST_F(PainterNeutral, QuadWireframes)
 {
-    drawQuadListWireframe(field.get());
+    drawQuadListWireframe(field->neutralQuads);
     EXPECT_EQ(drawnPixels(), 0) << "no quads";
     field->buildNeutralSurface();
     field->neutralQuads = field->neutralTracer->sample_quads(false);
     ASSERT_FALSE(field->neutralQuads.empty());
-    drawQuadListWireframe(field.get());
+    drawQuadListWireframe(field->neutralQuads);
     EXPECT_GT(drawnPixels(), 50);
     clear();
-    drawQuadListWireframeOffset(field.get());
+    drawQuadListWireframeOffset(field->neutralQuads);
     EXPECT_GT(drawnPixels(), 50);
     GLint modes[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, modes);

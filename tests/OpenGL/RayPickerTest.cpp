@@ -2,13 +2,14 @@
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/DesignState.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/ModeSlider.h"
+#include "Fields/SelectedElement.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem3D.h"
 #include "Fields/TensorField3D.h"
-#include "Fields/SelectedElement.h"
 #include "OpenGL/Scene.h"
 #include "SceneTestCanvas.h"
 #include "ShapeObjects/TetFace.h"
@@ -357,15 +358,14 @@ TEST(RayPicker, ScenePicksTakeTheNearestCornerSliderAndSingularity)
 
 TEST(RayPicker, CurveElementAndConstraintHandlePicks)
 {
-    SceneTestCanvas canvas(nullptr, 500, 500);
-    Scene scene(&canvas, 500, 500, 1000, 500);
+    // The pick reads only the design, so no scene and no field are needed.
     RayPicker picker(nullptr);
     lookDownZ(picker, ortho(-1, 1, -1, 1, 1, 10));
-    TensorField3D& field = *scene.field;
+    DesignState design;
     auto* element = new TensorCurveElem(Vector3(-0.5, 0, 0));
     StreamPoint* middle = element->curve->addPoint(Vector3(0, 0, 0));
     StreamPoint* end = element->curve->addPoint(Vector3(0.5, 0, 0));
-    field.curveElements.add(element);
+    design.curveElements.add(element);
     double t;
     StreamPoint* point = nullptr;
     // One world unit is 50 pixels; the nearer end of the segment hit comes back.
@@ -374,10 +374,10 @@ TEST(RayPicker, CurveElementAndConstraintHandlePicks)
         StreamPoint* point;
     } along[] = {{50 + 50 * 0.2, middle}, {50 + 50 * 0.4, end}};
     for (const auto& c : along) {
-        EXPECT_EQ(picker.pickCurveElement(c.x, 50, field, t, point, 1.0), element);
+        EXPECT_EQ(picker.pickCurveElement(c.x, 50, design, t, point, 1.0), element);
         EXPECT_EQ(point, c.point);
     }
-    EXPECT_EQ(picker.pickCurveElement(50, 90, field, t, point, 1.0), nullptr);
+    EXPECT_EQ(picker.pickCurveElement(50, 90, design, t, point, 1.0), nullptr);
     EXPECT_EQ(point, nullptr);
     EXPECT_EQ(t, RayPicker::noHit);
 
@@ -398,6 +398,7 @@ TEST(RayPicker, CurveElementAndConstraintHandlePicks)
     EXPECT_EQ(picker.pickOConstHandle(90, 90, *element, t, 1.0), nullptr);
     EXPECT_EQ(gGrabbedHandle, -1);
     EXPECT_EQ(t, RayPicker::noHit);
+    design.curveElements.deleteAll();
 }
 
 TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
@@ -419,7 +420,8 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     for (const auto& c : offsets) {
         double t;
         std::unique_ptr<DegeneratePoint> made;
-        DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.25, 50 + 50 * c.y, field, t, 1.0, made);
+        DegeneratePoint* p =
+            picker.pickDegeneratePoint(50 + 50 * 0.25, 50 + 50 * c.y, *field.degenCurveTracer, field, t, 1.0, made);
         ASSERT_EQ(p != nullptr, c.made) << c.y;
         if (!c.made) {
             EXPECT_EQ(t, RayPicker::noHit);
@@ -438,7 +440,8 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     field.degenDirections = {{0, 0, 1}};
     double t;
     std::unique_ptr<DegeneratePoint> made;
-    DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52, field, t, 1.0, made);
+    DegeneratePoint* p =
+        picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52, *field.degenCurveTracer, field, t, 1.0, made);
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(p->position.x, 0.3, 1e-6);
     EXPECT_NEAR(p->position.y, -0.5, 1e-9);
@@ -453,9 +456,9 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     curve->append(second);
     field.degenCurveTracer->curves.add(curve);
     made.reset();
-    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, field, t, 1.0, made), second);
+    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, *field.degenCurveTracer, field, t, 1.0, made), second);
     EXPECT_NEAR(t, 4.0 - 1.0 - 0.025, 1e-9);
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(picker.pickDegeneratePoint(50 + 50 * 0.25, 50, field, t, 1.0, made), nullptr);
+    EXPECT_EQ(picker.pickDegeneratePoint(50 + 50 * 0.25, 50, *field.degenCurveTracer, field, t, 1.0, made), nullptr);
     EXPECT_EQ(t, RayPicker::noHit);
 }

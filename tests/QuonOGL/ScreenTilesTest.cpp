@@ -1,6 +1,6 @@
+#include "QuonOGL/src/ScreenTiles.h"
 #include "QuonOGL/src/FullScreenQuad.h"
 #include "QuonOGL/src/RenderTarget.h"
-#include "QuonOGL/src/ScreenTiles.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,8 @@ TEST_F(ScreenTilesGL, RectsDrawnCoverTheirPixelsAndAreFoundInTheDepthBuffer)
     glColor4f(1, 1, 1, 1);
     const std::vector<ScreenRect> drawn = {{5, 3, 2, 2}, {66, 37, 1, 1}, {31, 10, 2, 1}};
     drawScreenRects(drawn, imageWidth, imageHeight);
-    const TileCover cover = readTilesNearerThanFar(imageWidth, imageHeight);
+    std::vector<float> depth;
+    const TileCover cover = readTilesNearerThanFar(imageWidth, imageHeight, depth);
     std::vector<unsigned char> rgba(imageWidth * imageHeight * 4);
     glReadPixels(0, 0, imageWidth, imageHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     target.unbind();

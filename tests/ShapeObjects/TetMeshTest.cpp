@@ -5,6 +5,7 @@
 #include "TetMeshFixtures.h"
 #include "TriMeshFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -338,19 +339,26 @@ TEST(TetGenAdapter, TheCheckBesideTetGenDecidesAndLeavesNoChildBehind)
         const char* what;
         const MeshArrays& surface;
         std::function<bool(std::string&)> check;
+        bool stop;
         bool made;
         const char* error;
     } cases[] = {
-        {"a passing check keeps TetGen's result", tetrahedron, pass, true, ""},
-        {"a refusing check stops a TetGen that would succeed", tetrahedron, refuse, false, "refused beside TetGen"},
+        {"a passing check keeps TetGen's result", tetrahedron, pass, false, true, ""},
+        {"a refusing check stops a TetGen that would succeed", tetrahedron, refuse, false, false,
+         "refused beside TetGen"},
         // The empty point set crashes TetGen: the check's refusal is still the reason given.
-        {"a refusing check outranks TetGen's crash", nothing, refuse, false, "refused beside TetGen"},
+        {"a refusing check outranks TetGen's crash", nothing, refuse, false, false, "refused beside TetGen"},
+        // The user's Cancel: TetGen's process is ended, whatever it would have answered.
+        {"a requested stop ends TetGen", tetrahedron, pass, true, false, "stopped"},
     };
     for (const auto& c : cases) {
         MeshArrays out;
         out.positions = {{7, 8, 9}};
         std::string error;
-        EXPECT_EQ(tetgenTetrahedralize(c.surface, out, error, c.check), c.made) << c.what;
+        QuonMath::WorkStatus status;
+        if (c.stop)
+            status.requestStop();
+        EXPECT_EQ(tetgenTetrahedralize(c.surface, out, error, c.check, &status), c.made) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_EQ(out.positions.size(), c.made ? 4u : 1u) << c.what;
         EXPECT_EQ(out.tets.size(), c.made ? 1u : 0u) << c.what;
@@ -375,6 +383,61 @@ TEST(TetMesh, RetetrahedralisingABuiltMeshKeepsItsShape)
     EXPECT_NEAR(second->radius, 1.0, 1e-12);
     EXPECT_NEAR(second->center.length(), 0.0, 1e-12);
     EXPECT_EQ(second->boundarySurface->vertices.size(), first.boundarySurface->vertices.size());
+}
+
+// The work of File > Open and "Tetrahedralize" on a worker thread: it names its stages for the
+// progress dialog, and a stop requested through its status (Cancel) makes no mesh and no error line.
+TEST(TetMesh, MeshesMadeUnderAWorkStatusFollowItsStopRequest)
+{
+    TempFolder folder;
+    const std::string surfacePath = folder.write("tetrahedron.off", "OFF\n4 4 0\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\n"
+                                                                    "3 0 1 2\n3 0 3 1\n3 0 2 3\n3 1 3 2\n");
+    const std::string meshPath = folder.write("tetrahedron.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 1 2 3 4\n");
+    const struct {
+        const char* what;
+        std::function<bool(QuonMath::WorkStatus&)> make;
+    } makers[] = {
+        {"surface file",
+         [&](QuonMath::WorkStatus& status) {
+             const std::unique_ptr<TetMesh> mesh = tetrahedralizeSurfaceFile(surfacePath.c_str(), 0.01, &status);
+             EXPECT_TRUE(!mesh || (mesh->isRoot && mesh->tets.size() == 1 && mesh->boundarySurface));
+             return mesh != nullptr;
+         }},
+        {"tetrahedral mesh file",
+         [&](QuonMath::WorkStatus& status) {
+             const TetMesh mesh(meshPath.c_str(), &status);
+             return mesh.isValid();
+         }},
+        {"tetrahedralising arrays, then building",
+         [&](QuonMath::WorkStatus& status) {
+             MeshArrays surface;
+             surface.positions = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+             surface.triangles = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+             TetMesh mesh;
+             const bool made = mesh.tetrahedralize(0.01, surface, 1.0, &status) && mesh.build(&status);
+             // A stop before TetGen changes nothing.
+             EXPECT_TRUE(made || mesh.tets.empty());
+             return made;
+         }},
+        {"building", [](QuonMath::WorkStatus& status) { return makeUnitTet()->build(&status); }},
+    };
+    for (const auto& maker : makers) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(maker.what) + (stop ? ", stopped" : ""));
+            ConsoleCapture console;
+            QuonMath::WorkStatus status;
+            if (stop)
+                status.requestStop();
+            EXPECT_EQ(maker.make(status), !stop) << console.text();
+            EXPECT_EQ(console.contains("TetMesh created:"), !stop);
+            EXPECT_FALSE(console.contains("rror")) << console.text();
+            // The stage a dialog shows: the build's last, or the first where the stop was seen.
+            EXPECT_STRNE(status.stage(), "");
+            if (!stop) {
+                EXPECT_STREQ(status.stage(), "Boundary distances, visibility and the boundary surface");
+            }
+        }
+    }
 }
 
 TEST(TetMesh, UnreadableFileLeavesAnInvalidUnbuiltMesh)

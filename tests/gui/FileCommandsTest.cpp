@@ -447,17 +447,11 @@ TEST_F(FileCommands, OpenArrangementLoadsTypesAndItemsFittedIntoTheUnitSphere)
 // surface is refused, and the view keeps the current mesh.
 TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
 {
-    constexpr const char* demoData = "/usr/share/doc/libcgal-dev/data.tar.gz";
-    ASSERT_TRUE(std::filesystem::exists(demoData)) << demoData << " is missing: run scripts/install-deps";
-    const char* const installed[] = {"anchor", "cactus", "elephant", "femur",     "hand",  "handle",
-                                     "knot1",  "pinion", "rotor",    "sphere966", "spool", "triceratops"};
-    // Beside the fixture's link to data/, not through it.
-    std::filesystem::create_directory(folder.path("demo"));
-    std::string extract = std::string("tar xzf ") + demoData + " -C " + folder.path("demo");
-    for (const char* name : installed)
-        extract += std::string(" data/meshes/") + name + ".off";
-    extract += " data/meshes/pig.off";
-    ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+    const std::vector<std::string> installed = {"anchor", "cactus", "elephant", "femur",     "hand",  "handle",
+                                                "knot1",  "pinion", "rotor",    "sphere966", "spool", "triceratops"};
+    std::vector<std::string> unpacked = installed;
+    unpacked.push_back("pig");
+    const std::string demo = unpackDemoMeshes(unpacked);
 
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
@@ -485,13 +479,12 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
         EXPECT_GT(image.countOtherThan(background), static_cast<long>(image.pixels.size()) / 20);
     };
     open(1083, "../data/common_models/sphere_vec.tetobj", "open-mesh-sphere_vec.png");
-    for (const char* name : installed)
-        open(1011, folder.path(std::string("demo/data/meshes/") + name + ".off"),
-             std::string("open-mesh-") + name + ".png");
+    for (const std::string& name : installed)
+        open(1011, demo + name + ".off", "open-mesh-" + name + ".png");
 
     const TetMesh* current = scene.tetMesh.get();
     ConsoleCapture console;
-    commandWithFile(1011, folder.path("demo/data/meshes/pig.off"));
+    commandWithFile(1011, demo + "pig.off");
     EXPECT_EQ(scene.tetMesh.get(), current);
     EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Cannot load pig.off; the current mesh is kept");

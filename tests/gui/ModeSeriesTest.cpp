@@ -173,7 +173,7 @@ TEST_F(SeriesRunner, WritesStepByStepAsksOnceBeforeOverwritingAndStopsOnCancel)
 
 TEST_F(SeriesRunner, TheToolkitsProgressDialogRunsThroughWithoutBlocking)
 {
-    seriesProgressFunction = nullptr;
+    progressFunction = nullptr;
     const std::string out = folder.path("real");
     std::filesystem::create_directory(out);
     FakeSeries series(out, 2, 2);

@@ -10,10 +10,11 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/FileDialog.h"
 #include "gui/ModeSeries.h"
-#include "gui/wxQuonApp.h"
+#include "gui/WorkProgress.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxQuonApp.h"
 #include "gui/wxQuonGUI.h"
 #include "gui/wxVisPanel.h"
 #include "support/TempFolder.h"
@@ -27,10 +28,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <deque>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,8 +64,9 @@ struct CanvasImage {
         image.width = width;
         image.height = height;
         for (uint32_t p : pixels)
-            image.pixels.insert(image.pixels.end(), {static_cast<unsigned char>(p >> 16),
-                                                     static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
+            image.pixels.insert(image.pixels.end(),
+                                {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                 static_cast<unsigned char>(p)});
         writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/" + name, image);
     }
 };
@@ -147,10 +148,13 @@ protected:
             fileAnswers.pop_front();
             return answer;
         };
-        seriesProgressFunction = [this](int done, int total) {
-            seriesProgress.push_back(done);
-            seriesTotal = total;
-            return done != stopSeriesAfter;
+        progressFunction = [this](const ProgressUpdate& update) {
+            progressUpdates.push_back(update);
+            if (update.total == 0)
+                return !(pressCancel && pressCancel(update));
+            seriesProgress.push_back(update.done);
+            seriesTotal = update.total;
+            return update.done != stopSeriesAfter;
         };
     }
 
@@ -165,7 +169,7 @@ protected:
         assertions().clear();
         dialogs.Unregister();
         fileDialogFunction = nullptr;
-        seriesProgressFunction = nullptr;
+        progressFunction = nullptr;
         wxEventLoopBase::SetActive(nullptr);
         loop.reset();
         workingDirectory.reset();
@@ -248,6 +252,20 @@ protected:
 
     std::string settingsPath() const { return folder.path("src/config.txt"); }
 
+    // Unpacks these surfaces of CGAL's demo data ("femur" for data/meshes/femur.off) beside the
+    // working folder (not through its link to data/) and returns the folder holding them.
+    std::string unpackDemoMeshes(const std::vector<std::string>& names)
+    {
+        constexpr const char* demoData = "/usr/share/doc/libcgal-dev/data.tar.gz";
+        EXPECT_TRUE(std::filesystem::exists(demoData)) << demoData << " is missing: run scripts/install-deps";
+        std::filesystem::create_directory(folder.path("demo"));
+        std::string extract = std::string("tar xzf ") + demoData + " -C " + folder.path("demo");
+        for (const std::string& name : names)
+            extract += " data/meshes/" + name + ".off";
+        EXPECT_EQ(std::system(extract.c_str()), 0) << extract;
+        return folder.path("demo/data/meshes/");
+    }
+
     TempFolder folder;
     wxQuonGUI* frame = nullptr;
     RefuseModalDialogs dialogs;
@@ -259,6 +277,10 @@ protected:
     std::vector<int> seriesProgress;
     int seriesTotal = 0;
     int stopSeriesAfter = -1;
+    // Every update of a progress dialog (runInBackground's and the series'), and, for work of
+    // unknown length, when the test presses Cancel (never while unset).
+    std::vector<ProgressUpdate> progressUpdates;
+    std::function<bool(const ProgressUpdate&)> pressCancel;
 
 private:
     // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.
@@ -274,8 +296,8 @@ private:
             return false;
         wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
                               const wxString& message) {
-            assertions().push_back((file + ":" + std::to_string(line) + " " + function + ": " + condition + " " +
-                                    message).ToStdString());
+            assertions().push_back(
+                (file + ":" + std::to_string(line) + " " + function + ": " + condition + " " + message).ToStdString());
         });
         setenv("GDK_BACKEND", "x11", 1);
         // Toolkit messages go to standard error instead of message boxes.

@@ -190,18 +190,19 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsDoneOnASubdivision
         testing::internal::CaptureStdout();
         const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, m, true, false);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank(), 3);
+        EXPECT_EQ(tracer.tet_infos[0].coeff_qr.rank, 3);
         EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
         EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
         EXPECT_FALSE(tracer.mode_triangles.empty());
         for (const ModeSurfaceVertex& v : tracer.mode_tets_verts) {
             const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(linearFieldOf(startUp)(v.position));
             // Every mode surface meets at the origin, where the field vanishes.
-            if (T.norm() > 1e-9)
+            if (T.norm() > 1e-9) {
                 EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+            }
         }
         const ModeSurfaceTracer clean(generic.vertices, generic.faces, generic.tets, 36, 3, m, true, false);
-        EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank(), 4);
+        EXPECT_EQ(clean.tet_infos[0].coeff_qr.rank, 4);
         EXPECT_TRUE(clean.problematic_tets.empty());
         EXPECT_FALSE(clean.mode_triangles.empty());
     }

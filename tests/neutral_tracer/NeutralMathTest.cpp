@@ -151,6 +151,28 @@ TEST(NeutralMath, KernelMinors)
     EXPECT_LT((kernel_minors_first_order(S, tensor_dir_products(info, -u)) + towards).norm(), 1e-14);
 }
 
+// A singular direction's segment that lies on a face (weight 2 vanishes along it, from the midpoint
+// of the edge 0–1 to that of 1–3): its limit weights there are exact zeros, not rounding of either
+// sign, which face clipping would take for outside.
+TEST(NeutralMath, LimitWeightsOnAFaceAreExactZeros)
+{
+    NeutralTetInput in;
+    in.points = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1), Vector3(-1, 1, 1)};
+    in.coeffs = {Vector5d(-1, 0, 1, -0.5, -1), Vector5d(-1, 0, 1, 0.5, 1), Vector5d(1, 0, 0, -1.5, 1),
+                 Vector5d(1, 0, 0, -0.5, -1)};
+    const NeutralTetInfo info = make_neutral_tet_info(in);
+    const Vector3 n(0, -1, 0);
+    EXPECT_LT(kernel_minors(tensor_dir_products(info, n)).cwiseAbs().maxCoeff(), 1e-15);
+    std::mt19937 random(12);
+    for (int i = 0; i < 40; ++i) {
+        Vector3 u = randomUnit(random);
+        u = u - n * Vector3::dot(u, n);
+        const Eigen::Vector4d w = kernel_minors_limit(tensor_dir_products(info, n), tensor_dir_products(info, u));
+        EXPECT_EQ(w[2], 0.0) << w.transpose();
+        EXPECT_GT(w.cwiseAbs().maxCoeff(), 1e-6);
+    }
+}
+
 TEST(NeutralMath, SingularFaceCrossingTakesTheZeroOfTheSegment)
 {
     const Eigen::Vector4d A(0.5, 2.0, -1.0, 3.0);

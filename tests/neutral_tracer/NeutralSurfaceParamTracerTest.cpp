@@ -515,6 +515,30 @@ TEST(NeutralSurfaceParamTracer, DependentTensorsAreDoneOnASubdivision)
         }
 }
 
+// A dependent tetrahedron beside a traced one whose surface crosses their common face: the line
+// that names the subdivided tetrahedron names the traced one too, which its part does not join.
+TEST(NeutralSurfaceParamTracer, SubdividedTetNamesTheTracedNeighboursItDoesNotJoin)
+{
+    ParamMesh mesh;
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    for (const Vector3& p : {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)}) {
+        const double u = c * p.y + s * p.z;
+        mesh.vertices.push_back({p, Vector5d(0.3 + u, 0.5, -0.2 + p.x, -0.7, 0.4 - u)});
+    }
+    // Below the face z = 0, which the surface crosses.
+    mesh.vertices.push_back({Vector3(0.4, 0.3, -1), Vector5d(1.1, -0.4, 0.6, 0.2, -0.9)});
+    mesh.addTet({0, 1, 2, 3});
+    mesh.addTet({0, 1, 2, 4});
+    ConsoleCapture console;
+    testing::internal::CaptureStdout();
+    const NeutralSurfaceParamTracer tracer = mesh.trace();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+    ASSERT_FALSE(tracer.face_infos[mesh.tets[0].faces[3]].curves.empty());
+    EXPECT_EQ(console.lines().back(), "Neutral surface: linearly dependent vertex tensors, done on a subdivision in "
+                                      "tets 0; not joined to the traced tets 1");
+}
+
 // Random linear tetrahedra end to end: interior points on the surface and inside, none at a grid
 // point of a singular direction, every index a vertex, normals of unit length or zero.
 TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)

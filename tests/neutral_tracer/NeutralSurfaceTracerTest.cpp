@@ -230,6 +230,85 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
     }
 }
 
+// Where x·T·x vanishes for one direction x and every tensor of a tetrahedron (here x = e_y: T22 = 0
+// at every vertex, as in many sparse fields), the dual tensor's two lower eigenvalues are equal and
+// two sheets of the surface cross along the line where T·x = 0: the chain can neither join them
+// manifold nor orient them, so the tetrahedron is done on a subdivision and named so.
+TEST(NeutralSurfaceTracer, SheetsCrossingAlongALineAreDoneOnASubdivision)
+{
+    std::vector<NeutralTetInput> tets = randomTets(3, 21);
+    for (int t : {0, 2})
+        for (Vector5d& c : tets[t].coeffs)
+            c[3] = 0.0;
+    NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
+    EXPECT_TRUE(tracer.tet_infos[0].sheets_cross);
+    EXPECT_FALSE(tracer.tet_infos[1].sheets_cross);
+    ConsoleCapture console;
+    tracer.fill_vertex_buffer_b();
+    std::vector<int> crossing;
+    for (int t : {0, 2})
+        if (!tracer.tet_infos[t].det_one_sign)
+            crossing.push_back(t);
+    ASSERT_FALSE(crossing.empty());
+    EXPECT_EQ(tracer.subdivided_tets, crossing);
+    EXPECT_EQ(console.lines(), std::vector<std::string>{subdivision_line({}, crossing)});
+    EXPECT_EQ(console.lines().front().rfind(
+                  "Neutral surface: two sheets crossing along a line, done on a subdivision in tets", 0),
+              0u);
+    for (const NeutralSampleTriangle& t : tracer.triangles)
+        EXPECT_EQ(t.s[0].tet, 1);
+    // Each subdivided point is neutral, its direction the null vector.
+    const size_t subdivided = tracer.tri_count - tracer.triangles.size();
+    ASSERT_GT(subdivided, 0u);
+    for (size_t i = tracer.clip_triangles.size() - subdivided; i < tracer.clip_triangles.size(); ++i)
+        for (const NeutralSurfacePoint& p : tracer.clip_triangles[i].p) {
+            bool on = false;
+            for (int t : crossing) {
+                const NeutralTetInfo& info = tracer.tet_infos[t];
+                const Eigen::Vector4d b = baryOf(info, p.pos);
+                const Eigen::Matrix3d T = tensorAt(info, b);
+                on = on || ((b.array() >= -1e-9).all() &&
+                            (T * Eigen::Vector3d(p.dir.x, p.dir.y, p.dir.z)).norm() < 1e-8 * std::max(1e-3, T.norm()));
+            }
+            EXPECT_TRUE(on) << p.pos;
+        }
+}
+
+// Two dependent tetrahedra sharing a face, their corners listed in other orders, each traced on its
+// own: the points their subdivisions put on the common face are the same to the bit.
+TEST(NeutralSurfaceTracer, SubdividedNeighboursMakeTheSamePointsOnTheirFace)
+{
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    const auto tet = [&](const std::array<Vector3, 4>& corners) {
+        NeutralTetInput in;
+        in.points = corners;
+        for (int k = 0; k < 4; ++k) {
+            const Vector3& p = corners[k];
+            const double u = c * p.y + s * p.z;
+            in.coeffs[k] << 0.3 + u, 0.5, -0.2 + p.x, -0.7, 0.4 - u;
+        }
+        return std::vector<NeutralTetInput>{in};
+    };
+    const Vector3 p0(0, 0, 0), p1(1, 0, 0), p2(0, 1, 0), p3(0, 0, 1), p4(0.4, 0.3, -1);
+    const auto facePoints = [](const std::vector<NeutralTetInput>& tets, int apart) {
+        NeutralSurfaceTracer tracer = makeTracer(tets, 1, 4);
+        ConsoleCapture quiet;
+        tracer.fill_vertex_buffer_b();
+        EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+        std::set<std::array<double, 3>> out;
+        for (const NeutralClipTriangle& t : tracer.clip_triangles)
+            for (const NeutralSurfacePoint& p : t.p)
+                if (std::abs(baryOf(tracer.tet_infos[0], p.pos)[apart]) < 1e-12)
+                    out.insert({p.pos.x, p.pos.y, p.pos.z});
+        return out;
+    };
+    // The common face z = 0, which the surface crosses.
+    const std::set<std::array<double, 3>> a = facePoints(tet({p0, p1, p2, p3}), 3);
+    const std::set<std::array<double, 3>> b = facePoints(tet({p2, p1, p4, p0}), 2);
+    EXPECT_GT(a.size(), 3u);
+    EXPECT_EQ(a, b);
+}
+
 TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
 {
     // More tetrahedra than a pass runs on one thread.

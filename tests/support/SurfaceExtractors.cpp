@@ -196,12 +196,9 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
         }
         tets.push_back(in);
     }
+    // The console is extract's own capture: a nested one here would leave it empty.
     NeutralSurfaceTracer tracer(4, defaultSampling, defaultSampling, tets.data(), tets.data() + tets.size());
-    {
-        ConsoleCapture console;
-        tracer.fill_vertex_buffer_b();
-        e.consoleLines = console.lines();
-    }
+    tracer.fill_vertex_buffer_b();
     e.surface = surfaceOf(tracer);
 }
 
@@ -210,10 +207,8 @@ void runNeutralParameterised(const CorpusCase& c, Extraction& e)
     e.field = c.field;
     e.function = {Condition::Neutral, 0.0};
     const mode_mesh::ModeMesh r = tracerRecords(c.field);
-    ConsoleCapture console;
     NeutralSurfaceParamTracer tracer(r.vertices, r.faces, r.tets, 4 * defaultSampling, defaultSampling, defaultSampling,
                                      QuonMath::pi / defaultSampling);
-    e.consoleLines = console.lines();
     e.surface = surfaceOf(tracer);
     for (const NeutralTetProblem& p : tracer.problematic_tets)
         e.problematicTets.push_back(p.tet);

@@ -3,6 +3,7 @@
 #include "QuonOGL/src/GLSLFileHelpers.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/ShaderCompilation.h"
+#include "math/Preconditions.h"
 
 GLSLProgramObject::~GLSLProgramObject()
 {
@@ -23,8 +24,7 @@ GLuint GLSLProgramObject::compileShaderFile(const std::string& path, GLenum type
     return shader;
 }
 
-void GLSLProgramObject::attach(const std::string& path, GLenum type, std::vector<GLuint>& shaders,
-                               const char* failure)
+void GLSLProgramObject::attach(const std::string& path, GLenum type, std::vector<GLuint>& shaders, const char* failure)
 {
     const GLuint shader = compileShaderFile(path, type);
     if (!shader) {
@@ -69,6 +69,7 @@ void GLSLProgramObject::unbind() const
 
 void GLSLProgramObject::setUniform(const std::string& name, const GLfloat* values, int count) const
 {
+    QUON_PRECONDITION(count >= 1 && count <= 4);
     const GLint location = glGetUniformLocation(program_, name.c_str());
     if (location < 0)
         return;

@@ -31,9 +31,9 @@ TileCover tilesNearerThanFar(const std::vector<float>& depth, int width, int hei
     return TileCover(width, height, [&depth](size_t i) { return depth[i] < 1.0f; });
 }
 
-TileCover readTilesNearerThanFar(int width, int height)
+TileCover readTilesNearerThanFar(int width, int height, std::vector<float>& depth)
 {
-    std::vector<float> depth(static_cast<size_t>(width) * height);
+    depth.resize(static_cast<size_t>(width) * height);
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     return tilesNearerThanFar(depth, width, height);
 }

@@ -57,5 +57,7 @@ TileCover::TileCover(int width, int height, Marks marks)
 // The tiles of a depth image holding a depth below 1.
 TileCover tilesNearerThanFar(const std::vector<float>& depth, int width, int height);
 
-// The same tiles of the depth buffer of the current frame buffer, read back from (0, 0).
-TileCover readTilesNearerThanFar(int width, int height);
+// The same tiles of the depth buffer of the current frame buffer, read back from (0, 0) into depth,
+// which the caller keeps between reads: a frame's readback then finds its pages in place instead of
+// faulting in a fresh screen-sized buffer each time.
+TileCover readTilesNearerThanFar(int width, int height, std::vector<float>& depth);

@@ -1,6 +1,6 @@
 // The four basis tensors of the linear field: their invariants, frames and axis–angle form, and
 // the way back from edited invariants to the coefficients.
-#include "Fields/TensorField3D.h"
+#include "Fields/LinearFieldBasis.h"
 
 #include "Fields/LinearFieldMath.h"
 #include "math/Constants.h"
@@ -27,7 +27,7 @@ Matrix33 columnsOf(const Vector3& e0, const Vector3& e1, const Vector3& e2)
 }
 
 // Rebuilds basis tensor j from its norm, mode (clamped to [−1, 1]) and stored frame.
-void rebuildFromInvariants(TensorField3D& field, int j)
+void rebuildFromInvariants(LinearFieldBasis& field, int j)
 {
     const double s = 2.0 / std::sqrt(6.0) * field.basisNorms[j];
     const double theta = std::acos(std::clamp(field.basisModes[j], -1.0, 1.0)) / 3.0;
@@ -43,7 +43,7 @@ void rebuildFromInvariants(TensorField3D& field, int j)
 
 // The basis tensor of a coefficient column as its axis–angle parameters give it, with the
 // rotation R: R·diag(λ)·Rᵀ, R the turn by the angle (in turns) about the axis, none for a zero axis.
-Matrix33 tensorFromParameters(const TensorField3D& field, int column, Matrix33& R)
+Matrix33 tensorFromParameters(const LinearFieldBasis& field, int column, Matrix33& R)
 {
     Vector3 a = field.basisAxes[column];
     a.normalize();
@@ -87,7 +87,7 @@ void setModeSliderFromTensor(ModeSlider* slider, const Matrix33& T)
     slider->updateTensor();
 }
 
-void TensorField3D::computeBasisModes()
+void LinearFieldBasis::computeBasisModes()
 {
     for (int j = 0; j < 4; ++j) {
         const Matrix33 B = linCoeffs.tensor(LinearCoefficients::basisColumn(j));
@@ -97,7 +97,7 @@ void TensorField3D::computeBasisModes()
     }
 }
 
-void TensorField3D::updateBasisEigenFrames()
+void LinearFieldBasis::updateBasisEigenFrames()
 {
     for (int j = 0; j < 4; ++j) {
         Vector3 e[3];
@@ -113,7 +113,7 @@ void TensorField3D::updateBasisEigenFrames()
         setModeSliderFromTensor(modeSliders[j].get(), linCoeffs.tensor(LinearCoefficients::basisColumn(j)));
 }
 
-void TensorField3D::updateBasisTensorInfo()
+void LinearFieldBasis::updateBasisTensorInfo()
 {
     computeBasisModes();
     for (int j = 0; j < 4; ++j) {
@@ -138,27 +138,27 @@ void TensorField3D::updateBasisTensorInfo()
     }
 }
 
-void TensorField3D::computeT0Eigenvalues()
+void LinearFieldBasis::computeT0Eigenvalues()
 {
     rebuildFromInvariants(*this, 0);
 }
 
-void TensorField3D::computeTXEigenvalues()
+void LinearFieldBasis::computeTXEigenvalues()
 {
     rebuildFromInvariants(*this, 1);
 }
 
-void TensorField3D::computeTYEigenvalues()
+void LinearFieldBasis::computeTYEigenvalues()
 {
     rebuildFromInvariants(*this, 2);
 }
 
-void TensorField3D::computeTZEigenvalues()
+void LinearFieldBasis::computeTZEigenvalues()
 {
     rebuildFromInvariants(*this, 3);
 }
 
-void TensorField3D::setBasisFromAxisAngle()
+void LinearFieldBasis::setBasisFromAxisAngle()
 {
     for (int j = 0; j < 4; ++j) {
         const int column = LinearCoefficients::basisColumn(j);
@@ -168,7 +168,7 @@ void TensorField3D::setBasisFromAxisAngle()
     computeBasisModes();
 }
 
-void TensorField3D::refreshBasisParameters()
+void LinearFieldBasis::refreshBasisParameters()
 {
     for (int column = 0; column < 4; ++column) {
         Matrix33 R;
@@ -181,7 +181,7 @@ void TensorField3D::refreshBasisParameters()
     }
 }
 
-void TensorField3D::rotateBasisTensor(int which, const Matrix33& R)
+void LinearFieldBasis::rotateBasisTensor(int which, const Matrix33& R)
 {
     if (which < 0 || which > 3)
         return;

@@ -1,0 +1,111 @@
+#pragma once
+// The display switches of the panels: what the main, Veronese and glyph views draw and how,
+// and the few switches that steer the analyses behind those displays. Plain values; the panels
+// bind their check boxes to them.
+
+struct DisplaySwitches {
+    // Overlays of the median-eigenvector sphere.
+    bool showAllRegions = false;
+    bool showRealAndComplex = false;
+    bool showCCWandCW = false;
+    bool showSignDiff = false;
+    bool showM1Sign = true;
+    bool showM2Sign = false;
+    bool showTangent = false;
+    bool nonrepeat = false;
+    // The sphere at infinity replaces the main view's frame.
+    bool showInfiniteSphereXyz = false;
+    // The cut-plane marker drawn translucent by the depth peeling ("Show Trans Plane").
+    bool showTransPlane = false;
+    // Display switches of the neutral-surface and mode-surface panels.
+    bool showMatchingTetsNeutralSurface = false;
+    bool showClippingNeutralSurface = false;
+    bool showNeutralSurfaceQuads = false;
+    // The neutral panel's displays of the two extractions' results.
+    bool showClippingSingularities = false;
+    bool showParamSingularities = false;
+    bool showParamNeutralSurface = false;
+    bool showParamFaceIntersections = false;
+    bool showParamOneFaceIntersection = false;
+    bool showNeutralSurfaceCurvatureLic = false;
+    // The neutral surface from the icosphere (first variant) instead of the angle grid.
+    bool showIcosParameterization = false;
+    bool showModeSurfaceMarchingTets = false;
+    bool showModeSurfaceTetMesh = false;
+    bool showSameFrameVerts = false;
+    bool sameFrameAll = false;
+    bool showSameFrameLinesOnModeSurface = false;
+    bool showGammaRZeroPoints = false;
+    bool showAPatch = false;
+    // Switches that steer the linear-field analysis.
+    bool showNeutralSurfaceLic = false;
+    // On at set-up: the view opens on the median-eigenvector directions, which the analysis then
+    // writes over the boundary field's drawn directions (its values and singularities stay).
+    bool showMesLic = true;
+    bool useNewA = true;
+    bool twoDirsComplex = false;
+    bool majorLic = true;
+    bool minorLic = true;
+    bool showQuadVertices = false;
+    bool showMesQuadMesh = false;
+    bool showGammaLevelsets = false;
+    bool showComplexBoundaries = false;
+    bool showColoredComplexBoundaries = false;
+    bool showComplexYellow = false;
+    bool showInfiniteDualVerts = false;
+    bool showSelectEVs = false;
+    // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
+    // LIC", the translucent shell, the projected critical points, the picked mid points.
+    bool showNeutralLevelSets = false;
+    bool showMesTransparent = false;
+    bool showProjectedCriticalPoints = false;
+    bool pickFromModeSurface = true;
+    // Display switches of the visualisation, degenerate-curve and linear-field panels.
+    // The traced ("old") degenerate curves and the linear field's ("new") ones in their colourings.
+    bool showOldDegenerateCurves = false;
+    bool showNewDegenerateCurves = true;
+    bool showNewDegenerateCurvesWT = false;
+    bool showNewDegenerateCurvesPL = false;
+    bool showOldDegenerateCurvesMagnitude = false;
+    bool showNewDegenerateCurvesMagnitude = false;
+    // The line integral convolution on the plane through the picked degenerate point.
+    bool showPickedCurvePlaneLic = false;
+    // 0 superquadric, 1 cube, 2 crossed ellipsoids ("Traceless").
+    int glyphKind = 0;
+    bool showTensorGlyphs = false;
+    bool showTensorElements = false;
+    bool showDegenCurveGlyphs = false;
+    bool showMagnitudeSurface = false;
+    bool showOrientConstraints = false;
+    bool showHyperstreamlines = false;
+    bool showNormalMap = false;
+    bool showWedgeTrisectorMap = false;
+    // The mode surface inside the intersection tetrahedron and its render style (one of three).
+    bool showModeSurfaceInTet = false;
+    bool showTwoModeSurfacesInTet = false;
+    bool showTwoModeSurfacesAll = false;
+    bool showModeEdgeIntersections = false;
+    bool showModeFaceIntersections = false;
+    bool showModeSubFaceInfo = false;
+    bool showModeComplexSection = false;
+    bool showModeComplexFaceIntersections = false;
+    bool showModeSurfaceLic = false;
+    bool modeUseNormalColor = true;
+    bool modeUseUniformColor = false;
+    // A mode change re-applies the colour set of the new sign (applyModeSignSettings).
+    bool modeUsePredefinedColor = true;
+    // The regions of the median-eigenvector sphere on the intersection tetrahedron.
+    bool showMesTetRegions = false;
+    bool showModeSurfaceTransparent = false;
+    // "Show MS ALL (Para)" and "Show MS inside TET Wire".
+    bool showModeSurface = false;
+    bool showModeSurfaceInTetWire = false;
+    // The tracers' far (clipped) triangles are drawn with the surface and take part in the picks.
+    bool showInfiniteTriangles = true;
+    // Draws the traced mode surfaces unshaded: only their translucent or wire forms.
+    bool modeNoShading = false;
+    // The reference tetrahedron's selected face drawn on its own ("Show Tet Face").
+    bool showTetFace = false;
+    // The selected face drawn translucent by the depth peeling ("Show Trans Tet Face ").
+    bool showTetFaceTransparent = false;
+};

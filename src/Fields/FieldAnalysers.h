@@ -1,0 +1,36 @@
+#pragma once
+// The analysis objects the field owns, made on its mesh and its view of the vertex tensors: the
+// degenerate-curve tracer and tree finder, the trace on the sphere of directions, the
+// invariant iso-surfaces with their levels, the fast marching of the curve elements and the
+// stream tracer.
+
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
+#include "Fields/DirectionSphereTracer.h"
+#include "Fields/HyperstreamlineTracer.h"
+#include "ShapeObjects/IsoSurface.h"
+#include "ShapeObjects/TetFastMarching.h"
+
+#include <memory>
+
+struct FieldAnalysers {
+    std::unique_ptr<DegenCurveTracer> degenCurveTracer;
+    // The largest tensor norm over the degenerate-curve points; 0 without points.
+    double maxDegeneratePointNorm() const;
+    // The degenerate-curve points coloured by their tensor norm.
+    void colorDegenerateCurvesByValue();
+    std::unique_ptr<DirectionSphereTracer> sphereTracer;
+    std::unique_ptr<DegenCurveTreeFinder> degenCurveTreeFinder;
+    // The determinant and mode surfaces share isoSurface; the squared norm has its own.
+    std::unique_ptr<IsoSurface> isoSurface;
+    std::unique_ptr<IsoSurface> normIsoSurface;
+    std::unique_ptr<TetFastMarching> fastMarching;
+    std::unique_ptr<HyperstreamlineTracer> streamTracer;
+    // Levels of the determinant/mode surface and of the squared-norm surface.
+    double invariantIsoLevel = 0.0;
+    double normIsoLevel = 0.1;
+};
+
+// The colour range of the squared-norm surface at level L: 0.9·(√L)³/(3√6), where the
+// determinant reaches its extreme (mode ±1), in single precision.
+float normIsoColorRange(double level);

@@ -1,0 +1,57 @@
+#pragma once
+// What the user picked in the main view and what hangs on it: the degenerate point, the point of
+// the mode surface with its direction and opposite, and the cut planes (the slice disk placed
+// through them) with their in-plane directions.
+
+#include "Fields/DegeneratePoint.h"
+#include "ShapeObjects/TriMesh.h"
+#include "math/GPVector.h"
+#include "math/Matrix33.h"
+#include "math/Vector2.h"
+#include "math/Vector3.h"
+
+#include <array>
+#include <memory>
+
+class Vertex;
+
+struct FieldPicks {
+    // The degenerate point picked in the main view, or null; null after every new trace and clear.
+    DegeneratePoint* pickedDegeneratePoint = nullptr;
+    // Owns pickedDegeneratePoint when the pick made it on a sampled degenerate line.
+    std::unique_ptr<DegeneratePoint> madeDegeneratePoint;
+    // The hexagonal slice disk (owned), placed on each cut plane, and whether the plane through
+    // the picked degenerate point is drawn.
+    std::unique_ptr<TriMesh> slicePlaneMesh;
+    int slicePlaneEnabled = 0;
+    // The cut planes through the picked point, its opposite and the picked degenerate point:
+    // placements of the disk (column-major) and one in-plane direction per disk vertex, in the
+    // vertex's tangent frame.
+    std::array<float, 16> planeMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> oppositePlaneMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> curvePlaneMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> planeDirections;
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> oppositePlaneDirections;
+    QuonMath::GPAttribute<Vertex, QuonMath::Vector2> curvePlaneDirections;
+    // Turns of the three planes (the scene's rotation drag), the offset of every plane from its
+    // anchor along the unturned normal, and the world normal of the plane built last.
+    QuonMath::Matrix33 planeRotation = QuonMath::Matrix33::identity();
+    QuonMath::Matrix33 oppositePlaneRotation = QuonMath::Matrix33::identity();
+    QuonMath::Matrix33 curvePlaneRotation = QuonMath::Matrix33::identity();
+    double planeOffset = 0.0;
+    QuonMath::Vector3 planeNormal;
+    // The picked point of the mode surface and the space point of the opposite direction.
+    QuonMath::Vector3 pickedPoint;
+    QuonMath::Vector3 pickedOppositePoint;
+    bool showOppositePicked = false;
+    // Whether pickedMid and pickedMidOpposite have a real space point (reportMidPointRegion).
+    bool midInRealRegion = false;
+    bool oppositeMidInRealRegion = false;
+    // The plane directions turned by a quarter ("IBFV Opposite Dir").
+    bool ibfvOppositeDir = false;
+    // The direction picked on the sphere of directions and its opposite.
+    QuonMath::Vector3 pickedMid;
+    QuonMath::Vector3 pickedMidOpposite;
+    // Which surface the picked mid point lies on (1 mode, 0 opposite mode); −1 none.
+    int midPointState = -1;
+};

@@ -1,0 +1,51 @@
+#include "gui/PaneBindings.h"
+
+#include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/TetMesh.h"
+
+template <class T>
+T* ModelMember<T>::storage(const PaneModel& model) const
+{
+    Scene& scene = model.scene;
+    switch (owner) {
+    case Owner::field: return &(*scene.field.*fieldMember);
+    case Owner::scene: return &(scene.*sceneMember);
+    case Owner::mesh: return &(*scene.tetMesh.*meshMember);
+    case Owner::painter: return scene.painter ? &(*scene.painter.*painterMember) : nullptr;
+    case Owner::veronesePainter: return model.veronesePainter ? &(*model.veronesePainter.*painterMember) : nullptr;
+    case Owner::none:
+    case Owner::painterNumber: break;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::optional<T> ModelMember<T>::read(const PaneModel& model) const
+{
+    if (owner == Owner::painterNumber) {
+        if (!model.scene.painter)
+            return std::nullopt;
+        return T((*model.scene.painter).*painterNumber != 0);
+    }
+    if (const T* value = storage(model))
+        return *value;
+    return std::nullopt;
+}
+
+template <class T>
+void ModelMember<T>::write(const PaneModel& model, T value) const
+{
+    if (owner == Owner::painterNumber) {
+        if (model.scene.painter)
+            (*model.scene.painter).*painterNumber = value ? onValue : 0;
+        return;
+    }
+    if (T* stored = storage(model))
+        *stored = value;
+}
+
+template class ModelMember<bool>;
+template class ModelMember<int>;
+template class ModelMember<double>;

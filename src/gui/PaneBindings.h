@@ -1,0 +1,147 @@
+#pragma once
+// The binding tables of the option panes: each check box and spin stands for one model member,
+// marks some of the main view's layers stale and may trigger more. A pane's handlers write through
+// its table and its refresh reads through the same table, so a control and its refresh cannot
+// disagree. DEVELOPERS.md tells how to bind a new control.
+
+#include <initializer_list>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+class OGLShaderPainter;
+class Scene;
+class TensorField3D;
+class TetMesh;
+
+// The painter's cached layers, by what they hold.
+enum PainterLayer { tetLayer = 0, glyphLayer = 1, arrowLayer = 2, tubeLayer = 3 };
+
+// A set of the painter's layers, written as a brace list: {tetLayer, glyphLayer}.
+class LayerSet {
+public:
+    constexpr LayerSet() = default;
+    constexpr LayerSet(std::initializer_list<PainterLayer> layers)
+    {
+        for (PainterLayer layer : layers)
+            bits |= 1u << layer;
+    }
+    constexpr bool contains(PainterLayer layer) const { return (bits >> layer & 1u) != 0; }
+    constexpr bool empty() const { return bits == 0; }
+
+private:
+    unsigned bits = 0;
+};
+
+// The sets the panes' tables name.
+constexpr LayerSet noLayers;
+constexpr LayerSet allLayers = {tetLayer, glyphLayer, arrowLayer, tubeLayer};
+constexpr LayerSet tetLayers = {tetLayer};
+constexpr LayerSet tetAndGlyphLayers = {tetLayer, glyphLayer};
+constexpr LayerSet tubeLayers = {tubeLayer};
+
+// What the bindings reach: the main scene with its field, painter and mesh, and the Veronese
+// view's painter, which exists only once that view has set up its GL state.
+struct PaneModel {
+    Scene& scene;
+    OGLShaderPainter* veronesePainter = nullptr;
+};
+
+// The model value a control stands for: a member of the field, the main scene, the mesh, the main
+// or the Veronese painter, or none (the control's change is all in its action). A painter member
+// is absent while its painter does not exist: it is neither written nor shown.
+template <class T>
+class ModelMember {
+public:
+    constexpr ModelMember() = default;
+    constexpr ModelMember(T TensorField3D::*member) : owner(Owner::field), fieldMember(member) {}
+    constexpr ModelMember(T Scene::*member) : owner(Owner::scene), sceneMember(member) {}
+    constexpr ModelMember(T TetMesh::*member) : owner(Owner::mesh), meshMember(member) {}
+    // Of the main painter.
+    constexpr ModelMember(T OGLShaderPainter::*member) : owner(Owner::painter), painterMember(member) {}
+    // A check box over a number of the main painter: onValue when checked, 0 when not.
+    template <class U = T, std::enable_if_t<std::is_same_v<U, bool>, int> = 0>
+    constexpr ModelMember(int OGLShaderPainter::*number, int onValue)
+        : owner(Owner::painterNumber), painterNumber(number), onValue(onValue)
+    {
+    }
+
+    static constexpr ModelMember ofVeronesePainter(T OGLShaderPainter::*member)
+    {
+        ModelMember m(member);
+        m.owner = Owner::veronesePainter;
+        return m;
+    }
+
+    constexpr bool bound() const { return owner != Owner::none; }
+    // The value, none when absent.
+    std::optional<T> read(const PaneModel& model) const;
+    void write(const PaneModel& model, T value) const;
+
+private:
+    enum class Owner { none, field, scene, mesh, painter, veronesePainter, painterNumber };
+    // The storage of a member in the model, null when absent.
+    T* storage(const PaneModel& model) const;
+
+    Owner owner = Owner::none;
+    T TensorField3D::*fieldMember = nullptr;
+    T Scene::*sceneMember = nullptr;
+    T TetMesh::*meshMember = nullptr;
+    T OGLShaderPainter::*painterMember = nullptr;
+    int OGLShaderPainter::*painterNumber = nullptr;
+    int onValue = 0;
+};
+
+// One row of a pane's table: the control id, the member it stands for, the layers a change marks
+// stale and what else a change triggers. The handlers write the member, run the action and mark
+// the layers, in this order; where a pane marks them (before its repaint or after), its handler
+// says.
+template <class Pane, class T>
+struct ControlBinding {
+    int id;
+    ModelMember<T> member = {};
+    LayerSet stale = {};
+    // Runs after the member is written; null for nothing more.
+    void (*then)(Pane& pane, const PaneModel& model, T value) = nullptr;
+    // False for a control the pane's refresh leaves as it is (it keeps what the user gave it).
+    bool refreshed = true;
+};
+
+template <class Pane>
+using CheckBinding = ControlBinding<Pane, bool>;
+template <class Pane, class T>
+using SpinBinding = ControlBinding<Pane, T>;
+
+// The row of a control id, or null.
+template <class Pane, class T>
+const ControlBinding<Pane, T>* findBinding(const std::vector<ControlBinding<Pane, T>>& table, int id)
+{
+    for (const ControlBinding<Pane, T>& binding : table)
+        if (binding.id == id)
+            return &binding;
+    return nullptr;
+}
+
+// A control's new value into the model, then what it triggers; the layers are the caller's.
+template <class Pane, class T>
+void applyBinding(const ControlBinding<Pane, T>& binding, Pane& pane, const PaneModel& model, T value)
+{
+    binding.member.write(model, value);
+    if (binding.then)
+        binding.then(pane, model, value);
+}
+
+// Every refreshed row's member into its control (control(id) finds it), with setters that raise
+// no event; a control whose member is absent keeps its state.
+template <class Pane, class T, class ControlOf>
+void showBindings(const std::vector<ControlBinding<Pane, T>>& table, const PaneModel& model, ControlOf control)
+{
+    for (const ControlBinding<Pane, T>& binding : table)
+        if (binding.refreshed)
+            if (const std::optional<T> value = binding.member.read(model))
+                control(binding.id)->SetValue(*value);
+}
+
+extern template class ModelMember<bool>;
+extern template class ModelMember<int>;
+extern template class ModelMember<double>;

@@ -1,0 +1,36 @@
+#pragma once
+// What a long job on a worker thread shares with the thread that shows its progress: the stage it
+// is in and the request to stop (the progress dialog's Cancel). The job checks for the request
+// between its stages and gives up there; whatever it made by then is discarded by its caller.
+
+#include <atomic>
+
+namespace QuonMath {
+
+class WorkStatus {
+public:
+    // Worker: the stage now starting, a text with static storage ("connecting"); false when a stop
+    // was requested, so the job returns instead of starting the stage.
+    bool enter(const char* stage)
+    {
+        current.store(stage, std::memory_order_relaxed);
+        return !stopRequested();
+    }
+    // The stage last entered, empty before the first.
+    const char* stage() const { return current.load(std::memory_order_relaxed); }
+
+    void requestStop() { stop.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stop.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<const char*> current{""};
+    std::atomic<bool> stop{false};
+};
+
+// For jobs that run with or without a status: true when there is none.
+inline bool enterStage(WorkStatus* status, const char* stage)
+{
+    return !status || status->enter(stage);
+}
+
+} // namespace QuonMath

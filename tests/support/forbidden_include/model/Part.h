@@ -1,0 +1,2 @@
+#pragma once
+// One part of the model, which any view may include.

@@ -1,0 +1,3 @@
+#pragma once
+// The whole model, which the rules keep off the view's picker.
+#include "model/Part.h"
