@@ -3,9 +3,7 @@
 
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
-#include "OpenGL/PickGeometry.h"
 #include "OpenGL/Scene.h"
-#include "OpenGL/Trackball.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Tensor3DInfo.h"
@@ -15,18 +13,6 @@
 namespace {
 
 constexpr std::array<float, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// One trackball step of a column-major rotation from the last pointer position to p.
-void trackballStep(std::array<float, 16>& rotation, float lastPointer[2], const float p[2])
-{
-    float q[4], d[4];
-    rotMatrixToQuat(reinterpret_cast<const float(*)[4]>(rotation.data()), q);
-    trackballRotation(d, lastPointer[0], lastPointer[1], p[0], p[1]);
-    composeQuats(d, q, q);
-    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(rotation.data()));
-    lastPointer[0] = p[0];
-    lastPointer[1] = p[1];
-}
 
 // The upper-left 3 × 3 block of a column-major 4 × 4, acting on column vectors.
 QuonMath::Matrix33 block3(const std::array<float, 16>& m)
@@ -38,8 +24,8 @@ QuonMath::Matrix33 block3(const std::array<float, 16>& m)
 
 GlyphScene::GlyphScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth, int viewportHeight, int windowWidth,
                        int windowHeight)
-    : canvas(canvas), mainScene(mainScene), viewportWidth(viewportWidth), viewportHeight(viewportHeight),
-      windowWidth(windowWidth), windowHeight(windowHeight)
+    : ViewCamera(viewportWidth, viewportHeight, windowWidth, windowHeight, QuonMath::Vector3(0.0, 0.0, -3.0), 0.75),
+      canvas(canvas), mainScene(mainScene)
 {
     viewRotation.fill(identity);
     stepRotation.fill(identity);
@@ -67,21 +53,12 @@ bool GlyphScene::checkGLErrors(int line)
 void GlyphScene::initGL()
 {
     glInitialized = true;
-    glewInit();
-    glDrawBuffer(GL_BACK);
-    glClearColor(1, 1, 1, 1);
-    glClearStencil(0);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    initViewGLState();
+    zoom = 1.0;
+    painter = makeViewPainter([this] { canvas->makeContextCurrent(); }, zoom);
     int w = 0, h = 0;
     canvas->getClientSize(w, h);
-    zoom = 1.0;
-    painter = std::make_unique<OGLShaderPainter>();
-    painter->makeContextCurrent = [this] { canvas->makeContextCurrent(); };
-    painter->zoom = zoom;
-    windowWidth = w;
-    windowHeight = h;
-    viewportOffsetX = (w - viewportWidth) / 2;
-    viewportOffsetY = (h - viewportHeight) / 2;
+    setWindowSize(w, h);
     resetView();
     setModelView();
     checkGLErrors(__LINE__);
@@ -121,10 +98,8 @@ void GlyphScene::setProjection()
     glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight),
-                                  smallViewCamera::minimumAspect);
     double x = 0.0, y = 0.0;
-    projectionHalfExtents(zoom * smallViewCamera::halfExtent, aspect, x, y);
+    projectionHalfExtents(zoom * orthoHalfExtent, viewportAspect(), x, y);
     glOrtho(-x, x, -y, y, 0.0, 8.0);
     if (painter) {
         painter->nearPlane = 0.1;
@@ -153,10 +128,7 @@ void GlyphScene::render(int index)
     basisIndex = index;
     if (!makeCurrent())
         return;
-    OGLShaderPainter::setLitBlendedFillState();
-    glMatrixMode(GL_MODELVIEW);
-    painter->clearToBackground();
-    glEnable(GL_DEPTH_TEST);
+    beginViewFrame(*painter);
     drawAxes();
     if (index >= 0 && index <= 3)
         drawBasisGlyph(index);
@@ -205,14 +177,12 @@ void GlyphScene::drawTensorGlyph(const QuonMath::Matrix33& M, double s)
 void GlyphScene::dragRotate(int x, int y)
 {
     const int i = basisIndex;
-    float p[2];
-    pointerToNdc(x, y, windowWidth, windowHeight, p);
     if (shiftDown) {
-        trackballStep(viewRotation[i], lastPointerNdc, p);
+        trackballStep(viewRotation[i].data(), x, y);
         setModelView();
     } else {
         stepRotation[i] = identity;
-        trackballStep(stepRotation[i], lastPointerNdc, p);
+        trackballStep(stepRotation[i].data(), x, y);
         const QuonMath::Matrix33 V = block3(viewRotation[i]), D = block3(stepRotation[i]);
         mainScene->field->rotateBasisTensor(i, V.transpose() * D.transpose() * V);
     }
@@ -221,15 +191,14 @@ void GlyphScene::dragRotate(int x, int y)
 
 void GlyphScene::pan(double dx, double dy)
 {
-    translation.x += zoom * smallViewCamera::panStep * dx;
-    translation.y -= zoom * smallViewCamera::panStep * dy;
+    panBy(dx, dy);
     setModelView();
     redraw();
 }
 
 void GlyphScene::zoomBy(double delta)
 {
-    zoom = std::clamp(zoom * zoomStepFactor(delta), smallViewCamera::minimumZoom, smallViewCamera::maximumZoom);
+    zoomStep(delta, smallViewMaximumZoom);
     if (painter)
         painter->zoom = zoom;
     setProjection();

@@ -6,6 +6,7 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/SceneCanvas.h"
+#include "OpenGL/ViewCamera.h"
 #include "OpenGL/ViewSupport.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
@@ -15,7 +16,7 @@
 
 class Scene;
 
-class GlyphScene {
+class GlyphScene : public ViewCamera {
 public:
     // No GL call.
     GlyphScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth, int viewportHeight, int windowWidth,
@@ -57,22 +58,10 @@ public:
     // Model-view set-ups of the T0 view so far.
     int callCounter = 0;
     int basisIndex = 0;
-    QuonMath::Vector3 translation{0.0, 0.0, -3.0};
-    float lastPointerNdc[2] = {0.0f, 0.0f};
     // Per basis index, column-major 4 × 4: the view's turn and the last drag step.
     std::array<std::array<float, 16>, 4> viewRotation;
     std::array<std::array<float, 16>, 4> stepRotation;
-    double zoom = 0.75;
     SceneLight light0;
     SceneLight light1;
     float shininess = 70.0f;
-    int viewportOffsetX = 0;
-    int viewportOffsetY = 0;
-    int viewportWidth;
-    int viewportHeight;
-    int windowWidth;
-    int windowHeight;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
 };

@@ -29,8 +29,7 @@ double millisecondsOf(const QuonMath::Stopwatch& watch)
 } // namespace
 
 Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int windowWidth, int windowHeight)
-    : viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth),
-      windowHeight(windowHeight), canvas(canvas)
+    : ViewCamera(viewportWidth, viewportHeight, windowWidth, windowHeight, QuonMath::Vector3(), 1.0), canvas(canvas)
 {
     const QuonMath::Stopwatch whole;
     // The degenerate-curve finders' shared subdivision does not depend on the mesh: it is made on
@@ -114,13 +113,7 @@ void Scene::initGL()
         return;
     glInitialized = true;
     const QuonMath::Stopwatch watch;
-    glewInit();
-    checkGLErrors(__LINE__);
-    glDrawBuffer(GL_BACK);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearStencil(0);
-    checkGLErrors(__LINE__);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    initViewGLState();
     checkGLErrors(__LINE__);
 
     int w = 0, h = 0;
@@ -129,21 +122,18 @@ void Scene::initGL()
     elementSize = std::min(0.15 * zoom, 1.0);
     applyElementSize();
 
-    painter = std::make_unique<OGLShaderPainter>();
-    painter->makeContextCurrent = [this] { canvas->makeContextCurrent(); };
-    painter->zoom = zoom;
+    painter = makeViewPainter([this] { canvas->makeContextCurrent(); }, zoom);
     painter->tetMesh = tetMesh.get();
     painter->surfaceMesh = boundarySurface;
     if (tetMesh)
         tetMesh->buildFaceBatch();
 
     setViewportSize(w, h);
-    if (w > 0 && h > 0) {
-        windowWidth = w;
-        windowHeight = h;
-    }
-    viewportOffsetX = (windowWidth - viewportWidth) / 2;
-    viewportOffsetY = (windowHeight - viewportHeight) / 2;
+    // A window without a size yet keeps the constructor's; the viewport is centred in it either way.
+    if (w > 0 && h > 0)
+        setWindowSize(w, h);
+    else
+        setWindowSize(windowWidth, windowHeight);
     setProjection();
     checkGLErrors(__LINE__);
     resetView();

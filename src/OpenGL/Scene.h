@@ -10,6 +10,7 @@
 #include "OpenGL/PickGeometry.h"
 #include "OpenGL/RayPicker.h"
 #include "OpenGL/SceneCanvas.h"
+#include "OpenGL/ViewCamera.h"
 #include "OpenGL/ViewSupport.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
@@ -60,7 +61,7 @@ private:
     mutable std::unique_ptr<PlyMesh> mesh;
 };
 
-class Scene {
+class Scene : public ViewCamera {
 public:
     // Default data read at construction, relative to the working directory.
     static constexpr const char* defaultTetMeshPath = "../data/common_models/sphere_vec.tetobj";
@@ -102,13 +103,8 @@ public:
 
     // --- Camera (SceneCamera.cpp) --------------------------------------------------------------
     void setModelView(bool loadIdentity);
-    // A trackball drag starts at window pixel (x, y): lastPointerNdc.
-    void beginRotate(int x, int y);
     // Trackball rotation by the drag from lastPointerNdc to window pixel (x, y).
     void rotateView(int x, int y);
-    // A modifier key went down or up; the edits read shiftDown, controlDown and altDown.
-    enum class ModifierKey { Shift, Alt, Control };
-    void setModifier(ModifierKey key, bool down);
     // Turns the view about the y axis, degrees.
     void rotateY(float angle);
     // Moves the view by a pixel delta.
@@ -180,6 +176,9 @@ public:
     // operation of the current workflow, edit target and tool; true when the press wants drags.
     bool onMousePress(int x, int y, int pressed);
     void onMouseDrag(int x, int y);
+    // The alternative scheme's right press: elementTransform is the identity again, and the plane
+    // through the picked degenerate point starts again untilted and unshifted.
+    void resetElementTransform();
     // Viewport pixel (vx, vy), bottom-left origin: a press picks the intersection tetrahedron's
     // face, else a mode slider (true), else a degenerate point; the release of a slider ends it.
     bool pressLinearFieldDesign(int vx, int vy, int pressed);
@@ -246,8 +245,6 @@ public:
     std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
     // Carried as the first value of the main view file.
     double viewFileSpare = 0.0;
-    QuonMath::Vector3 translation;
-    float lastPointerNdc[2] = {0.0f, 0.0f};
     // Column-major 4 × 4, as GL takes them.
     float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // modelViewMatrix() as setModelView last gave it to GL and the pickers: a cut plane fixed to
@@ -256,7 +253,6 @@ public:
     float elementTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // 0 orthographic, 1 perspective.
     int perspective = 0;
-    double zoom = 1.0;
     // 2 edits act on the boundary-surface field, 3 on the volume field.
     int designDimension = 3;
     bool showAxes = false;
@@ -268,12 +264,6 @@ public:
     // 0 "Shaded", 1 "NIBFV", 2 "Shaded Tets", 3 "Solid Tex Synth", 4 "Streamtubes".
     int viewMode = 2;
     bool showPickedPointsOnIbfvPlane = false;
-    int viewportOffsetX = 0;
-    int viewportOffsetY = 0;
-    int viewportWidth;
-    int viewportHeight;
-    int windowWidth;
-    int windowHeight;
     // Viewport pixel of the last Volume Sketch press.
     int pressX = 0;
     int pressY = 0;
@@ -281,9 +271,6 @@ public:
     // frame of its curve point.
     QuonMath::Vector3 sketchPressPoint;
     std::array<QuonMath::Vector3, 3> pressAxes;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
     SceneCanvas* canvas;
     // The Veronese view of this scene's model, while one exists (it sets and clears this): mesh
     // installation points its painter at the new mesh, and a turn of this view re-renders it.

@@ -5,7 +5,6 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
-#include "OpenGL/Trackball.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
 
@@ -17,9 +16,6 @@
 
 namespace {
 
-// Pan step per pixel and zoom unit, single precision as the view has always used it.
-constexpr float panStep = 0.005f;
-constexpr double minimumZoom = 1e-6;
 constexpr double maximumZoom = 2000.0;
 
 using ColumnMajor4f = Eigen::Map<Eigen::Matrix4f>;
@@ -63,31 +59,9 @@ Eigen::Matrix4d Scene::modelViewMatrix() const
     return viewMatrix(translation, rotation);
 }
 
-void Scene::beginRotate(int x, int y)
-{
-    pointerToNdc(x, y, windowWidth, windowHeight, lastPointerNdc);
-}
-
-void Scene::setModifier(ModifierKey key, bool down)
-{
-    switch (key) {
-    case ModifierKey::Shift: shiftDown = down; break;
-    case ModifierKey::Alt: altDown = down; break;
-    case ModifierKey::Control: controlDown = down; break;
-    }
-}
-
 void Scene::rotateView(int x, int y)
 {
-    float p[2];
-    pointerToNdc(x, y, windowWidth, windowHeight, p);
-    float q[4], d[4];
-    rotMatrixToQuat(reinterpret_cast<const float(*)[4]>(rotation), q);
-    trackballRotation(d, lastPointerNdc[0], lastPointerNdc[1], p[0], p[1]);
-    composeQuats(d, q, q);
-    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(rotation));
-    lastPointerNdc[0] = p[0];
-    lastPointerNdc[1] = p[1];
+    trackballStep(rotation, x, y);
     setModelView(true);
     redraw();
 }
@@ -104,15 +78,14 @@ void Scene::rotateY(float angle)
 
 void Scene::pan(double dx, double dy)
 {
-    translation.x += zoom * panStep * dx;
-    translation.y -= zoom * panStep * dy;
+    panBy(dx, dy);
     setModelView(true);
     redraw();
 }
 
 void Scene::zoomView(double delta)
 {
-    zoom = std::clamp(zoom * zoomStepFactor(delta), minimumZoom, maximumZoom);
+    zoomStep(delta, maximumZoom);
     if (painter)
         painter->zoom = zoom;
     elementSize = std::min(0.15 * zoom, 1.0);
@@ -135,15 +108,9 @@ void Scene::rotateIntersectionTet(int x, int y)
 {
     if (!field)
         return;
-    float p[2];
-    pointerToNdc(x, y, windowWidth, windowHeight, p);
-    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    float drag[4], q[4], D[16];
-    trackballRotation(drag, lastPointerNdc[0], lastPointerNdc[1], p[0], p[1]);
-    composeQuats(drag, identity, q);
-    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(D));
-    lastPointerNdc[0] = p[0];
-    lastPointerNdc[1] = p[1];
+    // The drag's own rotation: a trackball step from the identity.
+    float D[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    trackballStep(D, x, y);
     const Eigen::Matrix3d R = upperLeft(rotation);
     const Eigen::Matrix3d M = R.transpose() * upperLeft(D) * R;
     auto& corners = field->tetCornerPoints;
@@ -177,8 +144,8 @@ void Scene::scaleIntersectionTet(double amount)
         return;
     auto& corners = field->tetCornerPoints;
     const bool marked = field->pickedCorner >= 0;
-    const Eigen::Vector3d pivot = marked ? Eigen::Vector3d(corners.col(field->pickedCorner))
-                                         : Eigen::Vector3d(corners.rowwise().mean());
+    const Eigen::Vector3d pivot =
+        marked ? Eigen::Vector3d(corners.col(field->pickedCorner)) : Eigen::Vector3d(corners.rowwise().mean());
     const double factor = std::exp(marked ? -amount : amount);
     for (int k = 0; k < 4; ++k)
         corners.col(k) = pivot + factor * (corners.col(k) - pivot);

@@ -8,6 +8,8 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/Triangle.h"
 
+#include <algorithm>
+
 bool Scene::onMousePress(int x, int y, int pressed)
 {
     const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
@@ -31,6 +33,16 @@ void Scene::onMouseDrag(int x, int y)
     case EditOperation::eraser: dragEraser(vx, vy); break;
     default: break;
     }
+}
+
+void Scene::resetElementTransform()
+{
+    std::fill(elementTransform, elementTransform + 16, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        elementTransform[5 * i] = 1.0f;
+    field->planeOffset = 0.0;
+    field->curvePlaneRotation = QuonMath::Matrix33::identity();
+    field->updatePickedCurvePlane();
 }
 
 bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)

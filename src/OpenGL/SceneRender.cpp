@@ -42,10 +42,7 @@ void Scene::render()
     ++renderCount;
     checkGLErrors(__LINE__);
 
-    OGLShaderPainter::setLitBlendedFillState();
-    glMatrixMode(GL_MODELVIEW);
-    painter->clearToBackground();
-    glEnable(GL_DEPTH_TEST);
+    beginViewFrame(*painter);
     glPushMatrix();
     checkGLErrors(__LINE__);
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The smallest aspect ratio the projection uses, so a degenerate viewport gives finite matrices.
-constexpr float minimumAspect = 1e-4f;
-constexpr double orthoHalfExtent = 1.3;
 constexpr double perspectiveHalfExtent = 0.05;
 constexpr double perspectiveNear = 1.0;
 constexpr double perspectiveFar = 1000.0;
@@ -50,7 +47,7 @@ void Scene::setProjection()
 
 Eigen::Matrix4d Scene::projectionMatrix() const
 {
-    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight), minimumAspect);
+    const float aspect = viewportAspect();
     double x = 0.0, y = 0.0;
     if (perspective) {
         projectionHalfExtents(zoom * perspectiveHalfExtent, aspect, x, y);
@@ -73,10 +70,7 @@ void Scene::resize(int width, int height)
     if (width <= 0 || height <= 0)
         return;
     setViewportSize(width, height);
-    windowWidth = width;
-    windowHeight = height;
-    viewportOffsetX = (windowWidth - viewportWidth) / 2;
-    viewportOffsetY = (windowHeight - viewportHeight) / 2;
+    setWindowSize(width, height);
     setProjection();
 }
 

@@ -4,9 +4,7 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 
 #include "Fields/TensorField3D.h"
-#include "OpenGL/PickGeometry.h"
 #include "OpenGL/Scene.h"
-#include "OpenGL/Trackball.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/OGLRenderBuffer.h"
@@ -22,8 +20,8 @@
 
 VeroneseManifoldScene::VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth,
                                              int viewportHeight, int windowWidth, int windowHeight)
-    : canvas(canvas), mainScene(mainScene), rayPicker(std::make_unique<RayPicker>(mainScene->boundarySurface)),
-      viewportWidth(viewportWidth), viewportHeight(viewportHeight), windowWidth(windowWidth), windowHeight(windowHeight)
+    : ViewCamera(viewportWidth, viewportHeight, windowWidth, windowHeight, QuonMath::Vector3(0.0, 0.0, -3.0), 0.9),
+      canvas(canvas), mainScene(mainScene), rayPicker(std::make_unique<RayPicker>(mainScene->boundarySurface))
 {
 }
 
@@ -107,21 +105,15 @@ bool VeroneseManifoldScene::checkGLErrors(int line)
 void VeroneseManifoldScene::initGL()
 {
     glInitialized = true;
-    glewInit();
-    glDrawBuffer(GL_BACK);
-    glClearColor(1, 1, 1, 1);
-    glClearStencil(0);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    int w = 0, h = 0;
-    canvas->getClientSize(w, h);
+    initViewGLState();
     zoom = 1.0;
-    painter = std::make_unique<OGLShaderPainter>();
-    painter->makeContextCurrent = [this] { makeObjectsContextCurrent(); };
-    painter->zoom = zoom;
+    painter = makeViewPainter([this] { makeObjectsContextCurrent(); }, zoom);
     // The mesh's face batch belongs to the main view's context; this view draws the mesh's edges
     // without it.
     painter->tetMesh = mainScene->tetMesh.get();
     painter->surfaceMesh = mainScene->boundarySurface;
+    int w = 0, h = 0;
+    canvas->getClientSize(w, h);
     resize(w, h);
     resetView();
     // Drawn once: a move to the canvas's context keeps the table (and the C generator's sequence).
@@ -141,10 +133,7 @@ void VeroneseManifoldScene::resize(int width, int height)
     viewportHeight = height;
     rayPicker->width = width;
     rayPicker->height = height;
-    windowWidth = width;
-    windowHeight = height;
-    viewportOffsetX = (windowWidth - viewportWidth) / 2;
-    viewportOffsetY = (windowHeight - viewportHeight) / 2;
+    setWindowSize(width, height);
     setProjection();
 }
 
@@ -155,10 +144,8 @@ void VeroneseManifoldScene::updatePickerMatrices()
 
 Eigen::Matrix4d VeroneseManifoldScene::projectionMatrix() const
 {
-    const float aspect = std::max(static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight),
-                                  smallViewCamera::minimumAspect);
     double x = 0.0, y = 0.0;
-    projectionHalfExtents(zoom * smallViewCamera::halfExtent, aspect, x, y);
+    projectionHalfExtents(zoom * orthoHalfExtent, viewportAspect(), x, y);
     return orthographicMatrix(x, y, 0.0, 8.0);
 }
 
@@ -204,30 +191,21 @@ void VeroneseManifoldScene::redraw()
 
 void VeroneseManifoldScene::trackballRotate(int x, int y)
 {
-    float p[2];
-    pointerToNdc(x, y, windowWidth, windowHeight, p);
-    float q[4], d[4];
-    rotMatrixToQuat(reinterpret_cast<const float(*)[4]>(rotation), q);
-    trackballRotation(d, lastPointerNdc[0], lastPointerNdc[1], p[0], p[1]);
-    composeQuats(d, q, q);
-    quatToRotMatrix(q, reinterpret_cast<float(*)[4]>(rotation));
-    lastPointerNdc[0] = p[0];
-    lastPointerNdc[1] = p[1];
+    trackballStep(rotation, x, y);
     setModelView(true);
     redraw();
 }
 
 void VeroneseManifoldScene::pan(double dx, double dy)
 {
-    translation.x += zoom * smallViewCamera::panStep * dx;
-    translation.y -= zoom * smallViewCamera::panStep * dy;
+    panBy(dx, dy);
     setModelView(true);
     redraw();
 }
 
 void VeroneseManifoldScene::zoomBy(double delta)
 {
-    zoom = std::clamp(zoom * zoomStepFactor(delta), smallViewCamera::minimumZoom, smallViewCamera::maximumZoom);
+    zoomStep(delta, smallViewMaximumZoom);
     if (painter)
         painter->zoom = zoom;
     setProjection();
@@ -278,10 +256,7 @@ void VeroneseManifoldScene::render()
 {
     if (!makeCurrent())
         return;
-    OGLShaderPainter::setLitBlendedFillState();
-    glMatrixMode(GL_MODELVIEW);
-    painter->clearToBackground();
-    glEnable(GL_DEPTH_TEST);
+    beginViewFrame(*painter);
     drawScene();
     if (painter->showVeroneseWireframe)
         painter->drawMeshEdgesBlack(painter->tetMesh);

@@ -12,6 +12,7 @@
 #include "OpenGL/OffscreenGLContext.h"
 #include "OpenGL/RayPicker.h"
 #include "OpenGL/SceneCanvas.h"
+#include "OpenGL/ViewCamera.h"
 #include "OpenGL/ViewSupport.h"
 #include "math/Vector3.h"
 
@@ -24,7 +25,7 @@ class Scene;
 // The heat ramp of the magnitude map: black below 0, through red and yellow to white above 1.
 QuonMath::Vector3 heatRampColor(double v);
 
-class VeroneseManifoldScene {
+class VeroneseManifoldScene : public ViewCamera {
 public:
     // Makes no GL call; the picker is built over the main scene's boundary surface as it is now.
     VeroneseManifoldScene(SceneCanvas* canvas, Scene* mainScene, int viewportWidth, int viewportHeight, int windowWidth,
@@ -83,21 +84,9 @@ public:
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<RayPicker> rayPicker;
     bool glInitialized = false;
-    int viewportOffsetX = 0;
-    int viewportOffsetY = 0;
-    int viewportWidth;
-    int viewportHeight;
-    int windowWidth;
-    int windowHeight;
-    QuonMath::Vector3 translation{0.0, 0.0, -3.0};
-    float lastPointerNdc[2] = {0.0f, 0.0f};
     // Column-major 4 × 4, as GL takes it.
     float rotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool showAxes = false;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
-    double zoom = 0.9;
     JitterTables jitterX;
     JitterTables jitterY;
     double jitterScale = 0.004;

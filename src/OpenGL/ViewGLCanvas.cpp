@@ -1,6 +1,12 @@
 #include "OpenGL/ViewGLCanvas.h"
 
+#include "OpenGL/ProgramState.h"
 #include "OpenGL/Scene.h"
+#include "OpenGL/ViewCamera.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,12 +49,48 @@ void ViewGLCanvas::refreshFromAnyThread()
     CallAfter([this] { Refresh(false); });
 }
 
+ViewGLCanvas::StartSize ViewGLCanvas::startSize() const
+{
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    return {std::min(w, h), w, h};
+}
+
+bool ViewGLCanvas::alternativeScheme()
+{
+    return programUiMode != 0;
+}
+
 void ViewGLCanvas::showFrame()
 {
     SwapBuffers();
     ++framesShown_;
     if (followedScene)
         followedRenders_ = followedScene->renderCount;
+}
+
+void ViewGLCanvas::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!makeContextCurrent())
+        return;
+    const bool hadPainter = panelPainter() != nullptr;
+    renderScene();
+    showFrame();
+    if (framesShown() == 1)
+        firstFrameShown();
+    // The panels' controls of painter switches could not show the painter before it existed.
+    if (!hadPainter && panelPainter())
+        CallAfter([this] { refreshAllPanels(); });
+}
+
+void ViewGLCanvas::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    if (IsShown() && GetParent()->IsShown() && makeContextCurrent())
+        resizeScene(w, h);
 }
 
 void ViewGLCanvas::onIdle(wxIdleEvent&)
@@ -80,6 +122,122 @@ void ViewGLCanvas::beginDrag(int x, int y, int button)
     captureMouse();
 }
 
+void ViewGLCanvas::onMouse(wxMouseEvent& event)
+{
+    if (!mouseEnabled)
+        return;
+    SetFocus();
+    if (!ready)
+        return;
+    const bool alternative = alternativeScheme();
+    const int x = event.GetX(), y = event.GetY();
+    if (event.LeftDown()) {
+        leftDown = true;
+        if (alternative) {
+            editing = editPress(x, y, false);
+            beginDrag(x, y, 2);
+        } else {
+            lastMouseX = x;
+            lastMouseY = y;
+            dragButton = 0;
+            if (captureTurns)
+                captureMouse();
+            camera().beginTurn(x, y);
+        }
+        refreshNow();
+    } else if (event.LeftUp()) {
+        if (alternative)
+            editRelease(false);
+        leftDown = false;
+        editing = false;
+        releaseMouse();
+        leftReleased();
+    } else if (event.RightDown()) {
+        if (alternative) {
+            editing = editPress(x, y, true);
+            beginDrag(x, y, 2);
+            refreshNow();
+        } else {
+            pressRight(x, y);
+        }
+    } else if (event.RightUp()) {
+        if (alternative) {
+            lastMouseX = x;
+            lastMouseY = y;
+            editRelease(true);
+            editing = false;
+            releaseMouse();
+        } else {
+            releaseRight(x, y);
+        }
+    } else if (event.MiddleDown()) {
+        beginDrag(x, y, 1);
+    } else if (event.MiddleUp()) {
+        releaseMouse();
+    } else if (event.IsButton()) {
+        // Double clicks and the extra buttons: at most the panels are refreshed.
+    } else if (event.Dragging()) {
+        if (dragButton == 0) {
+            // A drag the left button did not start turns nothing.
+            if (turnsByDrag()) {
+                if (!leftDown)
+                    return;
+                turnView(x, y, false);
+            }
+        } else if (dragButton == 1) {
+            if (alternative)
+                panView(x - lastMouseX, y - lastMouseY);
+            else
+                dragPan(x - lastMouseX, y - lastMouseY);
+        } else {
+            pointerDrag(x, y);
+        }
+        lastMouseX = x;
+        lastMouseY = y;
+    } else if (event.GetWheelRotation() != 0) {
+        const double delta = wheelZoomPerNotch * (event.GetWheelRotation() / 120.0f);
+        if (alternative)
+            zoomView(delta);
+        else
+            wheelZoom(delta);
+    } else {
+        return;
+    }
+    if (alternative || panelsFollowEveryMouseEvent)
+        refreshAllPanels();
+}
+
+void ViewGLCanvas::keyStep(int dx, int dy)
+{
+    ViewCamera& view = camera();
+    const int w2 = view.windowWidth / 2, h2 = view.windowHeight / 2;
+    view.beginTurn(w2, h2);
+    turnView(w2 + dx, h2 + dy, true);
+}
+
+void ViewGLCanvas::setModifier(int keyCode, bool down)
+{
+    ViewCamera::ModifierKey key;
+    bool* flag;
+    switch (keyCode) {
+    case WXK_SHIFT:
+        key = ViewCamera::ModifierKey::Shift;
+        flag = &shiftDown;
+        break;
+    case WXK_ALT:
+        key = ViewCamera::ModifierKey::Alt;
+        flag = &altDown;
+        break;
+    case WXK_CONTROL:
+        key = ViewCamera::ModifierKey::Control;
+        flag = &controlDown;
+        break;
+    default: return;
+    }
+    *flag = down;
+    camera().setModifier(key, down);
+}
+
 void ViewGLCanvas::onKeyDown(wxKeyEvent& event)
 {
     const int code = event.GetKeyCode();
@@ -106,3 +264,18 @@ void ViewGLCanvas::onKeyUp(wxKeyEvent& event)
 {
     setModifier(event.GetKeyCode(), false);
 }
+
+// The main view has no followed scene: its idle events do nothing.
+// clang-format off
+wxBEGIN_EVENT_TABLE(ViewGLCanvas, wxGLCanvas)
+    EVT_PAINT(ViewGLCanvas::onPaint)
+    EVT_SIZE(ViewGLCanvas::onSize)
+    EVT_ERASE_BACKGROUND(ViewGLCanvas::onIgnoredEvent<wxEraseEvent>)
+    EVT_MOUSE_CAPTURE_LOST(ViewGLCanvas::onIgnoredEvent<wxMouseCaptureLostEvent>)
+    EVT_IDLE(ViewGLCanvas::onIdle)
+    EVT_MOUSE_EVENTS(ViewGLCanvas::onMouse)
+    EVT_MAGNIFY(ViewGLCanvas::onMouse)
+    EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
+    EVT_KEY_UP(ViewGLCanvas::onKeyUp)
+wxEND_EVENT_TABLE()
+    // clang-format on

@@ -1,7 +1,10 @@
 #pragma once
 // What the three OpenGL canvases share: a GL context of their own (not shared), the scene's view
-// of the window (SceneCanvas), the mouse capture, the events they ignore, the count of frames shown
-// and the redraw of the views that follow the model (the Veronese and glyph views) after a change.
+// of the window (SceneCanvas), paint and size, both mouse schemes and the keys, the mouse capture,
+// the count of frames shown and the redraw of the views that follow the model (the Veronese and
+// glyph views) after a change. A canvas supplies its scene's camera and the hooks where the views
+// differ: how a turn, a pan and a zoom reach its scene, the right button's picks (default scheme),
+// the presses that edit (alternative scheme), its own keys.
 
 #include "OpenGL/SceneCanvas.h"
 
@@ -9,9 +12,12 @@
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
 
+#include <functional>
 #include <memory>
 
+class OGLShaderPainter;
 class Scene;
+class ViewCamera;
 
 class ViewGLCanvas : public wxGLCanvas, public SceneCanvas {
 public:
@@ -26,20 +32,34 @@ public:
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }
 
-    // Event handlers the canvases' tables bind.
-    // Erase-background and capture-lost events (and the main view's idle events).
+    // Re-reads the model into every panel; the frame (or the panel owning the view) sets it.
+    std::function<void()> refreshAllPanels = [] {};
+    // Both mouse schemes ignore every mouse event while this is false.
+    bool mouseEnabled = true;
+
+    // The event handlers of every canvas (one event table).
+    // Erase-background and capture-lost events.
     template <class Event>
     void onIgnoredEvent(Event&)
     {
     }
+    // Renders the scene and shows the frame when the context can be made current.
+    void onPaint(wxPaintEvent& event);
+    // The scene takes the new client size once the canvas and its parent are shown.
+    void onSize(wxSizeEvent& event);
     // A view that follows a scene redraws once, while shown on screen, when that scene has rendered
     // since this view's last frame: every change of the model or of the main camera repaints the
     // main view, so a view with nothing new draws nothing (it used to redraw on every idle cycle,
     // a core busy for a view at rest).
     void onIdle(wxIdleEvent& event);
+    // Both mouse schemes, chosen by programUiMode at every event: the default one turns with the
+    // left button, picks with the right one (pressRight, releaseRight, pointerDrag); the
+    // alternative one edits with both (editPress, editRelease, pointerDrag). In both the middle
+    // button pans and the wheel zooms.
+    void onMouse(wxMouseEvent& event);
     // The key handling of every view: first the view's own keys (viewKey), then Shift, Control
-    // and Alt (setModifier), the arrows (panView) and W, A, S, D (keyStep); a key nobody takes goes
-    // on to the frame's menu accelerators. afterKey follows every key down.
+    // and Alt, the arrows (panView) and W, A, S, D (a turn from the window centre); a key nobody
+    // takes goes on to the frame's menu accelerators. afterKey follows every key down.
     void onKeyDown(wxKeyEvent& event);
     void onKeyUp(wxKeyEvent& event);
 
@@ -50,6 +70,15 @@ protected:
     static constexpr int keyTurnStep = 20;
     static constexpr double wheelZoomPerNotch = 0.05;
 
+    static bool alternativeScheme();
+
+    // The sizes a canvas's scene starts with: the client size and, for a square viewport, its
+    // shorter side.
+    struct StartSize {
+        int side, width, height;
+    };
+    StartSize startSize() const;
+
     // Swaps the buffers of a finished frame and counts it.
     void showFrame();
 
@@ -59,26 +88,76 @@ protected:
     // A press starts a drag: the pointer is remembered and the mouse captured.
     void beginDrag(int x, int y, int button);
 
+    // The camera of the view's scene.
+    virtual ViewCamera& camera() = 0;
+    // One frame of the scene into the back buffer, no swap.
+    virtual void renderScene() = 0;
+    // The scene takes the client size.
+    virtual void resizeScene(int width, int height) = 0;
+    // The painter whose switches the panels show (null for none, or before the first paint): once
+    // a paint has made it, the panels are refreshed.
+    virtual const OGLShaderPainter* panelPainter() const { return nullptr; }
+    // After the first frame on screen.
+    virtual void firstFrameShown() {}
+
+    // A turn by the drag from the scene's lastPointerNdc to (x, y): a left drag, or a key
+    // (byKey) from the window centre.
+    virtual void turnView(int x, int y, bool byKey) = 0;
+    // The arrow keys and the alternative scheme's middle drags.
+    virtual void panView(int dx, int dy) = 0;
+    // A relative zoom step.
+    virtual void zoomView(double delta) = 0;
+    // Whether a left drag turns in the current scheme.
+    virtual bool turnsByDrag() const { return true; }
+    // The default scheme's middle drags and wheel.
+    virtual void dragPan(int dx, int dy) { panView(dx, dy); }
+    virtual void wheelZoom(double delta) { zoomView(delta); }
+    // The default scheme's right button.
+    virtual void pressRight(int /*x*/, int /*y*/) {}
+    virtual void releaseRight(int /*x*/, int /*y*/) {}
+    // Drags of the button that picks or edits (dragButton 2).
+    virtual void pointerDrag(int /*x*/, int /*y*/) {}
+    // The alternative scheme's presses and releases of the left or right button; a press returns
+    // true when the following drags edit. A release acts at lastMouseX, lastMouseY.
+    virtual bool editPress(int /*x*/, int /*y*/, bool /*right*/) { return false; }
+    virtual void editRelease(bool /*right*/) {}
+    // After the left button went up in either scheme.
+    virtual void leftReleased() {}
+
     // True when the view took the key.
     virtual bool viewKey(int /*keyCode*/) { return false; }
     virtual void afterKey() {}
-    virtual void setModifier(int keyCode, bool down) = 0;
-    virtual void panView(int dx, int dy) = 0;
-    // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
-    virtual void keyStep(int dx, int dy) = 0;
 
-    // The pointer at the last press or drag, and the button the drag belongs to.
+    bool ready = false;
+    // The pointer at the last press or drag, and the button the drag belongs to: 0 the turn, 1 the
+    // pan, 2 a pick or an edit.
     int lastMouseX = 0;
     int lastMouseY = 0;
     int dragButton = 0;
     bool leftDown = false;
+    // The scene's press handler took the press (alternative scheme).
+    bool editing = false;
+    // The modifier keys as the key handlers saw them; the scene's camera gets the same.
+    bool shiftDown = false;
+    bool controlDown = false;
+    bool altDown = false;
+    // The default scheme's left press captures the mouse; every mouse event refreshes the panels
+    // (else only in the alternative scheme).
+    bool captureTurns = true;
+    bool panelsFollowEveryMouseEvent = false;
 
     std::unique_ptr<wxGLContext> context;
     // The scene whose renders this view follows on idle; null for none.
     const Scene* followedScene = nullptr;
 
 private:
+    void setModifier(int keyCode, bool down);
+    // The key turn: a drag from the window centre by (dx, dy) pixels.
+    void keyStep(int dx, int dy);
+
     int framesShown_ = 0;
     // The followed scene's render count when this view last drew.
     int followedRenders_ = -1;
+
+    wxDECLARE_EVENT_TABLE();
 };

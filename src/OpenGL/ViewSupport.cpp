@@ -1,11 +1,12 @@
-// Pieces the main view and the Veronese view share: lights, jitter, zoom step, projection
-// extents and the jittered snapshot.
+// Pieces the views share: GL set-up, lights, jitter, zoom step, projection extents and the
+// jittered snapshot.
 
 #include "OpenGL/ViewSupport.h"
 
 #include "FileIO/FilePaths.h"
 #include "FileIO/PPMFiles.h"
 #include "FileIO/wx/ImageFileWriter.h"
+#include "OpenGL/OGLShaderPainter.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
 
@@ -31,6 +32,31 @@ void applyLight(GLenum light, const SceneLight& record)
 }
 
 } // namespace
+
+void initViewGLState()
+{
+    glewInit();
+    glDrawBuffer(GL_BACK);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearStencil(0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void beginViewFrame(const OGLShaderPainter& painter)
+{
+    OGLShaderPainter::setLitBlendedFillState();
+    glMatrixMode(GL_MODELVIEW);
+    painter.clearToBackground();
+    glEnable(GL_DEPTH_TEST);
+}
+
+std::unique_ptr<OGLShaderPainter> makeViewPainter(std::function<void()> makeContextCurrent, double zoom)
+{
+    auto painter = std::make_unique<OGLShaderPainter>();
+    painter->makeContextCurrent = std::move(makeContextCurrent);
+    painter->zoom = zoom;
+    return painter;
+}
 
 void setLightColor(float target[4], float r, float g, float b)
 {
@@ -108,8 +134,8 @@ void projectionHalfExtents(double h, float aspect, double& x, double& y)
     y = aspect >= 1.0f ? h : h / aspect;
 }
 
-void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex,
-                              const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
+void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
+                              const std::vector<double>& jy, double offsetScale,
                               const std::function<void()>& renderPass)
 {
     for (size_t i = 0; i < jx.size(); ++i) {

@@ -1,7 +1,7 @@
 #pragma once
-// Pieces the main view and the Veronese view share: light records and their loading, the
-// sub-pixel jitter tables, the zoom step, the projection extents and the jittered snapshot's
-// accumulation and file, and the camera matrices.
+// Pieces the views share: their GL set-up and the start of a frame, light records and their
+// loading, the sub-pixel jitter tables, the zoom step, the projection extents, the jittered
+// snapshot's accumulation and file, and the camera matrices.
 
 #include "math/Vector3.h"
 
@@ -9,11 +9,23 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class OGLFrameBuffer;
+class OGLShaderPainter;
 class OGLTexture;
+
+// The GL state every view starts from, in its own context: GLEW, drawing into the back buffer,
+// a white clear colour, stencil clear 0 and alpha blending.
+void initViewGLState();
+// The start of every view's frame: lit, blended fill state, the model-view matrix mode, the
+// painter's background cleared, depth test on.
+void beginViewFrame(const OGLShaderPainter& painter);
+// A view's painter at the view's zoom; it makes the view's context current through
+// makeContextCurrent.
+std::unique_ptr<OGLShaderPainter> makeViewPainter(std::function<void()> makeContextCurrent, double zoom);
 
 // One fixed-function light; the position is in eye coordinates.
 struct SceneLight {
@@ -44,24 +56,14 @@ double zoomStepFactor(double delta);
 // Projection bounds (orthographic or frustum) in which the shorter side of the viewport spans ±h.
 void projectionHalfExtents(double h, float aspect, double& x, double& y);
 
-// The orthographic camera of the Veronese and glyph views: the pan per pixel and the zoom range
-// (both times the zoom), the half extent at zoom 1, and the smallest aspect ratio of a viewport.
-namespace smallViewCamera {
-constexpr float panStep = 0.005f;
-constexpr double minimumZoom = 1e-6;
-constexpr double maximumZoom = 10.0;
-constexpr double halfExtent = 1.3;
-constexpr float minimumAspect = 1e-4f;
-} // namespace smallViewCamera
-
 // Blends the pass into the bound accumulation with weight 1/passes, so that it holds the running
 // mean of the passes so far.
 void accumulateSnapshotPass(const OGLTexture& pass, int passes);
 // One pass per jitter offset (scaled by offsetScale) rendered into pass, each averaged into the
 // accumulation bound by the caller (unbinding pass returns to it); renderPass draws with the offset
 // loaded.
-void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex,
-                              const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
+void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
+                              const std::vector<double>& jy, double offsetScale,
                               const std::function<void()>& renderPass);
 // A size × size RGBA target texture of a snapshot.
 OGLTexture snapshotTexture(int size);

@@ -4,7 +4,6 @@
 
 #include "OpenGL/ViewGLCanvas.h"
 
-#include <functional>
 #include <memory>
 
 class Scene;
@@ -18,41 +17,51 @@ public:
     // The scene goes first, while its context can still be made current.
     ~wxQuonGLWindow() override;
 
-    // Re-reads the model into every panel; the frame that owns the canvas sets it.
-    std::function<void()> refreshAllPanels;
-
     // Mean milliseconds of one render (with glFinish, without swapping) over 20 renders.
     double timeRendering();
 
     std::unique_ptr<Scene> scene;
-    // Both mouse schemes ignore every mouse event while this is false.
-    bool mouseEnabled = true;
 
 private:
-    void onPaint(wxPaintEvent& event);
-    void onSize(wxSizeEvent& event);
-    void onMouse(wxMouseEvent& event);
-    void onMouseDefault(wxMouseEvent& event);
-    void onMouseAlternate(wxMouseEvent& event);
+    ViewCamera& camera() override;
+    void renderScene() override;
+    void resizeScene(int width, int height) override;
+    const OGLShaderPainter* panelPainter() const override;
+    // The start-up's remaining loads.
+    void firstFrameShown() override;
+
+    // The default scheme's left drag turns the view (with Control, and the intersection
+    // tetrahedron shown, the tetrahedron too) and the Veronese view follows; a key turns the view
+    // alone.
+    void turnView(int x, int y, bool byKey) override;
+    void panView(int dx, int dy) override;
+    void zoomView(double delta) override;
+    // The alternative scheme edits with the mouse and turns only by keys.
+    bool turnsByDrag() const override;
+    // With Control held, the default scheme's middle drag and wheel move and scale the
+    // intersection tetrahedron while it is shown, and the middle drag pans nothing.
+    void dragPan(int dx, int dy) override;
+    void wheelZoom(double delta) override;
+    // A right click without a drag picks the mid point on the mode surface.
+    void pressRight(int x, int y) override;
+    void releaseRight(int x, int y) override;
+    // The scene's editing: presses and releases go to Scene::onMousePress, drags while the press
+    // was taken to Scene::onMouseDrag.
+    bool editPress(int x, int y, bool right) override;
+    void editRelease(bool right) override;
+    void pointerDrag(int x, int y) override;
     // The analysis commands, the element removal, the key zoom and the render timing; Control+D.
     bool viewKey(int keyCode) override;
     // Every key refreshes the panels.
     void afterKey() override;
-    void keyStep(int dx, int dy) override;
-    void panView(int dx, int dy) override;
     // Backspace and Delete: the selected region element (Surface Paint) or the current curve
     // element (Volume Sketch) goes.
     void removeSelectedElement();
     void markLayersDirty(std::initializer_list<int> layers);
-    void setModifier(int keyCode, bool down) override;
+    bool movesIntersectionTet() const;
 
-    bool ready = false;
-    wxWindow* frame;
     // Where the right button went down in the default scheme: a release there (no drag) picks the
     // mid point on the mode surface.
     int rightPressX = -1;
     int rightPressY = -1;
-    bool editing = false;
-
-    wxDECLARE_EVENT_TABLE();
 };

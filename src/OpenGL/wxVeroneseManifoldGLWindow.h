@@ -6,7 +6,6 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "OpenGL/ViewGLCanvas.h"
 
-#include <functional>
 #include <memory>
 
 class Scene;
@@ -28,27 +27,23 @@ public:
     // logged.
     void reportPick(int x, int y);
 
-    // Re-reads the model into every panel; the frame sets it.
-    std::function<void()> refreshAllPanels = [] {};
-
     std::unique_ptr<VeroneseManifoldScene> scene;
     Scene* mainScene;
 
 private:
-    void onPaint(wxPaintEvent& event);
-    void onSize(wxSizeEvent& event);
-    void onMouse(wxMouseEvent& event);
-    void onMouseDefault(wxMouseEvent& event);
-    void onMouseAlternate(wxMouseEvent& event);
-    // A view turn as if the pointer were dragged from the window centre by (dx, dy) pixels.
-    void keyStep(int dx, int dy) override;
-    void setModifier(int keyCode, bool down) override;
+    ViewCamera& camera() override;
+    void renderScene() override;
+    void resizeScene(int width, int height) override;
+    const OGLShaderPainter* panelPainter() const override;
+
+    void turnView(int x, int y, bool byKey) override;
     void panView(int dx, int dy) override;
-
-    bool ready = false;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
-
-    wxDECLARE_EVENT_TABLE();
+    void zoomView(double delta) override;
+    // The default scheme's right button picks at the press and, with "Enable pick from MS" on, at
+    // every drag.
+    void pressRight(int x, int y) override;
+    void releaseRight(int x, int y) override;
+    void pointerDrag(int x, int y) override;
+    // The default scheme's left release shows the view again.
+    void leftReleased() override;
 };

@@ -21,9 +21,8 @@ public:
                          int basisIndex);
     ~wxVessaGLGlyphWindow() override;
 
-    // Re-reads the model into the parent panel, and into every panel; the panel sets them.
+    // Re-reads the model into the parent panel; the panel sets it.
     std::function<void()> refreshPanel = [] {};
-    std::function<void()> refreshAllPanels = [] {};
     // Times the edit refresh asked the main scene for the linear field's curves.
     int linearFieldUpdates() const { return linearFieldUpdates_; }
 
@@ -32,24 +31,20 @@ public:
     int basisIndex;
 
 private:
-    void onPaint(wxPaintEvent& event);
-    void onSize(wxSizeEvent& event);
-    void onMouse(wxMouseEvent& event);
-    void onMouseDefault(wxMouseEvent& event);
-    void onMouseAlternate(wxMouseEvent& event);
-    void setModifier(int keyCode, bool down) override;
+    ViewCamera& camera() override;
+    void renderScene() override;
+    // The window size and the centred viewport's offsets; no GL call, the viewport keeps its size.
+    void resizeScene(int width, int height) override;
+
+    // A drag or key turn of the basis tensor (with Shift, of the view), then the edit refresh.
+    void turnView(int x, int y, bool byKey) override;
     void panView(int dx, int dy) override;
-    // A key turn: a drag from the window centre by (dx, dy) pixels, then the whole edit refresh.
-    void keyStep(int dx, int dy) override;
+    void zoomView(double delta) override;
+    // The left release runs the analysis again (and, in the default scheme, redraws the main view).
+    void leftReleased() override;
     // After an edit of the basis tensor: the panels, analysis and views; withPanelRepaint false
-    // in the alternative scheme.
+    // for the alternative scheme's drags.
     void editRefresh(bool withPanelRepaint);
 
-    bool ready = false;
-    bool shiftDown = false;
-    bool controlDown = false;
-    bool altDown = false;
     int linearFieldUpdates_ = 0;
-
-    wxDECLARE_EVENT_TABLE();
 };
