@@ -106,8 +106,13 @@ TEST(DenseSolvers, EigenDecompositionsAndSVDAreEigensToTheBit)
         EXPECT_TRUE(sameBits(two.values.head<2>(), thin.singularValues()));
         EXPECT_TRUE(sameBits(two.V.topLeftCorner<2, 2>(), thin.matrixV()));
         EXPECT_EQ(two.values(2), 0.0);
-        const QuonMath::RealQZ3 qz = realQZ(S, Eigen::Matrix3d(A.bottomRows<3>()));
-        const Eigen::RealQZ<Eigen::Matrix3d> reference(S, A.bottomRows<3>(), true);
+        // Eigen's QZ does not return on some singular pencils (its zero chasing counts no
+        // iterations): compared on regular ones only.
+        const Eigen::Matrix3d B = A.bottomRows<3>();
+        if (B.determinant() == 0.0)
+            continue;
+        const QuonMath::RealQZ3 qz = realQZ(S, B);
+        const Eigen::RealQZ<Eigen::Matrix3d> reference(S, B, true);
         EXPECT_EQ(qz.success, reference.info() == Eigen::Success);
         EXPECT_TRUE(sameBits(qz.S, reference.matrixS()) && sameBits(qz.Z, reference.matrixZ()));
     }
