@@ -17,6 +17,7 @@
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "support/ThreadCount.h"
 
+#include <Eigen/LU>
 #include <benchmark/benchmark.h>
 
 #ifdef VELTRANE_VTK_REFERENCE
