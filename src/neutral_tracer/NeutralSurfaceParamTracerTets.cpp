@@ -56,6 +56,39 @@ const Eigen::Matrix3d projectionRotation =
      -0.1686669882512796, 0.8287816339696185, 0.3794373475551055, 0.4112764307311998)
         .finished();
 
+// The point of the singular segment of direction s that directions approaching s towards `toward`
+// tend to, where the straight edge of the stereographic plane (rotation R0) leaves s: on the line of
+// the segment, maybe beyond it. The tangent decides alone: its sign and the side of approach give
+// the same point. Throws where the tangent leads to no point.
+NeutralParamVertex segment_limit_point(int t, const TetTensors& tensors, const Eigen::Matrix<double, 4, 3>& P,
+                                       const Eigen::Matrix3d& inv_edges, const Eigen::Matrix3d& R0, const Vector3& s,
+                                       const Vector3& toward)
+{
+    const auto onSphere = [&R0](const Vector2& p) -> Eigen::Vector3d {
+        return R0 * toEigen(inverse_stereographic(p.x, p.y));
+    };
+    const auto inPlane = [&R0](const Vector3& d) {
+        return stereographic_project(fromEigen(R0.transpose() * toEigen(d)));
+    };
+    const Vector2 from = inPlane(s);
+    Vector2 step = inPlane(toward) - from;
+    const double h = 1e-6 * std::max(1.0, from.length());
+    step = step * (h / step.length());
+    const Eigen::Vector3d tangent = onSphere(from + step) - onSphere(from);
+    const DirProducts A = tensors.products(s);
+    const Eigen::Vector4d lambda = kernel_minors_limit(A, tensors.products(fromEigen(tangent.normalized())));
+    const double sum = lambda.sum();
+    if (!(std::abs(sum) > 1e-9 * lambda.cwiseAbs().sum()))
+        throw std::logic_error("a singular segment's edge tends to no point");
+    NeutralParamVertex v;
+    v.pos = fromEigen(Eigen::Vector3d(P.transpose() * (lambda / sum)));
+    v.dir = s;
+    v.normal = surface_normal(A, inv_edges, s);
+    v.kind = NeutralParamVertex::Interior;
+    v.ref0 = t;
+    return v;
+}
+
 // Grid points (i, j) of integer coordinates inside the triangle of (u, v) corners, both ends of
 // every row and column closed, rows in ascending v and columns in ascending u.
 template <class Visit>
@@ -259,13 +292,12 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
                 contribute(points[i].pair, dirs[i]);
         }
 
-        const auto addInterior = [&](const Vector3& d) {
-            if (!accept_interior)
-                return false;
+        // The surface point of direction d when it lies inside t (all weights ≥ 0, a positive sum;
+        // all weights 0 at a singular direction give no point), appended to out.verts.
+        const auto addPoint = [&](const Vector3& d) {
             const DirProducts V = tensors.products(d);
             const Eigen::Vector4d lambda = kernel_minors(V);
             const double sum = lambda.sum();
-            // All weights 0 (a singular direction) give no point.
             if (!(lambda.array() >= 0.0).all() || !(sum > 0.0))
                 return false;
             NeutralParamVertex v;
@@ -275,9 +307,14 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             v.normal = surface_normal(V, info.inv_edges, d);
             v.kind = NeutralParamVertex::Interior;
             v.ref0 = t;
-            points.push_back({first + static_cast<int>(out.verts.size()), -1, 0, -1, -1});
-            dirs.push_back(d);
             out.verts.push_back(v);
+            return true;
+        };
+        const auto addInterior = [&](const Vector3& d) {
+            if (!accept_interior || !addPoint(d))
+                return false;
+            points.push_back({first + static_cast<int>(out.verts.size()) - 1, -1, 0, -1, -1});
+            dirs.push_back(d);
             return true;
         };
 
@@ -356,28 +393,164 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
         };
         const auto refineCallback = [&](const Vector3& u) { return addInterior(fromEigen(R0 * toEigen(u))); };
 
+        const int boundaryCount = static_cast<int>(plane.size());
         const std::vector<triangulate::Triangle> triangles = triangulate::triangulate_region(
-            plane.data(), static_cast<int>(plane.size()), info.boundary_ends.data(),
-            static_cast<int>(info.boundary_ends.size()), refine_on_sphere, sample, max_sphere_edge, refineCallback);
-        for (const triangulate::Triangle& tri : triangles) {
-            const std::array<int, 3> corner = {static_cast<int>(tri[0]), static_cast<int>(tri[1]),
-                                               static_cast<int>(tri[2])};
-            out.triangles.push_back(
-                {points.at(corner[0]).vertex, points.at(corner[1]).vertex, points.at(corner[2]).vertex});
-            // The strip between the two ends of a singular segment.
-            for (int k = 0; k < 3; ++k) {
-                const BoundaryPoint& e = points[corner[k]];
-                if (e.pair == -1)
-                    continue;
-                if (corner[(k + 1) % 3] == e.next)
-                    out.triangles.push_back({e.vertex, e.pair, points.at(e.next).vertex});
-                else if (corner[(k + 2) % 3] == e.next)
-                    out.triangles.push_back({e.vertex, points.at(e.next).vertex, e.pair});
+            plane.data(), boundaryCount, info.boundary_ends.data(), static_cast<int>(info.boundary_ends.size()),
+            refine_on_sphere, sample, max_sphere_edge, refineCallback);
+
+        // A singular direction stands for a segment of the tetrahedron: the loop reaches it at one
+        // end and leaves it at the other, and a direction approaching it along a tangent tends to
+        // one point of the segment. So each edge of the region at a singular entry ends where its
+        // own tangent leads, and the triangles there span the segment instead of fanning from one
+        // end. A loop that passes the direction twice (both sides of the sheet) meets the segment
+        // twice: both passes run through every point either one puts on it.
+        std::vector<int> loopNext(boundaryCount);
+        loopStart = 0;
+        for (const int end : info.boundary_ends) {
+            for (int i = loopStart; i < end; ++i)
+                loopNext[i] = i + 1 < end ? i + 1 : loopStart;
+            loopStart = end;
+        }
+        const auto vertex = [&](int i) -> const NeutralParamVertex& {
+            return i >= first ? out.verts[i - first] : neutral_verts[i];
+        };
+        const auto segmentOf = [&](const BoundaryPoint& e) {
+            return std::make_pair(std::min(e.vertex, e.pair), std::max(e.vertex, e.pair));
+        };
+        // Per segment (its end vertices, ascending), its points by their place from the first end.
+        std::map<std::pair<int, int>, std::vector<std::pair<double, int>>> segments;
+        std::map<std::pair<int, int>, int> edgeEnds;
+        const auto segmentEnd = [&](int k, int j) {
+            const BoundaryPoint& e = points[k];
+            if (j < boundaryCount && j == loopNext[k])
+                return e.pair;
+            if (j < boundaryCount && loopNext[j] == k)
+                return e.vertex;
+            const auto [at, added] = edgeEnds.emplace(std::make_pair(k, j), -1);
+            if (added) {
+                const NeutralParamVertex v = segment_limit_point(t, tensors, P, info.inv_edges, R0, dirs[k], dirs[j]);
+                const auto [from, to] = segmentOf(e);
+                auto& inside = segments[{from, to}];
+                if (inside.empty())
+                    inside = {{0.0, from}, {1.0, to}};
+                const Vector3 along = vertex(to).pos - vertex(from).pos;
+                // A long edge's chord can lead beyond the segment: then to its end.
+                const double place =
+                    std::clamp(Vector3::dot(v.pos - vertex(from).pos, along) / along.lengthSquared(), 0.0, 1.0);
+                // Edges that lead to one point share its vertex.
+                const auto same = std::find_if(inside.begin(), inside.end(),
+                                               [place](const auto& p) { return std::abs(p.first - place) <= 1e-9; });
+                if (same != inside.end()) {
+                    at->second = same->second;
+                } else {
+                    at->second = first + static_cast<int>(out.verts.size());
+                    out.verts.push_back(v);
+                    inside.emplace_back(place, at->second);
+                }
             }
+            return at->second;
+        };
+        for (const triangulate::Triangle& tri : triangles)
+            for (int k = 0; k < 3; ++k)
+                if (points.at(tri[k]).pair != -1) {
+                    segmentEnd(static_cast<int>(tri[k]), static_cast<int>(tri[(k + 2) % 3]));
+                    segmentEnd(static_cast<int>(tri[k]), static_cast<int>(tri[(k + 1) % 3]));
+                }
+        for (auto& [ends, inside] : segments)
+            std::sort(inside.begin(), inside.end());
+        // The points of entry k's segment from vertex a to vertex b, both included.
+        const auto appendSpan = [&](std::vector<int>& polygon, const BoundaryPoint& e, int a, int b) {
+            const auto found = segments.find(segmentOf(e));
+            if (found == segments.end()) {
+                polygon.push_back(a);
+                polygon.push_back(b);
+                return;
+            }
+            const auto& inside = found->second;
+            const auto place = [&](int v) {
+                return std::find_if(inside.begin(), inside.end(), [v](const auto& p) { return p.second == v; }) -
+                       inside.begin();
+            };
+            const long from = place(a), to = place(b);
+            for (long i = from;; i += to > from ? 1 : -1) {
+                polygon.push_back(inside[i].second);
+                if (i == to)
+                    break;
+            }
+        };
+        // Whether the triangle, in the plane's order, faces increasing det: against the sum of the
+        // unit normals at its corners, as the surface's normals are made.
+        const bool flip = !sphere_order_faces_up(info.inv_edges);
+        const auto faces_up = [&](int a, int b, int c) {
+            const Vector3 winding = Vector3::cross(vertex(b).pos - vertex(a).pos, vertex(c).pos - vertex(a).pos);
+            Vector3 gradient(0, 0, 0);
+            for (const int i : {a, b, c}) {
+                const Vector3& d = vertex(i).dir;
+                const Vector3 n = surface_normal(tensors.products(d), info.inv_edges, d);
+                if (n.lengthSquared() > 0.0)
+                    gradient += n / n.length();
+            }
+            return !((flip ? -1.0 : 1.0) * Vector3::dot(winding, gradient) < 0.0);
+        };
+        std::vector<int> polygon;
+        std::vector<char> onSegment;
+        for (const triangulate::Triangle& tri : triangles) {
+            polygon.clear();
+            onSegment.clear();
+            for (int k = 0; k < 3; ++k) {
+                const int c = static_cast<int>(tri[k]);
+                const BoundaryPoint& e = points.at(c);
+                if (e.pair == -1) {
+                    polygon.push_back(e.vertex);
+                } else {
+                    appendSpan(polygon, e, segmentEnd(c, static_cast<int>(tri[(k + 2) % 3])),
+                               segmentEnd(c, static_cast<int>(tri[(k + 1) % 3])));
+                }
+                onSegment.resize(polygon.size(), e.pair != -1);
+            }
+            // Without repeats, and fanned from the first corner off the segments whose triangles
+            // all face increasing det (a fan from a segment point would lay a flat triangle on it).
+            for (size_t i = polygon.size(); i-- > 0 && polygon.size() > 1;)
+                if (polygon[i] == polygon[(i + 1) % polygon.size()]) {
+                    polygon.erase(polygon.begin() + i);
+                    onSegment.erase(onSegment.begin() + i);
+                }
+            const size_t size = polygon.size();
+            bool fanned = false;
+            for (size_t apex = 0; apex < size && !fanned; ++apex) {
+                if (onSegment[apex] && size > 3)
+                    continue;
+                const auto at = [&](size_t i) { return polygon[(apex + i) % size]; };
+                fanned = true;
+                for (size_t i = 1; i + 1 < size && fanned; ++i)
+                    fanned = faces_up(at(0), at(i), at(i + 1));
+                if (fanned)
+                    for (size_t i = 1; i + 1 < size; ++i)
+                        out.triangles.push_back({at(0), at(i), at(i + 1)});
+            }
+            // A coarse triangle beside a segment can twist more than one fan follows: fanned from the
+            // surface point of the triangle's middle direction instead.
+            if (!fanned) {
+                Vector2 middle(0.0, 0.0);
+                for (int k = 0; k < 3; ++k)
+                    middle = middle + planePoint(dirs[tri[k]]) * (1.0 / 3.0);
+                const Vector3 d = fromEigen(R0 * toEigen(inverse_stereographic(middle.x, middle.y)));
+                if (addPoint(d)) {
+                    const int centre = first + static_cast<int>(out.verts.size()) - 1;
+                    fanned = true;
+                    for (size_t i = 0; i < size && fanned; ++i)
+                        fanned = faces_up(centre, polygon[i], polygon[(i + 1) % size]);
+                    if (fanned)
+                        for (size_t i = 0; i < size; ++i)
+                            out.triangles.push_back({centre, polygon[i], polygon[(i + 1) % size]});
+                }
+            }
+            if (!fanned)
+                throw std::logic_error("a triangle of the region faces decreasing det");
         }
         // Towards increasing det: the plane's order maps to the surface's by the tetrahedron's
         // orientation (every boundary direction has a positive weight sum).
-        if (!sphere_order_faces_up(info.inv_edges))
+        if (flip)
             for (std::array<int, 3>& tri : out.triangles)
                 std::swap(tri[1], tri[2]);
     } catch (const std::exception& error) {

@@ -89,10 +89,6 @@ const std::set<std::string>& knownSilentFaults()
 {
     static const std::set<std::string> runs = {
         "parameterised neutral surface on cube of 384 tetrahedra, linear field",
-        "parameterised neutral surface on default field",
-        "parameterised neutral surface on degenerate point (mode -1) at an edge's midpoint",
-        "parameterised neutral surface on mode +1 degenerate curve through the inside",
-        "parameterised neutral surface on sparse 2",
         "traced mode surface (driver) on default field",
         "traced mode surface (driver) on degenerate point (mode -1) at an edge's midpoint",
         "traced mode surface on cube of 384 tetrahedra, linear field",

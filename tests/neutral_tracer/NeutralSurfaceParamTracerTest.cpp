@@ -539,8 +539,9 @@ TEST(NeutralSurfaceParamTracer, SubdividedTetNamesTheTracedNeighboursItDoesNotJo
                                       "tets 0; not joined to the traced tets 1");
 }
 
-// Random linear tetrahedra end to end: interior points on the surface and inside, none at a grid
-// point of a singular direction, every index a vertex, normals of unit length or zero.
+// Random linear tetrahedra end to end: interior points on the surface and inside (those at a
+// singular direction are points of its segment, where the field annihilates it too), every index a
+// vertex, normals of unit length or zero.
 TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)
 {
     std::mt19937 random(6);
@@ -559,7 +560,6 @@ TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)
                 ASSERT_GE(i, 0);
                 ASSERT_LT(i, static_cast<int>(tracer.neutral_verts.size()));
             }
-        const NeutralSurfaceParamTracer::NeutralParamTetInfo& info = tracer.tet_infos[0];
         for (const NeutralParamVertex& v : tracer.neutral_verts) {
             const double n = v.normal.length();
             EXPECT_TRUE(n == 0.0 || std::abs(n - 1.0) < 1e-12) << n;
@@ -571,8 +571,6 @@ TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)
             EXPECT_GE(bary.minCoeff(), -1e-9);
             const Eigen::Matrix3d T = fieldIn(mesh, mesh.tets[0], bary);
             EXPECT_LT((T * Eigen::Vector3d(v.dir.x, v.dir.y, v.dir.z)).norm(), 1e-8 * std::max(1.0, T.norm()));
-            for (const Vector3& s : info.sing_dir)
-                EXPECT_LT(std::abs(Vector3::dot(v.dir, s)), 1.0 - 1e-9);
         }
     }
     EXPECT_GT(interior, 100);
