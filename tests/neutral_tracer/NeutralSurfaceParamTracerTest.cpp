@@ -579,6 +579,60 @@ TEST(NeutralSurfaceParamTracer, RandomTetrahedraEndToEnd)
     EXPECT_LT(problematic, 10);
 }
 
+// Where the region of directions reaches a singular direction, its triangles span the singular
+// segment: on random tetrahedra and on fields of simple coefficients, every triangle the tracer
+// lays out itself faces increasing det (against the sum of det's unit gradients at its corners,
+// by central differences), and the points it puts on segments are there.
+TEST(NeutralSurfaceParamTracer, TrianglesAtSingularSegmentsFaceIncreasingDet)
+{
+    std::mt19937 random(6);
+    std::uniform_int_distribution<int> pick(0, 4);
+    const double simple[] = {0.0, 0.5, -0.5, 1.0, -1.0};
+    int segmentPoints = 0;
+    int checked = 0;
+    for (int trial = 0; trial < 80; ++trial) {
+        ParamMesh mesh = randomTetMesh(random);
+        // Every other tetrahedron with coefficients from {0, ±0.5, ±1}.
+        if (trial % 2)
+            for (MeshVertexRecord& v : mesh.vertices)
+                for (int i = 0; i < 5; ++i)
+                    v.coeffs[i] = simple[pick(random)];
+        testing::internal::CaptureStdout();
+        const NeutralSurfaceParamTracer tracer = mesh.trace();
+        testing::internal::GetCapturedStdout();
+        if (!tracer.problematic_tets.empty() || !tracer.subdivided_tets.empty())
+            continue;
+        const MeshTetRecord& tet = mesh.tets[0];
+        const NeutralSurfaceParamTracer::NeutralParamTetInfo& info = tracer.tet_infos[0];
+        const auto det = [&](const Vector3& p) {
+            return fieldIn(mesh, tet, barycentricIn(mesh, tet, p)).determinant();
+        };
+        const auto unitGradient = [&](const Vector3& p) {
+            constexpr double h = 1e-6;
+            const Vector3 g((det(p + Vector3(h, 0, 0)) - det(p - Vector3(h, 0, 0))) / (2 * h),
+                            (det(p + Vector3(0, h, 0)) - det(p - Vector3(0, h, 0))) / (2 * h),
+                            (det(p + Vector3(0, 0, h)) - det(p - Vector3(0, 0, h))) / (2 * h));
+            return g.lengthSquared() > 0.0 ? g / g.length() : g;
+        };
+        for (const NeutralParamVertex& v : tracer.neutral_verts)
+            for (const Vector3& s : info.sing_dir)
+                segmentPoints +=
+                    v.kind == NeutralParamVertex::Interior && std::abs(Vector3::dot(v.dir, s)) > 1.0 - 1e-12;
+        for (const std::array<int, 3>& t : tracer.neutral_triangles) {
+            const Vector3 &a = tracer.neutral_verts[t[0]].pos, &b = tracer.neutral_verts[t[1]].pos,
+                          &c = tracer.neutral_verts[t[2]].pos;
+            const Vector3 winding = Vector3::cross(b - a, c - a);
+            if (!(winding.length() > 1e-12))
+                continue;
+            ++checked;
+            EXPECT_GE(Vector3::dot(winding, unitGradient(a) + unitGradient(b) + unitGradient(c)), 0.0)
+                << "trial " << trial << " at " << a.x << " " << a.y << " " << a.z;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(segmentPoints, 0);
+}
+
 // Each tetrahedron contributes one normal to a vertex it meets; a vertex on the face between two
 // tetrahedra gets exactly two.
 TEST(NeutralSurfaceParamTracer, ASharedVertexGetsOneNormalFromEachTetrahedron)
