@@ -427,13 +427,16 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             if (j < boundaryCount && loopNext[j] == k)
                 return e.vertex;
             const auto [at, added] = edgeEnds.emplace(std::make_pair(k, j), -1);
-            if (added) {
+            const auto [from, to] = segmentOf(e);
+            const Vector3 along = vertex(to).pos - vertex(from).pos;
+            // A segment of no length (its ends one point) is that point.
+            if (added && !(along.lengthSquared() > 0.0)) {
+                at->second = e.vertex;
+            } else if (added) {
                 const NeutralParamVertex v = segment_limit_point(t, tensors, P, info.inv_edges, R0, dirs[k], dirs[j]);
-                const auto [from, to] = segmentOf(e);
                 auto& inside = segments[{from, to}];
                 if (inside.empty())
                     inside = {{0.0, from}, {1.0, to}};
-                const Vector3 along = vertex(to).pos - vertex(from).pos;
                 // A long edge's chord can lead beyond the segment: then to its end.
                 const double place =
                     std::clamp(Vector3::dot(v.pos - vertex(from).pos, along) / along.lengthSquared(), 0.0, 1.0);
