@@ -5,6 +5,7 @@
 // noise textures, the optional solid texture, the tube templates, the primitive shapes, its
 // shader manager and its dual depth peeler, and carries the display switches the panels set.
 
+#include "OpenGL/MovingViewDetail.h"
 #include "QuonOGL/src/DualDepthPeeler.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLRenderBuffer.h"
@@ -53,10 +54,7 @@ using VertexDirections = QuonMath::GPAttribute<Vertex, QuonMath::Vector2>;
 // What the tube, sphere and glyph routines issued, in order, while a painter's recorder is set:
 // tests count and check them without reading pixels.
 struct PainterRecord {
-    struct Tube {
-        QuonMath::Vector3 p0, p1, color0, color1;
-        double radius;
-    };
+    using Tube = TubeSegment;
     struct Sphere {
         QuonMath::Vector3 position;
         double radius;
@@ -236,8 +234,7 @@ public:
     void drawSurfaceRegionElements(const BoundSurfTensorField* field, int toolMode);
     // A shaft of length |length| from position along direction and a cone at its end, pointing
     // back when length < 0; the caller has begun phongColorProgram and set its colour.
-    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius,
-                   double length);
+    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius, double length);
     // One line inside a GL_LINES batch the caller opened.
     void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 4>& color);
 
@@ -364,6 +361,9 @@ public:
     bool showOrigin = true;
     // The scene's current zoom: markers and tubes scale with it.
     double zoom = 1.0;
+    // Set by the scene for each frame: while the view moves, tubes and glyphs take a tessellation
+    // for their size on screen and what lies outside the view or under a pixel is left out.
+    bool viewMoving = false;
     // Not owned.
     TetMesh* tetMesh = nullptr;
     TriMesh* surfaceMesh = nullptr;
@@ -409,6 +409,8 @@ public:
     const OGLTexture& layerDepthTex(int i) { return layerFbo[static_cast<size_t>(i)].depthTexture(); }
     const OGLTexture& layerColorTex(int i) { return layerFbo[static_cast<size_t>(i)].colorTexture(); }
     std::array<bool, layerCount> layerDirty = {true, true, true, true};
+    // Layers drawn while the view moved: once it stops they are drawn again at full detail.
+    std::array<bool, layerCount> layerCoarse = {false, false, false, false};
     // The tiles of each layer that hold something, found when the layer is drawn: compositing a
     // layer shades only these.
     std::array<std::vector<ScreenRect>, layerCount> layerTiles;
@@ -446,6 +448,13 @@ public:
     // The superquadric glyphs of the routine under way, one instance of primSphere each: those
     // with right-handed axes, then those with left-handed ones (their quads turn the other way).
     std::array<std::unique_ptr<OGLVertexBuffer>, 2> glyphInstances;
+    // While the view moves: a capped tube template per level of movingTubeDetails but the last
+    // (cappedTubeTemplate), a unit sphere per level of movingGlyphDetails (shared corners), and
+    // their instances.
+    std::array<std::unique_ptr<OGLVertexBuffer>, movingTubeLevels - 1> movingTubeTemplates;
+    std::array<std::unique_ptr<OGLVertexBuffer>, movingGlyphLevels> movingGlyphSpheres;
+    std::array<std::unique_ptr<OGLVertexBuffer>, movingTubeLevels - 1> movingTubeInstances;
+    std::array<std::array<std::unique_ptr<OGLVertexBuffer>, 2>, movingGlyphLevels> movingGlyphInstances;
     std::unique_ptr<PrimitiveBuffers> primitives;
     std::unique_ptr<OGLShaderManager> shaderManager;
     std::unique_ptr<DualDepthPeeler> depthPeeler;
@@ -460,20 +469,19 @@ private:
     RenderTarget makeOffscreenTarget(GLint internalFormat, GLenum type) const;
     void createNoiseTextures();
     void createTubeTemplates();
-    // drawTube between these adds a segment to tubeInstances; endTubes draws them all in one call.
+    // drawTube between these adds a segment; endTubes draws them all in one call per template.
     void beginTubes();
     void endTubes();
-    // One segment of cappedTubeTemplate, drawn by endTubes.
+    // One segment of a capped tube template, drawn by endTubes.
     void drawTube(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& color0,
                   const QuonMath::Vector3& color1, double radius);
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
-    void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors,
-                               bool unitBall, double radius);
+    void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors, bool unitBall,
+                               double radius);
     // Steps of drawNSymFieldLIC: the field image of one direction, the advection passes with
     // their rotations into licImage[k], the normals image.
     void drawNormalsImage(const TriMesh* mesh);
-    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N,
-                        float angle);
+    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N, float angle);
     void advectNoise(int k, const OGLTexture& noise, const OGLTexture& field, int pass);
     void rotateFieldImage(int source, int N);
     // The size check of a direction field; a mismatch is reported once until the sizes change.
@@ -481,8 +489,8 @@ private:
     std::array<size_t, 2> reportedFieldMismatch = {0, 0};
     void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                      const QuonMath::Vector3& scale);
-    // addSuperquadricGlyph between these adds a glyph to glyphInstances; endSuperquadricGlyphs
-    // draws them with superquadricProgram, one call per hand of frame.
+    // addSuperquadricGlyph between these adds a glyph; endSuperquadricGlyphs draws them with
+    // superquadricProgram, one call per hand of frame and sphere.
     void beginSuperquadricGlyphs();
     void endSuperquadricGlyphs();
     // The superquadric of the analysed tensor at position, its extents scaled by size.
@@ -492,6 +500,9 @@ private:
                        const QuonMath::Vector3& scale);
     void drawOrientationConstraints(const TensorCurveElem& element);
     std::array<float, 4> markerColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The tubes and glyphs of the routine under way.
+    std::vector<TubeSegment> pendingTubes;
+    std::vector<GlyphInstance> pendingGlyphs;
 };
 
 // The surface field's point elements: rectangles, axes, arrows or singular spokes and circles,
@@ -526,7 +537,13 @@ struct CurrentMatrices {
     std::array<float, 16> mvp{};
 };
 CurrentMatrices readCurrentMatrices();
+// The current model view, projection and viewport.
+ScreenMeasure currentScreenMeasure();
 
+inline void sendPosition(const QuonMath::Vector3& p)
+{
+    glVertex3d(p.x, p.y, p.z);
+}
 inline void sendNormalAndVertex(const QuonMath::Vector3& n, const QuonMath::Vector3& p)
 {
     glNormal3d(n.x, n.y, n.z);

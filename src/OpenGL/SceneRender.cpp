@@ -40,6 +40,7 @@ void Scene::render()
     if (!makeCurrent())
         return;
     ++renderCount;
+    painter->viewMoving = canvas && canvas->viewMoving();
     checkGLErrors(__LINE__);
 
     beginViewFrame(*painter);
@@ -338,7 +339,7 @@ void Scene::drawCurveSteps()
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
     RenderTarget& target = painter->layerFbo[layer];
-    if (painter->layerDirty[layer]) {
+    if (painter->layerDirty[layer] || (painter->layerCoarse[layer] && !painter->viewMoving)) {
         target.bind();
         const std::array<float, 4>& background = painter->backgroundColor;
         glClearColor(background[0], background[1], background[2], background[3]);
@@ -348,6 +349,7 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
             readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
         target.unbind();
         painter->layerDirty[layer] = false;
+        painter->layerCoarse[layer] = painter->viewMoving;
     }
     // A layer's far pixels never pass a GL_LESS test, so only its drawn tiles can change the
     // target; under any other depth state the whole layer is composited.
