@@ -71,8 +71,10 @@ struct SphereDetail {
     int steps;
     double maxDiameterPixels;
 };
+// A sphere of d pixels across with s steps round its equator strays about d/2·(1 − cos(π/s)) from
+// the round one: under a pixel at each level.
 inline constexpr SphereDetail movingGlyphDetails[] = {
-    {3, 6, 4.0}, {4, 8, 10.0}, {6, 12, 24.0}, {8, 16, 48.0}, {10, 20, 1e300}};
+    {3, 6, 6.0}, {4, 8, 16.0}, {6, 12, 40.0}, {8, 16, 80.0}, {10, 20, 1e300}};
 inline constexpr size_t movingTubeLevels = std::size(movingTubeDetails);
 inline constexpr size_t movingGlyphLevels = std::size(movingGlyphDetails);
 

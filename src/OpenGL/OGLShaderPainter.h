@@ -409,8 +409,6 @@ public:
     const OGLTexture& layerDepthTex(int i) { return layerFbo[static_cast<size_t>(i)].depthTexture(); }
     const OGLTexture& layerColorTex(int i) { return layerFbo[static_cast<size_t>(i)].colorTexture(); }
     std::array<bool, layerCount> layerDirty = {true, true, true, true};
-    // Layers drawn while the view moved: once it stops they are drawn again at full detail.
-    std::array<bool, layerCount> layerCoarse = {false, false, false, false};
     // The tiles of each layer that hold something, found when the layer is drawn: compositing a
     // layer shades only these.
     std::array<std::vector<ScreenRect>, layerCount> layerTiles;

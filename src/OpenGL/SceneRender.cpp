@@ -338,8 +338,17 @@ void Scene::drawCurveSteps()
 
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
+    if (painter->viewMoving) {
+        // Every frame of a moving view finds the layers stale: drawn straight into the frame they
+        // need no clear, depth readback or composite, and stay stale for the frame once it stops.
+        draw();
+        painter->layerDirty[layer] = true;
+        beginWindowPass();
+        endWindowPass();
+        return;
+    }
     RenderTarget& target = painter->layerFbo[layer];
-    if (painter->layerDirty[layer] || (painter->layerCoarse[layer] && !painter->viewMoving)) {
+    if (painter->layerDirty[layer]) {
         target.bind();
         const std::array<float, 4>& background = painter->backgroundColor;
         glClearColor(background[0], background[1], background[2], background[3]);
@@ -349,7 +358,6 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
             readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
         target.unbind();
         painter->layerDirty[layer] = false;
-        painter->layerCoarse[layer] = painter->viewMoving;
     }
     // A layer's far pixels never pass a GL_LESS test, so only its drawn tiles can change the
     // target; under any other depth state the whole layer is composited.

@@ -156,9 +156,9 @@ TEST(MovingViewDetail, TubesTakeTheLevelOfTheirRadiusOnScreenAndThoseOutsideAreL
 TEST(MovingViewDetail, GlyphsTakeTheLevelOfTheirSizeOnScreenAndThoseUnderAPixelOrOutsideAreLeftOut)
 {
     const ScreenMeasure screen = orthoScreen();
-    // Diameters of 0.5, 3, 8, 20, 40 and 100 pixels, then one outside the view.
+    // Diameters of 0.5, 5, 12, 30, 60 and 150 pixels, then one outside the view.
     std::vector<GlyphInstance> glyphs;
-    for (const double diameter : {0.5, 3.0, 8.0, 20.0, 40.0, 100.0})
+    for (const double diameter : {0.5, 5.0, 12.0, 30.0, 60.0, 150.0})
         glyphs.push_back(glyph(Vector3(0, 0, 0), 0.5 * diameter * unitsPerPixel));
     glyphs.push_back(glyph(Vector3(5, 0, 0), 0.1));
     const auto levels = glyphsByDetail(glyphs, screen);
@@ -170,8 +170,8 @@ TEST(MovingViewDetail, GlyphsTakeTheLevelOfTheirSizeOnScreenAndThoseUnderAPixelO
     const std::vector<GlyphInstance> away = {glyph(Vector3(0, 0, -2), 0.1), glyph(Vector3(0, 0, -50), 0.1),
                                              glyph(Vector3(0, 0, 3), 0.1)};
     const auto byDistance = glyphsByDetail(away, perspective);
-    // 5 pixels across at depth 2 (level 1), 0.2 at depth 50 (left out).
-    EXPECT_EQ(byDistance[1], std::vector<size_t>{0});
+    // 5 pixels across at depth 2 (level 0), 0.2 at depth 50 (left out).
+    EXPECT_EQ(byDistance[0], std::vector<size_t>{0});
     size_t drawn = 0;
     for (const auto& level : byDistance)
         drawn += level.size();

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using MainView = ProgramTest;
 using QuonMath::Vector3;
@@ -166,19 +167,27 @@ TEST_F(MainViewInput, WhileTheViewMovesItsFramesAreCoarserAndOnceItStopsTheStill
     EXPECT_EQ(settled.pixels, still.pixels);
 
     // The moving frame is drawn at less detail, yet holds the curves and glyphs of the still one:
-    // nearly every pixel the still frame covers is covered, and few pixels differ.
+    // nearly every pixel the still frame covers is covered, and few differ by more than shading.
     EXPECT_NE(before.pixels, still.pixels);
     const uint32_t background = 0xffffffu;
-    long covered = 0, coveredToo = 0;
-    for (size_t i = 0; i < still.pixels.size(); ++i)
+    const auto farApart = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48)
+                return true;
+        return false;
+    };
+    long covered = 0, coveredToo = 0, changed = 0;
+    for (size_t i = 0; i < still.pixels.size(); ++i) {
         if (still.pixels[i] != background) {
             ++covered;
             coveredToo += moving.pixels[i] != background;
         }
+        changed += farApart(moving.pixels[i], still.pixels[i]);
+    }
     ASSERT_GT(covered, 10000);
     EXPECT_GT(coveredToo, covered * 97 / 100);
     EXPECT_GT(moving.differingPixels(still), 0);
-    EXPECT_LT(moving.differingPixels(still), covered / 2);
+    EXPECT_LT(changed, covered / 10) << moving.differingPixels(still) << " differ";
 }
 
 TEST_F(MainViewInput, EveryTurnPanAndZoomMovesTheViewUntilAShortPauseAndOtherInputDoesNot)
