@@ -309,8 +309,8 @@ void OGLShaderPainter::loadSolidTexture(const std::string& path)
     solidTexture = std::make_unique<OGLTexture3D>(path, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, GL_REPEAT);
 }
 
-void OGLShaderPainter::drawArrowInPlane(const Vector3& centre, const Vector3& axis1, const Vector3& axis2, double angle,
-                                        double length)
+void OGLShaderPainter::drawArrowInPlane(const Vector3& centre, const Vector3& axis1, const Vector3& axis2,
+                                        double angle, double length)
 {
     const double c = static_cast<float>(std::cos(angle));
     const double s = static_cast<float>(std::sin(angle));

@@ -234,7 +234,8 @@ public:
     void drawSurfaceRegionElements(const BoundSurfTensorField* field, int toolMode);
     // A shaft of length |length| from position along direction and a cone at its end, pointing
     // back when length < 0; the caller has begun phongColorProgram and set its colour.
-    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius, double length);
+    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius,
+                   double length);
     // One line inside a GL_LINES batch the caller opened.
     void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 4>& color);
 
@@ -474,12 +475,13 @@ private:
     void drawTube(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& color0,
                   const QuonMath::Vector3& color1, double radius);
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
-    void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors, bool unitBall,
-                               double radius);
+    void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors,
+                               bool unitBall, double radius);
     // Steps of drawNSymFieldLIC: the field image of one direction, the advection passes with
     // their rotations into licImage[k], the normals image.
     void drawNormalsImage(const TriMesh* mesh);
-    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N, float angle);
+    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N,
+                        float angle);
     void advectNoise(int k, const OGLTexture& noise, const OGLTexture& field, int pass);
     void rotateFieldImage(int source, int N);
     // The size check of a direction field; a mismatch is reported once until the sizes change.

@@ -32,22 +32,10 @@ double glyphSize(const TetVert* v)
 void placeGlyph(const Vector3& p, const std::array<Vector3, 3>& axes)
 {
     glTranslated(p.x, p.y, p.z);
-    const GLfloat m[16] = {float(axes[0].x),
-                           float(axes[0].y),
-                           float(axes[0].z),
-                           0,
-                           float(axes[1].x),
-                           float(axes[1].y),
-                           float(axes[1].z),
-                           0,
-                           float(axes[2].x),
-                           float(axes[2].y),
-                           float(axes[2].z),
-                           0,
-                           0,
-                           0,
-                           0,
-                           1};
+    const GLfloat m[16] = {float(axes[0].x), float(axes[0].y), float(axes[0].z), 0,
+                           float(axes[1].x), float(axes[1].y), float(axes[1].z), 0,
+                           float(axes[2].x), float(axes[2].y), float(axes[2].z), 0,
+                           0, 0, 0, 1};
     glMultMatrixf(m);
 }
 
