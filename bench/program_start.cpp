@@ -12,7 +12,9 @@
 // turning and still, the Streamtubes mode, and superquadrics on a mesh of 10^5 vertices; beside a
 // bare canvas that only clears and swaps; the start-up view still and turning, the superquadric
 // glyphs over it turning and still, the tetrahedra with and without SSAO and peeled also quiet and
-// loaded beside the bare canvas in the same run. The panels' refresh,
+// loaded beside the bare canvas in the same run. A turn is a left drag over the canvas (frames at
+// the detail of a moving view); the same turns by the camera alone give every frame at full
+// detail, as turns were drawn before. The panels' refresh,
 // median of 50.
 // A coefficient edit in "Linear Field Params" (spin event through the handler's chain to the
 // repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
@@ -377,7 +379,7 @@ wxQuonGUI* programAt1280x1024(wxEventLoopBase& loop)
 
 // The views timed, each set as its check boxes would set it; their differences give the render
 // pass's phases (tetrahedra drawn into their layer, compositing the cached layer, SSAO, peeling),
-// the glyphs of each kind with the camera turning (every layer redrawn) and still (cached), and
+// the glyphs of each kind with the view turning (every layer redrawn) and still (cached), and
 // the Streamtubes mode after a trace. The default view is the start-up view: the linear field's
 // degenerate curves; turning, it gives the curve layer's share of a turning frame.
 enum TimedView {
@@ -394,13 +396,78 @@ enum TimedView {
     tracelessStill,
     streamtubes,
     defaultTurning,
+    // Turned by the camera alone, without the canvas's moving state: every frame at full detail,
+    // as a turn was drawn before the view drew less while moving.
+    superquadricsTurningFullDetail,
+    defaultTurningFullDetail,
     viewCount
 };
 
-bool turning(TimedView view)
+// Turned by a left drag over the canvas, as the user turns the view.
+bool dragged(TimedView view)
 {
     return view == superquadricsTurning || view == cubesTurning || view == tracelessTurning || view == defaultTurning;
 }
+
+bool turnedFullDetail(TimedView view)
+{
+    return view == superquadricsTurningFullDetail || view == defaultTurningFullDetail;
+}
+
+bool turning(TimedView view)
+{
+    return dragged(view) || turnedFullDetail(view);
+}
+
+bool superquadricsShown(TimedView view)
+{
+    return (view >= superquadricsTurning && view <= tracelessStill) || view == superquadricsTurningFullDetail;
+}
+
+void sendMouse(wxQuonGLWindow* canvas, wxEventType type, int x, int y)
+{
+    wxMouseEvent event(type);
+    event.m_x = x;
+    event.m_y = y;
+    event.m_leftDown = type != wxEVT_LEFT_UP;
+    event.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(event);
+}
+
+// A left drag from the canvas's centre, a few pixels per step; released when it goes, and then
+// the view settles (its full-detail frame drawn).
+class TurningDrag {
+public:
+    TurningDrag(wxEventLoopBase& loop, wxQuonGLWindow* canvas, bool active)
+        : loop_(loop), canvas_(canvas), active_(active)
+    {
+        if (active_)
+            sendMouse(canvas_, wxEVT_LEFT_DOWN, x_, y_);
+    }
+    ~TurningDrag()
+    {
+        if (!active_)
+            return;
+        sendMouse(canvas_, wxEVT_LEFT_UP, x_, y_);
+        wxQuonGLWindow* canvas = canvas_;
+        pumpUntil(loop_, [canvas] { return !canvas->viewMoving(); });
+    }
+    TurningDrag(const TurningDrag&) = delete;
+    TurningDrag& operator=(const TurningDrag&) = delete;
+
+    void step()
+    {
+        x_ += stepPixels;
+        sendMouse(canvas_, wxEVT_MOTION, x_, y_);
+    }
+
+private:
+    static constexpr int stepPixels = 4;
+    wxEventLoopBase& loop_;
+    wxQuonGLWindow* canvas_;
+    bool active_;
+    int x_ = 400, y_ = 500;
+};
 
 void setView(Scene& scene, TimedView view)
 {
@@ -410,9 +477,11 @@ void setView(Scene& scene, TimedView view)
     scene.painter->ssaoEnabled = view != tetsWithoutSsao;
     scene.painter->showIntersectionTetTrans = view == tetsPeeled;
     TensorField3D& field = *scene.field;
-    field.showTensorGlyphs = view >= superquadricsTurning && view <= tracelessStill;
-    if (field.showTensorGlyphs)
+    field.showTensorGlyphs = superquadricsShown(view);
+    if (view >= superquadricsTurning && view <= tracelessStill)
         field.glyphKind = (view - superquadricsTurning) / 2;
+    else if (field.showTensorGlyphs)
+        field.glyphKind = 0;
     scene.viewMode = view == streamtubes ? 4 : 2;
     // The traced curves show in the Streamtubes view only; the others keep the start-up curves.
     field.showOldDegenerateCurves = view == streamtubes;
@@ -454,6 +523,23 @@ double medianFrame(wxEventLoopBase& loop, wxQuonGLWindow* canvas, Step step)
     }
     std::nth_element(times.begin(), times.begin() + 25, times.end());
     return times[25];
+}
+
+// The median frame of a view, each after the view's step: a drag's motion, a camera turn or the
+// tetrahedra's layer marked stale.
+double medianViewFrame(wxEventLoopBase& loop, wxQuonGLWindow* canvas, TimedView view)
+{
+    Scene& scene = *canvas->scene;
+    TurningDrag drag(loop, canvas, dragged(view));
+    return medianFrame(loop, canvas, [&] {
+        if (view == tetsRedrawn)
+            scene.painter->layerDirty[0] = true;
+        if (dragged(view))
+            drag.step();
+        // A camera change marks every layer stale, as a drag does.
+        else if (turnedFullDetail(view))
+            scene.rotateY(1.0f);
+    });
 }
 
 wxGUIEventLoop& benchLoop()
@@ -502,13 +588,7 @@ void BM_FrameTime1280x1024(benchmark::State& state)
     state.counters["height"] = canvas->GetClientSize().y;
     double median = 0;
     for (auto _ : state) {
-        median = medianFrame(loop, canvas, [&] {
-            if (view == tetsRedrawn)
-                scene.painter->layerDirty[0] = true;
-            // A camera change marks every layer stale, as a drag does.
-            if (turning(view))
-                scene.rotateY(1.0f);
-        });
+        median = medianViewFrame(loop, canvas, view);
         state.SetIterationTime(median);
     }
     state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
@@ -776,12 +856,7 @@ void BM_FrameBesideBareCanvas(benchmark::State& state)
     for (auto _ : state) {
         for (int loaded = 0; loaded < 2; ++loaded) {
             const BackgroundLoad load(bench_load::spinnersOf(loaded));
-            ours[loaded] = medianFrame(loop, canvas, [&] {
-                if (view == tetsRedrawn)
-                    scene.painter->layerDirty[0] = true;
-                if (turning(view))
-                    scene.rotateY(1.0f);
-            });
+            ours[loaded] = medianViewFrame(loop, canvas, view);
             reference[loaded] = bareMedianFrame(loop, bare);
         }
         state.SetIterationTime(ours[0]);
@@ -834,7 +909,9 @@ BENCHMARK(BM_FrameBesideBareCanvas)
     ->ArgName("view")
     ->Arg(defaultView)
     ->Arg(defaultTurning)
+    ->Arg(defaultTurningFullDetail)
     ->Arg(superquadricsTurning)
+    ->Arg(superquadricsTurningFullDetail)
     ->Arg(superquadricsStill)
     ->Arg(tetsCached)
     ->Arg(tetsWithoutSsao)

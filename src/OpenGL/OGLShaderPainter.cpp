@@ -73,11 +73,10 @@ void templateVertex(OGLVertexBuffer& batch, const Vector3& normal, float s, floa
     batch.vertex3v(position);
 }
 
-// Round tube sides of the given number of sectors; the capped template adds a half-sphere at
-// each end of every sector.
-std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, bool capped)
+// Round tube sides of the given number of sectors; a capped template (capBands > 0) adds a
+// half-sphere of that many bands at each end of every sector.
+std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, int capBands)
 {
-    constexpr int capBands = 7;
     auto batch = std::make_unique<OGLVertexBuffer>(GL_QUADS, GL_STATIC_DRAW);
     batch->begin();
     for (int k = 0; k < sectors; ++k) {
@@ -89,7 +88,7 @@ std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, bool capped)
         templateVertex(*batch, side0, u0, 0.0f, side0);
         templateVertex(*batch, side1, u1, 0.0f, side1);
         templateVertex(*batch, side1, u1, 1.0f, side1);
-        if (!capped)
+        if (capBands == 0)
             continue;
         for (const float t : {0.0f, 1.0f}) {
             // The cap at "p0" covers the southern half-sphere, the one at "p1" the northern.
@@ -98,8 +97,8 @@ std::unique_ptr<OGLVertexBuffer> makeRoundTemplate(int sectors, bool capped)
                 return Vector3(std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta), std::sin(phi));
             };
             for (int j = 1; j <= capBands; ++j) {
-                const float phiA = static_cast<float>(sign * (j - 1) * QuonMath::pi / 14.0);
-                const float phiB = static_cast<float>(sign * j * QuonMath::pi / 14.0);
+                const float phiA = static_cast<float>(sign * (j - 1) * QuonMath::pi / (2.0 * capBands));
+                const float phiB = static_cast<float>(sign * j * QuonMath::pi / (2.0 * capBands));
                 // Counter-clockwise seen from outside, as the sides are, so closed tubes can
                 // cull their back faces.
                 const float thetaFirst = t == 0.0f ? theta0 : theta1, thetaLast = t == 0.0f ? theta1 : theta0;
@@ -174,6 +173,16 @@ OGLShaderPainter::~OGLShaderPainter()
     // The GL objects go in the painter's context.
     if (makeContextCurrent)
         makeContextCurrent();
+}
+
+ScreenMeasure currentScreenMeasure()
+{
+    std::array<float, 16> modelView{}, projection{};
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return ScreenMeasure(modelView, projection, viewport[2], viewport[3]);
 }
 
 void OGLShaderPainter::setLitFillState()
@@ -274,11 +283,24 @@ void OGLShaderPainter::createTubeTemplates()
 {
     primitives = std::make_unique<PrimitiveBuffers>();
     squareTubeTemplate = makeSquareTemplate();
-    roundTubeTemplate = makeRoundTemplate(7, false);
-    cappedTubeTemplate = makeRoundTemplate(11, true);
-    tubeInstances = std::make_unique<OGLVertexBuffer>(GL_POINTS, GL_STREAM_DRAW);
+    roundTubeTemplate = makeRoundTemplate(7, 0);
+    const TubeDetail& full = movingTubeDetails[movingTubeLevels - 1];
+    cappedTubeTemplate = makeRoundTemplate(full.sectors, full.capBands);
+    const auto instances = [] { return std::make_unique<OGLVertexBuffer>(GL_POINTS, GL_STREAM_DRAW); };
+    tubeInstances = instances();
     for (std::unique_ptr<OGLVertexBuffer>& batch : glyphInstances)
-        batch = std::make_unique<OGLVertexBuffer>(GL_POINTS, GL_STREAM_DRAW);
+        batch = instances();
+    for (size_t level = 0; level + 1 < movingTubeLevels; ++level) {
+        movingTubeTemplates[level] =
+            makeRoundTemplate(movingTubeDetails[level].sectors, movingTubeDetails[level].capBands);
+        movingTubeInstances[level] = instances();
+    }
+    for (size_t level = 0; level < movingGlyphLevels; ++level) {
+        movingGlyphSpheres[level] =
+            makeUnitSphere(movingGlyphDetails[level].bands, movingGlyphDetails[level].steps, true);
+        for (std::unique_ptr<OGLVertexBuffer>& batch : movingGlyphInstances[level])
+            batch = instances();
+    }
 }
 
 void OGLShaderPainter::loadSolidTexture(const std::string& path)

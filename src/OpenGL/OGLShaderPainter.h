@@ -5,6 +5,7 @@
 // noise textures, the optional solid texture, the tube templates, the primitive shapes, its
 // shader manager and its dual depth peeler, and carries the display switches the panels set.
 
+#include "OpenGL/MovingViewDetail.h"
 #include "QuonOGL/src/DualDepthPeeler.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLRenderBuffer.h"
@@ -53,10 +54,7 @@ using VertexDirections = QuonMath::GPAttribute<Vertex, QuonMath::Vector2>;
 // What the tube, sphere and glyph routines issued, in order, while a painter's recorder is set:
 // tests count and check them without reading pixels.
 struct PainterRecord {
-    struct Tube {
-        QuonMath::Vector3 p0, p1, color0, color1;
-        double radius;
-    };
+    using Tube = TubeSegment;
     struct Sphere {
         QuonMath::Vector3 position;
         double radius;
@@ -364,6 +362,9 @@ public:
     bool showOrigin = true;
     // The scene's current zoom: markers and tubes scale with it.
     double zoom = 1.0;
+    // Set by the scene for each frame: while the view moves, tubes and glyphs take a tessellation
+    // for their size on screen and what lies outside the view or under a pixel is left out.
+    bool viewMoving = false;
     // Not owned.
     TetMesh* tetMesh = nullptr;
     TriMesh* surfaceMesh = nullptr;
@@ -446,6 +447,13 @@ public:
     // The superquadric glyphs of the routine under way, one instance of primSphere each: those
     // with right-handed axes, then those with left-handed ones (their quads turn the other way).
     std::array<std::unique_ptr<OGLVertexBuffer>, 2> glyphInstances;
+    // While the view moves: a capped tube template per level of movingTubeDetails but the last
+    // (cappedTubeTemplate), a unit sphere per level of movingGlyphDetails (shared corners), and
+    // their instances.
+    std::array<std::unique_ptr<OGLVertexBuffer>, movingTubeLevels - 1> movingTubeTemplates;
+    std::array<std::unique_ptr<OGLVertexBuffer>, movingGlyphLevels> movingGlyphSpheres;
+    std::array<std::unique_ptr<OGLVertexBuffer>, movingTubeLevels - 1> movingTubeInstances;
+    std::array<std::array<std::unique_ptr<OGLVertexBuffer>, 2>, movingGlyphLevels> movingGlyphInstances;
     std::unique_ptr<PrimitiveBuffers> primitives;
     std::unique_ptr<OGLShaderManager> shaderManager;
     std::unique_ptr<DualDepthPeeler> depthPeeler;
@@ -460,10 +468,10 @@ private:
     RenderTarget makeOffscreenTarget(GLint internalFormat, GLenum type) const;
     void createNoiseTextures();
     void createTubeTemplates();
-    // drawTube between these adds a segment to tubeInstances; endTubes draws them all in one call.
+    // drawTube between these adds a segment; endTubes draws them all in one call per template.
     void beginTubes();
     void endTubes();
-    // One segment of cappedTubeTemplate, drawn by endTubes.
+    // One segment of a capped tube template, drawn by endTubes.
     void drawTube(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& color0,
                   const QuonMath::Vector3& color1, double radius);
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
@@ -481,8 +489,8 @@ private:
     std::array<size_t, 2> reportedFieldMismatch = {0, 0};
     void recordGlyph(const QuonMath::Vector3& position, const std::array<QuonMath::Vector3, 3>& axes,
                      const QuonMath::Vector3& scale);
-    // addSuperquadricGlyph between these adds a glyph to glyphInstances; endSuperquadricGlyphs
-    // draws them with superquadricProgram, one call per hand of frame.
+    // addSuperquadricGlyph between these adds a glyph; endSuperquadricGlyphs draws them with
+    // superquadricProgram, one call per hand of frame and sphere.
     void beginSuperquadricGlyphs();
     void endSuperquadricGlyphs();
     // The superquadric of the analysed tensor at position, its extents scaled by size.
@@ -492,6 +500,9 @@ private:
                        const QuonMath::Vector3& scale);
     void drawOrientationConstraints(const TensorCurveElem& element);
     std::array<float, 4> markerColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The tubes and glyphs of the routine under way.
+    std::vector<TubeSegment> pendingTubes;
+    std::vector<GlyphInstance> pendingGlyphs;
 };
 
 // The surface field's point elements: rectangles, axes, arrows or singular spokes and circles,
@@ -526,7 +537,13 @@ struct CurrentMatrices {
     std::array<float, 16> mvp{};
 };
 CurrentMatrices readCurrentMatrices();
+// The current model view, projection and viewport.
+ScreenMeasure currentScreenMeasure();
 
+inline void sendPosition(const QuonMath::Vector3& p)
+{
+    glVertex3d(p.x, p.y, p.z);
+}
 inline void sendNormalAndVertex(const QuonMath::Vector3& n, const QuonMath::Vector3& p)
 {
     glNormal3d(n.x, n.y, n.z);

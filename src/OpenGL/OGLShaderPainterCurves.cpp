@@ -54,32 +54,50 @@ void OGLShaderPainter::drawTube(const Vector3& p0, const Vector3& p1, const Vect
 {
     if (recorder)
         recorder->tubes.push_back({p0, p1, color0, color1, radius});
-    OGLVertexBuffer& batch = *tubeInstances;
-    const Vector3* values[] = {&p0, &p1, &color0, &color1};
-    for (int k = 0; k < 4; ++k)
-        batch.setAttrib(firstTubeAttrib + k, float(values[k]->x), float(values[k]->y), float(values[k]->z), 0.0f);
-    batch.setAttrib(firstTubeAttrib + 4, static_cast<float>(radius), 0.0f, 0.0f, 0.0f);
-    batch.vertex(0.0f, 0.0f, 0.0f);
+    pendingTubes.push_back({p0, p1, color0, color1, radius});
 }
 
 void OGLShaderPainter::beginTubes()
 {
-    OGLVertexBuffer& batch = *tubeInstances;
-    batch.begin();
-    for (int k = 0; k < tubeAttribCount; ++k)
-        batch.addAttrib(firstTubeAttrib + k, k < 4 ? 3 : 1);
+    pendingTubes.clear();
 }
 
 void OGLShaderPainter::endTubes()
 {
-    tubeInstances->end();
+    const auto upload = [](OGLVertexBuffer& batch, const std::vector<TubeSegment>& tubes) {
+        batch.begin();
+        for (int k = 0; k < tubeAttribCount; ++k)
+            batch.addAttrib(firstTubeAttrib + k, k < 4 ? 3 : 1);
+        for (const TubeSegment& t : tubes) {
+            const Vector3* values[] = {&t.p0, &t.p1, &t.color0, &t.color1};
+            for (int k = 0; k < 4; ++k)
+                batch.setAttrib(firstTubeAttrib + k, float(values[k]->x), float(values[k]->y), float(values[k]->z),
+                                0.0f);
+            batch.setAttrib(firstTubeAttrib + 4, static_cast<float>(t.radius), 0.0f, 0.0f, 0.0f);
+            batch.vertex(0.0f, 0.0f, 0.0f);
+        }
+        batch.end();
+    };
     streamtubeDegenNewProgram->begin();
     // The capped tubes are closed: their far sides are hidden, so they need not be shaded.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    cappedTubeTemplate->drawInstanced(*tubeInstances);
+    if (viewMoving) {
+        const std::array<std::vector<TubeSegment>, movingTubeLevels> levels =
+            tubesByDetail(pendingTubes, currentScreenMeasure());
+        for (size_t level = 0; level < movingTubeLevels; ++level) {
+            const bool full = level + 1 == movingTubeLevels;
+            OGLVertexBuffer& instances = full ? *tubeInstances : *movingTubeInstances[level];
+            upload(instances, levels[level]);
+            (full ? *cappedTubeTemplate : *movingTubeTemplates[level]).drawInstanced(instances);
+        }
+    } else {
+        upload(*tubeInstances, pendingTubes);
+        cappedTubeTemplate->drawInstanced(*tubeInstances);
+    }
     glDisable(GL_CULL_FACE);
     streamtubeDegenNewProgram->end();
+    pendingTubes.clear();
 }
 
 void OGLShaderPainter::drawTubeSegments(const std::vector<PainterRecord::Tube>& tubes)
@@ -297,11 +315,10 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
     program.setUniformVector3("cutPlaneNormal", mesh->cutNormal);
     program.setUniform1f("cutPlanePos", static_cast<float>(mesh->cutOffset));
     program.setUniform3f("camera", m[12], m[13], m[14]);
-    auto setEnd = [&program](const char* scale, const char* rot, const char* position, const StreamPoint* p,
-                             double k) {
+    auto setEnd = [&program](const char* scale, const char* rot, const char* position, const StreamPoint* p, double k) {
         program.setUniform1f(scale, static_cast<float>(p->fade * k));
-        const QuonMath::Quaternion q = QuonMath::Quaternion::fromMatrix(QuonMath::Matrix33(
-            p->LX.x, p->LY.x, p->LZ.x, p->LX.y, p->LY.y, p->LZ.y, p->LX.z, p->LY.z, p->LZ.z));
+        const QuonMath::Quaternion q = QuonMath::Quaternion::fromMatrix(
+            QuonMath::Matrix33(p->LX.x, p->LY.x, p->LZ.x, p->LX.y, p->LY.y, p->LZ.y, p->LX.z, p->LY.z, p->LZ.z));
         program.setUniform4f(rot, static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z),
                              static_cast<float>(q.w));
         program.setUniformVector3(position, p->position);

@@ -18,11 +18,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-void vertex(const Vector3& p)
-{
-    glVertex3d(p.x, p.y, p.z);
-}
-
 // A unit vector normal to the unit vector d.
 Vector3 normalTo(const Vector3& d)
 {
@@ -37,8 +32,8 @@ void OGLShaderPainter::drawDesignLine(const Vector3& p0, const Vector3& p1, cons
     if (recorder)
         recorder->lines.push_back({p0, p1, color});
     glColor3f(color[0], color[1], color[2]);
-    vertex(p0);
-    vertex(p1);
+    sendPosition(p0);
+    sendPosition(p1);
 }
 
 void OGLShaderPainter::drawArrow(const Vector3& position, const Vector3& direction, double radius, double length)
@@ -78,7 +73,7 @@ void OGLShaderPainter::drawCurveDesignElements(double sphereScale, const TensorF
         glColor3f(0, 0, 0);
         glBegin(GL_LINE_STRIP);
         for (const StreamPoint* p = curve.head; p; p = p->next)
-            vertex(p->position);
+            sendPosition(p->position);
         glEnd();
 
         phongColorProgram->begin();
@@ -173,7 +168,7 @@ void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorF
     for (const TensorElem2D* e : field->elements) {
         glBegin(GL_QUADS);
         for (const Vector3& corner : e->corners)
-            vertex(corner + lift(e));
+            sendPosition(corner + lift(e));
         glEnd();
     }
     for (const TensorElem2D* e : field->elements) {

@@ -91,11 +91,7 @@ void OGLShaderPainter::recordGlyph(const Vector3& position, const std::array<Vec
 
 void OGLShaderPainter::beginSuperquadricGlyphs()
 {
-    for (const std::unique_ptr<OGLVertexBuffer>& batch : glyphInstances) {
-        batch->begin();
-        for (int k = 0; k < glyphAttribCount; ++k)
-            batch->addAttrib(firstGlyphAttrib + k, k == 4 ? 4 : 3);
-    }
+    pendingGlyphs.clear();
 }
 
 void OGLShaderPainter::addSuperquadricGlyph(const Tensor3DInfo& info, const Vector3& position, double size)
@@ -104,22 +100,45 @@ void OGLShaderPainter::addSuperquadricGlyph(const Tensor3DInfo& info, const Vect
     const Vector3 extents = superquadricExtents(info);
     recordGlyph(position, axes, extents * size);
     const bool leftHanded = Vector3::dot(Vector3::cross(axes[0], axes[1]), axes[2]) < 0.0;
-    OGLVertexBuffer& batch = *glyphInstances[leftHanded];
-    const auto set = [&batch](int k, const Vector3& v) {
-        batch.setAttrib(firstGlyphAttrib + k, float(v.x), float(v.y), float(v.z), 0.0f);
-    };
-    set(0, position);
-    for (int k = 0; k < 3; ++k)
-        set(1 + k, axes[k] * (extents[k] * size));
-    batch.setAttrib(firstGlyphAttrib + 4, float(info.c_l), float(info.c_p), float(info.singleton1),
-                    float(info.singleton2));
-    set(5, info.bandCol1);
-    set(6, info.bandCol2);
-    batch.vertex(0.0f, 0.0f, 0.0f);
+    pendingGlyphs.push_back(
+        {position,
+         {axes[0] * (extents[0] * size), axes[1] * (extents[1] * size), axes[2] * (extents[2] * size)},
+         {float(info.c_l), float(info.c_p), float(info.singleton1), float(info.singleton2)},
+         info.bandCol1,
+         info.bandCol2,
+         leftHanded});
 }
 
 void OGLShaderPainter::endSuperquadricGlyphs()
 {
+    // Fills a hand's batch with the glyphs of the given indices, or with all of that hand.
+    const auto upload = [this](OGLVertexBuffer& batch, bool leftHanded, const std::vector<size_t>* indices) {
+        batch.begin();
+        for (int k = 0; k < glyphAttribCount; ++k)
+            batch.addAttrib(firstGlyphAttrib + k, k == 4 ? 4 : 3);
+        const auto add = [&batch](const GlyphInstance& g) {
+            const auto set = [&batch](int k, const Vector3& v) {
+                batch.setAttrib(firstGlyphAttrib + k, float(v.x), float(v.y), float(v.z), 0.0f);
+            };
+            set(0, g.center);
+            for (int k = 0; k < 3; ++k)
+                set(1 + k, g.axes[k]);
+            batch.setAttrib(firstGlyphAttrib + 4, g.shape[0], g.shape[1], g.shape[2], g.shape[3]);
+            set(5, g.band1);
+            set(6, g.band2);
+            batch.vertex(0.0f, 0.0f, 0.0f);
+        };
+        if (indices) {
+            for (const size_t i : *indices)
+                if (pendingGlyphs[i].leftHanded == leftHanded)
+                    add(pendingGlyphs[i]);
+        } else {
+            for (const GlyphInstance& g : pendingGlyphs)
+                if (g.leftHanded == leftHanded)
+                    add(g);
+        }
+        batch.end();
+    };
     OGLShaderProgram& program = *superquadricProgram;
     program.begin();
     program.setUniform4f("color", 0.7f, 0.7f, 0.7f, 1.0f);
@@ -127,14 +146,28 @@ void OGLShaderPainter::endSuperquadricGlyphs()
     // The glyphs are closed, so their far sides need not be drawn. primSphere's quads turn
     // clockwise seen from outside; a left-handed frame turns them the other way.
     glEnable(GL_CULL_FACE);
-    for (int leftHanded = 0; leftHanded < 2; ++leftHanded) {
-        glyphInstances[leftHanded]->end();
-        glCullFace(leftHanded ? GL_BACK : GL_FRONT);
-        primitives->primSphere->drawInstanced(*glyphInstances[leftHanded]);
+    if (viewMoving) {
+        const std::array<std::vector<size_t>, movingGlyphLevels> levels =
+            glyphsByDetail(pendingGlyphs, currentScreenMeasure());
+        for (int leftHanded = 0; leftHanded < 2; ++leftHanded) {
+            glCullFace(leftHanded ? GL_BACK : GL_FRONT);
+            for (size_t level = 0; level < movingGlyphLevels; ++level) {
+                OGLVertexBuffer& batch = *movingGlyphInstances[level][leftHanded];
+                upload(batch, leftHanded, &levels[level]);
+                movingGlyphSpheres[level]->drawInstanced(batch);
+            }
+        }
+    } else {
+        for (int leftHanded = 0; leftHanded < 2; ++leftHanded) {
+            upload(*glyphInstances[leftHanded], leftHanded, nullptr);
+            glCullFace(leftHanded ? GL_BACK : GL_FRONT);
+            primitives->primSphere->drawInstanced(*glyphInstances[leftHanded]);
+        }
     }
     glCullFace(GL_BACK);
     glDisable(GL_CULL_FACE);
     program.end();
+    pendingGlyphs.clear();
     checkGLErrors(__LINE__);
 }
 
@@ -244,8 +277,8 @@ void OGLShaderPainter::drawCutPlaneGlyphs(const TensorField3D* field)
         for (const DegeneratePoint* p = curve->head; p && p->next && k + 1 < curve->count; p = p->next, ++k) {
             const std::array<float, 4> c = tubeColor(p);
             if (recorder)
-                recorder->tubes.push_back({p->position, p->next->position, Vector3(c[0], c[1], c[2]),
-                                           Vector3(c[0], c[1], c[2]), s});
+                recorder->tubes.push_back(
+                    {p->position, p->next->position, Vector3(c[0], c[1], c[2]), Vector3(c[0], c[1], c[2]), s});
             tubes.setUniform4f("color", c[0], c[1], c[2], c[3]);
             tubes.setUniform1f("scaleX0", float(s));
             setFrameUniform(tubes, "rot0", p);

@@ -16,11 +16,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-void vertex(const Vector3& p)
-{
-    glVertex3d(p.x, p.y, p.z);
-}
-
 // One region triangle as the routines draw it: corners, optional corner colours, stored normal.
 struct RegionTriangle {
     Vector3 corners[3];
@@ -60,7 +55,7 @@ void drawRegions(size_t count, Triangles triangle, bool unitBall, bool wireframe
         for (int k = 0; k < 3; ++k) {
             if (t.colors)
                 glColor3d(t.colors[k].x, t.colors[k].y, t.colors[k].z);
-            vertex(t.corners[k]);
+            sendPosition(t.corners[k]);
         }
     }
     glEnd();
@@ -75,7 +70,7 @@ void drawRegions(size_t count, Triangles triangle, bool unitBall, bool wireframe
             RegionTriangle t = triangle(i);
             corners(t);
             for (const Vector3& p : t.corners)
-                vertex(p);
+                sendPosition(p);
         }
         glEnd();
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -140,7 +135,7 @@ void drawBoxFaces(const std::array<Vector3, 8>& c)
     for (const Face& face : faces) {
         glNormal3d(face.normal.x, face.normal.y, face.normal.z);
         for (int k : face.corners)
-            vertex(c[k]);
+            sendPosition(c[k]);
     }
     glEnd();
 }
@@ -158,7 +153,8 @@ void sendCutPlaneQuad(const CutPlaneMarker& marker)
         glColor3d(0.5, 0.0, 0.5);
     glBegin(GL_QUADS);
     glNormal3d(n.x, n.y, n.z);
-    for (const Vector3& p : {marker.centre + u * a, marker.centre + v * a, marker.centre - u * a, marker.centre - v * a})
+    for (const Vector3& p :
+         {marker.centre + u * a, marker.centre + v * a, marker.centre - u * a, marker.centre - v * a})
         glVertex3f(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
     glEnd();
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-void vertex(const QuonMath::Vector3& p)
-{
-    glVertex3d(p.x, p.y, p.z);
-}
-
 void normal(const QuonMath::Vector3& n)
 {
     glNormal3d(n.x, n.y, n.z);
@@ -106,7 +101,7 @@ void OGLShaderPainter::drawTetCells(const TetMesh* mesh)
                 else
                     color(v->color());
             }
-            vertex(v->position);
+            sendPosition(v->position);
         }
     }
     glEnd();
@@ -150,7 +145,7 @@ void OGLShaderPainter::drawSectionList(const TetMesh* mesh, bool inPlane, bool t
             const QuonMath::Vector3& p = points[indices[k]];
             if (textured)
                 solidTextureCoordinate(p);
-            vertex(p);
+            sendPosition(p);
         }
         glEnd();
         if (recorder) {
@@ -220,7 +215,7 @@ void OGLShaderPainter::drawSolidTextureSurface(const TetMesh* mesh)
         normal(face->normal);
         for (const TetVert* v : face->vertices) {
             solidTextureCoordinate(v->position);
-            vertex(v->position);
+            sendPosition(v->position);
         }
     }
     glEnd();
@@ -260,8 +255,8 @@ void OGLShaderPainter::drawMeshEdgesBlack(const TetMesh* mesh)
     glLineWidth(1.0f);
     glBegin(GL_LINES);
     for (const TetEdge* e : mesh->edges) {
-        vertex(e->v0->position);
-        vertex(e->v1->position);
+        sendPosition(e->v0->position);
+        sendPosition(e->v1->position);
     }
     glEnd();
     checkGLErrors(__LINE__);
@@ -277,7 +272,7 @@ void OGLShaderPainter::drawMeshFaces(const TriMesh* faces, int selected, bool gr
         for (const Vertex* v : t->vertices) {
             const float* c = t->index == selected ? selectedColor : grey ? greyColor : kindColors[v->index & 3];
             glColor3fv(c);
-            vertex(v->position);
+            sendPosition(v->position);
         }
     }
     endFaceList();
@@ -293,7 +288,7 @@ void OGLShaderPainter::drawMeshFace(const TriMesh* faces, int index)
     normal(t->normal);
     glColor3fv(greyColor);
     for (const Vertex* v : t->vertices)
-        vertex(v->position);
+        sendPosition(v->position);
     endFaceList();
     checkGLErrors(__LINE__);
 }
@@ -308,8 +303,8 @@ void OGLShaderPainter::drawMeshEdges(const TriMesh* edges)
     glLineWidth(1.5f);
     glBegin(GL_LINES);
     for (const Edge* e : edges->edges) {
-        vertex(e->end0->position);
-        vertex(e->end1->position);
+        sendPosition(e->end0->position);
+        sendPosition(e->end1->position);
     }
     glEnd();
     checkGLErrors(__LINE__);

@@ -13,4 +13,7 @@ public:
     // Asks for a repaint from any thread; the paint runs later on the GUI thread. Nothing for a
     // canvas without a window.
     virtual void refreshFromAnyThread() {}
+    // True while the user turns, pans or zooms the view and shortly after: frames may then be drawn
+    // at less detail.
+    virtual bool viewMoving() const { return false; }
 };

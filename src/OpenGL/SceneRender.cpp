@@ -40,6 +40,7 @@ void Scene::render()
     if (!makeCurrent())
         return;
     ++renderCount;
+    painter->viewMoving = canvas && canvas->viewMoving();
     checkGLErrors(__LINE__);
 
     beginViewFrame(*painter);
@@ -337,6 +338,15 @@ void Scene::drawCurveSteps()
 
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
+    if (painter->viewMoving) {
+        // Every frame of a moving view finds the layers stale: drawn straight into the frame they
+        // need no clear, depth readback or composite, and stay stale for the frame once it stops.
+        draw();
+        painter->layerDirty[layer] = true;
+        beginWindowPass();
+        endWindowPass();
+        return;
+    }
     RenderTarget& target = painter->layerFbo[layer];
     if (painter->layerDirty[layer]) {
         target.bind();

@@ -22,8 +22,18 @@ wxGLAttributes canvasAttributes()
 
 ViewGLCanvas::ViewGLCanvas(wxWindow* parent, wxWindowID id, const wxSize& size, const wxPoint& position)
     : wxGLCanvas(parent, canvasAttributes(), id, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
-      context(std::make_unique<wxGLContext>(this))
+      context(std::make_unique<wxGLContext>(this)), settleTimer_(this, NewControlId())
 {
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            viewMoving_ = false;
+            if (movedFrameShown_) {
+                movedFrameShown_ = false;
+                refreshNow();
+            }
+        },
+        settleTimer_.GetId());
 }
 
 bool ViewGLCanvas::makeContextCurrent()
@@ -61,10 +71,19 @@ bool ViewGLCanvas::alternativeScheme()
     return programUiMode != 0;
 }
 
+void ViewGLCanvas::noteViewMove()
+{
+    if (!coarserWhileMoving)
+        return;
+    viewMoving_ = true;
+    settleTimer_.StartOnce(settleDelayMs);
+}
+
 void ViewGLCanvas::showFrame()
 {
     SwapBuffers();
     ++framesShown_;
+    movedFrameShown_ = movedFrameShown_ || viewMoving_;
     if (followedScene)
         followedRenders_ = followedScene->renderCount;
 }
@@ -182,9 +201,11 @@ void ViewGLCanvas::onMouse(wxMouseEvent& event)
             if (turnsByDrag()) {
                 if (!leftDown)
                     return;
+                noteViewMove();
                 turnView(x, y, false);
             }
         } else if (dragButton == 1) {
+            noteViewMove();
             if (alternative)
                 panView(x - lastMouseX, y - lastMouseY);
             else
@@ -196,6 +217,7 @@ void ViewGLCanvas::onMouse(wxMouseEvent& event)
         lastMouseY = y;
     } else if (event.GetWheelRotation() != 0) {
         const double delta = wheelZoomPerNotch * (event.GetWheelRotation() / 120.0f);
+        noteViewMove();
         if (alternative)
             zoomView(delta);
         else
@@ -212,7 +234,14 @@ void ViewGLCanvas::keyStep(int dx, int dy)
     ViewCamera& view = camera();
     const int w2 = view.windowWidth / 2, h2 = view.windowHeight / 2;
     view.beginTurn(w2, h2);
+    noteViewMove();
     turnView(w2 + dx, h2 + dy, true);
+}
+
+void ViewGLCanvas::keyPan(int dx, int dy)
+{
+    noteViewMove();
+    panView(dx, dy);
 }
 
 void ViewGLCanvas::setModifier(int keyCode, bool down)
@@ -246,10 +275,10 @@ void ViewGLCanvas::onKeyDown(wxKeyEvent& event)
         case WXK_SHIFT:
         case WXK_ALT:
         case WXK_CONTROL: setModifier(code, true); break;
-        case WXK_LEFT: panView(keyPanStep, 0); break;
-        case WXK_UP: panView(0, keyPanStep); break;
-        case WXK_RIGHT: panView(-keyPanStep, 0); break;
-        case WXK_DOWN: panView(0, -keyPanStep); break;
+        case WXK_LEFT: keyPan(keyPanStep, 0); break;
+        case WXK_UP: keyPan(0, keyPanStep); break;
+        case WXK_RIGHT: keyPan(-keyPanStep, 0); break;
+        case WXK_DOWN: keyPan(0, -keyPanStep); break;
         case 'A': keyStep(-keyTurnStep, 0); break;
         case 'D': keyStep(keyTurnStep, 0); break;
         case 'S': keyStep(0, keyTurnStep); break;
@@ -278,4 +307,4 @@ wxBEGIN_EVENT_TABLE(ViewGLCanvas, wxGLCanvas)
     EVT_KEY_DOWN(ViewGLCanvas::onKeyDown)
     EVT_KEY_UP(ViewGLCanvas::onKeyUp)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on

@@ -11,6 +11,7 @@
 // GLEW before the toolkit canvas, which includes GL/gl.h.
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ public:
 
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }
+    // From a turn, pan or zoom of the view until settleDelayMs after the last one (only in a canvas
+    // that draws less detail meanwhile); then one frame is drawn at full detail.
+    bool viewMoving() const override { return viewMoving_; }
+    static constexpr int settleDelayMs = 200;
 
     // Re-reads the model into every panel; the frame (or the panel owning the view) sets it.
     std::function<void()> refreshAllPanels = [] {};
@@ -81,6 +86,8 @@ protected:
 
     // Swaps the buffers of a finished frame and counts it.
     void showFrame();
+    // Before a move reaches the scene: the view is moving, and stops settleDelayMs after the last move.
+    void noteViewMove();
 
     // Capture is taken once and released only while held.
     void captureMouse();
@@ -145,6 +152,8 @@ protected:
     // (else only in the alternative scheme).
     bool captureTurns = true;
     bool panelsFollowEveryMouseEvent = false;
+    // The view's frames are drawn at less detail while it moves (viewMoving).
+    bool coarserWhileMoving = false;
 
     std::unique_ptr<wxGLContext> context;
     // The scene whose renders this view follows on idle; null for none.
@@ -154,8 +163,13 @@ private:
     void setModifier(int keyCode, bool down);
     // The key turn: a drag from the window centre by (dx, dy) pixels.
     void keyStep(int dx, int dy);
+    void keyPan(int dx, int dy);
 
     int framesShown_ = 0;
+    bool viewMoving_ = false;
+    // A frame was drawn while moving: the stop redraws it.
+    bool movedFrameShown_ = false;
+    wxTimer settleTimer_;
     // The followed scene's render count when this view last drew.
     int followedRenders_ = -1;
 

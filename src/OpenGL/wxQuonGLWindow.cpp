@@ -26,6 +26,7 @@ wxQuonGLWindow::wxQuonGLWindow(wxWindow* parent, const wxSize& size, const wxPoi
     const StartSize s = startSize();
     scene = std::make_unique<Scene>(this, s.side, s.side, s.width, s.height);
     panelsFollowEveryMouseEvent = true;
+    coarserWhileMoving = true;
     ready = true;
 }
 
@@ -219,8 +220,11 @@ bool wxQuonGLWindow::viewKey(int keyCode)
             field.copyCurrentCurveElem();
         scene->redraw();
         break;
-    case 'E': scene->zoomView(-keyZoomStep); break;
-    case 'Q': scene->zoomView(keyZoomStep); break;
+    case 'E':
+    case 'Q':
+        noteViewMove();
+        scene->zoomView(keyCode == 'E' ? -keyZoomStep : keyZoomStep);
+        break;
     case 'T': consolePrintLine("%f ms", timeRendering()); break;
     default: return false;
     }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using MainView = ProgramTest;
 using QuonMath::Vector3;
@@ -140,6 +141,93 @@ TEST_F(MainViewInput, LeftDragTurnsAndRightDragLeavesTheViewAlone)
     EXPECT_NE(rotationOf(*scene), start);
     mouse(canvas, wxEVT_LEFT_UP, 340, 320); // a release without capture releases nothing
     mouse(canvas, wxEVT_MIDDLE_UP, 340, 320);
+}
+
+TEST_F(MainViewInput, WhileTheViewMovesItsFramesAreCoarserAndOnceItStopsTheStillFrameReturns)
+{
+    // The start-up curves with the superquadric glyphs over them.
+    scene->field->showTensorGlyphs = true;
+    scene->field->glyphKind = 0;
+    scene->painter->markAllLayersDirty();
+    mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
+    const CanvasImage before = canvasImage();
+    mouse(canvas, wxEVT_MOTION, 340, 320, Held::left);
+    EXPECT_TRUE(canvas->viewMoving());
+    const CanvasImage moving = canvasImage();
+    moving.save("turning.png");
+    mouse(canvas, wxEVT_LEFT_UP, 340, 320);
+    const int shown = canvas->framesShown();
+    ASSERT_TRUE(pumpUntil([&] { return !canvas->viewMoving() && canvas->framesShown() > shown; }));
+    const CanvasImage settled = canvasImage();
+    settled.save("turning-stopped.png");
+    // The same camera drawn still from scratch.
+    scene->painter->markAllLayersDirty();
+    scene->redraw();
+    const CanvasImage still = canvasImage();
+    EXPECT_EQ(settled.pixels, still.pixels);
+
+    // The moving frame is drawn at less detail, yet holds the curves and glyphs of the still one:
+    // nearly every pixel the still frame covers is covered, and few differ by more than shading.
+    EXPECT_NE(before.pixels, still.pixels);
+    const uint32_t background = 0xffffffu;
+    const auto farApart = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48)
+                return true;
+        return false;
+    };
+    long covered = 0, coveredToo = 0, changed = 0;
+    for (size_t i = 0; i < still.pixels.size(); ++i) {
+        if (still.pixels[i] != background) {
+            ++covered;
+            coveredToo += moving.pixels[i] != background;
+        }
+        changed += farApart(moving.pixels[i], still.pixels[i]);
+    }
+    ASSERT_GT(covered, 10000);
+    EXPECT_GT(coveredToo, covered * 97 / 100);
+    EXPECT_GT(moving.differingPixels(still), 0);
+    EXPECT_LT(changed, covered / 10) << moving.differingPixels(still) << " differ";
+}
+
+TEST_F(MainViewInput, EveryTurnPanAndZoomMovesTheViewUntilAShortPauseAndOtherInputDoesNot)
+{
+    const struct {
+        const char* input;
+        std::function<void(wxWindow*)> send;
+        bool moves;
+    } cases[] = {
+        {"left drag",
+         [](wxWindow* w) {
+             mouse(w, wxEVT_LEFT_DOWN, 300, 300);
+             mouse(w, wxEVT_MOTION, 320, 310, Held::left);
+             mouse(w, wxEVT_LEFT_UP, 320, 310);
+         },
+         true},
+        {"middle drag",
+         [](wxWindow* w) {
+             mouse(w, wxEVT_MIDDLE_DOWN, 300, 300);
+             mouse(w, wxEVT_MOTION, 320, 310, Held::middle);
+             mouse(w, wxEVT_MIDDLE_UP, 320, 310);
+         },
+         true},
+        {"wheel", [](wxWindow* w) { wheel(w, 10, 10, 120); }, true},
+        {"D", [](wxWindow* w) { key(w, 'D'); }, true},
+        {"Q", [](wxWindow* w) { key(w, 'Q'); }, true},
+        {"arrow", [](wxWindow* w) { key(w, WXK_LEFT); }, true},
+        {"right click",
+         [](wxWindow* w) {
+             mouse(w, wxEVT_RIGHT_DOWN, 300, 300);
+             mouse(w, wxEVT_RIGHT_UP, 300, 300);
+         },
+         false},
+        {"P", [](wxWindow* w) { key(w, 'P'); }, false},
+    };
+    for (const auto& c : cases) {
+        c.send(canvas);
+        EXPECT_EQ(canvas->viewMoving(), c.moves) << c.input;
+        EXPECT_TRUE(pumpUntil([&] { return !canvas->viewMoving(); })) << c.input;
+    }
 }
 
 TEST_F(MainViewInput, TabCyclesTheInteractionModeAndUnlistedKeysRefreshThePanels)

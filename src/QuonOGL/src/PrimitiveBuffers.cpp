@@ -70,28 +70,6 @@ std::unique_ptr<OGLVertexBuffer> cone()
     return shape;
 }
 
-std::unique_ptr<OGLVertexBuffer> sphere()
-{
-    auto shape = startShape(GL_QUADS);
-    const auto corner = [&](int band, int step) {
-        const double latitude = -QuonMath::halfPi + band * QuonMath::pi / sphereBands;
-        const double longitude = step * QuonMath::pi / sphereBands;
-        const double x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude),
-                     z = std::cos(latitude) * std::sin(longitude);
-        emit(*shape, x, y, z, double(step) / sphereSteps, double(band) / sphereBands, x, y, z);
-    };
-    for (int k = 0; k < sphereBands; ++k) {
-        for (int j = 0; j < sphereSteps; ++j) {
-            corner(k + 1, j);
-            corner(k, j);
-            corner(k, j + 1);
-            corner(k + 1, j + 1);
-        }
-    }
-    shape->end();
-    return shape;
-}
-
 std::unique_ptr<OGLVertexBuffer> cube()
 {
     struct Face {
@@ -121,6 +99,31 @@ std::unique_ptr<OGLVertexBuffer> cube()
 
 } // namespace
 
+std::unique_ptr<OGLVertexBuffer> makeUnitSphere(int bands, int steps, bool sharedCorners)
+{
+    auto shape = startShape(GL_QUADS);
+    const auto corner = [&](int band, int step) {
+        const double latitude = -QuonMath::halfPi + band * QuonMath::pi / bands;
+        const double longitude = step * QuonMath::twoPi / steps;
+        const double x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude),
+                     z = std::cos(latitude) * std::sin(longitude);
+        emit(*shape, x, y, z, double(step) / steps, double(band) / bands, x, y, z);
+    };
+    for (int k = 0; k < bands; ++k) {
+        for (int j = 0; j < steps; ++j) {
+            corner(k + 1, j);
+            corner(k, j);
+            corner(k, j + 1);
+            corner(k + 1, j + 1);
+        }
+    }
+    if (sharedCorners)
+        shape->endShared();
+    else
+        shape->end();
+    return shape;
+}
+
 PrimitiveBuffers::PrimitiveBuffers()
 {
     createPrimitiveBuffers();
@@ -130,6 +133,6 @@ void PrimitiveBuffers::createPrimitiveBuffers()
 {
     primCylinder = cylinder();
     primCone = cone();
-    primSphere = sphere();
+    primSphere = makeUnitSphere(sphereBands, sphereSteps, false);
     primCube = cube();
 }

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+// Quads of a unit sphere with the y axis as pole, bands × steps, white, clockwise seen from outside;
+// with sharedCorners each distinct corner is shaded once (OGLVertexBuffer::endShared).
+std::unique_ptr<OGLVertexBuffer> makeUnitSphere(int bands, int steps, bool sharedCorners);
+
 class PrimitiveBuffers {
 public:
     // Builds the four shapes in the current context.
