@@ -292,6 +292,8 @@ public:
     std::unique_ptr<Arrangement> arrangement;
     // Renders so far: a snapshot makes 65.
     int renderCount = 0;
+    // A snapshot is drawn at full detail even while the view moves.
+    bool savingImage = false;
     // Opacity of the translucent displays in depth peeling.
     double transparencyAlpha = 0.3;
     // Wall-clock milliseconds of the start-up, for the start-up benchmark: the default mesh read

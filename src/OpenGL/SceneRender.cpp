@@ -40,7 +40,7 @@ void Scene::render()
     if (!makeCurrent())
         return;
     ++renderCount;
-    painter->viewMoving = canvas && canvas->viewMoving();
+    painter->viewMoving = canvas && canvas->viewMoving() && !savingImage;
     checkGLErrors(__LINE__);
 
     beginViewFrame(*painter);

@@ -16,6 +16,12 @@ void Scene::saveImage(const std::string& path)
     setViewportSize(snapshotSize, snapshotSize);
     glActiveTexture(GL_TEXTURE0);
     {
+        // Full detail for the passes even while the view moves, reset however they end.
+        struct FullDetail {
+            bool& flag;
+            explicit FullDetail(bool& f) : flag(f) { flag = true; }
+            ~FullDetail() { flag = false; }
+        } fullDetail(savingImage);
         const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
         const OGLTexture passTex = snapshotTexture(snapshotSize);
         const OGLRenderBuffer depth(snapshotSize, snapshotSize, GL_DEPTH_COMPONENT);

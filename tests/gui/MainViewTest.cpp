@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using MainView = ProgramTest;
 using QuonMath::Vector3;
@@ -188,6 +190,29 @@ TEST_F(MainViewInput, WhileTheViewMovesItsFramesAreCoarserAndOnceItStopsTheStill
     EXPECT_GT(coveredToo, covered * 97 / 100);
     EXPECT_GT(moving.differingPixels(still), 0);
     EXPECT_LT(changed, covered / 10) << moving.differingPixels(still) << " differ";
+}
+
+TEST_F(MainViewInput, ASnapshotTakenWhileTheViewMovesIsDrawnAtFullDetail)
+{
+    scene->field->showTensorGlyphs = true;
+    scene->field->glyphKind = 0;
+    scene->snapshotSize = 96;
+    TempFolder folder;
+    const auto snapshot = [&](const std::string& name) {
+        const std::string path = folder.path(name);
+        scene->saveImage(path);
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
+    mouse(canvas, wxEVT_MOTION, 340, 320, Held::left);
+    ASSERT_TRUE(canvas->viewMoving());
+    const std::string whileMoving = snapshot("moving.ppm");
+    mouse(canvas, wxEVT_LEFT_UP, 340, 320);
+    ASSERT_TRUE(pumpUntil([&] { return !canvas->viewMoving(); }));
+    const std::string still = snapshot("still.ppm");
+    ASSERT_GT(still.size(), 96u * 96u * 3u);
+    EXPECT_TRUE(whileMoving == still);
 }
 
 TEST_F(MainViewInput, EveryTurnPanAndZoomMovesTheViewUntilAShortPauseAndOtherInputDoesNot)
