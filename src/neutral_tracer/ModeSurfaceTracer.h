@@ -160,6 +160,13 @@ public:
     // (the antipodal samples d and −d of the mode value 0 make them); returns how many are left.
     size_t orient_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
                         std::vector<ModeSurfaceTriangle>& triangles) const;
+    // The surface point for a chord's midpoint mid (on a face plane) within reach of it: the point
+    // of the midpoint's direction, else Newton steps along the mode's gradient, else mid itself.
+    Eigen::Vector3d chord_surface_point(int t, const Eigen::Vector3d& mid, double reach) const;
+    // Flips the shared edge of a triangle that faces decreasing mode (a fold of the direction
+    // parameterisation) with a neighbour when both new triangles face increasing mode.
+    void unfold_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
+                      std::vector<ModeSurfaceTriangle>& triangles) const;
     // Plane points of the patches, collected in single-thread debug mode.
     std::vector<QuonMath::Vector2> sampling_debug_points;
 

@@ -27,6 +27,13 @@ constexpr double poleAngle = 0.99;
 constexpr int maxPoleDraws = 100000;
 // Patch corners closer than this, relative to the tetrahedron's size, are one point.
 constexpr double samePoint = 1e-10;
+// Weights this far below 0 still put a chord's surface point inside the tetrahedron.
+constexpr double insideSlack = 1e-9;
+// Newton steps that move a chord's midpoint onto the surface, and the mode residual they stop at.
+constexpr int maxChordSteps = 30;
+constexpr double chordModeTolerance = 1e-12;
+// Passes of edge flips over a patch's folded triangles.
+constexpr int maxUnfoldRounds = 4;
 
 using Edge = std::pair<int, int>;
 
@@ -144,12 +151,15 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
             const Edge edge = sorted_edge(tri[k], tri[(k + 1) % 3]);
             if (midpoints.count(edge) || !shareLabel(edge.first, edge.second) || boundaryEdges.count(edge))
                 continue;
-            const Eigen::Vector3d mid =
-                0.5 * (toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position) +
-                       toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position));
+            const Eigen::Vector3d a =
+                toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position);
+            const Eigen::Vector3d b =
+                toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position);
             midpoints[edge] = static_cast<int>(info.boundary_verts.size());
-            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(mid), m);
-            ModeSurfaceVertex& vertex = addVertex(mid, toEigen(direction));
+            // The chord's midpoint lies on the face plane; the vertex goes onto the surface.
+            const Eigen::Vector3d point = chord_surface_point(t, 0.5 * (a + b), (b - a).norm());
+            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(point), m);
+            ModeSurfaceVertex& vertex = addVertex(point, toEigen(direction));
             Eigen::Vector4d w;
             // Weights that fail would give the normal 0/0.
             if (weights_of_direction(t, direction, m, w))
@@ -305,4 +315,126 @@ size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVerte
         for (ModeSurfaceTriangle& tri : triangles)
             std::swap(tri.vertices[1], tri.vertices[2]);
     return kept;
+}
+
+Eigen::Vector3d ModeSurfaceTracer::chord_surface_point(int t, const Eigen::Vector3d& mid, double reach) const
+{
+    const double m = mode_value;
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tets[t]);
+    const Eigen::Vector3d origin = P.row(0).transpose();
+    auto weightsAt = [&](const Eigen::Vector3d& p) {
+        const Eigen::Vector3d l = info.inverse_edge_matrix * (p - origin);
+        return Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2));
+    };
+    auto inside = [](const Eigen::Vector4d& w) { return (w.array() >= -insideSlack).all(); };
+
+    // The point whose middle eigenvector is the midpoint's own is on the surface exactly.
+    Eigen::Vector4d w;
+    if (weights_of_direction(t, eval_param_tensor(t, fromEigen(mid), m), m, w) && w.sum() > 0.0 &&
+        inside(w / w.sum())) {
+        const Eigen::Vector3d q = P.transpose() * (w / w.sum());
+        if ((q - mid).norm() <= reach)
+            return q;
+    }
+    // Newton steps on the mode along its gradient.
+    Eigen::Vector3d p = mid;
+    for (int step = 0; step < maxChordSteps; ++step) {
+        const Eigen::Vector4d lambda = weightsAt(p);
+        const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(C.transpose() * lambda);
+        const double norm = T.norm();
+        if (!(norm > 0.0))
+            break;
+        const double residual = mode_of_tensor(T) - m;
+        if (std::abs(residual) <= chordModeTolerance)
+            return inside(lambda) ? p : mid;
+        // d mode / d T, then through the weights to space.
+        const Eigen::Matrix3d dMode =
+            3.0 * std::sqrt(6.0) / (norm * norm * norm) * (adjugate(T) - 3.0 * T.determinant() / (norm * norm) * T);
+        Eigen::Vector4d g;
+        for (int j = 0; j < 4; ++j)
+            g(j) = dMode.cwiseProduct(QuonMath::tensor5_to_matrix(C.row(j).transpose())).sum();
+        const Eigen::Vector3d gradient = info.inverse_edge_matrix.transpose() * (g.tail<3>().array() - g(0)).matrix();
+        if (!(gradient.squaredNorm() > 0.0))
+            break;
+        p -= residual / gradient.squaredNorm() * gradient;
+        if (!((p - mid).norm() <= reach))
+            break;
+    }
+    return mid;
+}
+
+void ModeSurfaceTracer::unfold_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
+                                     std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Vector3d origin = get_tet_points(tets[t]).row(0).transpose();
+    std::map<int, Eigen::Vector3d> gradients;
+    auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
+    auto gradient = [&](int v) {
+        const auto at = gradients.find(v);
+        if (at != gradients.end())
+            return at->second;
+        const Eigen::Vector3d l = info.inverse_edge_matrix * (position(v) - origin);
+        const Eigen::Vector3d g = toEigen(normal_at_weights(t, Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2))));
+        return gradients[v] = g.allFinite() ? g : Eigen::Vector3d::Zero();
+    };
+    // How a triangle faces: its winding against the sum of the unit gradients at its corners, as a
+    // cosine; not a number for a triangle without area.
+    auto facing = [&](const std::array<int, 3>& v) {
+        const Eigen::Vector3d n = (position(v[1]) - position(v[0])).cross(position(v[2]) - position(v[0]));
+        const Eigen::Vector3d g = gradient(v[0]) + gradient(v[1]) + gradient(v[2]);
+        return n.dot(g) / (n.norm() * g.norm());
+    };
+    std::map<Edge, std::vector<size_t>> uses;
+    for (size_t i = 0; i < triangles.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])].push_back(i);
+    auto forget = [&](size_t i) {
+        for (int k = 0; k < 3; ++k) {
+            std::vector<size_t>& list = uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])];
+            list.erase(std::find(list.begin(), list.end(), i));
+        }
+    };
+    auto remember = [&](size_t i) {
+        for (int k = 0; k < 3; ++k)
+            uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])].push_back(i);
+    };
+    for (int round = 0; round < maxUnfoldRounds; ++round) {
+        bool flipped = false;
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            if (!(facing(triangles[i].vertices) < 0.0))
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const std::array<int, 3> own = triangles[i].vertices;
+                const int a = own[k], b = own[(k + 1) % 3], c = own[(k + 2) % 3];
+                const std::vector<size_t>& shared = uses[sorted_edge(a, b)];
+                if (shared.size() != 2)
+                    continue;
+                const size_t j = shared[0] == i ? shared[1] : shared[0];
+                const std::array<int, 3> other = triangles[j].vertices;
+                int d = -1;
+                for (int l = 0; l < 3; ++l)
+                    if (other[l] == b && other[(l + 1) % 3] == a)
+                        d = other[(l + 2) % 3];
+                const auto diagonal = uses.find(sorted_edge(c, d));
+                if (d < 0 || d == c || (diagonal != uses.end() && !diagonal->second.empty()))
+                    continue;
+                const std::array<int, 3> first{a, d, c}, second{d, b, c};
+                if (!(facing(first) > 0.0 && facing(second) > 0.0))
+                    continue;
+                forget(i);
+                forget(j);
+                triangles[i].vertices = first;
+                triangles[j].vertices = second;
+                remember(i);
+                remember(j);
+                flipped = true;
+                break;
+            }
+        }
+        if (!flipped)
+            break;
+    }
 }

@@ -94,10 +94,8 @@ const std::set<std::string>& knownSilentFaults()
         "parameterised neutral surface on mode +1 degenerate curve through the inside",
         "parameterised neutral surface on sparse 2",
         "traced mode surface (driver) on default field",
-        "traced mode surface (driver) on degenerate point (mode -1) at an edge's midpoint",
         "traced mode surface on cube of 384 tetrahedra, linear field",
         "traced mode surface on default field",
-        "traced mode surface on degenerate point (mode -1) at an edge's midpoint",
         "traced mode surface on mode +1 degenerate curve through the inside",
         "traced mode surface on mode -1 degenerate curve through the inside",
     };
