@@ -483,7 +483,16 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         vertex.direction = eval_param_tensor(t, vertex.position, mode_value);
         vertex.source_a = t;
         vertex.normal = normal_at_weights(t, weightsAt(*point));
+        // Where the surface bends a split leaves about as many folds; in a region wound the wrong
+        // way it only multiplies them.
         const std::array<std::array<int, 3>, 4> parts{{{a, s, c}, {b, s, d}, {s, b, c}, {s, a, d}}};
+        auto folded = [&](const std::array<int, 3>& v) { return facing(v) < 0.0 ? 1 : 0; };
+        if (folded(parts[0]) + folded(parts[1]) + folded(parts[2]) + folded(parts[3]) >
+            folded(triangles[i].vertices) + folded(triangles[j].vertices) + 1) {
+            gradients.erase(s);
+            worker.pop_back();
+            return false;
+        }
         ++splits;
         forget(i);
         forget(j);
