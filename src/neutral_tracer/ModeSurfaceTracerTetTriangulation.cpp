@@ -50,6 +50,15 @@ Edge sorted_edge(int a, int b)
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The tetrahedron's size: its longest edge from the first corner.
+double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P)
+{
+    double size = 0.0;
+    for (int k = 1; k < 4; ++k)
+        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    return size;
+}
+
 } // namespace
 
 void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
@@ -294,9 +303,7 @@ size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVerte
     const ModeTetInfo& info = tet_infos[t];
     const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
     const Eigen::Vector3d origin = P.row(0).transpose();
-    double size = 0.0;
-    for (int k = 1; k < 4; ++k)
-        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    const double size = longest_corner_edge(P);
     // The two sheets' points of d and −d differ by rounding only.
     const double same = samePoint * size;
     size_t kept = 0;
@@ -380,9 +387,7 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
     const ModeTetInfo& info = tet_infos[t];
     const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
     const Eigen::Vector3d origin = P.row(0).transpose();
-    double size = 0.0;
-    for (int k = 1; k < 4; ++k)
-        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    const double size = longest_corner_edge(P);
     const int first = static_cast<int>(mode_tets_verts.size());
     auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
     auto weightsAt = [&](const Eigen::Vector3d& p) {
