@@ -349,7 +349,9 @@ void ModeSurfaceTracer::trace_tets()
             if (output.problematic.size() != reported) {
                 // A patch that failed part way is not drawn in part.
                 output.triangles.clear();
-            } else if (orient_patch(t, output.verts, output.triangles) == 0) {
+            } else if (orient_patch(t, output.verts, output.triangles) != 0) {
+                unfold_patch(t, output.verts, output.triangles);
+            } else {
                 // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d): its patch has boundary pieces but no triangles\n", t, tets[t].id);

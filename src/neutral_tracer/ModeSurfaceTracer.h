@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,13 @@ public:
     // (the antipodal samples d and −d of the mode value 0 make them); returns how many are left.
     size_t orient_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
                         std::vector<ModeSurfaceTriangle>& triangles) const;
+    // The surface point inside tetrahedron t within reach of mid (a chord's midpoint): the point of
+    // the midpoint's direction, else Newton steps along the mode's gradient; none when both fail.
+    std::optional<Eigen::Vector3d> chord_surface_point(int t, const Eigen::Vector3d& mid, double reach) const;
+    // Mends the triangles of a patch that face decreasing mode where the surface bends faster than
+    // the triangles follow: flips their shared edge with a neighbour when both new triangles face
+    // increasing mode, else splits their longest inner edge at a surface point (appended to worker).
+    void unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles) const;
     // Plane points of the patches, collected in single-thread debug mode.
     std::vector<QuonMath::Vector2> sampling_debug_points;
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -27,12 +28,35 @@ constexpr double poleAngle = 0.99;
 constexpr int maxPoleDraws = 100000;
 // Patch corners closer than this, relative to the tetrahedron's size, are one point.
 constexpr double samePoint = 1e-10;
+// Weights this far below 0 still put a chord's surface point inside the tetrahedron.
+constexpr double insideSlack = 1e-9;
+// Newton steps that move a chord's midpoint onto the surface, and the mode residual they stop at.
+constexpr int maxChordSteps = 30;
+constexpr double chordModeTolerance = 1e-12;
+// Passes of edge flips and splits over a patch's folded triangles.
+constexpr int maxUnfoldRounds = 6;
+// Splits of a patch's edges at most, which bounds its added vertices.
+constexpr int maxUnfoldSplits = 128;
+// A split point at least this fraction of the edge's length away from both its ends.
+constexpr double splitMargin = 0.1;
+// Edges shorter than this, relative to the tetrahedron's size, are not split: their folds are
+// rounding in slivers, which a split only multiplies.
+constexpr double shortestSplit = 1e-2;
 
 using Edge = std::pair<int, int>;
 
 Edge sorted_edge(int a, int b)
 {
     return {std::min(a, b), std::max(a, b)};
+}
+
+// The tetrahedron's size: its longest edge from the first corner.
+double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P)
+{
+    double size = 0.0;
+    for (int k = 1; k < 4; ++k)
+        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    return size;
 }
 
 } // namespace
@@ -144,12 +168,15 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
             const Edge edge = sorted_edge(tri[k], tri[(k + 1) % 3]);
             if (midpoints.count(edge) || !shareLabel(edge.first, edge.second) || boundaryEdges.count(edge))
                 continue;
-            const Eigen::Vector3d mid =
-                0.5 * (toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position) +
-                       toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position));
+            const Eigen::Vector3d a =
+                toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position);
+            const Eigen::Vector3d b =
+                toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position);
             midpoints[edge] = static_cast<int>(info.boundary_verts.size());
-            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(mid), m);
-            ModeSurfaceVertex& vertex = addVertex(mid, toEigen(direction));
+            // The chord's midpoint lies on the face plane; the vertex goes onto the surface.
+            const Eigen::Vector3d point = chord_surface_point(t, 0.5 * (a + b), (b - a).norm()).value_or(0.5 * (a + b));
+            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(point), m);
+            ModeSurfaceVertex& vertex = addVertex(point, toEigen(direction));
             Eigen::Vector4d w;
             // Weights that fail would give the normal 0/0.
             if (weights_of_direction(t, direction, m, w))
@@ -276,9 +303,7 @@ size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVerte
     const ModeTetInfo& info = tet_infos[t];
     const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
     const Eigen::Vector3d origin = P.row(0).transpose();
-    double size = 0.0;
-    for (int k = 1; k < 4; ++k)
-        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    const double size = longest_corner_edge(P);
     // The two sheets' points of d and −d differ by rounding only.
     const double same = samePoint * size;
     size_t kept = 0;
@@ -305,4 +330,193 @@ size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVerte
         for (ModeSurfaceTriangle& tri : triangles)
             std::swap(tri.vertices[1], tri.vertices[2]);
     return kept;
+}
+
+std::optional<Eigen::Vector3d> ModeSurfaceTracer::chord_surface_point(int t, const Eigen::Vector3d& mid,
+                                                                      double reach) const
+{
+    const double m = mode_value;
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tets[t]);
+    const Eigen::Vector3d origin = P.row(0).transpose();
+    auto weightsAt = [&](const Eigen::Vector3d& p) {
+        const Eigen::Vector3d l = info.inverse_edge_matrix * (p - origin);
+        return Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2));
+    };
+    auto inside = [](const Eigen::Vector4d& w) { return (w.array() >= -insideSlack).all(); };
+
+    // The point whose middle eigenvector is the midpoint's own is on the surface exactly.
+    Eigen::Vector4d w;
+    if (weights_of_direction(t, eval_param_tensor(t, fromEigen(mid), m), m, w) && w.sum() > 0.0 &&
+        inside(w / w.sum())) {
+        const Eigen::Vector3d q = P.transpose() * (w / w.sum());
+        if ((q - mid).norm() <= reach)
+            return q;
+    }
+    // Newton steps on the mode along its gradient.
+    Eigen::Vector3d p = mid;
+    for (int step = 0; step < maxChordSteps; ++step) {
+        const Eigen::Vector4d lambda = weightsAt(p);
+        const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(C.transpose() * lambda);
+        const double norm = T.norm();
+        if (!(norm > 0.0))
+            return std::nullopt;
+        const double residual = mode_of_tensor(T) - m;
+        if (std::abs(residual) <= chordModeTolerance)
+            return inside(lambda) ? std::optional<Eigen::Vector3d>(p) : std::nullopt;
+        // d mode / d T, then through the weights to space.
+        const Eigen::Matrix3d dMode =
+            3.0 * std::sqrt(6.0) / (norm * norm * norm) * (adjugate(T) - 3.0 * T.determinant() / (norm * norm) * T);
+        Eigen::Vector4d g;
+        for (int j = 0; j < 4; ++j)
+            g(j) = dMode.cwiseProduct(QuonMath::tensor5_to_matrix(C.row(j).transpose())).sum();
+        const Eigen::Vector3d gradient = info.inverse_edge_matrix.transpose() * (g.tail<3>().array() - g(0)).matrix();
+        if (!(gradient.squaredNorm() > 0.0))
+            return std::nullopt;
+        p -= residual / gradient.squaredNorm() * gradient;
+        if (!((p - mid).norm() <= reach))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker,
+                                     std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    const Eigen::Vector3d origin = P.row(0).transpose();
+    const double size = longest_corner_edge(P);
+    const int first = static_cast<int>(mode_tets_verts.size());
+    auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
+    auto weightsAt = [&](const Eigen::Vector3d& p) {
+        const Eigen::Vector3d l = info.inverse_edge_matrix * (p - origin);
+        return Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2));
+    };
+    std::map<int, Eigen::Vector3d> gradients;
+    auto gradient = [&](int v) {
+        const auto at = gradients.find(v);
+        if (at != gradients.end())
+            return at->second;
+        const Eigen::Vector3d g = toEigen(normal_at_weights(t, weightsAt(position(v))));
+        return gradients[v] = g.allFinite() ? g : Eigen::Vector3d::Zero();
+    };
+    // How a triangle faces: its winding against the sum of the unit gradients at its corners, as a
+    // cosine; not a number for a triangle without area.
+    auto facing = [&](const std::array<int, 3>& v) {
+        const Eigen::Vector3d n = (position(v[1]) - position(v[0])).cross(position(v[2]) - position(v[0]));
+        const Eigen::Vector3d g = gradient(v[0]) + gradient(v[1]) + gradient(v[2]);
+        return n.dot(g) / (n.norm() * g.norm());
+    };
+    std::map<Edge, std::vector<size_t>> uses;
+    auto forget = [&](size_t i) {
+        for (int k = 0; k < 3; ++k) {
+            std::vector<size_t>& list = uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])];
+            list.erase(std::find(list.begin(), list.end(), i));
+        }
+    };
+    auto remember = [&](size_t i) {
+        for (int k = 0; k < 3; ++k)
+            uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])].push_back(i);
+    };
+    for (size_t i = 0; i < triangles.size(); ++i)
+        remember(i);
+    // The other triangle on the edge a→b of triangle i, and its third corner; none on the patch's
+    // boundary (where a split would leave the neighbouring patch a corner it does not have).
+    auto across = [&](size_t i, int a, int b) -> std::optional<std::pair<size_t, int>> {
+        const std::vector<size_t>& shared = uses[sorted_edge(a, b)];
+        if (shared.size() != 2)
+            return std::nullopt;
+        const size_t j = shared[0] == i ? shared[1] : shared[0];
+        const std::array<int, 3>& other = triangles[j].vertices;
+        for (int l = 0; l < 3; ++l)
+            if (other[l] == b && other[(l + 1) % 3] == a)
+                return std::pair{j, other[(l + 2) % 3]};
+        return std::nullopt;
+    };
+    auto flip = [&](size_t i) {
+        for (int k = 0; k < 3; ++k) {
+            const std::array<int, 3> own = triangles[i].vertices;
+            const int a = own[k], b = own[(k + 1) % 3], c = own[(k + 2) % 3];
+            const auto neighbour = across(i, a, b);
+            if (!neighbour || neighbour->second == c)
+                continue;
+            const auto [j, d] = *neighbour;
+            const auto diagonal = uses.find(sorted_edge(c, d));
+            if (diagonal != uses.end() && !diagonal->second.empty())
+                continue;
+            const std::array<int, 3> left{a, d, c}, right{d, b, c};
+            if (!(facing(left) > 0.0 && facing(right) > 0.0))
+                continue;
+            forget(i);
+            forget(j);
+            triangles[i].vertices = left;
+            triangles[j].vertices = right;
+            remember(i);
+            remember(j);
+            return true;
+        }
+        return false;
+    };
+    int splits = 0;
+    // Splits the longest inner edge of triangle i, and the triangle across it, at a surface point.
+    auto split = [&](size_t i) {
+        const std::array<int, 3> own = triangles[i].vertices;
+        int k = 0;
+        for (int l = 1; l < 3; ++l)
+            if ((position(own[(l + 1) % 3]) - position(own[l])).norm() >
+                (position(own[(k + 1) % 3]) - position(own[k])).norm())
+                k = l;
+        const int a = own[k], b = own[(k + 1) % 3], c = own[(k + 2) % 3];
+        const auto neighbour = across(i, a, b);
+        if (!neighbour || splits == maxUnfoldSplits)
+            return false;
+        const double length = (position(b) - position(a)).norm();
+        if (!(length > shortestSplit * size))
+            return false;
+        const std::optional<Eigen::Vector3d> point = chord_surface_point(t, 0.5 * (position(a) + position(b)), length);
+        // A point near an end of the edge would leave slivers (at the singular points of the mode
+        // value 0 the edge's ends can be twins).
+        if (!point || (*point - position(a)).norm() < splitMargin * length ||
+            (*point - position(b)).norm() < splitMargin * length)
+            return false;
+        const auto [j, d] = *neighbour;
+        const int s = first + static_cast<int>(worker.size());
+        ModeSurfaceVertex& vertex = worker.emplace_back();
+        vertex.position = fromEigen(*point);
+        vertex.direction = eval_param_tensor(t, vertex.position, mode_value);
+        vertex.source_a = t;
+        vertex.normal = normal_at_weights(t, weightsAt(*point));
+        // Where the surface bends a split leaves about as many folds; in a region wound the wrong
+        // way it only multiplies them.
+        const std::array<std::array<int, 3>, 4> parts{{{a, s, c}, {b, s, d}, {s, b, c}, {s, a, d}}};
+        auto folded = [&](const std::array<int, 3>& v) { return facing(v) < 0.0 ? 1 : 0; };
+        if (folded(parts[0]) + folded(parts[1]) + folded(parts[2]) + folded(parts[3]) >
+            folded(triangles[i].vertices) + folded(triangles[j].vertices) + 1) {
+            gradients.erase(s);
+            worker.pop_back();
+            return false;
+        }
+        ++splits;
+        forget(i);
+        forget(j);
+        triangles[i].vertices = parts[0];
+        triangles[j].vertices = parts[1];
+        triangles.push_back({triangles[i].tet, triangles[i].tet_id, parts[2]});
+        triangles.push_back({triangles[j].tet, triangles[j].tet_id, parts[3]});
+        for (size_t n : {i, j, triangles.size() - 2, triangles.size() - 1})
+            remember(n);
+        return true;
+    };
+    for (int round = 0; round < maxUnfoldRounds; ++round) {
+        bool changed = false;
+        // The triangles a split adds wait for the next round, which bounds the refinement.
+        const size_t count = triangles.size();
+        for (size_t i = 0; i < count; ++i)
+            if (facing(triangles[i].vertices) < 0.0)
+                changed = flip(i) || split(i) || changed;
+        if (!changed)
+            break;
+    }
 }

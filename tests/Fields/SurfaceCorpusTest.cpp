@@ -90,11 +90,8 @@ const std::set<std::string>& knownSilentFaults()
     static const std::set<std::string> runs = {
         "parameterised neutral surface on cube of 384 tetrahedra, linear field",
         "traced mode surface (driver) on default field",
-        "traced mode surface (driver) on degenerate point (mode -1) at an edge's midpoint",
         "traced mode surface on cube of 384 tetrahedra, linear field",
         "traced mode surface on default field",
-        "traced mode surface on degenerate point (mode -1) at an edge's midpoint",
-        "traced mode surface on mode +1 degenerate curve through the inside",
         "traced mode surface on mode -1 degenerate curve through the inside",
     };
     return runs;

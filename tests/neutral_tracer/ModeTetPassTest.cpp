@@ -211,7 +211,7 @@ TEST(ModeTetPass, AFieldVanishingInsideWithADegenerateCornerIsDoneOnASubdivision
 // A closed curve inside one face, handed to the triangulation as the tetrahedron's only boundary: its
 // points all carry that face's label, so an edge of the triangulation between two points that are not
 // neighbours on the curve is a chord across the face. The square's one diagonal is split once, both
-// triangles on it take the same midpoint and keep their winding; the triangle's edges are all
+// triangles on it take the same split vertex (on the surface) and keep their winding; the triangle's edges are all
 // boundary edges and stay whole.
 TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
 {
@@ -257,7 +257,10 @@ TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
         ASSERT_EQ(diagonal.size(), 2u);
         const int a = *diagonal.begin(), b = *diagonal.rbegin();
         EXPECT_EQ(b - a, 2);
-        EXPECT_EQ((worker[4].position - (worker[a].position + worker[b].position) * 0.5).length(), 0.0);
+        // The split vertex leaves the face plane for the surface, near the chord it splits.
+        EXPECT_NEAR(mode_of_tensor(QuonMath::tensor5_to_matrix(field(worker[4].position))), 0.5, 1e-9);
+        EXPECT_LT((worker[4].position - (worker[a].position + worker[b].position) * 0.5).length(),
+                  (worker[a].position - worker[b].position).length());
         EXPECT_EQ(worker[4].source_a, 0);
         EXPECT_EQ(info.boundary_verts.size(), 5u);
         // Four triangles, each with the midpoint; the split ones run their edges once each way, the
@@ -277,6 +280,50 @@ TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
                 }
             }
     }
+}
+
+// Two triangles of a small flat patch across the mode's gradient, sharing the edge a–b with c and d
+// on one side of it: one of them faces decreasing mode (a fold). The flip of the shared edge leaves
+// the outline a, d, b, c and both triangles facing increasing mode; a folded triangle without a
+// neighbour to flip with stays as it is.
+TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
+{
+    const TensorAt field = defaultLinearField();
+    const ModeMesh mesh = referenceTetOf(field);
+    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false);
+    Vector3 centre(0, 0, 0);
+    for (const MeshVertexRecord& corner : mesh.vertices)
+        centre = centre + corner.position * 0.25;
+    const Eigen::Vector3d g = toEigen(tracer.normal_at_weights(0, Eigen::Vector4d(0.25, 0.25, 0.25, 0.25)));
+    ASSERT_NEAR(g.norm(), 1.0, 1e-12);
+    const Eigen::Vector3d u = g.unitOrthogonal(), v = g.cross(u);
+    const int shared = static_cast<int>(tracer.mode_tets_verts.size());
+    std::vector<ModeSurfaceVertex> worker(4);
+    const double plane[4][2] = {{0, 0}, {2, 0}, {1, 1}, {1, 0.5}}; // a, b, c, d
+    for (int k = 0; k < 4; ++k)
+        worker[k].position = centre + fromEigen(0.02 * (plane[k][0] * u + plane[k][1] * v));
+    const int a = shared, b = shared + 1, c = shared + 2, d = shared + 3;
+    auto facing = [&](const std::array<int, 3>& t) {
+        const Eigen::Vector3d p0 = toEigen(worker[t[0] - shared].position),
+                              p1 = toEigen(worker[t[1] - shared].position),
+                              p2 = toEigen(worker[t[2] - shared].position);
+        return (p1 - p0).cross(p2 - p0).dot(g);
+    };
+    std::vector<ModeSurfaceTriangle> pair = {{0, 0, {a, b, c}}, {0, 0, {b, a, d}}};
+    ASSERT_LT(facing(pair[1].vertices), 0.0);
+    tracer.unfold_patch(0, worker, pair);
+    std::set<std::pair<int, int>> outline;
+    for (const ModeSurfaceTriangle& t : pair) {
+        EXPECT_GT(facing(t.vertices), 0.0);
+        for (int k = 0; k < 3; ++k)
+            outline.insert({t.vertices[k], t.vertices[(k + 1) % 3]});
+    }
+    for (const std::pair<int, int>& edge : {std::pair{a, d}, {d, b}, {b, c}, {c, a}})
+        EXPECT_EQ(outline.count(edge), 1u) << edge.first - shared << " " << edge.second - shared;
+
+    std::vector<ModeSurfaceTriangle> alone = {{0, 0, {b, a, d}}};
+    tracer.unfold_patch(0, worker, alone);
+    EXPECT_EQ(alone[0].vertices, (std::array<int, 3>{b, a, d}));
 }
 
 TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)
