@@ -40,6 +40,7 @@
 #include "math/Matrix22.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
+#include "math/WorkStatus.h"
 
 #include <functional>
 #include <memory>
@@ -135,8 +136,9 @@ public:
     // As above with boundary vertices restricted to tensors tangent to the boundary (modes 2, 3).
     void solveTangentBoundary();
     // n backward-Euler diffusion steps of weight lambda; constrained neighbours count as fixed
-    // values in every step.
-    void smoothField(double lambda, int n);
+    // values in every step. With a status, each step is counted there and a stop request ends the
+    // smoothing after the step in progress.
+    void smoothField(double lambda, int n, QuonMath::WorkStatus* status = nullptr);
     // Zeroes the field, then applies every curve element but currentCurveElem.
     void applyOtherCurveElements();
     void applyCurrentCurveElement();
@@ -241,7 +243,6 @@ public:
     // Releases and deletes the parameterised tracer, with the scene's context current when it
     // holds GL objects.
     void releaseNeutralParamSurfaceTracer();
-
 
     void analyzeSpatialGradient(QuonMath::Matrix33 T0, QuonMath::Matrix33 TX, QuonMath::Matrix33 TY,
                                 QuonMath::Matrix33 TZ);

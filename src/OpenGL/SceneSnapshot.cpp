@@ -8,13 +8,14 @@
 #include "QuonOGL/src/OGLRenderBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
 
-void Scene::saveImage(const std::string& path)
+bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
 {
     if (!makeCurrent())
-        return;
+        return false;
     const int width = viewportWidth, height = viewportHeight;
     setViewportSize(snapshotSize, snapshotSize);
     glActiveTexture(GL_TEXTURE0);
+    bool finished = false;
     {
         const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
         const OGLTexture passTex = snapshotTexture(snapshotSize);
@@ -22,20 +23,36 @@ void Scene::saveImage(const std::string& path)
         OGLFrameBuffer accumulation(accumulationTex, depth);
         OGLFrameBuffer pass(passTex, depth);
         accumulation.bind();
+        // The accumulation is let go while the caller's step runs (its progress dialog).
+        SnapshotSteps betweenPasses;
+        if (afterPass)
+            betweenPasses = [&](int done, int total) {
+                accumulation.unbind();
+                const bool go = afterPass(done, total);
+                // A dialog's events may have left another context current.
+                makeCurrent();
+                accumulation.bind();
+                return go;
+            };
         painter->depthPeeler->finalIntoCurrentTarget = true;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        accumulateJitteredPasses(pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale, [this] {
-            setModelView(false);
-            render();
-        });
+        finished = accumulateJitteredPasses(
+            pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale,
+            [this] {
+                setModelView(false);
+                render();
+            },
+            betweenPasses);
         painter->depthPeeler->finalIntoCurrentTarget = false;
         accumulation.unbind();
 
-        writeSnapshot(accumulationTex, snapshotSize, path);
+        if (finished)
+            writeSnapshot(accumulationTex, snapshotSize, path);
     }
     // The window's viewport, projection and targets again, and the pickers' matrices without jitter.
     setViewportSize(width, height);
     setModelView(true);
     render();
+    return finished;
 }

@@ -275,14 +275,15 @@ void VeroneseManifoldScene::pickMidOnSphere(int x, int y)
     field.pickedMidOpposite = p * -1.0;
 }
 
-void VeroneseManifoldScene::saveImage(const std::string& path)
+bool VeroneseManifoldScene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
 {
     if (!makeCurrent())
-        return;
+        return false;
     const int width = viewportWidth, height = viewportHeight;
     viewportWidth = viewportHeight = rayPicker->width = rayPicker->height = snapshotSize;
     setProjection();
     glActiveTexture(GL_TEXTURE0);
+    bool finished = false;
     {
         const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
         const OGLTexture passTex = snapshotTexture(snapshotSize);
@@ -290,18 +291,34 @@ void VeroneseManifoldScene::saveImage(const std::string& path)
         OGLFrameBuffer accumulation(accumulationTex, depth);
         OGLFrameBuffer pass(passTex, depth);
         accumulation.bind();
+        // The accumulation is let go while the caller's step runs (its progress dialog).
+        SnapshotSteps betweenPasses;
+        if (afterPass)
+            betweenPasses = [&](int done, int total) {
+                accumulation.unbind();
+                const bool go = afterPass(done, total);
+                // A dialog's events may have left another context current.
+                makeCurrent();
+                accumulation.bind();
+                return go;
+            };
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        accumulateJitteredPasses(pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale, [this] {
-            setModelView(false);
-            render();
-        });
+        finished = accumulateJitteredPasses(
+            pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale,
+            [this] {
+                setModelView(false);
+                render();
+            },
+            betweenPasses);
         accumulation.unbind();
-        writeSnapshot(accumulationTex, snapshotSize, path);
+        if (finished)
+            writeSnapshot(accumulationTex, snapshotSize, path);
     }
     viewportWidth = rayPicker->width = width;
     viewportHeight = rayPicker->height = height;
     setProjection();
     setModelView(true);
     render();
+    return finished;
 }

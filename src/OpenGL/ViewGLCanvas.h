@@ -32,6 +32,14 @@ public:
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }
 
+    // While held (holds nest), every view keeps its last frame and its size: a long command
+    // changes what the views draw on a worker thread, or renders into its own targets between
+    // the updates of its progress dialog. A view that missed a paint or a resize catches up when
+    // the last hold goes.
+    static void holdPaints();
+    static void releasePaints();
+    static bool paintsHeld();
+
     // Re-reads the model into every panel; the frame (or the panel owning the view) sets it.
     std::function<void()> refreshAllPanels = [] {};
     // Both mouse schemes ignore every mouse event while this is false.
@@ -129,6 +137,8 @@ protected:
     virtual void afterKey() {}
 
     bool ready = false;
+    // A size event came while paints were held.
+    bool sizeMissed = false;
     // The pointer at the last press or drag, and the button the drag belongs to: 0 the turn, 1 the
     // pan, 2 a pick or an edit.
     int lastMouseX = 0;

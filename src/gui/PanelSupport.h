@@ -2,8 +2,10 @@
 // What the control panels share: their window style, marking the main view's cached layers stale,
 // formatting and the choice lists' lookup.
 
+#include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "gui/PaneBindings.h"
+#include "gui/WorkProgress.h"
 
 #include <wx/scrolwin.h>
 #include <wx/string.h>
@@ -25,6 +27,18 @@ inline void markLayers(Scene& scene, LayerSet layers)
 inline void markAllLayers(Scene& scene)
 {
     markLayers(scene, allLayers);
+}
+
+// "Detect Field Topology" of the panes that have it: the degenerate curves traced on a worker
+// under the progress dialog, without Cancel (the tracer replaces its curves as it goes).
+inline void detectFieldTopology(wxWindow* parent, TensorField3D& field)
+{
+    runInBackground(parent, "Detect Field Topology",
+                    [&field](QuonMath::WorkStatus& status) {
+                        status.enter("Tracing the degenerate curves");
+                        field.traceDegenerateCurves();
+                    },
+                    {0, false});
 }
 
 inline wxString formatNumber(const char* format, double value)
