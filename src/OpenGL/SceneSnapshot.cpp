@@ -23,17 +23,6 @@ bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
         OGLFrameBuffer accumulation(accumulationTex, depth);
         OGLFrameBuffer pass(passTex, depth);
         accumulation.bind();
-        // The accumulation is let go while the caller's step runs (its progress dialog).
-        SnapshotSteps betweenPasses;
-        if (afterPass)
-            betweenPasses = [&](int done, int total) {
-                accumulation.unbind();
-                const bool go = afterPass(done, total);
-                // A dialog's events may have left another context current.
-                makeCurrent();
-                accumulation.bind();
-                return go;
-            };
         painter->depthPeeler->finalIntoCurrentTarget = true;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -43,7 +32,7 @@ bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
                 setModelView(false);
                 render();
             },
-            betweenPasses);
+            stepsOutsideTarget(accumulation, afterPass, [this] { makeCurrent(); }));
         painter->depthPeeler->finalIntoCurrentTarget = false;
         accumulation.unbind();
 

@@ -291,17 +291,6 @@ bool VeroneseManifoldScene::saveImage(const std::string& path, const SnapshotSte
         OGLFrameBuffer accumulation(accumulationTex, depth);
         OGLFrameBuffer pass(passTex, depth);
         accumulation.bind();
-        // The accumulation is let go while the caller's step runs (its progress dialog).
-        SnapshotSteps betweenPasses;
-        if (afterPass)
-            betweenPasses = [&](int done, int total) {
-                accumulation.unbind();
-                const bool go = afterPass(done, total);
-                // A dialog's events may have left another context current.
-                makeCurrent();
-                accumulation.bind();
-                return go;
-            };
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         finished = accumulateJitteredPasses(
@@ -310,7 +299,7 @@ bool VeroneseManifoldScene::saveImage(const std::string& path, const SnapshotSte
                 setModelView(false);
                 render();
             },
-            betweenPasses);
+            stepsOutsideTarget(accumulation, afterPass, [this] { makeCurrent(); }));
         accumulation.unbind();
         if (finished)
             writeSnapshot(accumulationTex, snapshotSize, path);

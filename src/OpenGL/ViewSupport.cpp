@@ -156,6 +156,20 @@ bool accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, c
     return true;
 }
 
+SnapshotSteps stepsOutsideTarget(OGLFrameBuffer& accumulation, const SnapshotSteps& afterPass,
+                                 const std::function<void()>& makeCurrent)
+{
+    if (!afterPass)
+        return {};
+    return [&accumulation, afterPass, makeCurrent](int done, int total) {
+        accumulation.unbind();
+        const bool go = afterPass(done, total);
+        makeCurrent();
+        accumulation.bind();
+        return go;
+    };
+}
+
 void accumulateSnapshotPass(const OGLTexture& pass, int passes)
 {
     glEnable(GL_TEXTURE_2D);

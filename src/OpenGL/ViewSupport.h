@@ -68,6 +68,10 @@ using SnapshotSteps = std::function<bool(int done, int total)>;
 bool accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
                               const std::vector<double>& jy, double offsetScale,
                               const std::function<void()>& renderPass, const SnapshotSteps& afterPass = {});
+// afterPass (none when unset) run with the accumulation unbound (a progress dialog may paint
+// meanwhile), then the view's context made current again and the accumulation bound.
+SnapshotSteps stepsOutsideTarget(OGLFrameBuffer& accumulation, const SnapshotSteps& afterPass,
+                                 const std::function<void()>& makeCurrent);
 // A size × size RGBA target texture of a snapshot.
 OGLTexture snapshotTexture(int size);
 // The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.
