@@ -9,6 +9,7 @@
 #include "gui/PaneSizes.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
 #include "math/Stopwatch.h"

@@ -8,6 +8,7 @@
 #include "ShapeObjects/TriMesh.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 
