@@ -55,6 +55,12 @@ struct DesignState {
     QuonMath::GPAttribute<TetVert, QuonMath::Vector3> curveFrameZ;
     // Frees the storage of the six curve coordinate arrays.
     void releaseCurveCoordinates();
+    // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
+    void forgetDesignSelection();
+    // Deletes element e from curveElements (when it is there); e stops being current.
+    void removeCurveElement(TensorCurveElem* e);
+    // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
+    void copyCurrentCurveElem();
 };
 
 // An element's pattern tensor at local coordinates (x, y) across its curve, in the frame

@@ -10,6 +10,9 @@
 #include "Fields/HyperstreamlineTracer.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TetFastMarching.h"
+#include "math/GPVector.h"
+#include "math/LinearCoefficients.h"
+#include "math/Matrix33.h"
 
 #include <memory>
 
@@ -24,8 +27,15 @@ struct FieldAnalysers {
     // The determinant and mode surfaces share isoSurface; the squared norm has its own.
     std::unique_ptr<IsoSurface> isoSurface;
     std::unique_ptr<IsoSurface> normIsoSurface;
+    // |T|² of the vertex tensors at normIsoLevel into normIsoSurface, coloured by det of the linear
+    // field.
+    void buildNormIsoSurface(const QuonMath::GPAttribute<TetVert, QuonMath::Matrix33>& tensors,
+                             const QuonMath::LinearCoefficients& field);
     std::unique_ptr<TetFastMarching> fastMarching;
     std::unique_ptr<HyperstreamlineTracer> streamTracer;
+    // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
+    // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
+    void waitForStreamTrace();
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
     double normIsoLevel = 0.1;

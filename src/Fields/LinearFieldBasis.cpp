@@ -188,3 +188,8 @@ void LinearFieldBasis::rotateBasisTensor(int which, const Matrix33& R)
     const int column = LinearCoefficients::basisColumn(which);
     linCoeffs.setTensor(column, R.transpose() * linCoeffs.tensor(column) * R);
 }
+
+Eigen::Matrix<double, 5, 4> LinearFieldBasis::getCoefficientMatrix() const
+{
+    return linCoeffs.matrix();
+}

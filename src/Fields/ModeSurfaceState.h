@@ -6,6 +6,7 @@
 
 #include "Miscellaneous/APatchRecords.h"
 #include "ShapeObjects/TriMesh.h"
+#include "math/BoundDelete.h"
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
@@ -27,8 +28,8 @@ struct ModeSurfaceState {
     std::vector<MeshFaceRecord> tracerFaceRecords;
     std::vector<MeshTetRecord> tracerTetRecords;
     // The tracers of modeValue and of its negation; modeSurfaceMesh is the first one's surface.
-    std::unique_ptr<ModeSurfaceTracer> mode_surface_tracer;
-    std::unique_ptr<ModeSurfaceTracer> modeTracer2;
+    QuonMath::BoundPtr<ModeSurfaceTracer> mode_surface_tracer;
+    QuonMath::BoundPtr<ModeSurfaceTracer> modeTracer2;
     std::unique_ptr<TriMesh> modeSurfaceMesh;
     // The mode tracers' interior samples: the direction grid, else the level sets, else none.
     bool useQuadMesh = true;
@@ -64,7 +65,7 @@ struct ModeSurfaceState {
 
     // The A-patch of the discrete field's mode surface: made by the first setupAPatch, then
     // rebuilt by each.
-    std::unique_ptr<APatchTet> aPatch;
+    QuonMath::BoundPtr<APatchTet> aPatch;
     // Set, the A-patch's tetrahedra stop handing their curve edges across interior mesh faces, and
     // neighbours refined to different levels leave cracks; clear, the patch is one surface.
     bool aPatchHandOverStop = false;

@@ -4,6 +4,7 @@
 // surface is coloured.
 
 #include "ShapeObjects/TriMesh.h"
+#include "math/BoundDelete.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
@@ -12,11 +13,11 @@
 #include <vector>
 
 struct NeutralSurfaceState {
-    std::unique_ptr<NeutralSurfaceTracer> neutralTracer;
+    QuonMath::BoundPtr<NeutralSurfaceTracer> neutralTracer;
     // End points of the segments where the neutral surface's clip triangles meet the singular
     // directions: two per triangle with exactly two singular vertices.
     std::vector<QuonMath::Vector3> allClipSingVerts;
-    std::unique_ptr<NeutralSurfaceParamTracer> neutral_surface_param_tracer;
+    QuonMath::BoundPtr<NeutralSurfaceParamTracer> neutral_surface_param_tracer;
     // End points of up to two segments where the parameterised surface meets the singular
     // directions: two per triangle with exactly two singular vertices.
     std::vector<QuonMath::Vector3> allParaSingVerts;

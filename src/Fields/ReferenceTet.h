@@ -27,6 +27,10 @@ struct ReferenceTet {
     int pickedCorner = -1;
     // Four vertices following tetCornerPoints and four triangles.
     TriMesh tetSurface{false, false};
+    // Copies tetCornerPoints into tetSurface and recomputes its normals.
+    void updateTetSurface();
+    // tetCornerTransform from the corners; coplanar corners keep the last one, with a console line.
+    void updateTetTransform();
     // Faces of tetSurface in the main view: the face picked there and drawn highlighted (−1
     // none), and the face the mode and neutral panels select (1 … 4).
     int pickedIntersectionFace = -1;

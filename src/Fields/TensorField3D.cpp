@@ -28,9 +28,8 @@ constexpr int glErrorLine = 1;
 // The hexagonal slice disk: circumradius 0.833333 in the plane z = 0, on a triangular grid of
 // sliceDiskSteps segments per side.
 constexpr int sliceDiskSteps = 8;
-const Vector3 sliceDiskCorners[6] = {{0, 0.833333, 0},         {0.721688, 0.416667, 0},
-                                     {0.721688, -0.416667, 0}, {0, -0.833333, 0},
-                                     {-0.721688, -0.416667, 0}, {-0.721688, 0.416667, 0}};
+const Vector3 sliceDiskCorners[6] = {{0, 0.833333, 0},  {0.721688, 0.416667, 0},   {0.721688, -0.416667, 0},
+                                     {0, -0.833333, 0}, {-0.721688, -0.416667, 0}, {-0.721688, 0.416667, 0}};
 
 // Grid point (i, j) lies at i·A + j·C with A = corner 0 / n and C = corner 2 / n, 120° apart;
 // the hexagon is max(|i|, |j|, |i − j|) ≤ n. The six corners come first, then the centre.
@@ -183,10 +182,9 @@ TensorField3D::~TensorField3D()
 void TensorField3D::setDefaultField()
 {
     // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
-    tetCornerPoints << -1, 1, 1, -1,
-                       -1, 1, -1, 1,
-                       -1, -1, 1, 1;
-    resetTetVertices(false);
+    tetCornerPoints << -1, 1, 1, -1, -1, 1, -1, 1, -1, -1, 1, 1;
+    updateTetTransform();
+    updateTetSurface();
 
     updateBasisEigenFrames();
     computeBasisModes();
@@ -194,7 +192,16 @@ void TensorField3D::setDefaultField()
     // The level the sphere trace finds is replaced by the default one.
     sphereTracer->traceSphere(linCoeffs);
     sphereTracer->normIsoLevel = normIsoLevel;
-    extractNormIsoSurface();
+    // Nothing derived is shown yet, so there is nothing to refresh.
+    buildNormIsoSurface(vertexTensors, linCoeffs);
+}
+
+void TensorField3D::releaseNeutralParamSurfaceTracer()
+{
+    // Its GL objects go with the context they were made in.
+    if (neutral_surface_param_tracer && neutral_surface_param_tracer->gl)
+        makeSceneCurrent();
+    neutral_surface_param_tracer.reset();
 }
 
 int TensorField3D::checkGLErrors()

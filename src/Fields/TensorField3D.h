@@ -112,12 +112,6 @@ public:
     void clearTensors();
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
     void clearDesignElements();
-    // The grabbed orientation constraint and its handle forgotten (gActiveOConst, gGrabbedHandle).
-    void forgetDesignSelection();
-    // Deletes element e from curveElements (when it is there); e stops being current.
-    void removeCurveElement(TensorCurveElem* e);
-    // Appends a copy of currentCurveElem to curveElements; the copy does not become current.
-    void copyCurrentCurveElem();
     // Re-applies the design after an edit of the current curve element or a design setting.
     void updateDesign();
     // The six curve coordinate arrays sized to the vertices and zeroed (releaseCurveCoordinates
@@ -150,15 +144,15 @@ public:
     void smoothCurveFrames(TensorCurveElem* element);
 
     // --- Reference tetrahedron and view box ---------------------------------------------------
-    // Copies tetCornerPoints into tetSurface and recomputes its normals.
+    // updateTetSurface, then with analyze the analysis of the linear field.
     void applyTetVertices(bool analyze);
-    // tetCornerTransform from the corners, then applyTetVertices.
+    // updateTetTransform, then applyTetVertices.
     void resetTetVertices(bool analyze);
     // The corners from tetCornerTransform, then applyTetVertices(true).
     void updateTetVerticesFromTransform();
 
     // --- Invariant iso-surfaces --------------------------------------------------------------
-    // |T|² at normIsoLevel into normIsoSurface, coloured by det of the linear field.
+    // buildNormIsoSurface of the field, then refreshVisualizations.
     void extractNormIsoSurface();
     // det T, or mode − modeValue, at invariantIsoLevel into isoSurface.
     void extractDetIsoSurface();
@@ -278,9 +272,6 @@ public:
     void applyRegionElements(const BoundSurfTensorField& surfaceField);
     // The tensor of each boundary-surface vertex's vertex, by surface vertex index.
     std::vector<QuonMath::Matrix33> boundaryVertexTensors() const;
-    // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
-    // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
-    void waitForStreamTrace();
 
     // --- Tetrahedron frames and face transitions ----------------------------------------------
     // One eigenvector frame per tet, signs aligned across faces by a breadth-first walk, the

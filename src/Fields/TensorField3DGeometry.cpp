@@ -1,35 +1,19 @@
-// The field's reference tetrahedron with its transform and surface, and the view box.
+// The field's reference tetrahedron moved: its transform and surface follow, then the analysis of
+// the linear field over it.
 #include "Fields/TensorField3D.h"
-#include "gui/console/ConsoleLog.h"
-#include "math/DenseSolvers.h"
 
 #include <Eigen/LU>
 
-using QuonMath::Vector3;
-
-namespace {
-const std::array<Vector3, 8> defaultBoxCorners = {Vector3(-1, 1, -1), Vector3(1, 1, -1),   Vector3(1, 1, 1),
-                                                  Vector3(-1, 1, 1),  Vector3(-1, -1, -1), Vector3(1, -1, -1),
-                                                  Vector3(1, -1, 1),  Vector3(-1, -1, 1)};
-} // namespace
-
 void TensorField3D::applyTetVertices(bool analyze)
 {
-    for (int k = 0; k < 4; ++k)
-        tetSurface.vertices[k]->position = Vector3(tetCornerPoints(0, k), tetCornerPoints(1, k), tetCornerPoints(2, k));
-    tetSurface.computeNormals();
+    updateTetSurface();
     if (analyze)
         analyzeLinearField();
 }
 
 void TensorField3D::resetTetVertices(bool analyze)
 {
-    Eigen::Matrix4d H;
-    H.topRows<3>() = tetCornerPoints;
-    H.row(3).setOnes();
-    // Coplanar or coincident corners have no barycentric map: the last valid one stays.
-    if (!QuonMath::fullPivLuInverse(H, tetCornerTransform))
-        consolePrintLine("Degenerate intersection tetrahedron: its barycentric matrix is kept.");
+    updateTetTransform();
     applyTetVertices(analyze);
 }
 
@@ -39,15 +23,4 @@ void TensorField3D::updateTetVerticesFromTransform()
     for (int k = 0; k < 4; ++k)
         tetCornerPoints.col(k) = N.col(k).head<3>() / N(3, k);
     applyTetVertices(true);
-}
-
-void ReferenceTet::resetBoxCorners()
-{
-    boxCorners = defaultBoxCorners;
-}
-
-void ReferenceTet::scaleBoxCorners(double sx, double sy, double sz)
-{
-    for (Vector3& c : boxCorners)
-        c = Vector3(c.x * sx, c.y * sy, c.z * sz);
 }

@@ -16,10 +16,11 @@ namespace {
 
 // One value per vertex from its tensor, on all threads.
 template <class Invariant>
-GPAttribute<TetVert, double> vertexValues(const TensorField3D& field, Invariant invariant)
+GPAttribute<TetVert, double> vertexValues(const GPAttribute<TetVert, Matrix33>& tensors, Invariant invariant)
 {
-    GPAttribute<TetVert, double> values(field.mesh->vertices, 0.0);
-    QuonMath::parallelFor(values.size(), [&](int i) { values.values[i] = invariant(field.vertexTensors.values[i]); });
+    GPAttribute<TetVert, double> values;
+    values.init(static_cast<int>(tensors.values.size()), 0.0);
+    QuonMath::parallelFor(values.size(), [&](int i) { values.values[i] = invariant(tensors.values[i]); });
     return values;
 }
 
@@ -31,9 +32,10 @@ float normIsoColorRange(double level)
     return static_cast<float>(r * r * r / (3.0 * std::sqrt(6.0)) * 0.9);
 }
 
-void TensorField3D::extractNormIsoSurface()
+void FieldAnalysers::buildNormIsoSurface(const GPAttribute<TetVert, Matrix33>& tensors,
+                                         const QuonMath::LinearCoefficients& field)
 {
-    const auto values = vertexValues(*this, [](const Matrix33& T) {
+    const auto values = vertexValues(tensors, [](const Matrix33& T) {
         const double n = T.frobeniusNorm();
         return n * n;
     });
@@ -41,15 +43,14 @@ void TensorField3D::extractNormIsoSurface()
     const float range = normIsoColorRange(normIsoLevel);
     for (IsoTriangle& triangle : normIsoSurface->triangles)
         for (int k = 0; k < 3; ++k) {
-            const float d = static_cast<float>(linCoeffs.at(triangle.points[k]).determinant());
+            const float d = static_cast<float>(field.at(triangle.points[k]).determinant());
             triangle.colors[k] = QuonMath::signedValueColor(d, range);
         }
-    refreshVisualizations();
 }
 
 void TensorField3D::extractDetIsoSurface()
 {
-    const auto values = vertexValues(*this, [](const Matrix33& T) { return T.determinant(); });
+    const auto values = vertexValues(vertexTensors, [](const Matrix33& T) { return T.determinant(); });
     isoSurface->extract(invariantIsoLevel, values, &linCoeffs);
 }
 
@@ -57,7 +58,7 @@ void TensorField3D::extractModeIsoSurface()
 {
     const double m = modeValue;
     // A zero tensor has no mode; it counts as mode 0, as the basis tensors do.
-    const auto values =
-        vertexValues(*this, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
+    const auto values = vertexValues(
+        vertexTensors, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
     isoSurface->extract(invariantIsoLevel, values, &linCoeffs);
 }

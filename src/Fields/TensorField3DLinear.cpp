@@ -1,5 +1,5 @@
-// The linear field's coefficients (matrix form, defaults, the analytic test field), the refresh of
-// the derived displays, and the invariant polynomials and directional derivatives of the field.
+// The linear field's default coefficients, the refresh of the derived displays, and the invariant
+// polynomials and directional derivatives of the field.
 #include "Fields/TensorField3D.h"
 
 #include "Fields/FieldFiles.h"
@@ -19,19 +19,16 @@ using QuonMath::Vector3;
 namespace {
 
 // (x, y, z, constant) per component M00, M01, M02, M11, M12.
+// clang-format off
 constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
     2.0, -1.0, -1.0, 0.5, //
     0.0, 0.5,  -1.0, 0.0, //
     1.0, 0.0,  0.0,  0.3, //
     -1.0, 2.0, -1.0, 0.0, //
     0.5, 1.0,  0.0,  0.0}};
+// clang-format on
 
 } // namespace
-
-Eigen::Matrix<double, 5, 4> LinearFieldBasis::getCoefficientMatrix() const
-{
-    return linCoeffs.matrix();
-}
 
 void TensorField3D::loadDefaultLinearField()
 {
@@ -41,15 +38,10 @@ void TensorField3D::loadDefaultLinearField()
     analyzeLinearField();
 }
 
-void TensorField3D::setTestField(double a)
+void TensorField3D::extractNormIsoSurface()
 {
-    writeTensors([&] {
-        QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
-            const Vector3& p = mesh->vertices[i]->position;
-            const double s = (a * p.x) * (a * p.x) + p.z * p.z;
-            vertexTensors.values[i] = Matrix33(1.0 - s, p.y, 0.0, p.y, s, 0.0, 0.0, 0.0, -1.0);
-        });
-    });
+    buildNormIsoSurface(vertexTensors, linCoeffs);
+    refreshVisualizations();
 }
 
 void TensorField3D::refreshVisualizations()
@@ -89,8 +81,7 @@ double LinearFieldBasis::directionalGradient(double x, double y, double z) const
 {
     Vector3 d(x, y, z);
     d.normalize();
-    const Matrix33 G = linCoeffs.TX() * d.x + linCoeffs.TY() * d.y +
-                       linCoeffs.TZ() * d.z;
+    const Matrix33 G = linCoeffs.TX() * d.x + linCoeffs.TY() * d.y + linCoeffs.TZ() * d.z;
     return Vector3::dot(d, G * d);
 }
 

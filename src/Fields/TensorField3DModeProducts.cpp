@@ -1,6 +1,7 @@
 // What the field derives from its mode surface: the mode tracer's result lists, the same-frame
-// and gamma-r points of the degenerate directions, the map from a direction to its space point,
-// the mode surface sampled at the mesh vertices, and the colours of the mode-surface views.
+// and gamma-r points of the degenerate directions, the map from a direction to its space point
+// (with the report of whether the picked middle directions reach space), and the mode surface
+// sampled at the mesh vertices.
 #include "Fields/TensorField3D.h"
 
 #include "ShapeObjects/Tet.h"
@@ -88,6 +89,20 @@ void TensorField3D::mapSpherePointToSpace(Vector3& point, double* weight, bool* 
         *weight = w;
     if (noRealPoint)
         *noRealPoint = !real;
+}
+
+void TensorField3D::reportMidPointRegion()
+{
+    const auto inRealRegion = [this](const Vector3& direction) {
+        Vector3 point;
+        double weight = 0.0;
+        mapSpherePointToSpace(point, &weight, nullptr, direction);
+        return weight > 0.0;
+    };
+    midInRealRegion = inRealRegion(pickedMid);
+    consolePrintLine(midInRealRegion ? "mid is in real region" : "mid is in NOT real region");
+    oppositeMidInRealRegion = inRealRegion(pickedMidOpposite);
+    consolePrintLine(oppositeMidInRealRegion ? "oppo mid is in real region" : "oppo mid is in NOT real region");
 }
 
 void TensorField3D::updateModeSurfaceLines()
@@ -272,15 +287,4 @@ void TensorField3D::buildTetMeshModeSurface()
                 mark[k] = kept[mark[k]];
     surface->build(false);
     tetMeshModeSurface = std::move(surface);
-}
-
-void ModeSurfaceState::applyModeSignSettings()
-{
-    const auto& S = modeColorSets;
-    if (modeValue > 0.0)
-        modeColors = {S[0], S[2], S[3], S[5]};
-    else if (modeValue < 0.0)
-        modeColors = {S[2], S[0], S[5], S[3]};
-    else
-        modeColors = {S[1], S[1], S[4], S[4]};
 }

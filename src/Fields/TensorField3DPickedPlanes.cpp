@@ -1,6 +1,6 @@
-// The inspection tools of the linear field: reports of the picked point and of whether the picked
-// directions reach space, and the cut planes through the picked points and the picked degenerate
-// point with the field's in-plane principal direction on the slice disk.
+// The inspection tools of the linear field: the report of the picked point, and the cut planes
+// through the picked points and the picked degenerate point with the field's in-plane principal
+// direction on the slice disk.
 #include "Fields/TensorField3D.h"
 
 #include "ShapeObjects/Vertex.h"
@@ -46,20 +46,6 @@ void TensorField3D::reportPickedPoint()
     reportTensor(linCoeffs.at(pickedPoint), "picked Point");
     if (showOppositePicked)
         reportTensor(linCoeffs.at(pickedOppositePoint), "picked Oppo Point");
-}
-
-void TensorField3D::reportMidPointRegion()
-{
-    const auto inRealRegion = [this](const Vector3& direction) {
-        Vector3 point;
-        double weight = 0.0;
-        mapSpherePointToSpace(point, &weight, nullptr, direction);
-        return weight > 0.0;
-    };
-    midInRealRegion = inRealRegion(pickedMid);
-    consolePrintLine(midInRealRegion ? "mid is in real region" : "mid is in NOT real region");
-    oppositeMidInRealRegion = inRealRegion(pickedMidOpposite);
-    consolePrintLine(oppositeMidInRealRegion ? "oppo mid is in real region" : "oppo mid is in NOT real region");
 }
 
 namespace {

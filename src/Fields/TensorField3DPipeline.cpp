@@ -1,6 +1,6 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
-#include "Fields/TensorField3D.h"
 #include "Fields/SelectedElement.h"
+#include "Fields/TensorField3D.h"
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
@@ -85,28 +85,6 @@ void TensorField3D::clearDesignElements()
     });
 }
 
-void TensorField3D::forgetDesignSelection()
-{
-    gActiveOConst = nullptr;
-    gGrabbedHandle = -1;
-}
-
-void TensorField3D::removeCurveElement(TensorCurveElem* e)
-{
-    const auto& items = curveElements.items;
-    const auto found = std::find(items.begin(), items.end(), e);
-    if (found != items.end())
-        curveElements.deleteAt(static_cast<int>(found - items.begin()));
-    if (currentCurveElem == e)
-        currentCurveElem = nullptr;
-}
-
-void TensorField3D::copyCurrentCurveElem()
-{
-    if (currentCurveElem)
-        curveElements.add(new TensorCurveElem(*currentCurveElem));
-}
-
 void TensorField3D::resetCurveCoordinates()
 {
     const auto& vertices = mesh->vertices;
@@ -116,16 +94,6 @@ void TensorField3D::resetCurveCoordinates()
     curveFrameX.init(vertices, Vector3());
     curveFrameY.init(vertices, Vector3());
     curveFrameZ.init(vertices, Vector3());
-}
-
-void DesignState::releaseCurveCoordinates()
-{
-    curveDistance.values = {};
-    curveAngle.values = {};
-    curveParam.values = {};
-    curveFrameX.values = {};
-    curveFrameY.values = {};
-    curveFrameZ.values = {};
 }
 
 void TensorField3D::updateDesign()
@@ -165,4 +133,15 @@ void projectTensorToTangentPlane(Matrix33& out, const Matrix33& T, const Vector3
     M *= F.transpose();
     const Matrix33 P(M.m00, M.m01, 0, M.m01, M.m11, 0, 0, 0, -(M.m00 + M.m11));
     out = F.transpose() * P * F;
+}
+
+void TensorField3D::setTestField(double a)
+{
+    writeTensors([&] {
+        QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
+            const Vector3& p = mesh->vertices[i]->position;
+            const double s = (a * p.x) * (a * p.x) + p.z * p.z;
+            vertexTensors.values[i] = Matrix33(1.0 - s, p.y, 0.0, p.y, s, 0.0, 0.0, 0.0, -1.0);
+        });
+    });
 }

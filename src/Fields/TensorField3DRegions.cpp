@@ -40,7 +40,7 @@ void latticeRange(double lo, double hi, double h, int n, int& first, int& last)
 }
 } // namespace
 
-void TensorField3D::waitForStreamTrace()
+void FieldAnalysers::waitForStreamTrace()
 {
     streamTracer->waitForRun();
 }
@@ -92,8 +92,8 @@ void TensorField3D::buildRegularGrid(int n)
                 for (int k = first[2]; k <= last[2]; ++k) {
                     const Vector3 w = toBarycentric * (regularGrid[i][j][k].position - p3);
                     const double w3 = 1.0 - w.x - w.y - w.z;
-                    const bool inside = std::min({w.x, w.y, w.z, w3}) >= insideMin &&
-                                        std::max({w.x, w.y, w.z, w3}) <= insideMax;
+                    const bool inside =
+                        std::min({w.x, w.y, w.z, w3}) >= insideMin && std::max({w.x, w.y, w.z, w3}) <= insideMax;
                     if (!inside)
                         continue;
                     std::atomic<int>& o = owner[(static_cast<size_t>(i) * n + j) * n + k];
@@ -129,9 +129,7 @@ void TensorField3D::buildRegularGrid(int n)
 void TensorField3D::sampleRegularGrid()
 {
     const int n = regularGridSize;
-    const auto cellOf = [this, n](int id) -> GridCell& {
-        return regularGrid[id / (n * n)][(id / n) % n][id % n];
-    };
+    const auto cellOf = [this, n](int id) -> GridCell& { return regularGrid[id / (n * n)][(id / n) % n][id % n]; };
     std::vector<int> source(static_cast<size_t>(n) * n * n, -1);
     std::deque<int> queue;
     for (int id = 0; id < n * n * n; ++id) {
@@ -179,8 +177,8 @@ void TensorField3D::clipRegularGrid()
         for (auto& row : regularGrid[i])
             for (GridCell& c : row) {
                 const Vector3& p = c.position;
-                const bool inBox = p.x >= box[0] && p.x <= box[1] && p.y >= box[2] && p.y <= box[3] &&
-                                   p.z >= box[4] && p.z <= box[5];
+                const bool inBox =
+                    p.x >= box[0] && p.x <= box[1] && p.y >= box[2] && p.y <= box[3] && p.z >= box[4] && p.z <= box[5];
                 c.clipped = inBox && onKeptSide(*mesh, p);
             }
     });

@@ -117,7 +117,7 @@ void TensorField3D::buildModeSurface(bool mesh)
                        showModeComplexFaceIntersections || showModeSurfaceLic;
     const int variant = useQuadMesh ? 0 : useLevelsetsQuadMesh ? 1 : 3;
     // A failed construction leaves the pointer null, so the next caller tries again.
-    auto build = [&](std::unique_ptr<ModeSurfaceTracer>& tracer, double m) {
+    auto build = [&](QuonMath::BoundPtr<ModeSurfaceTracer>& tracer, double m) {
         try {
             tracer = std::make_unique<ModeSurfaceTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,
                                                          samples, variant, m, trace, outputStereographicVerts);
@@ -200,15 +200,4 @@ void TensorField3D::buildNeutralParamSurface(bool mesh)
             tracer.neutral_verts, tracer.neutral_triangles,
             [](const NeutralParamVertex& v) { return std::make_pair(v.pos, v.normal); },
             [](const std::array<int, 3>& t) { return t; });
-}
-
-void TensorField3D::releaseNeutralParamSurfaceTracer()
-{
-    if (!neutral_surface_param_tracer)
-        return;
-    // Its GL objects go with the context they were made in.
-    if (neutral_surface_param_tracer->gl)
-        makeSceneCurrent();
-    const std::unique_ptr<NeutralSurfaceParamTracer> tracer = std::move(neutral_surface_param_tracer);
-    tracer->release();
 }

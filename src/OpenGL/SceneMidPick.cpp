@@ -3,8 +3,9 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/TensorField3D.h"
-#include "gui/console/ConsoleLog.h"
 #include "OpenGL/OGLShaderPainter.h"
+#include "OpenGL/PickModeSurface.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <cmath>
 
@@ -12,12 +13,6 @@ using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
 namespace {
-
-// The main view's ball mapping of space into the unit ball.
-Vector3 ballMapped(const Vector3& p)
-{
-    return p * (1.0 / (std::sqrt(p.lengthSquared() + 1.0) + 1.0));
-}
 
 void setTranslation(double m[16], double x, double y, double z)
 {
@@ -45,9 +40,9 @@ Matrix33 rotateFrameByTransform(const float T[16], const double X[16], const dou
 void Scene::projectToScreen(int& sx, int& sy, double x, double y, double z)
 {
     // The matrices and viewport the view last gave GL, applied here rather than read back.
-    const Eigen::Vector4d clip = projectionMatrix() * appliedModelView *
-                                 Eigen::Vector4d(static_cast<float>(x), static_cast<float>(y),
-                                                 static_cast<float>(z), 1.0);
+    const Eigen::Vector4d clip =
+        projectionMatrix() * appliedModelView *
+        Eigen::Vector4d(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 1.0);
     const double winX = viewportOffsetX + (clip.x() / clip.w() + 1.0) * 0.5 * viewportWidth;
     const double winY = viewportOffsetY + (clip.y() / clip.w() + 1.0) * 0.5 * viewportHeight;
     sx = static_cast<int>(winX);
@@ -86,46 +81,13 @@ int Scene::repickMid()
 
 void Scene::pickModeSurfacePoint(int x, int y)
 {
-    TensorField3D& f = *field;
-    f.midPointState = -1;
-    if (!f.pickFromModeSurface || !f.mode_surface_tracer || !rayPicker)
+    field->midPointState = -1;
+    if (!rayPicker)
         return;
     const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
-    // One ray for every triangle.
     Vector3 origin, direction;
     rayPicker->unitRay(vx, vy, origin, direction);
-    double best = 1e10;
-    int count = 0;
-    const auto test = [&](const Vector3& p0, const Vector3& p1, const Vector3& p2, int state) {
-        double t = 0.0;
-        Vector3 b;
-        const bool hit =
-            useStereographicProjection
-                ? RayPicker::hitTriangle(origin, direction, ballMapped(p0), ballMapped(p1), ballMapped(p2), t, &b)
-                : RayPicker::hitTriangle(origin, direction, p0, p1, p2, t, &b);
-        if (!hit || !(t > 0.0) || !(t < best))
-            return;
-        best = t;
-        f.pickedPoint = p0 * b.x + p1 * b.y + p2 * b.z;
-        consolePrintLine("%d picked bary %f, %f, %f, depth %f", count, b.x, b.y, b.z, t);
-        consolePrintLine("picked loc %f, %f, %f", f.pickedPoint.x, f.pickedPoint.y, f.pickedPoint.z);
-        ++count;
-        f.midPointState = state;
-    };
-    const auto testTracer = [&](const ModeSurfaceTracer& tracer, int state) {
-        // The triangles index region_verts on the boundary path, else mode_tets_verts.
-        const std::vector<ModeSurfaceVertex>& verts =
-            tracer.region_verts.empty() ? tracer.mode_tets_verts : tracer.region_verts;
-        for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
-            test(verts[tri.vertices[0]].position, verts[tri.vertices[1]].position, verts[tri.vertices[2]].position,
-                 state);
-        if (f.showInfiniteTriangles)
-            for (const std::array<ModeSurfaceVertex, 3>& tri : tracer.clipped_triangles)
-                test(tri[0].position, tri[1].position, tri[2].position, state);
-    };
-    testTracer(*f.mode_surface_tracer, 1);
-    if ((f.showTwoModeSurfacesAll || f.showTwoModeSurfacesInTet) && f.modeTracer2)
-        testTracer(*f.modeTracer2, 0);
+    pickModeSurface(*field, *field, *field, origin, direction, useStereographicProjection);
 }
 
 void Scene::pickMidFromModeSurface(int x, int y)

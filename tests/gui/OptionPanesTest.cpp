@@ -665,7 +665,9 @@ TEST_F(OptionPanes, TracedStreamtubesAreShownGreyWhenTheRunEnds)
     ASSERT_TRUE(pumpUntil([&] { return ended.load(); }, 120));
     ASSERT_GT(tracer.readPublishedLines().size(), 0u);
     EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }, 10));
-    canvasImage().save("streamtubes-traced.png");
+    // The picture of a frame begun after the run: one painted while the worker was still
+    // publishing lines shows only some of them, a different set from run to run.
+    nextFrame().save("streamtubes-traced.png");
     tracer.runEnded = repaint;
 }
 

@@ -1,0 +1,41 @@
+// The reference tetrahedron's transform and surface from its corners, and the view box.
+#include "Fields/ReferenceTet.h"
+
+#include "gui/console/ConsoleLog.h"
+#include "math/DenseSolvers.h"
+
+using QuonMath::Vector3;
+
+namespace {
+const std::array<Vector3, 8> defaultBoxCorners = {Vector3(-1, 1, -1), Vector3(1, 1, -1),   Vector3(1, 1, 1),
+                                                  Vector3(-1, 1, 1),  Vector3(-1, -1, -1), Vector3(1, -1, -1),
+                                                  Vector3(1, -1, 1),  Vector3(-1, -1, 1)};
+} // namespace
+
+void ReferenceTet::updateTetSurface()
+{
+    for (int k = 0; k < 4; ++k)
+        tetSurface.vertices[k]->position = Vector3(tetCornerPoints(0, k), tetCornerPoints(1, k), tetCornerPoints(2, k));
+    tetSurface.computeNormals();
+}
+
+void ReferenceTet::updateTetTransform()
+{
+    Eigen::Matrix4d H;
+    H.topRows<3>() = tetCornerPoints;
+    H.row(3).setOnes();
+    // Coplanar or coincident corners have no barycentric map: the last valid one stays.
+    if (!QuonMath::fullPivLuInverse(H, tetCornerTransform))
+        consolePrintLine("Degenerate intersection tetrahedron: its barycentric matrix is kept.");
+}
+
+void ReferenceTet::resetBoxCorners()
+{
+    boxCorners = defaultBoxCorners;
+}
+
+void ReferenceTet::scaleBoxCorners(double sx, double sy, double sz)
+{
+    for (Vector3& c : boxCorners)
+        c = Vector3(c.x * sx, c.y * sy, c.z * sz);
+}
