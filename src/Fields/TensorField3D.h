@@ -40,6 +40,7 @@
 #include "math/Matrix22.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
+#include "math/WorkStatus.h"
 
 #include <functional>
 #include <memory>
@@ -129,8 +130,9 @@ public:
     // As above with boundary vertices restricted to tensors tangent to the boundary (modes 2, 3).
     void solveTangentBoundary();
     // n backward-Euler diffusion steps of weight lambda; constrained neighbours count as fixed
-    // values in every step.
-    void smoothField(double lambda, int n);
+    // values in every step. With a status, each step is counted there and a stop request ends the
+    // smoothing after the step in progress.
+    void smoothField(double lambda, int n, QuonMath::WorkStatus* status = nullptr);
     // Zeroes the field, then applies every curve element but currentCurveElem.
     void applyOtherCurveElements();
     void applyCurrentCurveElement();

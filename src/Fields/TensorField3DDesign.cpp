@@ -127,7 +127,7 @@ void TensorField3D::solveTangentBoundary()
     });
 }
 
-void TensorField3D::smoothField(double lambda, int n)
+void TensorField3D::smoothField(double lambda, int n, QuonMath::WorkStatus* status)
 {
     writeTensors([&] {
         const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
@@ -136,6 +136,8 @@ void TensorField3D::smoothField(double lambda, int n)
             assembleSmoothingSystem(graph, constrainedFlags.values, lambda, A);
         VectorN b(A.n);
         for (int step = 0; step < n; ++step) {
+            if (status && !status->step(step))
+                break;
             smoothingRightSide(graph, constrainedFlags.values, lambda, vertexTensors.values, b);
             const VectorN x = A.solve(b, designSolveTolerance, designSmoothIterations);
             writeTensorsFromFive(x, vertexTensors.values);

@@ -217,7 +217,9 @@ public:
     void render();
     // The view at snapshotSize² (1024²), the mean of 64 jittered renders, as ".ppm" (exact extension) or
     // through the image writer; the viewport, projection and pickers are restored afterwards.
-    void saveImage(const std::string& path);
+    // afterPass follows every pass with no target of the snapshot bound; when it returns false
+    // nothing is written and the result is false.
+    bool saveImage(const std::string& path, const SnapshotSteps& afterPass = {});
     // The line integral convolution of the mesh's principal directions; builds its geometry first
     // when it has none.
     void drawCurvatureLIC(TriMesh* mesh);

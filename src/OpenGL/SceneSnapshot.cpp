@@ -8,13 +8,14 @@
 #include "QuonOGL/src/OGLRenderBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
 
-void Scene::saveImage(const std::string& path)
+bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
 {
     if (!makeCurrent())
-        return;
+        return false;
     const int width = viewportWidth, height = viewportHeight;
     setViewportSize(snapshotSize, snapshotSize);
     glActiveTexture(GL_TEXTURE0);
+    bool finished = false;
     {
         // Full detail for the passes even while the view moves, reset however they end.
         struct FullDetail {
@@ -31,17 +32,22 @@ void Scene::saveImage(const std::string& path)
         painter->depthPeeler->finalIntoCurrentTarget = true;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        accumulateJitteredPasses(pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale, [this] {
-            setModelView(false);
-            render();
-        });
+        finished = accumulateJitteredPasses(
+            pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale,
+            [this] {
+                setModelView(false);
+                render();
+            },
+            stepsOutsideTarget(accumulation, afterPass, [this] { makeCurrent(); }));
         painter->depthPeeler->finalIntoCurrentTarget = false;
         accumulation.unbind();
 
-        writeSnapshot(accumulationTex, snapshotSize, path);
+        if (finished)
+            writeSnapshot(accumulationTex, snapshotSize, path);
     }
     // The window's viewport, projection and targets again, and the pickers' matrices without jitter.
     setViewportSize(width, height);
     setModelView(true);
     render();
+    return finished;
 }

@@ -275,14 +275,15 @@ void VeroneseManifoldScene::pickMidOnSphere(int x, int y)
     field.pickedMidOpposite = p * -1.0;
 }
 
-void VeroneseManifoldScene::saveImage(const std::string& path)
+bool VeroneseManifoldScene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
 {
     if (!makeCurrent())
-        return;
+        return false;
     const int width = viewportWidth, height = viewportHeight;
     viewportWidth = viewportHeight = rayPicker->width = rayPicker->height = snapshotSize;
     setProjection();
     glActiveTexture(GL_TEXTURE0);
+    bool finished = false;
     {
         const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
         const OGLTexture passTex = snapshotTexture(snapshotSize);
@@ -292,16 +293,21 @@ void VeroneseManifoldScene::saveImage(const std::string& path)
         accumulation.bind();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        accumulateJitteredPasses(pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale, [this] {
-            setModelView(false);
-            render();
-        });
+        finished = accumulateJitteredPasses(
+            pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale,
+            [this] {
+                setModelView(false);
+                render();
+            },
+            stepsOutsideTarget(accumulation, afterPass, [this] { makeCurrent(); }));
         accumulation.unbind();
-        writeSnapshot(accumulationTex, snapshotSize, path);
+        if (finished)
+            writeSnapshot(accumulationTex, snapshotSize, path);
     }
     viewportWidth = rayPicker->width = width;
     viewportHeight = rayPicker->height = height;
     setProjection();
     setModelView(true);
     render();
+    return finished;
 }

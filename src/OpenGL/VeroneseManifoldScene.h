@@ -64,8 +64,8 @@ public:
     // −p its opposite; a miss changes nothing.
     void pickMidOnSphere(int x, int y);
     // The mean of 64 jittered renders at snapshotSize² (512²), as ".ppm" (exact extension) or through the
-    // image writer; the viewport and projection are restored afterwards.
-    void saveImage(const std::string& path);
+    // image writer; the viewport and projection are restored afterwards. afterPass as Scene's.
+    bool saveImage(const std::string& path, const SnapshotSteps& afterPass = {});
     bool checkGLErrors(int line);
 
     // What a frame draws (VeroneseManifoldSceneDraw.cpp).

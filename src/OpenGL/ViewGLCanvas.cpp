@@ -5,10 +5,24 @@
 #include "OpenGL/ViewCamera.h"
 
 #include <wx/dcclient.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+int paintHolds = 0;
+// The views that missed a paint or a resize while held; a view closed meanwhile drops out.
+std::vector<wxWeakRef<ViewGLCanvas>> heldCanvases;
+
+void noteHeldCanvas(ViewGLCanvas* canvas)
+{
+    for (const wxWeakRef<ViewGLCanvas>& held : heldCanvases)
+        if (held.get() == canvas)
+            return;
+    heldCanvases.emplace_back(canvas);
+}
 
 // The toolkit's default visual may have no depth buffer at all: ask for depth and stencil.
 wxGLAttributes canvasAttributes()
@@ -88,9 +102,44 @@ void ViewGLCanvas::showFrame()
         followedRenders_ = followedScene->renderCount;
 }
 
+void ViewGLCanvas::holdPaints()
+{
+    ++paintHolds;
+}
+
+void ViewGLCanvas::releasePaints()
+{
+    if (--paintHolds > 0)
+        return;
+    std::vector<wxWeakRef<ViewGLCanvas>> missed;
+    missed.swap(heldCanvases);
+    for (const wxWeakRef<ViewGLCanvas>& held : missed) {
+        ViewGLCanvas* canvas = held.get();
+        if (!canvas)
+            continue;
+        if (canvas->sizeMissed) {
+            canvas->sizeMissed = false;
+            int w = 0, h = 0;
+            canvas->GetClientSize(&w, &h);
+            if (canvas->IsShown() && canvas->GetParent()->IsShown() && canvas->makeContextCurrent())
+                canvas->resizeScene(w, h);
+        }
+        canvas->Refresh(false);
+    }
+}
+
+bool ViewGLCanvas::paintsHeld()
+{
+    return paintHolds > 0;
+}
+
 void ViewGLCanvas::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    if (paintsHeld()) {
+        noteHeldCanvas(this);
+        return;
+    }
     if (!makeContextCurrent())
         return;
     const bool hadPainter = panelPainter() != nullptr;
@@ -106,6 +155,11 @@ void ViewGLCanvas::onPaint(wxPaintEvent&)
 void ViewGLCanvas::onSize(wxSizeEvent& event)
 {
     event.Skip();
+    if (paintsHeld()) {
+        sizeMissed = true;
+        noteHeldCanvas(this);
+        return;
+    }
     int w = 0, h = 0;
     GetClientSize(&w, &h);
     if (IsShown() && GetParent()->IsShown() && makeContextCurrent())
@@ -114,7 +168,7 @@ void ViewGLCanvas::onSize(wxSizeEvent& event)
 
 void ViewGLCanvas::onIdle(wxIdleEvent&)
 {
-    if (!followedScene || followedScene->renderCount == followedRenders_ || !IsShownOnScreen())
+    if (paintsHeld() || !followedScene || followedScene->renderCount == followedRenders_ || !IsShownOnScreen())
         return;
     // Noted before the paint: a paint that cannot draw is not tried again on every idle event.
     followedRenders_ = followedScene->renderCount;

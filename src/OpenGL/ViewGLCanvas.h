@@ -37,6 +37,14 @@ public:
     bool viewMoving() const override { return viewMoving_; }
     static constexpr int settleDelayMs = 200;
 
+    // While held (holds nest), every view keeps its last frame and its size: a long command
+    // changes what the views draw on a worker thread, or renders into its own targets between
+    // the updates of its progress dialog. A view that missed a paint or a resize catches up when
+    // the last hold goes.
+    static void holdPaints();
+    static void releasePaints();
+    static bool paintsHeld();
+
     // Re-reads the model into every panel; the frame (or the panel owning the view) sets it.
     std::function<void()> refreshAllPanels = [] {};
     // Both mouse schemes ignore every mouse event while this is false.
@@ -136,6 +144,8 @@ protected:
     virtual void afterKey() {}
 
     bool ready = false;
+    // A size event came while paints were held.
+    bool sizeMissed = false;
     // The pointer at the last press or drag, and the button the drag belongs to: 0 the turn, 1 the
     // pan, 2 a pick or an edit.
     int lastMouseX = 0;

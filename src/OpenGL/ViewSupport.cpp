@@ -134,9 +134,9 @@ void projectionHalfExtents(double h, float aspect, double& x, double& y)
     y = aspect >= 1.0f ? h : h / aspect;
 }
 
-void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
+bool accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
                               const std::vector<double>& jy, double offsetScale,
-                              const std::function<void()>& renderPass)
+                              const std::function<void()>& renderPass, const SnapshotSteps& afterPass)
 {
     for (size_t i = 0; i < jx.size(); ++i) {
         pass.bind();
@@ -150,7 +150,24 @@ void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, c
         glPopMatrix();
         pass.unbind();
         accumulateSnapshotPass(passTex, static_cast<int>(i) + 1);
+        if (afterPass && !afterPass(static_cast<int>(i) + 1, static_cast<int>(jx.size())))
+            return false;
     }
+    return true;
+}
+
+SnapshotSteps stepsOutsideTarget(OGLFrameBuffer& accumulation, const SnapshotSteps& afterPass,
+                                 const std::function<void()>& makeCurrent)
+{
+    if (!afterPass)
+        return {};
+    return [&accumulation, afterPass, makeCurrent](int done, int total) {
+        accumulation.unbind();
+        const bool go = afterPass(done, total);
+        makeCurrent();
+        accumulation.bind();
+        return go;
+    };
 }
 
 void accumulateSnapshotPass(const OGLTexture& pass, int passes)

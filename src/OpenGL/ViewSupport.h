@@ -61,10 +61,17 @@ void projectionHalfExtents(double h, float aspect, double& x, double& y);
 void accumulateSnapshotPass(const OGLTexture& pass, int passes);
 // One pass per jitter offset (scaled by offsetScale) rendered into pass, each averaged into the
 // accumulation bound by the caller (unbinding pass returns to it); renderPass draws with the offset
-// loaded.
-void accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
+// loaded. afterPass, when set, follows each pass with the passes done and their total (the
+// accumulation unbound meanwhile is the caller's to arrange); false stops there, and the result is
+// false.
+using SnapshotSteps = std::function<bool(int done, int total)>;
+bool accumulateJitteredPasses(OGLFrameBuffer& pass, const OGLTexture& passTex, const std::vector<double>& jx,
                               const std::vector<double>& jy, double offsetScale,
-                              const std::function<void()>& renderPass);
+                              const std::function<void()>& renderPass, const SnapshotSteps& afterPass = {});
+// afterPass (none when unset) run with the accumulation unbound (a progress dialog may paint
+// meanwhile), then the view's context made current again and the accumulation bound.
+SnapshotSteps stepsOutsideTarget(OGLFrameBuffer& accumulation, const SnapshotSteps& afterPass,
+                                 const std::function<void()>& makeCurrent);
 // A size × size RGBA target texture of a snapshot.
 OGLTexture snapshotTexture(int size);
 // The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.

@@ -1,12 +1,14 @@
 #pragma once
 // What the control panels share: their window style, marking the main view's cached layers stale,
-// formatting and the choice lists' lookup.
+// formatting, the choice lists' lookup and "Detect Field Topology".
 
 #include "OpenGL/Scene.h"
 #include "gui/PaneBindings.h"
 
 #include <wx/scrolwin.h>
 #include <wx/string.h>
+
+class TensorField3D;
 
 // Every control panel is a scrolled window: a pane smaller than its controls scrolls (the frame's
 // pane table sets the scroll rate and the natural sizes).
@@ -26,6 +28,10 @@ inline void markAllLayers(Scene& scene)
 {
     markLayers(scene, allLayers);
 }
+
+// "Detect Field Topology" of the panes that have it: the degenerate curves traced on a worker
+// under the progress dialog, without Cancel (the tracer replaces its curves as it goes).
+void detectFieldTopology(wxWindow* parent, TensorField3D& field);
 
 inline wxString formatNumber(const char* format, double value)
 {

@@ -1,5 +1,6 @@
 #include "gui/WorkProgress.h"
 
+#include "OpenGL/ViewGLCanvas.h"
 #include "math/Stopwatch.h"
 
 #include <wx/evtloop.h>
@@ -27,15 +28,31 @@ void paintWindows()
         loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
+// The views keep their last frame while this lives.
+class HeldPaints {
+public:
+    HeldPaints() { ViewGLCanvas::holdPaints(); }
+    ~HeldPaints() { ViewGLCanvas::releasePaints(); }
+    HeldPaints(const HeldPaints&) = delete;
+    HeldPaints& operator=(const HeldPaints&) = delete;
+};
+
+bool dialogDue(const QuonMath::Stopwatch& watch)
+{
+    return progressFunction || watch.elapsedSeconds() > dialogDelaySeconds;
+}
+
 } // namespace
 
-WorkProgress::WorkProgress(wxWindow* parent, const wxString& title, const wxString& message, int total)
-    : title(title), total(total)
+WorkProgress::WorkProgress(wxWindow* parent, const wxString& title, const wxString& message, int total,
+                           bool cancellable)
+    : title(title), total(total), cancellable(cancellable)
 {
     if (!progressFunction)
         dialog = std::make_unique<wxProgressDialog>(title, message, std::max(total, 1), parent,
-                                                    wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE |
-                                                        wxPD_ELAPSED_TIME | (total > 0 ? wxPD_REMAINING_TIME : 0));
+                                                    wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME |
+                                                        (cancellable ? wxPD_CAN_ABORT : 0) |
+                                                        (total > 0 ? wxPD_REMAINING_TIME : 0));
 }
 
 WorkProgress::~WorkProgress() = default;
@@ -43,12 +60,14 @@ WorkProgress::~WorkProgress() = default;
 bool WorkProgress::update(int done, const wxString& message)
 {
     if (progressFunction)
-        return progressFunction(ProgressUpdate{title, message, done, total});
+        return progressFunction(ProgressUpdate{title, message, done, total, cancellable}) || !cancellable;
     return total > 0 ? dialog->Update(std::min(done, total), message) : dialog->Pulse(message);
 }
 
-bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work)
+bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work,
+                     const BackgroundWork& how)
 {
+    const HeldPaints held;
     QuonMath::WorkStatus status;
     std::future<void> result = std::async(std::launch::async, [&] { work(status); });
     std::optional<wxWindowDisabler> noInput;
@@ -57,11 +76,13 @@ bool runInBackground(wxWindow* parent, const wxString& title, const std::functio
     bool cancelled = false;
     while (true) {
         // Asked before the first wait, so a test's answer counts however fast the work is.
-        if (!cancelled && (progressFunction || watch.elapsedSeconds() > dialogDelaySeconds)) {
-            const wxString message = wxString::FromUTF8(status.stage()) + "...";
+        if (!cancelled && dialogDue(watch)) {
+            // Before the work names its first stage: the title.
+            const char* stage = status.stage();
+            const wxString message = (*stage ? wxString::FromUTF8(stage) : title) + "...";
             if (!progress)
-                progress.emplace(parent, title, message, 0);
-            if (!progress->update(0, message)) {
+                progress.emplace(parent, title, message, how.steps, how.cancellable);
+            if (!progress->update(status.stepsDone(), message)) {
                 cancelled = true;
                 status.requestStop();
                 progress.reset();
@@ -75,4 +96,33 @@ bool runInBackground(wxWindow* parent, const wxString& title, const std::functio
     }
     result.get();
     return !cancelled;
+}
+
+struct SteppedProgress::State {
+    State(wxWindow* parent, const wxString& title, const wxString& message)
+        : parent(parent), title(title), message(message)
+    {
+    }
+    HeldPaints held;
+    wxWindowDisabler noInput;
+    wxWindow* parent;
+    wxString title, message;
+    QuonMath::Stopwatch watch;
+    std::optional<WorkProgress> progress;
+};
+
+SteppedProgress::SteppedProgress(wxWindow* parent, const wxString& title, const wxString& message)
+    : state(std::make_unique<State>(parent, title, message))
+{
+}
+
+SteppedProgress::~SteppedProgress() = default;
+
+bool SteppedProgress::step(int done, int total)
+{
+    if (!dialogDue(state->watch))
+        return true;
+    if (!state->progress)
+        state->progress.emplace(state->parent, state->title, state->message, total);
+    return state->progress->update(done, state->message);
 }

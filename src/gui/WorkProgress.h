@@ -1,7 +1,9 @@
 #pragma once
-// The one progress dialog of the commands that take long: the toolkit's progress dialog with
-// Cancel, or, while a test installs it, a function that answers in its place; and the runner
-// that does a command's long work on a worker thread under it while the windows keep painting.
+// The one progress dialog of the commands that take long: the toolkit's progress dialog (with
+// Cancel where the work can be stopped), or, while a test installs it, a function that answers in
+// its place; the runner that does a command's long work on a worker thread under it; and the
+// steps of work that must stay on the GUI thread (GL passes). While either runs, the views keep
+// their last frame (ViewGLCanvas::holdPaints) and no input reaches a window.
 
 #include "math/WorkStatus.h"
 
@@ -20,6 +22,8 @@ struct ProgressUpdate {
     // Steps done of total; total 0 for work of unknown length (the dialog pulses).
     int done = 0;
     int total = 0;
+    // Whether the dialog offers Cancel; without it a false answer of a test's function is ignored.
+    bool cancellable = true;
 };
 
 // Answers every update in place of the dialog while set (tests); false is Cancel.
@@ -30,25 +34,56 @@ extern ProgressFunction progressFunction;
 class WorkProgress {
 public:
     // total 0: work of unknown length.
-    WorkProgress(wxWindow* parent, const wxString& title, const wxString& message, int total);
+    WorkProgress(wxWindow* parent, const wxString& title, const wxString& message, int total, bool cancellable = true);
     ~WorkProgress();
     WorkProgress(const WorkProgress&) = delete;
     WorkProgress& operator=(const WorkProgress&) = delete;
 
     // Shows done of the total steps (a pulse when the total is 0) with the message; false once
-    // Cancel was pressed.
+    // Cancel was pressed (never without Cancel).
     bool update(int done, const wxString& message);
 
 private:
     wxString title;
     int total;
+    bool cancellable;
     std::unique_ptr<wxProgressDialog> dialog;
+};
+
+// How runInBackground shows a work.
+struct BackgroundWork {
+    // The steps the work counts through WorkStatus::step (a bar); 0 for work of unknown length
+    // (the dialog pulses).
+    int steps = 0;
+    // Cancel only for work that leaves the model as it was when it stops; the rest shows its
+    // progress without it.
+    bool cancellable = true;
 };
 
 // Runs work on a worker thread; this (the GUI) thread waits for it, showing the stage the work
 // names in its status in a progress dialog titled title once it has taken half a second (a
-// test's function is asked from the start), and keeps the windows painted while no input
-// reaches them. Cancel requests a stop through the status and waits for the work to return. True
-// when the work ended without Cancel; false after a Cancel, whatever the work made by then being
-// the caller's to discard. An exception of the work is thrown again here.
-bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work);
+// test's function is asked from the start). Meanwhile the windows repaint from their own state,
+// the views keep their last frame, so the work may change what they draw, and no input reaches a
+// window. Cancel requests a stop through the status and waits for the work to return. True when
+// the work ended without Cancel; false after a Cancel, whatever the work made by then being the
+// caller's to discard. An exception of the work is thrown again here.
+bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work,
+                     const BackgroundWork& how = {});
+
+// Work on this (the GUI) thread in steps that must stay on it (GL passes): while it lives the
+// views keep their last frame and no input reaches a window; the dialog appears once the steps
+// have taken half a second (a test's function is asked at every step).
+class SteppedProgress {
+public:
+    SteppedProgress(wxWindow* parent, const wxString& title, const wxString& message);
+    ~SteppedProgress();
+    SteppedProgress(const SteppedProgress&) = delete;
+    SteppedProgress& operator=(const SteppedProgress&) = delete;
+
+    // After step done of total: false once Cancel was pressed.
+    bool step(int done, int total);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};

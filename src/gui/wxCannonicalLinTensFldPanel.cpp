@@ -172,7 +172,7 @@ void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)
         field.setPickedDegeneratePoint(nullptr, nullptr);
         field.degenCurveTracer->points.deleteAll();
     } else {
-        field.traceDegenerateCurves();
+        detectFieldTopology(this, field);
     }
     markAllLayers(*scene);
     scene->redraw();

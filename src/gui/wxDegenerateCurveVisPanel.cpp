@@ -137,7 +137,7 @@ void wxDegenerateCurveVisPanel::onButton(wxCommandEvent& event)
     TensorField3D& field = *scene->field;
     switch (event.GetId()) {
     case detectTopologyId:
-        field.traceDegenerateCurves();
+        detectFieldTopology(this, field);
         field.planeOffset = 0.0;
         field.slicePlaneEnabled = 0;
         field.showPickedCurvePlaneLic = false;

@@ -9,6 +9,7 @@
 #include "gui/PaneSizes.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
 #include "math/Stopwatch.h"
@@ -182,9 +183,19 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
              model.scene.field->refreshVisualizations();
              timed(pane, "Extracting Mode Surface took %f seconds.\n");
          }},
+        // The surface of this switch only (the other results are as current as before): seconds
+        // over 10^5 tetrahedra, under the progress dialog without Cancel, since the build
+        // rewrites the vertex tensors from the linear field first.
         {4021, &F::showModeSurfaceTetMesh, noLayers,
-         [](Pane& pane, const PaneModel& model, bool) {
-             model.scene.field->refreshVisualizations();
+         [](Pane& pane, const PaneModel& model, bool v) {
+             TensorField3D& field = *model.scene.field;
+             if (v)
+                 runInBackground(&pane, "Show MS (Tet Mesh)",
+                                 [&field](QuonMath::WorkStatus& status) {
+                                     status.enter("Mapping the vertices onto the mode surface");
+                                     field.buildTetMeshModeSurface();
+                                 },
+                                 {0, false});
              timed(pane, paraMessage);
          }},
         {4015, &F::showModeSurface, allLayers, surfacesAtMode},

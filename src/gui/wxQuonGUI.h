@@ -5,6 +5,7 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <string>
 
 class wxAuiManager;
@@ -83,6 +84,9 @@ private:
     void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.
     void exportField(const char* path, int filterIndex);
+    // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
+    // file of the pass's view is written.
+    void saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save);
     void onShowPane(wxCommandEvent& event);
 
     bool refreshingPanels = false;

@@ -124,7 +124,7 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 1014: openSceneView(path); break;
     case 1017: writeSceneViewFile(file, scene); break;
-    case 1022: scene.saveImage(path); break;
+    case 1022: saveSnapshot(path, [&](const SnapshotSteps& steps) { return scene.saveImage(path, steps); }); break;
     case 1122: readTensElem3dFile(file, field); break;
     case 1123: writeTensElem3dFile(file, field); break;
     case 1124: readTensElem2dFile(file, surfaceField); break;
@@ -145,11 +145,15 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 2376: writeLinearFieldFile(file, field); break;
     case 2377: loadLinearField(path); break;
-    case 2370: veroneseCanvas->scene->saveImage(path); break;
+    case 2370:
+        saveSnapshot(path, [&](const SnapshotSteps& steps) { return veroneseCanvas->scene->saveImage(path, steps); });
+        break;
     case 4106:
         // Beside the chosen name: "shot.png" gives shot_MS.png (main view) and shot_MES.png.
-        scene.saveImage(withSuffixBeforeExtension(path, "_MS"));
-        veroneseCanvas->scene->saveImage(withSuffixBeforeExtension(path, "_MES"));
+        saveSnapshot(path, [&](const SnapshotSteps& steps) {
+            return scene.saveImage(withSuffixBeforeExtension(path, "_MS"), steps) &&
+                   veroneseCanvas->scene->saveImage(withSuffixBeforeExtension(path, "_MES"), steps);
+        });
         break;
     case 11014: openVeroneseView(path); break;
     case 11017: writeVeroneseViewFile(file, *veroneseCanvas->scene); break;
@@ -249,6 +253,20 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
                   0);
 }
 
+void wxQuonGUI::saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    bool cancelled = false;
+    {
+        SteppedProgress progress(this, "Export Image", "Rendering " + wxString::FromUTF8(name) + "...");
+        save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
+    }
+    if (cancelled) {
+        consolePrintLine("Export Image of %s cancelled; nothing more is written", path.c_str());
+        SetStatusText("Export Image of " + name + " cancelled", 0);
+    }
+}
+
 void wxQuonGUI::openSceneView(const std::string& path)
 {
     Scene& scene = *canvas->scene;
@@ -269,21 +287,38 @@ void wxQuonGUI::openSceneView(const std::string& path)
 void wxQuonGUI::exportField(const char* path, int filterIndex)
 {
     TensorField3D& field = *canvas->scene->field;
-    if (filterIndex >= 0 && filterIndex <= 2) {
-        // The first filter lists every export format and writes the finer grid.
-        const int n = filterIndex == 1 ? 64 : 128;
-        consolePrintLine("Export: tensGrid-%d", n);
-        field.buildRegularGrid(n);
-        writeTensGridFile(path, field);
-        if (!field.retainExportData)
-            field.clearRegularGrid();
-    } else if (filterIndex == 3) {
-        consolePrintLine("Export: jvx");
-        field.computeTetFrames();
-        writeJvxTetFile(path, field);
-        if (!field.retainExportData)
-            field.clearTetFrames();
-    } else if (filterIndex == 4) {
-        writeFldFile(path, field);
+    field.waitForStreamTrace();
+    // Cancel stops before the file is written; the export data go as they would after a write.
+    // written: the writing began (a writer that fails says why itself).
+    bool written = false;
+    runInBackground(this, "Export", [&](WorkStatus& status) {
+        if (filterIndex >= 0 && filterIndex <= 2) {
+            // The first filter lists every export format and writes the finer grid.
+            const int n = filterIndex == 1 ? 64 : 128;
+            consolePrintLine("Export: tensGrid-%d", n);
+            if (status.enter(n == 64 ? "Sampling the 64³ grid" : "Sampling the 128³ grid")) {
+                field.buildRegularGrid(n);
+                if ((written = status.enter("Writing")))
+                    writeTensGridFile(path, field);
+            }
+            if (!field.retainExportData)
+                field.clearRegularGrid();
+        } else if (filterIndex == 3) {
+            consolePrintLine("Export: jvx");
+            if (status.enter("Tetrahedron frames")) {
+                field.computeTetFrames();
+                if ((written = status.enter("Writing")))
+                    writeJvxTetFile(path, field);
+            }
+            if (!field.retainExportData)
+                field.clearTetFrames();
+        } else if (filterIndex == 4 && status.enter("Writing")) {
+            writeFldFile(path, field);
+            written = true;
+        }
+    });
+    if (!written) {
+        consolePrintLine("Export to %s cancelled; nothing written", path);
+        SetStatusText("Export cancelled", 0);
     }
 }

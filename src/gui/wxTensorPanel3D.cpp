@@ -8,6 +8,8 @@
 #include "ShapeObjects/TriMesh.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
+#include "gui/WorkProgress.h"
+#include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 
 #include <wx/button.h>
@@ -19,6 +21,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -266,8 +269,14 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
     const bool onSurface = scene->designDimension == 2 && surface;
     switch (event.GetId()) {
     case 1114:
+        // No Cancel: the solve writes the field as it goes.
         if (volume)
-            field.solveDesign();
+            runInBackground(this, "Fill in Remaining Field",
+                            [&field](QuonMath::WorkStatus& status) {
+                                status.enter("Solving for the unconstrained vertices");
+                                field.solveDesign();
+                            },
+                            {0, false});
         else if (onSurface)
             surface->applyElements();
         markLayers(*scene, {glyphLayer});
@@ -276,7 +285,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         const double weight = readTextCtrlDouble(smoothWeightText);
         const int32_t iterations = readTextCtrlLong(smoothIterationsText);
         if (volume)
-            field.smoothField(weight, iterations);
+            smoothVolumeField(weight, iterations);
         else if (onSurface)
             surface->smooth(weight, iterations);
         markLayers(*scene, {glyphLayer});
@@ -318,7 +327,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1119:
         if (volume)
-            field.traceDegenerateCurves();
+            detectFieldTopology(this, field);
         else if (onSurface)
             surface->findSingularities();
         markLayers(*scene, {tubeLayer});
@@ -333,6 +342,23 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
     default: return;
     }
     scene->redraw();
+}
+
+void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
+{
+    TensorField3D& field = *scene->field;
+    // Cancel puts the tensors of before back.
+    const std::vector<QuonMath::Matrix33> before = field.vertexTensors.values;
+    const bool finished = runInBackground(this, "Smooth",
+                                          [&](QuonMath::WorkStatus& status) {
+                                              status.enter("Smoothing");
+                                              field.smoothField(weight, iterations, &status);
+                                          },
+                                          {std::max(iterations, 0), true});
+    if (!finished) {
+        field.writeTensors([&] { field.vertexTensors.values = before; });
+        consolePrintLine("Smooth cancelled; the field is as before");
+    }
 }
 
 void wxTensorPanel3D::onSlider(wxScrollEvent& event)

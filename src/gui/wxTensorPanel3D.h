@@ -50,6 +50,8 @@ private:
     void onSlider(wxScrollEvent& event);
     // The design operations of the buttons, on the field the main view edits.
     void onButton(wxCommandEvent& event);
+    // "Smooth" of the volume field on a worker under the progress dialog; Cancel keeps the field.
+    void smoothVolumeField(double weight, int32_t iterations);
 
     Scene* scene;
 

@@ -19,11 +19,21 @@ public:
     // The stage last entered, empty before the first.
     const char* stage() const { return current.load(std::memory_order_relaxed); }
 
+    // Worker: steps done of the total the caller announced (a smoothing's iterations); false when
+    // a stop was requested.
+    bool step(int done)
+    {
+        steps.store(done, std::memory_order_relaxed);
+        return !stopRequested();
+    }
+    int stepsDone() const { return steps.load(std::memory_order_relaxed); }
+
     void requestStop() { stop.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return stop.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<const char*> current{""};
+    std::atomic<int> steps{0};
     std::atomic<bool> stop{false};
 };
 

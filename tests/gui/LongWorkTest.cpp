@@ -1,18 +1,28 @@
-// Long commands run their work on a worker thread under the one progress dialog: Cancel keeps
-// the current mesh, field and view; work let run to its end is installed and shown.
+// Long commands run their work on a worker thread (or, for GL passes, in steps on the GUI
+// thread) under the one progress dialog: Cancel keeps the current mesh, field and view; work let
+// run to its end is installed and shown; the views keep their last frame meanwhile.
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/ElementFiles.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
+#include "OpenGL/VeroneseManifoldScene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/WorkProgress.h"
+#include "gui/wxCannonicalLinTensFldPanel.h"
+#include "gui/wxModeVisPanel.h"
+#include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
 #include "support/ConsoleCapture.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -23,9 +33,25 @@ constexpr int openTetMeshCommand = 1083;
 
 } // namespace
 
+namespace {
+
+bool sameTensors(const std::vector<QuonMath::Matrix33>& a, const std::vector<QuonMath::Matrix33>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] - b[i]).frobeniusNorm() != 0.0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 class LongWork : public ProgramTest {
 protected:
     Scene& scene() { return *frame->canvas->scene; }
+    TensorField3D& field() { return *scene().field; }
+    wxWindow* fieldButton(int id) { return wxWindow::FindWindowById(id, frame->tensPanel); }
 
     // A frame drawn after everything pending, so two of them compare the model they show.
     CanvasImage settledFrame()
@@ -132,4 +158,223 @@ TEST_F(LongWork, TheRunnerPassesCancelAndExceptionsAndShowsTheToolkitsDialog)
         ran = true;
     }));
     EXPECT_TRUE(ran);
+}
+
+// A paint asked for while work runs is held (the work may change what the view draws) and made
+// once the work is over.
+TEST_F(LongWork, TheViewsKeepTheirLastFrameWhileWorkRuns)
+{
+    ASSERT_TRUE(startProgram());
+    pump();
+    const int frames = frame->canvas->framesShown();
+    frame->canvas->Refresh(false);
+    EXPECT_TRUE(runInBackground(frame, "Waiting", [](QuonMath::WorkStatus& status) {
+        status.enter("Sleeping");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }));
+    EXPECT_EQ(frame->canvas->framesShown(), frames);
+    EXPECT_FALSE(ViewGLCanvas::paintsHeld());
+    EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > frames; }));
+}
+
+// Smooth counts its iterations and can be cancelled; Detect Field Topology (each of its three
+// buttons) and Fill in Remaining Field show their stage without Cancel, since they change the
+// field as they go.
+TEST_F(LongWork, FieldCommandsShowTheirStagesAndCancelledSmoothingKeepsTheField)
+{
+    ASSERT_TRUE(startProgram());
+    wxTensorPanel3D& panel = *frame->tensPanel;
+    const std::vector<QuonMath::Matrix33> start = field().vertexTensors.values;
+    panel.smoothWeightText->SetValue("1.0");
+    panel.smoothIterationsText->SetValue("4");
+
+    const CanvasImage before = settledFrame();
+    stopSeriesAfter = 0;
+    {
+        ConsoleCapture console;
+        click(fieldButton(1116));
+        EXPECT_TRUE(console.contains("Smooth cancelled; the field is as before")) << console.text();
+    }
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates[0].title, "Smooth");
+    EXPECT_EQ(progressUpdates[0].total, 4);
+    EXPECT_TRUE(progressUpdates[0].cancellable);
+    EXPECT_TRUE(sameTensors(field().vertexTensors.values, start));
+    EXPECT_EQ(settledFrame().differingPixels(before), 0);
+
+    stopSeriesAfter = -1;
+    progressUpdates.clear();
+    click(fieldButton(1116));
+    ASSERT_FALSE(progressUpdates.empty());
+    for (const ProgressUpdate& update : progressUpdates)
+        EXPECT_TRUE(update.message == "Smoothing..." || update.message == "Smooth...") << update.message;
+    EXPECT_FALSE(sameTensors(field().vertexTensors.values, start));
+
+    // Cancel pressed at every update is not offered, so the work ends and shows.
+    pressCancel = [](const ProgressUpdate&) { return true; };
+    wxWindow* const detectButtons[] = {
+        fieldButton(1119),
+        wxWindow::FindWindowById(wxDegenerateCurveVisPanel::detectTopologyId, frame->degenerateCurvePanel),
+        wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::detectTopologyId, frame->cannonLinTensPanel)};
+    for (wxWindow* button : detectButtons) {
+        field().clearDetectedTopology();
+        progressUpdates.clear();
+        click(button);
+        ASSERT_FALSE(progressUpdates.empty());
+        for (const ProgressUpdate& update : progressUpdates) {
+            EXPECT_EQ(update.title, "Detect Field Topology");
+            EXPECT_FALSE(update.cancellable);
+            // The title until the work names its stage.
+            EXPECT_TRUE(update.message == "Tracing the degenerate curves..." ||
+                        update.message == "Detect Field Topology...")
+                << update.message;
+        }
+        EXPECT_GT(field().degenCurveTracer->curves.size(), 0u);
+    }
+
+    TempFolder files;
+    const std::string obj = files.write("p.obj", "v -0.5 0 0\nv 0 0.25 0\nv 0.5 0 0.25\nl 1 2 3\n");
+    ASSERT_TRUE(importObjPolylines(obj.c_str(), field()));
+    progressUpdates.clear();
+    ConsoleCapture console;
+    click(fieldButton(1114));
+    EXPECT_TRUE(console.contains("Solve: ")) << console.text();
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates[0].title, "Fill in Remaining Field");
+    EXPECT_FALSE(progressUpdates[0].cancellable);
+    settledFrame().save("long-work-detected-curves-after-progress.png");
+}
+
+// "Show MS (Tet Mesh)" maps every vertex onto the mode surface (seconds over 10^5 tetrahedra)
+// on the worker; it rewrites the vertex tensors, so there is no Cancel.
+TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
+{
+    ASSERT_TRUE(startProgram());
+    pressCancel = [](const ProgressUpdate&) { return true; };
+    ASSERT_EQ(field().tetMeshModeSurface, nullptr);
+    click(frame->modeVisPanel->checkBoxes.at(4021), true);
+    ASSERT_FALSE(progressUpdates.empty());
+    for (const ProgressUpdate& update : progressUpdates) {
+        EXPECT_EQ(update.title, "Show MS (Tet Mesh)");
+        EXPECT_FALSE(update.cancellable);
+    }
+    ASSERT_NE(field().tetMeshModeSurface, nullptr);
+    EXPECT_GT(field().tetMeshModeSurface->triangles.size(), 0u);
+    // Off builds nothing.
+    progressUpdates.clear();
+    click(frame->modeVisPanel->checkBoxes.at(4021), false);
+    EXPECT_TRUE(progressUpdates.empty());
+}
+
+// Export Image steps through its 64 passes on the GUI thread; Cancel writes nothing and leaves
+// the view as it was. The grid exports run on a worker and write nothing when cancelled.
+TEST_F(LongWork, ExportsCountTheirPassesAndACancelledExportWritesNothing)
+{
+    ASSERT_TRUE(startProgram());
+    scene().snapshotSize = 64;
+    frame->veroneseCanvas->scene->snapshotSize = 64;
+    // Without the start-up curves' tubes the passes take a second, not a minute.
+    field().showNewDegenerateCurves = false;
+    const CanvasImage before = settledFrame();
+    const int width = scene().viewportWidth;
+    struct Case {
+        int command;
+        const char* file;
+        std::vector<std::string> written;
+    };
+    const Case images[] = {{1022, "main.png", {"main.png"}},
+                           {2370, "sphere.png", {"sphere.png"}},
+                           {4106, "both.png", {"both_MS.png", "both_MES.png"}}};
+    for (const Case& c : images) {
+        SCOPED_TRACE(c.file);
+        seriesProgress.clear();
+        stopSeriesAfter = 3;
+        {
+            ConsoleCapture console;
+            commandWithFile(c.command, folder.path(c.file));
+            EXPECT_TRUE(console.contains("cancelled; nothing more is written")) << console.text();
+        }
+        EXPECT_EQ(seriesProgress, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(seriesTotal, 64);
+        for (const std::string& name : c.written)
+            EXPECT_FALSE(std::filesystem::exists(folder.path(name))) << name;
+        EXPECT_EQ(scene().viewportWidth, width);
+        EXPECT_EQ(settledFrame().differingPixels(before), 0);
+
+        seriesProgress.clear();
+        stopSeriesAfter = -1;
+        commandWithFile(c.command, folder.path(c.file));
+        EXPECT_EQ(seriesProgress.size(), 64 * c.written.size());
+        for (const std::string& name : c.written)
+            EXPECT_TRUE(std::filesystem::exists(folder.path(name))) << name;
+    }
+
+    // Cancel at the first update comes long before the grid's sampling ends.
+    pressCancel = [](const ProgressUpdate&) { return true; };
+    progressUpdates.clear();
+    {
+        ConsoleCapture console;
+        commandWithFile(1126, folder.path("g.tensGrid"), 1);
+        EXPECT_TRUE(console.contains("cancelled; nothing written")) << console.text();
+    }
+    ASSERT_EQ(progressUpdates.size(), 1u);
+    EXPECT_EQ(progressUpdates[0].title, "Export");
+    EXPECT_FALSE(std::filesystem::exists(folder.path("g.tensGrid")));
+    pressCancel = nullptr;
+    const struct {
+        int filter;
+        const char* file;
+        const char* firstStage;
+    } grids[] = {{1, "g.tensGrid", "Sampling the 64\u00b3 grid..."}, {3, "g.jvx", "Tetrahedron frames..."}};
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.file);
+        progressUpdates.clear();
+        commandWithFile(1126, folder.path(g.file), g.filter);
+        EXPECT_TRUE(std::filesystem::exists(folder.path(g.file)));
+        ASSERT_FALSE(progressUpdates.empty());
+        for (const ProgressUpdate& update : progressUpdates)
+            EXPECT_TRUE(update.message == wxString::FromUTF8(g.firstStage) || update.message == "Writing..." ||
+                        update.message == "Export...")
+                << update.message;
+    }
+    EXPECT_TRUE(field().regularGrid.empty());
+}
+
+// The toolkit's own dialog over the window, as a user sees it during a long Export Image.
+TEST_F(LongWork, TheToolkitsDialogShowsTheStepsOverTheHeldView)
+{
+    ASSERT_TRUE(startProgram());
+    frame->SetSize(1280, 800);
+    // The resize's repaint before the hold.
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    progressFunction = nullptr;
+    wxProgressDialog* shown = nullptr;
+    {
+        SteppedProgress progress(frame, "Export Image", "Rendering shot.png...");
+        for (int i = 1; i <= 20 && !shown; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            EXPECT_TRUE(progress.step(i, 64));
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxProgressDialog*>(w); dialog && dialog->IsShown())
+                    shown = dialog;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetTitle(), "Export Image");
+        EXPECT_EQ(shown->GetMessage(), "Rendering shot.png...");
+        for (int i = 0; i < 20; ++i) {
+            progress.step(40, 64);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const wxRect area = frame->GetScreenRect().Union(shown->GetScreenRect());
+        wxScreenDC screen;
+        wxBitmap bitmap(area.width, area.height);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+        memory.SelectObject(wxNullBitmap);
+        std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+        EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/long-work-progress.png",
+                                                     wxBITMAP_TYPE_PNG));
+    }
+    EXPECT_FALSE(ViewGLCanvas::paintsHeld());
 }

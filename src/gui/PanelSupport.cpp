@@ -1,0 +1,14 @@
+#include "gui/PanelSupport.h"
+
+#include "Fields/TensorField3D.h"
+#include "gui/WorkProgress.h"
+
+void detectFieldTopology(wxWindow* parent, TensorField3D& field)
+{
+    runInBackground(parent, "Detect Field Topology",
+                    [&field](QuonMath::WorkStatus& status) {
+                        status.enter("Tracing the degenerate curves");
+                        field.traceDegenerateCurves();
+                    },
+                    {0, false});
+}
