@@ -4,9 +4,6 @@
 #include "OpenGL/Scene.h"
 
 #include "QuonOGL/src/DualDepthPeeler.h"
-#include "QuonOGL/src/OGLFrameBuffer.h"
-#include "QuonOGL/src/OGLRenderBuffer.h"
-#include "QuonOGL/src/OGLTexture.h"
 
 bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
 {
@@ -23,27 +20,15 @@ bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
             explicit FullDetail(bool& f) : flag(f) { flag = true; }
             ~FullDetail() { flag = false; }
         } fullDetail(savingImage);
-        const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
-        const OGLTexture passTex = snapshotTexture(snapshotSize);
-        const OGLRenderBuffer depth(snapshotSize, snapshotSize, GL_DEPTH_COMPONENT);
-        OGLFrameBuffer accumulation(accumulationTex, depth);
-        OGLFrameBuffer pass(passTex, depth);
-        accumulation.bind();
         painter->depthPeeler->finalIntoCurrentTarget = true;
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        finished = accumulateJitteredPasses(
-            pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale,
+        finished = writeJitteredSnapshot(
+            snapshotSize, jitterX.back(), jitterY.back(), zoom * jitterScale,
             [this] {
                 setModelView(false);
                 render();
             },
-            stepsOutsideTarget(accumulation, afterPass, [this] { makeCurrent(); }));
+            afterPass, [this] { makeCurrent(); }, path);
         painter->depthPeeler->finalIntoCurrentTarget = false;
-        accumulation.unbind();
-
-        if (finished)
-            writeSnapshot(accumulationTex, snapshotSize, path);
     }
     // The window's viewport, projection and targets again, and the pickers' matrices without jitter.
     setViewportSize(width, height);

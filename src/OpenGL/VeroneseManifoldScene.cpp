@@ -5,10 +5,7 @@
 
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
-#include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLOutput.h"
-#include "QuonOGL/src/OGLRenderBuffer.h"
-#include "QuonOGL/src/OGLTexture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
 
@@ -283,27 +280,13 @@ bool VeroneseManifoldScene::saveImage(const std::string& path, const SnapshotSte
     viewportWidth = viewportHeight = rayPicker->width = rayPicker->height = snapshotSize;
     setProjection();
     glActiveTexture(GL_TEXTURE0);
-    bool finished = false;
-    {
-        const OGLTexture accumulationTex = snapshotTexture(snapshotSize);
-        const OGLTexture passTex = snapshotTexture(snapshotSize);
-        const OGLRenderBuffer depth(snapshotSize, snapshotSize, GL_DEPTH_COMPONENT);
-        OGLFrameBuffer accumulation(accumulationTex, depth);
-        OGLFrameBuffer pass(passTex, depth);
-        accumulation.bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        finished = accumulateJitteredPasses(
-            pass, passTex, jitterX.back(), jitterY.back(), zoom * jitterScale,
-            [this] {
-                setModelView(false);
-                render();
-            },
-            stepsOutsideTarget(accumulation, afterPass, [this] { makeCurrent(); }));
-        accumulation.unbind();
-        if (finished)
-            writeSnapshot(accumulationTex, snapshotSize, path);
-    }
+    const bool finished = writeJitteredSnapshot(
+        snapshotSize, jitterX.back(), jitterY.back(), zoom * jitterScale,
+        [this] {
+            setModelView(false);
+            render();
+        },
+        afterPass, [this] { makeCurrent(); }, path);
     viewportWidth = rayPicker->width = width;
     viewportHeight = rayPicker->height = height;
     setProjection();

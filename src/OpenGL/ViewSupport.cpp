@@ -8,6 +8,7 @@
 #include "FileIO/wx/ImageFileWriter.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
+#include "QuonOGL/src/OGLRenderBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
 
 #include <GL/glew.h>
@@ -259,4 +260,24 @@ Eigen::Matrix4d viewMatrix(const QuonMath::Vector3& translation, const float rot
     T(1, 3) = static_cast<float>(translation.y);
     T(2, 3) = static_cast<float>(translation.z);
     return T * Eigen::Map<const Eigen::Matrix4f>(rotation).cast<double>();
+}
+
+bool writeJitteredSnapshot(int size, const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
+                           const std::function<void()>& renderPass, const SnapshotSteps& afterPass,
+                           const std::function<void()>& makeCurrent, const std::string& path)
+{
+    const OGLTexture accumulationTex = snapshotTexture(size);
+    const OGLTexture passTex = snapshotTexture(size);
+    const OGLRenderBuffer depth(size, size, GL_DEPTH_COMPONENT);
+    OGLFrameBuffer accumulation(accumulationTex, depth);
+    OGLFrameBuffer pass(passTex, depth);
+    accumulation.bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool finished = accumulateJitteredPasses(pass, passTex, jx, jy, offsetScale, renderPass,
+                                                   stepsOutsideTarget(accumulation, afterPass, makeCurrent));
+    accumulation.unbind();
+    if (finished)
+        writeSnapshot(accumulationTex, size, path);
+    return finished;
 }

@@ -76,6 +76,12 @@ SnapshotSteps stepsOutsideTarget(OGLFrameBuffer& accumulation, const SnapshotSte
 OGLTexture snapshotTexture(int size);
 // The accumulation's RGB image as ".ppm" (exact extension) or through the image writer.
 void writeSnapshot(const OGLTexture& accumulation, int size, const std::string& path);
+// A view's snapshot: the mean of the jittered passes at size², each followed by afterPass with
+// the accumulation unbound (makeCurrent restores the view's context), written to path unless
+// afterPass stopped it; whether it was written.
+bool writeJitteredSnapshot(int size, const std::vector<double>& jx, const std::vector<double>& jy, double offsetScale,
+                           const std::function<void()>& renderPass, const SnapshotSteps& afterPass,
+                           const std::function<void()>& makeCurrent, const std::string& path);
 
 // The camera matrices, column-major as GL takes them, computed on the CPU so GL and the pickers
 // read one camera: glOrtho's and glFrustum's matrices, and translate(translation) · rotation
