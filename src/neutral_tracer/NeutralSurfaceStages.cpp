@@ -9,7 +9,7 @@ using QuonMath::Vector3;
 void evaluate_sample(NeutralSample& sample, const NeutralTetInfo& tet_rec)
 {
     if (sample.kind != NeutralSample::Singular)
-        sample.bary = kernel_minors(tensor_dir_products(tet_rec, sample.dir));
+        sample.bary = direction_weights(tensor_dir_products(tet_rec, sample.dir));
 }
 
 bool triangle_conflicts(const NeutralSampleTriangle& triangle, const Vector3& s)
@@ -174,6 +174,12 @@ std::vector<NeutralSample> SegmentPoints::between(const NeutralSample& a, const 
     for (const auto& entry : inside)
         out.push_back(*entry.second);
     return out;
+}
+
+bool one_point(const NeutralSampleTriangle& triangle)
+{
+    const Eigen::Vector4d p = barycentric(triangle.s[0]);
+    return (barycentric(triangle.s[1]) - p).norm() <= samePoint && (barycentric(triangle.s[2]) - p).norm() <= samePoint;
 }
 
 int segment_edge(const NeutralSampleTriangle& triangle)

@@ -144,7 +144,7 @@ void NeutralSurfaceTracer::for_each_grid_quad(const NeutralTetInfo& info, int t,
                 s.kind = NeutralSample::Singular;
                 s.ref = (i == 0) == (j == 0) ? 0 : 1;
             } else if (evaluated) {
-                s.bary = kernel_minors(tensor_dir_products(info, s.dir));
+                s.bary = direction_weights(tensor_dir_products(info, s.dir));
             }
         }
         if (i > 0) {

@@ -167,7 +167,8 @@ void NeutralSurfaceTracer::fill_vertices()
                 clip.p[c] = e[c].point;
                 inside = inside && e[c].inside;
             }
-            if (inside)
+            // A triangle that is one point covers nothing of the surface.
+            if (inside && !one_point(triangle))
                 out.push_back(clip);
         });
     add_subdivided_tets();

@@ -3,6 +3,7 @@
 #include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/NeutralTetFixture.h"
 #include "support/ConsoleCapture.h"
+#include "support/SurfaceChecker.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -370,4 +371,63 @@ TEST(NeutralSurfaceTracer, PointsAtInfinityAndClipTriangles)
     const NeutralSurfaceVertex& negative = tracer.vertex_data[7];
     EXPECT_NEAR(negative.pos[0] / negative.pos[3], x.x, 1e-6);
     EXPECT_NEAR(negative.pos[2] / negative.pos[3], x.z, 1e-6);
+}
+
+// Fields with coefficients from {0, ±0.5, ±1} on the regular tetrahedron the field hands the tracer:
+// their surfaces run along tetrahedron edges and faces and their singular segments end on edges, so
+// many weights are exact zeros that rounding makes ±1e-20. Read with a sign, such noise put a
+// segment's end outside a face on one side of the segment and inside on the other (a crack along it),
+// or a direction on a face's curve on either side of it; a corner where the surface only touches the
+// tetrahedron made triangles that are one point.
+TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
+{
+    struct Case {
+        const char* what;
+        std::array<std::array<double, 5>, 4> rows; // T0, TX, TY, TZ
+    };
+    const Case cases[] = {
+        {"segment ending on an edge's midpoint",
+         {{{0, 0.5, -0.5, 0, -0.5}, {0.5, 0, 0, 0, 0.5}, {0, 1, 0, 0, 0}, {0.5, 1, 0, -0.5, 0}}}},
+        {"segment ending on an edge", {{{0, -1, 0, 1, 1}, {0, -0.5, 0, 0, 1}, {0, -1, 0, 0, 0}, {0.5, -1, 0, -1, 0}}}},
+        {"arcs of directions on a face's curve",
+         {{{-0.5, 0, -1, 0, 0}, {-0.5, 0, 0, 0.5, -0.5}, {1, -1, 0.5, 0, -0.5}, {-1, -1, 0, 0.5, 0}}}},
+        {"arcs of directions on a face's curve, second",
+         {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}}},
+        {"touching a corner", {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}}},
+    };
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NeutralTetInput in;
+        surface_check::FieldMesh field;
+        for (int k = 0; k < 4; ++k) {
+            const Vector3& p = corners[k];
+            for (int i = 0; i < 5; ++i)
+                in.coeffs[k](i) = c.rows[0][i] + p.x * c.rows[1][i] + p.y * c.rows[2][i] + p.z * c.rows[3][i];
+            in.points[k] = p;
+            field.positions.push_back(p);
+            field.tensors.push_back(in.coeffs[k]);
+        }
+        field.tets.push_back({0, 1, 2, 3});
+        NeutralSurfaceTracer tracer = makeTracer({in}, 4, 36);
+        ConsoleCapture console;
+        tracer.fill_vertex_buffer_b();
+        EXPECT_TRUE(console.lines().empty());
+        surface_check::Surface surface;
+        for (const NeutralClipTriangle& t : tracer.clip_triangles) {
+            const int first = static_cast<int>(surface.positions.size());
+            for (const NeutralSurfacePoint& p : t.p) {
+                surface.positions.push_back(p.pos);
+                surface.directions.push_back(p.dir);
+                surface.normals.push_back(p.normal);
+            }
+            surface.triangles.push_back({first, first + 1, first + 2});
+        }
+        surface_check::Options options;
+        options.patchesPerTet = true;
+        const surface_check::Report report =
+            surface_check::checkSurface(field, {surface_check::Condition::Neutral, 0.0}, surface, options);
+        EXPECT_TRUE(report.passed()) << report.summary();
+    }
 }
