@@ -273,3 +273,28 @@ TEST(SurfaceChecker, ATriangleOutsideTheVerticesIsAnOffenceNotACrash)
     EXPECT_EQ(r.count(Fault::BadIndex), 2) << r.summary();
     EXPECT_EQ(r.offences.size(), 2u) << r.summary();
 }
+
+// A function that only touches 0 along edges has no surface there: the reference's roots fall on the
+// corners of its sub-tetrahedra and make triangles without area, which an empty surface does not miss.
+TEST(SurfaceChecker, WhereTheFunctionOnlyTouchesZeroAnEmptySurfacePasses)
+{
+    FieldMesh field;
+    field.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    field.tets = {{0, 1, 2, 3}};
+    for (const Vector3& p : field.positions) {
+        // diag(−s, 1, s − 1) with s = y + z: det T = s·(1 − s) ≥ 0, 0 on the edges s = 0 and s = 1.
+        Vector5d t;
+        t << -(p.y + p.z), 0.0, 0.0, 1.0, 0.0;
+        field.tensors.push_back(t);
+        // y + z ≥ 0, 0 on the edge y = z = 0.
+        field.values.push_back(p.y + p.z);
+    }
+    for (const Condition condition : {Condition::Neutral, Condition::VertexValues}) {
+        const Report r = checkSurface(field, {condition, 0.0}, Surface{});
+        EXPECT_TRUE(r.passed()) << r.summary();
+        EXPECT_EQ(r.referenceArea, 0.0);
+    }
+    // Where it crosses 0 as well, the empty surface still misses that part.
+    field.values = {-0.5, -0.5, 0.5, 0.5};
+    EXPECT_GT(checkSurface(field, {Condition::VertexValues, 0.0}, Surface{}).count(Fault::MissingPiece), 0);
+}
