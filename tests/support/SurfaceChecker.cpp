@@ -494,6 +494,10 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
         const auto& tri = s.triangles[i];
         const Vector3 &a = s.positions[tri[0]], &b = s.positions[tri[1]], &d = s.positions[tri[2]];
         const double diameter = t >= 0 ? c.functions[t].diameter() : c.meshDiameter;
+        // A triangle without area draws nothing; its corners are checked on the surface as vertices
+        // (where the function only touches 0, along a line, the reference has nothing to compare).
+        if (!(Vector3::cross(b - a, d - a).length() > degenerateArea * diameter * diameter))
+            return;
         const double longest = std::max({(b - a).length(), (d - b).length(), (a - d).length()});
         const int k = std::clamp(static_cast<int>(std::ceil(longest * n / diameter)), 2, 64);
         Offence worst{Fault::FarFromReference, t, 0.0, a, a};

@@ -289,11 +289,16 @@ TEST(SurfaceChecker, WhereTheFunctionOnlyTouchesZeroAnEmptySurfacePasses)
         // y + z ≥ 0, 0 on the edge y = z = 0.
         field.values.push_back(p.y + p.z);
     }
-    for (const Condition condition : {Condition::Neutral, Condition::VertexValues}) {
-        const Report r = checkSurface(field, {condition, 0.0}, Surface{});
-        EXPECT_TRUE(r.passed()) << r.summary();
-        EXPECT_EQ(r.referenceArea, 0.0);
-    }
+    // A triangle without area along the edge where it touches draws nothing and is no offence.
+    Surface line;
+    line.positions = {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}};
+    line.triangles = {{0, 1, 2}};
+    for (const Condition condition : {Condition::Neutral, Condition::VertexValues})
+        for (const Surface& s : {Surface{}, line}) {
+            const Report r = checkSurface(field, {condition, 0.0}, s);
+            EXPECT_TRUE(r.passed()) << r.summary();
+            EXPECT_EQ(r.referenceArea, 0.0);
+        }
     // Where it crosses 0 as well, the empty surface still misses that part.
     field.values = {-0.5, -0.5, 0.5, 0.5};
     EXPECT_GT(checkSurface(field, {Condition::VertexValues, 0.0}, Surface{}).count(Fault::MissingPiece), 0);
