@@ -38,9 +38,9 @@ public:
     // The tetrahedra with linearly dependent vertex tensors or crossing sheets whose part of the
     // surface the last pass made by marching tetrahedra on a subdivision of them, in index order.
     std::vector<int> subdivided_tets;
-    // The tetrahedra whose part the last pass of chain B left with a crack inside or a triangle
-    // facing decreasing det, in index order: done on a subdivision too.
-    std::vector<int> unsound_tets;
+    // The tetrahedra whose part the last pass of chain B left with a crack inside, in index order:
+    // done on a subdivision too.
+    std::vector<int> unjoined_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
     std::unique_ptr<NeutralSurfaceGL> gl;

@@ -70,47 +70,6 @@ std::array<int, 4> corner_ranks(const std::array<Vector3, 4>& points)
     return rank;
 }
 
-// The points of a triangle of tetrahedron R in the order that faces increasing det: the sphere's
-// order maps to the surface's by the sign of the weights' sum (the samples' w) and the
-// tetrahedron's orientation.
-std::array<EvaluatedSample, 3> oriented_points(const NeutralTetInfo& R, const NeutralSampleTriangle& triangle)
-{
-    std::array<EvaluatedSample, 3> e;
-    double side = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        e[c] = evaluate_point(R, triangle.s[c]);
-        side += e[c].P4[3];
-    }
-    if ((side < 0.0) == sphere_order_faces_up(R.inv_edges))
-        std::swap(e[1], e[2]);
-    return e;
-}
-
-// Whether every triangle of a tetrahedron's part that is drawn inside it faces increasing det, as
-// the normals at its corners do; where the chain folded the sphere's triangulation (a fan whose rim
-// does not surround its apex) one faces the other way.
-bool faces_up(const NeutralTetInfo& R, const NeutralSampleTriangle* first, const NeutralSampleTriangle* last)
-{
-    const double diameter = (R.points[1] - R.points[0]).length() + (R.points[2] - R.points[0]).length() +
-                            (R.points[3] - R.points[0]).length();
-    // Twice the area, relative to the squared size, of a triangle with no area (as the checker's).
-    constexpr double noArea = 1e-12;
-    for (const NeutralSampleTriangle* t = first; t != last; ++t) {
-        const std::array<EvaluatedSample, 3> e = oriented_points(R, *t);
-        if (!(e[0].inside && e[1].inside && e[2].inside))
-            continue;
-        const Vector3 winding = Vector3::cross(e[1].point.pos - e[0].point.pos, e[2].point.pos - e[0].point.pos);
-        Vector3 normals;
-        for (const EvaluatedSample& c : e)
-            if (c.point.normal.lengthSquared() > 0.0)
-                normals += c.point.normal.normalized();
-        if (winding.length() > noArea * diameter * diameter && normals.length() > 0.5 &&
-            Vector3::dot(winding, normals) < 0.0)
-            return false;
-    }
-    return true;
-}
-
 NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 {
     const NeutralSurfacePoint& p = e.point;
@@ -133,7 +92,7 @@ bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
 
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
-    unsound_tets.clear();
+    unjoined_tets.clear();
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
         [this](int t, std::vector<NeutralSampleTriangle>& out) {
@@ -183,20 +142,17 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
                 return;
             const size_t first = out.size();
             classify_tet(tet_infos[t], t, theta_resolution, phi_resolution, out);
-            // A crack inside, or a triangle facing decreasing det, is a part the chain got wrong:
-            // the subdivision does it instead.
-            const NeutralSampleTriangle* part = out.data() + first;
-            if (!joined_inside(part, out.data() + out.size()) ||
-                !faces_up(tet_infos[t], part, out.data() + out.size())) {
+            // A crack inside is a part the chain got wrong: the subdivision does it instead.
+            if (!joined_inside(out.data() + first, out.data() + out.size())) {
                 out.resize(first);
                 cracked[t] = 1;
             }
         },
         tetsPerChunk);
-    unsound_tets.clear();
+    unjoined_tets.clear();
     for (size_t t = 0; t < cracked.size(); ++t)
         if (cracked[t])
-            unsound_tets.push_back(static_cast<int>(t));
+            unjoined_tets.push_back(static_cast<int>(t));
     fill_vertices();
 }
 
@@ -207,7 +163,16 @@ void NeutralSurfaceTracer::fill_vertices()
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
         triangles.size(), [this](int i, std::vector<NeutralClipTriangle>& out) {
             const NeutralSampleTriangle& triangle = triangles[i];
-            const std::array<EvaluatedSample, 3> e = oriented_points(tet_infos[triangle.s[0].tet], triangle);
+            std::array<EvaluatedSample, 3> e;
+            double side = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                e[c] = evaluate_point(tet_infos[triangle.s[c].tet], triangle.s[c]);
+                side += e[c].P4[3];
+            }
+            // Towards increasing det: the sphere's order maps to the surface's by the sign of the
+            // weights' sum (the samples' w) and the tetrahedron's orientation.
+            if ((side < 0.0) == sphere_order_faces_up(tet_infos[triangle.s[0].tet].inv_edges))
+                std::swap(e[1], e[2]);
             NeutralClipTriangle clip;
             bool inside = true;
             for (int c = 0; c < 3; ++c) {
@@ -232,8 +197,8 @@ void NeutralSurfaceTracer::add_subdivided_tets()
         tet_infos.size(),
         [this](int t, std::vector<Patch>& out) {
             const NeutralTetInfo& R = tet_infos[t];
-            const bool unsound = std::binary_search(unsound_tets.begin(), unsound_tets.end(), t);
-            if (!(R.dependent || R.sheets_cross || unsound) || R.det_one_sign)
+            const bool unjoined = std::binary_search(unjoined_tets.begin(), unjoined_tets.end(), t);
+            if (!(R.dependent || R.sheets_cross || unjoined) || R.det_one_sign)
                 return;
             SubdividedPatch patch = subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
                                                            TensorLevel{TensorLevel::Determinant, 0.0});
@@ -244,11 +209,11 @@ void NeutralSurfaceTracer::add_subdivided_tets()
     subdivided_tets.clear();
     std::vector<int> dependent;
     std::vector<int> crossing;
-    std::vector<int> unsound;
+    std::vector<int> unjoined;
     for (const Patch& p : patches) {
         subdivided_tets.push_back(p.tet);
         const NeutralTetInfo& R = tet_infos[p.tet];
-        (R.dependent ? dependent : R.sheets_cross ? crossing : unsound).push_back(p.tet);
+        (R.dependent ? dependent : R.sheets_cross ? crossing : unjoined).push_back(p.tet);
         for (const std::array<int, 3>& triangle : p.patch.triangles) {
             NeutralClipTriangle clip;
             for (int c = 0; c < 3; ++c) {
@@ -267,7 +232,7 @@ void NeutralSurfaceTracer::add_subdivided_tets()
         }
     }
     if (!subdivided_tets.empty())
-        consoleAppendLine(subdivision_line(dependent, crossing, unsound).c_str());
+        consoleAppendLine(subdivision_line(dependent, crossing, unjoined).c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const

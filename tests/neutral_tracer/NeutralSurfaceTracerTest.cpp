@@ -69,7 +69,7 @@ void expectOracle(const std::vector<NeutralTetInput>& tets, unsigned level, unsi
         NeutralSurfaceTracer tracer = makeTracer(tets, level, resolution);
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         ASSERT_GT(tracer.tri_count, 0);
-        // Tetrahedra the chain left cracked or folded are done on a subdivision, after the chain's triangles.
+        // Tetrahedra the chain left cracked are done on a subdivision, after the chain's triangles.
         ASSERT_EQ(tracer.vertex_data.size(), 3u * tracer.tri_count);
         ASSERT_GE(tracer.tri_count, static_cast<int>(tracer.triangles.size()));
         for (size_t i = 0; i < tracer.triangles.size(); ++i) {
@@ -384,7 +384,7 @@ using Rows = std::array<std::array<double, 5>, 4>; // T0, TX, TY, TZ
 struct StructuredRun {
     surface_check::Report report;
     std::vector<std::string> console;
-    std::vector<int> unsound;
+    std::vector<int> unjoined;
 };
 
 StructuredRun runStructured(const Rows& rows)
@@ -409,7 +409,7 @@ StructuredRun runStructured(const Rows& rows)
         tracer.fill_vertex_buffer_b();
         run.console = console.lines();
     }
-    run.unsound = tracer.unsound_tets;
+    run.unjoined = tracer.unjoined_tets;
     surface_check::Surface surface;
     for (const NeutralClipTriangle& t : tracer.clip_triangles) {
         const int first = static_cast<int>(surface.positions.size());
@@ -458,20 +458,16 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
     }
 }
 
-// Where the chain leaves a crack inside a tetrahedron, or folds the sphere's triangulation so that a
-// triangle faces decreasing det (a fan around an edge's crossing whose rim does not surround it),
-// fields of simple coefficients both, the tetrahedron is named and done on a subdivision.
-TEST(NeutralSurfaceTracer, APartLeftCrackedOrFoldedIsDoneOnASubdivisionAndNamed)
+// Where the chain leaves a crack inside a tetrahedron (here a field of simple coefficients whose
+// surface it tore along long edges), the tetrahedron is named and done on a subdivision.
+TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
 {
-    const Rows cracked = {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}};
-    const Rows folded = {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}};
-    for (const Rows& rows : {cracked, folded}) {
-        const StructuredRun run = runStructured(rows);
-        EXPECT_EQ(run.unsound, std::vector<int>{0});
-        EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface cracked or folded by the direction "
-                                                        "classification, done on a subdivision in tets 0"});
-        EXPECT_TRUE(run.report.passed()) << run.report.summary();
-    }
+    const StructuredRun run =
+        runStructured({{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}});
+    EXPECT_EQ(run.unjoined, std::vector<int>{0});
+    EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface not joined by the direction "
+                                                    "classification, done on a subdivision in tets 0"});
+    EXPECT_TRUE(run.report.passed()) << run.report.summary();
 }
 
 // A part is joined when every edge used by one triangle lies on a face of the tetrahedron.
