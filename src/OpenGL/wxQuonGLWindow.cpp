@@ -57,7 +57,10 @@ const OGLShaderPainter* wxQuonGLWindow::panelPainter() const
 
 void wxQuonGLWindow::firstFrameShown()
 {
-    CallAfter([this] { scene->finishStartUp(); });
+    CallAfter([this] {
+        scene->finishStartUp();
+        startUpFinished();
+    });
 }
 
 double wxQuonGLWindow::timeRendering()

@@ -21,6 +21,9 @@ public:
     double timeRendering();
 
     std::unique_ptr<Scene> scene;
+    // The frame's own work that waits for the first frame; runs once, after the scene's
+    // (Scene::finishStartUp).
+    std::function<void()> startUpFinished = [] {};
 
 private:
     ViewCamera& camera() override;

@@ -49,8 +49,11 @@ public:
     wxRadioButton* normalStyle = nullptr;
     wxRadioButton* uniformStyle = nullptr;
     wxRadioButton* transparentStyle = nullptr;
-    // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
+    // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer. Made once
+    // the main view has shown its first frame (none is shown at start): null before.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
+    // Makes the glyph canvases unless they are made.
+    void makeGlyphCanvases();
 
 private:
     void buildBasisRows(class wxBoxSizer* column);

@@ -35,7 +35,8 @@ void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
     scene->updateLinearField();
     frame->veroneseCanvas->Refresh();
     for (wxVessaGLGlyphWindow* glyph : glyphCanvases)
-        glyph->Refresh();
+        if (glyph)
+            glyph->Refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     scene->redraw();
 }
