@@ -57,10 +57,7 @@ const OGLShaderPainter* wxQuonGLWindow::panelPainter() const
 
 void wxQuonGLWindow::firstFrameShown()
 {
-    CallAfter([this] {
-        scene->finishStartUp();
-        startUpFinished();
-    });
+    CallAfter([this] { scene->finishStartUp(); });
 }
 
 double wxQuonGLWindow::timeRendering()

@@ -21,9 +21,6 @@ public:
     double timeRendering();
 
     std::unique_ptr<Scene> scene;
-    // The frame's own work that waits for the first frame; runs once, after the scene's
-    // (Scene::finishStartUp).
-    std::function<void()> startUpFinished = [] {};
 
 private:
     ViewCamera& camera() override;

@@ -55,22 +55,16 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
     auto* visRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(visRow, 0, wxEXPAND | wxALL, 1);
     buildVisualizationBox(visRow);
-
-    scene->updateLinearField();
-}
-
-void wxLinearTensFldParamterAndGlyphsPanel::makeGlyphCanvases()
-{
-    if (glyphCanvases[0])
-        return;
     for (int i = 0; i < 4; ++i) {
         // Children of the frame: GTK complains of every hidden child of a pane that scrolls.
         auto* glyph = new wxVessaGLGlyphWindow(frame, scene, wxSize(100, 100), wxDefaultPosition, i);
         glyph->Hide();
         glyph->refreshPanel = [this] { refresh(); };
-        glyph->refreshAllPanels = [this] { frame->refreshAllPanels(); };
+        glyph->refreshAllPanels = [frame] { frame->refreshAllPanels(); };
         glyphCanvases[i] = glyph;
     }
+
+    scene->updateLinearField();
 }
 
 wxSpinCtrlDouble* wxLinearTensFldParamterAndGlyphsPanel::makeSpin(wxWindow* parent, int id, double increment)

@@ -49,11 +49,8 @@ public:
     wxRadioButton* normalStyle = nullptr;
     wxRadioButton* uniformStyle = nullptr;
     wxRadioButton* transparentStyle = nullptr;
-    // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer. Made once
-    // the main view has shown its first frame (none is shown at start): null before.
+    // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
-    // Makes the glyph canvases unless they are made.
-    void makeGlyphCanvases();
 
 private:
     void buildBasisRows(class wxBoxSizer* column);

@@ -35,8 +35,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
     scene->updateLinearField();
     frame->veroneseCanvas->Refresh();
     for (wxVessaGLGlyphWindow* glyph : glyphCanvases)
-        if (glyph)
-            glyph->Refresh();
+        glyph->Refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     scene->redraw();
 }

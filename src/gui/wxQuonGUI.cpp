@@ -96,7 +96,6 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(canvas, layoutOf("view"));
     fieldDesignPanel = new wxLinearTensFldParamterAndGlyphsPanel(this);
     addPane(fieldDesignPanel, layoutOf("fieldDesign"));
-    canvas->startUpFinished = [this] { fieldDesignPanel->makeGlyphCanvases(); };
     veroneseCanvas = new wxVeroneseManifoldGLWindow(this, canvas->scene.get(), wxSize(900, 500));
     veroneseCanvas->SetSize(900, 500);
     veroneseCanvas->refreshAllPanels = [this] { refreshAllPanels(); };

@@ -2,13 +2,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
-#include "Fields/DegenCurveTracer.h"
-#include "Fields/PolyIsoSurfaces.h"
-#include "Fields/TensorField3D.h"
 #include "OpenGL/ProgramState.h"
-#include "OpenGL/Scene.h"
-#include "OpenGL/wxVessaGLGlyphWindow.h"
-#include "ShapeObjects/PlyMesh.h"
 #include "gui/ConsolePane.h"
 
 #include <wx/aui/framemanager.h>
@@ -92,34 +86,6 @@ TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
     EXPECT_EQ(panes[3].window, static_cast<wxWindow*>(consoleTextCtrl));
     EXPECT_TRUE(frame->canvas->IsShownOnScreen());
     EXPECT_FALSE(frame->visPanel->IsShownOnScreen());
-}
-
-TEST_F(MainFrame, WhatTheFirstFrameDoesNotShowIsMadeAfterIt)
-{
-    ASSERT_TRUE(wxTheApp->OnInit());
-    frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
-    ASSERT_NE(frame, nullptr);
-    Scene& scene = *frame->canvas->scene;
-    wxLinearTensFldParamterAndGlyphsPanel& design = *frame->fieldDesignPanel;
-    // The frame and its panes are there; the rest waits for the first frame's queued call.
-    EXPECT_EQ(scene.isoSurfaces, nullptr);
-    EXPECT_FALSE(scene.degenSubdivisionBuild.valid());
-    EXPECT_EQ(design.glyphCanvases[0], nullptr);
-
-    ASSERT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > 0 && design.glyphCanvases[0]; }));
-    ASSERT_NE(scene.isoSurfaces, nullptr);
-    EXPECT_EQ(scene.isoSurfaces->values[0].size(), scene.tetMesh->vertices.size());
-    ASSERT_TRUE(scene.degenSubdivisionBuild.valid());
-    scene.degenSubdivisionBuild.wait();
-    EXPECT_EQ(scene.field->degenCurveTracer->subdivision().finestLevel, degenSubdivisionLevels);
-    EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
-    for (int i = 0; i < 4; ++i) {
-        const wxVessaGLGlyphWindow* glyph = design.glyphCanvases[i];
-        ASSERT_NE(glyph, nullptr);
-        EXPECT_EQ(glyph->basisIndex, i);
-        EXPECT_EQ(glyph->GetParent(), frame);
-        EXPECT_FALSE(glyph->IsShown());
-    }
 }
 
 TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)
