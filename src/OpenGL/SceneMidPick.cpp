@@ -60,7 +60,7 @@ int Scene::pickMid(int sx, int sy, bool opposite)
     setTranslation(X, -sx, -sy, 0.0);
     setTranslation(Y, sx, sy, 0.0);
     (opposite ? field->oppositePlaneRotation : field->planeRotation) = rotateFrameByTransform(elementTransform, X, Y);
-    field->updateSlicePlanes(opposite, useStereographicProjection);
+    field->updateSlicePlanes(field->linCoeffs, opposite, useStereographicProjection);
     redraw();
     return 1;
 }
@@ -102,10 +102,10 @@ void Scene::pickMidFromModeSurface(int x, int y)
     const ModeSurfaceTracer& tracer = f.midPointState == 1 ? *f.mode_surface_tracer : *f.modeTracer2;
     f.pickedMid = tracer.eval_param_tensor(0, f.pickedPoint, tracer.mode_value);
     f.pickedMidOpposite = f.pickedMid * -1.0;
-    f.mapSpherePointToSpace(f.pickedOppositePoint, nullptr, nullptr, f.pickedMidOpposite);
+    f.mapSpherePointToSpace(f.modeValue, f.pickedOppositePoint, nullptr, nullptr, f.pickedMidOpposite);
     consolePrintLine("mode tracer mid(%f,%f,%f)", f.pickedMid.x, f.pickedMid.y, f.pickedMid.z);
-    f.reportPickedPoint();
-    f.reportMidPointRegion();
+    f.reportPickedPoint(f.linCoeffs);
+    f.reportMidPointRegion(f, f.modeValue);
     pickMid(x, y, false);
     if (f.showOppositePicked)
         pickMid(x, y, true);
