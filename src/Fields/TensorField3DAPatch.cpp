@@ -15,7 +15,7 @@ void TensorField3D::setupAPatch()
 {
     if (!aPatch)
         aPatch = std::make_unique<APatchTet>(mesh, aPatchDegree, aPatchLevels);
-    TetTensFldModeEvaluator evaluator(this);
+    TetTensFldModeEvaluator evaluator(*this, modeValue);
     aPatch->handOverStop = aPatchHandOverStop;
     aPatch->evaluator = &evaluator;
     aPatch->rebuild();

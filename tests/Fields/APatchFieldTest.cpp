@@ -19,7 +19,7 @@ namespace {
 double interpolantAtPoint(TensorField3D& field, const APatchVertex& v, double& scale)
 {
     const Tet* tet = field.mesh->tets[v.tetIndex];
-    TetTensFldModeEvaluator evaluator(&field);
+    TetTensFldModeEvaluator evaluator(field, field.modeValue);
     evaluator.setTet(tet);
     const auto world = [tet](const Vector3& r) {
         return tet->vertices[0]->position * r.x + tet->vertices[1]->position * r.y + tet->vertices[2]->position * r.z +
@@ -185,7 +185,7 @@ TEST_F(FieldOnCube, APatchOfAPiecewiseLinearFieldIsOneSurface)
                 ConsoleCapture quiet;
                 field->setupAPatch();
             }
-            TetTensFldModeEvaluator f(field.get());
+            TetTensFldModeEvaluator f(*field, field->modeValue);
             const apatch_checks::APatchSurface s = apatch_checks::checkAPatchSurface(*field->aPatch, *mesh, f);
             EXPECT_GT(s.triangles, 0);
             EXPECT_EQ(s.badLoops, 0);
@@ -211,6 +211,6 @@ TEST_F(FieldOnCube, APatchOfAPiecewiseLinearFieldIsOneSurface)
         ConsoleCapture quiet;
         field->setupAPatch();
     }
-    TetTensFldModeEvaluator f(field.get());
+    TetTensFldModeEvaluator f(*field, field->modeValue);
     EXPECT_GT(apatch_checks::checkAPatchSurface(*field->aPatch, *mesh, f).cracks, 0);
 }
