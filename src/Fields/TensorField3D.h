@@ -7,7 +7,8 @@
 //
 // The field is the composition of plain parts, each in its own header, which code that needs
 // only one of them takes instead of the whole field:
-//   DiscreteField        the vertex tensors, flags and what is derived from them per tet and cell
+//   DiscreteField        the mesh, the vertex tensors, flags and what is derived from them per tet
+//                        and cell
 //   LinearFieldBasis     the twenty coefficients and the four basis tensors with their widgets
 //   LinearFieldResults   what the spatial-gradient and linear-field analyses find
 //   DesignState          design elements, design settings, curve coordinates
@@ -222,7 +223,7 @@ public:
     void updateSelectEvDirections();
     void computeSphereIntersectionCurves();
 
-    // --- Regular grid, clip regions and region edits ----------------------------------------
+    // --- Region edits -------------------------------------------------------------------------
     // The eraser brush at p along r (normalised in place).
     void eraseAt(const QuonMath::Vector3& p, QuonMath::Vector3& r);
     // Every vertex tensor turned by phi about the axis of rotationAxis (0 turns about z, 1 about x,
