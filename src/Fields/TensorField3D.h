@@ -163,10 +163,6 @@ public:
     void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Linear field, mode and neutral surfaces ------------------------------------------------
-    // Rebuilds aPatch for the zero set of √54·det T − modeValue·|T|³ of the vertex tensors and
-    // logs its degree and control-point counts.
-    void setupAPatch();
-
     // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
     void loadDefaultLinearField();
     // An analytic test field in the vertex tensors (linCoeffs untouched).

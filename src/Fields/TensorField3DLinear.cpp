@@ -66,7 +66,7 @@ void TensorField3D::refreshVisualizations()
     if (showGammaRZeroPoints)
         findGammaRZeroPoints();
     if (showAPatch) {
-        setupAPatch();
+        setupAPatch(*this);
         aPatchControlPoints = aPatch->controlPoints;
         aPatchPolygons = aPatch->polygons;
         aPatchUnresolvedTets = aPatch->unresolvedTets;
