@@ -1,8 +1,9 @@
-// The inspection tools of the linear field: the report of the picked point, and the cut planes
-// through the picked points and the picked degenerate point with the field's in-plane principal
-// direction on the slice disk.
+// The inspection tools of the linear field: the picked degenerate point, the report of the picked
+// point, and the cut planes through the picked points and the picked degenerate point with the
+// field's in-plane principal direction on the slice disk.
 #include "Fields/FieldPicks.h"
 
+#include "Fields/DegenCurveTracer.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -40,6 +41,24 @@ struct PlaneTarget {
 };
 
 } // namespace
+
+void FieldPicks::setPickedDegeneratePoint(const QuonMath::LinearCoefficients& field, DegeneratePoint* point,
+                                          std::unique_ptr<DegeneratePoint> made)
+{
+    pickedDegeneratePoint = point;
+    madeDegeneratePoint = std::move(made);
+    if (!madeDegeneratePoint)
+        return;
+    // A point made on a sampled line has only a place and a tangent: its type and distinct
+    // eigenvector come from the linear field there, as a traced point's do, so that its plane
+    // has a normal.
+    const QuonMath::Matrix33 T = field.at(madeDegeneratePoint->position);
+    double l1, l2, l3;
+    QuonMath::Vector3 e1, e2, e3;
+    T.getEigenSystem(l1, l2, l3, e1, e2, e3);
+    madeDegeneratePoint->type = isLinearTypeTensor(T);
+    madeDegeneratePoint->uniqueEigenvector = (madeDegeneratePoint->type == 1 ? e1 : e3).normalized();
+}
 
 void FieldPicks::reportPickedPoint(const QuonMath::LinearCoefficients& field) const
 {

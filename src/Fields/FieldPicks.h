@@ -57,6 +57,10 @@ struct FieldPicks {
     // Which surface the picked mid point lies on (1 mode, 0 opposite mode); −1 none.
     int midPointState = -1;
 
+    // point becomes the picked degenerate point; made, when given, is that point made by the pick,
+    // whose type and distinct eigenvector are then those of field at its position.
+    void setPickedDegeneratePoint(const QuonMath::LinearCoefficients& field, DegeneratePoint* point,
+                                  std::unique_ptr<DegeneratePoint> made);
     // The eigen-analysis of the linear field at pickedPoint (and pickedOppositePoint) as console
     // lines.
     void reportPickedPoint(const QuonMath::LinearCoefficients& field) const;

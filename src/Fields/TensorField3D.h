@@ -149,9 +149,6 @@ public:
     // --- Invariant iso-surfaces --------------------------------------------------------------
     // buildNormIsoSurface of the field, then refreshVisualizations.
     void extractNormIsoSurface();
-    // det T, or mode − modeValue, at invariantIsoLevel into isoSurface.
-    void extractDetIsoSurface();
-    void extractModeIsoSurface();
 
     // --- Degenerate curves ----------------------------------------------------------------------
     // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
@@ -159,8 +156,6 @@ public:
     void traceDegenerateCurves();
     // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
     void clearDetectedTopology();
-    // point becomes the picked point; made, when given, is that point made by the pick.
-    void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Linear field, mode and neutral surfaces ------------------------------------------------
     // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.

@@ -73,7 +73,7 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
     }
     std::unique_ptr<DegeneratePoint> made;
     if (DegeneratePoint* point = rayPicker->pickDegeneratePoint(vx, vy, *f.degenCurveTracer, f, t, zoom, made)) {
-        f.setPickedDegeneratePoint(point, std::move(made));
+        f.setPickedDegeneratePoint(f.linCoeffs, point, std::move(made));
         f.updatePickedCurvePlane(f.linCoeffs);
     }
     return false;

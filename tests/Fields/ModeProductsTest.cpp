@@ -482,7 +482,7 @@ TEST_F(ModeProducts, DegeneratePointPlaneTurnsItsDirectionsForAPlanarPointAndNee
     DegeneratePoint point;
     point.position = Vector3(0.1, -0.2, 0.3);
     point.uniqueEigenvector = Vector3(0.0, 0.6, 0.8);
-    field->setPickedDegeneratePoint(&point, nullptr);
+    field->setPickedDegeneratePoint(field->linCoeffs, &point, nullptr);
     std::vector<QuonMath::Vector2> byType[2];
     for (int type : {1, 0}) {
         point.type = type;
@@ -501,7 +501,7 @@ TEST_F(ModeProducts, DegeneratePointPlaneTurnsItsDirectionsForAPlanarPointAndNee
     field->updatePickedCurvePlane(field->linCoeffs);
     EXPECT_NEAR((column(field->curvePlaneMatrix, 3) - (point.position + point.uniqueEigenvector * 0.5)).length(), 0.0,
                 1e-7);
-    field->setPickedDegeneratePoint(nullptr, nullptr);
+    field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
 }
 
 TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
