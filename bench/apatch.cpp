@@ -45,9 +45,9 @@ void BM_SetupAPatch(benchmark::State& state)
     TensorField3D& field = *defaultField().field;
     field.modeValue = modeValue;
     // The first set-up also makes the patch and its subdivision; that is not what is timed.
-    field.setupAPatch();
+    field.setupAPatch(field);
     for (auto _ : state)
-        field.setupAPatch();
+        field.setupAPatch(field);
     state.counters["cells"] = double(field.aPatch->cells.size());
     state.counters["tets"] = double(field.mesh->tets.size());
 }

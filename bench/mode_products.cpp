@@ -54,7 +54,7 @@ void BM_ModeIsoSurfaceReference(benchmark::State& state)
     field->modeValue = 0.5;
     field->analyzeLinearField();
     for (auto _ : state)
-        field->extractModeIsoSurface();
+        field->extractModeIsoSurface(field->vertexTensors, field->linCoeffs, field->modeValue);
 }
 BENCHMARK(BM_ModeIsoSurfaceReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 // per lattice cell. TensorField3D writes the vertex tensors through writeTensors only.
 
 #include "Fields/GridCell.h"
+#include "Fields/TetFieldView.h"
 #include "math/GPVector.h"
 #include "math/Matrix33.h"
 #include "math/Tensor3DInfo.h"
@@ -15,14 +16,25 @@
 
 class Tet;
 class TetFace;
+class TetMesh;
 class TetVert;
 
 struct DiscreteField {
+    // The zero field on mesh, every flag clear, the rest positions where the vertices are now.
+    explicit DiscreteField(TetMesh* mesh);
+
+    // Not owned; the scene keeps it as long as the field.
+    TetMesh* mesh;
+    // The mesh, vertexTensors and tetMaxNorm: what the tracers and finders read of the field.
+    TetFieldView fieldView() const { return {mesh, vertexTensors, tetMaxNorm}; }
+
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> vertexTensors;
     // Per vertex: the analysis of each vertex tensor, kept current by updateTensorInfos.
     QuonMath::GPAttribute<TetVert, QuonMath::Tensor3DInfo> vertexInfo;
     // Per tet: the largest Frobenius norm of its four vertex tensors.
     QuonMath::GPAttribute<Tet, double> tetMaxNorm;
+    // vertexInfo and tetMaxNorm from vertexTensors, on all threads.
+    void updateTensorInfos();
     // The vertex tensors without the current curve element.
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> baseTensors;
     // Tensors frozen inside the clip region.
@@ -41,7 +53,17 @@ struct DiscreteField {
     // regularGrid[i][j][k]: the cell of lattice indices i (x), j (y), k (z); empty without a grid.
     std::vector<std::vector<std::vector<GridCell>>> regularGrid;
     int32_t regularGridSize = 0;
+    // The n³ lattice over [−1, 1]³ (n ≥ 2), sampled from the vertex tensors; cells outside the
+    // mesh take the data of the nearest inside cell.
+    void buildRegularGrid(int n);
+    void clipRegularGrid();
+    void sampleRegularGrid();
     void clearRegularGrid();
+    // Freeze the tensors of the vertices on the kept side of the cut plane (of those constrained).
+    void fixTensorsInClipRegion();
+    void fixConstrainedTensorsInClipRegion();
+    // The tensor of each boundary-surface vertex's vertex, by surface vertex index.
+    std::vector<QuonMath::Matrix33> boundaryVertexTensors() const;
     // Keep the regular grid and the tetrahedron frames after an export instead of freeing them.
     bool retainExportData = false;
 
@@ -57,8 +79,18 @@ struct DiscreteField {
     QuonMath::GPAttribute<TetFace, int32_t> boundaryFaceAxis;
     int32_t boundaryFaceCount = 0;
     int32_t boundaryVertexCount = 0;
+    // One eigenvector frame per tet, signs aligned across faces by a breadth-first walk, the
+    // transition code of every interior face the walk connects and the axis nearest each
+    // boundary face's normal.
+    void computeTetFrames();
     // Frees the frame, code and axis arrays; tetTensors and tetInfo stay.
     void clearTetFrames();
+
+private:
+    // The four vertex indices of every tetrahedron and one norm per vertex, so that the
+    // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
+    std::vector<std::array<int32_t, 4>> tetVertexIndices;
+    std::vector<double> vertexNorms;
 };
 
 // Writes into out the part of T in the plane of a and b, for F with rows a, b, c (two unit

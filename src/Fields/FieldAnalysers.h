@@ -27,6 +27,12 @@ struct FieldAnalysers {
     // The determinant and mode surfaces share isoSurface; the squared norm has its own.
     std::unique_ptr<IsoSurface> isoSurface;
     std::unique_ptr<IsoSurface> normIsoSurface;
+    // det T, or mode − mode value, of the vertex tensors at invariantIsoLevel into isoSurface,
+    // coloured by the linear field.
+    void extractDetIsoSurface(const QuonMath::GPAttribute<TetVert, QuonMath::Matrix33>& tensors,
+                              const QuonMath::LinearCoefficients& field);
+    void extractModeIsoSurface(const QuonMath::GPAttribute<TetVert, QuonMath::Matrix33>& tensors,
+                               const QuonMath::LinearCoefficients& field, double mode);
     // |T|² of the vertex tensors at normIsoLevel into normIsoSurface, coloured by det of the linear
     // field.
     void buildNormIsoSurface(const QuonMath::GPAttribute<TetVert, QuonMath::Matrix33>& tensors,

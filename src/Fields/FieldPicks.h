@@ -6,6 +6,7 @@
 #include "Fields/DegeneratePoint.h"
 #include "ShapeObjects/TriMesh.h"
 #include "math/GPVector.h"
+#include "math/LinearCoefficients.h"
 #include "math/Matrix33.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <memory>
 
+struct LinearFieldBasis;
 class Vertex;
 
 struct FieldPicks {
@@ -54,4 +56,22 @@ struct FieldPicks {
     QuonMath::Vector3 pickedMidOpposite;
     // Which surface the picked mid point lies on (1 mode, 0 opposite mode); −1 none.
     int midPointState = -1;
+
+    // point becomes the picked degenerate point; made, when given, is that point made by the pick,
+    // whose type and distinct eigenvector are then those of field at its position.
+    void setPickedDegeneratePoint(const QuonMath::LinearCoefficients& field, DegeneratePoint* point,
+                                  std::unique_ptr<DegeneratePoint> made);
+    // The eigen-analysis of the linear field at pickedPoint (and pickedOppositePoint) as console
+    // lines.
+    void reportPickedPoint(const QuonMath::LinearCoefficients& field) const;
+    // midInRealRegion and oppositeMidInRealRegion from the weights of pickedMid and its opposite
+    // on the mode surface of mode.
+    void reportMidPointRegion(const LinearFieldBasis& basis, double mode);
+    // The cut plane through the picked point (or its opposite) normal to its direction, with the
+    // in-plane directions of field; compress maps the point into the unit ball as the main view's
+    // ball view draws it.
+    void updateSlicePlanes(const QuonMath::LinearCoefficients& field, bool opposite, bool compress);
+    // The cut plane through pickedDegeneratePoint normal to its distinct eigenvector; nothing
+    // without a picked point.
+    void updatePickedCurvePlane(const QuonMath::LinearCoefficients& field);
 };

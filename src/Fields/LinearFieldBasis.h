@@ -26,6 +26,13 @@ struct LinearFieldBasis {
     void buildInvariantPolynomials();
     // dᵀ(Σ_k d_k·∂T/∂x_k)d for the unit direction d; 0 for a zero direction.
     double directionalGradient(double x, double y, double z) const;
+    // The point x with T0 + x·TX + y·TY + z·TZ = w·T_p, T_p the unit tensor of the given mode with
+    // middle eigenvector p on the sheet p selects (the mode tracer's parameterisation). w > 0
+    // exactly in the real region. Where no such point exists (p's plane restriction is complex, or
+    // the point lies at infinity) noRealPoint is set, w is 0 and the point the origin. weight and
+    // noRealPoint may be null.
+    void mapSpherePointToSpace(double mode, QuonMath::Vector3& point, double* weight, bool* noRealPoint,
+                               const QuonMath::Vector3& p) const;
 
     // Arrays named basis* run T0, TX, TY, TZ except the axis–angle arrays basisEigenvalueParams,
     // basisAngles and basisAxes, which run TX, TY, TZ, T0 (by coefficient column).

@@ -17,6 +17,7 @@
 #include <vector>
 
 class APatchTet;
+struct DiscreteField;
 class TetVert;
 
 struct ModeSurfaceState {
@@ -66,6 +67,9 @@ struct ModeSurfaceState {
     // The A-patch of the discrete field's mode surface: made by the first setupAPatch, then
     // rebuilt by each.
     QuonMath::BoundPtr<APatchTet> aPatch;
+    // Rebuilds aPatch for the zero set of √54·det T − modeValue·|T|³ of field's vertex tensors and
+    // logs its degree and control-point counts.
+    void setupAPatch(const DiscreteField& field);
     // Set, the A-patch's tetrahedra stop handing their curve edges across interior mesh faces, and
     // neighbours refined to different levels leave cracks; clear, the patch is one surface.
     bool aPatchHandOverStop = false;

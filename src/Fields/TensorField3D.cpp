@@ -96,26 +96,10 @@ std::unique_ptr<TensorField3D> TensorField3D::create(Scene* owner, TetMesh* mesh
     return std::unique_ptr<TensorField3D>(new TensorField3D(owner, mesh));
 }
 
-TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(mesh)
+TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : DiscreteField(mesh), owner(owner)
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;
-
-    const auto& vertices = mesh->vertices;
-    vertexInfo.init(vertices, QuonMath::Tensor3DInfo());
-    vertexTensors.init(vertices, Matrix33());
-    fixedTensors.init(vertices, Matrix33());
-    baseTensors.init(vertices, Matrix33());
-    eraseShadow.init(vertices, Matrix33());
-    constrainedFlags.init(vertices, 0);
-    fixedFlags.init(vertices, 0);
-    tetMaxNorm.init(mesh->tets, 0.0);
-    vertexNorms.assign(vertices.size(), 0.0);
-    tetVertexIndices.resize(mesh->tets.size());
-    QuonMath::parallelFor(mesh->tets.size(), [&](int i) {
-        for (int k = 0; k < 4; ++k)
-            tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
-    });
 
     degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
     sphereTracer = std::make_unique<DirectionSphereTracer>();
@@ -129,19 +113,15 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : owner(owner), mesh(m
 
     fillTetSurface(tetSurface);
 
-    restPositions.init(vertices, Vector3());
-    for (const TetVert* v : vertices)
-        restPositions[v] = v->position;
-
     setDefaultField();
 
-    for (TetVert* v : vertices)
+    for (TetVert* v : mesh->vertices)
         QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
     updateTensorInfos();
     fastMarching = std::make_unique<TetFastMarching>(mesh);
 
     // Set after the update, so its vertexInfo entry describes the zero tensor until the next one.
-    const TetVert* first = vertices[0];
+    const TetVert* first = mesh->vertices[0];
     constrainedFlags[first] = 1;
     vertexTensors[first] = firstVertexTensor;
 

@@ -7,7 +7,8 @@
 //
 // The field is the composition of plain parts, each in its own header, which code that needs
 // only one of them takes instead of the whole field:
-//   DiscreteField        the vertex tensors, flags and what is derived from them per tet and cell
+//   DiscreteField        the mesh, the vertex tensors, flags and what is derived from them per tet
+//                        and cell
 //   LinearFieldBasis     the twenty coefficients and the four basis tensors with their widgets
 //   LinearFieldResults   what the spatial-gradient and linear-field analyses find
 //   DesignState          design elements, design settings, curve coordinates
@@ -84,8 +85,6 @@ public:
     // Installed by the owner scene: makes its GL context current before the field creates or
     // deletes GL objects of the surface extractors; false without a context.
     std::function<bool()> makeSceneCurrent = [] { return false; };
-    // Not owned; the scene keeps it as long as the field.
-    TetMesh* mesh;
     // The surface field on the mesh's boundary surface, set by the scene right after construction;
     // not owned. The surface field does not point back.
     BoundSurfTensorField* boundSurfField = nullptr;
@@ -93,8 +92,6 @@ public:
     PanelTextValues panelText;
     // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
     bool tetFieldOffset = false;
-    // The mesh, vertexTensors and tetMaxNorm: what the tracers and finders read of the field.
-    TetFieldView fieldView() const { return {mesh, vertexTensors, tetMaxNorm}; }
 
     // Drains the GL error queue with one line per error; 1 when there was one. Needs a current context.
     int checkGLErrors();
@@ -105,8 +102,6 @@ public:
     // tetMaxNorm. A write inside another (a step of the design pipeline) leaves the wait and the
     // refresh to the outer one.
     void writeTensors(const std::function<void()>& write);
-    // vertexInfo and tetMaxNorm from vertexTensors, on all threads.
-    void updateTensorInfos();
     // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero).
     void normalizeTensors();
     void clearTensors();
@@ -154,9 +149,6 @@ public:
     // --- Invariant iso-surfaces --------------------------------------------------------------
     // buildNormIsoSurface of the field, then refreshVisualizations.
     void extractNormIsoSurface();
-    // det T, or mode − modeValue, at invariantIsoLevel into isoSurface.
-    void extractDetIsoSurface();
-    void extractModeIsoSurface();
 
     // --- Degenerate curves ----------------------------------------------------------------------
     // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
@@ -164,14 +156,8 @@ public:
     void traceDegenerateCurves();
     // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
     void clearDetectedTopology();
-    // point becomes the picked point; made, when given, is that point made by the pick.
-    void setPickedDegeneratePoint(DegeneratePoint* point, std::unique_ptr<DegeneratePoint> made);
 
     // --- Linear field, mode and neutral surfaces ------------------------------------------------
-    // Rebuilds aPatch for the zero set of √54·det T − modeValue·|T|³ of the vertex tensors and
-    // logs its degree and control-point counts.
-    void setupAPatch();
-
     // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
     void loadDefaultLinearField();
     // An analytic test field in the vertex tensors (linCoeffs untouched).
@@ -212,23 +198,6 @@ public:
     // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and
     // its opposite mapped onto the surface, joined tetrahedron by tetrahedron.
     void buildTetMeshModeSurface();
-    // The point x with T0 + x·TX + y·TY + z·TZ = w·T_p, T_p the unit tensor of mode modeValue with
-    // middle eigenvector p on the sheet p selects (the mode tracer's parameterisation). w > 0
-    // exactly in the real region. Where no such point exists (p's plane restriction is complex, or
-    // the point lies at infinity) noRealPoint is set, w is 0 and the point the origin. weight and
-    // noRealPoint may be null.
-    void mapSpherePointToSpace(QuonMath::Vector3& point, double* weight, bool* noRealPoint,
-                               const QuonMath::Vector3& p) const;
-    // The eigen-analysis of the field at pickedPoint (and pickedOppositePoint) as console lines.
-    void reportPickedPoint();
-    // midInRealRegion and oppositeMidInRealRegion from the weights of pickedMid and its opposite.
-    void reportMidPointRegion();
-    // The cut plane through the picked point (or its opposite) normal to its direction; compress
-    // maps the point into the unit ball as the main view's ball view draws it.
-    void updateSlicePlanes(bool opposite, bool compress);
-    // The cut plane through pickedDegeneratePoint normal to its distinct eigenvector; nothing
-    // without a picked point.
-    void updatePickedCurvePlane();
 
     // The parameterised neutral surface over the reference tetrahedron, built only when missing,
     // uploaded when the scene's context can be made current; with mesh, also as
@@ -245,15 +214,7 @@ public:
     void updateSelectEvDirections();
     void computeSphereIntersectionCurves();
 
-    // --- Regular grid, clip regions and region edits ----------------------------------------
-    // The n³ lattice over [−1, 1]³ (n ≥ 2), sampled from the vertex tensors; cells outside the
-    // mesh take the data of the nearest inside cell.
-    void buildRegularGrid(int n);
-    void clipRegularGrid();
-    void sampleRegularGrid();
-    // Freeze the tensors of the vertices on the kept side of the cut plane (of those constrained).
-    void fixTensorsInClipRegion();
-    void fixConstrainedTensorsInClipRegion();
+    // --- Region edits -------------------------------------------------------------------------
     // The eraser brush at p along r (normalised in place).
     void eraseAt(const QuonMath::Vector3& p, QuonMath::Vector3& r);
     // Every vertex tensor turned by phi about the axis of rotationAxis (0 turns about z, 1 about x,
@@ -270,23 +231,10 @@ public:
     // The surface field's region elements written into the boundary vertices: each vertex with a
     // surface vertex s takes the tensor and constraint of s (BoundSurfTensorField::applyRegionElems).
     void applyRegionElements(const BoundSurfTensorField& surfaceField);
-    // The tensor of each boundary-surface vertex's vertex, by surface vertex index.
-    std::vector<QuonMath::Matrix33> boundaryVertexTensors() const;
-
-    // --- Tetrahedron frames and face transitions ----------------------------------------------
-    // One eigenvector frame per tet, signs aligned across faces by a breadth-first walk, the
-    // transition code of every interior face the walk connects and the axis nearest each
-    // boundary face's normal.
-    void computeTetFrames();
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     TensorField3D(Scene* owner, TetMesh* mesh);
-
-    // The four vertex indices of every tetrahedron and one norm per vertex, so that the
-    // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
-    std::vector<std::array<int32_t, 4>> tetVertexIndices;
-    std::vector<double> vertexNorms;
     // How deep the calls of writeTensors are nested.
     int tensorWriteDepth = 0;
 };

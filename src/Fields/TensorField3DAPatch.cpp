@@ -1,6 +1,7 @@
-// TensorField3D: the A-patch of the mode surface.
+// The A-patch of the discrete field's mode surface.
 
-#include "Fields/TensorField3D.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/ModeSurfaceState.h"
 #include "Fields/TetTensFldModeEvaluator.h"
 #include "Miscellaneous/APatchTet.h"
 #include "gui/console/ConsoleLog.h"
@@ -11,11 +12,11 @@ constexpr int aPatchDegree = 3;
 constexpr int aPatchLevels = 5;
 } // namespace
 
-void TensorField3D::setupAPatch()
+void ModeSurfaceState::setupAPatch(const DiscreteField& field)
 {
     if (!aPatch)
-        aPatch = std::make_unique<APatchTet>(mesh, aPatchDegree, aPatchLevels);
-    TetTensFldModeEvaluator evaluator(this);
+        aPatch = std::make_unique<APatchTet>(field.mesh, aPatchDegree, aPatchLevels);
+    TetTensFldModeEvaluator evaluator(field, modeValue);
     aPatch->handOverStop = aPatchHandOverStop;
     aPatch->evaluator = &evaluator;
     aPatch->rebuild();

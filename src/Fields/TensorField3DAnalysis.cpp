@@ -219,7 +219,7 @@ void TensorField3D::analyzeLinearField()
             v.direction = r.direction * -1.0;
             double weight = 0.0;
             bool noRealPoint = true;
-            mapSpherePointToSpace(v.position, &weight, &noRealPoint, v.direction);
+            mapSpherePointToSpace(modeValue, v.position, &weight, &noRealPoint, v.direction);
             if (weight > 0.0 && !noRealPoint)
                 infiniteDualVerts.push_back(v);
         }

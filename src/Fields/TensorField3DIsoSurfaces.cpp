@@ -48,17 +48,19 @@ void FieldAnalysers::buildNormIsoSurface(const GPAttribute<TetVert, Matrix33>& t
         }
 }
 
-void TensorField3D::extractDetIsoSurface()
+void FieldAnalysers::extractDetIsoSurface(const GPAttribute<TetVert, Matrix33>& tensors,
+                                          const QuonMath::LinearCoefficients& field)
 {
-    const auto values = vertexValues(vertexTensors, [](const Matrix33& T) { return T.determinant(); });
-    isoSurface->extract(invariantIsoLevel, values, &linCoeffs);
+    const auto values = vertexValues(tensors, [](const Matrix33& T) { return T.determinant(); });
+    isoSurface->extract(invariantIsoLevel, values, &field);
 }
 
-void TensorField3D::extractModeIsoSurface()
+void FieldAnalysers::extractModeIsoSurface(const GPAttribute<TetVert, Matrix33>& tensors,
+                                           const QuonMath::LinearCoefficients& field, double mode)
 {
-    const double m = modeValue;
+    const double m = mode;
     // A zero tensor has no mode; it counts as mode 0, as the basis tensors do.
-    const auto values = vertexValues(
-        vertexTensors, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
-    isoSurface->extract(invariantIsoLevel, values, &linCoeffs);
+    const auto values =
+        vertexValues(tensors, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
+    isoSurface->extract(invariantIsoLevel, values, &field);
 }

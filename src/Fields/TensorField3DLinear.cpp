@@ -47,12 +47,12 @@ void TensorField3D::extractNormIsoSurface()
 void TensorField3D::refreshVisualizations()
 {
     if (showMatchingTetsNeutralSurface)
-        extractDetIsoSurface();
+        extractDetIsoSurface(vertexTensors, linCoeffs);
     // The build makes the scene's context current first.
     if (showClippingNeutralSurface || showNeutralSurfaceQuads)
         buildNeutralSurface();
     if (showModeSurfaceMarchingTets)
-        extractModeIsoSurface();
+        extractModeIsoSurface(vertexTensors, linCoeffs, modeValue);
     if (showModeSurfaceTetMesh)
         buildTetMeshModeSurface();
     if (showSameFrameVerts) {
@@ -66,7 +66,7 @@ void TensorField3D::refreshVisualizations()
     if (showGammaRZeroPoints)
         findGammaRZeroPoints();
     if (showAPatch) {
-        setupAPatch();
+        setupAPatch(*this);
         aPatchControlPoints = aPatch->controlPoints;
         aPatchPolygons = aPatch->polygons;
         aPatchUnresolvedTets = aPatch->unresolvedTets;

@@ -80,9 +80,10 @@ double searchModeValue(double mode)
 
 } // namespace
 
-void TensorField3D::mapSpherePointToSpace(Vector3& point, double* weight, bool* noRealPoint, const Vector3& p) const
+void LinearFieldBasis::mapSpherePointToSpace(double mode, Vector3& point, double* weight, bool* noRealPoint,
+                                             const Vector3& p) const
 {
-    const SphereMap map(getCoefficientMatrix(), modeValue);
+    const SphereMap map(getCoefficientMatrix(), mode);
     double w = 0.0;
     const bool real = map.map(p, point, w);
     if (weight)
@@ -91,12 +92,12 @@ void TensorField3D::mapSpherePointToSpace(Vector3& point, double* weight, bool* 
         *noRealPoint = !real;
 }
 
-void TensorField3D::reportMidPointRegion()
+void FieldPicks::reportMidPointRegion(const LinearFieldBasis& basis, double mode)
 {
-    const auto inRealRegion = [this](const Vector3& direction) {
+    const auto inRealRegion = [&](const Vector3& direction) {
         Vector3 point;
         double weight = 0.0;
-        mapSpherePointToSpace(point, &weight, nullptr, direction);
+        basis.mapSpherePointToSpace(mode, point, &weight, nullptr, direction);
         return weight > 0.0;
     };
     midInRealRegion = inRealRegion(pickedMid);

@@ -5,8 +5,6 @@
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 
-#include <algorithm>
-
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
 
@@ -30,26 +28,6 @@ void TensorField3D::writeTensors(const std::function<void()>& write)
     }
     --tensorWriteDepth;
     updateTensorInfos();
-}
-
-void TensorField3D::updateTensorInfos()
-{
-    const size_t vertexCount = mesh->vertices.size();
-    vertexInfo.values.resize(vertexCount);
-    vertexNorms.resize(vertexCount);
-    tetMaxNorm.values.resize(tetVertexIndices.size());
-    QuonMath::parallelFor(vertexCount, [&](int i) {
-        QuonMath::Tensor3DInfo& info = vertexInfo.values[i];
-        info.compute(vertexTensors.values[i], false);
-        // The record's norm is the Frobenius norm of the tensor it describes.
-        vertexNorms[i] = info.norm;
-    });
-    QuonMath::parallelFor(tetVertexIndices.size(), [&](int i) {
-        double largest = 0.0;
-        for (int32_t v : tetVertexIndices[i])
-            largest = std::max(largest, vertexNorms[v]);
-        tetMaxNorm.values[i] = largest;
-    });
 }
 
 void TensorField3D::normalizeTensors()

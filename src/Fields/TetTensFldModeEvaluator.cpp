@@ -1,6 +1,6 @@
 #include "Fields/TetTensFldModeEvaluator.h"
 
-#include "Fields/TensorField3D.h"
+#include "Fields/DiscreteField.h"
 #include "math/GeometryHelpers.h"
 
 #include <cmath>
@@ -8,7 +8,7 @@
 void TetTensFldModeEvaluator::setTet(const Tet* tet)
 {
     for (int k = 0; k < 4; ++k)
-        tensors[k] = field->vertexTensors[tet->vertices[k]];
+        tensors[k] = field.vertexTensors[tet->vertices[k]];
 }
 
 double TetTensFldModeEvaluator::evaluate(const QuonMath::Vector3& w)
@@ -18,5 +18,5 @@ double TetTensFldModeEvaluator::evaluate(const QuonMath::Vector3& w)
     if (d == 0.0)
         return 0.0;
     const double norm = T.frobeniusNorm();
-    return std::sqrt(54.0) * d - field->modeValue * norm * norm * norm;
+    return std::sqrt(54.0) * d - mode * norm * norm * norm;
 }

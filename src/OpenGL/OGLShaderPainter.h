@@ -33,6 +33,14 @@
 
 class BoundSurfTensorField;
 struct CutPlaneMarker;
+struct DesignState;
+struct DiscreteField;
+struct DisplaySwitches;
+struct FieldAnalysers;
+struct FieldPicks;
+struct LinearFieldBasis;
+struct LinearFieldResults;
+struct ModeSurfaceState;
 struct IsoTriangle;
 class ModeSurfaceTracer;
 struct SphereSegment;
@@ -157,7 +165,7 @@ public:
     // --- Neutral surfaces (OGLShaderPainterNeutral.cpp) ---------------------------------------
     // The classified surface through its tracer's program (nothing without a tracer); its clip
     // triangles as black lines when showWireframe is on.
-    void drawNeutralSurface(TensorField3D* field);
+    void drawNeutralSurface(NeutralSurfaceState& neutral);
     // The parameterised surface, built first when the field has none, through its program in the
     // field's neutral colouring; its triangles as black lines when showWireframe is on.
     void drawNeutralParamSurface(TensorField3D* field);
@@ -182,14 +190,15 @@ public:
 
     // --- Glyphs (OGLShaderPainterGlyphs.cpp) ----------------------------------------------------
     // One glyph per mesh vertex whose tensor norm is at least 1e-12.
-    void drawSuperquadricGlyphs(const TensorField3D* field);
+    void drawSuperquadricGlyphs(const DiscreteField& field, const DesignState& design);
     // One superquadric glyph of the analysed tensor at the origin, its axes scaled by the
     // uniform scale; none below the glyph norm (its shape would be 0/0).
     void drawSuperquadricGlyph(const QuonMath::Tensor3DInfo& info, double scale);
-    void drawCubeGlyphs(const TensorField3D* field);
-    void drawCrossedEllipsoidGlyphs(const TensorField3D* field);
+    void drawCubeGlyphs(const DiscreteField& field, const DesignState& design);
+    void drawCrossedEllipsoidGlyphs(const DiscreteField& field, const DesignState& design);
     // The traced degenerate curves as glyph tubes with point spheres, point glyphs and end caps.
-    void drawCutPlaneGlyphs(const TensorField3D* field);
+    void drawCutPlaneGlyphs(const FieldAnalysers& analysers, const DiscreteField& field,
+                            const DisplaySwitches& switches);
 
     // --- Curves, tubes, streamlines and markers (OGLShaderPainterCurves.cpp) -------------------
     // A sphere of primSphere at p; the caller has begun phongColorProgram and set its colour
@@ -202,18 +211,19 @@ public:
     void drawPickedPointTubes(const std::vector<QuonMath::Vector3>& points);
     // The field's two section directions a, b and their opposites (a, b, −a, −b) on the Veronese
     // sphere: yellow on a's side, dark yellow on the other.
-    void drawSpherePoints(const TensorField3D* field);
+    void drawSpherePoints(const LinearFieldResults& results);
     // A sphere of radius 0.02 (not scaled by the zoom) at each point, in the colour of the same
     // index; points without a colour are left out.
     void drawMarkerSpheres(const std::vector<QuonMath::Vector3>& points, const std::vector<QuonMath::Vector3>& colors);
     // The A-patch's control points as spheres, red for a positive coefficient and blue for the
     // others, then its polygons as thin black outlines.
-    void drawDesignPoints(const TensorField3D* field);
-    void drawDegenerateCurveTubes(const TensorField3D* field);
+    void drawDesignPoints(const ModeSurfaceState& surfaces);
+    void drawDegenerateCurveTubes(const FieldAnalysers& analysers, const LinearFieldResults& results,
+                                  const DisplaySwitches& switches);
     // The linear field's degenerate curves: a polyline (result kind 1) or rays through −c.
-    void drawDirectionRayTubes(const TensorField3D* field, bool unitBall);
-    void drawSpherePolylineTubes(const TensorField3D* field, bool unitBall);
-    void drawStreamlineTubes(const TensorField3D* field);
+    void drawDirectionRayTubes(const LinearFieldResults& results, const DisplaySwitches& switches, bool unitBall);
+    void drawSpherePolylineTubes(const LinearFieldResults& results, bool unitBall);
+    void drawStreamlineTubes(const FieldAnalysers& analysers, const DiscreteField& field);
     // Three lines from −1 to 1, black to red, green, blue; the origin sphere when showOrigin.
     void drawAxes();
     // Capped tubes between the given ends, in one draw.
@@ -228,14 +238,13 @@ public:
     // --- Design elements and their handles (OGLShaderPainterDesign.cpp) -----------------------
     // The field's curve elements: curve, point spheres of sphereScale × 0.02 and frames; the current
     // element's orientation constraints while the field shows them; per-point orientations.
-    void drawCurveDesignElements(double sphereScale, const TensorField3D* field);
+    void drawCurveDesignElements(double sphereScale, const DesignState& design, const DisplaySwitches& switches);
     // Each stroke sample a black ellipsoid, each covered vertex a disc, yellow for the selected
     // element and blue for the others; with tool mode 3 only marked vertices (GPElement::flag).
     void drawSurfaceRegionElements(const BoundSurfTensorField* field, int toolMode);
     // A shaft of length |length| from position along direction and a cone at its end, pointing
     // back when length < 0; the caller has begun phongColorProgram and set its colour.
-    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius,
-                   double length);
+    void drawArrow(const QuonMath::Vector3& position, const QuonMath::Vector3& direction, double radius, double length);
     // One line inside a GL_LINES batch the caller opened.
     void drawDesignLine(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const std::array<float, 4>& color);
 
@@ -245,7 +254,7 @@ public:
     // size is not the mesh's vertex count (reported once), draws nothing.
     void drawNSymFieldLIC(const TriMesh* mesh, const VertexDirections& field, int N, bool colored);
     // The field's slice-plane line field under its placement, while that field is enabled.
-    void drawFieldSurfaceLIC(const TensorField3D* field);
+    void drawFieldSurfaceLIC(const FieldPicks& picks);
     void drawSurfaceLICWithMatrix(const std::array<float, 16>& matrix, const TriMesh* mesh,
                                   const VertexDirections& directions);
     // The surface field's singularities: spheres, yellow for a positive index, else cyan, with red
@@ -254,13 +263,14 @@ public:
 
     // --- The sphere of directions (OGLShaderPainterSphere.cpp) ----------------------------------
     // Each routine draws the sphere mesh's triangles with the vertex positions as directions.
-    void drawNeutralLevelSetSphere(const TriMesh* sphere, const TensorField3D* field);
+    void drawNeutralLevelSetSphere(const TriMesh* sphere, const LinearFieldResults& results);
     void drawMedianEigenvectorSphereLIC(const TriMesh* sphere, const VertexDirections& first,
-                                        const VertexDirections& second, const TensorField3D* field);
+                                        const VertexDirections& second, const LinearFieldResults& results,
+                                        const DisplaySwitches& switches, double mode);
     // Grey at alpha 0.1, back faces first; writes no depth.
     void drawTranslucentSphereShell(const TriMesh* sphere);
     // Clears the current frame, then the sphere at infinity of the field's linear part.
-    void drawInfiniteSphere(const TensorField3D* field, const TriMesh* sphere);
+    void drawInfiniteSphere(const LinearFieldBasis& basis, const TriMesh* sphere);
 
     // The segment attributes of streamtubeDegenNewProgram, at locations firstTubeAttrib on.
     static constexpr int firstTubeAttrib = 10;
@@ -302,7 +312,7 @@ public:
     // The field's critical points as sphere pairs (p and −p), coloured by kind: at their directions
     // pushed out to 1e8 (mapped into the unit ball with mapToBall), or with markedOnly at the
     // positions of those of kind other than 0.
-    void drawPointSpheres(const TensorField3D* field, bool markedOnly, bool mapToBall);
+    void drawPointSpheres(const LinearFieldResults& results, bool markedOnly, bool mapToBall);
     // Red spheres at the tracer's edge crossings (kind 2): every one of the vertex list, or with
     // perTet those listed by each tetrahedron's patch, on the sphere of directions.
     void drawModeDegeneratePoints(TensorField3D* field, bool perTet);
@@ -331,7 +341,7 @@ public:
     void drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices, bool onSphere = false);
     // The tracer's far vertices green, then the field's infinite dual vertices cyan; nothing
     // without a tracer (none is built).
-    void drawFieldPointSpheres(const TensorField3D* field, bool onSphere, bool mapToBall);
+    void drawFieldPointSpheres(const ModeSurfaceState& surfaces, bool onSphere, bool mapToBall);
     // The field's level-set vertices: green when flagged and not in the complex region, else red.
     void drawModeTracerSpheres(TensorField3D* field, bool onSphere);
     // Five segment lists as tubes, red, yellow, green, blue and white (all blue with blue): lists
@@ -343,7 +353,7 @@ public:
     void drawCurveTubesAndPoints(TensorField3D* field, bool points, bool mapToBall, bool green);
     // Green spheres of radius 0.02 at the enabled gamma-r zero points: at their directions with
     // first, else at their points in space.
-    void drawConstraintSpheres(const TensorField3D* field, bool first);
+    void drawConstraintSpheres(const ModeSurfaceState& surfaces, bool first);
 
     // --- Display switches and settings ---------------------------------------------------------
     bool showIntersectionTetWire = false;
@@ -475,13 +485,12 @@ private:
     void drawTube(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& color0,
                   const QuonMath::Vector3& color1, double radius);
     // Steps 3 and 4 of the degenerate-curve tubes: the linear field's curves in the colours.
-    void drawLinearFieldCurves(const TensorField3D* field, const std::vector<QuonMath::Vector3>& colors,
+    void drawLinearFieldCurves(const LinearFieldResults& results, const std::vector<QuonMath::Vector3>& colors,
                                bool unitBall, double radius);
     // Steps of drawNSymFieldLIC: the field image of one direction, the advection passes with
     // their rotations into licImage[k], the normals image.
     void drawNormalsImage(const TriMesh* mesh);
-    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N,
-                        float angle);
+    void drawFieldImage(RenderTarget& target, const TriMesh* mesh, const VertexDirections& field, int N, float angle);
     void advectNoise(int k, const OGLTexture& noise, const OGLTexture& field, int pass);
     void rotateFieldImage(int source, int N);
     // The size check of a direction field; a mismatch is reported once until the sizes change.
@@ -509,9 +518,9 @@ private:
 // and the handle spheres the editing tools pick.
 void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorField* field);
 // The traced degenerate curves as blue line strips through their points.
-void drawDegenerateCurveLines(const TensorField3D* field);
+void drawDegenerateCurveLines(const FieldAnalysers& analysers);
 // The hyperstreamline tracer's lines, read under its lock while its worker may append.
-void drawTracerStreamlineLines(const TensorField3D* field);
+void drawTracerStreamlineLines(const FieldAnalysers& analysers);
 // The surface field's separatrix lines, red.
 void drawSurfaceSeparatrices(const BoundSurfTensorField* surfaceField);
 // What every convolution and sphere routine leaves: blend colour (1, 1, 1, 1), blending off,

@@ -5,7 +5,11 @@
 #include "OpenGL/PainterColours.h"
 
 #include "Fields/DegeneratePoint.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/DisplaySwitches.h"
+#include "Fields/FieldAnalysers.h"
+#include "Fields/LinearFieldResults.h"
+#include "Fields/ModeSurfaceState.h"
 #include "math/GeometryHelpers.h"
 #include "math/Quaternion.h"
 
@@ -120,9 +124,9 @@ void OGLShaderPainter::drawSegmentPairTubes(const std::vector<Vector3>& points)
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawSpherePoints(const TensorField3D* field)
+void OGLShaderPainter::drawSpherePoints(const LinearFieldResults& results)
 {
-    const Vector3 &a = field->sectionDirs[0], &b = field->sectionDirs[1];
+    const Vector3 &a = results.sectionDirs[0], &b = results.sectionDirs[1];
     phongColorProgram->begin();
     for (const Vector3& p : {a, b, a * -1.0, b * -1.0}) {
         if (Vector3::dot(p, a) > 0.0)
@@ -147,11 +151,11 @@ void OGLShaderPainter::drawMarkerSpheres(const std::vector<Vector3>& points, con
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawDesignPoints(const TensorField3D* field)
+void OGLShaderPainter::drawDesignPoints(const ModeSurfaceState& surfaces)
 {
     setLitFillState();
     phongColorProgram->begin();
-    for (const APatchControlPoint& point : field->aPatchControlPoints) {
+    for (const APatchControlPoint& point : surfaces.aPatchControlPoints) {
         const Rgba& c = point.sign < 1 ? blue : red;
         setMarkerColor(c[0], c[1], c[2], c[3]);
         drawSphere(zoom * 0.02, point.position);
@@ -160,7 +164,7 @@ void OGLShaderPainter::drawDesignPoints(const TensorField3D* field)
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glLineWidth(0.5f);
     glColor3d(0.0, 0.0, 0.0);
-    for (const APatchPolygon& polygon : field->aPatchPolygons) {
+    for (const APatchPolygon& polygon : surfaces.aPatchPolygons) {
         glBegin(GL_POLYGON);
         glNormal3d(polygon.normal.x, polygon.normal.y, polygon.normal.z);
         for (const Vector3& p : polygon.points)
@@ -182,13 +186,13 @@ void OGLShaderPainter::drawPickedPointTubes(const std::vector<Vector3>& points)
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawLinearFieldCurves(const TensorField3D* field, const std::vector<Vector3>& colors,
+void OGLShaderPainter::drawLinearFieldCurves(const LinearFieldResults& results, const std::vector<Vector3>& colors,
                                              bool unitBall, double radius)
 {
-    const std::vector<Vector3>& points = field->degenPoints;
+    const std::vector<Vector3>& points = results.degenPoints;
     const size_t count = std::min(points.size(), colors.size());
     auto mapped = [unitBall](const Vector3& p) { return unitBall ? QuonMath::mapToUnitBall(p) : p; };
-    if (field->spatialGradientCase == 1) {
+    if (results.spatialGradientCase == 1) {
         for (size_t i = 0; i + 1 < count; ++i) {
             const Vector3 a = mapped(points[i]);
             const Vector3 b = mapped(points[i + 1]);
@@ -197,43 +201,44 @@ void OGLShaderPainter::drawLinearFieldCurves(const TensorField3D* field, const s
         }
         return;
     }
-    const Vector3 start = mapped(-field->constantFit);
+    const Vector3 start = mapped(-results.constantFit);
     for (size_t i = 0; i < count; ++i)
         drawTube(start, mapped(points[i] * degenerateRayLength), colors[i], colors[i], radius);
 }
 
 // The colours of the linear field's curves for the switch that is on (the plain switch first);
 // null when neither is on.
-static const std::vector<Vector3>* linearCurveColors(const TensorField3D* field)
+static const std::vector<Vector3>* linearCurveColors(const LinearFieldResults& results, const DisplaySwitches& switches)
 {
-    if (field->showNewDegenerateCurves)
-        return &field->degenPointKindColors;
-    if (field->showNewDegenerateCurvesWT)
-        return &field->degenPointSignColors;
+    if (switches.showNewDegenerateCurves)
+        return &results.degenPointKindColors;
+    if (switches.showNewDegenerateCurvesWT)
+        return &results.degenPointSignColors;
     return nullptr;
 }
 
-void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
+void OGLShaderPainter::drawDegenerateCurveTubes(const FieldAnalysers& analysers, const LinearFieldResults& results,
+                                                const DisplaySwitches& switches)
 {
     beginTubeState();
     glColor3d(0.5, 0.5, 0.5);
     const double radius = zoom * 0.015;
     beginTubes();
-    const bool ownColors = field->showOldDegenerateCurvesMagnitude || field->showOldDegenerateCurves;
+    const bool ownColors = switches.showOldDegenerateCurvesMagnitude || switches.showOldDegenerateCurves;
     auto colorOf = [ownColors](const DegeneratePoint* p) {
         return ownColors ? Vector3(p->color()[0], p->color()[1], p->color()[2]) : Vector3();
     };
-    for (const DegenerateCurve* curve : field->degenCurveTracer->curves) {
+    for (const DegenerateCurve* curve : analysers.degenCurveTracer->curves) {
         int k = 0;
         for (const DegeneratePoint* p = curve->head; p && p->next && k + 1 < curve->count; p = p->next, ++k)
             drawTube(p->position, p->next->position, colorOf(p), colorOf(p->next), radius);
     }
-    if (const std::vector<Vector3>* colors = linearCurveColors(field))
-        drawLinearFieldCurves(field, *colors, false, radius);
+    if (const std::vector<Vector3>* colors = linearCurveColors(results, switches))
+        drawLinearFieldCurves(results, *colors, false, radius);
     endTubes();
 
     phongColorProgram->begin();
-    for (const DegenerateCurve* curve : field->degenCurveTracer->curves)
+    for (const DegenerateCurve* curve : analysers.degenCurveTracer->curves)
         for (const DegeneratePoint* end : {curve->head, curve->tail})
             if (end && end->boundaryCode == 2) {
                 setMarkerColor(end->color()[0], end->color()[1], end->color()[2], 1.0f);
@@ -243,22 +248,23 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const TensorField3D* field)
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawDirectionRayTubes(const TensorField3D* field, bool unitBall)
+void OGLShaderPainter::drawDirectionRayTubes(const LinearFieldResults& results, const DisplaySwitches& switches,
+                                             bool unitBall)
 {
     beginTubeState();
     beginTubes();
-    if (const std::vector<Vector3>* colors = linearCurveColors(field))
-        drawLinearFieldCurves(field, *colors, unitBall, zoom * 0.015);
+    if (const std::vector<Vector3>* colors = linearCurveColors(results, switches))
+        drawLinearFieldCurves(results, *colors, unitBall, zoom * 0.015);
     endTubes();
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawSpherePolylineTubes(const TensorField3D* field, bool unitBall)
+void OGLShaderPainter::drawSpherePolylineTubes(const LinearFieldResults& results, bool unitBall)
 {
     beginTubeState();
     beginTubes();
-    const std::vector<Vector3>& points = field->degenPoints;
-    const std::vector<Vector3>& colors = field->degenPointTypeColors;
+    const std::vector<Vector3>& points = results.degenPoints;
+    const std::vector<Vector3>& colors = results.degenPointTypeColors;
     const size_t count = std::min(points.size(), colors.size());
     for (size_t i = 0; i + 1 < count; ++i) {
         const Vector3 a = unitBall ? QuonMath::mapToUnitBall(points[i]) : points[i];
@@ -270,12 +276,12 @@ void OGLShaderPainter::drawSpherePolylineTubes(const TensorField3D* field, bool 
     checkGLErrors(__LINE__);
 }
 
-void drawDegenerateCurveLines(const TensorField3D* field)
+void drawDegenerateCurveLines(const FieldAnalysers& analysers)
 {
     glDisable(GL_LIGHTING);
     glLineWidth(1.0f);
     glColor3d(0.0, 0.0, 1.0);
-    for (const DegenerateCurve* curve : field->degenCurveTracer->curves) {
+    for (const DegenerateCurve* curve : analysers.degenCurveTracer->curves) {
         if (curve->hidden)
             continue;
         glBegin(GL_LINE_STRIP);
@@ -286,13 +292,13 @@ void drawDegenerateCurveLines(const TensorField3D* field)
     }
 }
 
-void drawTracerStreamlineLines(const TensorField3D* field)
+void drawTracerStreamlineLines(const FieldAnalysers& analysers)
 {
     glDisable(GL_LIGHTING);
     glLineWidth(6.0f);
     glColor3d(0.0, 0.0, 1.0);
     glBegin(GL_LINES);
-    for (const Hyperstreamline* line : field->streamTracer->readPublishedLines())
+    for (const Hyperstreamline* line : analysers.streamTracer->readPublishedLines())
         for (const StreamPoint* p = line->head; p && p->next; p = p->next) {
             glVertex3d(p->position.x, p->position.y, p->position.z);
             glVertex3d(p->next->position.x, p->next->position.y, p->next->position.z);
@@ -300,7 +306,7 @@ void drawTracerStreamlineLines(const TensorField3D* field)
     glEnd();
 }
 
-void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
+void OGLShaderPainter::drawStreamlineTubes(const FieldAnalysers& analysers, const DiscreteField& field)
 {
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
@@ -311,7 +317,7 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     OGLShaderProgram& program = *streamtubeSquareProgram;
     program.begin();
-    const TetMesh* mesh = field->mesh;
+    const TetMesh* mesh = field.mesh;
     program.setUniformVector3("cutPlaneNormal", mesh->cutNormal);
     program.setUniform1f("cutPlanePos", static_cast<float>(mesh->cutOffset));
     program.setUniform3f("camera", m[12], m[13], m[14]);
@@ -323,7 +329,7 @@ void OGLShaderPainter::drawStreamlineTubes(const TensorField3D* field)
                              static_cast<float>(q.w));
         program.setUniformVector3(position, p->position);
     };
-    const HyperstreamlineTracer& tracer = *field->streamTracer;
+    const HyperstreamlineTracer& tracer = *analysers.streamTracer;
     for (const Hyperstreamline* line : tracer.readPublishedLines()) {
         const double k = 0.01 * line->length / tracer.separation;
         for (const StreamPoint* p = line->head; p && p->next; p = p->next) {

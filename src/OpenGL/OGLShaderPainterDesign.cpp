@@ -1,11 +1,12 @@
 // The design elements with the handles the main view's editing tools grab: curve elements with
 // their orientation constraints, the surface field's point elements and painted region elements.
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignState.h"
+#include "Fields/DisplaySwitches.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
-#include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PainterColours.h"
 #include "ShapeObjects/Triangle.h"
@@ -64,11 +65,12 @@ void OGLShaderPainter::drawArrow(const Vector3& position, const Vector3& directi
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawCurveDesignElements(double sphereScale, const TensorField3D* field)
+void OGLShaderPainter::drawCurveDesignElements(double sphereScale, const DesignState& design,
+                                               const DisplaySwitches& switches)
 {
     glDisable(GL_LIGHTING);
     glLineWidth(3.0f);
-    for (const TensorCurveElem* element : field->curveElements) {
+    for (const TensorCurveElem* element : design.curveElements) {
         const Hyperstreamline& curve = *element->curve;
         glColor3f(0, 0, 0);
         glBegin(GL_LINE_STRIP);
@@ -93,7 +95,7 @@ void OGLShaderPainter::drawCurveDesignElements(double sphereScale, const TensorF
         }
         glEnd();
 
-        if (element == field->currentCurveElem && field->showOrientConstraints)
+        if (element == design.currentCurveElem && switches.showOrientConstraints)
             drawOrientationConstraints(*element);
 
         if (element->pointOrientations.values.size() == static_cast<size_t>(curve.count)) {

@@ -5,7 +5,10 @@
 #include "OpenGL/PainterColours.h"
 
 #include "Fields/DegeneratePoint.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/DesignState.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/DisplaySwitches.h"
+#include "Fields/FieldAnalysers.h"
 #include "math/Quaternion.h"
 
 #include <algorithm>
@@ -32,10 +35,22 @@ double glyphSize(const TetVert* v)
 void placeGlyph(const Vector3& p, const std::array<Vector3, 3>& axes)
 {
     glTranslated(p.x, p.y, p.z);
-    const GLfloat m[16] = {float(axes[0].x), float(axes[0].y), float(axes[0].z), 0,
-                           float(axes[1].x), float(axes[1].y), float(axes[1].z), 0,
-                           float(axes[2].x), float(axes[2].y), float(axes[2].z), 0,
-                           0, 0, 0, 1};
+    const GLfloat m[16] = {float(axes[0].x),
+                           float(axes[0].y),
+                           float(axes[0].z),
+                           0,
+                           float(axes[1].x),
+                           float(axes[1].y),
+                           float(axes[1].z),
+                           0,
+                           float(axes[2].x),
+                           float(axes[2].y),
+                           float(axes[2].z),
+                           0,
+                           0,
+                           0,
+                           0,
+                           1};
     glMultMatrixf(m);
 }
 
@@ -181,36 +196,36 @@ void OGLShaderPainter::drawSuperquadricGlyph(const Tensor3DInfo& info, double sc
     endSuperquadricGlyphs();
 }
 
-void OGLShaderPainter::drawSuperquadricGlyphs(const TensorField3D* field)
+void OGLShaderPainter::drawSuperquadricGlyphs(const DiscreteField& field, const DesignState& design)
 {
     glEnable(GL_LIGHTING);
     glColor3d(0.7, 0.7, 0.7);
     glEnable(GL_NORMALIZE);
     glMatrixMode(GL_MODELVIEW);
     beginSuperquadricGlyphs();
-    for (const TetVert* v : field->mesh->vertices) {
-        const Tensor3DInfo& info = field->vertexInfo[v];
+    for (const TetVert* v : field.mesh->vertices) {
+        const Tensor3DInfo& info = field.vertexInfo[v];
         if (info.norm >= minimumGlyphNorm)
-            addSuperquadricGlyph(info, v->position, glyphSize(v) * field->glyphScale);
+            addSuperquadricGlyph(info, v->position, glyphSize(v) * design.glyphScale);
     }
     endSuperquadricGlyphs();
 }
 
-void OGLShaderPainter::drawCubeGlyphs(const TensorField3D* field)
+void OGLShaderPainter::drawCubeGlyphs(const DiscreteField& field, const DesignState& design)
 {
     setLitBlendedFillState();
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glColor3d(0.7, 0.7, 0.7);
     glMatrixMode(GL_MODELVIEW);
-    for (const TetVert* v : field->mesh->vertices) {
-        const Tensor3DInfo& info = field->vertexInfo[v];
+    for (const TetVert* v : field.mesh->vertices) {
+        const Tensor3DInfo& info = field.vertexInfo[v];
         if (info.norm < minimumGlyphNorm)
             continue;
         Vector3 extents;
         for (int k = 0; k < 3; ++k)
             extents[k] = std::max(minimumGlyphExtent, 2.0 * std::abs(info.eigenvalues[k]));
-        const double size = glyphSize(v) * field->glyphScale;
+        const double size = glyphSize(v) * design.glyphScale;
         recordGlyph(v->position, info.eigenvectors, extents * size);
         glPushMatrix();
         placeGlyph(v->position, info.eigenvectors);
@@ -222,13 +237,13 @@ void OGLShaderPainter::drawCubeGlyphs(const TensorField3D* field)
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawCrossedEllipsoidGlyphs(const TensorField3D* field)
+void OGLShaderPainter::drawCrossedEllipsoidGlyphs(const DiscreteField& field, const DesignState& design)
 {
     glMatrixMode(GL_MODELVIEW);
     OGLShaderProgram& program = *phongColorProgram;
     program.begin();
-    for (const TetVert* v : field->mesh->vertices) {
-        const Tensor3DInfo& info = field->vertexInfo[v];
+    for (const TetVert* v : field.mesh->vertices) {
+        const Tensor3DInfo& info = field.vertexInfo[v];
         if (info.norm < minimumGlyphNorm)
             continue;
         const double l0 = info.eigenvalues[0], l1 = info.eigenvalues[1], l2 = info.eigenvalues[2];
@@ -237,7 +252,7 @@ void OGLShaderPainter::drawCrossedEllipsoidGlyphs(const TensorField3D* field)
             b = -2.0 * l1 / l0;
         else
             a = -2.0 * l1 / l2;
-        const double size = glyphSize(v) * field->glyphScale;
+        const double size = glyphSize(v) * design.glyphScale;
         recordGlyph(v->position, info.eigenvectors, Vector3(a, b, size));
         glPushMatrix();
         placeGlyph(v->position, info.eigenvectors);
@@ -260,15 +275,16 @@ void OGLShaderPainter::drawCrossedEllipsoidGlyphs(const TensorField3D* field)
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawCutPlaneGlyphs(const TensorField3D* field)
+void OGLShaderPainter::drawCutPlaneGlyphs(const FieldAnalysers& analysers, const DiscreteField& field,
+                                          const DisplaySwitches& switches)
 {
     const double s = zoom * 0.02;
-    const auto& curves = field->degenCurveTracer->curves;
+    const auto& curves = analysers.degenCurveTracer->curves;
     glMatrixMode(GL_MODELVIEW);
 
     OGLShaderProgram& tubes = *streamtubeDegenProgram;
     tubes.begin();
-    tubes.setUniformVector3("cutPlaneNormal", field->mesh->cutNormal);
+    tubes.setUniformVector3("cutPlaneNormal", field.mesh->cutNormal);
     tubes.setUniform1f("cutPlanePos", 4000.0f);
     for (const DegenerateCurve* curve : curves) {
         if (curve->hidden)
@@ -306,7 +322,7 @@ void OGLShaderPainter::drawCutPlaneGlyphs(const TensorField3D* field)
     }
     phongColorProgram->end();
 
-    if (field->showDegenCurveGlyphs) {
+    if (switches.showDegenCurveGlyphs) {
         beginSuperquadricGlyphs();
         for (const DegenerateCurve* curve : curves) {
             int k = 0;

@@ -5,7 +5,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 
 #include "Fields/BoundSurfTensorField.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/FieldPicks.h"
 #include "QuonOGL/src/FullScreenQuad.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/Corner.h"
@@ -218,10 +218,10 @@ void OGLShaderPainter::drawSurfaceLICWithMatrix(const std::array<float, 16>& mat
     glPopMatrix();
 }
 
-void OGLShaderPainter::drawFieldSurfaceLIC(const TensorField3D* field)
+void OGLShaderPainter::drawFieldSurfaceLIC(const FieldPicks& picks)
 {
-    if (field->slicePlaneEnabled && field->slicePlaneMesh)
-        drawSurfaceLICWithMatrix(field->curvePlaneMatrix, field->slicePlaneMesh.get(), field->curvePlaneDirections);
+    if (picks.slicePlaneEnabled && picks.slicePlaneMesh)
+        drawSurfaceLICWithMatrix(picks.curvePlaneMatrix, picks.slicePlaneMesh.get(), picks.curvePlaneDirections);
 }
 
 void OGLShaderPainter::drawSurfaceSingularities(const BoundSurfTensorField* surfaceField)

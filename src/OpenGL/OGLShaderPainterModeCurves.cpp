@@ -84,12 +84,12 @@ const Rgba& arcColor(size_t k)
 
 } // namespace
 
-void OGLShaderPainter::drawPointSpheres(const TensorField3D* field, bool markedOnly, bool mapToBall)
+void OGLShaderPainter::drawPointSpheres(const LinearFieldResults& results, bool markedOnly, bool mapToBall)
 {
     static const Rgba kindColors[4] = {red, {1.0f, 0.5f, 0.0f, 1.0f}, blue, green};
     setLitFillState();
     phongColorProgram->begin();
-    for (const ModeCriticalPoint& point : field->criticalPoints) {
+    for (const ModeCriticalPoint& point : results.criticalPoints) {
         Vector3 p;
         if (markedOnly) {
             if (point.kind == 0)
@@ -124,7 +124,8 @@ void OGLShaderPainter::drawModeDegeneratePoints(TensorField3D* field, bool perTe
     if (perTet) {
         for (const ModeTetInfo& info : tracer->tet_infos)
             for (const BoundaryVertex& b : info.boundary_verts)
-                if (static_cast<size_t>(b.vertex) < verts.size() && verts[b.vertex].kind == ModeSurfaceVertex::EdgeCrossing)
+                if (static_cast<size_t>(b.vertex) < verts.size() &&
+                    verts[b.vertex].kind == ModeSurfaceVertex::EdgeCrossing)
                     drawSphere(0.05 * zoom, entryPoint(verts[b.vertex], b.flip, true));
     } else {
         for (const ModeSurfaceVertex& v : verts)
@@ -254,9 +255,9 @@ void OGLShaderPainter::drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawFieldPointSpheres(const TensorField3D* field, bool onSphere, bool mapToBall)
+void OGLShaderPainter::drawFieldPointSpheres(const ModeSurfaceState& surfaces, bool onSphere, bool mapToBall)
 {
-    const ModeSurfaceTracer* tracer = field->mode_surface_tracer.get();
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     setLitFillState();
@@ -269,7 +270,7 @@ void OGLShaderPainter::drawFieldPointSpheres(const TensorField3D* field, bool on
         }
     };
     draw(tracer->far_verts, green);
-    draw(field->infiniteDualVerts, cyan);
+    draw(surfaces.infiniteDualVerts, cyan);
     phongColorProgram->end();
 }
 
@@ -344,12 +345,12 @@ void OGLShaderPainter::drawCurveTubesAndPoints(TensorField3D* field, bool points
     drawTubeSegments(tubes);
 }
 
-void OGLShaderPainter::drawConstraintSpheres(const TensorField3D* field, bool first)
+void OGLShaderPainter::drawConstraintSpheres(const ModeSurfaceState& surfaces, bool first)
 {
     setLitFillState();
     phongColorProgram->begin();
     setMarkerColor(green[0], green[1], green[2], green[3]);
-    for (const TensorField3D::GammaRZeroPoint& p : field->gammaRZeroPoints)
+    for (const ModeSurfaceState::GammaRZeroPoint& p : surfaces.gammaRZeroPoints)
         if (p.success)
             drawSphere(0.02, first ? p.direction : p.point);
     phongColorProgram->end();

@@ -102,9 +102,9 @@ void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer)
     glEnd();
 }
 
-void OGLShaderPainter::drawNeutralSurface(TensorField3D* field)
+void OGLShaderPainter::drawNeutralSurface(NeutralSurfaceState& neutral)
 {
-    NeutralSurfaceTracer* tracer = field->neutralTracer.get();
+    NeutralSurfaceTracer* tracer = neutral.neutralTracer.get();
     if (!tracer)
         return;
     const CurrentMatrices m = readCurrentMatrices();

@@ -4,7 +4,9 @@
 #include "OpenGL/OGLShaderPainter.h"
 
 #include "Fields/BoundSurfTensorField.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/DisplaySwitches.h"
+#include "Fields/LinearFieldBasis.h"
+#include "Fields/LinearFieldResults.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/Constants.h"
@@ -90,18 +92,18 @@ Vector3 sphereDirection(const Vector3& p)
     return length > 0.0 ? p / length : p;
 }
 
-void OGLShaderPainter::drawNeutralLevelSetSphere(const TriMesh* sphere, const TensorField3D* field)
+void OGLShaderPainter::drawNeutralLevelSetSphere(const TriMesh* sphere, const LinearFieldResults& results)
 {
     beginSphereState();
     OGLShaderProgram& program = *neutralLevelSetProgram;
     program.begin();
     setSphereMatrices(program);
-    const Matrix33& t = field->tBarPrime;
+    const Matrix33& t = results.tBarPrime;
     program.setUniform3f("Tbar_prime_3c", static_cast<float>(t.m00), static_cast<float>(t.m01),
                          static_cast<float>(t.m02));
     program.setUniform2f("Tbar_prime_2c", static_cast<float>(t.m11), static_cast<float>(t.m12));
-    program.setUniform1f("evalue_a", static_cast<float>(field->tBarPrimeEigenvalues[0]));
-    program.setUniform1f("evalue_b", static_cast<float>(field->tBarPrimeEigenvalues[1]));
+    program.setUniform1f("evalue_a", static_cast<float>(results.tBarPrimeEigenvalues[0]));
+    program.setUniform1f("evalue_b", static_cast<float>(results.tBarPrimeEigenvalues[1]));
     beginPolygonOffset(1.0f);
     const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     drawSpherePass(sphere, false, green);
@@ -112,7 +114,8 @@ void OGLShaderPainter::drawNeutralLevelSetSphere(const TriMesh* sphere, const Te
 }
 
 void OGLShaderPainter::drawMedianEigenvectorSphereLIC(const TriMesh* sphere, const VertexDirections& first,
-                                                      const VertexDirections& second, const TensorField3D* field)
+                                                      const VertexDirections& second, const LinearFieldResults& results,
+                                                      const DisplaySwitches& switches, double mode)
 {
     constexpr int N = BoundSurfTensorField::lineSymmetry;
     if (!fieldFitsMesh(sphere, first) || !fieldFitsMesh(sphere, second)) {
@@ -146,21 +149,21 @@ void OGLShaderPainter::drawMedianEigenvectorSphereLIC(const TriMesh* sphere, con
     program.setTexture2D("blend1", fieldImage(0), 4);
     program.setTexture2D("blend2", fieldImage2(), 5);
     program.setUniform1i("N", N);
-    const std::pair<const char*, bool> switches[] = {
-        {"showAllRegions", field->showAllRegions}, {"showRealAndComplex", field->showRealAndComplex},
-        {"showCCWandCW", field->showCCWandCW},     {"showSignDiff", field->showSignDiff},
-        {"showM1Sign", field->showM1Sign},         {"showM2Sign", field->showM2Sign},
-        {"showTangent", field->showTangent},       {"nonrepeat", field->nonrepeat}};
-    for (const auto& [name, on] : switches)
+    const std::pair<const char*, bool> uniforms[] = {
+        {"showAllRegions", switches.showAllRegions}, {"showRealAndComplex", switches.showRealAndComplex},
+        {"showCCWandCW", switches.showCCWandCW},     {"showSignDiff", switches.showSignDiff},
+        {"showM1Sign", switches.showM1Sign},         {"showM2Sign", switches.showM2Sign},
+        {"showTangent", switches.showTangent},       {"nonrepeat", switches.nonrepeat}};
+    for (const auto& [name, on] : uniforms)
         program.setUniform1i(name, on ? 1 : 0);
-    const std::array<double, 5>& t0 = field->t0Prime;
+    const std::array<double, 5>& t0 = results.t0Prime;
     program.setUniform3f("T0_prime_3c", static_cast<float>(t0[0]), static_cast<float>(t0[1]),
                          static_cast<float>(t0[2]));
     program.setUniform2f("T0_prime_2c", static_cast<float>(t0[3]), static_cast<float>(t0[4]));
-    setMatrix3(program, "T", field->tBarPrime);
-    const double theta = field->t2BarTheta * QuonMath::halfPi;
-    setMatrix3(program, "T2_bar", field->tBarPrime * std::sin(theta) + field->t0PrimeTensor * std::cos(theta));
-    program.setUniform1f("M", shaderModeValue(field->modeValue));
+    setMatrix3(program, "T", results.tBarPrime);
+    const double theta = results.t2BarTheta * QuonMath::halfPi;
+    setMatrix3(program, "T2_bar", results.tBarPrime * std::sin(theta) + results.t0PrimeTensor * std::cos(theta));
+    program.setUniform1f("M", shaderModeValue(mode));
     beginPolygonOffset(1.0f);
     drawSpherePass(sphere, false, nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -199,7 +202,7 @@ void OGLShaderPainter::drawTranslucentSphereShell(const TriMesh* sphere)
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawInfiniteSphere(const TensorField3D* field, const TriMesh* sphere)
+void OGLShaderPainter::drawInfiniteSphere(const LinearFieldBasis& basis, const TriMesh* sphere)
 {
     glShadeModel(GL_SMOOTH);
     glDisable(GL_LINE_SMOOTH);
@@ -222,7 +225,7 @@ void OGLShaderPainter::drawInfiniteSphere(const TensorField3D* field, const TriM
     setSphereMatrices(program);
     const char* names[3] = {"Tx", "Ty", "Tz"};
     for (int k = 0; k < 3; ++k)
-        setMatrix3(program, names[k], field->linCoeffs.tensor(k));
+        setMatrix3(program, names[k], basis.linCoeffs.tensor(k));
     beginPolygonOffset(1.0f);
     drawSpherePass(sphere, true, nullptr);
     program.end();

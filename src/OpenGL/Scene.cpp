@@ -168,3 +168,23 @@ void Scene::initJitterTables()
     jitterScale = 0.004;
     fillJitterTables(jitterX, jitterY);
 }
+
+FieldPicks& Scene::fieldPicks() const
+{
+    return *field;
+}
+
+const LinearFieldBasis& Scene::fieldBasis() const
+{
+    return *field;
+}
+
+const ModeSurfaceState& Scene::fieldModeSurfaces() const
+{
+    return *field;
+}
+
+const DisplaySwitches& Scene::fieldSwitches() const
+{
+    return *field;
+}

@@ -25,6 +25,10 @@
 
 class Arrangement;
 class BoundSurfTensorField;
+struct DisplaySwitches;
+struct FieldPicks;
+struct LinearFieldBasis;
+struct ModeSurfaceState;
 class PlyMesh;
 class PolyIsoSurfaces;
 class TensorField3D;
@@ -239,6 +243,12 @@ public:
     std::unique_ptr<TetMesh> tetMesh;
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
+    // The field's parts, for the scene's files that read only those (the mid-point pick); defined
+    // where the field's type is whole. The field must exist.
+    FieldPicks& fieldPicks() const;
+    const LinearFieldBasis& fieldBasis() const;
+    const ModeSurfaceState& fieldModeSurfaces() const;
+    const DisplaySwitches& fieldSwitches() const;
     // The panes' text fields the field reads: the panes install their readers here and in the
     // current field, and setTetMesh hands them to every new field before its first analysis.
     PanelTextValues panelText;

@@ -2,7 +2,10 @@
 // and the cut planes the field lays through them.
 #include "OpenGL/Scene.h"
 
-#include "Fields/TensorField3D.h"
+#include "Fields/DisplaySwitches.h"
+#include "Fields/FieldPicks.h"
+#include "Fields/LinearFieldBasis.h"
+#include "Fields/ModeSurfaceState.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PickModeSurface.h"
 #include "gui/console/ConsoleLog.h"
@@ -55,24 +58,26 @@ int Scene::pickMid(int sx, int sy, bool opposite)
         return 0;
     for (int i = 0; i < 16; ++i)
         elementTransform[i] = i % 5 == 0 ? 1.0f : 0.0f;
-    field->planeOffset = 0.0;
+    FieldPicks& picks = fieldPicks();
+    picks.planeOffset = 0.0;
     double X[16], Y[16];
     setTranslation(X, -sx, -sy, 0.0);
     setTranslation(Y, sx, sy, 0.0);
-    (opposite ? field->oppositePlaneRotation : field->planeRotation) = rotateFrameByTransform(elementTransform, X, Y);
-    field->updateSlicePlanes(opposite, useStereographicProjection);
+    (opposite ? picks.oppositePlaneRotation : picks.planeRotation) = rotateFrameByTransform(elementTransform, X, Y);
+    picks.updateSlicePlanes(fieldBasis().linCoeffs, opposite, useStereographicProjection);
     redraw();
     return 1;
 }
 
 int Scene::repickMid()
 {
-    const Vector3 p = useStereographicProjection ? ballMapped(field->pickedPoint) : field->pickedPoint;
+    const FieldPicks& picks = fieldPicks();
+    const Vector3 p = useStereographicProjection ? ballMapped(picks.pickedPoint) : picks.pickedPoint;
     int sx = 0, sy = 0;
     projectToScreen(sx, sy, p.x, p.y, p.z);
     int result = pickMid(sx, sy, false);
-    if (field->showOppositePicked) {
-        const Vector3& q = field->pickedOppositePoint;
+    if (picks.showOppositePicked) {
+        const Vector3& q = picks.pickedOppositePoint;
         projectToScreen(sx, sy, q.x, q.y, q.z);
         result = pickMid(sx, sy, true);
     }
@@ -81,31 +86,33 @@ int Scene::repickMid()
 
 void Scene::pickModeSurfacePoint(int x, int y)
 {
-    field->midPointState = -1;
+    fieldPicks().midPointState = -1;
     if (!rayPicker)
         return;
     const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
     Vector3 origin, direction;
     rayPicker->unitRay(vx, vy, origin, direction);
-    pickModeSurface(*field, *field, *field, origin, direction, useStereographicProjection);
+    pickModeSurface(fieldPicks(), fieldModeSurfaces(), fieldSwitches(), origin, direction, useStereographicProjection);
 }
 
 void Scene::pickMidFromModeSurface(int x, int y)
 {
     if (!makeCurrent())
         return;
-    TensorField3D& f = *field;
+    FieldPicks& f = fieldPicks();
+    const LinearFieldBasis& basis = fieldBasis();
+    const ModeSurfaceState& surfaces = fieldModeSurfaces();
     pickModeSurfacePoint(x, y);
     if (f.midPointState == -1)
         return;
     // The direction parameter of the surface that was hit at the picked point.
-    const ModeSurfaceTracer& tracer = f.midPointState == 1 ? *f.mode_surface_tracer : *f.modeTracer2;
+    const ModeSurfaceTracer& tracer = f.midPointState == 1 ? *surfaces.mode_surface_tracer : *surfaces.modeTracer2;
     f.pickedMid = tracer.eval_param_tensor(0, f.pickedPoint, tracer.mode_value);
     f.pickedMidOpposite = f.pickedMid * -1.0;
-    f.mapSpherePointToSpace(f.pickedOppositePoint, nullptr, nullptr, f.pickedMidOpposite);
+    basis.mapSpherePointToSpace(surfaces.modeValue, f.pickedOppositePoint, nullptr, nullptr, f.pickedMidOpposite);
     consolePrintLine("mode tracer mid(%f,%f,%f)", f.pickedMid.x, f.pickedMid.y, f.pickedMid.z);
-    f.reportPickedPoint();
-    f.reportMidPointRegion();
+    f.reportPickedPoint(basis.linCoeffs);
+    f.reportMidPointRegion(basis, surfaces.modeValue);
     pickMid(x, y, false);
     if (f.showOppositePicked)
         pickMid(x, y, true);

@@ -42,7 +42,7 @@ void Scene::resetElementTransform()
         elementTransform[5 * i] = 1.0f;
     field->planeOffset = 0.0;
     field->curvePlaneRotation = QuonMath::Matrix33::identity();
-    field->updatePickedCurvePlane();
+    field->updatePickedCurvePlane(field->linCoeffs);
 }
 
 bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
@@ -73,8 +73,8 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
     }
     std::unique_ptr<DegeneratePoint> made;
     if (DegeneratePoint* point = rayPicker->pickDegeneratePoint(vx, vy, *f.degenCurveTracer, f, t, zoom, made)) {
-        f.setPickedDegeneratePoint(point, std::move(made));
-        f.updatePickedCurvePlane();
+        f.setPickedDegeneratePoint(f.linCoeffs, point, std::move(made));
+        f.updatePickedCurvePlane(f.linCoeffs);
     }
     return false;
 }

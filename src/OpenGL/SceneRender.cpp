@@ -78,9 +78,9 @@ void Scene::render()
         checkGLErrors(__LINE__);
     }
     if (field->showInfiniteSphereXyz)
-        painter->drawInfiniteSphere(field.get(), boundarySurface);
+        painter->drawInfiniteSphere(*field, boundarySurface);
     if (field->showProjectedCriticalPoints) {
-        painter->drawPointSpheres(field.get(), false, true);
+        painter->drawPointSpheres(*field, false, true);
         checkGLErrors(__LINE__);
     }
     frameFbo.unbind();
@@ -113,7 +113,7 @@ void Scene::drawViewMode()
         return;
     }
     if (viewMode == 4) {
-        painter->drawStreamlineTubes(field.get());
+        painter->drawStreamlineTubes(*field, *field);
         drawCurveSteps();
         return;
     }
@@ -136,7 +136,7 @@ void Scene::drawViewMode()
         painter->drawSolidTextureSurface(tetMesh.get());
     if (shadedTets && field->showTensorElements)
         refreshLayer(2, [this] {
-            painter->drawCurveDesignElements(zoom, field.get());
+            painter->drawCurveDesignElements(zoom, *field, *field);
             if (surfaceField)
                 painter->drawSurfaceRegionElements(surfaceField.get(), designDimension);
         });
@@ -144,7 +144,7 @@ void Scene::drawViewMode()
         refreshLayer(1, [this] { drawGlyphs(); });
     // The tracer's lines join the view with their switch.
     if (field->showHyperstreamlines)
-        drawTracerStreamlineLines(field.get());
+        drawTracerStreamlineLines(*field);
     if (field->showMatchingTetsNeutralSurface || field->showModeSurfaceMarchingTets) {
         painter->drawTriangleRegions(field->isoSurface->triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
@@ -197,7 +197,7 @@ void Scene::drawNeutralSteps()
 {
     TensorField3D* f = field.get();
     if (f->showClippingNeutralSurface) {
-        painter->drawNeutralSurface(f);
+        painter->drawNeutralSurface(*f);
         checkGLErrors(__LINE__);
     }
     if (f->showParamFaceIntersections)
@@ -246,7 +246,7 @@ void Scene::drawModeSurfaceSteps()
         checkGLErrors(__LINE__);
     }
     if (f->showGammaRZeroPoints) {
-        painter->drawConstraintSpheres(f, false);
+        painter->drawConstraintSpheres(*f, false);
         checkGLErrors(__LINE__);
     }
     if (f->showGammaLevelsets) {
@@ -266,7 +266,7 @@ void Scene::drawModeResultSteps()
     TensorField3D* f = field.get();
     const bool s = useStereographicProjection;
     const std::pair<bool, std::function<void()>> steps[] = {
-        {f->showInfiniteDualVerts, [&] { painter->drawFieldPointSpheres(f, s, false); }},
+        {f->showInfiniteDualVerts, [&] { painter->drawFieldPointSpheres(*f, s, false); }},
         {f->showQuadVertices, [&] { painter->drawSampleSpheres(f->complexBoundaryVerts); }},
         {f->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(f, false); }},
         {f->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(f, false); }},
@@ -285,9 +285,9 @@ void Scene::drawModeResultSteps()
 void Scene::drawGlyphs()
 {
     switch (field->glyphKind) {
-    case 0: painter->drawSuperquadricGlyphs(field.get()); break;
-    case 1: painter->drawCubeGlyphs(field.get()); break;
-    case 2: painter->drawCrossedEllipsoidGlyphs(field.get()); break;
+    case 0: painter->drawSuperquadricGlyphs(*field, *field); break;
+    case 1: painter->drawCubeGlyphs(*field, *field); break;
+    case 2: painter->drawCrossedEllipsoidGlyphs(*field, *field); break;
     default: break;
     }
 }
@@ -309,10 +309,10 @@ void Scene::drawCurveSteps()
     refreshLayer(3, [&] {
         if (oldCurves) {
             if (viewMode == 4)
-                painter->drawCutPlaneGlyphs(&f);
+                painter->drawCutPlaneGlyphs(f, f, f);
             else
-                painter->drawDegenerateCurveTubes(&f);
-            drawDegenerateCurveLines(&f);
+                painter->drawDegenerateCurveTubes(f, f, f);
+            drawDegenerateCurveLines(f);
         }
         if (paramSingular)
             painter->drawPickedPointTubes(f.allParaSingVerts);
@@ -321,16 +321,16 @@ void Scene::drawCurveSteps()
             checkGLErrors(__LINE__);
         }
         if (magnitude) {
-            painter->drawDegenerateCurveTubes(&f);
-            drawDegenerateCurveLines(&f);
+            painter->drawDegenerateCurveTubes(f, f, f);
+            drawDegenerateCurveLines(f);
         }
         if (newCurves) {
-            painter->drawDirectionRayTubes(&f, useStereographicProjection);
-            drawDegenerateCurveLines(&f);
+            painter->drawDirectionRayTubes(f, f, useStereographicProjection);
+            drawDegenerateCurveLines(f);
         }
         if (classified) {
-            painter->drawSpherePolylineTubes(&f, useStereographicProjection);
-            drawDegenerateCurveLines(&f);
+            painter->drawSpherePolylineTubes(f, useStereographicProjection);
+            drawDegenerateCurveLines(f);
         }
         checkGLErrors(__LINE__);
     });

@@ -128,8 +128,8 @@ Vector3 heatRampColor(double v)
 bool VeroneseManifoldScene::isT0OutsideGradientSpan() const
 {
     const QuonMath::LinearCoefficients& c = mainScene->field->linCoeffs;
-    const VectorN tx = spanComponents(c.TX()), ty = spanComponents(c.TY()),
-                  tz = spanComponents(c.TZ()), t0 = spanComponents(c.T0());
+    const VectorN tx = spanComponents(c.TX()), ty = spanComponents(c.TY()), tz = spanComponents(c.TZ()),
+                  t0 = spanComponents(c.T0());
     if (!areTensorsIndependent(tx, ty, tz))
         return false;
     for (const VectorN& n : completeOrthonormalBasis5(tx, ty, tz)) {
@@ -162,7 +162,7 @@ void VeroneseManifoldScene::drawScene()
         drawSphereMesh(*mainScene->sphereMesh, false, [](const PlyMeshVertex* v) { return v->color; });
     } else if (field.showNeutralSurfaceLic) {
         if (field.showNeutralLevelSets) {
-            painter->drawNeutralLevelSetSphere(sphereSurface, &field);
+            painter->drawNeutralLevelSetSphere(sphereSurface, field);
             const float colors[3][4] = {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}};
             painter->phongColorProgram->begin();
             for (int i = 0; i < 3; ++i) {
@@ -172,17 +172,17 @@ void VeroneseManifoldScene::drawScene()
             painter->phongColorProgram->end();
         } else {
             painter->drawNSymFieldLIC(sphereSurface, surfaceField.vertexDirection, surfaceField.symmetryOrder, true);
-            painter->drawSpherePoints(&field);
+            painter->drawSpherePoints(field);
         }
     } else if (field.showMesLic) {
         painter->drawMedianEigenvectorSphereLIC(sphereSurface, surfaceField.vertexDirection,
-                                                surfaceField.vertexPerpDirection, &field);
-        painter->drawSpherePoints(&field);
+                                                surfaceField.vertexPerpDirection, field, field, field.modeValue);
+        painter->drawSpherePoints(field);
         checkGLErrors(__LINE__);
     }
 
     if (field.showProjectedCriticalPoints) {
-        painter->drawPointSpheres(&field, true, false);
+        painter->drawPointSpheres(field, true, false);
     } else if (field.showMesTransparent) {
         painter->drawTranslucentSphereShell(sphereSurface);
         checkGLErrors(__LINE__);
@@ -218,7 +218,7 @@ void VeroneseManifoldScene::drawScene()
 
     drawDegenerateCurvesOnSphere();
     if (field.showInfiniteDualVerts)
-        painter->drawFieldPointSpheres(&field, false, true);
+        painter->drawFieldPointSpheres(field, false, true);
 
     if (field.pickFromModeSurface) {
         checkGLErrors(__LINE__);
@@ -303,7 +303,7 @@ void VeroneseManifoldScene::drawModePointSteps()
         checkGLErrors(__LINE__);
     }
     if (field->showGammaRZeroPoints)
-        painter->drawConstraintSpheres(field, true);
+        painter->drawConstraintSpheres(*field, true);
     if (field->showGammaLevelsets && buildModeTracerHere())
         painter->drawModeTracerSpheres(field, true);
     checkGLErrors(__LINE__);

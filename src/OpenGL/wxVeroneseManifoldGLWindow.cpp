@@ -68,13 +68,14 @@ void wxVeroneseManifoldGLWindow::reportPick(int x, int y)
             return length > 0.0 ? v * (1.0 / length) : v;
         };
         bool noRealPoint = false;
-        field.mapSpherePointToSpace(field.pickedPoint, nullptr, &noRealPoint, unit(field.pickedMid));
-        field.mapSpherePointToSpace(field.pickedOppositePoint, nullptr, nullptr, unit(field.pickedMidOpposite));
+        field.mapSpherePointToSpace(field.modeValue, field.pickedPoint, nullptr, &noRealPoint, unit(field.pickedMid));
+        field.mapSpherePointToSpace(field.modeValue, field.pickedOppositePoint, nullptr, nullptr,
+                                    unit(field.pickedMidOpposite));
         field.midPointState = noRealPoint ? -1 : 1;
         mainScene->redraw();
     }
     if (field.midPointState != -1) {
-        field.reportMidPointRegion();
+        field.reportMidPointRegion(field, field.modeValue);
         mainScene->redraw();
         if (mainScene->showPickedPointsOnIbfvPlane)
             mainScene->repickMid();

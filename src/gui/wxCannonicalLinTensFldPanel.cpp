@@ -169,7 +169,7 @@ void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)
         afterFieldChange();
         refresh();
         // The picked point may be one of the points deleted.
-        field.setPickedDegeneratePoint(nullptr, nullptr);
+        field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
         field.degenCurveTracer->points.deleteAll();
     } else {
         detectFieldTopology(this, field);

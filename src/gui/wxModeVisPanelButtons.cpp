@@ -241,9 +241,10 @@ void wxModeVisPanel::onButton(wxCommandEvent& event)
         const QuonMath::Vector3 p(pickSpins[0]->GetValue(), pickSpins[1]->GetValue(), pickSpins[2]->GetValue());
         field.pickedMid = p;
         field.pickedMidOpposite = p * -1.0;
-        field.mapSpherePointToSpace(field.pickedPoint, nullptr, nullptr, field.pickedMid);
-        field.mapSpherePointToSpace(field.pickedOppositePoint, nullptr, nullptr, field.pickedMidOpposite);
-        field.reportMidPointRegion();
+        field.mapSpherePointToSpace(field.modeValue, field.pickedPoint, nullptr, nullptr, field.pickedMid);
+        field.mapSpherePointToSpace(field.modeValue, field.pickedOppositePoint, nullptr, nullptr,
+                                    field.pickedMidOpposite);
+        field.reportMidPointRegion(field, field.modeValue);
         scene->repickMid();
         break;
     }

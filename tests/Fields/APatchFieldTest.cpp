@@ -19,7 +19,7 @@ namespace {
 double interpolantAtPoint(TensorField3D& field, const APatchVertex& v, double& scale)
 {
     const Tet* tet = field.mesh->tets[v.tetIndex];
-    TetTensFldModeEvaluator evaluator(&field);
+    TetTensFldModeEvaluator evaluator(field, field.modeValue);
     evaluator.setTet(tet);
     const auto world = [tet](const Vector3& r) {
         return tet->vertices[0]->position * r.x + tet->vertices[1]->position * r.y + tet->vertices[2]->position * r.z +
@@ -59,7 +59,7 @@ TEST_F(FieldOnCube, SetupAPatchLogsItsDegreeAndControlPointCounts)
     field->modeValue = 0.5;
     ASSERT_EQ(field->aPatch, nullptr);
     ConsoleCapture console;
-    field->setupAPatch();
+    field->setupAPatch(*field);
     const std::vector<std::string> expected = {
         "Apatch degree: 3", "number of control points ApatchTet[0]: 20", "number of control points ApatchTet[1]: 20",
         "number of control points ApatchTet[2]: 20", "number of control points ApatchTet[3]: 20"};
@@ -109,7 +109,7 @@ TEST(APatchOnDefaultField, CurvePointsAreRootsAndNeighbouringLoopsShareEdges)
     ASSERT_NE(field, nullptr);
     field->loadDefaultLinearField();
     field->modeValue = 0.5;
-    field->setupAPatch();
+    field->setupAPatch(*field);
     const APatchTet& patch = *field->aPatch;
     ASSERT_FALSE(patch.points.empty());
     for (const auto& v : patch.points) {
@@ -183,9 +183,9 @@ TEST_F(FieldOnCube, APatchOfAPiecewiseLinearFieldIsOneSurface)
             field->modeValue = mode;
             {
                 ConsoleCapture quiet;
-                field->setupAPatch();
+                field->setupAPatch(*field);
             }
-            TetTensFldModeEvaluator f(field.get());
+            TetTensFldModeEvaluator f(*field, field->modeValue);
             const apatch_checks::APatchSurface s = apatch_checks::checkAPatchSurface(*field->aPatch, *mesh, f);
             EXPECT_GT(s.triangles, 0);
             EXPECT_EQ(s.badLoops, 0);
@@ -209,8 +209,8 @@ TEST_F(FieldOnCube, APatchOfAPiecewiseLinearFieldIsOneSurface)
     field->aPatchHandOverStop = true;
     {
         ConsoleCapture quiet;
-        field->setupAPatch();
+        field->setupAPatch(*field);
     }
-    TetTensFldModeEvaluator f(field.get());
+    TetTensFldModeEvaluator f(*field, field->modeValue);
     EXPECT_GT(apatch_checks::checkAPatchSurface(*field->aPatch, *mesh, f).cracks, 0);
 }

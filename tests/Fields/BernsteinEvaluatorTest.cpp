@@ -100,7 +100,7 @@ TEST_F(ModeEvaluatorTest, ModeFunctionVanishesAtZeroDeterminantAndAtTheChosenMod
     for (const Case& c : cases) {
         sampleField(*field, [&c](const Vector3&) { return c.tensor; });
         field->modeValue = c.mode;
-        TetTensFldModeEvaluator evaluator(field.get());
+        TetTensFldModeEvaluator evaluator(*field, field->modeValue);
         evaluator.setTet(mesh->tets[0]);
         EXPECT_NEAR(evaluator.evaluate(Vector3(0.2, 0.3, 0.1)), c.expected, 1e-12);
     }

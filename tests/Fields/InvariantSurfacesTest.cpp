@@ -65,13 +65,13 @@ TEST_F(InvariantSurfacesTest, DeterminantAndModeSurfacesCutTheSameTetsAtZero)
 {
     field->invariantIsoLevel = 0.0;
     field->modeValue = 0.0;
-    field->extractDetIsoSurface();
+    field->extractDetIsoSurface(field->vertexTensors, field->linCoeffs);
     const auto detTets = cutTets();
     ASSERT_FALSE(detTets.empty());
-    field->extractModeIsoSurface();
+    field->extractModeIsoSurface(field->vertexTensors, field->linCoeffs, field->modeValue);
     EXPECT_EQ(cutTets(), detTets);
 
     field->invariantIsoLevel = 5.0;
-    field->extractModeIsoSurface();
+    field->extractModeIsoSurface(field->vertexTensors, field->linCoeffs, field->modeValue);
     EXPECT_TRUE(field->isoSurface->triangles.empty());
 }

@@ -80,10 +80,10 @@ TEST_F(LinearField, DefaultFileGivesADegenerateTensorInsideTheReferenceTetAndANe
     // det T takes both signs at the corners: the neutral surface (and the mode-0 surface) crosses.
     int positive = 0, negative = 0;
     for (int k = 0; k < 4; ++k) {
-        const double d = field->linCoeffs.at(Vector3(field->tetCornerPoints(0, k),
-                                                                 field->tetCornerPoints(1, k),
-                                                                 field->tetCornerPoints(2, k)))
-                             .determinant();
+        const double d =
+            field->linCoeffs
+                .at(Vector3(field->tetCornerPoints(0, k), field->tetCornerPoints(1, k), field->tetCornerPoints(2, k)))
+                .determinant();
         positive += d > 0;
         negative += d < 0;
     }
@@ -137,7 +137,7 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
     ConsoleCapture quiet;
     for (const Case& c : cases) {
         field->analyzeLinearField();
-        field->extractDetIsoSurface();
+        field->extractDetIsoSurface(field->vertexTensors, field->linCoeffs);
         ASSERT_FALSE(field->isoSurface->triangles.empty());
         // Zero tensors: a rebuilt surface is empty.
         field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
@@ -193,11 +193,11 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
     randomCoefficients(field->linCoeffs, rng);
     for (const TetVert* v : mesh->vertices)
         field->vertexTensors[v] = field->linCoeffs.at(v->position);
-    const Matrix33 G[3] = {field->linCoeffs.TX(), field->linCoeffs.TY(),
-                           field->linCoeffs.TZ()};
+    const Matrix33 G[3] = {field->linCoeffs.TX(), field->linCoeffs.TY(), field->linCoeffs.TZ()};
     for (const Tet* tet : {mesh->tets[0], mesh->tets[mesh->tets.size() / 2]}) {
         const Vector3 p = (tet->vertices[0]->position + tet->vertices[1]->position + tet->vertices[2]->position +
-                           tet->vertices[3]->position) * 0.25;
+                           tet->vertices[3]->position) *
+                          0.25;
         Vector3 u(0.3, -0.4, 0.5);
         u.normalize();
         Vector3 v = Vector3::cross(u, Vector3(0, 0, 1));
@@ -223,7 +223,8 @@ TEST_F(LinearField, FaceTensorFramesOfALinearFieldAreItsRestrictionAndDerivative
     // Equal vertex tensors: no derivatives.
     field->vertexTensors.values.assign(field->vertexTensors.size(), Matrix33(1, 2, 0, 2, -3, 1, 0, 1, 2));
     QuonMath::Matrix22 T, dU, dV;
-    computeFaceTensorFrames(field->fieldView(), mesh->tets[0], T, dU, dV, Vector3(0.1, 0.1, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0));
+    computeFaceTensorFrames(field->fieldView(), mesh->tets[0], T, dU, dV, Vector3(0.1, 0.1, 0.1), Vector3(1, 0, 0),
+                            Vector3(0, 1, 0));
     for (const QuonMath::Matrix22* d : {&dU, &dV})
         EXPECT_NEAR(std::abs(d->m00) + std::abs(d->m01) + std::abs(d->m10) + std::abs(d->m11), 0.0, 1e-13);
     EXPECT_NEAR(T.m00 + T.m11, 0.0, 1e-15);

@@ -49,7 +49,10 @@ protected:
             field->linCoeffs(i, 3) = a * field->linCoeffs(i, 0) + b * field->linCoeffs(i, 1);
     }
 
-    static Vector3 column(const std::array<float, 16>& m, int c) { return Vector3(m[4 * c], m[4 * c + 1], m[4 * c + 2]); }
+    static Vector3 column(const std::array<float, 16>& m, int c)
+    {
+        return Vector3(m[4 * c], m[4 * c + 1], m[4 * c + 2]);
+    }
 };
 
 } // namespace
@@ -65,8 +68,8 @@ TEST_F(ModeProducts, ModeColoursFollowTheSignOfTheModeValue)
         double mode;
         std::array<int, 4> sets;
     };
-    for (const Case& c : {Case{0.3, {0, 2, 3, 5}}, Case{-0.3, {2, 0, 5, 3}}, Case{0.0, {1, 1, 4, 4}},
-                          Case{-0.0, {1, 1, 4, 4}}}) {
+    for (const Case& c :
+         {Case{0.3, {0, 2, 3, 5}}, Case{-0.3, {2, 0, 5, 3}}, Case{0.0, {1, 1, 4, 4}}, Case{-0.0, {1, 1, 4, 4}}}) {
         field->modeValue = c.mode;
         field->applyModeSignSettings();
         for (int k = 0; k < 4; ++k) {
@@ -119,7 +122,7 @@ TEST_F(ModeProducts, SpherePointsMapToTheSpacePointWhereTheFieldIsAPositiveMulti
             Vector3 x;
             double w = 7.0;
             bool noReal = false;
-            field->mapSpherePointToSpace(x, &w, &noReal, p);
+            field->mapSpherePointToSpace(field->modeValue, x, &w, &noReal, p);
             // The mode tracer's own parameterisation over the reference tetrahedron agrees.
             Vector3 traced;
             const bool tracedReal =
@@ -158,8 +161,8 @@ TEST_F(ModeProducts, SpherePointsMapToTheSpacePointWhereTheFieldIsAPositiveMulti
     const Vector3 p(0.3, -0.5, 0.8);
     Vector3 withWeight, without(9, 9, 9);
     double w = 0.0;
-    field->mapSpherePointToSpace(withWeight, &w, nullptr, p.normalized());
-    field->mapSpherePointToSpace(without, nullptr, nullptr, p.normalized());
+    field->mapSpherePointToSpace(field->modeValue, withWeight, &w, nullptr, p.normalized());
+    field->mapSpherePointToSpace(field->modeValue, without, nullptr, nullptr, p.normalized());
     EXPECT_EQ(without, withWeight);
 }
 
@@ -167,8 +170,8 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
 {
     ConsoleCapture console;
     const auto collect = [&] {
-        field->collectDegenerateDirections(field->linCoeffs.T0(), field->linCoeffs.TX(),
-                                           field->linCoeffs.TY(), field->linCoeffs.TZ());
+        field->collectDegenerateDirections(field->linCoeffs.T0(), field->linCoeffs.TX(), field->linCoeffs.TY(),
+                                           field->linCoeffs.TZ());
     };
     // Cone: 629 unit directions, each degenerate with the constant term along it.
     collect();
@@ -354,7 +357,7 @@ TEST_F(ModeProducts, CutPlaneFramesIncludingTheNegativeAxesAndTheZeroDirection)
         SCOPED_TRACE(testing::Message() << "n = (" << c.n.x << ", " << c.n.y << ", " << c.n.z << ")");
         field->pickedMid = c.n;
         ConsoleCapture quiet;
-        field->updateSlicePlanes(false, false);
+        field->updateSlicePlanes(field->linCoeffs, false, false);
         EXPECT_NEAR((column(field->planeMatrix, 0) - c.u).length(), 0.0, 1e-7);
         EXPECT_NEAR((column(field->planeMatrix, 1) - c.w).length(), 0.0, 1e-7);
         EXPECT_NEAR((column(field->planeMatrix, 2) - c.n).length(), 0.0, 1e-7);
@@ -363,7 +366,7 @@ TEST_F(ModeProducts, CutPlaneFramesIncludingTheNegativeAxesAndTheZeroDirection)
     // Nothing picked: a zero normal, zero axes, every disk vertex evaluated at the origin.
     field->pickedMid = Vector3();
     ConsoleCapture console;
-    field->updateSlicePlanes(false, false);
+    field->updateSlicePlanes(field->linCoeffs, false, false);
     EXPECT_TRUE(console.contains("plane Normal:0.000000, 0.000000, 0.000000"));
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(column(field->planeMatrix, c), Vector3());
@@ -379,7 +382,7 @@ TEST_F(ModeProducts, CutPlaneDirectionsTurnOffTheRealRegionAndUnderTheOppositeSw
     const auto directions = [&](bool real, bool ibfv) {
         field->midInRealRegion = real;
         field->ibfvOppositeDir = ibfv;
-        field->updateSlicePlanes(false, false);
+        field->updateSlicePlanes(field->linCoeffs, false, false);
         return field->planeDirections.values;
     };
     const auto realPlain = directions(true, false);
@@ -408,13 +411,13 @@ TEST_F(ModeProducts, CutPlaneDirectionsTurnOffTheRealRegionAndUnderTheOppositeSw
 
     // The ball view: (3, 4, 0) drawn at length 5/(1 + √26).
     field->pickedPoint = Vector3(3, 4, 0);
-    field->updateSlicePlanes(false, true);
+    field->updateSlicePlanes(field->linCoeffs, false, true);
     EXPECT_NEAR(column(field->planeMatrix, 3).length(), 0.819804, 1e-6);
     // The opposite plane goes to its own members and prints its own line.
     field->pickedMidOpposite = field->pickedMid * -1.0;
     field->pickedOppositePoint = Vector3(0, 0, 1);
     ConsoleCapture console;
-    field->updateSlicePlanes(true, false);
+    field->updateSlicePlanes(field->linCoeffs, true, false);
     EXPECT_TRUE(console.contains("oppo plane Normal:"));
     EXPECT_NEAR((column(field->oppositePlaneMatrix, 3) - Vector3(0, 0, 1)).length(), 0.0, 1e-7);
     EXPECT_EQ(field->oppositePlaneDirections.values.size(), field->slicePlaneMesh->vertices.size());
@@ -427,7 +430,7 @@ TEST_F(ModeProducts, PickedPointAndRealRegionReports)
     field->pickedOppositePoint = Vector3(-0.4, 0.0, 0.5);
     {
         ConsoleCapture console;
-        field->reportPickedPoint();
+        field->reportPickedPoint(field->linCoeffs);
         ASSERT_EQ(console.lines().size(), 5u);
         EXPECT_EQ(console.lines()[0].rfind("picked Point eigenvalues: ", 0), 0u);
         EXPECT_EQ(console.lines()[4].rfind("picked Point mode value: ", 0), 0u);
@@ -435,7 +438,7 @@ TEST_F(ModeProducts, PickedPointAndRealRegionReports)
     field->showOppositePicked = true;
     {
         ConsoleCapture console;
-        field->reportPickedPoint();
+        field->reportPickedPoint(field->linCoeffs);
         const std::vector<std::string> lines = console.lines();
         ASSERT_EQ(lines.size(), 10u);
         for (const char* label : {"eigenvalues", "eigenvector_1", "eigenvector_2", "eigenvector_3", "mode value"}) {
@@ -453,17 +456,17 @@ TEST_F(ModeProducts, PickedPointAndRealRegionReports)
         field->pickedMid = randomUnit(rng);
         field->pickedMidOpposite = field->pickedMid * -1.0;
         ConsoleCapture console;
-        field->reportMidPointRegion();
+        field->reportMidPointRegion(*field, field->modeValue);
         for (int k = 0; k < 2; ++k) {
             const Vector3& d = k == 0 ? field->pickedMid : field->pickedMidOpposite;
             Vector3 x;
             double w = 0.0;
-            field->mapSpherePointToSpace(x, &w, nullptr, d);
+            field->mapSpherePointToSpace(field->modeValue, x, &w, nullptr, d);
             const bool real = k == 0 ? field->midInRealRegion : field->oppositeMidInRealRegion;
             EXPECT_EQ(real, w > 0.0);
             ++seen[real];
-            const std::string line = std::string(k == 0 ? "mid" : "oppo mid") + (real ? " is in real region"
-                                                                                     : " is in NOT real region");
+            const std::string line =
+                std::string(k == 0 ? "mid" : "oppo mid") + (real ? " is in real region" : " is in NOT real region");
             EXPECT_EQ(console.lines()[k], line);
         }
     }
@@ -473,18 +476,18 @@ TEST_F(ModeProducts, PickedPointAndRealRegionReports)
 
 TEST_F(ModeProducts, DegeneratePointPlaneTurnsItsDirectionsForAPlanarPointAndNeedsAPick)
 {
-    field->updatePickedCurvePlane();
+    field->updatePickedCurvePlane(field->linCoeffs);
     EXPECT_TRUE(field->curvePlaneDirections.values.empty());
 
     DegeneratePoint point;
     point.position = Vector3(0.1, -0.2, 0.3);
     point.uniqueEigenvector = Vector3(0.0, 0.6, 0.8);
-    field->setPickedDegeneratePoint(&point, nullptr);
+    field->setPickedDegeneratePoint(field->linCoeffs, &point, nullptr);
     std::vector<QuonMath::Vector2> byType[2];
     for (int type : {1, 0}) {
         point.type = type;
         field->planeNormal = Vector3();
-        field->updatePickedCurvePlane();
+        field->updatePickedCurvePlane(field->linCoeffs);
         byType[type] = field->curvePlaneDirections.values;
         EXPECT_EQ(field->planeNormal, point.uniqueEigenvector);
         EXPECT_NEAR((column(field->curvePlaneMatrix, 3) - point.position).length(), 0.0, 1e-7);
@@ -495,10 +498,10 @@ TEST_F(ModeProducts, DegeneratePointPlaneTurnsItsDirectionsForAPlanarPointAndNee
     }
     // The offset moves the plane along the unturned normal.
     field->planeOffset = 0.5;
-    field->updatePickedCurvePlane();
+    field->updatePickedCurvePlane(field->linCoeffs);
     EXPECT_NEAR((column(field->curvePlaneMatrix, 3) - (point.position + point.uniqueEigenvector * 0.5)).length(), 0.0,
                 1e-7);
-    field->setPickedDegeneratePoint(nullptr, nullptr);
+    field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
 }
 
 TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
@@ -538,7 +541,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
         Vector3 x;
         double w = 0.0;
         bool none = true;
-        field->mapSpherePointToSpace(x, &w, &none, v.direction);
+        field->mapSpherePointToSpace(field->modeValue, x, &w, &none, v.direction);
         EXPECT_GT(w, 0.0);
         EXPECT_EQ(x, v.position);
     }

@@ -1,8 +1,8 @@
-#include "Fields/TensorField3D.h"
-#include "Fields/SelectedElement.h"
 #include "FieldFixtures.h"
-#include "math/ValueAsserts.h"
+#include "Fields/SelectedElement.h"
+#include "Fields/TensorField3D.h"
 #include "math/ParallelPass.h"
+#include "math/ValueAsserts.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
@@ -120,7 +120,7 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
     gGrabbedHandle = 2;
     auto picked = std::make_unique<DegeneratePoint>();
     DegeneratePoint* made = picked.get();
-    field->setPickedDegeneratePoint(made, std::move(picked));
+    field->setPickedDegeneratePoint(field->linCoeffs, made, std::move(picked));
 
     field->clearDesignElements();
     // Nothing keeps pointing at what went.

@@ -149,19 +149,22 @@ TEST_F(PainterRoutines, GlyphsArePlacedAndScaledByTheirTensorsEigenAnalysis)
         {Matrix33::diagonal(2, -1, -1), {4 / r6, 2 / r6, 2 / r6}, {4, 2, 2}, 0, 1},
         // A zero eigenvalue keeps the least extent; λ0 + λ2 = 0 takes the second branch.
         {Matrix33::diagonal(1, 0, -1), {2 / r2, 2 / r2, 0.001}, {2, 0.001, 2}, 0, 0},
-        {Matrix33::diagonal(1, 0.5, -1.5), {3 / std::sqrt(3.5), 2 / std::sqrt(3.5), 1 / std::sqrt(3.5)}, {2, 1, 3},
-         2.0 / 3.0, 0},
+        {Matrix33::diagonal(1, 0.5, -1.5),
+         {3 / std::sqrt(3.5), 2 / std::sqrt(3.5), 1 / std::sqrt(3.5)},
+         {2, 1, 3},
+         2.0 / 3.0,
+         0},
     };
     for (const auto& c : cases) {
         setAllTensors(c.tensor);
         const TetVert* v = field->mesh->vertices[0];
         const double size = 0.5 * v->meanEdgeLength * field->glyphScale;
         const size_t vertexCount = field->mesh->vertices.size();
-        using Draw = void (OGLShaderPainter::*)(const TensorField3D*);
+        using Draw = void (OGLShaderPainter::*)(const DiscreteField&, const DesignState&);
         for (const Draw draw : {&OGLShaderPainter::drawSuperquadricGlyphs, &OGLShaderPainter::drawCubeGlyphs,
                                 &OGLShaderPainter::drawCrossedEllipsoidGlyphs}) {
             record = {};
-            (painter->*draw)(field);
+            (painter->*draw)(*field, *field);
             ASSERT_EQ(record.glyphs.size(), vertexCount);
             EXPECT_EQ(boundProgram(), 0);
             const PainterRecord::Glyph& g = record.glyphs[0];
@@ -182,9 +185,9 @@ TEST_F(PainterRoutines, GlyphsArePlacedAndScaledByTheirTensorsEigenAnalysis)
     // Below the least norm no vertex gets a glyph of any kind.
     setAllTensors(Matrix33::diagonal(1e-13, -1e-13, 0));
     record = {};
-    painter->drawSuperquadricGlyphs(field);
-    painter->drawCubeGlyphs(field);
-    painter->drawCrossedEllipsoidGlyphs(field);
+    painter->drawSuperquadricGlyphs(*field, *field);
+    painter->drawCubeGlyphs(*field, *field);
+    painter->drawCrossedEllipsoidGlyphs(*field, *field);
     EXPECT_TRUE(record.glyphs.empty());
 }
 
@@ -246,7 +249,7 @@ TEST_F(PainterRoutines, CubeFacesAreRedGreenAndBlueAlongTheEigenvectors)
         glLoadIdentity();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        painter->drawCubeGlyphs(field);
+        painter->drawCubeGlyphs(*field, *field);
         const Pixel p = pixelAt(context->readPixels(), viewportSize, viewportSize / 2, viewportSize / 2);
         for (int k = 0; k < 3; ++k)
             if (k != c.channel) {
@@ -268,7 +271,7 @@ TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
             p->tensorInfo->compute(Matrix33::diagonal(1, 0.5, -1.5), false);
         }
     field->showDegenCurveGlyphs = true;
-    painter->drawCutPlaneGlyphs(field);
+    painter->drawCutPlaneGlyphs(*field, *field, *field);
     // Tubes and point spheres of the shown curve, the cap of the hidden one.
     EXPECT_EQ(record.tubes.size(), 2u);
     ASSERT_EQ(record.spheres.size(), 3u + 1u);
@@ -278,7 +281,7 @@ TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
 
     record = {};
     field->showDegenCurveGlyphs = false;
-    painter->drawCutPlaneGlyphs(field);
+    painter->drawCutPlaneGlyphs(*field, *field, *field);
     EXPECT_TRUE(record.glyphs.empty());
 }
 
@@ -291,7 +294,7 @@ TEST_F(PainterRoutines, TracedCurveTubesTakeThePointColoursOnlyWithAnOldCurveSwi
     for (const bool on : {false, true}) {
         field->showOldDegenerateCurves = on;
         record = {};
-        painter->drawDegenerateCurveTubes(field);
+        painter->drawDegenerateCurveTubes(*field, *field, *field);
         ASSERT_EQ(record.tubes.size(), 1u);
         EXPECT_EQ(record.tubes[0].color0.x, on ? 0.25 : 0.0);
         EXPECT_NEAR(record.tubes[0].radius, painter->zoom * 0.015, 1e-15);
@@ -307,7 +310,7 @@ TEST_F(PainterRoutines, LinearFieldCurvesSkipAntipodalSegmentsAndRaysEndOnTheUni
 
     // A polyline: the segment from (0, 1, 0) to (−1, 0, 0) has a zero dot product.
     field->spatialGradientCase = 1;
-    painter->drawDirectionRayTubes(field, false);
+    painter->drawDirectionRayTubes(*field, *field, false);
     EXPECT_EQ(record.tubes.size(), 3u);
     EXPECT_EQ(boundProgram(), 0);
 
@@ -315,7 +318,7 @@ TEST_F(PainterRoutines, LinearFieldCurvesSkipAntipodalSegmentsAndRaysEndOnTheUni
     field->spatialGradientCase = 2;
     field->constantFit = Vector3(0.1, 0.2, 0.3);
     record = {};
-    painter->drawDirectionRayTubes(field, true);
+    painter->drawDirectionRayTubes(*field, *field, true);
     ASSERT_EQ(record.tubes.size(), field->degenPoints.size());
     for (const PainterRecord::Tube& tube : record.tubes) {
         EXPECT_NEAR(tube.p1.length(), 1.0, 1e-8);
@@ -325,7 +328,7 @@ TEST_F(PainterRoutines, LinearFieldCurvesSkipAntipodalSegmentsAndRaysEndOnTheUni
     // Neither switch: nothing.
     field->showNewDegenerateCurves = false;
     record = {};
-    painter->drawDirectionRayTubes(field, false);
+    painter->drawDirectionRayTubes(*field, *field, false);
     EXPECT_TRUE(record.tubes.empty());
 }
 
@@ -483,7 +486,7 @@ TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
     for (const auto& c : cases) {
         gGrabbedHandle = c.handle;
         record = {};
-        painter->drawCurveDesignElements(2.0, field);
+        painter->drawCurveDesignElements(2.0, *field, *field);
         ASSERT_EQ(record.arrows.size(), 6u);
         for (int k = 0; k < 6; ++k)
             EXPECT_EQ(record.arrows[k].color, k / 2 + 1 == c.whitePair ? white : red) << c.handle << " " << k;
@@ -497,12 +500,12 @@ TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
     gActiveOConst = nullptr;
     gGrabbedHandle = 1;
     record = {};
-    painter->drawCurveDesignElements(2.0, field);
+    painter->drawCurveDesignElements(2.0, *field, *field);
     for (const PainterRecord::Arrow& a : record.arrows)
         EXPECT_EQ(a.color, red);
     field->showOrientConstraints = false;
     record = {};
-    painter->drawCurveDesignElements(2.0, field);
+    painter->drawCurveDesignElements(2.0, *field, *field);
     EXPECT_TRUE(record.arrows.empty());
     EXPECT_FALSE(painter->checkGLErrors(__LINE__));
     field->clearDesignElements();
@@ -539,7 +542,7 @@ TEST_F(PainterRoutines, DesignPointsAreRedOrBlueBySignAndPolygonsBlackOutlines)
     field->aPatchControlPoints = {{Vector3(-0.025, 0.01, 0), 1}, {Vector3(0.025, 0.01, 0), -1}};
     field->aPatchPolygons = {{{{-0.04, -0.04, 0}, {0.04, -0.04, 0}, {0.04, 0.04, 0}, {-0.04, 0.04, 0}}, {0, 0, 1}}};
     clearedView(scale, 1.0f);
-    painter->drawDesignPoints(field);
+    painter->drawDesignPoints(*field);
     ASSERT_EQ(record.spheres.size(), 2u);
     EXPECT_DOUBLE_EQ(record.spheres[0].radius, 0.02);
     const std::vector<unsigned char> pixels = context->readPixels();
@@ -574,7 +577,7 @@ TEST_F(PainterRoutines, CutPlaneGlyphsMarkPointsWhosePartnerHasTheOtherSign)
     curves[1]->head->partner = curves[0]->head;
     curves[2]->head->partner = curves[0]->head;
     clearedView(scale, 0.0f);
-    painter->drawCutPlaneGlyphs(field);
+    painter->drawCutPlaneGlyphs(*field, *field, *field);
     std::vector<Vector3> marked;
     for (const auto& sphere : record.spheres)
         if (sphere.color == (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}) && sphere.radius == painter->zoom * 0.03)
@@ -667,7 +670,7 @@ TEST_F(PainterRoutines, SpherePointsMarkBothSectionDirectionsAndTheirOpposites)
     const Vector3 a(1, 0, 0), b(0.6, 0.8, 0);
     field->sectionDirs = {a, b};
     clearedView(scale, 0.0f);
-    painter->drawSpherePoints(field);
+    painter->drawSpherePoints(*field);
     const Vector3 places[4] = {a, b, a * -1.0, b * -1.0};
     const std::array<float, 4> bright{1, 1, 0, 1}, dark{0.5f, 0.5f, 0, 1};
     ASSERT_EQ(record.spheres.size(), 4u);
@@ -701,7 +704,7 @@ TEST_F(PainterRoutines, TracerStreamlinesAreWideBlueLinesBetweenConsecutivePoint
     tracer.streamlines.add(line);
     tracer.streamlines.add(new Hyperstreamline(Vector3(-0.5, 0.5, 0), nullptr));
     clearedView(1.0, 1.0f);
-    drawTracerStreamlineLines(field);
+    drawTracerStreamlineLines(*field);
     const std::vector<unsigned char> pixels = context->readPixels();
     const auto isBlue = [](const Pixel& p) { return p[2] > 200 && p[0] < 60 && p[1] < 60; };
     for (const Vector3& p : {Vector3(0, -0.5, 0), Vector3(0.5, 0, 0)}) {

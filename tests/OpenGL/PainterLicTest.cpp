@@ -198,8 +198,8 @@ TEST_F(PainterLic, AnEmptyOrStaleFieldTouchesNoTargetAndAStaleOneIsReportedOnce)
     std::vector<RenderTarget*> targets = {&painter->fieldImageFbo[0], &painter->fieldImageFbo[1],
                                           &painter->normalsImageFbo, &painter->licImageFbo[0],
                                           &painter->licImageFbo[1]};
-    std::vector<const OGLTexture*> images = {&painter->fieldImage(0), &painter->fieldImage(1),
-                                             &painter->normalsImage(), &painter->licImage(0), &painter->licImage(1)};
+    std::vector<const OGLTexture*> images = {&painter->fieldImage(0), &painter->fieldImage(1), &painter->normalsImage(),
+                                             &painter->licImage(0), &painter->licImage(1)};
     for (RenderTarget* target : targets)
         fillTarget(*target, sentinel[0], sentinel[1], sentinel[2], sentinel[3]);
     std::vector<std::vector<float>> before;
@@ -301,7 +301,7 @@ TEST_F(PainterSphere, TheMedianEigenvectorSphereSendsModeAndBlendedTensor)
     const VertexDirections directions = constantField(*sphere, Vector2(1, 0));
     for (const auto& [mode, sent] : {std::pair{1.0, 0.9999999f}, {-1.0, -0.9999999f}, {0.5, 0.5f}}) {
         field->modeValue = mode;
-        painter->drawMedianEigenvectorSphereLIC(sphere.get(), directions, directions, field.get());
+        painter->drawMedianEigenvectorSphereLIC(sphere.get(), directions, directions, *field, *field, field->modeValue);
         EXPECT_EQ(uniformValues(painter->medianEigenvectorSphereProgram, "M", 1)[0], sent) << mode;
     }
     expectRestoredState("drawMedianEigenvectorSphereLIC");
@@ -310,7 +310,7 @@ TEST_F(PainterSphere, TheMedianEigenvectorSphereSendsModeAndBlendedTensor)
     field->t0PrimeTensor = QuonMath::Matrix33(-1, 0.5, 0, 0.5, 2, 0.25, 0, 0.25, -1);
     for (const double theta : {0.0, 1.0}) {
         field->t2BarTheta = theta;
-        painter->drawMedianEigenvectorSphereLIC(sphere.get(), directions, directions, field.get());
+        painter->drawMedianEigenvectorSphereLIC(sphere.get(), directions, directions, *field, *field, field->modeValue);
         const QuonMath::Matrix33& expected = theta == 0.0 ? field->t0PrimeTensor : field->tBarPrime;
         const std::vector<float> t2 = uniformValues(painter->medianEigenvectorSphereProgram, "T2_bar", 9);
         const double e[9] = {expected.m00, expected.m01, expected.m02, expected.m10, expected.m11,
@@ -331,7 +331,7 @@ TEST_F(PainterSphere, TheSphereAtInfinityTakesTheSpatialTensorsAndClearsTheFrame
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glScalef(0.5f, 0.5f, 0.5f);
-    painter->drawInfiniteSphere(field.get(), sphere.get());
+    painter->drawInfiniteSphere(*field, sphere.get());
     expectRestoredState("drawInfiniteSphere");
     const std::vector<float> tx = uniformValues(painter->infiniteSphereProgram, "Tx", 9);
     EXPECT_EQ(tx, (std::vector<float>{0, 4, 8, 4, 12, 16, 8, 16, -12}));
@@ -356,7 +356,7 @@ TEST_F(PainterSphere, TheTranslucentShellWritesNoDepth)
     // Something was blended in: the centre is no longer black.
     EXPECT_GT(pixelAt(context->readPixels(), windowSize, windowSize / 2, windowSize / 2)[0], 0);
 
-    painter->drawNeutralLevelSetSphere(sphere.get(), field.get());
+    painter->drawNeutralLevelSetSphere(sphere.get(), *field);
     expectRestoredState("drawNeutralLevelSetSphere");
     EXPECT_FALSE(painter->checkGLErrors(__LINE__));
 }
@@ -377,7 +377,7 @@ TEST_F(PainterSphere, TheFieldsSliceDiskIsDrawnUnderItsPlacementOnlyWhileEnabled
     auto drawn = [&] {
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        painter->drawFieldSurfaceLIC(field.get());
+        painter->drawFieldSurfaceLIC(*field);
         return context->readPixels();
     };
     const std::vector<unsigned char> off = drawn();

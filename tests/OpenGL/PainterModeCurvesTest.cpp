@@ -19,7 +19,6 @@ using QuonMath::Vector3;
 
 namespace {
 
-
 void expectNear(const Vector3& a, const Vector3& b, double tolerance = 1e-9)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
@@ -100,7 +99,7 @@ TEST_F(PainterModeCurves, SampleAndLevelSetSpheresAreColouredByKindAndFlag)
         int kind, valid;
         Rgba sample, levelSet;
     };
-    const Case cases[] = {{4, 1, darkGreen, green}, {4, 0, blue, red}, {7, 1, red, red}, {0, 1, green, green},
+    const Case cases[] = {{4, 1, darkGreen, green}, {4, 0, blue, red},   {7, 1, red, red}, {0, 1, green, green},
                           {0, 0, red, red},         {3, 1, cyan, green}, {2, 0, cyan, red}};
     std::vector<ModeSurfaceVertex> list;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -143,7 +142,7 @@ TEST_F(PainterModeCurves, PointSpheresArePairsColouredByKind)
         p.kind = kind;
         field->criticalPoints.push_back(p);
     }
-    painter->drawPointSpheres(field.get(), false, true);
+    painter->drawPointSpheres(*field, false, true);
     ASSERT_EQ(record.spheres.size(), 8u);
     for (int kind = 0; kind < 4; ++kind) {
         const PainterRecord::Sphere &a = record.spheres[2 * kind], &b = record.spheres[2 * kind + 1];
@@ -157,7 +156,7 @@ TEST_F(PainterModeCurves, PointSpheresArePairsColouredByKind)
             expectNear(a.position, Vector3(1, 2, 2) * (1.0 / 3.0), 1e-7);
     }
     record = {};
-    painter->drawPointSpheres(field.get(), true, true);
+    painter->drawPointSpheres(*field, true, true);
     ASSERT_EQ(record.spheres.size(), 6u);
     for (int kind = 1; kind < 4; ++kind)
         expectNear(record.spheres[2 * (kind - 1)].position, Vector3(kind, 5, 6));
@@ -255,14 +254,13 @@ TEST_F(PainterModeCurves, ZoomZeroStillIssuesEveryDraw)
 {
     curveTracer();
     field->modeLevelSetVerts = {modeVertex(Vector3(1, 0, 0), Vector3(1, 0, 0), 0)};
-    const std::function<void()> routines[] = {
-        [&] { painter->drawModeCurveTubes(field.get(), true); },
-        [&] { painter->drawModeCurveKind4Tubes(field.get(), true); },
-        [&] { painter->drawModeCurvePoints(field.get(), true); },
-        [&] { painter->drawModeDegeneratePoints(field.get(), false); },
-        [&] { painter->drawModeCurveLines(field.get()); },
-        [&] { painter->drawModeTracerSpheres(field.get(), true); },
-        [&] { painter->drawSampleSpheres(field->modeLevelSetVerts, true); }};
+    const std::function<void()> routines[] = {[&] { painter->drawModeCurveTubes(field.get(), true); },
+                                              [&] { painter->drawModeCurveKind4Tubes(field.get(), true); },
+                                              [&] { painter->drawModeCurvePoints(field.get(), true); },
+                                              [&] { painter->drawModeDegeneratePoints(field.get(), false); },
+                                              [&] { painter->drawModeCurveLines(field.get()); },
+                                              [&] { painter->drawModeTracerSpheres(field.get(), true); },
+                                              [&] { painter->drawSampleSpheres(field->modeLevelSetVerts, true); }};
     for (const auto& draw : routines) {
         painter->zoom = 1.0;
         record = {};
@@ -293,7 +291,8 @@ TEST_F(PainterModeCurves, SegmentListsAreGatedByTheMeshSwitches)
         bool intersectionTet, infinity;
         std::vector<int> drawn;
     };
-    const Case cases[] = {{false, false, {}}, {true, false, {0, 1, 2, 3}}, {false, true, {4}}, {true, true, {0, 1, 2, 3, 4}}};
+    const Case cases[] = {
+        {false, false, {}}, {true, false, {0, 1, 2, 3}}, {false, true, {4}}, {true, true, {0, 1, 2, 3, 4}}};
     for (const Case& c : cases)
         for (const bool allBlue : {false, true}) {
             mesh->showIntersectionTet = c.intersectionTet;
@@ -332,7 +331,8 @@ TEST_F(PainterModeCurves, ComplexBoundaryArcsTakeThePaletteByPlace)
         expectNear(record.tubes[k].p1, Vector3(k, 3, 0));
         expectNear(record.tubes[k].color0, k < 8 ? palette[k % 4] : Vector3());
         const Vector3 sphereColor = palette[std::min(k, 7) % 4];
-        EXPECT_EQ(record.spheres[3 * k].color, (Rgba{float(sphereColor.x), float(sphereColor.y), float(sphereColor.z), 1}));
+        EXPECT_EQ(record.spheres[3 * k].color,
+                  (Rgba{float(sphereColor.x), float(sphereColor.y), float(sphereColor.z), 1}));
         EXPECT_DOUBLE_EQ(record.spheres[3 * k].radius, 0.02 * 2.0);
     }
     record = {};
@@ -349,24 +349,24 @@ TEST_F(PainterModeCurves, ComplexBoundaryArcsTakeThePaletteByPlace)
 TEST_F(PainterModeCurves, DualVerticesAndGammaRPoints)
 {
     field->infiniteDualVerts = {modeVertex(Vector3(3, 4, 0), Vector3(0, 1, 0), 0)};
-    painter->drawFieldPointSpheres(field.get(), false, false);
+    painter->drawFieldPointSpheres(*field, false, false);
     EXPECT_TRUE(record.spheres.empty());
     EXPECT_FALSE(field->mode_surface_tracer);
 
     emptyTracer().far_verts = {modeVertex(Vector3(0, 0, 2), Vector3(1, 0, 0), 0)};
-    painter->drawFieldPointSpheres(field.get(), false, true);
+    painter->drawFieldPointSpheres(*field, false, true);
     ASSERT_EQ(record.spheres.size(), 2u);
     EXPECT_EQ(record.spheres[0].color, green);
     expectNear(record.spheres[0].position, QuonMath::mapToUnitBall(Vector3(0, 0, 2)));
     EXPECT_EQ(record.spheres[1].color, cyan);
     record = {};
-    painter->drawFieldPointSpheres(field.get(), true, false);
+    painter->drawFieldPointSpheres(*field, true, false);
     expectNear(record.spheres[1].position, Vector3(0, 1, 0));
 
     field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(5, 5, 5), 1}, {Vector3(0, 1, 0), Vector3(6, 6, 6), 0}};
     for (const bool first : {true, false}) {
         record = {};
-        painter->drawConstraintSpheres(field.get(), first);
+        painter->drawConstraintSpheres(*field, first);
         ASSERT_EQ(record.spheres.size(), 1u);
         expectNear(record.spheres[0].position, first ? Vector3(1, 0, 0) : Vector3(5, 5, 5));
         EXPECT_DOUBLE_EQ(record.spheres[0].radius, 0.02);

@@ -76,13 +76,13 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 {
     std::array<float, 16> modelView{};
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
-    painter->drawNeutralSurface(field.get());
+    painter->drawNeutralSurface(*field);
     EXPECT_EQ(drawnPixels(), 0) << "no tracer, nothing drawn";
     field->buildNeutralSurface();
     for (const bool wireframe : {false, true}) {
         painter->showWireframe = wireframe;
         clear();
-        painter->drawNeutralSurface(field.get());
+        painter->drawNeutralSurface(*field);
         EXPECT_GT(drawnPixels(), 100) << wireframe;
         expectSurfaceStateRestored(modelView);
 

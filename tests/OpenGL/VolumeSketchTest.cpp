@@ -394,7 +394,7 @@ TEST_F(VolumeSketch, ADegeneratePointPressLaysThePickedCurvePlaneThroughThePoint
     // No traced curves: the press makes a point on the linear field's sampled degenerate line,
     // classified by the field there.
     field->degenCurveTracer->curves.deleteAll();
-    field->setPickedDegeneratePoint(nullptr, nullptr);
+    field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
     scene->updateLinearField();
     ASSERT_FALSE(field->degenPoints.empty());
     // A point of the sampled line inside the view, away from the mode sliders in the corners: on

@@ -212,7 +212,7 @@ TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
     // A point found before, and picked.
     auto* point = new DegeneratePoint();
     field().degenCurveTracer->points.add(point);
-    field().setPickedDegeneratePoint(point, nullptr);
+    field().setPickedDegeneratePoint(field().linCoeffs, point, nullptr);
     spin(frame->linTensPanel->coefficientSpins[0], 0.75);
     field().canonicalA[1] = 2.0;
     click(wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::zeroFieldId, &p));

@@ -387,7 +387,7 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     point.position = Vector3(0.2, -0.1, 0.3);
     point.uniqueEigenvector = Vector3(0, 0.6, 0.8);
     point.type = 1;
-    field.setPickedDegeneratePoint(&point, nullptr);
+    field.setPickedDegeneratePoint(field.linCoeffs, &point, nullptr);
     field.planeOffset = 0.5;
     field.curvePlaneRotation = QuonMath::Matrix33(0, -1, 0, 1, 0, 0, 0, 0, 1);
     mouse(canvas, wxEVT_RIGHT_DOWN, 300, 300);
@@ -401,7 +401,7 @@ TEST_F(MainViewInput, AlternativeSchemeZoomsAndPansButNeverTurnsWithTheMouse)
     EXPECT_NEAR((Vector3(m[8], m[9], m[10]) - picked.uniqueEigenvector).length(), 0.0, 1e-6);
     mouse(canvas, wxEVT_RIGHT_UP, 300, 300);
     EXPECT_FALSE(canvas->HasCapture());
-    field.setPickedDegeneratePoint(nullptr, nullptr);
+    field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
 
     mouse(canvas, wxEVT_LEFT_DOWN, 300, 300);
     mouse(canvas, wxEVT_MOTION, 360, 340, Held::left);

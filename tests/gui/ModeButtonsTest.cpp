@@ -210,8 +210,8 @@ TEST_F(ModeButtons, SaveFrontAndBackWritesBothImagesTheViewAndTheFieldBesideTheC
     EXPECT_EQ(fileDialogs[0].title, "Save front and back images");
     EXPECT_EQ(fileDialogs[0].wildcard, "Images (*.png)|*.png");
     EXPECT_TRUE(fileDialogs[0].save);
-    EXPECT_EQ(namesIn(out), (std::set<std::string>{"view_m0p5000_f.png", "view_.trans", "view_.tetfield",
-                                                   "view_m0p5000_b.png"}));
+    EXPECT_EQ(namesIn(out),
+              (std::set<std::string>{"view_m0p5000_f.png", "view_.trans", "view_.tetfield", "view_m0p5000_b.png"}));
     EXPECT_TRUE(console.contains("write field to " + out + "/view_.tetfield"));
     // The sphere stays turned about y.
     EXPECT_NEAR(sphere->rotation[0], -1.0f, 1e-5);
@@ -391,7 +391,8 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
     ASSERT_TRUE(start());
     // "pick": the spins' direction as they hold it, not normalised, and the points of space it
     // maps to.
-    for (const QuonMath::Vector3& p : {QuonMath::Vector3(0.42711, 0.77097, -0.47242), QuonMath::Vector3(0.5, 0.0, -0.25)}) {
+    for (const QuonMath::Vector3& p :
+         {QuonMath::Vector3(0.42711, 0.77097, -0.47242), QuonMath::Vector3(0.5, 0.0, -0.25)}) {
         for (int k = 0; k < 3; ++k)
             panel->pickSpins[k]->SetValue(p[k]);
         const QuonMath::Vector3 shown(panel->pickSpins[0]->GetValue(), panel->pickSpins[1]->GetValue(),
@@ -399,8 +400,8 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
         EXPECT_NEAR(shown.x, p.x, 1e-4);
         press(4107);
         QuonMath::Vector3 point, opposite;
-        field->mapSpherePointToSpace(point, nullptr, nullptr, shown);
-        field->mapSpherePointToSpace(opposite, nullptr, nullptr, shown * -1.0);
+        field->mapSpherePointToSpace(field->modeValue, point, nullptr, nullptr, shown);
+        field->mapSpherePointToSpace(field->modeValue, opposite, nullptr, nullptr, shown * -1.0);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(field->pickedMid[k], shown[k]);
             EXPECT_EQ(field->pickedMidOpposite[k], -shown[k]);

@@ -183,8 +183,8 @@ TEST_F(VeroneseView, ShownItDrawsTheSphereAndPicksWithTheRightButton)
         const QuonMath::Vector3 mid = field().pickedMid * (1.0 / field().pickedMid.length());
         QuonMath::Vector3 point, opposite;
         bool noRealPoint = false;
-        field().mapSpherePointToSpace(point, nullptr, &noRealPoint, mid);
-        field().mapSpherePointToSpace(opposite, nullptr, nullptr, mid * -1.0);
+        field().mapSpherePointToSpace(field().modeValue, point, nullptr, &noRealPoint, mid);
+        field().mapSpherePointToSpace(field().modeValue, opposite, nullptr, nullptr, mid * -1.0);
         EXPECT_EQ(field().midPointState, noRealPoint ? -1 : 1);
         for (int k = 0; k < 3; ++k) {
             EXPECT_DOUBLE_EQ(field().pickedPoint[k], point[k]);

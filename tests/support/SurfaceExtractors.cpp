@@ -223,9 +223,9 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
     {
         ConsoleCapture console;
         if (extractor == Extractor::MarchingMode)
-            field.extractModeIsoSurface();
+            field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
         else
-            field.extractDetIsoSurface();
+            field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
         e.consoleLines = console.lines();
     }
     e.field = over.arrays(c.field);

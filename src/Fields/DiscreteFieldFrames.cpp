@@ -1,6 +1,6 @@
 // One eigenvector frame per tetrahedron for the frame exports: signs aligned by a breadth-first
 // walk over the faces, face transition codes and the frame axis nearest each boundary normal.
-#include "Fields/TensorField3D.h"
+#include "Fields/DiscreteField.h"
 
 #include "math/Constants.h"
 #include "math/IndexSorting.h"
@@ -42,7 +42,7 @@ void sortOrder3(const Vector3& v, int out[3])
         set(2, 1, 0);
 }
 
-void TensorField3D::computeTetFrames()
+void DiscreteField::computeTetFrames()
 {
     const auto& tets = mesh->tets;
     tetTensors.init(tets, Matrix33());

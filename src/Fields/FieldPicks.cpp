@@ -1,8 +1,9 @@
-// The inspection tools of the linear field: the report of the picked point, and the cut planes
-// through the picked points and the picked degenerate point with the field's in-plane principal
-// direction on the slice disk.
-#include "Fields/TensorField3D.h"
+// The inspection tools of the linear field: the picked degenerate point, the report of the picked
+// point, and the cut planes through the picked points and the picked degenerate point with the
+// field's in-plane principal direction on the slice disk.
+#include "Fields/FieldPicks.h"
 
+#include "Fields/DegenCurveTracer.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -41,11 +42,29 @@ struct PlaneTarget {
 
 } // namespace
 
-void TensorField3D::reportPickedPoint()
+void FieldPicks::setPickedDegeneratePoint(const QuonMath::LinearCoefficients& field, DegeneratePoint* point,
+                                          std::unique_ptr<DegeneratePoint> made)
 {
-    reportTensor(linCoeffs.at(pickedPoint), "picked Point");
+    pickedDegeneratePoint = point;
+    madeDegeneratePoint = std::move(made);
+    if (!madeDegeneratePoint)
+        return;
+    // A point made on a sampled line has only a place and a tangent: its type and distinct
+    // eigenvector come from the linear field there, as a traced point's do, so that its plane
+    // has a normal.
+    const QuonMath::Matrix33 T = field.at(madeDegeneratePoint->position);
+    double l1, l2, l3;
+    QuonMath::Vector3 e1, e2, e3;
+    T.getEigenSystem(l1, l2, l3, e1, e2, e3);
+    madeDegeneratePoint->type = isLinearTypeTensor(T);
+    madeDegeneratePoint->uniqueEigenvector = (madeDegeneratePoint->type == 1 ? e1 : e3).normalized();
+}
+
+void FieldPicks::reportPickedPoint(const QuonMath::LinearCoefficients& field) const
+{
+    reportTensor(field.at(pickedPoint), "picked Point");
     if (showOppositePicked)
-        reportTensor(linCoeffs.at(pickedOppositePoint), "picked Oppo Point");
+        reportTensor(field.at(pickedOppositePoint), "picked Oppo Point");
 }
 
 namespace {
@@ -81,15 +100,15 @@ Vector3 planeAuxiliaryAxis(const Vector3& n)
 // of the field restricted to the plane at each disk vertex, in the vertex's tangent frame, turned
 // a quarter (to the minor one) when negate is set. Prints the normal after normalLabel when given;
 // returns it.
-Vector3 buildCutPlane(const TensorField3D& field, const Vector3& A, const Vector3& n, const Matrix33& R, bool negate,
-                      PlaneTarget target, const char* normalLabel)
+Vector3 buildCutPlane(const FieldPicks& picks, const QuonMath::LinearCoefficients& field, const Vector3& A,
+                      const Vector3& n, const Matrix33& R, bool negate, PlaneTarget target, const char* normalLabel)
 {
     Vector3 u = Vector3::cross(n, planeAuxiliaryAxis(n));
     if (u.length() != 0.0)
         u.normalize();
     const Vector3 w = Vector3::cross(n, u);
     const Vector3 a1 = R * u, a2 = R * w, a3 = R * n;
-    const Vector3 O = A + n * field.planeOffset;
+    const Vector3 O = A + n * picks.planeOffset;
     if (normalLabel)
         consolePrintLine("%s:%f, %f, %f", normalLabel, a3.x, a3.y, a3.z);
 
@@ -101,15 +120,15 @@ Vector3 buildCutPlane(const TensorField3D& field, const Vector3& A, const Vector
         target.matrix[4 * c + 3] = c == 3 ? 1.0f : 0.0f;
     }
 
-    const TriMesh& disk = *field.slicePlaneMesh;
+    const TriMesh& disk = *picks.slicePlaneMesh;
     target.directions.init(disk.vertices, Vector2(0.0, 0.0));
-    const double flip = (negate ? -1.0 : 1.0) * (field.ibfvOppositeDir ? -1.0 : 1.0);
+    const double flip = (negate ? -1.0 : 1.0) * (picks.ibfvOppositeDir ? -1.0 : 1.0);
     const Matrix33 F(a1.x, a2.x, a3.x, a1.y, a2.y, a3.y, a1.z, a2.z, a3.z);
     for (const Vertex* v : disk.vertices) {
         const Vector3 X = O + a1 * v->position.x + a2 * v->position.y;
         const Vector3 c0 = F * v->tangentU, c1 = F * v->tangentV, c2 = F * v->normal;
         const Matrix33 E(c0.x, c1.x, c2.x, c0.y, c1.y, c2.y, c0.z, c1.z, c2.z);
-        const Matrix33 M = E.transpose() * field.linCoeffs.at(X) * E;
+        const Matrix33 M = E.transpose() * field.at(X) * E;
         const double x = flip * (M.m00 - M.m11) / 2.0, y = flip * M.m10;
         const double theta = std::atan2(y, x) / 2.0;
         target.directions.values[v->index] = Vector2(std::cos(theta), std::sin(theta));
@@ -119,7 +138,7 @@ Vector3 buildCutPlane(const TensorField3D& field, const Vector3& A, const Vector
 
 } // namespace
 
-void TensorField3D::updateSlicePlanes(bool opposite, bool compress)
+void FieldPicks::updateSlicePlanes(const QuonMath::LinearCoefficients& field, bool opposite, bool compress)
 {
     Vector3 P = opposite ? pickedOppositePoint : pickedPoint;
     // The main view's ball mapping, where the picked point is drawn.
@@ -130,14 +149,14 @@ void TensorField3D::updateSlicePlanes(bool opposite, bool compress)
     const bool negate = opposite ? !oppositeMidInRealRegion : !midInRealRegion;
     PlaneTarget target = opposite ? PlaneTarget{oppositePlaneMatrix, oppositePlaneDirections}
                                   : PlaneTarget{planeMatrix, planeDirections};
-    planeNormal = buildCutPlane(*this, P, n, R, negate, target, opposite ? "oppo plane Normal" : "plane Normal");
+    planeNormal = buildCutPlane(*this, field, P, n, R, negate, target, opposite ? "oppo plane Normal" : "plane Normal");
 }
 
-void TensorField3D::updatePickedCurvePlane()
+void FieldPicks::updatePickedCurvePlane(const QuonMath::LinearCoefficients& field)
 {
     if (!pickedDegeneratePoint)
         return;
     const DegeneratePoint& p = *pickedDegeneratePoint;
-    planeNormal = buildCutPlane(*this, p.position, p.uniqueEigenvector, curvePlaneRotation, p.type == 0,
+    planeNormal = buildCutPlane(*this, field, p.position, p.uniqueEigenvector, curvePlaneRotation, p.type == 0,
                                 {curvePlaneMatrix, curvePlaneDirections}, nullptr);
 }
