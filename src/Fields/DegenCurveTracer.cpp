@@ -3,11 +3,11 @@
 // run on all threads; whatever they print comes out in element order.
 #include "Fields/DegenCurveTracer.h"
 
-#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DebugDrawRecorder.h"
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 
@@ -166,9 +166,8 @@ void DegenCurveTracer::traceAllCurves()
     // but only closed curves are loops.
     const size_t beforeLoops = curves.size();
     connectFrom({points.begin(), points.end()}, dropped);
-    const auto loops =
-        std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops), curves.items.end(),
-                      [](const DegenerateCurve* c) { return c->closed != 0; });
+    const auto loops = std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops),
+                                     curves.items.end(), [](const DegenerateCurve* c) { return c->closed != 0; });
     consolePrintLine(".Done [%d loops found]. ", static_cast<int>(loops));
     phase.printElapsed();
 
@@ -247,7 +246,7 @@ Vector3 DegenCurveTracer::seedTangent(const DegeneratePoint* seed, const Tet* te
     const Vector3 Cf =
         (face->vertices[0]->position + face->vertices[1]->position + face->vertices[2]->position) * 0.3333333333333333;
     Vector3 inward = face->normal;
-    if (Vector3::dot(inward, tet->centroid - Cf) < 0.0)
+    if (Vector3::dot(inward, tet->centroid() - Cf) < 0.0)
         inward = -inward;
     const Vector3 t = curveTangent(tet, seed->position);
     return Vector3::dot(t, inward) < 0.0 ? -t : t;
@@ -265,7 +264,8 @@ void DegenCurveTracer::traceTet(Tet* tet, DegenTetWork& state)
 {
     // Most tetrahedra have no seed on any face: nothing to load for them.
     const bool seeded = std::any_of(tet->faces.begin(), tet->faces.end(), [this](const TetFace* f) {
-        return std::any_of(faceLists[f].begin(), faceLists[f].end(), [](const DegeneratePoint* p) { return !p->curve; });
+        return std::any_of(faceLists[f].begin(), faceLists[f].end(),
+                           [](const DegeneratePoint* p) { return !p->curve; });
     });
     if (!seeded)
         return;
@@ -385,8 +385,8 @@ DegenerateCurve* DegenCurveTracer::walkSections(DegeneratePoint* start, Tet* tet
         DegeneratePoint* chosen = nullptr;
         double nearest = farAway;
         for (DegeneratePoint* x : faceLists[q->face]) {
-            if (!x->curve || x->mark != 0 || x->curve->tets.empty() || x->curve->tets[0] != tet ||
-                !x->curve->head || !x->curve->tail || !x->curve->head->face || !x->curve->tail->face)
+            if (!x->curve || x->mark != 0 || x->curve->tets.empty() || x->curve->tets[0] != tet || !x->curve->head ||
+                !x->curve->tail || !x->curve->head->face || !x->curve->tail->face)
                 continue;
             const double distance = (q->position - x->position).length();
             if (distance < nearest) {
