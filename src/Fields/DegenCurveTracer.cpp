@@ -76,13 +76,22 @@ DegenCurveTracer::DegenCurveTracer(const TetFieldView& field)
     : faceLists(field.mesh->faces, {}), tetLists(field.mesh->tets, {}), mesh(field.mesh), field(field),
       streamlineTracer(std::make_unique<HyperstreamlineTracer>(field)), stepper(std::make_unique<RKNewtonRhap>(this)),
       edgeBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 1)),
-      triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)),
-      subdivision(sharedDegenSubdivision()),
-      rootTriangle(findRootFace(*subdivision, {Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0)})),
-      work(this, false)
+      triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)), work(this, false)
 {
     points.trackIndex = true;
     streamlines.trackIndex = true;
+}
+
+const TetOctSubdivision& DegenCurveTracer::subdivision() const
+{
+    return *sharedDegenSubdivision();
+}
+
+SubFace* DegenCurveTracer::rootTriangle() const
+{
+    static SubFace* const root =
+        findRootFace(*sharedDegenSubdivision(), {Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0)});
+    return root;
 }
 
 DegenCurveTracer::~DegenCurveTracer()
