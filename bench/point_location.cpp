@@ -182,7 +182,7 @@ void WalkBesideFindCell(benchmark::State& state)
         const Vector3 start = kind == 0   ? corner
                               : kind == 1 ? (corner + next) * 0.5
                               : kind == 2 ? t->faces[0]->centroid()
-                                          : t->centroid;
+                                          : t->centroid();
         walks.push_back({start, t});
         walked.push_back(p);
     }
@@ -264,9 +264,8 @@ void LocateByListSearch(benchmark::State& state)
                 }
         }
     }
-    state.counters["per point"] = benchmark::Counter(static_cast<double>(points),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per point"] = benchmark::Counter(
+        static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // with the time of each of our own build phases reported next to TetGen's; and point location
 // by walking against the linear search.
 
-#include "BackgroundLoad.h"
 #include "ShapeObjects/TetMesh.h"
+#include "BackgroundLoad.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
@@ -105,7 +105,6 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
             mark = now;
         };
         mesh->computeBounds();
-        QuonMath::parallelFor(mesh->tets.size(), [&](int i) { mesh->tets[i]->computeGeometry(); });
         lap(0);
         mesh->connect();
         lap(1);
@@ -176,7 +175,7 @@ void BM_LocateByWalk(benchmark::State& state)
         for (const Vector3& target : c.targets) {
             Tet* tet = nullptr;
             TetFace* exit = nullptr;
-            walkToContainingTet(*c.mesh, c.start->centroid, c.start, target, tet, exit);
+            walkToContainingTet(*c.mesh, c.start->centroid(), c.start, target, tet, exit);
             benchmark::DoNotOptimize(tet);
         }
     }

@@ -255,7 +255,7 @@ Vector3 DegenCurveTracer::seedTangent(const DegeneratePoint* seed, const Tet* te
     const Vector3 Cf =
         (face->vertices[0]->position + face->vertices[1]->position + face->vertices[2]->position) * 0.3333333333333333;
     Vector3 inward = face->normal;
-    if (Vector3::dot(inward, tet->centroid - Cf) < 0.0)
+    if (Vector3::dot(inward, tet->centroid() - Cf) < 0.0)
         inward = -inward;
     const Vector3 t = curveTangent(tet, seed->position);
     return Vector3::dot(t, inward) < 0.0 ? -t : t;

@@ -36,9 +36,10 @@ void DegenCurveTracer::loadTetTensors(const Tet* tet, std::array<Matrix33, 4>& M
 
 void componentGradients(const Tet* tet, const std::array<Matrix33, 4>& M, std::array<std::array<double, 6>, 3>& G)
 {
-    const double x1 = tet->localCoords[1].x;
-    const double x2 = tet->localCoords[2].x, y2 = tet->localCoords[2].y;
-    const double x3 = tet->localCoords[3].x, y3 = tet->localCoords[3].y, z3 = tet->localCoords[3].z;
+    const TetFrame f = tet->frame();
+    const double x1 = f.localCoords[1].x;
+    const double x2 = f.localCoords[2].x, y2 = f.localCoords[2].y;
+    const double x3 = f.localCoords[3].x, y3 = f.localCoords[3].y, z3 = f.localCoords[3].z;
     std::array<std::array<double, 6>, 4> m;
     for (int k = 0; k < 4; ++k)
         m[k] = symmetricComponents(M[k]);
@@ -46,7 +47,7 @@ void componentGradients(const Tet* tet, const std::array<Matrix33, 4>& M, std::a
         const double Dx = (m[1][c] - m[0][c]) / x1;
         const double Dy = (m[2][c] - x2 * Dx - m[0][c]) / y2;
         const double Dz = (m[3][c] - x3 * Dx - y3 * Dy - m[0][c]) / z3;
-        const Vector3 g = tet->axisU * Dx + tet->axisV * Dy + tet->axisW * Dz;
+        const Vector3 g = f.axisU * Dx + f.axisV * Dy + f.axisW * Dz;
         G[0][c] = g.x;
         G[1][c] = g.y;
         G[2][c] = g.z;

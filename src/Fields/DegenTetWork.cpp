@@ -40,10 +40,9 @@ constexpr double touchingShare = 1e-12;
 // Domain points of the cubic triangle basis.
 constexpr size_t maxDomainPoints = 10;
 
-Matrix33 rotationOf(const Tet* tet)
+Matrix33 rotationOf(const TetFrame& f)
 {
-    return {tet->axisU.x, tet->axisU.y, tet->axisU.z, tet->axisV.x, tet->axisV.y,
-            tet->axisV.z, tet->axisW.x, tet->axisW.y, tet->axisW.z};
+    return {f.axisU.x, f.axisU.y, f.axisU.z, f.axisV.x, f.axisV.y, f.axisV.z, f.axisW.x, f.axisW.y, f.axisW.z};
 }
 
 // R·S·Rᵀ of a symmetric S, written out: the face search does this for every mesh face.
@@ -136,13 +135,15 @@ void DegenTetWork::setupTet(Tet* tet)
 {
     std::array<Matrix33, 4> M;
     tracer->field.scaledTetTensors(tet, M);
-    const double x1 = tet->localCoords[1].x;
-    const double x2 = tet->localCoords[2].x, y2 = tet->localCoords[2].y;
-    const double x3 = tet->localCoords[3].x, y3 = tet->localCoords[3].y, z3 = tet->localCoords[3].z;
+    currentFrame = tet->frame();
+    const Vector3* q = currentFrame.localCoords;
+    const double x1 = q[1].x;
+    const double x2 = q[2].x, y2 = q[2].y;
+    const double x3 = q[3].x, y3 = q[3].y, z3 = q[3].z;
     const Matrix33 Dx = (M[1] - M[0]) * (1.0 / x1);
     const Matrix33 Dy = (M[2] - Dx * x2 - M[0]) * (1.0 / y2);
     const Matrix33 Dz = (M[3] - Dx * x3 - Dy * y3 - M[0]) * (1.0 / z3);
-    const Matrix33 R = rotationOf(tet);
+    const Matrix33 R = rotationOf(currentFrame);
     const Matrix33* parts[4] = {&M[0], &Dx, &Dy, &Dz};
     for (int k = 0; k < 4; ++k)
         localField[k] = rotatedSymmetric(R, deviator(*parts[k]));
@@ -151,7 +152,7 @@ void DegenTetWork::setupTet(Tet* tet)
 
 Matrix33 DegenTetWork::localTensorAt(const Vector3& world) const
 {
-    const Vector3 xi = currentTet->worldToLocal(world);
+    const Vector3 xi = currentFrame.worldToLocal(world);
     Matrix33 T = blend(xi.x, localField[1], xi.y, localField[2], xi.z, localField[3]);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -164,7 +165,7 @@ void DegenTetWork::loadFaceTensors(const TetFace* face)
     // The field at a vertex of the tetrahedron is the vertex tensor, so the face's corners need
     // only three rotations into the first tetrahedron's frame, not its whole local field.
     const Tet* tet = face->tets[0];
-    const Matrix33 R = rotationOf(tet);
+    const Matrix33 R = rotationOf(tet->frame());
     for (int k = 0; k < 3; ++k)
         faceTensors[k] = rotatedSymmetric(R, deviator(tracer->field.scaledTensor(tet, face->vertices[k])));
 }
@@ -173,8 +174,9 @@ int DegenTetWork::correctInPlane(const Tet* tet, Vector3& Q, const Vector3& P, c
                                  double tolerance, double maxStep) const
 {
     double s = Vector3::dot(Q - P, u), t = Vector3::dot(Q - P, v);
-    const Matrix33 R = rotationOf(tet);
-    const Vector3 xi0 = tet->worldToLocal(P);
+    const TetFrame frame = tet == currentTet ? currentFrame : tet->frame();
+    const Matrix33 R = rotationOf(frame);
+    const Vector3 xi0 = frame.worldToLocal(P);
     const Vector3 ul = R * u, vl = R * v, nl = R * Vector3::cross(u, v);
     const Matrix33 C0 = localField[0] + localField[1] * xi0.x + localField[2] * xi0.y + localField[3] * xi0.z;
     const Matrix33 Cu = localField[1] * ul.x + localField[2] * ul.y + localField[3] * ul.z;
@@ -182,7 +184,7 @@ int DegenTetWork::correctInPlane(const Tet* tet, Vector3& Q, const Vector3& P, c
     const Matrix33 G = rowsOf(ul, vl, nl);
     const Matrix33 Gt = G.transpose();
     const int r = gaussNewtonDegenerate(G * C0 * Gt, G * Cu * Gt, G * Cv * Gt, s, t, tolerance, maxStep);
-    Q = tet->origin + R.transpose() * (xi0 + ul * s + vl * t);
+    Q = frame.origin + R.transpose() * (xi0 + ul * s + vl * t);
     return r;
 }
 

@@ -5,6 +5,7 @@
 // give each thread another, and print the lines of every element in element order afterwards.
 
 #include "Fields/BernsteinTriEvaluator.h"
+#include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TriangleFrame.h"
 #include "math/Matrix33.h"
 #include "math/ParallelPass.h"
@@ -71,6 +72,8 @@ public:
     DegenCurveTracer* tracer;
     std::array<QuonMath::Matrix33, 4> localField;
     Tet* currentTet = nullptr;
+    // currentTet's frame, taken once per load.
+    TetFrame currentFrame;
     BernsteinTriEvaluator triangleEvaluator;
     bool deferLines;
     // (is an error line, text).
@@ -137,4 +140,3 @@ std::vector<Numbered<Result>> parallelTracerPass(DegenCurveTracer* tracer, size_
     printer.flushLines();
     return results;
 }
-

@@ -77,7 +77,7 @@ bool HyperstreamlineTracer::startTracing()
 void HyperstreamlineTracer::tracerThreadMain()
 {
     if (!mesh->tets.empty())
-        run(mesh->tets[0]->centroid, mesh->tets[0]);
+        run(mesh->tets[0]->centroid(), mesh->tets[0]);
     busy = false;
     if (runEnded)
         runEnded();
@@ -124,7 +124,7 @@ void HyperstreamlineTracer::run(const Vector3& seed, Tet* seedTet)
     unsigned nextStart = 0;
     while (!seeds.empty() || (streamlines.empty() && ++nextStart < mesh->tets.size())) {
         if (seeds.empty())
-            seeds.push({mesh->tets[nextStart]->centroid, mesh->tets[nextStart]});
+            seeds.push({mesh->tets[nextStart]->centroid(), mesh->tets[nextStart]});
         {
             std::shared_lock<std::shared_mutex> reading(streamlinesLock);
             if (streamlines.size() >= maxStreamlines)
@@ -264,8 +264,8 @@ StreamPoint* HyperstreamlineTracer::findNearbyPoint(const Vector3& x, Tet* t, co
             Tet* Y = f->otherTet(X);
             if (!Y || visited[Y])
                 continue;
-            const Vector3 nearest = QuonMath::closestPointOnTriangle(x, f->vertices[0]->position,
-                                                                     f->vertices[1]->position, f->vertices[2]->position);
+            const Vector3 nearest = QuonMath::closestPointOnTriangle(
+                x, f->vertices[0]->position, f->vertices[1]->position, f->vertices[2]->position);
             if ((nearest - x).lengthSquared() > d2)
                 continue;
             if ((hit = hitIn(Y)))

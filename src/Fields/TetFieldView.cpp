@@ -13,10 +13,9 @@ using QuonMath::Vector3;
 namespace {
 
 // The rows of R as a matrix: local = R·world.
-Matrix33 localFrame(const Tet* tet)
+Matrix33 localFrame(const TetFrame& f)
 {
-    return {tet->axisU.x, tet->axisU.y, tet->axisU.z, tet->axisV.x, tet->axisV.y,
-            tet->axisV.z, tet->axisW.x, tet->axisW.y, tet->axisW.z};
+    return {f.axisU.x, f.axisU.y, f.axisU.z, f.axisV.x, f.axisV.y, f.axisV.z, f.axisW.x, f.axisW.y, f.axisW.z};
 }
 
 Matrix22 tracelessUpperBlock(const Matrix33& m)
@@ -41,7 +40,12 @@ void TetFieldView::scaledTetTensors(const Tet* tet, std::array<Matrix33, 4>& M) 
 
 Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const Tet* tet)
 {
-    const Vector3* q = tet->localCoords;
+    return tetLocalLinearField(field, tet, tet->frame());
+}
+
+Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const Tet* tet, const TetFrame& frame)
+{
+    const Vector3* q = frame.localCoords;
     const double a = q[1].x, b = q[2].x, c = q[2].y, d = q[3].x, e = q[3].y, f = q[3].z;
     const Matrix33* T[4];
     for (int k = 0; k < 4; ++k)
@@ -56,7 +60,7 @@ Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const
         out.row(i) << m0, gx, gy, gz;
     }
     // The world-frame tensors of each column into the tet's local frame.
-    const Matrix33 R = localFrame(tet);
+    const Matrix33 R = localFrame(frame);
     for (int k = 0; k < 4; ++k) {
         const Matrix33 local = R * tracelessFromFive(out.col(k).data()) * R.transpose();
         const std::array<double, 5> rotated = fiveComponents(local);
@@ -69,10 +73,11 @@ void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Matr
                                  Matrix33& derivV, const Vector3& p, const Vector3& u, const Vector3& v)
 {
     const Vector3 n = Vector3::cross(u, v);
-    const Matrix33 R = localFrame(tet);
-    const Vector3 q = R * (p - tet->origin), lu = R * u, lv = R * v, ln = R * n;
+    const TetFrame frame = tet->frame();
+    const Matrix33 R = localFrame(frame);
+    const Vector3 q = R * (p - frame.origin), lu = R * u, lv = R * v, ln = R * n;
     const Matrix33 F(lu.x, lv.x, ln.x, lu.y, lv.y, ln.y, lu.z, lv.z, ln.z);
-    const Eigen::Matrix<double, 5, 4> L = tetLocalLinearField(field, tet);
+    const Eigen::Matrix<double, 5, 4> L = tetLocalLinearField(field, tet, frame);
     double value[5], alongU[5], alongV[5];
     for (int i = 0; i < 5; ++i) {
         const Vector3 gradient(L(i, 1), L(i, 2), L(i, 3));

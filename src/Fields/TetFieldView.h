@@ -37,3 +37,5 @@ void tensorAndDerivativesInFrame(const TetFieldView& field, const Tet* tet, Quon
                                  const QuonMath::Vector3& u, const QuonMath::Vector3& v);
 // Five rows (M00 … M12) of (value at the first vertex, ∂x, ∂y, ∂z) in the tet's local frame.
 Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const Tet* tet);
+// The same in a frame the caller has already taken (Tet::frame).
+Eigen::Matrix<double, 5, 4> tetLocalLinearField(const TetFieldView& field, const Tet* tet, const TetFrame& frame);

@@ -26,8 +26,7 @@ std::vector<std::array<int, corners>> cornerIndices(const GPVector<T>& elements)
 } // namespace
 
 void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GPVector<TetFace>& faces,
-                       GPVector<Tet>& tets, ElementArena<TetVert>* vertexArena, ElementArena<Tet>* tetArena,
-                       QuonMath::ListPool* lists)
+                       GPVector<Tet>& tets, ElementArena<TetVert>* vertexArena, ElementArena<Tet>* tetArena)
 {
     appendElements(vertices, arrays.positions.size(), vertexArena,
                    [&](int i, void* place) { return new (place) TetVert(arrays.positions[i]); });
@@ -35,10 +34,8 @@ void appendTetElements(const MeshArrays& arrays, GPVector<TetVert>& vertices, GP
         const std::array<int, 3>& f = arrays.triangles[i];
         return new TetFace(vertices[f[0]], vertices[f[1]], vertices[f[2]]);
     });
-    void** const slots = lists ? lists->take(4 * arrays.tets.size()) : nullptr;
     appendElements(tets, arrays.tets.size(), tetArena, [&](int i, void* place) {
         const std::array<int, 4>& t = arrays.tets[i];
-        const QuonMath::ListCarving carving(slots, 4 * size_t(i), 4);
         return new (place) Tet(vertices[t[0]], vertices[t[1]], vertices[t[2]], vertices[t[3]]);
     });
 }

@@ -17,12 +17,11 @@ class TriMesh;
 
 // One TetVert per position, one TetFace per triangle and one Tet per tetrahedron, made on all
 // threads and listed in record order: the vertices and tetrahedra in the arenas when they are
-// given (which then own them), else one by one; the tetrahedra's vertex lists carved from lists
-// when it is given.
+// given (which then own them), else one by one.
 void appendTetElements(const MeshArrays& arrays, QuonMath::GPVector<TetVert>& vertices,
                        QuonMath::GPVector<TetFace>& faces, QuonMath::GPVector<Tet>& tets,
                        QuonMath::ElementArena<TetVert>* vertexArena = nullptr,
-                       QuonMath::ElementArena<Tet>* tetArena = nullptr, QuonMath::ListPool* lists = nullptr);
+                       QuonMath::ElementArena<Tet>* tetArena = nullptr);
 // The lists in list order; corners are the vertices' indices.
 MeshArrays tetElementArrays(const QuonMath::GPVector<TetVert>& vertices, const QuonMath::GPVector<TetFace>& faces,
                             const QuonMath::GPVector<Tet>& tets);

@@ -19,23 +19,28 @@ Tet::Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d) : vertices{a, b, c, d}
 {
 }
 
-void Tet::computeGeometry()
+Vector3 Tet::centroid() const
+{
+    return (vertices[0]->position + vertices[1]->position + vertices[2]->position + vertices[3]->position) * 0.25;
+}
+
+TetFrame Tet::frame() const
 {
     const Vector3& p0 = vertices[0]->position;
     const Vector3& p1 = vertices[1]->position;
     const Vector3& p2 = vertices[2]->position;
-    const Vector3& p3 = vertices[3]->position;
-    centroid = (p0 + p1 + p2 + p3) * 0.25;
-    origin = p0;
-    axisU = (p1 - p0).normalized();
-    axisW = Vector3::cross(p2 - p0, axisU).normalized();
-    axisV = Vector3::cross(axisW, axisU);
-    localCoords[0] = Vector3();
+    TetFrame f;
+    f.origin = p0;
+    f.axisU = (p1 - p0).normalized();
+    f.axisW = Vector3::cross(p2 - p0, f.axisU).normalized();
+    f.axisV = Vector3::cross(f.axisW, f.axisU);
+    f.localCoords[0] = Vector3();
     for (int i = 1; i < 4; ++i)
-        localCoords[i] = worldToLocal(vertices[i]->position);
+        f.localCoords[i] = f.worldToLocal(vertices[i]->position);
+    return f;
 }
 
-Vector3 Tet::worldToLocal(const Vector3& p) const
+Vector3 TetFrame::worldToLocal(const Vector3& p) const
 {
     const Vector3 d = p - origin;
     return {Vector3::dot(axisU, d), Vector3::dot(axisV, d), Vector3::dot(axisW, d)};

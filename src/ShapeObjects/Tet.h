@@ -12,6 +12,18 @@ class TetVert;
 class TetEdge;
 class TetFace;
 
+// A tetrahedron's local frame: the origin at v0, axisU along v0v1, axisW normal to the plane of
+// v0, v1, v2, and the vertices in that frame (the first always the origin).
+struct TetFrame {
+    QuonMath::Vector3 origin;
+    QuonMath::Vector3 axisU;
+    QuonMath::Vector3 axisV;
+    QuonMath::Vector3 axisW;
+    QuonMath::Vector3 localCoords[4];
+
+    QuonMath::Vector3 worldToLocal(const QuonMath::Vector3& p) const;
+};
+
 class Tet : public GPElement {
 public:
     Tet() = default;
@@ -27,26 +39,17 @@ public:
     QuonMath::InlineGPVector<TetEdge, 6> edges;
     // faces[i] is the face opposite vertices[i].
     QuonMath::InlineGPVector<TetFace, 4> faces;
-    QuonMath::Vector3 centroid;
-    QuonMath::Vector3 origin;
-    QuonMath::Vector3 axisU;
-    QuonMath::Vector3 axisV;
-    QuonMath::Vector3 axisW;
-    // The vertices in the local frame; the first is always the origin.
-    QuonMath::Vector3 localCoords[4];
 
-    // Centroid, origin (v0), the orthonormal frame (axisU along v0v1, axisW normal to the
-    // plane of v0, v1, v2) and the local vertex coordinates.
-    void computeGeometry();
-    QuonMath::Vector3 worldToLocal(const QuonMath::Vector3& p) const;
+    // The centroid and the frame are worked out from the vertex positions at each call: held,
+    // they were more than half of a tetrahedron's bytes, for the few passes that read them. A
+    // caller that reads several of the frame's members takes it once.
+    QuonMath::Vector3 centroid() const;
+    TetFrame frame() const;
     // Barycentric weights of (x, y, z) for v0..v3; true exactly when every weight is above
     // −1e-13, so points on a face or just outside it count as inside. A flat tetrahedron
     // gives undivided determinants instead of a division by zero.
     bool barycentric(double x, double y, double z, double lambda[4]) const;
-    bool barycentric(const QuonMath::Vector3& p, double lambda[4]) const
-    {
-        return barycentric(p.x, p.y, p.z, lambda);
-    }
+    bool barycentric(const QuonMath::Vector3& p, double lambda[4]) const { return barycentric(p.x, p.y, p.z, lambda); }
     bool contains(const QuonMath::Vector3& p) const;
     // True when the vertices span no volume; barycentric then accepts points far outside.
     bool isFlat() const;

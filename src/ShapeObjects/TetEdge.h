@@ -2,7 +2,7 @@
 // An edge of a tetrahedral mesh, made by TetMesh::buildEdges; owns only its lists.
 
 #include "ShapeObjects/GPElement.h"
-#include "math/GPVector.h"
+#include "math/ElementList.h"
 
 #include <cstdint>
 
@@ -18,6 +18,6 @@ public:
     uint8_t visible = 1;
     TetVert* v0 = nullptr;
     TetVert* v1 = nullptr;
-    QuonMath::GPVector<TetFace> faces;
-    QuonMath::GPVector<Tet> tets;
+    QuonMath::ElementList<TetFace> faces;
+    QuonMath::ElementList<Tet> tets;
 };

@@ -2,6 +2,8 @@
 
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetVert.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/Vertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,28 @@ bool TetFace::contains(const TetVert* v) const
     return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
 }
 
+QuonMath::InlineGPVector<TetVert, 2> TetFace::oppositeVertices() const
+{
+    QuonMath::InlineGPVector<TetVert, 2> opposite;
+    for (const Tet* t : tets) {
+        const auto off =
+            std::find_if(t->vertices.begin(), t->vertices.end(), [this](const TetVert* v) { return !contains(v); });
+        if (off != t->vertices.end())
+            opposite.add(*off);
+    }
+    return opposite;
+}
+
+Triangle* TetFace::surfaceTriangle() const
+{
+    const Vertex* s = vertices[0]->surfaceVertex;
+    if (!boundary || !s)
+        return nullptr;
+    const auto linked =
+        std::find_if(s->triangles.begin(), s->triangles.end(), [this](const Triangle* t) { return t->link == this; });
+    return linked != s->triangles.end() ? *linked : nullptr;
+}
+
 bool TetFace::barycentric(const Vector3& p, double lambda[3]) const
 {
     const Vector3& v0 = vertices[0]->position;
@@ -41,8 +65,7 @@ bool TetFace::barycentric(const Vector3& p, double lambda[3]) const
     const Vector3 b = vertices[2]->position - v0;
     const double bq = Vector3::dot(b, q);
     lambda[2] = Vector3::dot(d, q) / bq;
-    lambda[1] = (Vector3::dot(d, e1) * bq - Vector3::dot(b, e1) * Vector3::dot(d, q)) /
-                (Vector3::dot(a, e1) * bq);
+    lambda[1] = (Vector3::dot(d, e1) * bq - Vector3::dot(b, e1) * Vector3::dot(d, q)) / (Vector3::dot(a, e1) * bq);
     lambda[0] = 1.0 - lambda[1] - lambda[2];
     for (int i = 0; i < 3; ++i) {
         // Written as a positive test so that non-finite coordinates of a degenerate face fail.
@@ -64,7 +87,7 @@ Tet* TetFace::tetInDirection(const Vector3& dir) const
 {
     const Tet* t0 = tets[0];
     Vector3 n = normal;
-    if (Vector3::dot(n, t0->centroid - centroid()) < 0.0)
+    if (Vector3::dot(n, t0->centroid() - centroid()) < 0.0)
         n = -n;
     if (Vector3::dot(dir, n) > 0.0)
         return tets[0];

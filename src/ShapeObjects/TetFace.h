@@ -23,14 +23,10 @@ public:
     uint8_t boundary = 0;
     uint8_t visible = 1;
     ElementAngleFrame angleFrame;
-    // The boundary-surface triangle made for this face; null for interior faces.
-    Triangle* surfaceTriangle = nullptr;
     QuonMath::Vector3 normal;
     // The lists hold their usual lengths in place (a non-manifold face's third tetrahedron goes
     // to the heap).
     QuonMath::InlineGPVector<TetVert, 3> vertices;
-    // Parallel to tets: the vertex of each tetrahedron that is not on this face.
-    QuonMath::InlineGPVector<TetVert, 2> oppositeVertices;
     // v0v1, v1v2, v2v0 in vertex order.
     QuonMath::InlineGPVector<TetEdge, 3> edges;
     QuonMath::InlineGPVector<Tet, 2> tets;
@@ -38,6 +34,13 @@ public:
     // Mean of the three vertex positions.
     QuonMath::Vector3 centroid() const;
     bool contains(const TetVert* v) const;
+    // The boundary-surface triangle made for this face (the one linked to it among its first
+    // vertex's surface triangles); null for interior faces and before the surface is built.
+    Triangle* surfaceTriangle() const;
+    // Parallel to tets: the vertex of each tetrahedron that is not on this face (none for a
+    // tetrahedron that repeats a vertex). Found at each call among the tetrahedra's four
+    // vertices: held, it cost every face 24 bytes, for the few passes that read it.
+    QuonMath::InlineGPVector<TetVert, 2> oppositeVertices() const;
 
     // Barycentric coordinates of a point in the face's plane; false (and −1, −1, −1) when the
     // point is more than 1e-12 off the plane, otherwise true exactly when all three lie in

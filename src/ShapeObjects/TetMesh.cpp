@@ -202,7 +202,7 @@ void TetMesh::deleteElements()
 
 void TetMesh::appendArrays(const MeshArrays& arrays)
 {
-    appendTetElements(arrays, vertices, faces, tets, &vertexArena, &tetArena, &listPool);
+    appendTetElements(arrays, vertices, faces, tets, &vertexArena, &tetArena);
 }
 
 std::unique_ptr<TetMesh> tetrahedralizeSurfaceFile(const char* path, double quality, WorkStatus* status)
@@ -261,7 +261,6 @@ bool TetMesh::tetrahedralize(double /*quality*/, MeshArrays surface, double surf
     for (Vector3& p : result.positions)
         p = p * surfaceRadius + center;
     appendArrays(result);
-    parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
     return true;
 }
 
@@ -270,7 +269,6 @@ bool TetMesh::build(WorkStatus* status)
     if (!enterStage(status, "Measuring the tetrahedra"))
         return false;
     computeBounds();
-    parallelFor(tets.size(), [this](int i) { tets[i]->computeGeometry(); });
 
     fixCutPlane = true;
     maskEnabled = false;
@@ -400,6 +398,9 @@ void TetMesh::computeBoundaryDistance()
 
 void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
 {
+    // The marching reads the packed tetrahedra; build packs them, a caller of the bare passes not.
+    if (!packed.covers(tets.size()))
+        packed.build(vertices, tets, packedTetCorners(), faces.size());
     TetFastMarching marching(this);
     marching.seedBoundary();
     QuonMath::runTogether([&marching] { marching.march(); }, work);

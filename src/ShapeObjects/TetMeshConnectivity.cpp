@@ -160,10 +160,10 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCou
 }
 
 // Appends elements[elementOf(p)] for the positions p of one bucket, sizing the list once.
-template <class T, class ElementOf>
-void appendGroup(GPVector<T>& list, const Groups& groups, int bucket, ElementOf elementOf)
+template <class List, class ElementOf>
+void appendGroup(List& list, const Groups& groups, int bucket, ElementOf elementOf)
 {
-    list.items.reserve(list.size() + groups.size(bucket));
+    list.reserve(list.size() + groups.size(bucket));
     for (const int* p = groups.begin(bucket); p != groups.end(bucket); ++p)
         list.add(elementOf(*p));
 }
@@ -260,14 +260,11 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
         // Occurrence m is the face opposite corner m % 4 of tetrahedron m / 4: that corner is
         // the opposite vertex, unless the tetrahedron repeats a vertex and has none.
         const int* members = numbering.members->positions->data() + numbering.membersStart[i];
-        f->oppositeVertices.reserve(numbering.memberCount[i]);
         oppositeMissing[i] = 0;
         for (int m = 0; m < numbering.memberCount[i]; ++m) {
             const int opposite = corners[members[m]];
             if (opposite == fc[0] || opposite == fc[1] || opposite == fc[2])
                 ++oppositeMissing[i];
-            else
-                f->oppositeVertices.add(vertices[opposite]);
         }
         return f;
     });
@@ -386,7 +383,8 @@ void TetMesh::computeFaceNormals()
         if (f->tets.size() != 1)
             return;
         f->boundary = 1;
-        if (f->oppositeVertices.size() == 1 && Vector3::dot(f->normal, f->oppositeVertices[0]->position - v0) > 0.0) {
+        const auto opposite = f->oppositeVertices();
+        if (opposite.size() == 1 && Vector3::dot(f->normal, opposite[0]->position - v0) > 0.0) {
             std::swap(f->vertices[0], f->vertices[2]);
             f->normal = -f->normal;
         }

@@ -31,9 +31,10 @@ OGLVertexBuffer* TetMesh::buildFaceBatch()
         batch.addAttrib(attrib, 3);
     for (const TetFace* f : faces) {
         batch.normal3v(f->normal);
-        setPointAttrib(batch, firstOppositeAttrib, f->oppositeVertices[0]->position);
-        if (f->tets.size() == 2 && f->oppositeVertices.size() == 2)
-            setPointAttrib(batch, secondOppositeAttrib, f->oppositeVertices[1]->position);
+        const auto opposite = f->oppositeVertices();
+        setPointAttrib(batch, firstOppositeAttrib, opposite[0]->position);
+        if (f->tets.size() == 2 && opposite.size() == 2)
+            setPointAttrib(batch, secondOppositeAttrib, opposite[1]->position);
         else
             batch.setAttrib(secondOppositeAttrib, noOpposite, noOpposite, noOpposite, 1.0f);
         for (int k = 0; k < 3; ++k) {

@@ -2,9 +2,9 @@
 
 #include "ShapeObjects/TetMesh.h"
 
-#include "math/ParallelPass.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <deque>
@@ -87,20 +87,18 @@ TriMesh* TetMesh::extractBoundarySurface()
         delete surface;
         for (TetVert* v : vertices)
             v->surfaceVertex = nullptr;
-        for (TetFace* g : faces)
-            g->surfaceTriangle = nullptr;
         return nullptr;
     }
+    std::vector<Triangle*> triangleOfFace(boundaryFaces.size());
     appendElements(surface->triangles, boundaryFaces.size(), [&](int i) {
         TetFace* f = boundaryFaces[i];
         Vertex* s[3] = {f->vertices[0]->surfaceVertex, f->vertices[1]->surfaceVertex, f->vertices[2]->surfaceVertex};
         const Vector3 c = (s[0]->position + s[1]->position + s[2]->position) * (1.0 / 3.0);
-        const Vector3 n =
-            Vector3::cross(s[0]->position - s[1]->position, s[2]->position - s[1]->position).normalized();
-        if (Vector3::dot(n, f->tets[0]->centroid - c) < 0.0)
+        const Vector3 n = Vector3::cross(s[0]->position - s[1]->position, s[2]->position - s[1]->position).normalized();
+        if (Vector3::dot(n, f->tets[0]->centroid() - c) < 0.0)
             std::swap(s[0], s[2]);
         auto* triangle = new Triangle(s);
-        f->surfaceTriangle = triangle;
+        triangleOfFace[i] = triangle;
         triangle->link = f;
         return triangle;
     });
@@ -112,8 +110,8 @@ TriMesh* TetMesh::extractBoundarySurface()
     std::vector<TetEdge*> sideEdges(3 * size_t(boundaryFaces.size()), nullptr);
     parallelFor(boundaryFaces.size(), [&](int i) {
         TetFace* f = boundaryFaces[i];
-        faceOfTriangle[f->surfaceTriangle] = f;
-        const auto& sides = f->surfaceTriangle->edges;
+        faceOfTriangle[triangleOfFace[i]] = f;
+        const auto& sides = triangleOfFace[i]->edges;
         for (int k = 0; k < static_cast<int>(sides.size()) && k < 3; ++k) {
             const Edge* se = sides[k];
             for (TetEdge* e : f->edges) {
@@ -127,7 +125,7 @@ TriMesh* TetMesh::extractBoundarySurface()
         }
     });
     for (size_t i = 0; i < boundaryFaces.size(); ++i) {
-        const auto& sides = boundaryFaces[static_cast<int>(i)]->surfaceTriangle->edges;
+        const auto& sides = triangleOfFace[i]->edges;
         for (int k = 0; k < static_cast<int>(sides.size()) && k < 3; ++k) {
             if (sideEdges[3 * i + k])
                 sides[k]->tag = sideEdges[3 * i + k];
@@ -187,9 +185,9 @@ TetMesh* TetMesh::extractSubMesh(Tet* seed)
         for (const TetVert* v : t->vertices)
             used[v->index] = 1;
     }
-    regionVertices.erase(std::remove_if(regionVertices.begin(), regionVertices.end(),
-                                        [&](const TetVert* v) { return !used[v->index]; }),
-                         regionVertices.end());
+    regionVertices.erase(
+        std::remove_if(regionVertices.begin(), regionVertices.end(), [&](const TetVert* v) { return !used[v->index]; }),
+        regionVertices.end());
 
     denormalize();
     auto* sub = new TetMesh();

@@ -3,8 +3,8 @@
 
 #include "ShapeObjects/TetMesh.h"
 
-#include "math/ParallelPass.h"
 #include "ShapeObjects/Vertex.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 
@@ -60,8 +60,8 @@ void TetMesh::updateVisibility()
         t->visible = 1;
         if (t->keepVisible)
             return false;
-        const auto shown = std::count_if(t->vertices.begin(), t->vertices.end(),
-                                         [](const TetVert* v) { return v->visible != 0; });
+        const auto shown =
+            std::count_if(t->vertices.begin(), t->vertices.end(), [](const TetVert* v) { return v->visible != 0; });
         t->visible = shown == 4;
         return shown > 0 && shown < 4;
     });
@@ -73,8 +73,9 @@ void TetMesh::updateVisibility()
             } else {
                 const bool first = f->tets[0]->visible != 0;
                 f->visible = first != (f->tets[1]->visible != 0);
-                if (f->visible && f->oppositeVertices.size() == 2) {
-                    const TetVert* o = f->oppositeVertices[first ? 0 : 1];
+                const auto opposite = f->visible ? f->oppositeVertices() : QuonMath::InlineGPVector<TetVert, 2>();
+                if (opposite.size() == 2) {
+                    const TetVert* o = opposite[first ? 0 : 1];
                     if (Vector3::dot(f->normal, o->position - f->vertices[0]->position) > 0.0)
                         f->normal = -f->normal;
                 }
@@ -83,8 +84,8 @@ void TetMesh::updateVisibility()
         });
         visibleEdges.clear();
         collectWhere(visibleEdges, edges, [](TetEdge* e) {
-            e->visible = std::any_of(e->faces.begin(), e->faces.end(),
-                                     [](const TetFace* f) { return f->visible != 0; });
+            e->visible =
+                std::any_of(e->faces.begin(), e->faces.end(), [](const TetFace* f) { return f->visible != 0; });
             return e->visible != 0;
         });
     } else if (showTets) {
@@ -109,8 +110,8 @@ void TetMesh::updateVisibleElements()
             f->visible = 0;
             continue;
         }
-        f->visible = std::all_of(f->vertices.begin(), f->vertices.end(),
-                                 [](const TetVert* v) { return v->visible != 0; });
+        f->visible =
+            std::all_of(f->vertices.begin(), f->vertices.end(), [](const TetVert* v) { return v->visible != 0; });
         if (!f->visible)
             continue;
         visibleFaces.add(f);

@@ -4,7 +4,7 @@
 
 #include "ShapeObjects/AngleFrame.h"
 #include "ShapeObjects/GPElement.h"
-#include "math/GPVector.h"
+#include "math/ElementList.h"
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -31,8 +31,8 @@ public:
     float boundaryDistance = -1.0f;
     QuonMath::Vector3 position;
     // Entry i of neighbors is the other end of entry i of edges.
-    QuonMath::GPVector<TetVert> neighbors;
-    QuonMath::GPVector<TetEdge> edges;
-    QuonMath::GPVector<TetFace> faces;
-    QuonMath::GPVector<Tet> tets;
+    QuonMath::ElementList<TetVert> neighbors;
+    QuonMath::ElementList<TetEdge> edges;
+    QuonMath::ElementList<TetFace> faces;
+    QuonMath::ElementList<Tet> tets;
 };

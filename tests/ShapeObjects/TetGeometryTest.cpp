@@ -23,7 +23,8 @@ constexpr double tight = 1e-14;
 
 void expectVector(const Vector3& actual, const Vector3& expected)
 {
-    EXPECT_NEAR((actual - expected).length(), 0.0, tight) << "<" << actual.x << " " << actual.y << " " << actual.z << ">";
+    EXPECT_NEAR((actual - expected).length(), 0.0, tight)
+        << "<" << actual.x << " " << actual.y << " " << actual.z << ">";
 }
 
 // A free-standing unit tetrahedron with its face opposite v3 (normal +z).
@@ -38,7 +39,6 @@ struct LooseTet {
         tet = Tet(v[0].get(), v[1].get(), v[2].get(), v[3].get());
         bottom = TetFace(v[0].get(), v[1].get(), v[2].get());
         bottom.normal = {0, 0, 1};
-        tet.computeGeometry();
     }
 };
 
@@ -67,14 +67,16 @@ TEST(AngleFrame, ZeroAnglesGiveTheFixedDirections)
 TEST(Tet, FrameOfTheUnitTetrahedron)
 {
     const LooseTet t;
-    expectVector(t.tet.axisU, {1, 0, 0});
-    expectVector(t.tet.axisV, {0, -1, 0});
-    expectVector(t.tet.axisW, {0, 0, -1});
-    expectVector(Vector3::cross(t.tet.axisU, t.tet.axisV), t.tet.axisW);
+    const TetFrame f = t.tet.frame();
+    expectVector(f.origin, {0, 0, 0});
+    expectVector(f.axisU, {1, 0, 0});
+    expectVector(f.axisV, {0, -1, 0});
+    expectVector(f.axisW, {0, 0, -1});
+    expectVector(Vector3::cross(f.axisU, f.axisV), f.axisW);
     const Vector3 local[4] = {{0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
     for (int i = 0; i < 4; ++i)
-        expectVector(t.tet.localCoords[i], local[i]);
-    expectVector(t.tet.centroid, {0.25, 0.25, 0.25});
+        expectVector(f.localCoords[i], local[i]);
+    expectVector(t.tet.centroid(), {0.25, 0.25, 0.25});
 }
 
 TEST(Tet, BarycentricCoordinatesAndTheInsideWindow)
@@ -86,7 +88,7 @@ TEST(Tet, BarycentricCoordinatesAndTheInsideWindow)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(lambda[k], k == i ? 1.0 : 0.0, tight);
     }
-    ASSERT_TRUE(t.tet.barycentric(t.tet.centroid, lambda));
+    ASSERT_TRUE(t.tet.barycentric(t.tet.centroid(), lambda));
     for (double l : lambda)
         EXPECT_NEAR(l, 0.25, tight);
     struct Case {
@@ -130,7 +132,7 @@ TEST(TetFace, DirectionInThePlaneGivesTheSecondTetrahedronOrNone)
     for (const TetFace* f : mesh->faces) {
         const Vector3 inPlane = f->vertices[1]->position - f->vertices[0]->position;
         EXPECT_EQ(f->tetInDirection(inPlane), f->tets.size() == 2 ? f->tets[1] : nullptr);
-        const Vector3 intoFirst = f->tets[0]->centroid - f->centroid();
+        const Vector3 intoFirst = f->tets[0]->centroid() - f->centroid();
         EXPECT_EQ(f->tetInDirection(intoFirst), f->tets[0]);
     }
 }
@@ -184,7 +186,7 @@ TEST(TetWalks, WalkCases)
     const TetFace* shared = first->faces[0];
     ASSERT_EQ(shared->tets.size(), 2u);
     const Vector3 onShared = shared->centroid();
-    const Vector3 beyond = first->centroid + (first->centroid - shared->centroid()) * 4.0;
+    const Vector3 beyond = first->centroid() + (first->centroid() - shared->centroid()) * 4.0;
     struct Case {
         const char* name;
         Vector3 start;
@@ -193,10 +195,11 @@ TEST(TetWalks, WalkCases)
         bool leaves;
     };
     const Case cases[] = {
-        {"target in the start tet", first->centroid, (first->centroid + first->vertices[0]->position) * 0.5, first, false},
-        {"across the shared face", first->centroid, second->centroid, second, false},
-        {"from the shared face to the other side", onShared, second->centroid, second, false},
-        {"out of the mesh", first->centroid, beyond, nullptr, true},
+        {"target in the start tet", first->centroid(), (first->centroid() + first->vertices[0]->position) * 0.5, first,
+         false},
+        {"across the shared face", first->centroid(), second->centroid(), second, false},
+        {"from the shared face to the other side", onShared, second->centroid(), second, false},
+        {"out of the mesh", first->centroid(), beyond, nullptr, true},
     };
     for (const Case& c : cases) {
         Tet* tet = first;
@@ -214,7 +217,7 @@ TEST(TetWalks, WalkCases)
     EXPECT_FALSE(console.contains("point not in tet!"));
     Tet* tet = nullptr;
     TetFace* exit = nullptr;
-    EXPECT_FALSE(walkToContainingTet(*mesh, second->centroid, first, first->centroid, tet, exit));
+    EXPECT_FALSE(walkToContainingTet(*mesh, second->centroid(), first, first->centroid(), tet, exit));
     EXPECT_TRUE(console.contains("point not in tet!"));
     EXPECT_EQ(tet, nullptr);
 }
@@ -288,7 +291,8 @@ TEST(TetWalks, WalksFromVerticesEdgesAndFacesReachTheTargetWithoutSearching)
     };
     const Start starts[] = {
         {"vertex", [](const Tet* t, int k) { return t->vertices[k % 4]->position; }},
-        {"edge", [](const Tet* t, int k) { return (t->vertices[k % 4]->position + t->vertices[(k + 1) % 4]->position) * 0.5; }},
+        {"edge",
+         [](const Tet* t, int k) { return (t->vertices[k % 4]->position + t->vertices[(k + 1) % 4]->position) * 0.5; }},
         {"face", [](const Tet* t, int k) { return t->faces[k % 4]->centroid(); }},
     };
     std::uniform_int_distribution<int> pick(0, static_cast<int>(mesh->tets.size()) - 1);
@@ -327,7 +331,7 @@ TEST(TetWalks, WalksAlongTheFaceTheyStartOnNeverCrossIt)
         const Vector3 from = f->centroid();
         for (int side = 0; side < 2; ++side) {
             Vector3 inward = f->normal;
-            if (Vector3::dot(inward, f->oppositeVertices[side]->position - from) < 0.0)
+            if (Vector3::dot(inward, f->oppositeVertices()[side]->position - from) < 0.0)
                 inward = -inward;
             for (const double slope : {1e-4, 1e-3, 1e-2}) {
                 const Vector3 along = f->vertices[walks % 3]->position - from;
@@ -381,7 +385,7 @@ TEST(TetWalks, StepsCrossTheFacesTheElementRecordsGiveAlsoAfterTheMeshMoves)
         int crossings = 0;
         for (int i = 0; i < 400; ++i) {
             Tet* startTet = mesh->tets[pick(random)];
-            const Vector3 from = startTet->centroid * scale + center;
+            const Vector3 from = startTet->centroid();
             const Vector3 to = Vector3(coordinate(random), coordinate(random), coordinate(random)) * scale + center;
             TetWalk walk(*mesh, startTet);
             walk.beginSegment(from, to);
@@ -411,7 +415,8 @@ TEST(TetWalks, StepsCrossTheFacesTheElementRecordsGiveAlsoAfterTheMeshMoves)
         for (int i = 0; i < 300; ++i) {
             Tet* startTet = mesh->tets[pick(random)];
             const Vector3 from = startTet->vertices[i % 4]->position;
-            const Vector3 target = Vector3(coordinate(random), coordinate(random), coordinate(random)) * (scale * 0.7) + center;
+            const Vector3 target =
+                Vector3(coordinate(random), coordinate(random), coordinate(random)) * (scale * 0.7) + center;
             Tet* tet = nullptr;
             TetFace* exit = nullptr;
             ASSERT_TRUE(walkToContainingTet(*mesh, from, startTet, target, tet, exit));

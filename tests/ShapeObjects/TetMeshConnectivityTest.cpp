@@ -65,7 +65,8 @@ std::vector<std::vector<int>> connectivity(const TetMesh& m)
     for (const TetEdge* e : m.edges)
         all.insert(all.end(), {{e->v0->index, e->v1->index}, indices(e->faces), indices(e->tets)});
     for (const TetFace* f : m.faces) {
-        all.insert(all.end(), {indices(f->vertices), indices(f->oppositeVertices), indices(f->edges), indices(f->tets)});
+        all.insert(all.end(),
+                   {indices(f->vertices), indices(f->oppositeVertices()), indices(f->edges), indices(f->tets)});
         all.push_back({f->boundary});
     }
     for (const Tet* t : m.tets)
@@ -92,8 +93,9 @@ TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElement
         for (int k = 0; k < 6; ++k) {
             const TetVert* a = t->vertices[edgePairs[k][0]];
             const TetVert* b = t->vertices[edgePairs[k][1]];
-            const auto added = edgeOf.emplace(std::vector<int>{std::min(a->index, b->index), std::max(a->index, b->index)},
-                                              static_cast<int>(edgeOf.size()));
+            const auto added =
+                edgeOf.emplace(std::vector<int>{std::min(a->index, b->index), std::max(a->index, b->index)},
+                               static_cast<int>(edgeOf.size()));
             const TetEdge* e = t->edges[k];
             EXPECT_EQ(e->index, added.first->second);
             if (added.second) {
@@ -158,10 +160,11 @@ TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElement
             const TetVert* b = f->vertices[(k + 1) % 3];
             EXPECT_TRUE((e->v0 == a && e->v1 == b) || (e->v0 == b && e->v1 == a)) << "face " << f->index;
         }
-        ASSERT_EQ(f->oppositeVertices.size(), f->tets.size());
+        const auto opposite = f->oppositeVertices();
+        ASSERT_EQ(opposite.size(), f->tets.size());
         for (size_t j = 0; j < f->tets.size(); ++j) {
-            EXPECT_TRUE(holds(f->tets[j]->vertices, f->oppositeVertices[j]));
-            EXPECT_FALSE(f->contains(f->oppositeVertices[j]));
+            EXPECT_TRUE(holds(f->tets[j]->vertices, opposite[j]));
+            EXPECT_FALSE(f->contains(opposite[j]));
         }
         const bool boundary = f->tets.size() == 1;
         if (boundary) {
@@ -237,8 +240,8 @@ TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndR
                 else
                     expectedOpposites.push_back(*off);
             }
-            EXPECT_EQ(std::vector<const TetVert*>(f->oppositeVertices.begin(), f->oppositeVertices.end()),
-                      expectedOpposites)
+            const auto opposite = f->oppositeVertices();
+            EXPECT_EQ(std::vector<const TetVert*>(opposite.begin(), opposite.end()), expectedOpposites)
                 << "face " << f->index;
         }
         const std::vector<std::string> lines = console.lines();
@@ -261,7 +264,8 @@ TEST(TetMeshConnectivity, EveryVertexAndEdgeListOfAMeshFromArraysIsCarvedFromIts
     for (const TetVert* v : cube->vertices)
         grid.positions.push_back(v->position);
     for (const Tet* t : cube->tets)
-        grid.tets.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
+        grid.tets.push_back(
+            {t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
     MeshArrays repeated;
     repeated.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 1}};
     repeated.tets = {{0, 1, 2, 3}, {1, 2, 3, 4}, {0, 0, 1, 2}, {2, 1, 2, 5}, {4, 5, 0, 1}, {3, 3, 3, 3}};
@@ -276,7 +280,7 @@ TEST(TetMeshConnectivity, EveryVertexAndEdgeListOfAMeshFromArraysIsCarvedFromIts
             if (list.empty())
                 return;
             ++lists;
-            carved += QuonMath::list_storage::isCarved(list.items.data()) ? 1 : 0;
+            carved += QuonMath::list_storage::isCarved(list.begin()) ? 1 : 0;
         };
         for (const TetVert* v : mesh.vertices) {
             count(v->neighbors);

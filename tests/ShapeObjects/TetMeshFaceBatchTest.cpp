@@ -48,8 +48,8 @@ TEST_F(TetMeshFaceBatch, EveryFaceCarriesItsCornersAndOppositeVertices)
             expectPoint(normals + 3 * k, f->normal);
             expectPoint(next + 3 * k, f->vertices[(c + 1) % 3]->position);
             expectPoint(after + 3 * k, f->vertices[(c + 2) % 3]->position);
-            expectPoint(opposite0 + 3 * k, f->oppositeVertices[0]->position);
-            expectPoint(opposite1 + 3 * k, f->tets.size() == 2 ? f->oppositeVertices[1]->position : missing);
+            expectPoint(opposite0 + 3 * k, f->oppositeVertices()[0]->position);
+            expectPoint(opposite1 + 3 * k, f->tets.size() == 2 ? f->oppositeVertices()[1]->position : missing);
         }
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

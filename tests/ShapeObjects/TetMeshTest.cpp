@@ -47,7 +47,7 @@ void expectOutwardBoundaryNormals(const TetMesh& m)
             continue;
         EXPECT_EQ(f->boundary, 1);
         EXPECT_NEAR(f->normal.length(), 1.0, 1e-12);
-        EXPECT_LT(Vector3::dot(f->normal, f->tets[0]->centroid - f->centroid()), 0.0) << "face " << f->index;
+        EXPECT_LT(Vector3::dot(f->normal, f->tets[0]->centroid() - f->centroid()), 0.0) << "face " << f->index;
     }
 }
 } // namespace
@@ -99,9 +99,9 @@ TEST(TetMesh, TwoTetrahedraShareOneFaceInTheFirstOnesOrder)
     ASSERT_NE(shared, mesh->faces.end());
     const TetFace* f = *shared;
     EXPECT_EQ(f->boundary, 0);
-    EXPECT_EQ(f->oppositeVertices.size(), 2u);
-    EXPECT_EQ(f->oppositeVertices[0], mesh->vertices[0]);
-    EXPECT_EQ(f->oppositeVertices[1], mesh->vertices[4]);
+    EXPECT_EQ(f->oppositeVertices().size(), 2u);
+    EXPECT_EQ(f->oppositeVertices()[0], mesh->vertices[0]);
+    EXPECT_EQ(f->oppositeVertices()[1], mesh->vertices[4]);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(f->vertices[k], first[k]);
     EXPECT_EQ(std::count_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* g) { return g->boundary; }), 6);

@@ -97,7 +97,8 @@ TEST(TetMeshVisibility, CleanCutOfOneVertexGivesATriangleAndThreeClippedQuads)
         // side: the polygon runs around the face without crossing itself.
         double area = 0.0;
         for (size_t k = 0; k < polygon.size(); ++k)
-            area += Vector3::cross(mesh->cutPoints[polygon[k]], mesh->cutPoints[polygon[(k + 1) % polygon.size()]]).length();
+            area += Vector3::cross(mesh->cutPoints[polygon[k]], mesh->cutPoints[polygon[(k + 1) % polygon.size()]])
+                        .length();
         EXPECT_GT(area, 0.0);
     }
     EXPECT_EQ(mesh->clippedFaceNormals.size(), 3u);
@@ -158,7 +159,7 @@ TEST(TetMesh, LocatePointOutsideAndOnASharedFace)
     const TetFace* shared = mesh->tets[0]->faces[0];
     ASSERT_EQ(shared->tets.size(), 2u);
     EXPECT_EQ(mesh->locatePoint(shared->centroid()), mesh->tets[0]);
-    EXPECT_EQ(mesh->locatePoint(mesh->tets[1]->centroid), mesh->tets[1]);
+    EXPECT_EQ(mesh->locatePoint(mesh->tets[1]->centroid()), mesh->tets[1]);
 }
 
 TEST(TetMesh, BoundarySurfaceOfOneTetrahedronIsLinkedAndFacesOutward)
@@ -169,12 +170,12 @@ TEST(TetMesh, BoundarySurfaceOfOneTetrahedronIsLinkedAndFacesOutward)
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->vertices.size(), 4u);
     EXPECT_EQ(surface->triangles.size(), 4u);
-    const Vector3 centroid = mesh->tets[0]->centroid;
+    const Vector3 centroid = mesh->tets[0]->centroid();
     for (const Triangle* t : surface->triangles) {
         EXPECT_GT(Vector3::dot(t->normal, t->centroid - centroid), 0.0);
         const TetFace* f = mesh->faceOfTriangle[t];
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->surfaceTriangle, t);
+        EXPECT_EQ(f->surfaceTriangle(), t);
         EXPECT_EQ(t->link, f);
         for (const Edge* e : t->edges) {
             ASSERT_NE(e->tag, nullptr);
@@ -207,7 +208,7 @@ TEST(TetMesh, BoundarySurfaceOfAGridCubeFollowsTheBoundaryFacesInOrder)
         const Triangle* t = surface->triangles[static_cast<int>(i)];
         EXPECT_EQ(t->link, boundaryFaces[i]);
         EXPECT_EQ(mesh->faceOfTriangle[t], boundaryFaces[i]);
-        EXPECT_GT(Vector3::dot(t->normal, t->centroid - boundaryFaces[i]->tets[0]->centroid), 0.0);
+        EXPECT_GT(Vector3::dot(t->normal, t->centroid - boundaryFaces[i]->tets[0]->centroid()), 0.0);
         for (const Edge* e : t->edges) {
             ASSERT_NE(e->tag, nullptr);
             EXPECT_TRUE((e->tag->v0->surfaceVertex == e->end0 && e->tag->v1->surfaceVertex == e->end1) ||
@@ -235,7 +236,7 @@ TEST(TetMesh, BoundarySurfaceWithAnInteriorVertexIsRefused)
     for (const TetVert* v : mesh->vertices)
         EXPECT_EQ(v->surfaceVertex, nullptr);
     for (const TetFace* f : mesh->faces)
-        EXPECT_EQ(f->surfaceTriangle, nullptr);
+        EXPECT_EQ(f->surfaceTriangle(), nullptr);
 }
 
 namespace {

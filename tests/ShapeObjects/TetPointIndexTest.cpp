@@ -36,7 +36,7 @@ std::vector<Vector3> probePoints(const TetMesh& mesh, unsigned seed)
     for (const TetFace* f : mesh.faces)
         points.push_back(f->centroid());
     for (const Tet* t : mesh.tets)
-        points.push_back(t->centroid);
+        points.push_back(t->centroid());
     // Random points over the mesh's box grown by 30 % each way, wherever the mesh is.
     Vector3 lo = mesh.vertices[0]->position, hi = lo;
     for (const TetVert* v : mesh.vertices)
@@ -95,8 +95,7 @@ TEST(TetPointIndex, FlatTetrahedronIsTriedWhereverThePointIs)
     // A flat tetrahedron's barycentric test accepts points of its plane far from it; the list
     // search finds it there, so the index must too.
     ConsoleCapture console;
-    auto mesh = makeTetMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}},
-                            {{0, 1, 2, 3}, {0, 1, 2, 4}});
+    auto mesh = makeTetMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}}, {{0, 1, 2, 3}, {0, 1, 2, 4}});
     mesh->build();
     ASSERT_TRUE(mesh->tets[1]->isFlat());
     int foundFlat = 0;

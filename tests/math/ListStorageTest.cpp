@@ -1,11 +1,13 @@
-#include "math/GPVector.h"
 #include "math/ListStorage.h"
+#include "math/ElementList.h"
+#include "math/GPVector.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+using QuonMath::ElementList;
 using QuonMath::GPVector;
 using QuonMath::ListCarving;
 using QuonMath::ListPool;
@@ -22,7 +24,8 @@ bool inBlock(const void* p, void** block, size_t count)
     return block && p >= static_cast<const void*>(block) && p < static_cast<const void*>(block + count);
 }
 
-std::vector<Item*> itemsOf(const GPVector<Item>& list)
+template <class List>
+std::vector<Item*> itemsOf(const List& list)
 {
     return {list.begin(), list.end()};
 }
@@ -71,6 +74,44 @@ TEST(ListStorage, ListsTakeCarvedSlotsInTurnAndMoveToTheHeapBeyondThem)
     EXPECT_FALSE(inBlock(b.items.data(), block, 8));
     pool.clear();
     EXPECT_FALSE(QuonMath::list_storage::isCarved(block));
+}
+
+// An element's list takes its carved slots as a GPVector would, moves to the heap with its items
+// when it outgrows them, and copies and moves as a value: a copy has storage of its own, a moved-
+// from list is empty.
+TEST(ListStorage, ElementListsTakeCarvedSlotsAndCopyAsValues)
+{
+    Item items[6];
+    ListPool pool;
+    void** block = pool.take(4);
+    ElementList<Item> a;
+    {
+        const ListCarving carving(block, 1, 3);
+        a.reserve(3);
+        for (int i = 0; i < 3; ++i)
+            a.add(&items[i]);
+    }
+    EXPECT_EQ(inBlock(a.begin(), block, 4), listCarvingOn);
+    a.add(&items[3]);
+    EXPECT_FALSE(inBlock(a.begin(), block, 4));
+    EXPECT_EQ(itemsOf(a), (std::vector<Item*>{&items[0], &items[1], &items[2], &items[3]}));
+
+    ElementList<Item> b = a;
+    b[0] = &items[5];
+    EXPECT_NE(a.begin(), b.begin());
+    EXPECT_EQ(a[0], &items[0]);
+    EXPECT_EQ(b.removeAt(1), &items[1]);
+    EXPECT_EQ(itemsOf(b), (std::vector<Item*>{&items[5], &items[3], &items[2]}));
+
+    ElementList<Item> c = std::move(b);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(c.size(), 3u);
+    c = a;
+    EXPECT_EQ(itemsOf(c), itemsOf(a));
+    c.clear();
+    EXPECT_TRUE(c.empty());
+    c.add(&items[4]);
+    EXPECT_EQ(itemsOf(c), (std::vector<Item*>{&items[4]}));
 }
 
 } // namespace
