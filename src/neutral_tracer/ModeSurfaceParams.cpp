@@ -57,6 +57,12 @@ double mode_of_tensor(const Eigen::Matrix3d& T)
     return 3.0 * std::sqrt(6.0) * T.determinant() / (n * n * n);
 }
 
+Eigen::Matrix3d mode_derivative(const Eigen::Matrix3d& T)
+{
+    const double n = T.norm();
+    return 3.0 * std::sqrt(6.0) / (n * n * n) * (adjugate(T) - 3.0 * T.determinant() / (n * n) * T);
+}
+
 Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T)
 {
     Eigen::Matrix3d a;

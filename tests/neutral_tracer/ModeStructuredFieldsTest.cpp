@@ -6,6 +6,7 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "support/SurfaceChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +343,47 @@ TEST(ModeEdgeDegeneratePoint, HalfCircleLevelCurvesAroundAPointOnAnEdgeTrace)
         }
     }
     EXPECT_GE(crossed, 4);
+}
+
+// T = −diag(2, −1, −1) + x·TX + y·TY + z·TZ on the reference tetrahedron: a degenerate curve of
+// mode −1 through its inside, around which the surfaces of modes near −1 are tubes. Beyond the
+// complex boundary the projected patch folds over; the piece there must still face increasing
+// mode, and the face curves must follow the tube closely enough that no triangle folds.
+TEST(ModeDegenerateCurveTube, TheTubeAroundAModeMinusOneCurvePassesTheChecker)
+{
+    Vector5d t0, tx, ty, tz;
+    t0 << -2, 0, 0, 1, 0;
+    tx << 0, 1, 0, 0, 0.5;
+    ty << 0.5, 0, 1, 0, 0;
+    tz << 0, 0, 0.5, 0.5, 1;
+    const ModeMesh mesh =
+        referenceTetOf([=](const Vector3& p) { return Vector5d(t0 + p.x * tx + p.y * ty + p.z * tz); });
+    surface_check::FieldMesh field;
+    for (const MeshVertexRecord& v : mesh.vertices) {
+        field.positions.push_back(v.position);
+        field.tensors.push_back(v.coeffs);
+    }
+    field.tets = {mesh.tets[0].vertices};
+    for (double m : {-0.9, -0.5}) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        // Dense sampling with the direction grid, at which the fold showed.
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, m, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(tracer.problematic_tets.empty()) << out;
+        surface_check::Surface surface;
+        for (const ModeSurfaceVertex& v : tracer.mode_tets_verts) {
+            surface.positions.push_back(v.position);
+            surface.directions.push_back(v.direction);
+            surface.normals.push_back(v.normal);
+        }
+        for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
+            surface.triangles.push_back(t.vertices);
+            surface.triangleTets.push_back(t.tet);
+        }
+        const surface_check::Report report =
+            surface_check::checkSurface(field, {surface_check::Condition::Mode, m}, surface, {});
+        EXPECT_TRUE(report.offences.empty()) << report.summary();
+        EXPECT_GT(report.area, 0.0);
+    }
 }
