@@ -52,15 +52,6 @@ Edge sorted_edge(int a, int b)
     return {std::min(a, b), std::max(a, b)};
 }
 
-// The tetrahedron's size: its longest edge from the first corner.
-double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P)
-{
-    double size = 0.0;
-    for (int k = 1; k < 4; ++k)
-        size = std::max(size, (P.row(k) - P.row(0)).norm());
-    return size;
-}
-
 // Whether triangle v runs its edge (a, b) from a to b.
 bool runs_forward(const std::array<int, 3>& v, int a, int b)
 {
