@@ -28,8 +28,10 @@ constexpr int maxSteps = 10000;
 // The stepper: relative error per step, first step length (the curve moves at unit speed).
 constexpr double stepTolerance = 1e-9;
 constexpr double firstStepLength = 0.1;
-// Face-curve vertices at most this far apart along the curve, in barycentric length.
-constexpr double maxRecordSpacing = 0.05;
+// A face-curve chord sags at most this far from the curve, in barycentric length, in at most this
+// many parts of one step.
+constexpr double maxChordSag = 1e-3;
+constexpr int maxRecordParts = 32;
 // Newton steps that move a point of the dense output onto the curve, and the mode residual they stop at.
 constexpr int maxPolishSteps = 8;
 constexpr double polishTolerance = 1e-13;
@@ -332,11 +334,14 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             const Eigen::Vector3d near = stateAt(0.1 * t + 0.9 * firstBracketStart);
             records.push_back({near, oriented_frame(field.tensor_at(near), r).vectors.col(1)});
         }
-        if (m != 0.0) {
+        if (m != 0.0 && step > 0) {
             // The stepper's steps follow the curve's smoothness in the face; the patch's boundary
-            // is its chords, which must stay close to the curve in space too.
-            const double tLast = records.empty() ? 0.0 : recordTimes.back();
-            const int parts = static_cast<int>(std::ceil((t - tLast) / maxRecordSpacing));
+            // is its chords, which must stay close to the curve too. A chord's sag grows with the
+            // square of its length.
+            const double tLast = recordTimes.back();
+            const Eigen::Vector3d from = records.back().point;
+            const double sag = (stateAt(0.5 * (tLast + t)) - 0.5 * (from + x)).norm();
+            const int parts = std::min(maxRecordParts, static_cast<int>(std::ceil(std::sqrt(sag / maxChordSag))));
             for (int k = 1; k < parts; ++k) {
                 const Eigen::Vector3d between = field.onto_curve(stateAt(tLast + (t - tLast) * k / parts));
                 records.push_back({between, oriented_frame(field.tensor_at(between), r).vectors.col(1)});
