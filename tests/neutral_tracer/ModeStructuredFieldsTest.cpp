@@ -6,7 +6,7 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
-#include "support/SurfaceChecker.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -348,18 +348,6 @@ TEST(ModeEdgeDegeneratePoint, HalfCircleLevelCurvesAroundAPointOnAnEdgeTrace)
 
 namespace {
 
-surface_check::FieldMesh fieldMeshOf(const ModeMesh& mesh)
-{
-    surface_check::FieldMesh field;
-    for (const MeshVertexRecord& v : mesh.vertices) {
-        field.positions.push_back(v.position);
-        field.tensors.push_back(v.coeffs);
-    }
-    for (const MeshTetRecord& t : mesh.tets)
-        field.tets.push_back(t.vertices);
-    return field;
-}
-
 // The surface checker's report on the tracer's surface at mode m, traced with dense sampling and
 // the direction grid; out receives what the tracer printed.
 surface_check::Report checkTraced(const ModeMesh& mesh, double m, std::vector<int>& problematic, std::string& out)
@@ -368,17 +356,8 @@ surface_check::Report checkTraced(const ModeMesh& mesh, double m, std::vector<in
     const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, m, true, false);
     out = testing::internal::GetCapturedStdout();
     problematic = tracer.problematic_tets;
-    surface_check::Surface surface;
-    for (const ModeSurfaceVertex& v : tracer.mode_tets_verts) {
-        surface.positions.push_back(v.position);
-        surface.directions.push_back(v.direction);
-        surface.normals.push_back(v.normal);
-    }
-    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
-        surface.triangles.push_back(t.vertices);
-        surface.triangleTets.push_back(t.tet);
-    }
-    return surface_check::checkSurface(fieldMeshOf(mesh), {surface_check::Condition::Mode, m}, surface, {});
+    return surface_check::checkSurface(fieldMeshOf(mesh), {surface_check::Condition::Mode, m}, tracedSurface(tracer),
+                                       {});
 }
 
 } // namespace
