@@ -590,6 +590,61 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             remember(n);
         return true;
     };
+    // Moves an interior sample at a corner of triangle i onto the nearest other corner where that
+    // leaves no triangle of the sample folded: a sample close to a boundary chord folds the thin
+    // triangles between them. The triangles it leaves without area are dropped at the end.
+    auto collapse = [&](size_t i) {
+        const std::array<int, 3> own = triangles[i].vertices;
+        for (int k = 0; k < 3; ++k) {
+            const int v = own[k];
+            if (v < first || vertex_at(v, worker, *this).kind != ModeSurfaceVertex::GridDirection)
+                continue;
+            const int u =
+                (position(own[(k + 1) % 3]) - position(v)).norm() < (position(own[(k + 2) % 3]) - position(v)).norm()
+                    ? own[(k + 1) % 3]
+                    : own[(k + 2) % 3];
+            // Only a sample inside the patch (two triangles on each of its edges) whose common
+            // neighbours with u are the corners of the two triangles on their edge moves: the
+            // patch stays a surface with the same rim.
+            std::set<size_t> star; // the triangles around v
+            std::set<int> aroundV, aroundU;
+            bool closed = true;
+            for (const auto& [edge, list] : uses) {
+                if (list.empty())
+                    continue;
+                if (edge.first == v || edge.second == v) {
+                    star.insert(list.begin(), list.end());
+                    aroundV.insert(edge.first == v ? edge.second : edge.first);
+                    closed = closed && list.size() == 2;
+                }
+                if (edge.first == u || edge.second == u)
+                    aroundU.insert(edge.first == u ? edge.second : edge.first);
+            }
+            int common = 0;
+            for (int w : aroundV)
+                common += aroundU.count(w) > 0 ? 1 : 0;
+            if (!closed || common != 2)
+                continue;
+            bool folds = false;
+            for (size_t j : star) {
+                std::array<int, 3> moved = triangles[j].vertices;
+                std::replace(moved.begin(), moved.end(), v, u);
+                const bool keeps = moved[0] != moved[1] && moved[1] != moved[2] && moved[2] != moved[0];
+                folds = folds || (keeps && !(facing(moved) > 0.0));
+            }
+            if (folds)
+                continue;
+            for (size_t j : star) {
+                forget(j);
+                std::replace(triangles[j].vertices.begin(), triangles[j].vertices.end(), v, u);
+                const std::array<int, 3>& moved = triangles[j].vertices;
+                if (moved[0] != moved[1] && moved[1] != moved[2] && moved[2] != moved[0])
+                    remember(j);
+            }
+            return true;
+        }
+        return false;
+    };
     turn_folded_blocks(triangles, facing, uses);
     for (int round = 0; round < maxUnfoldRounds; ++round) {
         bool changed = false;
@@ -597,8 +652,14 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         const size_t count = triangles.size();
         for (size_t i = 0; i < count; ++i)
             if (facing(triangles[i].vertices) < 0.0)
-                changed = flip(i) || split(i) || changed;
+                changed = flip(i) || split(i) || collapse(i) || changed;
         if (!changed)
             break;
     }
+    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
+                                   [](const ModeSurfaceTriangle& tri) {
+                                       const std::array<int, 3>& v = tri.vertices;
+                                       return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
+                                   }),
+                    triangles.end());
 }
