@@ -282,21 +282,35 @@ TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
     }
 }
 
+namespace {
+
+// The traced default field on its reference tetrahedron at mode 0.5, with the plane across the
+// mode's unit gradient g at the tetrahedron's centre (spanned by u and w), where the tests lay out
+// small flat patches of their own.
+struct FlatPatchFrame {
+    ModeMesh mesh = referenceTetOf(defaultLinearField());
+    ModeSurfaceTracer tracer{mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false};
+    Vector3 centre = (mesh.vertices[0].position + mesh.vertices[1].position + mesh.vertices[2].position +
+                      mesh.vertices[3].position) *
+                     0.25;
+    Eigen::Vector3d g = toEigen(tracer.normal_at_weights(0, Eigen::Vector4d(0.25, 0.25, 0.25, 0.25)));
+    Eigen::Vector3d u = g.unitOrthogonal();
+    Eigen::Vector3d w = g.cross(u);
+};
+
+} // namespace
+
 // Two triangles of a small flat patch across the mode's gradient, sharing the edge a–b with c and d
 // on one side of it: one of them faces decreasing mode (a fold). The flip of the shared edge leaves
 // the outline a, d, b, c and both triangles facing increasing mode; a folded triangle without a
 // neighbour to flip with stays as it is.
 TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
 {
-    const TensorAt field = defaultLinearField();
-    const ModeMesh mesh = referenceTetOf(field);
-    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false);
-    Vector3 centre(0, 0, 0);
-    for (const MeshVertexRecord& corner : mesh.vertices)
-        centre = centre + corner.position * 0.25;
-    const Eigen::Vector3d g = toEigen(tracer.normal_at_weights(0, Eigen::Vector4d(0.25, 0.25, 0.25, 0.25)));
+    const FlatPatchFrame frame;
+    const ModeSurfaceTracer& tracer = frame.tracer;
+    const Vector3 centre = frame.centre;
+    const Eigen::Vector3d g = frame.g, u = frame.u, v = frame.w;
     ASSERT_NEAR(g.norm(), 1.0, 1e-12);
-    const Eigen::Vector3d u = g.unitOrthogonal(), v = g.cross(u);
     const int shared = static_cast<int>(tracer.mode_tets_verts.size());
     std::vector<ModeSurfaceVertex> worker(4);
     const double plane[4][2] = {{0, 0}, {2, 0}, {1, 1}, {1, 0.5}}; // a, b, c, d
@@ -331,14 +345,10 @@ TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
 // moves onto a corner of it; the rim stays and no triangle faces decreasing mode.
 TEST(ModeTetPass, AnInteriorSampleOutsideItsRimIsMovedOntoACorner)
 {
-    const TensorAt field = defaultLinearField();
-    const ModeMesh mesh = referenceTetOf(field);
-    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false);
-    Vector3 centre(0, 0, 0);
-    for (const MeshVertexRecord& corner : mesh.vertices)
-        centre = centre + corner.position * 0.25;
-    const Eigen::Vector3d g = toEigen(tracer.normal_at_weights(0, Eigen::Vector4d(0.25, 0.25, 0.25, 0.25)));
-    const Eigen::Vector3d u = g.unitOrthogonal(), w = g.cross(u);
+    const FlatPatchFrame frame;
+    const ModeSurfaceTracer& tracer = frame.tracer;
+    const Vector3 centre = frame.centre;
+    const Eigen::Vector3d g = frame.g, u = frame.u, w = frame.w;
     const int first = static_cast<int>(tracer.mode_tets_verts.size());
     std::vector<ModeSurfaceVertex> worker(7); // the hexagon h0 … h5, then v
     for (int k = 0; k < 6; ++k) {
