@@ -341,7 +341,10 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             const double tLast = recordTimes.back();
             const Eigen::Vector3d from = records.back().point;
             const double sag = (stateAt(0.5 * (tLast + t)) - 0.5 * (from + x)).norm();
-            const int parts = std::min(maxRecordParts, static_cast<int>(std::ceil(std::sqrt(sag / maxChordSag))));
+            // A sag that is not a number (a step the dense output cannot evaluate) cuts nothing.
+            const int parts = sag > maxChordSag ? static_cast<int>(std::ceil(std::sqrt(std::min(
+                                                      sag / maxChordSag, double(maxRecordParts) * maxRecordParts))))
+                                                : 1;
             for (int k = 1; k < parts; ++k) {
                 const Eigen::Vector3d between = field.onto_curve(stateAt(tLast + (t - tLast) * k / parts));
                 records.push_back({between, oriented_frame(field.tensor_at(between), r).vectors.col(1)});
