@@ -3,11 +3,11 @@
 // run on all threads; whatever they print comes out in element order.
 #include "Fields/DegenCurveTracer.h"
 
-#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/Triangle.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DebugDrawRecorder.h"
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 
@@ -76,13 +76,22 @@ DegenCurveTracer::DegenCurveTracer(const TetFieldView& field)
     : faceLists(field.mesh->faces, {}), tetLists(field.mesh->tets, {}), mesh(field.mesh), field(field),
       streamlineTracer(std::make_unique<HyperstreamlineTracer>(field)), stepper(std::make_unique<RKNewtonRhap>(this)),
       edgeBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 1)),
-      triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)),
-      subdivision(sharedDegenSubdivision()),
-      rootTriangle(findRootFace(*subdivision, {Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0)})),
-      work(this, false)
+      triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)), work(this, false)
 {
     points.trackIndex = true;
     streamlines.trackIndex = true;
+}
+
+const TetOctSubdivision& DegenCurveTracer::subdivision() const
+{
+    return *sharedDegenSubdivision();
+}
+
+SubFace* DegenCurveTracer::rootTriangle() const
+{
+    static SubFace* const root =
+        findRootFace(*sharedDegenSubdivision(), {Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0)});
+    return root;
 }
 
 DegenCurveTracer::~DegenCurveTracer()
@@ -166,9 +175,8 @@ void DegenCurveTracer::traceAllCurves()
     // but only closed curves are loops.
     const size_t beforeLoops = curves.size();
     connectFrom({points.begin(), points.end()}, dropped);
-    const auto loops =
-        std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops), curves.items.end(),
-                      [](const DegenerateCurve* c) { return c->closed != 0; });
+    const auto loops = std::count_if(curves.items.begin() + static_cast<std::ptrdiff_t>(beforeLoops),
+                                     curves.items.end(), [](const DegenerateCurve* c) { return c->closed != 0; });
     consolePrintLine(".Done [%d loops found]. ", static_cast<int>(loops));
     phase.printElapsed();
 
@@ -265,7 +273,8 @@ void DegenCurveTracer::traceTet(Tet* tet, DegenTetWork& state)
 {
     // Most tetrahedra have no seed on any face: nothing to load for them.
     const bool seeded = std::any_of(tet->faces.begin(), tet->faces.end(), [this](const TetFace* f) {
-        return std::any_of(faceLists[f].begin(), faceLists[f].end(), [](const DegeneratePoint* p) { return !p->curve; });
+        return std::any_of(faceLists[f].begin(), faceLists[f].end(),
+                           [](const DegeneratePoint* p) { return !p->curve; });
     });
     if (!seeded)
         return;
@@ -385,8 +394,8 @@ DegenerateCurve* DegenCurveTracer::walkSections(DegeneratePoint* start, Tet* tet
         DegeneratePoint* chosen = nullptr;
         double nearest = farAway;
         for (DegeneratePoint* x : faceLists[q->face]) {
-            if (!x->curve || x->mark != 0 || x->curve->tets.empty() || x->curve->tets[0] != tet ||
-                !x->curve->head || !x->curve->tail || !x->curve->head->face || !x->curve->tail->face)
+            if (!x->curve || x->mark != 0 || x->curve->tets.empty() || x->curve->tets[0] != tet || !x->curve->head ||
+                !x->curve->tail || !x->curve->head->face || !x->curve->tail->face)
                 continue;
             const double distance = (q->position - x->position).length();
             if (distance < nearest) {

@@ -89,10 +89,11 @@ public:
     // Cubic Bernstein bases over an edge and a triangle.
     std::unique_ptr<QuonMath::BernsteinBasis> edgeBasis;
     std::unique_ptr<QuonMath::BernsteinBasis> triangleBasis;
-    // Shared by every finder of the process (see sharedDegenSubdivision).
-    std::shared_ptr<TetOctSubdivision> subdivision;
+    // Shared by every finder of the process and built at its first use (see
+    // sharedDegenSubdivision): a new field does not wait for it.
+    const TetOctSubdivision& subdivision() const;
     // The root face spanned by (0,0,0), (0,1,0), (1,0,0): where the face search starts.
-    SubFace* rootTriangle = nullptr;
+    SubFace* rootTriangle() const;
     // The local field, current tetrahedron and sign-test evaluator of the tracer's own calls.
     DegenTetWork work;
 

@@ -2,12 +2,12 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneracyEquations.h"
-#include "math/DebugDrawRecorder.h"
-#include "math/TensorForms.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/DebugDrawRecorder.h"
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
+#include "math/TensorForms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,9 +52,14 @@ DegenTreeScratch::DegenTreeScratch(const TetOctSubdivision& subdivision)
 }
 
 DegenCurveTreeFinder::DegenCurveTreeFinder(const TetFieldView& field)
-    : field(field), mesh(field.mesh), subdivision(sharedDegenSubdivision()), maxLevel(degenSubdivisionLevels),
+    : field(field), mesh(field.mesh), maxLevel(degenSubdivisionLevels),
       basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field.mesh->tets.size())
 {
+}
+
+const TetOctSubdivision& DegenCurveTreeFinder::subdivision() const
+{
+    return *sharedDegenSubdivision();
 }
 
 void DegenCurveTreeFinder::findAllCurves(bool testedMode)
@@ -67,7 +72,7 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
     QuonMath::parallelForWithScratch<std::optional<DegenTreeScratch>>(
         mesh->tets.size(), [&](int i, std::optional<DegenTreeScratch>& scratch) {
             if (!scratch)
-                scratch.emplace(*subdivision);
+                scratch.emplace(subdivision());
             processTet(mesh->tets[i], *scratch);
         });
     // The recorder is one program-wide list: the mesh edges go in afterwards, in mesh order, on
@@ -94,7 +99,7 @@ void DegenCurveTreeFinder::processTet(const Tet* tet, DegenTreeScratch& scratch)
     DegenTetTree& tree = tetTrees[static_cast<size_t>(tet->index)];
     tree = DegenTetTree();
     scratch.tree = &tree;
-    SubTet* R = subdivision->tetrahedra[0][0];
+    SubTet* R = subdivision().tetrahedra[0][0];
     if (!tested)
         tree.root = makeLeafNode(R, scratch);
     else if (mayContainDegeneracy(R, scratch))

@@ -81,8 +81,8 @@ public:
 
     TetFieldView field;
     TetMesh* mesh;
-    // Shared with the degenerate-curve tracer (sharedDegenSubdivision).
-    std::shared_ptr<TetOctSubdivision> subdivision;
+    // Shared with the degenerate-curve tracer and built at its first use (sharedDegenSubdivision).
+    const TetOctSubdivision& subdivision() const;
     int32_t maxLevel;
     // The tree depth that is recorded for display.
     int32_t recordingDepth = 0;

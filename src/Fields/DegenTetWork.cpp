@@ -224,7 +224,7 @@ bool DegenTetWork::passesSignTestOf(const Matrix33& T0, const Matrix33& T1, cons
 
 void DegenTetWork::searchFaceTriangle(const SubFace* node, const TetFace* face, std::vector<TriangleFrame>& out)
 {
-    if (node == tracer->rootTriangle)
+    if (node == tracer->rootTriangle())
         loadFaceTensors(face);
     Matrix33 T[3];
     for (int k = 0; k < 3; ++k) {
@@ -244,7 +244,7 @@ void DegenTetWork::searchFaceTriangle(const SubFace* node, const TetFace* face, 
     const Vector3& p0 = face->vertices[0]->position;
     const Vector3& p1 = face->vertices[1]->position;
     const Vector3& p2 = face->vertices[2]->position;
-    refineTriangle(tracer->rootTriangle,
+    refineTriangle(tracer->rootTriangle(),
                    frameOf(placeVertex(node->vertices[0], p0, p1, p2), placeVertex(node->vertices[1], p0, p1, p2),
                            placeVertex(node->vertices[2], p0, p1, p2)),
                    out);
@@ -284,7 +284,7 @@ std::vector<Vector3> DegenTetWork::findPointsOnFace(TetFace* face)
 {
     Tet* tet = face->tets[0];
     std::vector<TriangleFrame> candidates;
-    searchFaceTriangle(tracer->rootTriangle, face, candidates);
+    searchFaceTriangle(tracer->rootTriangle(), face, candidates);
     std::vector<Vector3> found;
     if (candidates.empty())
         return found;
@@ -305,7 +305,7 @@ std::vector<Vector3> DegenTetWork::findPointsOnFace(TetFace* face)
             continue;
         }
         std::vector<TriangleFrame> fine;
-        refineTriangle(tracer->rootTriangle, C, fine);
+        refineTriangle(tracer->rootTriangle(), C, fine);
         for (const TriangleFrame& G : fine) {
             // The looser solve finds the start; the seed itself must converge and lie on the
             // face, or a curve passing just outside an edge leaves a seed inside the face.

@@ -32,12 +32,10 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
     : ViewCamera(viewportWidth, viewportHeight, windowWidth, windowHeight, QuonMath::Vector3(), 1.0), canvas(canvas)
 {
     const QuonMath::Stopwatch whole;
-    // The degenerate-curve finders' shared subdivision does not depend on the mesh: it is made on
-    // a thread of its own while the mesh and field are built (the field's curve tracer waits for
-    // it should it come first). The first frame does not show the sphere of directions: its read
-    // begins after that frame (finishStartUp) or at its first use.
+    // The first frame shows neither the sphere of directions nor anything of the degenerate-curve
+    // finders' shared subdivision: both are begun after that frame (finishStartUp) or made at
+    // their first use.
     sphereMesh.setFile(sphereMeshPath);
-    std::future<void> subdivision = std::async(std::launch::async, [] { sharedDegenSubdivision(); });
 
     QuonMath::Stopwatch step;
     auto* mesh = new TetMesh(defaultTetMeshPath);
@@ -55,13 +53,14 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
         startTimes.analysis = millisecondsOf(step);
     }
     pickRecord = std::make_unique<PickRecord>();
-    subdivision.get();
     startTimes.fields = millisecondsOf(whole) - startTimes.mesh - startTimes.analysis;
 }
 
 void Scene::finishStartUp()
 {
     loadSphereMesh();
+    if (!degenSubdivisionBuild.valid())
+        degenSubdivisionBuild = std::async(std::launch::async, [] { sharedDegenSubdivision(); });
     if (field && !isoSurfaces)
         isoSurfaces = std::make_unique<PolyIsoSurfaces>(field.get());
 }

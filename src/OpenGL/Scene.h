@@ -146,8 +146,9 @@ public:
     // no sphere and one console error line when the sphere is first used.
     void loadSphereMesh();
     // What the start-up's first frame does not show, begun or built once it is shown (the main
-    // canvas calls this after its first frame): the sphere of directions' read and the polynomial
-    // iso-surfaces. Later calls do nothing.
+    // canvas calls this after its first frame): the sphere of directions' read, the degenerate-
+    // curve finders' shared subdivision (on a thread of its own) and the polynomial iso-surfaces.
+    // Later calls do nothing.
     void finishStartUp();
     // Cyan, magenta or white per sphere vertex by the direction discriminant of the linear part.
     void colorSphereVertices();
@@ -245,6 +246,8 @@ public:
     // The iso-surfaces of the start-up field's polynomials, built by finishStartUp; kept, not
     // rebuilt, when the mesh changes.
     std::unique_ptr<PolyIsoSurfaces> isoSurfaces;
+    // The shared subdivision's build begun by finishStartUp; the scene waits for it when it goes.
+    std::future<void> degenSubdivisionBuild;
     // Carried as the first value of the main view file.
     double viewFileSpare = 0.0;
     // Column-major 4 × 4, as GL takes them.

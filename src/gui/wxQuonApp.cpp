@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -67,6 +68,12 @@ bool wxQuonApp::OnInit()
 {
     if (!wxApp::OnInit() || !defaultDataPresent(std::cerr))
         return false;
+    // The software renderer allocates and frees its vertex buffers for every copy an instanced
+    // draw makes (the start-up curves are thousands); at the allocator's start values the freed
+    // top of the heap goes back to the kernel each time and comes back as fresh zeroed pages. These
+    // are the values its own adjustment reaches once a block of 32 MiB has been freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // Before the frame, whose menu shows the mouse scheme the file chose.
     readProgramSettings(settingsFileName, programUiMode);
     auto* frame = new wxQuonGUI("Veltrane");

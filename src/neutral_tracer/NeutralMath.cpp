@@ -101,7 +101,7 @@ NeutralSample sample_on_face(int tet, const NeutralTetInfo& info, int k, const V
     NeutralSample s;
     s.dir = d;
     const DirProducts V = tensor_dir_products(info, d);
-    s.bary = kernel_minors(V);
+    s.bary = direction_weights(V);
     s.bary[k] = 0.0;
     s.bary = kept_vertex_weights(info, d, 0xFu & ~(1u << k), s.bary, minors_scale(V));
     s.tet = tet;
@@ -338,6 +338,11 @@ Eigen::Vector4d without_noise(Eigen::Vector4d weights, double scale)
 
 } // namespace
 
+Eigen::Vector4d direction_weights(const DirProducts& V)
+{
+    return without_noise(kernel_minors(V), minors_scale(V));
+}
+
 Eigen::Vector4d kernel_minors_limit(const DirProducts& A, const DirProducts& B)
 {
     const double a = largest_length(A);
@@ -413,6 +418,12 @@ NeutralSample singular_face_crossing_in(const NeutralTetInfo& info, int k, int r
                                         const Eigen::Vector4d& B, const Vector3& d, int tet)
 {
     NeutralSample s = singular_face_crossing(k, ref, A, B, d, tet);
+    // A weight that cancels to rounding of its two terms is an exact 0 (the crossing is on an edge
+    // of the face): its noise would put the point outside another face on one side of a segment
+    // and inside on the other, and the two sides would not join.
+    for (int j = 0; j < 4; ++j)
+        if (std::abs(s.bary[j]) <= limitWeightNoise * (std::abs(B[k] * A[j]) + std::abs(A[k] * B[j])))
+            s.bary[j] = 0.0;
     const double scale = A.cwiseAbs().maxCoeff() * B.cwiseAbs().maxCoeff();
     s.bary = kept_vertex_weights(info, d, 0xFu & ~(1u << k), s.bary, scale);
     return s;

@@ -85,6 +85,10 @@ using DirProducts = std::array<QuonMath::Vector3, 4>;
 
 // (det[V1;V2;V3], −det[V0;V2;V3], det[V0;V1;V3], −det[V0;V1;V2]): Σ bk·Vk = 0.
 Eigen::Vector4d kernel_minors(const DirProducts& V);
+// The weights of the surface point of a direction that is not singular: kernel_minors, with each
+// minor that is rounding of an exact 0 (a direction on a face's curve, as structured fields make
+// whole arcs of) set to 0, so that it counts as on the face and not on a side chosen by noise.
+Eigen::Vector4d direction_weights(const DirProducts& V);
 // d/dt at 0 of kernel_minors(A + t·B).
 Eigen::Vector4d kernel_minors_first_order(const DirProducts& A, const DirProducts& B);
 // The weights samples approach as the direction moves from a singular direction (all minors of A

@@ -3,13 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 using QuonMath::Vector3;
 
 void evaluate_sample(NeutralSample& sample, const NeutralTetInfo& tet_rec)
 {
     if (sample.kind != NeutralSample::Singular)
-        sample.bary = kernel_minors(tensor_dir_products(tet_rec, sample.dir));
+        sample.bary = direction_weights(tensor_dir_products(tet_rec, sample.dir));
 }
 
 bool triangle_conflicts(const NeutralSampleTriangle& triangle, const Vector3& s)
@@ -174,6 +176,55 @@ std::vector<NeutralSample> SegmentPoints::between(const NeutralSample& a, const 
     for (const auto& entry : inside)
         out.push_back(*entry.second);
     return out;
+}
+
+bool one_point(const NeutralSampleTriangle& triangle)
+{
+    const Eigen::Vector4d p = barycentric(triangle.s[0]);
+    return (barycentric(triangle.s[1]) - p).norm() <= samePoint && (barycentric(triangle.s[2]) - p).norm() <= samePoint;
+}
+
+bool joined_inside(const NeutralSampleTriangle* first, const NeutralSampleTriangle* last)
+{
+    // Points within this much in barycentric coordinates are one, as for the checker's weld.
+    constexpr double weld = 1e-9;
+    using Key = std::array<long long, 3>;
+    const auto keyOf = [](const Eigen::Vector4d& w) {
+        return Key{std::llround(w[1] / weld), std::llround(w[2] / weld), std::llround(w[3] / weld)};
+    };
+    std::map<std::pair<Key, Key>, int> uses;
+    std::map<Key, Eigen::Vector4d> weights;
+    for (const NeutralSampleTriangle* t = first; t != last; ++t) {
+        std::array<Key, 3> keys;
+        bool inside = !one_point(*t);
+        for (int c = 0; c < 3 && inside; ++c) {
+            const double sum = t->s[c].bary.sum();
+            const Eigen::Vector4d w = t->s[c].bary / sum;
+            inside = sum != 0.0 && (w.array() >= 0.0).all() && w.allFinite();
+            keys[c] = keyOf(w);
+            weights.emplace(keys[c], w);
+        }
+        if (!inside)
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            const Key& a = keys[e];
+            const Key& b = keys[(e + 1) % 3];
+            if (a != b)
+                ++uses[std::minmax(a, b)];
+        }
+    }
+    for (const auto& [edge, count] : uses) {
+        if (count != 1)
+            continue;
+        const Eigen::Vector4d& a = weights.at(edge.first);
+        const Eigen::Vector4d& b = weights.at(edge.second);
+        bool onFace = false;
+        for (int k = 0; k < 4; ++k)
+            onFace = onFace || (a[k] <= weld && b[k] <= weld);
+        if (!onFace)
+            return false;
+    }
+    return true;
 }
 
 int segment_edge(const NeutralSampleTriangle& triangle)

@@ -326,6 +326,15 @@ struct SegmentPoints {
     std::vector<NeutralSample> between(const NeutralSample& a, const NeutralSample& b) const;
 };
 
+// Whether the three samples are one point: where the surface only touches the tetrahedron (at a
+// corner on it), the samples of a whole patch of directions can map there.
+bool one_point(const NeutralSampleTriangle& triangle);
+
+// Whether the part of a tetrahedron's surface that the chain made, the triangles whose points all
+// lie inside (and are not one point), is closed but for edges on the tetrahedron's faces: a crack
+// inside means the chain could not join it there.
+bool joined_inside(const NeutralSampleTriangle* first, const NeutralSampleTriangle* last);
+
 // Where a triangle has two singular samples of one index, the position of the first, so that the
 // segment edge runs from it to the next position; −1 elsewhere.
 int segment_edge(const NeutralSampleTriangle& triangle);

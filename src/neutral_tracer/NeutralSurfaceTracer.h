@@ -38,6 +38,9 @@ public:
     // The tetrahedra with linearly dependent vertex tensors or crossing sheets whose part of the
     // surface the last pass made by marching tetrahedra on a subdivision of them, in index order.
     std::vector<int> subdivided_tets;
+    // The tetrahedra whose part the last pass of chain B left with a crack inside, in index order:
+    // done on a subdivision too.
+    std::vector<int> unjoined_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
     std::unique_ptr<NeutralSurfaceGL> gl;
@@ -144,7 +147,7 @@ void NeutralSurfaceTracer::for_each_grid_quad(const NeutralTetInfo& info, int t,
                 s.kind = NeutralSample::Singular;
                 s.ref = (i == 0) == (j == 0) ? 0 : 1;
             } else if (evaluated) {
-                s.bary = kernel_minors(tensor_dir_products(info, s.dir));
+                s.bary = direction_weights(tensor_dir_products(info, s.dir));
             }
         }
         if (i > 0) {

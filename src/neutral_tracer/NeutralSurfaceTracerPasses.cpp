@@ -92,6 +92,7 @@ bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
 
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
+    unjoined_tets.clear();
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
         [this](int t, std::vector<NeutralSampleTriangle>& out) {
@@ -133,13 +134,25 @@ NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R,
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
+    std::vector<char> cracked(tet_infos.size(), 0);
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this](int t, std::vector<NeutralSampleTriangle>& out) {
-            if (!left_out(t, true))
-                classify_tet(tet_infos[t], t, theta_resolution, phi_resolution, out);
+        [this, &cracked](int t, std::vector<NeutralSampleTriangle>& out) {
+            if (left_out(t, true))
+                return;
+            const size_t first = out.size();
+            classify_tet(tet_infos[t], t, theta_resolution, phi_resolution, out);
+            // A crack inside is a part the chain got wrong: the subdivision does it instead.
+            if (!joined_inside(out.data() + first, out.data() + out.size())) {
+                out.resize(first);
+                cracked[t] = 1;
+            }
         },
         tetsPerChunk);
+    unjoined_tets.clear();
+    for (size_t t = 0; t < cracked.size(); ++t)
+        if (cracked[t])
+            unjoined_tets.push_back(static_cast<int>(t));
     fill_vertices();
 }
 
@@ -167,7 +180,8 @@ void NeutralSurfaceTracer::fill_vertices()
                 clip.p[c] = e[c].point;
                 inside = inside && e[c].inside;
             }
-            if (inside)
+            // A triangle that is one point covers nothing of the surface.
+            if (inside && !one_point(triangle))
                 out.push_back(clip);
         });
     add_subdivided_tets();
@@ -183,7 +197,8 @@ void NeutralSurfaceTracer::add_subdivided_tets()
         tet_infos.size(),
         [this](int t, std::vector<Patch>& out) {
             const NeutralTetInfo& R = tet_infos[t];
-            if (!(R.dependent || R.sheets_cross) || R.det_one_sign)
+            const bool unjoined = std::binary_search(unjoined_tets.begin(), unjoined_tets.end(), t);
+            if (!(R.dependent || R.sheets_cross || unjoined) || R.det_one_sign)
                 return;
             SubdividedPatch patch = subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
                                                            TensorLevel{TensorLevel::Determinant, 0.0});
@@ -194,9 +209,11 @@ void NeutralSurfaceTracer::add_subdivided_tets()
     subdivided_tets.clear();
     std::vector<int> dependent;
     std::vector<int> crossing;
+    std::vector<int> unjoined;
     for (const Patch& p : patches) {
         subdivided_tets.push_back(p.tet);
-        (tet_infos[p.tet].dependent ? dependent : crossing).push_back(p.tet);
+        const NeutralTetInfo& R = tet_infos[p.tet];
+        (R.dependent ? dependent : R.sheets_cross ? crossing : unjoined).push_back(p.tet);
         for (const std::array<int, 3>& triangle : p.patch.triangles) {
             NeutralClipTriangle clip;
             for (int c = 0; c < 3; ++c) {
@@ -215,7 +232,7 @@ void NeutralSurfaceTracer::add_subdivided_tets()
         }
     }
     if (!subdivided_tets.empty())
-        consoleAppendLine(subdivision_line(dependent, crossing).c_str());
+        consoleAppendLine(subdivision_line(dependent, crossing, unjoined).c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const

@@ -30,12 +30,12 @@ TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsSizedToTheMesh)
     EXPECT_EQ(tracer.work.triangleEvaluator.count, 10);
     EXPECT_EQ(tracer.edgeBasis->count, 4);
     EXPECT_EQ(tracer.triangleBasis->count, 10);
-    EXPECT_EQ(tracer.subdivision->finestLevel, degenSubdivisionLevels);
+    EXPECT_EQ(tracer.subdivision().finestLevel, degenSubdivisionLevels);
 
     // The face search starts from the root face spanned by (0,0,0), (0,1,0) and (1,0,0).
-    ASSERT_NE(tracer.rootTriangle, nullptr);
-    EXPECT_EQ(tracer.rootTriangle->level, 0);
-    for (const SubVertex* v : tracer.rootTriangle->vertices)
+    ASSERT_NE(tracer.rootTriangle(), nullptr);
+    EXPECT_EQ(tracer.rootTriangle()->level, 0);
+    for (const SubVertex* v : tracer.rootTriangle()->vertices)
         EXPECT_EQ(v->position.z, 0.0);
 }
 
@@ -48,8 +48,8 @@ TEST_F(AnalysisObjectsTest, SubdivisionFinderHasOneTreeSlotPerTetAndTablesPerLev
     EXPECT_EQ(finder.maxLevel, 5);
     EXPECT_EQ(finder.basis->count, 20);
     // Both finders read one subdivision.
-    EXPECT_EQ(finder.subdivision, field->degenCurveTracer->subdivision);
-    const TetOctSubdivision& s = *finder.subdivision;
+    EXPECT_EQ(&finder.subdivision(), &field->degenCurveTracer->subdivision());
+    const TetOctSubdivision& s = finder.subdivision();
     const DegenTreeScratch scratch(s);
     ASSERT_EQ(scratch.subTetNodes.size(), s.tetrahedra.size());
     for (size_t level = 0; level < s.tetrahedra.size(); ++level) {

@@ -1,7 +1,7 @@
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegeneracyEquations.h"
-#include "math/DebugDrawRecorder.h"
 #include "ShapeObjects/TetMeshFixtures.h"
+#include "math/DebugDrawRecorder.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST_F(DegenCurveTreeFinderTest, UntestedModeGivesEveryTetOneLeafAndRecordsOnlyT
     for (const DegenTetTree& tree : finder().tetTrees) {
         ASSERT_NE(tree.root, nullptr);
         EXPECT_TRUE(tree.root->children.empty());
-        EXPECT_EQ(tree.root->subTet, finder().subdivision->tetrahedra[0][0]);
+        EXPECT_EQ(tree.root->subTet, finder().subdivision().tetrahedra[0][0]);
         EXPECT_EQ(tree.faces.size(), 4u);
         for (const DegenTreeFace* f : tree.root->faces) {
             ASSERT_NE(f, nullptr);

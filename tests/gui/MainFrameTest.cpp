@@ -2,7 +2,12 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/PolyIsoSurfaces.h"
+#include "Fields/TensorField3D.h"
 #include "OpenGL/ProgramState.h"
+#include "OpenGL/Scene.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "gui/ConsolePane.h"
 
 #include <wx/aui/framemanager.h>
@@ -86,6 +91,24 @@ TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
     EXPECT_EQ(panes[3].window, static_cast<wxWindow*>(consoleTextCtrl));
     EXPECT_TRUE(frame->canvas->IsShownOnScreen());
     EXPECT_FALSE(frame->visPanel->IsShownOnScreen());
+}
+
+TEST_F(MainFrame, WhatTheFirstFrameDoesNotShowIsMadeAfterIt)
+{
+    ASSERT_TRUE(wxTheApp->OnInit());
+    frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+    ASSERT_NE(frame, nullptr);
+    Scene& scene = *frame->canvas->scene;
+    // The frame and its panes are there; the rest waits for the first frame's queued call.
+    EXPECT_EQ(scene.isoSurfaces, nullptr);
+    EXPECT_FALSE(scene.degenSubdivisionBuild.valid());
+
+    ASSERT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > 0 && scene.isoSurfaces; }));
+    EXPECT_EQ(scene.isoSurfaces->values[0].size(), scene.tetMesh->vertices.size());
+    ASSERT_TRUE(scene.degenSubdivisionBuild.valid());
+    scene.degenSubdivisionBuild.wait();
+    EXPECT_EQ(scene.field->degenCurveTracer->subdivision().finestLevel, degenSubdivisionLevels);
+    EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
 }
 
 TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)

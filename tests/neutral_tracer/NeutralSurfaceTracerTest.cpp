@@ -3,6 +3,7 @@
 #include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/NeutralTetFixture.h"
 #include "support/ConsoleCapture.h"
+#include "support/SurfaceChecker.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,9 @@ void expectOracle(const std::vector<NeutralTetInput>& tets, unsigned level, unsi
         NeutralSurfaceTracer tracer = makeTracer(tets, level, resolution);
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         ASSERT_GT(tracer.tri_count, 0);
-        ASSERT_EQ(tracer.vertex_data.size(), 3u * tracer.triangles.size());
+        // Tetrahedra the chain left cracked are done on a subdivision, after the chain's triangles.
+        ASSERT_EQ(tracer.vertex_data.size(), 3u * tracer.tri_count);
+        ASSERT_GE(tracer.tri_count, static_cast<int>(tracer.triangles.size()));
         for (size_t i = 0; i < tracer.triangles.size(); ++i) {
             for (int c = 0; c < 3; ++c) {
                 const NeutralSample& s = tracer.triangles[i].s[c];
@@ -370,4 +373,122 @@ TEST(NeutralSurfaceTracer, PointsAtInfinityAndClipTriangles)
     const NeutralSurfaceVertex& negative = tracer.vertex_data[7];
     EXPECT_NEAR(negative.pos[0] / negative.pos[3], x.x, 1e-6);
     EXPECT_NEAR(negative.pos[2] / negative.pos[3], x.z, 1e-6);
+}
+
+namespace {
+
+using Rows = std::array<std::array<double, 5>, 4>; // T0, TX, TY, TZ
+
+// Chain B on the regular tetrahedron the field hands the tracer, with the linear field of the rows:
+// the checker's report on the clip triangles, and the console lines.
+struct StructuredRun {
+    surface_check::Report report;
+    std::vector<std::string> console;
+    std::vector<int> unjoined;
+};
+
+StructuredRun runStructured(const Rows& rows)
+{
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
+    NeutralTetInput in;
+    surface_check::FieldMesh field;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& p = corners[k];
+        for (int i = 0; i < 5; ++i)
+            in.coeffs[k](i) = rows[0][i] + p.x * rows[1][i] + p.y * rows[2][i] + p.z * rows[3][i];
+        in.points[k] = p;
+        field.positions.push_back(p);
+        field.tensors.push_back(in.coeffs[k]);
+    }
+    field.tets.push_back({0, 1, 2, 3});
+    NeutralSurfaceTracer tracer = makeTracer({in}, 4, 36);
+    StructuredRun run;
+    {
+        ConsoleCapture console;
+        tracer.fill_vertex_buffer_b();
+        run.console = console.lines();
+    }
+    run.unjoined = tracer.unjoined_tets;
+    surface_check::Surface surface;
+    for (const NeutralClipTriangle& t : tracer.clip_triangles) {
+        const int first = static_cast<int>(surface.positions.size());
+        for (const NeutralSurfacePoint& p : t.p) {
+            surface.positions.push_back(p.pos);
+            surface.directions.push_back(p.dir);
+            surface.normals.push_back(p.normal);
+        }
+        surface.triangles.push_back({first, first + 1, first + 2});
+    }
+    surface_check::Options options;
+    options.patchesPerTet = true;
+    run.report = surface_check::checkSurface(field, {surface_check::Condition::Neutral, 0.0}, surface, options);
+    return run;
+}
+
+} // namespace
+
+// Fields with coefficients from {0, ±0.5, ±1} on the regular tetrahedron the field hands the tracer:
+// their surfaces run along tetrahedron edges and faces and their singular segments end on edges, so
+// many weights are exact zeros that rounding makes ±1e-20. Read with a sign, such noise put a
+// segment's end outside a face on one side of the segment and inside on the other (a crack along it),
+// or a direction on a face's curve on either side of it; a corner where the surface only touches the
+// tetrahedron made triangles that are one point.
+TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
+{
+    struct Case {
+        const char* what;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"segment ending on an edge's midpoint",
+         {{{0, 0.5, -0.5, 0, -0.5}, {0.5, 0, 0, 0, 0.5}, {0, 1, 0, 0, 0}, {0.5, 1, 0, -0.5, 0}}}},
+        {"segment ending on an edge", {{{0, -1, 0, 1, 1}, {0, -0.5, 0, 0, 1}, {0, -1, 0, 0, 0}, {0.5, -1, 0, -1, 0}}}},
+        {"arcs of directions on a face's curve",
+         {{{-0.5, 0, -1, 0, 0}, {-0.5, 0, 0, 0.5, -0.5}, {1, -1, 0.5, 0, -0.5}, {-1, -1, 0, 0.5, 0}}}},
+        {"arcs of directions on a face's curve, second",
+         {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}}},
+        {"touching a corner", {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StructuredRun run = runStructured(c.rows);
+        EXPECT_TRUE(run.console.empty());
+        EXPECT_TRUE(run.report.passed()) << run.report.summary();
+    }
+}
+
+// Where the chain leaves a crack inside a tetrahedron (here a field of simple coefficients whose
+// surface it tore along long edges), the tetrahedron is named and done on a subdivision.
+TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
+{
+    const StructuredRun run =
+        runStructured({{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}});
+    EXPECT_EQ(run.unjoined, std::vector<int>{0});
+    EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface not joined by the direction "
+                                                    "classification, done on a subdivision in tets 0"});
+    EXPECT_TRUE(run.report.passed()) << run.report.summary();
+}
+
+// A part is joined when every edge used by one triangle lies on a face of the tetrahedron.
+TEST(NeutralSurfaceTracer, JoinedInsideAllowsBoundaryEdgesOnFacesOnly)
+{
+    const auto sample = [](double w0, double w1, double w2, double w3) {
+        NeutralSample s;
+        s.bary = Eigen::Vector4d(w0, w1, w2, w3);
+        return s;
+    };
+    // The square with corners on the edges (0, 1), (0, 2), (3, 2), (3, 1), split along a diagonal
+    // through the inside; its sides lie on the faces opposite 3, 1, 0 and 2.
+    const NeutralSample a = sample(1, 1, 0, 0), b = sample(1, 0, 1, 0), c = sample(0, 0, 1, 1), d = sample(0, 1, 0, 1);
+    std::vector<NeutralSampleTriangle> square = {{{a, b, c}}, {{a, c, d}}};
+    EXPECT_TRUE(joined_inside(square.data(), square.data() + square.size()));
+    // Weights scaled by any factor, negated too, are the same points.
+    square[1] = {{sample(-2, -2, 0, 0), sample(0, 0, 3, 3), d}};
+    EXPECT_TRUE(joined_inside(square.data(), square.data() + square.size()));
+    // One half alone has the diagonal, inside, as a boundary edge.
+    EXPECT_FALSE(joined_inside(square.data(), square.data() + 1));
+    // Triangles outside the tetrahedron or that are one point are not part of it.
+    std::vector<NeutralSampleTriangle> others = {{{a, b, sample(1, -1, 1, 1)}}, {{a, sample(2, 2, 0, 0), a}}};
+    EXPECT_TRUE(joined_inside(others.data(), others.data() + others.size()));
 }

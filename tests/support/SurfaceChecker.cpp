@@ -266,8 +266,10 @@ void checkVertices(const CheckContext& c, const Surface& s, const std::vector<st
         if (!s.normals.empty() && !vertexTets[i].empty()) {
             // The gradient jumps across faces: on a face or edge the normal may follow any
             // tetrahedron of the vertex's triangles, or their mean.
+            // Each tetrahedron once: a mean that counted the located one twice would lean to it.
             std::vector<int> tets = vertexTets[i];
-            tets.push_back(at.tet);
+            if (std::find(tets.begin(), tets.end(), at.tet) == tets.end())
+                tets.push_back(at.tet);
             Vector3 mean(0, 0, 0);
             double best = 180.0;
             for (const int t : tets) {
@@ -453,11 +455,23 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
         }
     }
 
-    // From the reference: its points lie exactly on the surface.
+    // From the reference: its points lie exactly on the surface. Where the function only touches 0
+    // (det T ≥ 0 vanishing along an edge) the reference's roots fall on the sub-tetrahedra's
+    // corners and its triangles there have no area: a point only they use is no piece of surface.
+    std::vector<char> onPiece(reference.points.size(), 0);
+    for (size_t i = 0; i < reference.triangles.size(); ++i) {
+        const auto& t = reference.triangles[i];
+        const Vector3 &a = reference.points[t[0]], &b = reference.points[t[1]], &d = reference.points[t[2]];
+        const double diameter = c.functions[reference.triangleTets[i]].diameter();
+        if (Vector3::cross(b - a, d - a).length() > degenerateArea * diameter * diameter)
+            for (int p : t)
+                onPiece[p] = 1;
+    }
     const TriangleDistance toSurface(s.positions, s.triangles);
     std::vector<double> missing(reference.points.size(), 0.0);
     QuonMath::parallelFor(reference.points.size(), [&](int i) {
-        missing[i] = toSurface.distance(reference.points[i]) / c.functions[reference.pointTets[i]].diameter();
+        if (onPiece[i])
+            missing[i] = toSurface.distance(reference.points[i]) / c.functions[reference.pointTets[i]].diameter();
     });
     for (size_t i = 0; i < missing.size(); ++i) {
         report.distanceFromReference = std::max(report.distanceFromReference, missing[i]);
@@ -480,6 +494,10 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
         const auto& tri = s.triangles[i];
         const Vector3 &a = s.positions[tri[0]], &b = s.positions[tri[1]], &d = s.positions[tri[2]];
         const double diameter = t >= 0 ? c.functions[t].diameter() : c.meshDiameter;
+        // A triangle without area draws nothing; its corners are checked on the surface as vertices
+        // (where the function only touches 0, along a line, the reference has nothing to compare).
+        if (!(Vector3::cross(b - a, d - a).length() > degenerateArea * diameter * diameter))
+            return;
         const double longest = std::max({(b - a).length(), (d - b).length(), (a - d).length()});
         const int k = std::clamp(static_cast<int>(std::ceil(longest * n / diameter)), 2, 64);
         Offence worst{Fault::FarFromReference, t, 0.0, a, a};

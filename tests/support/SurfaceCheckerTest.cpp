@@ -273,3 +273,58 @@ TEST(SurfaceChecker, ATriangleOutsideTheVerticesIsAnOffenceNotACrash)
     EXPECT_EQ(r.count(Fault::BadIndex), 2) << r.summary();
     EXPECT_EQ(r.offences.size(), 2u) << r.summary();
 }
+
+// A function that only touches 0 along edges has no surface there: the reference's roots fall on the
+// corners of its sub-tetrahedra and make triangles without area, which an empty surface does not miss.
+TEST(SurfaceChecker, WhereTheFunctionOnlyTouchesZeroAnEmptySurfacePasses)
+{
+    FieldMesh field;
+    field.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    field.tets = {{0, 1, 2, 3}};
+    for (const Vector3& p : field.positions) {
+        // diag(−s, 1, s − 1) with s = y + z: det T = s·(1 − s) ≥ 0, 0 on the edges s = 0 and s = 1.
+        Vector5d t;
+        t << -(p.y + p.z), 0.0, 0.0, 1.0, 0.0;
+        field.tensors.push_back(t);
+        // y + z ≥ 0, 0 on the edge y = z = 0.
+        field.values.push_back(p.y + p.z);
+    }
+    // A triangle without area along the edge where it touches draws nothing and is no offence.
+    Surface line;
+    line.positions = {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}};
+    line.triangles = {{0, 1, 2}};
+    for (const Condition condition : {Condition::Neutral, Condition::VertexValues})
+        for (const Surface& s : {Surface{}, line}) {
+            const Report r = checkSurface(field, {condition, 0.0}, s);
+            EXPECT_TRUE(r.passed()) << r.summary();
+            EXPECT_EQ(r.referenceArea, 0.0);
+        }
+    // Where it crosses 0 as well, the empty surface still misses that part.
+    field.values = {-0.5, -0.5, 0.5, 0.5};
+    EXPECT_GT(checkSurface(field, {Condition::VertexValues, 0.0}, Surface{}).count(Fault::MissingPiece), 0);
+}
+
+// Values x + z − 0.3 above the face z = 0 and x − 0.3 below it: the surface kinks along the face,
+// where a normal may be the mean of the two sides' gradients, each side counted once.
+TEST(SurfaceChecker, ANormalOnAFaceMayBeTheMeanOfBothSides)
+{
+    FieldMesh field;
+    field.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+    field.tets = {{0, 1, 2, 3}, {0, 2, 1, 4}};
+    field.values = {-0.3, 0.7, -0.3, 0.7, -0.3};
+    for (const Vector3& p : field.positions)
+        field.tensors.push_back(planeTensor(p));
+    const Vector3 above = Vector3(1, 0, 1).normalized(), below(1, 0, 0);
+    Surface s;
+    // On the face, above, below.
+    s.positions = {{0.3, 0, 0}, {0.3, 0.7, 0}, {0, 0, 0.3}, {0, 0.7, 0.3}, {0.3, 0, -0.7}};
+    const Vector3 mean = (above + below).normalized();
+    s.normals = {mean, mean, above, above, below};
+    s.triangles = {{0, 1, 2}, {1, 3, 2}, {1, 0, 4}};
+    s.triangleTets = {0, 0, 1};
+    const Report r = checkSurface(field, {Condition::VertexValues, 0.0}, s);
+    EXPECT_TRUE(r.passed()) << r.summary();
+    // A normal leaning past the mean is still wrong.
+    s.normals[0] = (above * 2.0 + below).normalized();
+    EXPECT_EQ(checkSurface(field, {Condition::VertexValues, 0.0}, s).count(Fault::WrongNormal), 1);
+}
