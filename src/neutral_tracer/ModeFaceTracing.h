@@ -56,6 +56,8 @@ struct mode_trace_rhs {
 
     mode_trace_rhs(const Eigen::Matrix<double, 5, 3>& tensors, double m);
     Eigen::Matrix3d tensor_at(const Eigen::Vector3d& b) const;
+    // The point of the curve near b: Newton steps on the mode within the triangle's plane.
+    Eigen::Vector3d onto_curve(Eigen::Vector3d b) const;
     void operator()(const std::array<double, 3>& b, std::array<double, 3>& dbdt, double) const;
 };
 

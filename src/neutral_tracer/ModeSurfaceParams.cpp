@@ -8,6 +8,7 @@
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -55,6 +56,20 @@ double mode_of_tensor(const Eigen::Matrix3d& T)
 {
     const double n = T.norm();
     return 3.0 * std::sqrt(6.0) * T.determinant() / (n * n * n);
+}
+
+Eigen::Matrix3d mode_derivative(const Eigen::Matrix3d& T)
+{
+    const double n = T.norm();
+    return 3.0 * std::sqrt(6.0) / (n * n * n) * (adjugate(T) - 3.0 * T.determinant() / (n * n) * T);
+}
+
+double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P)
+{
+    double size = 0.0;
+    for (int k = 1; k < 4; ++k)
+        size = std::max(size, (P.row(k) - P.row(0)).norm());
+    return size;
 }
 
 Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T)

@@ -16,6 +16,12 @@ Eigen::Vector3d unit_mode_eigenvalues(double m);
 // 3·√6·det(T)/‖T‖³ (Frobenius); not a number for T = 0.
 double mode_of_tensor(const Eigen::Matrix3d& T);
 
+// The derivative of mode_of_tensor with respect to the entries of a non-zero symmetric T.
+Eigen::Matrix3d mode_derivative(const Eigen::Matrix3d& T);
+
+// A tetrahedron's size: the longest edge from its first corner (rows: corners).
+double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P);
+
 // The adjugate (transposed cofactor matrix).
 Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T);
 

@@ -6,6 +6,7 @@
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
+#include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
@@ -20,6 +21,9 @@
 #include <stdexcept>
 
 namespace {
+
+// A patch vertex this close to a corner, relative to the tetrahedron's size, reaches it.
+constexpr double cornerReach = 1e-6;
 
 // One "[Error]" line when the mesh is not one the tracer can work on, else nothing.
 bool meshIsUsable(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
@@ -316,6 +320,45 @@ void ModeSurfaceTracer::find_face_intersections()
         });
 }
 
+bool ModeSurfaceTracer::surface_meets_edges(int t) const
+{
+    const std::array<int, 4>& v = tets[t].vertices;
+    bool below = false, above = false;
+    bool on = false;
+    for (int k = 0; k < 4; ++k) {
+        const double mode = vertex_invariants[v[k]].mode;
+        below = below || mode < mode_value;
+        above = above || mode > mode_value;
+        on = on || mode == mode_value;
+        for (int l = k + 1; l < 4; ++l) {
+            const ModeEdgeInfo* edge = find_edge_info(v[k], v[l]);
+            if (edge && edge->num_hits > 0)
+                return true;
+        }
+    }
+    // From a corner on the surface the surface can go on inside without crossing an edge.
+    return (below && above) || on > 0;
+}
+
+int ModeSurfaceTracer::corner_missed(int t, const std::vector<ModeSurfaceVertex>& worker,
+                                     const std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    const double size = longest_corner_edge(P);
+    for (int k = 0; k < 4; ++k) {
+        if (vertex_invariants[tets[t].vertices[k]].mode != mode_value)
+            continue;
+        bool reached = false;
+        for (const ModeSurfaceTriangle& tri : triangles)
+            for (int v : tri.vertices)
+                reached = reached || (toEigen(vertex_at(v, worker, *this).position) - P.row(k).transpose()).norm() <=
+                                         cornerReach * size;
+        if (!reached)
+            return k;
+    }
+    return -1;
+}
+
 void ModeSurfaceTracer::trace_tets()
 {
     run_pass(
@@ -337,8 +380,15 @@ void ModeSurfaceTracer::trace_tets()
                 std::printf("[Error] tet %d(%d) find_tet_boundaries: %s\n", t, tets[t].id, error.what());
                 return;
             }
-            if (info.tet_boundaries.empty())
+            if (info.tet_boundaries.empty()) {
+                // Where the surface meets an edge it crosses the faces too: the face curves missed it.
+                if (surface_meets_edges(t)) {
+                    output.problematic.push_back(t);
+                    std::printf("[Error] tet %d(%d): the surface meets its edges but no face curve was found\n", t,
+                                tets[t].id);
+                }
                 return;
+            }
             const size_t reported = output.problematic.size();
             try {
                 fill_and_triangulate_tet(t, tets[t], info, output.verts, output.triangles, output.problematic);
@@ -351,6 +401,11 @@ void ModeSurfaceTracer::trace_tets()
                 output.triangles.clear();
             } else if (orient_patch(t, output.verts, output.triangles) != 0) {
                 unfold_patch(t, output.verts, output.triangles);
+                if (const int corner = corner_missed(t, output.verts, output.triangles); corner != -1) {
+                    output.problematic.push_back(t);
+                    std::printf("[Error] tet %d(%d): the surface passes through corner %d, which its patch misses\n", t,
+                                tets[t].id, corner);
+                }
             } else {
                 // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
                 output.problematic.push_back(t);

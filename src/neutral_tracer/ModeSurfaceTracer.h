@@ -241,6 +241,13 @@ private:
     // One console line naming the problematic tetrahedra (their "[Error]" lines go to standard
     // output), so that a user learns where nothing, or a part, is drawn.
     void report_problematic_tets() const;
+    // Whether the surface meets an edge of tetrahedron t: an edge crossing, corners on both sides
+    // of the mode value, or a corner exactly on it.
+    bool surface_meets_edges(int t) const;
+    // A corner of tetrahedron t exactly on the surface that no vertex of its patch reaches (the
+    // surface there is missing), or −1.
+    int corner_missed(int t, const std::vector<ModeSurfaceVertex>& worker,
+                      const std::vector<ModeSurfaceTriangle>& triangles) const;
     // The patch of a tetrahedron with dependent vertex tensors, by subdivided_tet_surface.
     void subdivide_tet(int t, PassOutput& output) const;
     // One console line naming the tetrahedra done on a subdivision.

@@ -28,6 +28,13 @@ constexpr int maxSteps = 10000;
 // The stepper: relative error per step, first step length (the curve moves at unit speed).
 constexpr double stepTolerance = 1e-9;
 constexpr double firstStepLength = 0.1;
+// A face-curve chord sags at most this far from the curve, in barycentric length, in at most this
+// many parts of one step.
+constexpr double maxChordSag = 1e-3;
+constexpr int maxRecordParts = 32;
+// Newton steps that move a point of the dense output onto the curve, and the mode residual they stop at.
+constexpr int maxPolishSteps = 8;
+constexpr double polishTolerance = 1e-13;
 // In the first step the edge bracket starts here, so the start point is not its own crossing.
 constexpr double firstBracketStart = 1e-9;
 // TOMS 748: brackets of relative width 2^-30, at most 20 iterations.
@@ -118,6 +125,25 @@ Eigen::Matrix3d mode_trace_rhs::tensor_at(const Eigen::Vector3d& b) const
     return b(0) * corner_tensors[0] + b(1) * corner_tensors[1] + b(2) * corner_tensors[2];
 }
 
+Eigen::Vector3d mode_trace_rhs::onto_curve(Eigen::Vector3d b) const
+{
+    for (int step = 0; step < maxPolishSteps; ++step) {
+        const Eigen::Matrix3d T = tensor_at(b);
+        const double residual = mode_of_tensor(T) - m;
+        if (!(std::abs(residual) > polishTolerance))
+            break;
+        const Eigen::Matrix3d D = mode_derivative(T);
+        Eigen::Vector3d g;
+        for (int i = 0; i < 3; ++i)
+            g(i) = D.cwiseProduct(corner_tensors[i]).sum();
+        g.array() -= g.mean(); // the plane of weights summing to 1
+        if (!(g.squaredNorm() > 0.0))
+            break;
+        b -= residual / g.squaredNorm() * g;
+    }
+    return b;
+}
+
 void mode_trace_rhs::operator()(const State& b, State& dbdt, double) const
 {
     const Eigen::Matrix3d T = tensor_at(vectorOf(b));
@@ -193,6 +219,7 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
 
     std::array<double, 2> stored{};
     std::vector<StepRecord> records;
+    std::vector<double> recordTimes; // of records, where m ≠ 0
     enum Exit { Running = 0, ReachedEdge = 2, OrientationChanged = 3 } exit = Running;
     int changedTet = -1;
     std::array<bool, 2> changedAtEnd{false, false};
@@ -307,7 +334,25 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             const Eigen::Vector3d near = stateAt(0.1 * t + 0.9 * firstBracketStart);
             records.push_back({near, oriented_frame(field.tensor_at(near), r).vectors.col(1)});
         }
+        if (m != 0.0 && step > 0) {
+            // The stepper's steps follow the curve's smoothness in the face; the patch's boundary
+            // is its chords, which must stay close to the curve too. A chord's sag grows with the
+            // square of its length.
+            const double tLast = recordTimes.back();
+            const Eigen::Vector3d from = records.back().point;
+            const double sag = (stateAt(0.5 * (tLast + t)) - 0.5 * (from + x)).norm();
+            // A sag that is not a number (a step the dense output cannot evaluate) cuts nothing.
+            const int parts = sag > maxChordSag ? static_cast<int>(std::ceil(std::sqrt(std::min(
+                                                      sag / maxChordSag, double(maxRecordParts) * maxRecordParts))))
+                                                : 1;
+            for (int k = 1; k < parts; ++k) {
+                const Eigen::Vector3d between = field.onto_curve(stateAt(tLast + (t - tLast) * k / parts));
+                records.push_back({between, oriented_frame(field.tensor_at(between), r).vectors.col(1)});
+                recordTimes.push_back(tLast + (t - tLast) * k / parts);
+            }
+        }
         records.push_back({x, r});
+        recordTimes.push_back(t);
         if (exit != Running)
             break;
         stepper.do_step(std::cref(field));

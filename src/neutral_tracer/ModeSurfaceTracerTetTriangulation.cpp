@@ -33,6 +33,8 @@ constexpr double insideSlack = 1e-9;
 // Newton steps that move a chord's midpoint onto the surface, and the mode residual they stop at.
 constexpr int maxChordSteps = 30;
 constexpr double chordModeTolerance = 1e-12;
+// A triangle facing away from increasing mode by more than this cosine lies along the surface.
+constexpr double reversedFacing = 0.5;
 // Passes of edge flips and splits over a patch's folded triangles.
 constexpr int maxUnfoldRounds = 6;
 // Splits of a patch's edges at most, which bounds its added vertices.
@@ -50,13 +52,56 @@ Edge sorted_edge(int a, int b)
     return {std::min(a, b), std::max(a, b)};
 }
 
-// The tetrahedron's size: its longest edge from the first corner.
-double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P)
+// Whether triangle v runs its edge (a, b) from a to b.
+bool runs_forward(const std::array<int, 3>& v, int a, int b)
 {
-    double size = 0.0;
-    for (int k = 1; k < 4; ++k)
-        size = std::max(size, (P.row(k) - P.row(0)).norm());
-    return size;
+    for (int k = 0; k < 3; ++k)
+        if (v[k] == a && v[(k + 1) % 3] == b)
+            return true;
+    return false;
+}
+
+// Where the projection of a patch folds over itself, the triangulation's winding turns with it: a
+// block of triangles lying along the surface but facing away, whose rim runs mostly the same way
+// as the neighbours across it. Such blocks are turned round, which joins them to their neighbours;
+// a block that agrees with its rim is a fold of the geometry and is left to the flips and splits.
+// facing(v) is a triangle's cosine against increasing mode; uses lists the triangles of an edge.
+template <class Facing>
+void turn_folded_blocks(std::vector<ModeSurfaceTriangle>& triangles, Facing&& facing,
+                        const std::map<Edge, std::vector<size_t>>& uses)
+{
+    std::vector<char> away(triangles.size()), seen(triangles.size(), 0);
+    for (size_t i = 0; i < triangles.size(); ++i)
+        away[i] = facing(triangles[i].vertices) < -reversedFacing;
+    for (size_t first = 0; first < triangles.size(); ++first) {
+        if (!away[first] || seen[first])
+            continue;
+        std::vector<size_t> block{first};
+        seen[first] = 1;
+        int against = 0, along = 0;
+        for (size_t n = 0; n < block.size(); ++n) {
+            const std::array<int, 3>& v = triangles[block[n]].vertices;
+            for (int k = 0; k < 3; ++k) {
+                const int a = v[k], b = v[(k + 1) % 3];
+                const std::vector<size_t>& shared = uses.at(sorted_edge(a, b));
+                if (shared.size() != 2)
+                    continue;
+                const size_t j = shared[0] == block[n] ? shared[1] : shared[0];
+                if (away[j]) {
+                    if (!seen[j])
+                        block.push_back(j);
+                    seen[j] = 1;
+                } else if (runs_forward(triangles[j].vertices, a, b)) {
+                    ++against;
+                } else {
+                    ++along;
+                }
+            }
+        }
+        if (against > along)
+            for (size_t i : block)
+                std::swap(triangles[i].vertices[1], triangles[i].vertices[2]);
+    }
 }
 
 } // namespace
@@ -307,9 +352,7 @@ size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVerte
     // The two sheets' points of d and −d differ by rounding only.
     const double same = samePoint * size;
     size_t kept = 0;
-    // The patch keeps the triangulation's winding as a whole: its area facing increasing mode
-    // against the area facing away.
-    double facing = 0.0;
+    std::vector<double> facing; // per kept triangle, its area along increasing mode
     for (ModeSurfaceTriangle& tri : triangles) {
         std::array<Eigen::Vector3d, 3> p;
         for (int k = 0; k < 3; ++k)
@@ -321,14 +364,53 @@ size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVerte
         const Eigen::Vector3d lambda = info.inverse_edge_matrix * ((p[0] + p[1] + p[2]) / 3.0 - origin);
         const Eigen::Vector4d w(1.0 - lambda.sum(), lambda(0), lambda(1), lambda(2));
         const double along = toEigen(normal_at_weights(t, w)).dot(n);
-        if (std::isfinite(along))
-            facing += along;
+        facing.push_back(std::isfinite(along) ? along : 0.0);
         triangles[kept++] = tri;
     }
     triangles.resize(kept);
-    if (facing < 0.0)
-        for (ModeSurfaceTriangle& tri : triangles)
-            std::swap(tri.vertices[1], tri.vertices[2]);
+
+    // Each piece of the patch between complex-boundary pieces keeps the triangulation's winding as
+    // a whole, by its area facing increasing mode against the area facing away. The pieces are
+    // wound apart: across the complex boundary the projection folds, and a piece on the far side
+    // can come out of the triangulation turned round.
+    std::set<Edge> complexEdges;
+    for (size_t b = 0; b < info.tet_boundaries.size(); ++b) {
+        if (info.tet_boundaries[b].label != -1)
+            continue;
+        const std::vector<int>& loop = info.mode_boundaries[b];
+        for (size_t i = 1; i < loop.size(); ++i)
+            complexEdges.insert(
+                sorted_edge(info.boundary_verts[loop[i - 1]].vertex, info.boundary_verts[loop[i]].vertex));
+    }
+    std::map<Edge, std::vector<size_t>> uses;
+    for (size_t i = 0; i < kept; ++i)
+        for (int k = 0; k < 3; ++k)
+            uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])].push_back(i);
+    std::vector<int> piece(kept, -1);
+    for (size_t first = 0; first < kept; ++first) {
+        if (piece[first] != -1)
+            continue;
+        std::vector<size_t> members{first};
+        piece[first] = static_cast<int>(first);
+        double along = 0.0;
+        for (size_t n = 0; n < members.size(); ++n) {
+            const std::array<int, 3>& v = triangles[members[n]].vertices;
+            along += facing[members[n]];
+            for (int k = 0; k < 3; ++k) {
+                const Edge edge = sorted_edge(v[k], v[(k + 1) % 3]);
+                if (complexEdges.count(edge))
+                    continue;
+                for (size_t j : uses[edge])
+                    if (piece[j] == -1) {
+                        piece[j] = static_cast<int>(first);
+                        members.push_back(j);
+                    }
+            }
+        }
+        if (along < 0.0)
+            for (size_t i : members)
+                std::swap(triangles[i].vertices[1], triangles[i].vertices[2]);
+    }
     return kept;
 }
 
@@ -366,8 +448,7 @@ std::optional<Eigen::Vector3d> ModeSurfaceTracer::chord_surface_point(int t, con
         if (std::abs(residual) <= chordModeTolerance)
             return inside(lambda) ? std::optional<Eigen::Vector3d>(p) : std::nullopt;
         // d mode / d T, then through the weights to space.
-        const Eigen::Matrix3d dMode =
-            3.0 * std::sqrt(6.0) / (norm * norm * norm) * (adjugate(T) - 3.0 * T.determinant() / (norm * norm) * T);
+        const Eigen::Matrix3d dMode = mode_derivative(T);
         Eigen::Vector4d g;
         for (int j = 0; j < 4; ++j)
             g(j) = dMode.cwiseProduct(QuonMath::tensor5_to_matrix(C.row(j).transpose())).sum();
@@ -509,14 +590,76 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             remember(n);
         return true;
     };
+    // Moves an interior sample at a corner of triangle i onto the nearest other corner where that
+    // leaves no triangle of the sample folded: a sample close to a boundary chord folds the thin
+    // triangles between them. The triangles it leaves without area are dropped at the end.
+    auto collapse = [&](size_t i) {
+        const std::array<int, 3> own = triangles[i].vertices;
+        for (int k = 0; k < 3; ++k) {
+            const int v = own[k];
+            if (v < first || vertex_at(v, worker, *this).kind != ModeSurfaceVertex::GridDirection)
+                continue;
+            const int u =
+                (position(own[(k + 1) % 3]) - position(v)).norm() < (position(own[(k + 2) % 3]) - position(v)).norm()
+                    ? own[(k + 1) % 3]
+                    : own[(k + 2) % 3];
+            // Only a sample inside the patch (two triangles on each of its edges) whose common
+            // neighbours with u are the corners of the two triangles on their edge moves: the
+            // patch stays a surface with the same rim.
+            std::set<size_t> star; // the triangles around v
+            std::set<int> aroundV, aroundU;
+            bool closed = true;
+            for (const auto& [edge, list] : uses) {
+                if (list.empty())
+                    continue;
+                if (edge.first == v || edge.second == v) {
+                    star.insert(list.begin(), list.end());
+                    aroundV.insert(edge.first == v ? edge.second : edge.first);
+                    closed = closed && list.size() == 2;
+                }
+                if (edge.first == u || edge.second == u)
+                    aroundU.insert(edge.first == u ? edge.second : edge.first);
+            }
+            int common = 0;
+            for (int w : aroundV)
+                common += aroundU.count(w) > 0 ? 1 : 0;
+            if (!closed || common != 2)
+                continue;
+            bool folds = false;
+            for (size_t j : star) {
+                std::array<int, 3> moved = triangles[j].vertices;
+                std::replace(moved.begin(), moved.end(), v, u);
+                const bool keeps = moved[0] != moved[1] && moved[1] != moved[2] && moved[2] != moved[0];
+                folds = folds || (keeps && !(facing(moved) > 0.0));
+            }
+            if (folds)
+                continue;
+            for (size_t j : star) {
+                forget(j);
+                std::replace(triangles[j].vertices.begin(), triangles[j].vertices.end(), v, u);
+                const std::array<int, 3>& moved = triangles[j].vertices;
+                if (moved[0] != moved[1] && moved[1] != moved[2] && moved[2] != moved[0])
+                    remember(j);
+            }
+            return true;
+        }
+        return false;
+    };
+    turn_folded_blocks(triangles, facing, uses);
     for (int round = 0; round < maxUnfoldRounds; ++round) {
         bool changed = false;
         // The triangles a split adds wait for the next round, which bounds the refinement.
         const size_t count = triangles.size();
         for (size_t i = 0; i < count; ++i)
             if (facing(triangles[i].vertices) < 0.0)
-                changed = flip(i) || split(i) || changed;
+                changed = flip(i) || split(i) || collapse(i) || changed;
         if (!changed)
             break;
     }
+    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
+                                   [](const ModeSurfaceTriangle& tri) {
+                                       const std::array<int, 3>& v = tri.vertices;
+                                       return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
+                                   }),
+                    triangles.end());
 }

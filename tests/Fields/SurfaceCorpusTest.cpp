@@ -92,7 +92,6 @@ const std::set<std::string>& knownSilentFaults()
         "traced mode surface (driver) on default field",
         "traced mode surface on cube of 384 tetrahedra, linear field",
         "traced mode surface on default field",
-        "traced mode surface on mode -1 degenerate curve through the inside",
     };
     return runs;
 }

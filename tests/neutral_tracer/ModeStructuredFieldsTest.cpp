@@ -6,6 +6,7 @@
 #include "neutral_tracer/NeutralMath.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,9 @@ TEST(ModeDependentTensors, ADependentTetrahedronIsDoneOnASubdivisionOrReported)
                         p[k] = v.position;
                         gradient += v.normal;
                         const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(field(v.position));
-                        if (T.norm() > 1e-9)
+                        if (T.norm() > 1e-9) {
                             EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);
+                        }
                     }
                     against += Vector3::dot(Vector3::cross(p[1] - p[0], p[2] - p[0]), gradient) < 0.0;
                 }
@@ -342,4 +344,69 @@ TEST(ModeEdgeDegeneratePoint, HalfCircleLevelCurvesAroundAPointOnAnEdgeTrace)
         }
     }
     EXPECT_GE(crossed, 4);
+}
+
+namespace {
+
+// The surface checker's report on the tracer's surface at mode m, traced with dense sampling and
+// the direction grid; out receives what the tracer printed.
+surface_check::Report checkTraced(const ModeMesh& mesh, double m, std::vector<int>& problematic, std::string& out)
+{
+    testing::internal::CaptureStdout();
+    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, m, true, false);
+    out = testing::internal::GetCapturedStdout();
+    problematic = tracer.problematic_tets;
+    return surface_check::checkSurface(fieldMeshOf(mesh), {surface_check::Condition::Mode, m}, tracedSurface(tracer),
+                                       {});
+}
+
+} // namespace
+
+// T = −diag(2, −1, −1) + x·TX + y·TY + z·TZ on the reference tetrahedron: a degenerate curve of
+// mode −1 through its inside, around which the surfaces of modes near −1 are tubes. Beyond the
+// complex boundary the projected patch folds over; the piece there must still face increasing
+// mode, and the face curves must follow the tube closely enough that no triangle folds.
+TEST(ModeDegenerateCurveTube, TheTubeAroundAModeMinusOneCurvePassesTheChecker)
+{
+    Vector5d t0, tx, ty, tz;
+    t0 << -2, 0, 0, 1, 0;
+    tx << 0, 1, 0, 0, 0.5;
+    ty << 0.5, 0, 1, 0, 0;
+    tz << 0, 0, 0.5, 0.5, 1;
+    const ModeMesh mesh =
+        referenceTetOf([=](const Vector3& p) { return Vector5d(t0 + p.x * tx + p.y * ty + p.z * tz); });
+    for (double m : {-0.9, -0.5}) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        std::vector<int> problematic;
+        std::string out;
+        const surface_check::Report report = checkTraced(mesh, m, problematic, out);
+        EXPECT_TRUE(problematic.empty()) << out;
+        EXPECT_TRUE(report.offences.empty()) << report.summary();
+        EXPECT_GT(report.area, 0.0);
+    }
+}
+
+// det T = −(8x²z + 2y²z + yz² − 6yz + y − 3z³ + z² + 3z − 1)/8 vanishes exactly at corners of these
+// tetrahedra (on the line y = 1, z = 0 and at (0.5, 1, 1)); the surface of the mode value 0 goes on
+// inside from there, without a face curve or without reaching the corner. Such a tetrahedron
+// passes the checker or is named.
+TEST(ModeCornerOnTheSurface, ATetrahedronTheSurfaceEntersAtACornerPassesOrIsNamed)
+{
+    const TensorAt field = [](const Vector3& p) {
+        Vector5d t;
+        t << p.z, 0, 0.5 - 0.5 * p.z, -0.5 + 0.5 * p.y - 0.5 * p.z, p.x;
+        return t;
+    };
+    const std::array<std::array<Vector3, 4>, 2> cases = {
+        {{Vector3(0, 0.5, 0.5), Vector3(0, 1, 0.5), Vector3(0, 1, 1), Vector3(0.5, 1, 1)},
+         {Vector3(-1, 0.5, -0.5), Vector3(-0.5, 0.5, -0.5), Vector3(-0.5, 1, -0.5), Vector3(-0.5, 1, 0)}}};
+    for (const std::array<Vector3, 4>& corners : cases) {
+        SCOPED_TRACE(testing::Message() << "corner " << corners[3].x << ", " << corners[3].y << ", " << corners[3].z);
+        const ModeMesh mesh =
+            singleTet(corners, {field(corners[0]), field(corners[1]), field(corners[2]), field(corners[3])});
+        std::vector<int> problematic;
+        std::string out;
+        const surface_check::Report report = checkTraced(mesh, 0.0, problematic, out);
+        EXPECT_TRUE(report.offences.empty() || problematic == std::vector<int>{0}) << report.summary();
+    }
 }

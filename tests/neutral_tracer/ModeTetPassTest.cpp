@@ -282,21 +282,35 @@ TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
     }
 }
 
+namespace {
+
+// The traced default field on its reference tetrahedron at mode 0.5, with the plane across the
+// mode's unit gradient g at the tetrahedron's centre (spanned by u and w), where the tests lay out
+// small flat patches of their own.
+struct FlatPatchFrame {
+    ModeMesh mesh = referenceTetOf(defaultLinearField());
+    ModeSurfaceTracer tracer{mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false};
+    Vector3 centre = (mesh.vertices[0].position + mesh.vertices[1].position + mesh.vertices[2].position +
+                      mesh.vertices[3].position) *
+                     0.25;
+    Eigen::Vector3d g = toEigen(tracer.normal_at_weights(0, Eigen::Vector4d(0.25, 0.25, 0.25, 0.25)));
+    Eigen::Vector3d u = g.unitOrthogonal();
+    Eigen::Vector3d w = g.cross(u);
+};
+
+} // namespace
+
 // Two triangles of a small flat patch across the mode's gradient, sharing the edge a–b with c and d
 // on one side of it: one of them faces decreasing mode (a fold). The flip of the shared edge leaves
 // the outline a, d, b, c and both triangles facing increasing mode; a folded triangle without a
 // neighbour to flip with stays as it is.
 TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
 {
-    const TensorAt field = defaultLinearField();
-    const ModeMesh mesh = referenceTetOf(field);
-    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false);
-    Vector3 centre(0, 0, 0);
-    for (const MeshVertexRecord& corner : mesh.vertices)
-        centre = centre + corner.position * 0.25;
-    const Eigen::Vector3d g = toEigen(tracer.normal_at_weights(0, Eigen::Vector4d(0.25, 0.25, 0.25, 0.25)));
+    const FlatPatchFrame frame;
+    const ModeSurfaceTracer& tracer = frame.tracer;
+    const Vector3 centre = frame.centre;
+    const Eigen::Vector3d g = frame.g, u = frame.u, v = frame.w;
     ASSERT_NEAR(g.norm(), 1.0, 1e-12);
-    const Eigen::Vector3d u = g.unitOrthogonal(), v = g.cross(u);
     const int shared = static_cast<int>(tracer.mode_tets_verts.size());
     std::vector<ModeSurfaceVertex> worker(4);
     const double plane[4][2] = {{0, 0}, {2, 0}, {1, 1}, {1, 0.5}}; // a, b, c, d
@@ -324,6 +338,53 @@ TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
     std::vector<ModeSurfaceTriangle> alone = {{0, 0, {b, a, d}}};
     tracer.unfold_patch(0, worker, alone);
     EXPECT_EQ(alone[0].vertices, (std::array<int, 3>{b, a, d}));
+}
+
+// A fan of six triangles round an interior sample v that lies just outside the rim's edge h0–h1,
+// in a small flat patch across the mode's gradient: the triangle on that edge folds. The sample
+// moves onto a corner of it; the rim stays and no triangle faces decreasing mode.
+TEST(ModeTetPass, AnInteriorSampleOutsideItsRimIsMovedOntoACorner)
+{
+    const FlatPatchFrame frame;
+    const ModeSurfaceTracer& tracer = frame.tracer;
+    const Vector3 centre = frame.centre;
+    const Eigen::Vector3d g = frame.g, u = frame.u, w = frame.w;
+    const int first = static_cast<int>(tracer.mode_tets_verts.size());
+    std::vector<ModeSurfaceVertex> worker(7); // the hexagon h0 … h5, then v
+    for (int k = 0; k < 6; ++k) {
+        const double angle = QuonMath::pi / 3 * k;
+        worker[k].position = centre + fromEigen(0.02 * (std::cos(angle) * u + std::sin(angle) * w));
+        worker[k].kind = ModeSurfaceVertex::FaceSegmentPoint;
+    }
+    // Beyond the midpoint of h0–h1, a tenth of the way to the edge's distance from the centre.
+    const double outside = 0.02 * std::cos(QuonMath::pi / 6) * 1.1;
+    worker[6].position =
+        centre + fromEigen(outside * (std::cos(QuonMath::pi / 6) * u + std::sin(QuonMath::pi / 6) * w));
+    auto facing = [&](const std::array<int, 3>& t) {
+        const Eigen::Vector3d p0 = toEigen(worker[t[0] - first].position), p1 = toEigen(worker[t[1] - first].position),
+                              p2 = toEigen(worker[t[2] - first].position);
+        return (p1 - p0).cross(p2 - p0).dot(g);
+    };
+    const int v = first + 6;
+    std::vector<ModeSurfaceTriangle> fan;
+    for (int k = 0; k < 6; ++k)
+        fan.push_back({0, 0, {first + k, first + (k + 1) % 6, v}});
+    ASSERT_LT(facing(fan[0].vertices), 0.0);
+    tracer.unfold_patch(0, worker, fan);
+    std::map<std::pair<int, int>, int> edges;
+    for (const ModeSurfaceTriangle& t : fan) {
+        EXPECT_GT(facing(t.vertices), 0.0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NE(t.vertices[k], v);
+            ++edges[{std::min(t.vertices[k], t.vertices[(k + 1) % 3]),
+                     std::max(t.vertices[k], t.vertices[(k + 1) % 3])}];
+        }
+    }
+    for (int k = 0; k < 6; ++k) {
+        const std::pair<int, int> rim(first + std::min(k, (k + 1) % 6), first + std::max(k, (k + 1) % 6));
+        EXPECT_EQ(edges[rim], 1) << "rim edge " << k;
+    }
+    EXPECT_EQ(fan.size(), 4u);
 }
 
 TEST(ComplexBoundarySampler, AngleOfInvertsTheOctantPointOnBothSheets)

@@ -4,7 +4,7 @@
 #include "neutral_tracer/SubdividedTetSurface.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
-#include "support/SurfaceChecker.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +28,6 @@ SubdivisionTet subdivisionTetOf(const ModeMesh& mesh, int t)
         tet.ids[k] = mesh.tets[t].vertices[k];
     }
     return tet;
-}
-
-surface_check::FieldMesh fieldMeshOf(const ModeMesh& mesh)
-{
-    surface_check::FieldMesh field;
-    for (const MeshVertexRecord& v : mesh.vertices) {
-        field.positions.push_back(v.position);
-        field.tensors.push_back(v.coeffs);
-    }
-    for (const MeshTetRecord& t : mesh.tets)
-        field.tets.push_back(t.vertices);
-    return field;
 }
 
 // Every tetrahedron's patch, the points of each in a list of their own (the checker welds them).

@@ -3,6 +3,7 @@
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
@@ -249,17 +250,7 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
 
 Surface surfaceOf(const ModeSurfaceTracer& tracer)
 {
-    Surface s;
-    for (const ModeSurfaceVertex& v : tracer.triangle_vertices()) {
-        s.positions.push_back(v.position);
-        s.directions.push_back(v.direction);
-        s.normals.push_back(v.normal);
-    }
-    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
-        s.triangles.push_back(t.vertices);
-        s.triangleTets.push_back(t.tet);
-    }
-    return s;
+    return mode_mesh::tracedSurface(tracer);
 }
 
 Surface surfaceOf(const NeutralSurfaceTracer& tracer)
