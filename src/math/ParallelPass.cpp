@@ -23,4 +23,11 @@ int passThreads()
 #endif
 }
 
+void firstTouchInParallel(void* storage, size_t bytes)
+{
+    constexpr size_t page = 4096;
+    auto* first = static_cast<unsigned char*>(storage);
+    parallelFor((bytes + page - 1) / page, [first](int p) { first[static_cast<size_t>(p) * page] = 0; });
+}
+
 } // namespace QuonMath

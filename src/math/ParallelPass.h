@@ -12,6 +12,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/partitioner.h>
 
 #include <algorithm>
@@ -83,6 +84,22 @@ void parallelFor(size_t count, Pass&& pass)
         for (long i = begin; i < end; ++i)
             pass(static_cast<int>(i));
     });
+}
+
+// Writes one byte on every page of fresh storage, on all threads: a large allocation's pages are
+// slow to fault in, and the one thread that fills it next would otherwise take every fault.
+void firstTouchInParallel(void* storage, size_t bytes);
+
+// Sorts on all threads; where elements that compare equal are identical the result is the one
+// std::sort gives.
+template <class Iterator>
+void parallelSort(Iterator first, Iterator last)
+{
+#ifndef QUON_THREAD_SANITIZER
+    tbb::parallel_sort(first, last);
+#else
+    std::sort(first, last);
+#endif
 }
 
 // As parallelFor, with one scratch value per thread handed to every call, for buffers a pass

@@ -79,6 +79,8 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
     if (!meshIsUsable(vertices, faces, tets))
         return;
 
+    tet_infos.reserve(tets.size());
+    QuonMath::firstTouchInParallel(tet_infos.data(), tets.size() * sizeof(ModeTetInfo));
     tet_infos.resize(tets.size());
     face_infos.resize(faces.size());
     QuonMath::parallelFor(tets.size(), [this](int t) { set_up_tet(t); });
@@ -94,9 +96,10 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
             fi.tets[fi.num_tets++] = static_cast<int>(t);
         }
     }
-    std::sort(keys.begin(), keys.end());
+    QuonMath::parallelSort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     edge_infos.reserve(keys.size());
+    QuonMath::firstTouchInParallel(edge_infos.data(), keys.size() * sizeof(edge_infos.front()));
     for (const ModeEdgeKey& key : keys)
         edge_infos.emplace_back(key, ModeEdgeInfo{});
 
