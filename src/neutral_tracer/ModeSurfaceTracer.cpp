@@ -161,7 +161,10 @@ void ModeSurfaceTracer::subdivide_tet(int t, PassOutput& output) const
         tet.coeffs[k] = vertices[v].coeffs;
         tet.ids[k] = v;
     }
-    const SubdividedPatch patch = subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, mode_value});
+    SubdividedPatch patch = subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, mode_value});
+    // A small piece of surface near an edge or a corner can pass between the sub-edges' ends.
+    if (patch.triangles.empty() && !tet_infos[t].dependent)
+        patch = subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, mode_value}, 2 * tetSubdivisions);
     if (patch.triangles.empty())
         return;
     output.subdivided = true;
@@ -186,14 +189,17 @@ void ModeSurfaceTracer::report_subdivided_tets() const
         return;
     // The subdivision's points on a face shared with a traced patch are not the face curve's: the
     // two patches do not join there.
-    std::vector<int> seams;
-    for (int t : subdivided_tets)
+    std::vector<int> seams, dependent, failed;
+    for (int t : subdivided_tets) {
+        (tet_infos[t].dependent ? dependent : failed).push_back(t);
         for (int f : tets[t].faces) {
             const ModeFaceInfo& fi = face_infos[f];
             for (int k = 0; k < fi.num_tets; ++k)
-                if (!tet_infos[fi.tets[k]].dependent && !fi.curves.empty())
+                if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), fi.tets[k]) &&
+                    !fi.curves.empty())
                     seams.push_back(fi.tets[k]);
         }
+    }
     std::sort(seams.begin(), seams.end());
     seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
     const auto list = [](const std::vector<int>& named) {
@@ -202,8 +208,12 @@ void ModeSurfaceTracer::report_subdivided_tets() const
             text += (i == 0 ? " " : ", ") + std::to_string(named[i]);
         return text;
     };
-    std::string line =
-        "Mode surface: linearly dependent vertex tensors, done on a subdivision in tets" + list(subdivided_tets);
+    std::string line = "Mode surface: ";
+    if (!dependent.empty())
+        line += "linearly dependent vertex tensors, done on a subdivision in tets" + list(dependent);
+    if (!failed.empty())
+        line += std::string(dependent.empty() ? "" : "; ") +
+                "traced patches that failed their check, done on a subdivision in tets" + list(failed);
     if (!seams.empty())
         line += "; not joined to the traced tets" + list(seams);
     consoleAppendLine(line.c_str());
@@ -408,6 +418,15 @@ void ModeSurfaceTracer::trace_tets()
                     output.problematic.push_back(t);
                     std::printf("[Error] tet %d(%d): the surface passes through corner %d, which its patch misses\n", t,
                                 tets[t].id, corner);
+                } else if (const std::string fault = patch_fault(t, output.verts, output.triangles); !fault.empty()) {
+                    // Marching tetrahedra on a subdivision is right to within its cells: better than
+                    // a wrong patch or a hole.
+                    std::printf("[Error] tet %d(%d): its traced patch has %s; done on a subdivision\n", t, tets[t].id,
+                                fault.c_str());
+                    output.triangles.clear();
+                    subdivide_tet(t, output);
+                    if (!output.subdivided)
+                        output.problematic.push_back(t);
                 }
             } else {
                 // The surface crosses the tetrahedron's faces, so an empty patch is a hole.

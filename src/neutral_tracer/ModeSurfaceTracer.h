@@ -58,8 +58,9 @@ public:
     bool accept_interior_points = true;
     // Tetrahedra whose per-tetrahedron or per-face work failed, in element order.
     std::vector<int> problematic_tets;
-    // Tetrahedra with linearly dependent vertex tensors whose patch was made by marching tetrahedra
-    // on a subdivision (the traced algorithm cannot invert their directions to points), ascending.
+    // Tetrahedra whose patch was made by marching tetrahedra on a subdivision, ascending: those with
+    // linearly dependent vertex tensors (the traced algorithm cannot invert their directions to
+    // points) and those whose traced patch failed its check.
     std::vector<int> subdivided_tets;
 
     // The complex-boundary path (the constructor with trace off): every tetrahedron's
@@ -164,6 +165,14 @@ public:
     // The surface point inside tetrahedron t within reach of mid (a chord's midpoint): the point of
     // the midpoint's direction, else Newton steps along the mode's gradient; none when both fail.
     std::optional<Eigen::Vector3d> chord_surface_point(int t, const Eigen::Vector3d& mid, double reach) const;
+    // The mode of the tetrahedron's field at p (not a number where the tensor is zero) and its
+    // spatial gradient.
+    std::pair<double, Eigen::Vector3d> mode_and_gradient(int t, const Eigen::Vector3d& p) const;
+    // What is wrong with a finished patch, in words for the console ("a vertex off the surface",
+    // "a triangle facing decreasing mode", "a triangle far from the surface", …), or empty when it
+    // is sound.
+    std::string patch_fault(int t, const std::vector<ModeSurfaceVertex>& worker,
+                            const std::vector<ModeSurfaceTriangle>& triangles) const;
     // Mends the triangles of a patch that face decreasing mode where the surface bends faster than
     // the triangles follow: flips their shared edge with a neighbour when both new triangles face
     // increasing mode, else splits their longest inner edge at a surface point (appended to worker).
@@ -248,7 +257,8 @@ private:
     // surface there is missing), or −1.
     int corner_missed(int t, const std::vector<ModeSurfaceVertex>& worker,
                       const std::vector<ModeSurfaceTriangle>& triangles) const;
-    // The patch of a tetrahedron with dependent vertex tensors, by subdivided_tet_surface.
+    // The patch of a tetrahedron with dependent vertex tensors, or whose traced patch failed its
+    // check, by subdivided_tet_surface.
     void subdivide_tet(int t, PassOutput& output) const;
     // One console line naming the tetrahedra done on a subdivision.
     void report_subdivided_tets() const;

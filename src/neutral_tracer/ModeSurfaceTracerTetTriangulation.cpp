@@ -19,6 +19,8 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,15 @@ constexpr double splitMargin = 0.1;
 // Edges shorter than this, relative to the tetrahedron's size, are not split: their folds are
 // rounding in slivers, which a split only multiplies.
 constexpr double shortestSplit = 1e-2;
+// A finished patch is redone when a corner's mode is further than this from the value, or a
+// triangle's centre or edge midpoint further than this fraction of the tetrahedron's size from the
+// surface (a triangle cutting across a tube), or an edge of one triangle has ends further than
+// this weight off a common face.
+constexpr double patchVertexTolerance = 1e-8;
+constexpr double patchSag = 0.015;
+constexpr double rimSlack = 1e-8;
+// Triangles below this area, relative to the tetrahedron's size squared, are not judged by facing.
+constexpr double patchDegenerateArea = 1e-12;
 
 using Edge = std::pair<int, int>;
 
@@ -218,7 +229,8 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
             const Eigen::Vector3d b =
                 toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position);
             midpoints[edge] = static_cast<int>(info.boundary_verts.size());
-            // The chord's midpoint lies on the face plane; the vertex goes onto the surface.
+            // The chord's midpoint lies on the face plane; the vertex goes onto the surface. Where
+            // no surface point is found the midpoint stays, and the patch fails its check.
             const Eigen::Vector3d point = chord_surface_point(t, 0.5 * (a + b), (b - a).norm()).value_or(0.5 * (a + b));
             const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(point), m);
             ModeSurfaceVertex& vertex = addVertex(point, toEigen(direction));
@@ -420,7 +432,6 @@ std::optional<Eigen::Vector3d> ModeSurfaceTracer::chord_surface_point(int t, con
     const double m = mode_value;
     const ModeTetInfo& info = tet_infos[t];
     const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
-    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tets[t]);
     const Eigen::Vector3d origin = P.row(0).transpose();
     auto weightsAt = [&](const Eigen::Vector3d& p) {
         const Eigen::Vector3d l = info.inverse_edge_matrix * (p - origin);
@@ -439,20 +450,12 @@ std::optional<Eigen::Vector3d> ModeSurfaceTracer::chord_surface_point(int t, con
     // Newton steps on the mode along its gradient.
     Eigen::Vector3d p = mid;
     for (int step = 0; step < maxChordSteps; ++step) {
-        const Eigen::Vector4d lambda = weightsAt(p);
-        const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(C.transpose() * lambda);
-        const double norm = T.norm();
-        if (!(norm > 0.0))
+        const auto [mode, gradient] = mode_and_gradient(t, p);
+        if (std::isnan(mode))
             return std::nullopt;
-        const double residual = mode_of_tensor(T) - m;
+        const double residual = mode - m;
         if (std::abs(residual) <= chordModeTolerance)
-            return inside(lambda) ? std::optional<Eigen::Vector3d>(p) : std::nullopt;
-        // d mode / d T, then through the weights to space.
-        const Eigen::Matrix3d dMode = mode_derivative(T);
-        Eigen::Vector4d g;
-        for (int j = 0; j < 4; ++j)
-            g(j) = dMode.cwiseProduct(QuonMath::tensor5_to_matrix(C.row(j).transpose())).sum();
-        const Eigen::Vector3d gradient = info.inverse_edge_matrix.transpose() * (g.tail<3>().array() - g(0)).matrix();
+            return inside(weightsAt(p)) ? std::optional<Eigen::Vector3d>(p) : std::nullopt;
         if (!(gradient.squaredNorm() > 0.0))
             return std::nullopt;
         p -= residual / gradient.squaredNorm() * gradient;
@@ -460,6 +463,126 @@ std::optional<Eigen::Vector3d> ModeSurfaceTracer::chord_surface_point(int t, con
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::pair<double, Eigen::Vector3d> ModeSurfaceTracer::mode_and_gradient(int t, const Eigen::Vector3d& p) const
+{
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tets[t]);
+    const Eigen::Vector3d l = info.inverse_edge_matrix * (p - toEigen(vertices[tets[t].vertices[0]].position));
+    const Eigen::Vector4d lambda(1.0 - l.sum(), l(0), l(1), l(2));
+    const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(C.transpose() * lambda);
+    if (!(T.norm() > 0.0))
+        return {std::nan(""), Eigen::Vector3d::Zero()};
+    // d mode / d T, then through the weights to space.
+    const Eigen::Matrix3d dMode = mode_derivative(T);
+    Eigen::Vector4d g;
+    for (int j = 0; j < 4; ++j)
+        g(j) = dMode.cwiseProduct(QuonMath::tensor5_to_matrix(C.row(j).transpose())).sum();
+    return {mode_of_tensor(T), info.inverse_edge_matrix.transpose() * (g.tail<3>().array() - g(0)).matrix()};
+}
+
+std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceVertex>& worker,
+                                           const std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    const ModeTetInfo& info = tet_infos[t];
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
+    const Eigen::Vector3d origin = P.row(0).transpose();
+    const double size = longest_corner_edge(P);
+    auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
+    // How far a point lies from the surface: Newton steps along the mode's gradient, or the first
+    // step's length where they do not settle; 0 where the tensor is zero (every mode surface
+    // passes through there).
+    auto offset = [&](const Eigen::Vector3d& start) {
+        Eigen::Vector3d p = start;
+        double first = 0.0;
+        for (int step = 0; step < maxChordSteps; ++step) {
+            const auto [mode, gradient] = mode_and_gradient(t, p);
+            if (std::isnan(mode))
+                return step == 0 ? 0.0 : (p - start).norm();
+            const double residual = mode - mode_value;
+            if (std::abs(residual) <= chordModeTolerance)
+                return (p - start).norm();
+            if (!(gradient.squaredNorm() > 0.0))
+                break;
+            p -= residual / gradient.squaredNorm() * gradient;
+            if (step == 0)
+                first = (p - start).norm();
+        }
+        return first;
+    };
+    std::map<int, Eigen::Vector3d> gradients;
+    auto unitGradient = [&](int v) {
+        const auto at = gradients.find(v);
+        if (at != gradients.end())
+            return at->second;
+        const Eigen::Vector3d g = mode_and_gradient(t, position(v)).second;
+        return gradients[v] = g.norm() > 0.0 ? Eigen::Vector3d(g.normalized()) : Eigen::Vector3d::Zero();
+    };
+    // Vertices at one point are one corner: twins on the complex boundary and at singular points
+    // join the sheets there.
+    std::vector<int> corners;
+    for (const ModeSurfaceTriangle& tri : triangles)
+        corners.insert(corners.end(), tri.vertices.begin(), tri.vertices.end());
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    std::sort(corners.begin(), corners.end(), [&](int a, int b) { return position(a)(0) < position(b)(0); });
+    const double same = samePoint * size;
+    std::map<int, int> welded;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (welded.count(corners[i]))
+            continue;
+        welded[corners[i]] = corners[i];
+        for (size_t j = i + 1; j < corners.size() && position(corners[j])(0) - position(corners[i])(0) <= same; ++j)
+            if (!welded.count(corners[j]) && (position(corners[j]) - position(corners[i])).norm() <= same)
+                welded[corners[j]] = corners[i];
+    }
+    std::map<int, bool> checked;
+    std::map<Edge, int> uses;
+    std::set<std::array<int, 3>> seen;
+    for (const ModeSurfaceTriangle& tri : triangles) {
+        const std::array<int, 3> v{welded[tri.vertices[0]], welded[tri.vertices[1]], welded[tri.vertices[2]]};
+        if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            ++uses[sorted_edge(v[k], v[(k + 1) % 3])];
+            if (checked.emplace(v[k], true).second) {
+                if (std::abs(mode_and_gradient(t, position(v[k])).first - mode_value) > patchVertexTolerance)
+                    return "a vertex off the surface";
+            }
+        }
+        std::array<int, 3> key = v;
+        std::sort(key.begin(), key.end());
+        if (!seen.insert(key).second)
+            return "a triangle twice";
+        const Eigen::Vector3d a = position(v[0]), b = position(v[1]), c = position(v[2]);
+        const Eigen::Vector3d winding = (b - a).cross(c - a);
+        if (!(winding.norm() > patchDegenerateArea * size * size))
+            continue;
+        const Eigen::Vector3d gradient = unitGradient(v[0]) + unitGradient(v[1]) + unitGradient(v[2]);
+        if (gradient.norm() > 0.5 && winding.dot(gradient) < 0.0)
+            return "a triangle facing decreasing mode";
+        for (const Eigen::Vector3d& p : {Eigen::Vector3d((a + b + c) / 3.0), Eigen::Vector3d(0.5 * (a + b)),
+                                         Eigen::Vector3d(0.5 * (b + c)), Eigen::Vector3d(0.5 * (c + a))})
+            if (offset(p) > patchSag * size)
+                return "a triangle far from the surface";
+    }
+    for (const auto& [edge, count] : uses) {
+        if (count > 2)
+            return "an edge of more than two triangles";
+        if (count == 1) {
+            // A rim edge lies on a face of the tetrahedron: elsewhere the patch has a hole.
+            const Eigen::Vector3d la = info.inverse_edge_matrix * (position(edge.first) - origin);
+            const Eigen::Vector3d lb = info.inverse_edge_matrix * (position(edge.second) - origin);
+            const Eigen::Vector4d wa(1.0 - la.sum(), la(0), la(1), la(2)), wb(1.0 - lb.sum(), lb(0), lb(1), lb(2));
+            bool onFace = false;
+            for (int k = 0; k < 4; ++k)
+                onFace = onFace || (std::abs(wa(k)) <= rimSlack && std::abs(wb(k)) <= rimSlack);
+            if (!onFace)
+                return "a hole";
+        }
+    }
+    return {};
 }
 
 void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker,

@@ -89,9 +89,7 @@ const std::set<std::string>& knownSilentFaults()
 {
     static const std::set<std::string> runs = {
         "parameterised neutral surface on cube of 384 tetrahedra, linear field",
-        "traced mode surface (driver) on default field",
         "traced mode surface on cube of 384 tetrahedra, linear field",
-        "traced mode surface on default field",
     };
     return runs;
 }

@@ -167,8 +167,13 @@ TEST(ModeDependentTensors, TheNeighbourOfADependentTetrahedronStillTraces)
         int tracedTriangles = 0, subdivided = 0;
         for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
             ++(t.tet == 1 ? tracedTriangles : subdivided);
-        EXPECT_EQ(tracer.subdivided_tets, subdivided > 0 ? std::vector<int>{0} : std::vector<int>{});
-        both += crossed && tracedTriangles > 0 && subdivided > 0;
+        // The neighbour is done on a subdivision too only where its traced patch fails its check
+        // (then the console names it); the dependent one always is, where the surface meets it.
+        const bool neighbourSubdivided =
+            std::count(tracer.subdivided_tets.begin(), tracer.subdivided_tets.end(), 1) > 0;
+        EXPECT_EQ(std::count(tracer.subdivided_tets.begin(), tracer.subdivided_tets.end(), 0) > 0, subdivided > 0);
+        EXPECT_TRUE(!neighbourSubdivided || out.find("tet 1(") != std::string::npos) << out;
+        both += crossed && tracedTriangles > 0 && subdivided > 0 && !neighbourSubdivided;
     }
     EXPECT_GT(both, 0);
 }
@@ -247,7 +252,10 @@ TEST(ModeTracedSurface, PatchesAreWoundTowardsIncreasingModeAndStayManifold)
                 for (int k = 0; k < 3; ++k)
                     p[k] = toEigen(tracer.mode_tets_verts[t.vertices[k]].position);
                 const Eigen::Vector3d n = (p[1] - p[0]).cross(p[2] - p[0]);
-                degenerate += n.norm() <= 1e-12;
+                // Marching tetrahedra on a subdivision, where a traced patch failed its check, can
+                // leave slivers; the traced patches have none.
+                degenerate += n.norm() <= 1e-12 &&
+                              !std::binary_search(tracer.subdivided_tets.begin(), tracer.subdivided_tets.end(), t.tet);
                 const Eigen::Vector3d c = (p[0] + p[1] + p[2]) / 3.0;
                 const double h = 1e-6;
                 Eigen::Vector3d gradient;
