@@ -423,7 +423,9 @@ void ModeSurfaceTracer::trace_tets()
                     // a wrong patch or a hole.
                     std::printf("[Error] tet %d(%d): its traced patch has %s; done on a subdivision\n", t, tets[t].id,
                                 fault.c_str());
+                    // The face curves' points keep only the normals of the patches that use them.
                     output.triangles.clear();
+                    output.normals.clear();
                     subdivide_tet(t, output);
                     if (!output.subdivided)
                         output.problematic.push_back(t);
