@@ -114,15 +114,18 @@ struct ModeBall {
         double sampled = 0.0;
         for (int f : curveFaces)
             sampled = std::max(sampled, sampleFace(f, true).error);
+        // Against the field the tracer traces: linear in each tetrahedron between its corners'
+        // tensors (the ball's own field bends between them).
         double patchError = 0.0;
         for (const ModeSurfaceTriangle& tri : tracer->mode_triangles)
             for (int v : tri.vertices)
-                patchError = std::max(patchError, std::abs(mode_of_tensor(QuonMath::tensor5_to_matrix(
-                                                               ballTensor(tracer->mode_tets_verts[v].position))) -
-                                                           modeValue));
-        std::printf("tetrahedra: %zu triangles, largest |mode - m| of their corners %.2e (chord midpoints "
-                    "included)\n",
-                    tracer->mode_triangles.size(), patchError);
+                patchError = std::max(
+                    patchError,
+                    std::abs(tracer->mode_and_gradient(tri.tet, toEigen(tracer->mode_tets_verts[v].position)).first -
+                             modeValue));
+        std::printf("tetrahedra: %zu triangles, largest |mode - m| of their corners in their tetrahedron's linear "
+                    "field %.2e (chord midpoints included); %zu done on a subdivision\n",
+                    tracer->mode_triangles.size(), patchError, tracer->subdivided_tets.size());
         std::printf("faces: %zu of %zu hold curves, %zu curve points, %zu problematic tets; largest |mode - m|: "
                     "traced %.2e, sampler (%dx%d) %.2e\n",
                     curveFaces.size(), mesh.faces.size(), points, tracer->problematic_tets.size(), traced, faceSamples,

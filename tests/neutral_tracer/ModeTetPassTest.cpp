@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -338,6 +339,78 @@ TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
     std::vector<ModeSurfaceTriangle> alone = {{0, 0, {b, a, d}}};
     tracer.unfold_patch(0, worker, alone);
     EXPECT_EQ(alone[0].vertices, (std::array<int, 3>{b, a, d}));
+}
+
+// A traced patch that passed its check, spoiled in one way each: the check names the way, and the
+// tetrahedron would be redone on a subdivision.
+TEST(ModeTetPass, ThePatchCheckNamesWhatIsWrong)
+{
+    const ModeMesh mesh = kuhnGrid(1, randomLinearField(11));
+    const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 4, 0, 0.5, true, false);
+    // The traced tetrahedron with the most triangles.
+    std::map<int, std::vector<ModeSurfaceTriangle>> patches;
+    for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
+        if (!std::binary_search(tracer.subdivided_tets.begin(), tracer.subdivided_tets.end(), tri.tet))
+            patches[tri.tet].push_back(tri);
+    ASSERT_FALSE(patches.empty());
+    auto largest = patches.begin();
+    for (auto at = patches.begin(); at != patches.end(); ++at)
+        if (at->second.size() > largest->second.size())
+            largest = at;
+    const int t = largest->first;
+    const std::vector<ModeSurfaceTriangle>& patch = largest->second;
+    ASSERT_GE(patch.size(), 8u);
+    const std::vector<ModeSurfaceVertex>& verts = tracer.mode_tets_verts;
+    const Eigen::Matrix3d inverse = tracer.tet_infos[t].inverse_edge_matrix;
+    const Eigen::Vector3d origin = toEigen(mesh.vertices[mesh.tets[t].vertices[0]].position);
+    auto weights = [&](int v) {
+        const Eigen::Vector3d l = inverse * (toEigen(verts[v].position) - origin);
+        return Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2));
+    };
+    auto interior = [&](const ModeSurfaceTriangle& tri) { // an edge off every face of the tetrahedron
+        for (int k = 0; k < 3; ++k) {
+            const Eigen::Vector4d a = weights(tri.vertices[k]), b = weights(tri.vertices[(k + 1) % 3]);
+            bool onFace = false;
+            for (int l = 0; l < 4; ++l)
+                onFace = onFace || (std::abs(a(l)) < 1e-9 && std::abs(b(l)) < 1e-9);
+            if (!onFace)
+                return true;
+        }
+        return false;
+    };
+    const size_t inner = static_cast<size_t>(std::find_if(patch.begin(), patch.end(), interior) - patch.begin());
+    ASSERT_LT(inner, patch.size());
+    const int shared = static_cast<int>(verts.size());
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ModeSurfaceTriangle>&, std::vector<ModeSurfaceVertex>&)> spoil;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {"as traced", [](auto&, auto&) {}, ""},
+        {"one triangle turned round",
+         [&](auto& tris, auto&) { std::swap(tris[inner].vertices[1], tris[inner].vertices[2]); },
+         "a triangle facing decreasing mode"},
+        {"one triangle left out", [&](auto& tris, auto&) { tris.erase(tris.begin() + inner); }, "a hole"},
+        {"one triangle twice", [&](auto& tris, auto&) { tris.push_back(tris[inner]); }, "a triangle twice"},
+        {"a corner moved off the surface",
+         [&](auto& tris, auto& worker) {
+             ModeSurfaceVertex moved = verts[patch[inner].vertices[0]];
+             moved.position = moved.position + moved.normal * 0.01;
+             worker.push_back(moved);
+             for (ModeSurfaceTriangle& tri : tris)
+                 std::replace(tri.vertices.begin(), tri.vertices.end(), patch[inner].vertices[0], shared);
+         },
+         "a vertex off the surface"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ModeSurfaceTriangle> triangles = patch;
+        std::vector<ModeSurfaceVertex> worker;
+        c.spoil(triangles, worker);
+        EXPECT_EQ(tracer.patch_fault(t, worker, triangles), c.fault);
+    }
 }
 
 // A fan of six triangles round an interior sample v that lies just outside the rim's edge h0–h1,
