@@ -213,7 +213,7 @@ void ModeSurfaceTracer::report_subdivided_tets() const
         line += "linearly dependent vertex tensors, done on a subdivision in tets" + list(dependent);
     if (!failed.empty())
         line += std::string(dependent.empty() ? "" : "; ") +
-                "traced patches that failed their check, done on a subdivision in tets" + list(failed);
+                "traced patches that failed, done on a subdivision in tets" + list(failed);
     if (!seams.empty())
         line += "; not joined to the traced tets" + list(seams);
     consoleAppendLine(line.c_str());
@@ -382,15 +382,25 @@ void ModeSurfaceTracer::trace_tets()
                 subdivide_tet(t, output);
                 return;
             }
+            // A failed tetrahedron is named, and its patch made on a subdivision instead: where that is
+            // right the surface has no hole.
+            auto fallBack = [&] {
+                output.triangles.clear();
+                output.normals.clear();
+                subdivide_tet(t, output);
+            };
             // Reported by the face pass: a patch without that face's curves would be wrong.
             for (int f : tets[t].faces)
-                if (face_infos[f].failed)
+                if (face_infos[f].failed) {
+                    fallBack();
                     return;
+                }
             try {
                 find_tet_boundaries(t, tets[t], info, output.verts, output.normals);
             } catch (const std::exception& error) {
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d) find_tet_boundaries: %s\n", t, tets[t].id, error.what());
+                fallBack();
                 return;
             }
             if (info.tet_boundaries.empty()) {
@@ -399,6 +409,7 @@ void ModeSurfaceTracer::trace_tets()
                     output.problematic.push_back(t);
                     std::printf("[Error] tet %d(%d): the surface meets its edges but no face curve was found\n", t,
                                 tets[t].id);
+                    fallBack();
                 }
                 return;
             }
@@ -411,7 +422,7 @@ void ModeSurfaceTracer::trace_tets()
             }
             if (output.problematic.size() != reported) {
                 // A patch that failed part way is not drawn in part.
-                output.triangles.clear();
+                fallBack();
             } else if (orient_patch(t, output.verts, output.triangles) != 0) {
                 unfold_patch(t, output.verts, output.triangles);
                 if (const int corner = corner_missed(t, output.verts, output.triangles); corner != -1) {
@@ -423,10 +434,7 @@ void ModeSurfaceTracer::trace_tets()
                     // a wrong patch or a hole.
                     std::printf("[Error] tet %d(%d): its traced patch has %s; done on a subdivision\n", t, tets[t].id,
                                 fault.c_str());
-                    // The face curves' points keep only the normals of the patches that use them.
-                    output.triangles.clear();
-                    output.normals.clear();
-                    subdivide_tet(t, output);
+                    fallBack();
                     if (!output.subdivided)
                         output.problematic.push_back(t);
                 }
@@ -434,6 +442,7 @@ void ModeSurfaceTracer::trace_tets()
                 // The surface crosses the tetrahedron's faces, so an empty patch is a hole.
                 output.problematic.push_back(t);
                 std::printf("[Error] tet %d(%d): its patch has boundary pieces but no triangles\n", t, tets[t].id);
+                fallBack();
             }
         },
         // The patch keeps its vertices' final numbers for the painter.

@@ -60,7 +60,7 @@ public:
     std::vector<int> problematic_tets;
     // Tetrahedra whose patch was made by marching tetrahedra on a subdivision, ascending: those with
     // linearly dependent vertex tensors (the traced algorithm cannot invert their directions to
-    // points) and those whose traced patch failed its check.
+    // points) and those whose tracing failed or whose traced patch failed its check.
     std::vector<int> subdivided_tets;
 
     // The complex-boundary path (the constructor with trace off): every tetrahedron's
@@ -257,8 +257,8 @@ private:
     // surface there is missing), or −1.
     int corner_missed(int t, const std::vector<ModeSurfaceVertex>& worker,
                       const std::vector<ModeSurfaceTriangle>& triangles) const;
-    // The patch of a tetrahedron with dependent vertex tensors, or whose traced patch failed its
-    // check, by subdivided_tet_surface.
+    // The patch of a tetrahedron with dependent vertex tensors, or whose tracing failed, by
+    // subdivided_tet_surface.
     void subdivide_tet(int t, PassOutput& output) const;
     // One console line naming the tetrahedra done on a subdivision.
     void report_subdivided_tets() const;

@@ -569,7 +569,11 @@ TEST(ModeTetPass, ATetrahedronWithoutAPoleIsReportedOnce)
                   std::string::npos)
             << out;
         EXPECT_EQ(tracer.problematic_tets, std::vector<int>{0});
-        EXPECT_TRUE(tracer.mode_triangles.empty());
+        // Its patch is made on a subdivision instead.
+        EXPECT_EQ(tracer.subdivided_tets, tracer.mode_triangles.empty() ? std::vector<int>{} : std::vector<int>{0});
+        for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
+            for (int v : tri.vertices)
+                EXPECT_EQ(tracer.mode_tets_verts[v].kind, ModeSurfaceVertex::SubdivisionCrossing);
     }
     EXPECT_TRUE(seen);
 }
