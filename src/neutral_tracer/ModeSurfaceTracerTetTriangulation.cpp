@@ -1,7 +1,7 @@
 // The triangulation of a tetrahedron's surface patch: its boundary directions rotated away from a
 // pole outside the patch and projected into the plane, the constrained Delaunay triangulation with
 // interior samples or refinement, chords across a face split at their midpoints, and the triangles
-// in combined vertex indices.
+// in combined vertex indices; then the patch's winding, its folds mended, and its check.
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
@@ -491,8 +491,8 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     const double size = longest_corner_edge(P);
     auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
     // How far a point lies from the surface: Newton steps along the mode's gradient, or the first
-    // step's length where they do not settle; 0 where the tensor is zero (every mode surface
-    // passes through there).
+    // step's length where they do not settle or that step is well within the limit (most points:
+    // one evaluation); 0 where the tensor is zero (every mode surface passes through there).
     auto offset = [&](const Eigen::Vector3d& start) {
         Eigen::Vector3d p = start;
         double first = 0.0;
@@ -508,6 +508,8 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
             p -= residual / gradient.squaredNorm() * gradient;
             if (step == 0)
                 first = (p - start).norm();
+            if (first < 0.5 * patchSag * size)
+                return first;
         }
         return first;
     };
