@@ -209,7 +209,7 @@ void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 
 void TetFastMarching::march()
 {
-    QUON_PRECONDITION(mesh->packedTets().covers(mesh->tets.size()));
+    QUON_PRECONDITION(mesh->packedTets().coversCorners(mesh->tets.size()));
     // The tetrahedra around a settled vertex and their corners come from the packed arrays, a
     // few contiguous lines, where the edge and tetrahedron records would cost a cache miss each.
     const PackedTetMesh& packed = mesh->packedTets();
