@@ -146,7 +146,10 @@ TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsIt
         *c.on = false;
         EXPECT_GT(scene->painter->depthPeeler->passCount(), 0) << c.name;
         EXPECT_EQ(gPeelPainter, scene->painter.get());
-        EXPECT_EQ(scene->painter->peelField, scene->field.get());
+        const TensorField3D* f = scene->field.get();
+        EXPECT_EQ(scene->painter->peelTet, f);
+        EXPECT_EQ(scene->painter->peelSurfaces, f);
+        EXPECT_EQ(scene->painter->peelSwitches, f);
         // The translucent geometry shows over the background.
         EXPECT_LT(peeled.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255)) << c.name;
     }
