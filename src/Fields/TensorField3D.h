@@ -150,13 +150,6 @@ public:
     // buildNormIsoSurface of the field, then refreshVisualizations.
     void extractNormIsoSurface();
 
-    // --- Degenerate curves ----------------------------------------------------------------------
-    // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
-    // slice plane off and forgets the picked degenerate point.
-    void traceDegenerateCurves();
-    // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
-    void clearDetectedTopology();
-
     // --- Linear field, mode and neutral surfaces ------------------------------------------------
     // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
     void loadDefaultLinearField();
@@ -167,12 +160,7 @@ public:
     // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
     // scene's context (made current first) uploaded for drawing.
     void buildNeutralSurface();
-    // The linear field over the reference tetrahedron as the neutral tracer's one record.
-    NeutralTetInput referenceNeutralTet() const;
     void deleteNeutralSurfaceTracer();
-    // The linear field over the reference tetrahedron as the three record arrays the mode tracers
-    // read; they persist between builds and outlive the tracers.
-    void fillReferenceTetRecords();
     // Creates the missing mode tracers (for modeValue and, with a two-surface switch, its negation)
     // with the scene's context current; with mesh, rebuilds modeSurfaceMesh from the first one.
     void buildModeSurface(bool mesh);
@@ -186,10 +174,6 @@ public:
     void updateModeSurfaceLines();
     void updateModeTetPatches(int flag);
     void updateModeLevelSetCurves();
-    // The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
-    // direction as its distinct eigenvector, into sameFrameDirections.
-    void collectDegenerateDirections(const QuonMath::Matrix33& T0, const QuonMath::Matrix33& TX,
-                                     const QuonMath::Matrix33& TY, const QuonMath::Matrix33& TZ);
     // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all
     // of them with all): at the mode value (onModeSurface) or across the mode sweep.
     void findSameFrameVertices(int first, int last, bool all, bool onModeSurface);
@@ -207,12 +191,7 @@ public:
     // holds GL objects.
     void releaseNeutralParamSurfaceTracer();
 
-    void analyzeSpatialGradient(QuonMath::Matrix33 T0, QuonMath::Matrix33 TX, QuonMath::Matrix33 TY,
-                                QuonMath::Matrix33 TZ);
-
     void analyzeLinearField();
-    void updateSelectEvDirections();
-    void computeSphereIntersectionCurves();
 
     // --- Region edits -------------------------------------------------------------------------
     // The eraser brush at p along r (normalised in place).

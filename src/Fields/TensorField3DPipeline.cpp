@@ -1,4 +1,5 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
+#include "Fields/DegenerateTopology.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorField3D.h"
 
@@ -59,7 +60,7 @@ void TensorField3D::clearDesignElements()
         curveElements.deleteAll();
         constrainedFlags.init(mesh->vertices, 0);
         vertexTensors = Matrix33();
-        clearDetectedTopology();
+        clearDetectedTopology(*this, *this, *this);
     });
 }
 

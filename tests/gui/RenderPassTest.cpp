@@ -1,3 +1,4 @@
+#include "Fields/DegenerateTopology.h"
 #include "gui/FieldLevels.h"
 #include "gui/ProgramHarness.h"
 
@@ -189,7 +190,7 @@ size_t drawnOnlyIn(const Frame& b, const Frame& a)
 TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 {
     TensorField3D& field = *scene->field;
-    field.traceDegenerateCurves();
+    traceDegenerateCurves(field, field, field);
     ASSERT_GT(field.degenCurveTracer->curves.size(), 0u);
     scene->rotateY(30.0f);
     auto curvesFrame = [&](bool oldCurves, bool newCurves) {
@@ -218,7 +219,7 @@ TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 TEST_F(RenderPass, StreamtubesModeDrawsOnlyTheCurveSteps)
 {
     TensorField3D& field = *scene->field;
-    field.traceDegenerateCurves();
+    traceDegenerateCurves(field, field, field);
     field.showOldDegenerateCurves = true;
     scene->viewMode = 4;
     scene->painter->markAllLayersDirty();
