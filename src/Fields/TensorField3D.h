@@ -48,7 +48,6 @@
 #include <vector>
 
 class BoundSurfTensorField;
-class Hyperstreamline;
 class Scene;
 
 class TensorField3D : public DiscreteField,
@@ -109,9 +108,6 @@ public:
     void clearDesignElements();
     // Re-applies the design after an edit of the current curve element or a design setting.
     void updateDesign();
-    // The six curve coordinate arrays sized to the vertices and zeroed (releaseCurveCoordinates
-    // frees them).
-    void resetCurveCoordinates();
 
     // --- Design solves and curve elements --------------------------------------------------
     // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
@@ -133,10 +129,6 @@ public:
     void applyCurrentCurveElement();
     // Adds the element's pattern at every vertex within its influence distance and constrains them.
     void applyCurveElement(TensorCurveElem* element);
-    // Curve coordinates of every vertex the fast marching reaches within distance r of the curve.
-    void computeCurveCoordinates(double r, Hyperstreamline& curve);
-    // Smooths curveFrameZ over the reached vertices away from the element's curve.
-    void smoothCurveFrames(TensorCurveElem* element);
 
     // --- Reference tetrahedron and view box ---------------------------------------------------
     // updateTetSurface, then with analyze the analysis of the linear field.

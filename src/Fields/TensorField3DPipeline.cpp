@@ -1,4 +1,5 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
+#include "Fields/CurveCoordinates.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorField3D.h"
@@ -64,21 +65,10 @@ void TensorField3D::clearDesignElements()
     });
 }
 
-void TensorField3D::resetCurveCoordinates()
-{
-    const auto& vertices = mesh->vertices;
-    curveDistance.init(vertices, 0.0);
-    curveAngle.init(vertices, 0.0);
-    curveParam.init(vertices, 0.0);
-    curveFrameX.init(vertices, Vector3());
-    curveFrameY.init(vertices, Vector3());
-    curveFrameZ.init(vertices, Vector3());
-}
-
 void TensorField3D::updateDesign()
 {
     writeTensors([&] {
-        resetCurveCoordinates();
+        resetCurveCoordinates(*this, *this);
         fastMarching->reset();
         constrainedFlags.init(mesh->vertices, 0);
 
