@@ -18,8 +18,11 @@
 //   FieldPicks           picked points and the cut planes laid through them
 //   DisplaySwitches      what the views draw
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
-// The operations below span parts (they read the linear field and write results, or write the
-// vertex tensors through writeTensors); an operation of one part is a member of that part.
+// The operations below span many parts: they write the vertex tensors through writeTensors, run
+// the whole analysis, or drive the surface extractors with the scene's context. An operation of
+// one part is a member of that part; one of a few parts is a free function of them in the header
+// of its work (LinearFieldAnalysis.h, DegenerateTopology.h, CurveCoordinates.h,
+// ReferenceTetRecords.h).
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
