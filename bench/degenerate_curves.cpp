@@ -4,13 +4,13 @@
 
 #include "BallFixture.h"
 #include "Fields/DegeneracyEquations.h"
+#include "Fields/DegenerateTopology.h"
 #include "Fields/TensorField3D.h"
-#include "math/ParallelPass.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 #include "support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
-
 
 #include <cmath>
 #include <cstdio>
@@ -95,7 +95,7 @@ void BM_traceAllCurves(benchmark::State& state)
     for (auto _ : state) {
         consoleLines().clear();
         captureConsole();
-        field.traceDegenerateCurves();
+        traceDegenerateCurves(field, field, field);
     }
     // Seeds, sections, open curves, loops, finishing (from the loops' start), whole run.
     const std::vector<double> t = loggedTimes();
@@ -164,7 +164,10 @@ BENCHMARK(BM_subdivisionFinder)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({0, 0})
-    ->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

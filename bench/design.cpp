@@ -13,6 +13,7 @@
 
 #include "BackgroundLoad.h"
 #include "EigenBiCGSTAB.h"
+#include "Fields/CurveCoordinates.h"
 #include "Fields/DesignSystems.h"
 #include "Fields/SolverSettings.h"
 #include "Fields/TensorField3D.h"
@@ -225,7 +226,8 @@ void BM_SolveVertexConstraints(benchmark::State& state)
             assembleVertexConstraintSystem(l.graph, fixedOf(l.constrained), l.tensors, A, b, start);
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, start, designSolveTolerance, designSolveIterations);
+        times.reference =
+            bench_eigen::solveBiCGSTAB(eigenMatrix, b, start, designSolveTolerance, designSolveIterations);
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());
@@ -278,7 +280,8 @@ void BM_SmoothFieldStep(benchmark::State& state)
             assembleSmoothingSystem(l.graph, l.constrained, smoothWeight, A);
             eigenMatrix = bench_eigen::toEigenRowMajor(A);
         }
-        times.reference = bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), designSolveTolerance, designSmoothIterations);
+        times.reference =
+            bench_eigen::solveBiCGSTAB(eigenMatrix, b, VectorN(), designSolveTolerance, designSmoothIterations);
         times.eigen += times.reference.seconds;
     }
     times.report(state, l.graph.vertexCount());
@@ -367,7 +370,7 @@ void BM_ApplyCurveElement(benchmark::State& state)
 {
     TensorField3D& field = *cube().field;
     const std::unique_ptr<TensorCurveElem> element(crossingElement(state.range(0) / 100.0));
-    field.resetCurveCoordinates();
+    resetCurveCoordinates(field, field);
     field.fastMarching->reset();
     for (auto _ : state)
         field.applyCurveElement(element.get());
@@ -395,8 +398,8 @@ void BM_CurveElementBruteForceReference(benchmark::State& state)
             Vector3 foot;
             for (size_t i = 0; i + 1 < points.size(); ++i) {
                 Vector3 q;
-                const double d = QuonMath::closestPointOnSegment(points[i]->position, points[i + 1]->position,
-                                                                 v->position, q);
+                const double d =
+                    QuonMath::closestPointOnSegment(points[i]->position, points[i + 1]->position, v->position, q);
                 if (d < best) {
                     best = d;
                     segment = i;
@@ -422,8 +425,16 @@ void BM_CurveElementBruteForceReference(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SolveVertexConstraints)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmoothFieldStep)->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveVertexConstraints)
+    ->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothFieldStep)
+    ->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldSolveVertexConstraints)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldSmoothFieldStep)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCurveElement)->Arg(10)->Arg(30)->UseRealTime()->Unit(benchmark::kMillisecond);

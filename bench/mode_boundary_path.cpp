@@ -8,6 +8,7 @@
 // do its job and it is shown alone.
 
 #include "DefaultFieldFixture.h"
+#include "Fields/ReferenceTetRecords.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/Triangulate.h"
@@ -26,7 +27,8 @@ struct PathCase {
     explicit PathCase(const benchmark::State& state)
         : sampling(static_cast<unsigned>(state.range(0))), variant(static_cast<int>(state.range(1)))
     {
-        const NeutralTetInput tet = defaultField().field->referenceNeutralTet();
+        const TensorField3D& field = *defaultField().field;
+        const NeutralTetInput tet = referenceNeutralTet(field, field);
         mesh = mode_mesh::singleTet(tet.points, tet.coeffs);
     }
     ModeSurfaceTracer tracer(bool trace) const

@@ -11,6 +11,7 @@
 
 #include "BallFixture.h"
 #include "DefaultFieldFixture.h"
+#include "Fields/ReferenceTetRecords.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
@@ -238,7 +239,7 @@ void NeutralDriverSetupOnly(benchmark::State& state)
     }
     const unsigned level = static_cast<unsigned>(state.range(0));
     const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(static_cast<int>(level)));
-    const NeutralTetInput tet = field->referenceNeutralTet();
+    const NeutralTetInput tet = referenceNeutralTet(*field, *field);
     for (auto _ : state) {
         NeutralSurfaceTracer tracer(level, samples, samples, &tet, &tet + 1);
         benchmark::DoNotOptimize(tracer.sphere_verts.data());

@@ -4,6 +4,7 @@
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateTopology.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
@@ -105,7 +106,7 @@ struct DefaultScene {
             Triangle* t = surface.mesh->triangles[k * 97];
             surface.elements.add(new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.1));
         }
-        field.traceDegenerateCurves();
+        traceDegenerateCurves(field, field, field);
     }
 };
 

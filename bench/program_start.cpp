@@ -27,6 +27,7 @@
 // Veronese view's frames meanwhile are counters.
 
 #include "BackgroundLoad.h"
+#include "Fields/DegenerateTopology.h"
 
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/TensorField3D.h"
@@ -486,7 +487,7 @@ void setView(Scene& scene, TimedView view)
     // The traced curves show in the Streamtubes view only; the others keep the start-up curves.
     field.showOldDegenerateCurves = view == streamtubes;
     if (view == streamtubes) {
-        field.traceDegenerateCurves();
+        traceDegenerateCurves(field, field, field);
         field.streamTracer->startTracing();
         field.streamTracer->waitForRun();
     }

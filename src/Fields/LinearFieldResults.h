@@ -43,6 +43,10 @@ struct LinearFieldResults {
     std::vector<QuonMath::Vector3> scalarColorsB;
     // Empties the lists above; the case and the fit stay.
     void clearSpatialGradientResults();
+    // The spatial-gradient analysis of T0 + x·TX + y·TY + z·TZ into the lists above; dependent
+    // TX, TY, TZ leave them empty with one console line.
+    void analyzeSpatialGradient(QuonMath::Matrix33 T0, QuonMath::Matrix33 TX, QuonMath::Matrix33 TY,
+                                QuonMath::Matrix33 TZ);
     // (smallest, largest) of scalarListA, or empty.
     std::vector<double> scalarRange() const;
     // scalarColorsA and scalarColorsB appended by value on the range of scalarListA.

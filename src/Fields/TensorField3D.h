@@ -18,8 +18,11 @@
 //   FieldPicks           picked points and the cut planes laid through them
 //   DisplaySwitches      what the views draw
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
-// The operations below span parts (they read the linear field and write results, or write the
-// vertex tensors through writeTensors); an operation of one part is a member of that part.
+// The operations below span many parts: they write the vertex tensors through writeTensors, run
+// the whole analysis, or drive the surface extractors with the scene's context. An operation of
+// one part is a member of that part; one of a few parts is a free function of them in the header
+// of its work (LinearFieldAnalysis.h, DegenerateTopology.h, CurveCoordinates.h,
+// ReferenceTetRecords.h).
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
@@ -48,7 +51,6 @@
 #include <vector>
 
 class BoundSurfTensorField;
-class Hyperstreamline;
 class Scene;
 
 class TensorField3D : public DiscreteField,
@@ -109,9 +111,6 @@ public:
     void clearDesignElements();
     // Re-applies the design after an edit of the current curve element or a design setting.
     void updateDesign();
-    // The six curve coordinate arrays sized to the vertices and zeroed (releaseCurveCoordinates
-    // frees them).
-    void resetCurveCoordinates();
 
     // --- Design solves and curve elements --------------------------------------------------
     // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
@@ -133,10 +132,6 @@ public:
     void applyCurrentCurveElement();
     // Adds the element's pattern at every vertex within its influence distance and constrains them.
     void applyCurveElement(TensorCurveElem* element);
-    // Curve coordinates of every vertex the fast marching reaches within distance r of the curve.
-    void computeCurveCoordinates(double r, Hyperstreamline& curve);
-    // Smooths curveFrameZ over the reached vertices away from the element's curve.
-    void smoothCurveFrames(TensorCurveElem* element);
 
     // --- Reference tetrahedron and view box ---------------------------------------------------
     // updateTetSurface, then with analyze the analysis of the linear field.
@@ -150,13 +145,6 @@ public:
     // buildNormIsoSurface of the field, then refreshVisualizations.
     void extractNormIsoSurface();
 
-    // --- Degenerate curves ----------------------------------------------------------------------
-    // Traces every degenerate curve of the field into degenCurveTracer's curves, switches the
-    // slice plane off and forgets the picked degenerate point.
-    void traceDegenerateCurves();
-    // Empties the degenerate-curve tracer's curves and points and forgets the picked point.
-    void clearDetectedTopology();
-
     // --- Linear field, mode and neutral surfaces ------------------------------------------------
     // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
     void loadDefaultLinearField();
@@ -167,12 +155,7 @@ public:
     // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
     // scene's context (made current first) uploaded for drawing.
     void buildNeutralSurface();
-    // The linear field over the reference tetrahedron as the neutral tracer's one record.
-    NeutralTetInput referenceNeutralTet() const;
     void deleteNeutralSurfaceTracer();
-    // The linear field over the reference tetrahedron as the three record arrays the mode tracers
-    // read; they persist between builds and outlive the tracers.
-    void fillReferenceTetRecords();
     // Creates the missing mode tracers (for modeValue and, with a two-surface switch, its negation)
     // with the scene's context current; with mesh, rebuilds modeSurfaceMesh from the first one.
     void buildModeSurface(bool mesh);
@@ -186,10 +169,6 @@ public:
     void updateModeSurfaceLines();
     void updateModeTetPatches(int flag);
     void updateModeLevelSetCurves();
-    // The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
-    // direction as its distinct eigenvector, into sameFrameDirections.
-    void collectDegenerateDirections(const QuonMath::Matrix33& T0, const QuonMath::Matrix33& TX,
-                                     const QuonMath::Matrix33& TY, const QuonMath::Matrix33& TZ);
     // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all
     // of them with all): at the mode value (onModeSurface) or across the mode sweep.
     void findSameFrameVertices(int first, int last, bool all, bool onModeSurface);
@@ -207,12 +186,7 @@ public:
     // holds GL objects.
     void releaseNeutralParamSurfaceTracer();
 
-    void analyzeSpatialGradient(QuonMath::Matrix33 T0, QuonMath::Matrix33 TX, QuonMath::Matrix33 TY,
-                                QuonMath::Matrix33 TZ);
-
     void analyzeLinearField();
-    void updateSelectEvDirections();
-    void computeSphereIntersectionCurves();
 
     // --- Region edits -------------------------------------------------------------------------
     // The eraser brush at p along r (normalised in place).

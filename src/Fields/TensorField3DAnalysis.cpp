@@ -5,6 +5,7 @@
 #include "Fields/TensorField3D.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
@@ -46,9 +47,9 @@ Matrix33 dualTensor(const Eigen::Matrix<double, 5, 1>& q)
 }
 
 // The unit tensor Frobenius-orthogonal to T0, TX, TY and TZ, with det ≥ 0, and its eigen data.
-void computeTBarPrime(TensorField3D& field)
+void computeTBarPrime(const LinearFieldBasis& basis, LinearFieldResults& field)
 {
-    const CoefficientMatrix A = field.getCoefficientMatrix();
+    const CoefficientMatrix A = basis.getCoefficientMatrix();
     const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(A);
     Matrix33 C = dualTensor(Q.col(4));
     if (C.determinant() < 0.0)
@@ -138,7 +139,7 @@ void TensorField3D::analyzeLinearField()
     for (int i = 0; i < 5; ++i)
         t0Prime[i] = X(3, i);
     t0PrimeTensor = QuonMath::tracelessTensorFrom5(t0Prime[0], t0Prime[1], t0Prime[2], t0Prime[3], t0Prime[4]);
-    computeTBarPrime(*this);
+    computeTBarPrime(*this, *this);
     // Rounding can carry the mode a hair beyond ±1.
     const double mode = std::clamp(tBarPrimeMode, -1.0, 1.0);
     consolePrintLine("The bifurcation mode:%.8f", std::sqrt(1.0 - mode * mode));
@@ -184,11 +185,11 @@ void TensorField3D::analyzeLinearField()
     if (showGammaLevelsets)
         updateModeLevelSetCurves();
     if (mesh->showIntersectionTet || mesh->showInfinityIntersection)
-        computeSphereIntersectionCurves();
+        computeSphereIntersectionCurves(*this, *this, *this, *this);
     if (showInfiniteDualVerts || showMesQuadMesh || showQuadVertices || showComplexBoundaries)
         buildModeSurface(false);
     if (showSelectEVs)
-        updateSelectEvDirections();
+        updateSelectEvDirections(*this, *this, *this);
 
     // Degenerate points at infinity: the directions in which a tensor of the span of TX, TY, TZ is
     // degenerate, from the two tensors orthogonal to that span.
@@ -226,14 +227,14 @@ void TensorField3D::analyzeLinearField()
     }
 }
 
-void TensorField3D::updateSelectEvDirections()
+void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results)
 {
-    computeTBarPrime(*this);
-    const Vector3 u = pickedMid;
+    computeTBarPrime(basis, results);
+    const Vector3 u = picks.pickedMid;
     const Vector3 h = std::abs(static_cast<float>(u.x)) > 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
     const Vector3 e1 = normalizedUnlessZero(Vector3::cross(u, h));
     const Vector3 e2 = normalizedUnlessZero(Vector3::cross(u, e1));
-    const Matrix33& C = tBarPrime;
+    const Matrix33& C = results.tBarPrime;
     const auto single = [](double x) { return static_cast<double>(static_cast<float>(x)); };
     Eigen::Matrix2d M;
     M << single(Vector3::dot(e1, C * e1)), single(Vector3::dot(e1, C * e2)), single(Vector3::dot(e2, C * e1)),
@@ -245,12 +246,13 @@ void TensorField3D::updateSelectEvDirections()
         const Vector3 w = normalizedUnlessZero(Vector3(c.x, c.y, 0.0));
         return normalizedUnlessZero(e1 * w.x + e2 * w.y);
     };
-    selectEvDirs = {inPlane(s), inPlane(d)};
+    results.selectEvDirs = {inPlane(s), inPlane(d)};
 }
 
-void TensorField3D::computeSphereIntersectionCurves()
+void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                                     LinearFieldResults& results)
 {
-    const TriMesh& sphere = *mesh->boundarySurface;
+    const TriMesh& sphere = *field.mesh->boundarySurface;
     std::vector<Vector3> directions;
     directions.reserve(sphere.vertices.size());
     for (const Vertex* v : sphere.vertices) {
@@ -261,15 +263,14 @@ void TensorField3D::computeSphereIntersectionCurves()
     }
     std::vector<double> s(directions.size());
     for (int curve = 0; curve < 5; ++curve) {
-        std::vector<SphereSegment>& segments = sphereIntersectionSegments[curve];
+        std::vector<SphereSegment>& segments = results.sphereIntersectionSegments[curve];
         segments.clear();
         Matrix33 M[3];
         for (int k = 0; k < 3; ++k)
-            M[k] =
-                curve < 4
-                    ? linCoeffs.at(Vector3(tetCornerPoints(0, k + (k >= curve)), tetCornerPoints(1, k + (k >= curve)),
-                                           tetCornerPoints(2, k + (k >= curve))))
-                    : linCoeffs.tensor(k);
+            M[k] = curve < 4 ? basis.linCoeffs.at(Vector3(tet.tetCornerPoints(0, k + (k >= curve)),
+                                                          tet.tetCornerPoints(1, k + (k >= curve)),
+                                                          tet.tetCornerPoints(2, k + (k >= curve))))
+                             : basis.linCoeffs.tensor(k);
         for (size_t i = 0; i < directions.size(); ++i) {
             const Vector3 &d = directions[i], a = M[0] * d, b = M[1] * d, c = M[2] * d;
             s[i] = Vector3::dot(a, Vector3::cross(b, c));

@@ -1,5 +1,6 @@
 // How the tensor field applies its curve design elements: curve coordinates of the vertices near
 // a curve (by fast marching), the frames there, and the element's pattern laid down in them.
+#include "Fields/CurveCoordinates.h"
 #include "Fields/DesignSystems.h"
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
@@ -94,8 +95,8 @@ void TensorField3D::applyCurveElement(TensorCurveElem* element)
         if (!curve.head || !curve.head->next)
             return;
         curve.assignTets(*mesh);
-        computeCurveCoordinates(element->influenceDist, curve);
-        smoothCurveFrames(element);
+        computeCurveCoordinates(*this, *this, *this, element->influenceDist, curve);
+        smoothCurveFrames(*this, *this, *this, element);
 
         const auto& touched = fastMarching->touched;
         const auto& orientations = element->pointOrientations.values;
@@ -109,7 +110,8 @@ void TensorField3D::applyCurveElement(TensorCurveElem* element)
             curveElementLocalTensor(*element, L, d * std::sin(theta), d * std::cos(theta));
             // Orientations not yet interpolated for a changed curve count as the identity.
             const size_t at = static_cast<size_t>(nearest->index);
-            const QuonMath::Quaternion q = at < orientations.size() ? orientations[at] : QuonMath::Quaternion(1, 0, 0, 0);
+            const QuonMath::Quaternion q =
+                at < orientations.size() ? orientations[at] : QuonMath::Quaternion(1, 0, 0, 0);
             Vector3 rx, ry, rz;
             q.getAxes(rx, ry, rz);
             const Matrix33 G = fromColumns(curveFrameX[v], curveFrameY[v], curveFrameZ[v]) * fromColumns(rx, ry, rz);
@@ -119,16 +121,28 @@ void TensorField3D::applyCurveElement(TensorCurveElem* element)
     });
 }
 
-void TensorField3D::computeCurveCoordinates(double r, Hyperstreamline& curve)
+void resetCurveCoordinates(DesignState& design, const DiscreteField& field)
 {
-    if (curveDistance.size() != mesh->vertices.size())
-        resetCurveCoordinates();
+    const auto& vertices = field.mesh->vertices;
+    design.curveDistance.init(vertices, 0.0);
+    design.curveAngle.init(vertices, 0.0);
+    design.curveParam.init(vertices, 0.0);
+    design.curveFrameX.init(vertices, Vector3());
+    design.curveFrameY.init(vertices, Vector3());
+    design.curveFrameZ.init(vertices, Vector3());
+}
+
+void computeCurveCoordinates(DesignState& design, const DiscreteField& field, FieldAnalysers& analysers, double r,
+                             Hyperstreamline& curve)
+{
+    if (design.curveDistance.size() != field.mesh->vertices.size())
+        resetCurveCoordinates(design, field);
     const TetPolyline line = tetPolylineOf(curve);
-    fastMarching->clearTouched();
-    fastMarching->seedFromCurve(line);
-    fastMarching->cutoff = r;
-    fastMarching->march();
-    fastMarching->findNearestCurvePoints(line);
+    analysers.fastMarching->clearTouched();
+    analysers.fastMarching->seedFromCurve(line);
+    analysers.fastMarching->cutoff = r;
+    analysers.fastMarching->march();
+    analysers.fastMarching->findNearestCurvePoints(line);
 
     // Arc length at each point, by the points' sequence numbers.
     std::vector<double> arc(line.size(), 0.0);
@@ -136,25 +150,25 @@ void TensorField3D::computeCurveCoordinates(double r, Hyperstreamline& curve)
         arc[i] = arc[i - 1] + (line.positions[i] - line.positions[i - 1]).length();
     const double total = arc.empty() ? 0.0 : arc.back();
 
-    const auto& touched = fastMarching->touched;
+    const auto& touched = analysers.fastMarching->touched;
     QuonMath::parallelFor(touched.size(), [&](int i) {
         const TetVert* v = touched[i];
-        const auto* p = static_cast<const StreamPoint*>(fastMarching->nearestPoint[v]);
+        const auto* p = static_cast<const StreamPoint*>(analysers.fastMarching->nearestPoint[v]);
         // A vertex without a nearest segment gets no coordinates (the element skips it).
         if (!p || !p->next)
             return;
         const StreamPoint* n = p->next;
-        const Vector3& f = fastMarching->nearestPosition[v];
+        const Vector3& f = analysers.fastMarching->nearestPosition[v];
         const double along = (f - p->position).length();
-        curveParam[v] = total > 0.0 ? (along + arc[p->index]) / total : 0.0;
+        design.curveParam[v] = total > 0.0 ? (along + arc[p->index]) / total : 0.0;
         const double segment = (n->position - p->position).length();
         const double j = segment > 0.0 ? along / segment : 0.0;
         const Vector3 X = (p->LX * (1.0 - j) + n->LX * j).normalized();
         const Vector3 Y = Vector3::cross(X, n->position - p->position).normalized();
         const Vector3 Z = Vector3::cross(Y, X);
-        curveFrameX[v] = X;
-        curveFrameY[v] = Y;
-        curveFrameZ[v] = Z;
+        design.curveFrameX[v] = X;
+        design.curveFrameY[v] = Y;
+        design.curveFrameZ[v] = Z;
         const Vector3 o = v->position - f;
         const double sy = Vector3::dot(o, Y), sx = Vector3::dot(o, X);
         const double h = std::sqrt(sx * sx + sy * sy);
@@ -163,15 +177,16 @@ void TensorField3D::computeCurveCoordinates(double r, Hyperstreamline& curve)
             theta -= QuonMath::twoPi;
         while (theta < 0.0)
             theta += QuonMath::twoPi;
-        curveAngle[v] = theta;
-        curveDistance[v] = fastMarching->distance[v];
+        design.curveAngle[v] = theta;
+        design.curveDistance[v] = analysers.fastMarching->distance[v];
     });
 }
 
-void TensorField3D::smoothCurveFrames(TensorCurveElem* element)
+void smoothCurveFrames(DesignState& design, const DiscreteField& field, const FieldAnalysers& analysers,
+                       TensorCurveElem* element)
 {
     // The vertices of the tetrahedra the curve passes through keep their frames.
-    std::vector<char> onCurve(mesh->vertices.size(), 0);
+    std::vector<char> onCurve(field.mesh->vertices.size(), 0);
     for (const StreamPoint* p = element->curve->head; p; p = p->next) {
         if (p->tet) {
             for (const TetVert* v : p->tet->vertices)
@@ -180,14 +195,14 @@ void TensorField3D::smoothCurveFrames(TensorCurveElem* element)
     }
     // Gauss–Seidel: later vertices of a pass see the updates of earlier ones, so this runs in order.
     for (int pass = 0; pass < frameSmoothingPasses; ++pass) {
-        for (const TetVert* v : fastMarching->touched) {
+        for (const TetVert* v : analysers.fastMarching->touched) {
             if (onCurve[v->index])
                 continue;
-            Vector3 Z = curveFrameZ[v];
+            Vector3 Z = design.curveFrameZ[v];
             double W = 0.0;
             Vector3 D;
             for (const TetVert* u : v->neighbors) {
-                const Vector3& Zu = curveFrameZ[u];
+                const Vector3& Zu = design.curveFrameZ[u];
                 if (Vector3::dot(Zu, Z) > frameAgreement || Zu.length() < zeroLength)
                     continue;
                 const double w = 1.0 / std::max(nearestWeightDistance, (v->position - u->position).length());
@@ -197,9 +212,9 @@ void TensorField3D::smoothCurveFrames(TensorCurveElem* element)
             if (W < zeroLength)
                 continue;
             Z = (Z + D * (frameSmoothingStep / W)).normalized();
-            curveFrameZ[v] = Z;
-            curveFrameX[v] = Vector3::cross(Z, curveFrameY[v]).normalized();
-            curveFrameY[v] = Vector3::cross(curveFrameX[v], Z);
+            design.curveFrameZ[v] = Z;
+            design.curveFrameX[v] = Vector3::cross(Z, design.curveFrameY[v]).normalized();
+            design.curveFrameY[v] = Vector3::cross(design.curveFrameX[v], Z);
         }
     }
 }

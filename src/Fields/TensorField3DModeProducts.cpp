@@ -2,6 +2,7 @@
 // and gamma-r points of the degenerate directions, the map from a direction to its space point
 // (with the report of whether the picked middle directions reach space), and the mode surface
 // sampled at the mesh vertices.
+#include "Fields/LinearFieldAnalysis.h"
 #include "Fields/TensorField3D.h"
 
 #include "ShapeObjects/Tet.h"
@@ -136,7 +137,7 @@ void TensorField3D::updateModeLevelSetCurves()
 
 void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool onModeSurface)
 {
-    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
+    collectDegenerateDirections(*this, *this, linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
     const int n = static_cast<int>(sameFrameDirections.size());
     if (n == 0)
         return;
@@ -191,7 +192,7 @@ void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool on
 
 void TensorField3D::findGammaRZeroPoints()
 {
-    collectDegenerateDirections(linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
+    collectDegenerateDirections(*this, *this, linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
     if (sameFrameDirections.empty())
         return;
     buildModeSurface(false);

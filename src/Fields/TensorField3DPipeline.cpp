@@ -1,4 +1,6 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
+#include "Fields/CurveCoordinates.h"
+#include "Fields/DegenerateTopology.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorField3D.h"
 
@@ -59,25 +61,14 @@ void TensorField3D::clearDesignElements()
         curveElements.deleteAll();
         constrainedFlags.init(mesh->vertices, 0);
         vertexTensors = Matrix33();
-        clearDetectedTopology();
+        clearDetectedTopology(*this, *this, *this);
     });
-}
-
-void TensorField3D::resetCurveCoordinates()
-{
-    const auto& vertices = mesh->vertices;
-    curveDistance.init(vertices, 0.0);
-    curveAngle.init(vertices, 0.0);
-    curveParam.init(vertices, 0.0);
-    curveFrameX.init(vertices, Vector3());
-    curveFrameY.init(vertices, Vector3());
-    curveFrameZ.init(vertices, Vector3());
 }
 
 void TensorField3D::updateDesign()
 {
     writeTensors([&] {
-        resetCurveCoordinates();
+        resetCurveCoordinates(*this, *this);
         fastMarching->reset();
         constrainedFlags.init(mesh->vertices, 0);
 

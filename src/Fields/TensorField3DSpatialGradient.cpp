@@ -1,6 +1,8 @@
 // The directions in which the linear field reaches a degenerate tensor with that direction as
 // its distinct eigenvector, and the heat-ramp colourings of the field's result lists.
-#include "Fields/TensorField3D.h"
+#include "Fields/LinearFieldAnalysis.h"
+#include "Fields/LinearFieldResults.h"
+#include "Fields/ModeSurfaceState.h"
 
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
@@ -179,17 +181,17 @@ void LinearFieldResults::colorizeScalarLists()
 
 void LinearFieldResults::clearSpatialGradientResults()
 {
-    for (auto* list : {&degenDirections, &degenDirSignColors, &degenDirTypeColors, &degenDirKindColors,
-                       &degenOppositeDirections, &degenOppSignColors, &degenOppTypeColors, &degenOppKindColors,
-                       &degenPoints, &degenPointTypeColors, &degenPointKindColors, &degenPointSignColors,
-                       &scalarColorsA, &scalarColorsB})
+    for (auto* list :
+         {&degenDirections, &degenDirSignColors, &degenDirTypeColors, &degenDirKindColors, &degenOppositeDirections,
+          &degenOppSignColors, &degenOppTypeColors, &degenOppKindColors, &degenPoints, &degenPointTypeColors,
+          &degenPointKindColors, &degenPointSignColors, &scalarColorsA, &scalarColorsB})
         list->clear();
     degenDiscriminants.clear();
     scalarListA.clear();
     scalarListB.clear();
 }
 
-void TensorField3D::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix33 TY, Matrix33 TZ)
+void LinearFieldResults::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix33 TY, Matrix33 TZ)
 {
     clearSpatialGradientResults();
     spatialGradientCase = 0;
@@ -255,10 +257,10 @@ void TensorField3D::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix33 TY
     }
 }
 
-void TensorField3D::collectDegenerateDirections(const Matrix33& T0, const Matrix33& TX, const Matrix33& TY,
-                                                const Matrix33& TZ)
+void collectDegenerateDirections(ModeSurfaceState& surfaces, LinearFieldResults& results, const Matrix33& T0,
+                                 const Matrix33& TX, const Matrix33& TY, const Matrix33& TZ)
 {
-    sameFrameDirections.clear();
+    surfaces.sameFrameDirections.clear();
     const VectorN a0 = orderedEntries(T0), ax = orderedEntries(TX), ay = orderedEntries(TY), az = orderedEntries(TZ);
     if (!areTensorsIndependent(ax, ay, az)) {
         consolePrintLine("linear dependent");
@@ -266,18 +268,18 @@ void TensorField3D::collectDegenerateDirections(const Matrix33& T0, const Matrix
     }
     const std::vector<VectorN> outside = completeOrthonormalBasis5(ax, ay, az);
     const double a0e4 = VectorN::dot(outside[0], a0), a0e5 = VectorN::dot(outside[1], a0);
-    constantOutsideSpan = {a0e4, a0e5};
+    results.constantOutsideSpan = {a0e4, a0e5};
     if (std::abs(a0e4) > zeroTolerance || std::abs(a0e5) > zeroTolerance) {
         const VectorN n = lastOrthonormalVector5(a0, ax, ay, az);
-        constantNormalComponent = VectorN::dot(n, a0);
+        results.constantNormalComponent = VectorN::dot(n, a0);
         const DegenerateCone cone(n);
         for (float t = 0.0f; t <= coneEnd; t += sameFrameConeStep)
-            sameFrameDirections.push_back(cone.at(t));
+            surfaces.sameFrameDirections.push_back(cone.at(t));
         return;
     }
     const std::vector<VectorN>& e = outside;
     const std::vector<Vector3> found = isolatedDirections(e[0], e[1]);
     for (const double s : {1.0, -1.0})
         for (const Vector3& f : found)
-            sameFrameDirections.push_back(f * s);
+            surfaces.sameFrameDirections.push_back(f * s);
 }

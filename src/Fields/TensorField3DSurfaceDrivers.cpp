@@ -1,5 +1,6 @@
 // The field's drivers of the surface extractors: the linear field over the reference tetrahedron
 // handed to the extractor as one tetrahedron, and the results the painter reads.
+#include "Fields/ReferenceTetRecords.h"
 #include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
@@ -47,25 +48,13 @@ void TensorField3D::deleteNeutralSurfaceTracer()
     neutralTracer.reset();
 }
 
-NeutralTetInput TensorField3D::referenceNeutralTet() const
-{
-    // The field is linear, so its values at the corners reproduce it over the tetrahedron.
-    const Eigen::Matrix<double, 5, 4> values = evalLinearFieldAtTetVertices(getCoefficientMatrix(), tetCornerPoints);
-    NeutralTetInput tet;
-    for (int c = 0; c < 4; ++c) {
-        tet.points[c] = Vector3(tetCornerPoints(0, c), tetCornerPoints(1, c), tetCornerPoints(2, c));
-        tet.coeffs[c] = values.col(c);
-    }
-    return tet;
-}
-
 void TensorField3D::buildNeutralSurface()
 {
     // First, for the old tracer's GL objects and the new one's; without a context the surface is
     // built all the same, and not drawn.
     const bool gl = makeSceneCurrent();
     neutralTracer.reset();
-    const NeutralTetInput tet = referenceNeutralTet();
+    const NeutralTetInput tet = referenceNeutralTet(*this, *this);
     const int level = panelText.neutralSphereLevel();
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
     neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &tet, &tet + 1);
@@ -92,24 +81,11 @@ void TensorField3D::buildNeutralSurface()
     assert(allClipSingVerts.size() % 2 == 0);
 }
 
-void TensorField3D::fillReferenceTetRecords()
-{
-    const NeutralTetInput tet = referenceNeutralTet();
-    tracerVertexRecords.clear();
-    tracerFaceRecords.clear();
-    tracerTetRecords.clear();
-    for (int c = 0; c < 4; ++c)
-        tracerVertexRecords.push_back({tet.points[c], tet.coeffs[c]});
-    // Face i leaves out corner i.
-    tracerFaceRecords = {{{1, 2, 3}}, {{0, 2, 3}}, {{0, 1, 3}}, {{0, 1, 2}}};
-    tracerTetRecords.push_back({0, {0, 1, 2, 3}, {0, 1, 2, 3}});
-}
-
 void TensorField3D::buildModeSurface(bool mesh)
 {
     // Without a context the surface is built all the same, and not drawn.
     const bool gl = makeSceneCurrent();
-    fillReferenceTetRecords();
+    fillReferenceTetRecords(*this, *this, *this);
     const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(panelText.neutralSphereLevel()));
     const double mode = std::clamp(modeValue, -0.9999, 0.9999);
     const bool trace = showModeSurfaceInTet || showTwoModeSurfacesInTet || showModeEdgeIntersections ||
@@ -161,7 +137,7 @@ void TensorField3D::buildNeutralParamSurface(bool mesh)
         return;
     // First, for the new tracer's GL objects; without a context the surface is built, not drawn.
     const bool gl = makeSceneCurrent();
-    fillReferenceTetRecords();
+    fillReferenceTetRecords(*this, *this, *this);
     const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
     neutral_surface_param_tracer =
         std::make_unique<NeutralSurfaceParamTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,

@@ -47,8 +47,8 @@ struct SphereSegment;
 class NeutralSurfaceParamTracer;
 struct NeutralSurfaceState;
 struct NeutralParamVertex;
+struct ReferenceTet;
 class TensorCurveElem;
-class TensorField3D;
 class TetMesh;
 class TriMesh;
 class Vertex;
@@ -166,14 +166,16 @@ public:
     // The classified surface through its tracer's program (nothing without a tracer); its clip
     // triangles as black lines when showWireframe is on.
     void drawNeutralSurface(NeutralSurfaceState& neutral);
-    // The parameterised surface, built first when the field has none, through its program in the
-    // field's neutral colouring; its triangles as black lines when showWireframe is on.
-    void drawNeutralParamSurface(TensorField3D* field);
+    // The parameterised surface routines draw nothing while it is not built (the scene builds it
+    // before the frame that first shows it).
+    // The parameterised surface through its program in the neutral colouring; its triangles as
+    // black lines when showWireframe is on.
+    void drawNeutralParamSurface(NeutralSurfaceState& neutral);
     // The parameterised surface's face curves in red: of face 0 … 3, or of every face for any
     // other index.
-    void drawNeutralParamCurves(TensorField3D* field, int face);
+    void drawNeutralParamCurves(const NeutralSurfaceState& neutral, int face);
     // The parameterised surface on the sphere of directions, translucent yellow, both faces.
-    void drawNeutralParamSphereTranslucent(TensorField3D* field);
+    void drawNeutralParamSphereTranslucent(const NeutralSurfaceState& neutral);
 
     // Clears the target, then the mesh's visible boundary faces with the solid texture, whose cube
     // spans the box −1 … 1; the clean cut's sections follow. Nothing without a mesh or a texture.
@@ -287,26 +289,28 @@ public:
     PainterRecord* recorder = nullptr;
 
     // --- Mode surfaces (OGLShaderPainterModeSurface.cpp) ------------------------------------------
-    // Each builds the field's mode surface when it has no tracer and draws nothing while there is
-    // still none; each leaves fill mode, no polygon offset and depth writes on.
+    // Each draws nothing while there is no tracer (the scene builds it before the frame that first
+    // shows it); each leaves fill mode, no polygon offset and depth writes on.
     // The tracers through their own program: the first in colour mode 4 (uniform colour), 3 (by
     // normal), 1 beside a second surface, else 0; the second tracer, while "Show Two MS All (Para)"
     // is on, in 4, 3 or 2. compress maps every position into the unit ball.
-    void drawModeSurfaceShaded(TensorField3D* field, bool compress);
+    void drawModeSurfaceShaded(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool compress);
     // One tracer (the second when second is set): translucent on the sphere of directions, or
     // through its program in colour mode 4, 3 or 0; wire adds black lines.
-    void drawModeSurface(TensorField3D* field, bool translucent, bool wire, bool compress, bool second);
+    void drawModeSurface(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool translucent, bool wire,
+                         bool compress, bool second);
     // The Veronese view's mode surface: the tracer's per-tetrahedron triangles on the sphere of
     // directions at 1.01 times, mirrored vertices negated, translucent yellow, both faces.
-    void drawModeSurfaceColored(TensorField3D* field);
+    void drawModeSurfaceColored(const ModeSurfaceState& surfaces);
     // Inside the depth peeling: the tracers' triangles and far triangles in the peel colours.
-    void drawModeSurfacePeel(TensorField3D* field, bool unitBall, int side);
+    void drawModeSurfacePeel(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool unitBall,
+                             int side);
     // The first tracer's triangles as black lines, its far triangles red.
-    void drawModeSurfaceWireframe(TensorField3D* field);
+    void drawModeSurfaceWireframe(const ModeSurfaceState& surfaces);
 
     // --- Mode-surface curves and markers (OGLShaderPainterModeCurves.cpp) -----------------------
-    // Tubes and spheres sized by zoom. The routines reading the tracer build the field's mode
-    // surface when it has none and draw nothing while there is still none. "On sphere" draws a
+    // Tubes and spheres sized by zoom. The routines reading the tracer draw nothing while there is
+    // none. "On sphere" draws a
     // mode-surface vertex at its direction (negated for a mirrored curve entry), else at its
     // position; a vertex's flag is its valid member.
     // The field's critical points as sphere pairs (p and −p), coloured by kind: at their directions
@@ -315,27 +319,27 @@ public:
     void drawPointSpheres(const LinearFieldResults& results, bool markedOnly, bool mapToBall);
     // Red spheres at the tracer's edge crossings (kind 2): every one of the vertex list, or with
     // perTet those listed by each tetrahedron's patch, on the sphere of directions.
-    void drawModeDegeneratePoints(TensorField3D* field, bool perTet);
+    void drawModeDegeneratePoints(const ModeSurfaceState& surfaces, bool perTet);
     // Spheres at the ends of each tetrahedron's curves: at mode 0 a yellow one at each curve's
     // complex-boundary first point, else green (yellow with the yellow-curve switch) ones at both
     // ends of curves that begin and end on the complex boundary.
-    void drawModeCurvePoints(TensorField3D* field, bool onSphere);
+    void drawModeCurvePoints(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool onSphere);
     // Blue tubes along each tetrahedron's curves, except between two complex-boundary vertices.
-    void drawModeCurveTubes(TensorField3D* field, bool onSphere);
+    void drawModeCurveTubes(const ModeSurfaceState& surfaces, bool onSphere);
     // Only those between two complex-boundary vertices, green (yellow with the yellow-curve switch).
-    void drawModeCurveKind4Tubes(TensorField3D* field, bool onSphere);
+    void drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool onSphere);
     // The curves as black lines with a red sphere at every point.
-    void drawModeCurveLines(TensorField3D* field);
+    void drawModeCurveLines(const ModeSurfaceState& surfaces);
     // Per-tetrahedron diagnostics on the sphere of directions, record by record up to the first
     // without boundary pieces. Each boundary piece stands for a patch and is drawn as a closed
     // line: red and wide for the selected one with highlight, black with outline, its points as
     // orange spheres in the selected record with points; with curve, the selected record's
     // selected piece as a magenta loop with its first three points red, green and blue.
-    void drawModeTetBoundaries(TensorField3D* field, int selectedTet, int selectedPatch, int selectedCurve,
+    void drawModeTetBoundaries(const ModeSurfaceState& surfaces, int selectedTet, int selectedPatch, int selectedCurve,
                                bool highlight, bool outline, bool points, bool curve);
     // The points of every boundary piece as green spheres, record by record up to the first
     // without pieces.
-    void drawModeTetPoints(TensorField3D* field);
+    void drawModeTetPoints(const ModeSurfaceState& surfaces);
     // One sphere per vertex record coloured by kind and flag: every record at its direction, or
     // only the flagged ones at their positions.
     void drawSampleSpheres(std::vector<ModeSurfaceVertex> vertices, bool onSphere = false);
@@ -343,14 +347,14 @@ public:
     // without a tracer (none is built).
     void drawFieldPointSpheres(const ModeSurfaceState& surfaces, bool onSphere, bool mapToBall);
     // The field's level-set vertices: green when flagged and not in the complex region, else red.
-    void drawModeTracerSpheres(TensorField3D* field, bool onSphere);
+    void drawModeTracerSpheres(const ModeSurfaceState& surfaces, bool onSphere);
     // Five segment lists as tubes, red, yellow, green, blue and white (all blue with blue): lists
     // 0 … 3 while tetMesh shows the intersection tetrahedron, list 4 while it shows the infinity
     // intersection.
     void drawSegmentTubes(const std::array<std::vector<SphereSegment>, 5>& lists, bool blue);
     // The tracer's complex-boundary arcs as tubes in a palette by arc (all green with green),
     // spheres at their points with points; mapToBall maps the tube ends into the unit ball.
-    void drawCurveTubesAndPoints(TensorField3D* field, bool points, bool mapToBall, bool green);
+    void drawCurveTubesAndPoints(const ModeSurfaceState& surfaces, bool points, bool mapToBall, bool green);
     // Green spheres of radius 0.02 at the enabled gamma-r zero points: at their directions with
     // first, else at their points in space.
     void drawConstraintSpheres(const ModeSurfaceState& surfaces, bool first);
@@ -378,7 +382,10 @@ public:
     // Not owned.
     TetMesh* tetMesh = nullptr;
     TriMesh* surfaceMesh = nullptr;
-    TensorField3D* peelField = nullptr;
+    // What the depth peeling's passes draw of the field, named by the main scene before peeling.
+    const ReferenceTet* peelTet = nullptr;
+    const ModeSurfaceState* peelSurfaces = nullptr;
+    const DisplaySwitches* peelSwitches = nullptr;
     bool peelUnitBall = false;
     // Set by the owning scene: makes the painter's own context current before it releases
     // its GL objects.
@@ -560,9 +567,6 @@ inline void sendNormalAndVertex(const QuonMath::Vector3& n, const QuonMath::Vect
 }
 // Runs draw in line mode, black, width 1, no smoothing; back to fill mode after.
 void drawAsBlackLines(const std::function<void()>& draw);
-// The field's mode tracer (the second one with second), built first when the field has none;
-// null when there is still none.
-ModeSurfaceTracer* builtModeTracer(TensorField3D* field, bool second = false);
 
 // Immediate-mode batches of the extractions' records, each vertex's normal then its position.
 void drawTriangleRecords(const std::vector<NeutralClipTriangle>& triangles);

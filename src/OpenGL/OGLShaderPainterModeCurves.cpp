@@ -4,8 +4,10 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PainterColours.h"
 
+#include "Fields/DisplaySwitches.h"
 #include "Fields/LinearFieldMath.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/LinearFieldResults.h"
+#include "Fields/ModeSurfaceState.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/GeometryHelpers.h"
 
@@ -112,9 +114,9 @@ void OGLShaderPainter::drawPointSpheres(const LinearFieldResults& results, bool 
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawModeDegeneratePoints(TensorField3D* field, bool perTet)
+void OGLShaderPainter::drawModeDegeneratePoints(const ModeSurfaceState& surfaces, bool perTet)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
@@ -135,13 +137,14 @@ void OGLShaderPainter::drawModeDegeneratePoints(TensorField3D* field, bool perTe
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawModeCurvePoints(TensorField3D* field, bool onSphere)
+void OGLShaderPainter::drawModeCurvePoints(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
+                                           bool onSphere)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
-    const Rgba& ends = field->showComplexYellow ? yellow : green;
+    const Rgba& ends = switches.showComplexYellow ? yellow : green;
     setLitFillState();
     phongColorProgram->begin();
     auto mark = [&](const BoundaryPoint& entry) {
@@ -172,9 +175,9 @@ void OGLShaderPainter::drawModeCurvePoints(TensorField3D* field, bool onSphere)
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawModeCurveTubes(TensorField3D* field, bool onSphere)
+void OGLShaderPainter::drawModeCurveTubes(const ModeSurfaceState& surfaces, bool onSphere)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
@@ -189,13 +192,14 @@ void OGLShaderPainter::drawModeCurveTubes(TensorField3D* field, bool onSphere)
     drawTubeSegments(tubes);
 }
 
-void OGLShaderPainter::drawModeCurveKind4Tubes(TensorField3D* field, bool onSphere)
+void OGLShaderPainter::drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
+                                               bool onSphere)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
-    const Vector3 color = rgb(field->showComplexYellow ? yellow : green);
+    const Vector3 color = rgb(switches.showComplexYellow ? yellow : green);
     std::vector<PainterRecord::Tube> tubes;
     forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
         const ModeSurfaceVertex &va = verts[a.vertex], &vb = verts[b.vertex];
@@ -206,9 +210,9 @@ void OGLShaderPainter::drawModeCurveKind4Tubes(TensorField3D* field, bool onSphe
     drawTubeSegments(tubes);
 }
 
-void OGLShaderPainter::drawModeCurveLines(TensorField3D* field)
+void OGLShaderPainter::drawModeCurveLines(const ModeSurfaceState& surfaces)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
@@ -274,13 +278,13 @@ void OGLShaderPainter::drawFieldPointSpheres(const ModeSurfaceState& surfaces, b
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawModeTracerSpheres(TensorField3D* field, bool onSphere)
+void OGLShaderPainter::drawModeTracerSpheres(const ModeSurfaceState& surfaces, bool onSphere)
 {
-    if (!builtModeTracer(field))
+    if (!surfaces.mode_surface_tracer)
         return;
     setLitFillState();
     phongColorProgram->begin();
-    for (const ModeSurfaceVertex& v : field->modeLevelSetVerts) {
+    for (const ModeSurfaceVertex& v : surfaces.modeLevelSetVerts) {
         const Rgba& c = v.kind != ModeSurfaceVertex::LevelSetDirection && v.valid == 1 ? green : red;
         if (!onSphere && v.valid != 1)
             continue;
@@ -305,9 +309,10 @@ void OGLShaderPainter::drawSegmentTubes(const std::array<std::vector<SphereSegme
     drawTubeSegments(tubes);
 }
 
-void OGLShaderPainter::drawCurveTubesAndPoints(TensorField3D* field, bool points, bool mapToBall, bool green)
+void OGLShaderPainter::drawCurveTubesAndPoints(const ModeSurfaceState& surfaces, bool points, bool mapToBall,
+                                               bool green)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->complexBoundary_verts;
@@ -356,10 +361,10 @@ void OGLShaderPainter::drawConstraintSpheres(const ModeSurfaceState& surfaces, b
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawModeTetBoundaries(TensorField3D* field, int selectedTet, int selectedPatch,
+void OGLShaderPainter::drawModeTetBoundaries(const ModeSurfaceState& surfaces, int selectedTet, int selectedPatch,
                                              int selectedCurve, bool highlight, bool outline, bool points, bool curve)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     static const Rgba orange{1.0f, 0.5f, 0.0f, 1.0f}, magenta{1.0f, 0.0f, 1.0f, 1.0f};
@@ -405,9 +410,9 @@ void OGLShaderPainter::drawModeTetBoundaries(TensorField3D* field, int selectedT
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawModeTetPoints(TensorField3D* field)
+void OGLShaderPainter::drawModeTetPoints(const ModeSurfaceState& surfaces)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const size_t records = leadingTetRecords(*tracer);

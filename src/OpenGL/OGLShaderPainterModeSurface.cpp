@@ -3,7 +3,8 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 
-#include "Fields/TensorField3D.h"
+#include "Fields/DisplaySwitches.h"
+#include "Fields/ModeSurfaceState.h"
 #include "math/GeometryHelpers.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
@@ -66,52 +67,44 @@ void drawTranslucentOnSphere(const ModeSurfaceTracer& tracer, bool wire)
 }
 
 // Colour mode of the uniform and normal switches; fallback otherwise.
-int colorMode(const TensorField3D& field, int fallback)
+int colorMode(const DisplaySwitches& switches, int fallback)
 {
-    return field.modeUseUniformColor ? 4 : field.modeUseNormalColor ? 3 : fallback;
+    return switches.modeUseUniformColor ? 4 : switches.modeUseNormalColor ? 3 : fallback;
 }
 
 } // namespace
 
-ModeSurfaceTracer* builtModeTracer(TensorField3D* field, bool second)
+void OGLShaderPainter::drawModeSurfaceShaded(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool compress)
 {
-    if (!field)
-        return nullptr;
-    if (!field->mode_surface_tracer)
-        field->buildModeSurface(false);
-    return second ? field->modeTracer2.get() : field->mode_surface_tracer.get();
-}
-
-void OGLShaderPainter::drawModeSurfaceShaded(TensorField3D* field, bool compress)
-{
-    if (!builtModeTracer(field, false))
+    if (!surfaces.mode_surface_tracer)
         return;
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
     const std::array<float, 16> light = lightBlock();
-    const bool two = field->showTwoModeSurfacesAll;
+    const bool two = switches.showTwoModeSurfacesAll;
     auto draw = [&](ModeSurfaceTracer& tracer, const Vector3& color, int mode) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
         tracer.surface_color = color;
         tracer.set_light_buffer(light);
-        tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), false, field->showInfiniteTriangles, compress,
+        tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), false, switches.showInfiniteTriangles, compress,
                               mode);
         checkGLErrors(__LINE__);
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (showWireframe) {
-            tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), true, field->showInfiniteTriangles, compress,
-                                  mode);
+            tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), true, switches.showInfiniteTriangles,
+                                  compress, mode);
             checkGLErrors(__LINE__);
         }
     };
-    draw(*field->mode_surface_tracer, field->modeColors[0], colorMode(*field, two ? 1 : 0));
-    if (two && field->modeTracer2)
-        draw(*field->modeTracer2, field->modeColors[1], colorMode(*field, 2));
+    draw(*surfaces.mode_surface_tracer, surfaces.modeColors[0], colorMode(switches, two ? 1 : 0));
+    if (two && surfaces.modeTracer2)
+        draw(*surfaces.modeTracer2, surfaces.modeColors[1], colorMode(switches, 2));
 }
 
-void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, bool wire, bool compress, bool second)
+void OGLShaderPainter::drawModeSurface(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool translucent,
+                                       bool wire, bool compress, bool second)
 {
-    ModeSurfaceTracer* tracer = builtModeTracer(field, second);
+    ModeSurfaceTracer* tracer = second ? surfaces.modeTracer2.get() : surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     if (translucent) {
@@ -119,30 +112,32 @@ void OGLShaderPainter::drawModeSurface(TensorField3D* field, bool translucent, b
         checkGLErrors(__LINE__);
         return;
     }
-    if (field->modeNoShading)
+    if (switches.modeNoShading)
         return;
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
-    tracer->surface_color = field->modeColors[second ? 1 : 0];
+    tracer->surface_color = surfaces.modeColors[second ? 1 : 0];
     tracer->set_light_buffer(lightBlock());
-    const int mode = colorMode(*field, 0);
-    tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), false, field->showInfiniteTriangles, compress, mode);
+    const int mode = colorMode(switches, 0);
+    tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), false, switches.showInfiniteTriangles, compress,
+                           mode);
     if (wire)
-        tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), true, field->showInfiniteTriangles, compress,
+        tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), true, switches.showInfiniteTriangles, compress,
                                mode);
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawModeSurfaceColored(TensorField3D* field)
+void OGLShaderPainter::drawModeSurfaceColored(const ModeSurfaceState& surfaces)
 {
-    if (const ModeSurfaceTracer* tracer = builtModeTracer(field, false)) {
+    if (const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get()) {
         drawTranslucentOnSphere(*tracer, showWireframe);
         checkGLErrors(__LINE__);
     }
 }
 
-void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, int side)
+void OGLShaderPainter::drawModeSurfacePeel(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
+                                           bool unitBall, int side)
 {
-    if (!builtModeTracer(field, false))
+    if (!surfaces.mode_surface_tracer)
         return;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
@@ -164,16 +159,16 @@ void OGLShaderPainter::drawModeSurfacePeel(TensorField3D* field, bool unitBall, 
                 sendNormalAndVertex(v.normal, place(v.position));
         glEnd();
     };
-    draw(*field->mode_surface_tracer, field->modeColors[2]);
-    if ((field->showTwoModeSurfacesAll || field->showTwoModeSurfacesInTet) && field->modeTracer2)
-        draw(*field->modeTracer2, field->modeColors[3]);
+    draw(*surfaces.mode_surface_tracer, surfaces.modeColors[2]);
+    if ((switches.showTwoModeSurfacesAll || switches.showTwoModeSurfacesInTet) && surfaces.modeTracer2)
+        draw(*surfaces.modeTracer2, surfaces.modeColors[3]);
     checkGLErrors(__LINE__);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void OGLShaderPainter::drawModeSurfaceWireframe(TensorField3D* field)
+void OGLShaderPainter::drawModeSurfaceWireframe(const ModeSurfaceState& surfaces)
 {
-    const ModeSurfaceTracer* tracer = builtModeTracer(field, false);
+    const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer || tracer->triangle_vertices().empty())
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->triangle_vertices();

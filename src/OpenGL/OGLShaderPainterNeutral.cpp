@@ -4,7 +4,7 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 
-#include "Fields/TensorField3D.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "neutral_tracer/NeutralMath.h"
 
 #include <algorithm>
@@ -122,10 +122,11 @@ void OGLShaderPainter::drawNeutralSurface(NeutralSurfaceState& neutral)
         drawAsBlackLines([tracer] { drawTriangleRecords(tracer->clip_triangles); });
 }
 
-void OGLShaderPainter::drawNeutralParamSurface(TensorField3D* field)
+void OGLShaderPainter::drawNeutralParamSurface(NeutralSurfaceState& neutral)
 {
-    field->buildNeutralParamSurface(false);
-    NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    if (!neutral.neutral_surface_param_tracer)
+        return;
+    NeutralSurfaceParamTracer& tracer = *neutral.neutral_surface_param_tracer;
     const CurrentMatrices m = readCurrentMatrices();
     const std::array<float, 16> light = lightBlock();
     {
@@ -133,8 +134,8 @@ void OGLShaderPainter::drawNeutralParamSurface(TensorField3D* field)
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
         tracer.set_light_buffer(light);
-        const Vector3& c = field->neutralColor;
-        tracer.draw(m.mvp.data(), field->neutralUseNormalColor, field->neutralUseUniformColor, c.x, c.y, c.z);
+        const Vector3& c = neutral.neutralColor;
+        tracer.draw(m.mvp.data(), neutral.neutralUseNormalColor, neutral.neutralUseUniformColor, c.x, c.y, c.z);
         checkGLErrors(__LINE__);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -142,10 +143,11 @@ void OGLShaderPainter::drawNeutralParamSurface(TensorField3D* field)
         drawAsBlackLines([&tracer] { drawIndexedTriangles(tracer.neutral_verts, tracer.neutral_triangles); });
 }
 
-void OGLShaderPainter::drawNeutralParamCurves(TensorField3D* field, int face)
+void OGLShaderPainter::drawNeutralParamCurves(const NeutralSurfaceState& neutral, int face)
 {
-    field->buildNeutralParamSurface(false);
-    const NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    if (!neutral.neutral_surface_param_tracer)
+        return;
+    const NeutralSurfaceParamTracer& tracer = *neutral.neutral_surface_param_tracer;
     glLineWidth(2.0f);
     glColor3f(1.0f, 0.0f, 0.0f);
     checkGLErrors(__LINE__);
@@ -176,10 +178,11 @@ void OGLShaderPainter::drawTranslucentTriangles(const std::vector<NeutralSampleT
         drawAsBlackLines([&triangles] { drawTriangleRecordsOnSphere(triangles); });
 }
 
-void OGLShaderPainter::drawNeutralParamSphereTranslucent(TensorField3D* field)
+void OGLShaderPainter::drawNeutralParamSphereTranslucent(const NeutralSurfaceState& neutral)
 {
-    field->buildNeutralParamSurface(false);
-    const NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    if (!neutral.neutral_surface_param_tracer)
+        return;
+    const NeutralSurfaceParamTracer& tracer = *neutral.neutral_surface_param_tracer;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

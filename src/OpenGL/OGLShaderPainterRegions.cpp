@@ -3,6 +3,7 @@
 
 #include "OpenGL/OGLShaderPainter.h"
 
+#include "Fields/ReferenceTet.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "ShapeObjects/TriMesh.h"

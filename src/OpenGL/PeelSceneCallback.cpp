@@ -1,6 +1,8 @@
 #include "OpenGL/PeelSceneCallback.h"
 
-#include "Fields/TensorField3D.h"
+#include "Fields/DisplaySwitches.h"
+#include "Fields/ModeSurfaceState.h"
+#include "Fields/ReferenceTet.h"
 #include "OpenGL/OGLShaderPainter.h"
 
 OGLShaderPainter* gPeelPainter = nullptr;
@@ -10,7 +12,8 @@ void peelSceneCallback()
     if (!gPeelPainter)
         return;
     OGLShaderPainter& painter = *gPeelPainter;
-    TensorField3D* f = painter.peelField;
+    const ReferenceTet* tet = painter.peelTet;
+    const DisplaySwitches* shown = painter.peelSwitches;
     OGLShaderPainter::setLitFillState();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LINE_SMOOTH);
@@ -23,20 +26,23 @@ void peelSceneCallback()
     glDisable(GL_POLYGON_OFFSET_FILL);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    if (f && f->showTransPlane)
-        sendCutPlaneQuad(f->cutPlaneMarker);
-    if (f && painter.showIntersectionTetTrans)
-        painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, false);
-    if (f && painter.showIntersectionTetTransGrey)
-        painter.drawMeshFaces(&f->tetSurface, f->pickedIntersectionFace, true);
-    if (f && f->showTetFaceTransparent)
-        painter.drawMeshFace(&f->tetSurface, f->selectedTetFace);
+    if (tet && shown) {
+        if (shown->showTransPlane)
+            sendCutPlaneQuad(tet->cutPlaneMarker);
+        if (painter.showIntersectionTetTrans)
+            painter.drawMeshFaces(&tet->tetSurface, tet->pickedIntersectionFace, false);
+        if (painter.showIntersectionTetTransGrey)
+            painter.drawMeshFaces(&tet->tetSurface, tet->pickedIntersectionFace, true);
+        if (shown->showTetFaceTransparent)
+            painter.drawMeshFace(&tet->tetSurface, tet->selectedTetFace);
+    }
     painter.checkGLErrors(__LINE__);
-    if (f && f->showModeSurfaceTransparent) {
-        if (f->showModeSurface || f->showTwoModeSurfacesAll)
-            painter.drawModeSurfacePeel(f, painter.peelUnitBall, 0);
-        if (f->showModeSurfaceInTet || f->showTwoModeSurfacesInTet)
-            painter.drawModeSurfacePeel(f, painter.peelUnitBall, 1);
+    const ModeSurfaceState* surfaces = painter.peelSurfaces;
+    if (surfaces && shown && shown->showModeSurfaceTransparent) {
+        if (shown->showModeSurface || shown->showTwoModeSurfacesAll)
+            painter.drawModeSurfacePeel(*surfaces, *shown, painter.peelUnitBall, 0);
+        if (shown->showModeSurfaceInTet || shown->showTwoModeSurfacesInTet)
+            painter.drawModeSurfacePeel(*surfaces, *shown, painter.peelUnitBall, 1);
     }
     painter.checkGLErrors(__LINE__);
     glPopMatrix();

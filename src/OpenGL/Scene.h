@@ -331,6 +331,9 @@ private:
     void drawPickedMidPoints();
     // The degenerate-curve steps, all through layer 3.
     void drawCurveSteps();
+    // The model step before drawing: builds the mode and parameterised neutral surfaces this
+    // frame shows and the field does not hold yet, in the order the frame shows them.
+    void buildShownSurfaces();
     // The neutral-surface steps of the main sequence: both extractions, the face curves, the quads.
     void drawNeutralSteps();
     // The mode surfaces of the field's switches, the same-frame, gamma-r and level-set points and

@@ -16,6 +16,12 @@
 
 namespace {
 
+// The panels number the faces 1 … 4 (0: none); the one-face curves show one face, never all.
+bool oneTetFaceSelected(const TensorField3D& f)
+{
+    return f.selectedTetFace >= 1 && f.selectedTetFace <= 4;
+}
+
 // Texturing on, lighting and blending off, fill: the state of every full-window pass.
 void beginWindowPass()
 {
@@ -40,6 +46,7 @@ void Scene::render()
     if (!makeCurrent())
         return;
     ++renderCount;
+    buildShownSurfaces();
     painter->viewMoving = canvas && canvas->viewMoving() && !savingImage;
     checkGLErrors(__LINE__);
 
@@ -155,8 +162,6 @@ void Scene::drawViewMode()
     }
     drawModeSurfaceSteps();
     if (field->showNeutralSurfaceCurvatureLic) {
-        if (!field->neutral_surface_param_tracer)
-            field->buildNeutralParamSurface(true);
         if (field->neutralParamSurfaceMesh)
             drawCurvatureLIC(field->neutralParamSurfaceMesh.get());
     }
@@ -193,6 +198,36 @@ void Scene::drawPickedMidPoints()
     checkGLErrors(__LINE__);
 }
 
+void Scene::buildShownSurfaces()
+{
+    TensorField3D& f = *field;
+    // The first step that shows the mode surface builds it: with its mesh only when that step is
+    // the curvature convolution.
+    const auto buildMode = [&f](bool mesh) {
+        if (!f.mode_surface_tracer)
+            f.buildModeSurface(mesh);
+    };
+    const bool surfaceShown =
+        f.showModeSurface || f.showTwoModeSurfacesAll || f.showModeSurfaceInTet || f.showTwoModeSurfacesInTet;
+    if (viewMode == 2 || viewMode == 3) {
+        if ((surfaceShown && !f.showModeSurfaceTransparent) || f.showGammaLevelsets)
+            buildMode(false);
+        if (f.showModeSurfaceLic)
+            buildMode(true);
+        if (f.showNeutralSurfaceCurvatureLic && !f.neutral_surface_param_tracer)
+            f.buildNeutralParamSurface(true);
+        if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
+            f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
+            f.showColoredComplexBoundaries)
+            buildMode(false);
+        if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
+            f.showParamNeutralSurface)
+            f.buildNeutralParamSurface(false);
+    }
+    if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
+        buildMode(false);
+}
+
 void Scene::drawNeutralSteps()
 {
     TensorField3D* f = field.get();
@@ -201,15 +236,14 @@ void Scene::drawNeutralSteps()
         checkGLErrors(__LINE__);
     }
     if (f->showParamFaceIntersections)
-        painter->drawNeutralParamCurves(f, -1);
+        painter->drawNeutralParamCurves(*f, -1);
     if (f->showParamOneFaceIntersection) {
-        // The panels number the faces 1 … 4 (0: none); one face, never all of them.
-        if (f->selectedTetFace >= 1 && f->selectedTetFace <= 4)
-            painter->drawNeutralParamCurves(f, f->selectedTetFace - 1);
+        if (oneTetFaceSelected(*f))
+            painter->drawNeutralParamCurves(*f, f->selectedTetFace - 1);
         checkGLErrors(__LINE__);
     }
     if (f->showParamNeutralSurface) {
-        painter->drawNeutralParamSurface(f);
+        painter->drawNeutralParamSurface(*f);
         checkGLErrors(__LINE__);
     }
     if (f->showNeutralSurfaceQuads) {
@@ -225,15 +259,15 @@ void Scene::drawModeSurfaceSteps()
     // Translucent, they go through the depth peeling instead.
     if (!f->showModeSurfaceTransparent) {
         if (f->showModeSurface || f->showTwoModeSurfacesAll)
-            painter->drawModeSurfaceShaded(f, s);
+            painter->drawModeSurfaceShaded(*f, *f, s);
         // "Show MS inside TET Wire" outlines the surfaces inside the tetrahedron without the
         // wire frame of every other surface.
         const bool wire = painter->showWireframe || f->showModeSurfaceInTetWire;
         if (f->showModeSurfaceInTet)
-            painter->drawModeSurface(f, false, wire, s, false);
+            painter->drawModeSurface(*f, *f, false, wire, s, false);
         if (f->showTwoModeSurfacesInTet) {
-            painter->drawModeSurface(f, false, wire, s, false);
-            painter->drawModeSurface(f, false, wire, s, true);
+            painter->drawModeSurface(*f, *f, false, wire, s, false);
+            painter->drawModeSurface(*f, *f, false, wire, s, true);
         }
     }
     if (f->showSameFrameVerts) {
@@ -250,12 +284,10 @@ void Scene::drawModeSurfaceSteps()
         checkGLErrors(__LINE__);
     }
     if (f->showGammaLevelsets) {
-        painter->drawModeTracerSpheres(f, false);
+        painter->drawModeTracerSpheres(*f, false);
         checkGLErrors(__LINE__);
     }
     if (f->showModeSurfaceLic) {
-        if (!f->mode_surface_tracer)
-            f->buildModeSurface(true);
         if (f->modeSurfaceMesh)
             drawCurvatureLIC(f->modeSurfaceMesh.get());
     }
@@ -268,13 +300,13 @@ void Scene::drawModeResultSteps()
     const std::pair<bool, std::function<void()>> steps[] = {
         {f->showInfiniteDualVerts, [&] { painter->drawFieldPointSpheres(*f, s, false); }},
         {f->showQuadVertices, [&] { painter->drawSampleSpheres(f->complexBoundaryVerts); }},
-        {f->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(f, false); }},
-        {f->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(f, false); }},
-        {f->showModeSubFaceInfo, [&] { painter->drawModeCurveLines(f); }},
-        {f->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(f, false); }},
-        {f->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(f, false); }},
-        {f->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(f, false, s, true); }},
-        {f->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(f, false, s, false); }}};
+        {f->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(*f, false); }},
+        {f->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(*f, false); }},
+        {f->showModeSubFaceInfo, [&] { painter->drawModeCurveLines(*f); }},
+        {f->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(*f, *f, false); }},
+        {f->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(*f, *f, false); }},
+        {f->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*f, false, s, true); }},
+        {f->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*f, false, s, false); }}};
     for (const auto& [on, draw] : steps)
         if (on) {
             draw();
@@ -428,7 +460,9 @@ void Scene::peelOverFrame()
 {
     DualDepthPeeler& peeler = *painter->depthPeeler;
     gPeelPainter = painter.get();
-    painter->peelField = field.get();
+    painter->peelTet = field.get();
+    painter->peelSurfaces = field.get();
+    painter->peelSwitches = field.get();
     painter->peelUnitBall = useStereographicProjection;
     if (!peeler.isUsable()) {
         drawTranslucentUnpeeled();

@@ -112,13 +112,13 @@ private:
     // field vanishes nowhere, else marker pairs; in the points' colours or the magnitude map.
     void drawDegenerateCurvesOnSphere();
     void drawSignGlyphs();
-    // Builds the field's mode tracer when it has none, then makes this view's context current
-    // again; false when it cannot be.
-    bool buildModeTracerHere();
-    // The mode surface's results on the sphere: its wire frame and translucent regions, the
-    // quads and quad vertices, the infinity intersections, the complex boundaries and curves.
-    // Returns false when the view's context is lost.
-    bool drawModeSurfaceSteps();
+    // The model step before drawing: builds the mode and parameterised neutral surfaces this view
+    // shows and the field does not hold yet; true when it built one (and so made the main view's
+    // context current).
+    bool buildShownSurfaces();
+    // The mode surface's results on the sphere: the quads and quad vertices, the infinity
+    // intersections, the complex boundaries and curves.
+    void drawModeSurfaceSteps();
     // The same-frame records, the gamma-r zero points and the level-set points.
     void drawModePointSteps();
 };

@@ -147,6 +147,9 @@ void VeroneseManifoldScene::drawScene()
     checkGLErrors(__LINE__);
     if (!makeCurrent())
         return;
+    // A build makes the main view's context current for its upload; this view draws in its own.
+    if (buildShownSurfaces() && !makeCurrent())
+        return;
     const TensorField3D& field = *mainScene->field;
     const BoundSurfTensorField& surfaceField = *mainScene->surfaceField;
     TriMesh* sphereSurface = mainScene->boundarySurface;
@@ -190,31 +193,19 @@ void VeroneseManifoldScene::drawScene()
     if (field.showModeSurfaceTetMesh)
         drawTriangleListWireframe(field.tetMeshModeSurface.get());
     const bool modeSurfaceShown = (field.showModeSurface || field.showTwoModeSurfacesAll) && painter->showWireframe;
-    if (modeSurfaceShown || field.showMesTetRegions) {
-        if (!buildModeTracerHere())
-            return;
-        if (modeSurfaceShown)
-            painter->drawModeSurfaceWireframe(mainScene->field.get());
-        if (field.showMesTetRegions)
-            painter->drawModeSurface(mainScene->field.get(), true, painter->showWireframe, false, false);
-    }
+    if (modeSurfaceShown)
+        painter->drawModeSurfaceWireframe(field);
+    if (field.showMesTetRegions)
+        painter->drawModeSurface(*mainScene->field, field, true, painter->showWireframe, false, false);
 
     // The neutral surfaces on the sphere of directions.
     if (field.showClippingNeutralSurface && field.neutralTracer)
         painter->drawTranslucentTriangles(field.neutralTracer->triangles);
-    if (field.showParamNeutralSurface) {
-        // A build makes the main view's context current for its upload; this view draws in its own.
-        if (!field.neutral_surface_param_tracer) {
-            mainScene->field->buildNeutralParamSurface(false);
-            if (!makeCurrent())
-                return;
-        }
-        painter->drawNeutralParamSphereTranslucent(mainScene->field.get());
-    }
+    if (field.showParamNeutralSurface)
+        painter->drawNeutralParamSphereTranslucent(field);
     if (field.showNeutralSurfaceQuads)
         drawQuadListWireframeOffset(field.neutralQuads);
-    if (!drawModeSurfaceSteps())
-        return;
+    drawModeSurfaceSteps();
 
     drawDegenerateCurvesOnSphere();
     if (field.showInfiniteDualVerts)
@@ -253,16 +244,26 @@ void VeroneseManifoldScene::drawScene()
     drawModePointSteps();
 }
 
-bool VeroneseManifoldScene::buildModeTracerHere()
+bool VeroneseManifoldScene::buildShownSurfaces()
 {
-    // A build makes the main view's context current for its upload; this view draws in its own.
-    if (mainScene->field->mode_surface_tracer)
-        return true;
-    mainScene->field->buildModeSurface(false);
-    return makeCurrent();
+    TensorField3D& f = *mainScene->field;
+    const bool modeShown = ((f.showModeSurface || f.showTwoModeSurfacesAll) && painter->showWireframe) ||
+                           f.showMesTetRegions || f.showComplexBoundaries || f.showColoredComplexBoundaries ||
+                           f.showModeFaceIntersections || f.showModeEdgeIntersections || f.showModeComplexSection ||
+                           f.showModeComplexFaceIntersections || f.showGammaLevelsets;
+    bool built = false;
+    if (modeShown && !f.mode_surface_tracer) {
+        f.buildModeSurface(false);
+        built = true;
+    }
+    if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer) {
+        f.buildNeutralParamSurface(false);
+        built = true;
+    }
+    return built;
 }
 
-bool VeroneseManifoldScene::drawModeSurfaceSteps()
+void VeroneseManifoldScene::drawModeSurfaceSteps()
 {
     TensorField3D* field = mainScene->field.get();
     if (field->showMesQuadMesh)
@@ -272,19 +273,15 @@ bool VeroneseManifoldScene::drawModeSurfaceSteps()
     if (mainScene->tetMesh->showInfinityIntersection)
         painter->drawSegmentTubes(field->sphereIntersectionSegments, false);
     const std::pair<bool, std::function<void()>> steps[] = {
-        {field->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(field, true, false, true); }},
-        {field->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(field, true, false, false); }},
-        {field->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(field, true); }},
-        {field->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(field, true); }},
-        {field->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(field, true); }},
-        {field->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(field, true); }}};
+        {field->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*field, true, false, true); }},
+        {field->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*field, true, false, false); }},
+        {field->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(*field, true); }},
+        {field->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(*field, true); }},
+        {field->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(*field, *field, true); }},
+        {field->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(*field, *field, true); }}};
     for (const auto& [on, draw] : steps)
-        if (on) {
-            if (!buildModeTracerHere())
-                return false;
+        if (on)
             draw();
-        }
-    return true;
 }
 
 void VeroneseManifoldScene::drawModePointSteps()
@@ -304,8 +301,8 @@ void VeroneseManifoldScene::drawModePointSteps()
     }
     if (field->showGammaRZeroPoints)
         painter->drawConstraintSpheres(*field, true);
-    if (field->showGammaLevelsets && buildModeTracerHere())
-        painter->drawModeTracerSpheres(field, true);
+    if (field->showGammaLevelsets)
+        painter->drawModeTracerSpheres(*field, true);
     checkGLErrors(__LINE__);
 }
 

@@ -1,4 +1,5 @@
 #include "OpenGL/wxQuonGLWindow.h"
+#include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
@@ -183,7 +184,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         break;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        field.traceDegenerateCurves();
+        traceDegenerateCurves(field, field, field);
         markLayersDirty({1, 2, 3});
         scene->redraw();
         break;
@@ -193,7 +194,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '6':
-        field.traceDegenerateCurves();
+        traceDegenerateCurves(field, field, field);
         scene->redraw();
         break;
     case '0':
@@ -201,7 +202,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '7':
-        field.traceDegenerateCurves();
+        traceDegenerateCurves(field, field, field);
         checkCurveOctants(field.degenCurveTracer->curves);
         markLayersDirty({3});
         scene->redraw();

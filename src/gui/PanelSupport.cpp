@@ -1,4 +1,5 @@
 #include "gui/PanelSupport.h"
+#include "Fields/DegenerateTopology.h"
 
 #include "Fields/TensorField3D.h"
 #include "gui/WorkProgress.h"
@@ -8,7 +9,7 @@ void detectFieldTopology(wxWindow* parent, TensorField3D& field)
     runInBackground(parent, "Detect Field Topology",
                     [&field](QuonMath::WorkStatus& status) {
                         status.enter("Tracing the degenerate curves");
-                        field.traceDegenerateCurves();
+                        traceDegenerateCurves(field, field, field);
                     },
                     {0, false});
 }

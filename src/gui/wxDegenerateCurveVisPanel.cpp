@@ -1,4 +1,5 @@
 #include "gui/wxDegenerateCurveVisPanel.h"
+#include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
@@ -125,7 +126,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     field.extractNormIsoSurface();
     field.degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
-    field.traceDegenerateCurves();
+    traceDegenerateCurves(field, field, field);
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;

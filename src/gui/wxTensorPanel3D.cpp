@@ -1,4 +1,5 @@
 #include "gui/wxTensorPanel3D.h"
+#include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/SelectedElement.h"
@@ -334,7 +335,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1150:
         if (volume)
-            field.clearDetectedTopology();
+            clearDetectedTopology(field, field, field);
         markLayers(*scene, {tubeLayer});
         break;
     // The tracer refuses a second run while one goes on, with its own console line.

@@ -1,5 +1,6 @@
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/CurveCoordinates.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/GeometryHelpers.h"
@@ -29,8 +30,7 @@ TensorCurveElem settings(int singType, double lpFactor, double rotation, double 
 }
 
 // A straight element from a to b with points every 0.1, frames and constraints at both ends.
-TensorCurveElem* straightElement(const Vector3& a, const Vector3& b, int singType, double lpFactor,
-                                 double influence)
+TensorCurveElem* straightElement(const Vector3& a, const Vector3& b, int singType, double lpFactor, double influence)
 {
     auto* e = new TensorCurveElem(a);
     const int segments = static_cast<int>(std::ceil((b - a).length() / 0.1));
@@ -231,7 +231,7 @@ TEST_F(CurveElements, FrameSmoothingOnlyMovesFramesThatDisagreeWithANeighbour)
     TensorCurveElem element(Vector3(5, 5, 5));
     element.curve->addPoint(Vector3(6, 5, 5));
     TetVert* v = vertexNear({0, 0, 0});
-    field->resetCurveCoordinates();
+    resetCurveCoordinates(*field, *field);
     field->fastMarching->clearTouched();
     field->fastMarching->touched.add(v);
     for (TetVert* u : v->neighbors) {
@@ -242,12 +242,12 @@ TEST_F(CurveElements, FrameSmoothingOnlyMovesFramesThatDisagreeWithANeighbour)
     field->curveFrameZ[v] = Z;
     field->curveFrameY[v] = Y;
     field->curveFrameX[v] = Vector3::cross(Y, Z);
-    field->smoothCurveFrames(&element);
+    smoothCurveFrames(*field, *field, *field, &element);
     EXPECT_EQ(field->curveFrameZ[v], Z);
     EXPECT_EQ(field->curveFrameY[v], Y);
 
     field->curveFrameZ[v->neighbors[0]] = Vector3(0, 1, 0);
-    field->smoothCurveFrames(&element);
+    smoothCurveFrames(*field, *field, *field, &element);
     const Vector3& moved = field->curveFrameZ[v];
     EXPECT_GT(moved.y, 0.05);
     EXPECT_NEAR(moved.length(), 1.0, 1e-12);

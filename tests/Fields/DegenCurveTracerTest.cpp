@@ -1,13 +1,13 @@
 #include "DegenerateFieldFixtures.h"
-#include "math/DebugDrawRecorder.h"
+#include "Fields/DegenerateTopology.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "math/Constants.h"
+#include "math/DebugDrawRecorder.h"
 #include "math/GeometryHelpers.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
-
 
 #include <cmath>
 #include <regex>
@@ -94,9 +94,9 @@ TEST_P(DegenCurveTracerTest, FacesAreSearchedOnlyWithAStrongVertexAndNoZeroOne)
         double fourth;
         bool searchable;
     };
-    const Case cases[] = {{{1.0, 1.0, 1.0}, 1.0, true},     {{0.1, 0.1, 0.1}, 1.0, false},
-                          {{0.1, 0.2, 0.1}, 1.0, true},     {{0.0, 1.0, 1.0}, 1.0, false},
-                          {{0.0, 0.0, 0.0}, 0.0, false},    {{1e-14, 1.0, 1.0}, 1.0, false}};
+    const Case cases[] = {{{1.0, 1.0, 1.0}, 1.0, true},  {{0.1, 0.1, 0.1}, 1.0, false},
+                          {{0.1, 0.2, 0.1}, 1.0, true},  {{0.0, 1.0, 1.0}, 1.0, false},
+                          {{0.0, 0.0, 0.0}, 0.0, false}, {{1e-14, 1.0, 1.0}, 1.0, false}};
     for (const Case& c : cases) {
         Tet* tet = mesh->tets[0];
         TetFace* face = tet->faces[0];
@@ -140,7 +140,7 @@ TEST_P(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
     EXPECT_GE(seeds, 6);
 
     ConsoleCapture console;
-    field->traceDegenerateCurves();
+    traceDegenerateCurves(*field, *field, *field);
     ASSERT_EQ(tracer().curves.size(), 1u);
     const DegenerateCurve* curve = tracer().curves[0];
     EXPECT_FALSE(curve->closed);
@@ -347,7 +347,8 @@ TEST_P(DegenCurveTracerTest, ACurveThatCannotBeClassifiedLeavesTheOthersClassifi
         const_cast<DegeneratePoint*>(p)->tensorInfo = nullptr;
     }
     // A one-point curve on an inner face has no direction to start from.
-    TetFace* inner = *std::find_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* f) { return f->tets.size() == 2; });
+    TetFace* inner =
+        *std::find_if(mesh->faces.begin(), mesh->faces.end(), [](const TetFace* f) { return f->tets.size() == 2; });
     auto* lone = new DegeneratePoint();
     lone->face = inner;
     lone->tet = inner->tets[0];
@@ -419,7 +420,7 @@ TEST_P(DegenCurveTracerTest, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
         }
     }
     ConsoleCapture console;
-    start->traceDegenerateCurves();
+    traceDegenerateCurves(*start, *start, *start);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
     const DegenCurveTracer& tracer = *start->degenCurveTracer;
     ASSERT_FALSE(tracer.curves.empty());
@@ -449,7 +450,7 @@ TEST_F(DegenerateFieldTest, AnAddedTraceChangesNoCurve)
             traced = withTrace;
             sample(c.cells, c.tensorAt);
             ConsoleCapture quiet;
-            field->traceDegenerateCurves();
+            traceDegenerateCurves(*field, *field, *field);
             for (const DegenerateCurve* curve : tracer().curves) {
                 runs[withTrace].emplace_back();
                 for (const DegeneratePoint* p : pointsOf(curve))
@@ -540,7 +541,7 @@ TEST(DegenerateFaceSeeds, ACurveJustOutsideAnEdgeGivesNoSeed)
         return QuonMath::Matrix33::identity() + inPlaneDeviator(u.x + 1e-4, u.y - 0.3) * 0.01;
     });
     ConsoleCapture console;
-    field->traceDegenerateCurves();
+    traceDegenerateCurves(*field, *field, *field);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
     EXPECT_TRUE(field->degenCurveTracer->curves.empty());
     field->degenCurveTracer->findFacePoints();

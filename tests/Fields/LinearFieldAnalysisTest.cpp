@@ -1,3 +1,4 @@
+#include "Fields/LinearFieldAnalysis.h"
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "ShapeObjects/TriMeshFixtures.h"
@@ -6,8 +7,8 @@
 #include <Eigen/Eigenvalues>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,9 +19,12 @@ using QuonMath::Vector3;
 namespace {
 
 // The analysis's console lines, in the order it writes them.
-const char* const reportPrefixes[] = {"The bifurcation mode:",           "complex boundary cts:",
-                                      "number of verts on sphere",       "infinite degenerate point num: ",
-                                      "infinite neutral curve num: ",    "Critical points num: ",
+const char* const reportPrefixes[] = {"The bifurcation mode:",
+                                      "complex boundary cts:",
+                                      "number of verts on sphere",
+                                      "infinite degenerate point num: ",
+                                      "infinite neutral curve num: ",
+                                      "Critical points num: ",
                                       "Global Max("};
 
 std::vector<std::string> reportLines(const ConsoleCapture& console)
@@ -90,8 +94,7 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     analyze();
     ASSERT_EQ(report.size(), 7u);
     const Matrix33 T0 = field->linCoeffs.T0();
-    const Matrix33 basis[4] = {field->linCoeffs.TX(), field->linCoeffs.TY(),
-                               field->linCoeffs.TZ(), T0};
+    const Matrix33 basis[4] = {field->linCoeffs.TX(), field->linCoeffs.TY(), field->linCoeffs.TZ(), T0};
     // tBarPrime: unit, det ≥ 0, Frobenius-orthogonal to the four basis tensors.
     EXPECT_NEAR(field->tBarPrimeNorm, field->tBarPrime.frobeniusNorm(), 1e-15);
     EXPECT_GE(field->tBarPrimeDet, 0.0);
@@ -119,7 +122,8 @@ TEST_F(LinearFieldAnalysis, TableFieldCharacteristicTensorsVertexTensorsAndSecti
     // On the plane normal to each section direction the form of tBarPrime is its middle eigenvalue.
     for (const Vector3& n : field->sectionDirs) {
         EXPECT_NEAR(n.length(), 1.0, 1e-12);
-        const Vector3 a = Vector3::cross(n, firstNonParallelAxis(n)) / Vector3::cross(n, firstNonParallelAxis(n)).length();
+        const Vector3 a =
+            Vector3::cross(n, firstNonParallelAxis(n)) / Vector3::cross(n, firstNonParallelAxis(n)).length();
         const Vector3 b = Vector3::cross(n, a);
         for (double t : {0.0, 0.7, 2.0}) {
             const Vector3 x = a * std::cos(t) + b * std::sin(t);
@@ -167,8 +171,8 @@ TEST_F(LinearFieldAnalysis, ComplexBoundaryLineFollowsTheModeValue)
         double cosSquared;
     };
     const double alphaHalf = std::asin(std::sqrt(3.0) * std::tan(std::asin(0.5) / 3.0));
-    for (const Case& c : {Case{0.0, 1.0}, Case{1.0, 0.0}, Case{-1.0, 0.0},
-                          Case{0.5, std::cos(alphaHalf) * std::cos(alphaHalf)}}) {
+    for (const Case& c :
+         {Case{0.0, 1.0}, Case{1.0, 0.0}, Case{-1.0, 0.0}, Case{0.5, std::cos(alphaHalf) * std::cos(alphaHalf)}}) {
         field->modeValue = c.modeValue;
         analyze();
         char expected[64];
@@ -309,7 +313,7 @@ protected:
     {
         TriMesh* own = mesh->boundarySurface;
         mesh->boundarySurface = const_cast<TriMesh*>(sphere);
-        field->computeSphereIntersectionCurves();
+        computeSphereIntersectionCurves(*field, *field, *field, *field);
         mesh->boundarySurface = own;
     }
 };
@@ -341,8 +345,8 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
             for (int k = 0; k < 3; ++k) {
                 const int corner = k + (k >= curve);
                 M[k] = curve < 4 ? field->linCoeffs.at(Vector3(field->tetCornerPoints(0, corner),
-                                                                          field->tetCornerPoints(1, corner),
-                                                                          field->tetCornerPoints(2, corner)))
+                                                               field->tetCornerPoints(1, corner),
+                                                               field->tetCornerPoints(2, corner)))
                                  : field->linCoeffs.tensor(k);
             }
             for (const SphereSegment& s : field->sphereIntersectionSegments[curve])

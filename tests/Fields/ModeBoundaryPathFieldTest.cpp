@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/ReferenceTetRecords.h"
 #include "neutral_tracer/ModeBoundaryPathChecks.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 
@@ -9,7 +10,7 @@ TEST_F(FieldOnCube, ModeBoundaryPathOfTheDefaultFieldLiesOnTheSurface)
         ConsoleCapture quiet;
         field->loadDefaultLinearField();
     }
-    const NeutralTetInput tet = field->referenceNeutralTet();
+    const NeutralTetInput tet = referenceNeutralTet(*field, *field);
     const mode_mesh::ModeMesh mesh = mode_mesh::singleTet(tet.points, tet.coeffs);
     for (int variant : {0, 1, 3})
         for (double m : {-0.9, -0.5, 0.5, 0.9}) {

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/LinearFieldAnalysis.h"
 
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "support/DefaultLinearField.h"
@@ -170,8 +171,8 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
 {
     ConsoleCapture console;
     const auto collect = [&] {
-        field->collectDegenerateDirections(field->linCoeffs.T0(), field->linCoeffs.TX(), field->linCoeffs.TY(),
-                                           field->linCoeffs.TZ());
+        collectDegenerateDirections(*field, *field, field->linCoeffs.T0(), field->linCoeffs.TX(), field->linCoeffs.TY(),
+                                    field->linCoeffs.TZ());
     };
     // Cone: 629 unit directions, each degenerate with the constant term along it.
     collect();

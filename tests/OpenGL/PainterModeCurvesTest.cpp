@@ -111,7 +111,7 @@ TEST_F(PainterModeCurves, SampleAndLevelSetSpheresAreColouredByKindAndFlag)
         for (const bool levelSets : {false, true}) {
             record = {};
             if (levelSets)
-                painter->drawModeTracerSpheres(field.get(), onSphere);
+                painter->drawModeTracerSpheres(*field, onSphere);
             else
                 painter->drawSampleSpheres(list, onSphere);
             size_t k = 0;
@@ -167,7 +167,7 @@ TEST_F(PainterModeCurves, PointSpheresArePairsColouredByKind)
 TEST_F(PainterModeCurves, CurveTubesSplitAtTheComplexBoundary)
 {
     curveTracer();
-    painter->drawModeCurveTubes(field.get(), false);
+    painter->drawModeCurveTubes(*field, false);
     // (v0, v1), (v1, v2) of the first record; (v3, v1), (v1, v2) of the second.
     ASSERT_EQ(record.tubes.size(), 4u);
     const std::pair<int, int> ends[4] = {{0, 1}, {1, 2}, {3, 1}, {1, 2}};
@@ -178,7 +178,7 @@ TEST_F(PainterModeCurves, CurveTubesSplitAtTheComplexBoundary)
         EXPECT_DOUBLE_EQ(record.tubes[i].radius, 0.015 * 2.0);
     }
     record = {};
-    painter->drawModeCurveTubes(field.get(), true);
+    painter->drawModeCurveTubes(*field, true);
     ASSERT_EQ(record.tubes.size(), 4u);
     expectNear(record.tubes[0].p0, v(0).direction);
     expectNear(record.tubes[0].p1, v(1).direction * -1.0);
@@ -187,7 +187,7 @@ TEST_F(PainterModeCurves, CurveTubesSplitAtTheComplexBoundary)
     for (const bool yellowCurves : {false, true}) {
         field->showComplexYellow = yellowCurves;
         record = {};
-        painter->drawModeCurveKind4Tubes(field.get(), false);
+        painter->drawModeCurveKind4Tubes(*field, *field, false);
         ASSERT_EQ(record.tubes.size(), 1u);
         expectNear(record.tubes[0].p0, v(2).position);
         expectNear(record.tubes[0].p1, v(3).position);
@@ -200,7 +200,7 @@ TEST_F(PainterModeCurves, CurveTubesSplitAtTheComplexBoundary)
 TEST_F(PainterModeCurves, CurvePointsMarkTheComplexBoundaryEnds)
 {
     curveTracer(0.5);
-    painter->drawModeCurvePoints(field.get(), false);
+    painter->drawModeCurvePoints(*field, *field, false);
     // The one-entry curve at v2 (both its ends), then v3 and v2 of the second record's curve.
     ASSERT_EQ(record.spheres.size(), 4u);
     const int ends[4] = {2, 2, 3, 2};
@@ -210,14 +210,14 @@ TEST_F(PainterModeCurves, CurvePointsMarkTheComplexBoundaryEnds)
         EXPECT_DOUBLE_EQ(record.spheres[k].radius, 0.05 * 2.0);
     }
     record = {};
-    painter->drawModeCurvePoints(field.get(), true);
+    painter->drawModeCurvePoints(*field, *field, true);
     ASSERT_EQ(record.spheres.size(), 8u);
     expectNear(record.spheres[4].position, v(3).direction);
     expectNear(record.spheres[5].position, v(3).direction * -1.0);
 
     curveTracer(0.0);
     record = {};
-    painter->drawModeCurvePoints(field.get(), false);
+    painter->drawModeCurvePoints(*field, *field, false);
     // The one-entry curve at v2 and the second record's curve at v3.
     ASSERT_EQ(record.spheres.size(), 2u);
     expectNear(record.spheres[0].position, v(2).position);
@@ -230,17 +230,17 @@ TEST_F(PainterModeCurves, CurvePointsMarkTheComplexBoundaryEnds)
 TEST_F(PainterModeCurves, EdgeCrossingsAndCurveLinePoints)
 {
     curveTracer();
-    painter->drawModeDegeneratePoints(field.get(), false);
+    painter->drawModeDegeneratePoints(*field, false);
     ASSERT_EQ(record.spheres.size(), 1u);
     expectNear(record.spheres[0].position, v(4).position);
     EXPECT_EQ(record.spheres[0].color, red);
     record = {};
-    painter->drawModeDegeneratePoints(field.get(), true);
+    painter->drawModeDegeneratePoints(*field, true);
     ASSERT_EQ(record.spheres.size(), 1u);
     expectNear(record.spheres[0].position, v(4).direction * -1.0);
 
     record = {};
-    painter->drawModeCurveLines(field.get());
+    painter->drawModeCurveLines(*field);
     EXPECT_EQ(record.spheres.size(), 8u);
     for (const PainterRecord::Sphere& s : record.spheres) {
         EXPECT_EQ(s.color, red);
@@ -254,12 +254,12 @@ TEST_F(PainterModeCurves, ZoomZeroStillIssuesEveryDraw)
 {
     curveTracer();
     field->modeLevelSetVerts = {modeVertex(Vector3(1, 0, 0), Vector3(1, 0, 0), 0)};
-    const std::function<void()> routines[] = {[&] { painter->drawModeCurveTubes(field.get(), true); },
-                                              [&] { painter->drawModeCurveKind4Tubes(field.get(), true); },
-                                              [&] { painter->drawModeCurvePoints(field.get(), true); },
-                                              [&] { painter->drawModeDegeneratePoints(field.get(), false); },
-                                              [&] { painter->drawModeCurveLines(field.get()); },
-                                              [&] { painter->drawModeTracerSpheres(field.get(), true); },
+    const std::function<void()> routines[] = {[&] { painter->drawModeCurveTubes(*field, true); },
+                                              [&] { painter->drawModeCurveKind4Tubes(*field, *field, true); },
+                                              [&] { painter->drawModeCurvePoints(*field, *field, true); },
+                                              [&] { painter->drawModeDegeneratePoints(*field, false); },
+                                              [&] { painter->drawModeCurveLines(*field); },
+                                              [&] { painter->drawModeTracerSpheres(*field, true); },
                                               [&] { painter->drawSampleSpheres(field->modeLevelSetVerts, true); }};
     for (const auto& draw : routines) {
         painter->zoom = 1.0;
@@ -322,7 +322,7 @@ TEST_F(PainterModeCurves, ComplexBoundaryArcsTakeThePaletteByPlace)
         tracer.complex_boundary_arcs.push_back({first, first + 1, first + 2});
     }
     const Vector3 palette[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
-    painter->drawCurveTubesAndPoints(field.get(), true, false, false);
+    painter->drawCurveTubesAndPoints(*field, true, false, false);
     // One tube per arc: the step onto the unflagged third point is left out.
     ASSERT_EQ(record.tubes.size(), 10u);
     ASSERT_EQ(record.spheres.size(), 30u);
@@ -336,7 +336,7 @@ TEST_F(PainterModeCurves, ComplexBoundaryArcsTakeThePaletteByPlace)
         EXPECT_DOUBLE_EQ(record.spheres[3 * k].radius, 0.02 * 2.0);
     }
     record = {};
-    painter->drawCurveTubesAndPoints(field.get(), false, true, true);
+    painter->drawCurveTubesAndPoints(*field, false, true, true);
     EXPECT_TRUE(record.spheres.empty());
     ASSERT_EQ(record.tubes.size(), 10u);
     for (const PainterRecord::Tube& t : record.tubes)
@@ -386,7 +386,7 @@ TEST_F(PainterModeCurves, VeroneseModeSurfaceSitsJustOutsideTheSphereWithMirrore
     tracer.tet_infos[0].boundary_verts = {{0, -1, -1, false}, {1, -1, -1, true}, {2, -1, -1, false}};
     tracer.tet_infos[0].tet_triangles = {{0, 1, 2}};
     halfSizeModelView();
-    const std::vector<Vector3> surface = feedbackVertices([&] { painter->drawModeSurfaceColored(field.get()); });
+    const std::vector<Vector3> surface = feedbackVertices([&] { painter->drawModeSurfaceColored(*field); });
     // Front faces culled, then back faces: the triangle comes through exactly once.
     ASSERT_EQ(surface.size(), 3u);
     const Vector3 expected[3] = {d[0] * 1.01, d[1] * -1.01, d[2] * 1.01};
@@ -436,7 +436,7 @@ TEST_F(PainterModeCurves, TetBoundaryDiagnosticsStopAtTheFirstRecordWithoutPiece
     // Points: a green sphere at every listed point of the first two records, large enough to see.
     painter->zoom = 10.0;
     clear(0.0f);
-    painter->drawModeTetPoints(field.get());
+    painter->drawModeTetPoints(*field);
     ASSERT_EQ(record.spheres.size(), listed.size());
     for (size_t i = 0; i < listed.size(); ++i) {
         expectNear(record.spheres[i].position, listed[i]);
@@ -450,7 +450,7 @@ TEST_F(PainterModeCurves, TetBoundaryDiagnosticsStopAtTheFirstRecordWithoutPiece
     painter->zoom = 1.0;
     record = {};
     clear(0.0f);
-    painter->drawModeTetBoundaries(field.get(), 0, 0, 0, true, false, true, false);
+    painter->drawModeTetBoundaries(*field, 0, 0, 0, true, false, true, false);
     ASSERT_EQ(record.spheres.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         expectNear(record.spheres[i].position, listed[i]);
@@ -458,23 +458,23 @@ TEST_F(PainterModeCurves, TetBoundaryDiagnosticsStopAtTheFirstRecordWithoutPiece
         EXPECT_EQ(record.spheres[i].color, (Rgba{1, 0.5f, 0, 1}));
     }
     clear(0.0f);
-    painter->drawModeTetBoundaries(field.get(), 0, 0, 0, true, false, false, false);
+    painter->drawModeTetBoundaries(*field, 0, 0, 0, true, false, false, false);
     EXPECT_GT(count(isRed), 0);
     // A selection in a record after the stop shows nothing.
     clear(0.0f);
-    painter->drawModeTetBoundaries(field.get(), 3, 0, 0, true, false, false, true);
+    painter->drawModeTetBoundaries(*field, 3, 0, 0, true, false, false, true);
     EXPECT_EQ(count([](const Pixel& p) { return p[0] + p[1] + p[2] > 0; }), 0);
 
     // Outlines: every piece black, nothing red.
     clear(1.0f);
-    painter->drawModeTetBoundaries(field.get(), 0, 0, 0, false, true, false, false);
+    painter->drawModeTetBoundaries(*field, 0, 0, 0, false, true, false, false);
     EXPECT_GT(count(isBlack), 0);
     EXPECT_EQ(count(isRed), 0);
 
     // The selected curve: a magenta loop, its first three points red, green and blue.
     record = {};
     clear(0.0f);
-    painter->drawModeTetBoundaries(field.get(), 1, 0, 0, false, false, false, true);
+    painter->drawModeTetBoundaries(*field, 1, 0, 0, false, false, false, true);
     EXPECT_GT(count(isMagenta), 0);
     ASSERT_EQ(record.spheres.size(), 3u);
     const Rgba colours[3] = {red, green, blue};

@@ -77,8 +77,10 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
     std::array<float, 16> modelView{};
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
     painter->drawNeutralSurface(*field);
-    EXPECT_EQ(drawnPixels(), 0) << "no tracer, nothing drawn";
+    painter->drawNeutralParamSurface(*field);
+    EXPECT_EQ(drawnPixels(), 0) << "no tracers, nothing drawn";
     field->buildNeutralSurface();
+    field->buildNeutralParamSurface(false);
     for (const bool wireframe : {false, true}) {
         painter->showWireframe = wireframe;
         clear();
@@ -87,7 +89,7 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
         expectSurfaceStateRestored(modelView);
 
         clear();
-        painter->drawNeutralParamSurface(field.get());
+        painter->drawNeutralParamSurface(*field);
         ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
         EXPECT_GT(drawnPixels(), 100) << wireframe;
         expectSurfaceStateRestored(modelView);
@@ -97,13 +99,14 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 // Index 0 … 3 draws that face's curves alone, −1 (or any other index) all of them.
 TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 {
-    painter->drawNeutralParamCurves(field.get(), -1);
+    field->buildNeutralParamSurface(false);
+    painter->drawNeutralParamCurves(*field, -1);
     const int all = drawnPixels();
     EXPECT_GT(all, 20);
     int sum = 0, faces = 0;
     for (int face = 0; face < 4; ++face) {
         clear();
-        painter->drawNeutralParamCurves(field.get(), face);
+        painter->drawNeutralParamCurves(*field, face);
         const int one = drawnPixels();
         EXPECT_LE(one, all) << face;
         EXPECT_EQ(one > 0, !field->neutral_surface_param_tracer->face_infos[face].curves.empty()) << face;
@@ -113,7 +116,7 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
     EXPECT_GE(faces, 2);
     EXPECT_GE(sum, all);
     clear();
-    painter->drawNeutralParamCurves(field.get(), 4);
+    painter->drawNeutralParamCurves(*field, 4);
     EXPECT_EQ(drawnPixels(), all);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -123,7 +126,8 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 // blending, culling and two-sided lighting off and depth writes on.
 TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 {
-    painter->drawNeutralParamSphereTranslucent(field.get());
+    field->buildNeutralParamSurface(false);
+    painter->drawNeutralParamSphereTranslucent(*field);
     EXPECT_GT(drawnPixels(), 20);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));

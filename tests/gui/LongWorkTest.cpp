@@ -1,6 +1,7 @@
 // Long commands run their work on a worker thread (or, for GL passes, in steps on the GUI
 // thread) under the one progress dialog: Cancel keeps the current mesh, field and view; work let
 // run to its end is installed and shown; the views keep their last frame meanwhile.
+#include "Fields/DegenerateTopology.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
@@ -217,7 +218,7 @@ TEST_F(LongWork, FieldCommandsShowTheirStagesAndCancelledSmoothingKeepsTheField)
         wxWindow::FindWindowById(wxDegenerateCurveVisPanel::detectTopologyId, frame->degenerateCurvePanel),
         wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::detectTopologyId, frame->cannonLinTensPanel)};
     for (wxWindow* button : detectButtons) {
-        field().clearDetectedTopology();
+        clearDetectedTopology(field(), field(), field());
         progressUpdates.clear();
         click(button);
         ASSERT_FALSE(progressUpdates.empty());

@@ -116,7 +116,6 @@ bool anyTubeOf(const PainterRecord& r, const Vector3& color)
     });
 }
 
-
 } // namespace
 
 TEST_F(ModeSurfaceView, ShowModeSurfaceAllDrawsTheShadedSurfaceInsideTheMesh)
@@ -193,18 +192,19 @@ TEST_F(ModeSurfaceView, TheRoutinesLeaveFillModeAndNoOffset)
     OGLShaderPainter& painter = *scene->painter;
     painter.showWireframe = true;
     field->showTwoModeSurfacesAll = true;
+    field->buildModeSurface(false);
     struct Case {
         const char* name;
         std::function<void()> draw;
     };
     const Case cases[] = {
-        {"wire frame", [&] { painter.drawModeSurfaceWireframe(field); }},
-        {"shaded", [&] { painter.drawModeSurfaceShaded(field, false); }},
-        {"shaded in the ball", [&] { painter.drawModeSurfaceShaded(field, true); }},
-        {"translucent", [&] { painter.drawModeSurface(field, true, true, false, false); }},
-        {"through the program", [&] { painter.drawModeSurface(field, false, true, false, true); }},
-        {"Veronese", [&] { painter.drawModeSurfaceColored(field); }},
-        {"peel", [&] { painter.drawModeSurfacePeel(field, true, 0); }},
+        {"wire frame", [&] { painter.drawModeSurfaceWireframe(*field); }},
+        {"shaded", [&] { painter.drawModeSurfaceShaded(*field, *field, false); }},
+        {"shaded in the ball", [&] { painter.drawModeSurfaceShaded(*field, *field, true); }},
+        {"translucent", [&] { painter.drawModeSurface(*field, *field, true, true, false, false); }},
+        {"through the program", [&] { painter.drawModeSurface(*field, *field, false, true, false, true); }},
+        {"Veronese", [&] { painter.drawModeSurfaceColored(*field); }},
+        {"peel", [&] { painter.drawModeSurfacePeel(*field, *field, true, 0); }},
     };
     for (const Case& c : cases) {
         c.draw();
@@ -445,7 +445,8 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     view.resetView();
     // The pixel drawn where a direction lies, as 0xRRGGBB.
     const auto pixelAt = [&](const Vector3& p) {
-        const Eigen::Vector4d clip = view.projectionMatrix() * view.modelViewMatrix() * Eigen::Vector4d(p.x, p.y, p.z, 1);
+        const Eigen::Vector4d clip =
+            view.projectionMatrix() * view.modelViewMatrix() * Eigen::Vector4d(p.x, p.y, p.z, 1);
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
         const int x = viewport[0] + static_cast<int>((clip.x() / clip.w() + 1) / 2 * viewport[2]);
@@ -505,10 +506,10 @@ TEST_F(ModeSurfaceView, TheVeroneseWireFramesOfTheTetMeshSurfaceAndTheModeQuadsD
         bool* on;
         std::function<void()> build;
         const char* screenshot;
-    } steps[] = {{"tet-mesh surface", &field->showModeSurfaceTetMesh, [&] { field->buildTetMeshModeSurface(); },
-                  "veronese-tet-mesh-surface.png"},
-                 {"mode quads", &field->showMesQuadMesh, [&] { field->updateModeTetPatches(0); },
-                  "veronese-mode-quads.png"}};
+    } steps[] = {
+        {"tet-mesh surface", &field->showModeSurfaceTetMesh, [&] { field->buildTetMeshModeSurface(); },
+         "veronese-tet-mesh-surface.png"},
+        {"mode quads", &field->showMesQuadMesh, [&] { field->updateModeTetPatches(0); }, "veronese-mode-quads.png"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const CanvasImage sphere = veroneseImage();

@@ -1,3 +1,4 @@
+#include "Fields/DegenerateTopology.h"
 #include "gui/FieldLevels.h"
 #include "gui/ProgramHarness.h"
 
@@ -146,7 +147,10 @@ TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsIt
         *c.on = false;
         EXPECT_GT(scene->painter->depthPeeler->passCount(), 0) << c.name;
         EXPECT_EQ(gPeelPainter, scene->painter.get());
-        EXPECT_EQ(scene->painter->peelField, scene->field.get());
+        const TensorField3D* f = scene->field.get();
+        EXPECT_EQ(scene->painter->peelTet, f);
+        EXPECT_EQ(scene->painter->peelSurfaces, f);
+        EXPECT_EQ(scene->painter->peelSwitches, f);
         // The translucent geometry shows over the background.
         EXPECT_LT(peeled.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255)) << c.name;
     }
@@ -186,7 +190,7 @@ size_t drawnOnlyIn(const Frame& b, const Frame& a)
 TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 {
     TensorField3D& field = *scene->field;
-    field.traceDegenerateCurves();
+    traceDegenerateCurves(field, field, field);
     ASSERT_GT(field.degenCurveTracer->curves.size(), 0u);
     scene->rotateY(30.0f);
     auto curvesFrame = [&](bool oldCurves, bool newCurves) {
@@ -215,7 +219,7 @@ TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 TEST_F(RenderPass, StreamtubesModeDrawsOnlyTheCurveSteps)
 {
     TensorField3D& field = *scene->field;
-    field.traceDegenerateCurves();
+    traceDegenerateCurves(field, field, field);
     field.showOldDegenerateCurves = true;
     scene->viewMode = 4;
     scene->painter->markAllLayersDirty();

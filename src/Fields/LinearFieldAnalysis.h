@@ -1,0 +1,28 @@
+#pragma once
+// Analyses of the linear field that read and write only a few of the field's parts; the field's
+// analyzeLinearField runs the last two among its steps.
+
+#include "math/Matrix33.h"
+
+struct DiscreteField;
+struct FieldPicks;
+struct LinearFieldBasis;
+struct LinearFieldResults;
+struct ModeSurfaceState;
+struct ReferenceTet;
+
+// The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
+// direction as its distinct eigenvector, into surfaces.sameFrameDirections; T0's components
+// outside the span of TX, TY, TZ into results. Dependent TX, TY, TZ leave the list empty with one
+// console line.
+void collectDegenerateDirections(ModeSurfaceState& surfaces, LinearFieldResults& results, const QuonMath::Matrix33& T0,
+                                 const QuonMath::Matrix33& TX, const QuonMath::Matrix33& TY,
+                                 const QuonMath::Matrix33& TZ);
+// tBarPrime and its eigen data from the coefficients, then the two select-EV directions in the
+// plane orthogonal to the picked middle direction.
+void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results);
+// The zero curves of det(M0·d, M1·d, M2·d) on the boundary surface's directions (the field's
+// sphere of directions): for each corner of the reference tetrahedron the three other corners'
+// tensors, then the three basis tensors TX, TY, TZ.
+void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                                     LinearFieldResults& results);
