@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <tuple>
 
 using QuonMath::Vector3;
@@ -189,40 +188,50 @@ bool joined_inside(const NeutralSampleTriangle* first, const NeutralSampleTriang
     // Points within this much in barycentric coordinates are one, as for the checker's weld.
     constexpr double weld = 1e-9;
     using Key = std::array<long long, 3>;
-    const auto keyOf = [](const Eigen::Vector4d& w) {
-        return Key{std::llround(w[1] / weld), std::llround(w[2] / weld), std::llround(w[3] / weld)};
+    struct End {
+        Key key;
+        Eigen::Vector4d w;
     };
-    std::map<std::pair<Key, Key>, int> uses;
-    std::map<Key, Eigen::Vector4d> weights;
+    struct Edge {
+        End a, b;
+    };
+    // Every tetrahedron of a pass comes here: the edges go into one buffer per thread, sorted, so
+    // the hot pass allocates nothing once the buffer has grown.
+    thread_local std::vector<Edge> edges;
+    edges.clear();
     for (const NeutralSampleTriangle* t = first; t != last; ++t) {
-        std::array<Key, 3> keys;
+        std::array<End, 3> ends;
         bool inside = !one_point(*t);
         for (int c = 0; c < 3 && inside; ++c) {
             const double sum = t->s[c].bary.sum();
             const Eigen::Vector4d w = t->s[c].bary / sum;
             inside = sum != 0.0 && (w.array() >= 0.0).all() && w.allFinite();
-            keys[c] = keyOf(w);
-            weights.emplace(keys[c], w);
+            ends[c] = {Key{std::llround(w[1] / weld), std::llround(w[2] / weld), std::llround(w[3] / weld)}, w};
         }
         if (!inside)
             continue;
         for (int e = 0; e < 3; ++e) {
-            const Key& a = keys[e];
-            const Key& b = keys[(e + 1) % 3];
-            if (a != b)
-                ++uses[std::minmax(a, b)];
+            const End& a = ends[e];
+            const End& b = ends[(e + 1) % 3];
+            if (a.key != b.key)
+                edges.push_back(a.key < b.key ? Edge{a, b} : Edge{b, a});
         }
     }
-    for (const auto& [edge, count] : uses) {
-        if (count != 1)
-            continue;
-        const Eigen::Vector4d& a = weights.at(edge.first);
-        const Eigen::Vector4d& b = weights.at(edge.second);
-        bool onFace = false;
-        for (int k = 0; k < 4; ++k)
-            onFace = onFace || (a[k] <= weld && b[k] <= weld);
-        if (!onFace)
-            return false;
+    const auto keys = [](const Edge& e) { return std::tie(e.a.key, e.b.key); };
+    std::sort(edges.begin(), edges.end(), [&keys](const Edge& x, const Edge& y) { return keys(x) < keys(y); });
+    for (size_t i = 0; i < edges.size();) {
+        size_t next = i + 1;
+        while (next < edges.size() && keys(edges[next]) == keys(edges[i]))
+            ++next;
+        if (next == i + 1) {
+            const Edge& e = edges[i];
+            bool onFace = false;
+            for (int k = 0; k < 4; ++k)
+                onFace = onFace || (e.a.w[k] <= weld && e.b.w[k] <= weld);
+            if (!onFace)
+                return false;
+        }
+        i = next;
     }
     return true;
 }
