@@ -119,6 +119,7 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
 void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution,
                                         unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
 {
+    const size_t first = out.size();
     ResultListStage list{out};
     SegmentZipStage<ResultListStage> zip{list, {}, {}};
     FaceClipStage<decltype(zip)> clip3(zip, 3, R);
@@ -132,6 +133,9 @@ void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned
     for_each_grid_quad(R, t, theta_resolution, phi_resolution, true,
                        [&split](const NeutralSampleQuad& quad) { split.process(quad); });
     split.flush();
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [&R](const NeutralSampleTriangle& triangle) { return in_one_face(R, triangle); }),
+              out.end());
 }
 
 NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R, const NeutralSample& s)
