@@ -138,6 +138,8 @@ std::vector<Result> parallelCollect(size_t count, Collect&& collect, long chunk 
         total += chunk.size();
     std::vector<Result> results;
     results.reserve(total);
+    // A large result's fresh pages would otherwise all fault in on the thread that joins.
+    firstTouchInParallel(results.data(), total * sizeof(Result));
     for (const std::vector<Result>& chunk : perChunk)
         results.insert(results.end(), chunk.begin(), chunk.end());
     return results;

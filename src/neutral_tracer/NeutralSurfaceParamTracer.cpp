@@ -49,23 +49,25 @@ void NeutralSurfaceParamTracer::report_subdivided_tets() const
 {
     std::vector<int> dependent;
     std::vector<int> crossing;
+    std::vector<int> unjoined;
     // The subdivision's points on a face shared with a traced tetrahedron are not the face curve's:
     // the two parts do not join there.
     std::vector<int> seams;
     for (const int t : subdivided_tets) {
-        (tet_infos[t].dependent ? dependent : crossing).push_back(t);
+        (tet_infos[t].dependent ? dependent : tet_infos[t].sheets_cross ? crossing : unjoined).push_back(t);
         for (const int f : tets[t].faces) {
             const NeutralParamFaceInfo& face = face_infos[f];
             for (int k = 0; k < face.num_tets; ++k) {
                 const NeutralParamTetInfo& other = tet_infos[face.tets[k]];
-                if (!other.dependent && !other.sheets_cross && !face.curves.empty())
+                if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), face.tets[k]) &&
+                    !face.curves.empty())
                     seams.push_back(face.tets[k]);
             }
         }
     }
     std::sort(seams.begin(), seams.end());
     seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
-    std::string line = subdivision_line(dependent, crossing);
+    std::string line = subdivision_line(dependent, crossing, unjoined);
     if (!seams.empty()) {
         line += "; not joined to the traced tets";
         for (size_t i = 0; i < seams.size(); ++i)

@@ -116,8 +116,8 @@ public:
     std::vector<std::array<int, 3>> neutral_triangles;
     // In index order.
     std::vector<NeutralTetProblem> problematic_tets;
-    // The tetrahedra with linearly dependent vertex tensors or crossing sheets done by
-    // subdivide_tet, in index order.
+    // The tetrahedra done by subdivide_tet, in index order: linearly dependent vertex tensors,
+    // crossing sheets, or a part that neither the tracing nor the classification made sound.
     std::vector<int> subdivided_tets;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
@@ -148,7 +148,12 @@ public:
         const char* problem = nullptr;
         // Drawn by classify_tet instead.
         bool classified = false;
+        // Done on a subdivision, since neither the tracing nor classify_tet gave a sound part.
+        bool subdivided = false;
     };
+    // Whether a traced part is sound: its vertices lie on the surface inside the tetrahedron,
+    // and every edge of one triangle lies on a face. `first` numbers out.verts.
+    bool sound_part(const MeshTetRecord& tet, const TetOutput& out, int first) const;
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
     void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;

@@ -632,6 +632,68 @@ void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, T
         out.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
 }
 
+bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOutput& out, int first) const
+{
+    // As the surface checker's bounds: det relative to the tensor's size, weights, and the weld.
+    constexpr double offSurface = 1e-6;
+    constexpr double offTet = 1e-7;
+    constexpr double weld = 1e-9;
+    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
+    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tet);
+    Eigen::Matrix3d edges;
+    for (int k = 0; k < 3; ++k)
+        edges.col(k) = (P.row(k + 1) - P.row(0)).transpose();
+    const Eigen::Matrix3d inverse = edges.inverse();
+    const auto weightsAt = [&](const Vector3& x) {
+        const Eigen::Vector3d w = inverse * (toEigen(x) - P.row(0).transpose());
+        return Eigen::Vector4d(1.0 - w.sum(), w[0], w[1], w[2]);
+    };
+    const auto positionOf = [&](int v) -> const Vector3& {
+        return v >= first ? out.verts[v - first].pos : neutral_verts[v].pos;
+    };
+    for (const std::array<int, 3>& triangle : out.triangles)
+        for (const int v : triangle) {
+            const Eigen::Vector4d w = weightsAt(positionOf(v));
+            const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix((C.transpose() * w).eval());
+            const double size = T.norm();
+            if (!(w.minCoeff() >= -offTet) || !(std::abs(T.determinant()) <= offSurface * size * size * size))
+                return false;
+        }
+    // Every edge of one triangle lies on a face of the tetrahedron.
+    using Key = std::array<long long, 3>;
+    const auto keyOf = [](const Vector3& x) {
+        return Key{std::llround(x.x / weld), std::llround(x.y / weld), std::llround(x.z / weld)};
+    };
+    std::vector<std::pair<std::pair<Key, Key>, std::pair<int, int>>> uses;
+    for (const std::array<int, 3>& triangle : out.triangles)
+        for (int e = 0; e < 3; ++e) {
+            const int a = triangle[e];
+            const int b = triangle[(e + 1) % 3];
+            const Key ka = keyOf(positionOf(a));
+            const Key kb = keyOf(positionOf(b));
+            if (ka != kb)
+                uses.push_back(ka < kb ? std::make_pair(std::make_pair(ka, kb), std::make_pair(a, b))
+                                       : std::make_pair(std::make_pair(kb, ka), std::make_pair(b, a)));
+        }
+    std::sort(uses.begin(), uses.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t i = 0; i < uses.size();) {
+        size_t next = i + 1;
+        while (next < uses.size() && uses[next].first == uses[i].first)
+            ++next;
+        if (next == i + 1) {
+            const Eigen::Vector4d a = weightsAt(positionOf(uses[i].second.first));
+            const Eigen::Vector4d b = weightsAt(positionOf(uses[i].second.second));
+            bool onFace = false;
+            for (int k = 0; k < 4; ++k)
+                onFace = onFace || (std::abs(a[k]) <= offTet && std::abs(b[k]) <= offTet);
+            if (!onFace)
+                return false;
+        }
+        i = next;
+    }
+    return true;
+}
+
 void NeutralSurfaceParamTracer::triangulate_tets()
 {
     const int base = static_cast<int>(neutral_verts.size());
@@ -651,6 +713,8 @@ void NeutralSurfaceParamTracer::triangulate_tets()
                 get_intersection_neighborhood(t, tets[t], info);
                 if (!info.boundary_ends.empty())
                     triangulate_tet(t, tets[t], info, out, base);
+                if (!out.problem && !sound_part(tets[t], out, base))
+                    out.problem = neutral_problem::unsound;
             } catch (const std::exception& error) {
                 out.problem = neutral_problem::openLoop;
                 std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
@@ -663,6 +727,12 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             // The surface misses it: nothing was to be drawn.
             if (out.triangles.empty())
                 out.problem = nullptr;
+            // Neither way gave a sound part: the subdivision does it.
+            if (out.problem && !sound_part(tets[t], out, base)) {
+                out = TetOutput{};
+                subdivide_tet(t, tets[t], out, base);
+                out.subdivided = true;
+            }
         }
     });
     for (size_t t = 0; t < outputs.size(); ++t) {
@@ -677,7 +747,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
         }
         if (out.problem)
             problematic_tets.push_back({static_cast<int>(t), out.problem, out.classified});
-        if (!out.triangles.empty() && (tet_infos[t].dependent || tet_infos[t].sheets_cross))
+        if (!out.triangles.empty() && (tet_infos[t].dependent || tet_infos[t].sheets_cross || out.subdivided))
             subdivided_tets.push_back(static_cast<int>(t));
         std::vector<NeutralParamVertex>().swap(out.verts);
         std::vector<std::array<int, 3>>().swap(out.triangles);

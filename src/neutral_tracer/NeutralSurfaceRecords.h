@@ -89,6 +89,7 @@ constexpr const char* openLoop = "face curves do not close into loops";
 constexpr const char* triangulation = "region of directions not triangulated";
 constexpr const char* negativeSide = "boundary direction on the negative side";
 constexpr const char* faceCurves = "face curves not traced";
+constexpr const char* unsound = "traced part off the surface or not joined";
 } // namespace neutral_problem
 
 struct NeutralTetInfo {

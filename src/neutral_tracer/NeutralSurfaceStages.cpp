@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <tuple>
 
 using QuonMath::Vector3;
@@ -21,16 +20,31 @@ bool triangle_conflicts(const NeutralSampleTriangle& triangle, const Vector3& s)
     return Vector3::dot(s - p0, n) >= 0.0;
 }
 
+namespace {
+
+// The angle of direction x around d, counter-clockwise seen from outside.
+struct AngleAround {
+    QuonMath::Vector3 u, w;
+
+    explicit AngleAround(const Vector3& d)
+    {
+        const Vector3 c1(0.0, d.z, -d.y);
+        const Vector3 c2(-d.z, 0.0, d.x);
+        u = c1.lengthSquared() >= c2.lengthSquared() ? c1 : c2;
+        u.normalize();
+        w = Vector3::cross(d, u);
+    }
+    double operator()(const Vector3& x) const { return std::atan2(Vector3::dot(w, x), Vector3::dot(u, x)); }
+};
+
+} // namespace
+
 std::vector<NeutralSample> fan_rim(const Vector3& d, const std::vector<NeutralSample>& held)
 {
-    const Vector3 c1(0.0, d.z, -d.y);
-    const Vector3 c2(-d.z, 0.0, d.x);
-    Vector3 u = c1.lengthSquared() >= c2.lengthSquared() ? c1 : c2;
-    u.normalize();
-    const Vector3 w = Vector3::cross(d, u);
+    const AngleAround angle(d);
     std::vector<std::pair<double, int>> angles(held.size());
     for (size_t k = 0; k < held.size(); ++k)
-        angles[k] = {std::atan2(Vector3::dot(w, held[k].dir), Vector3::dot(u, held[k].dir)), static_cast<int>(k)};
+        angles[k] = {angle(held[k].dir), static_cast<int>(k)};
     std::sort(angles.begin(), angles.end());
     std::vector<NeutralSample> rim;
     rim.reserve(angles.size());
@@ -39,6 +53,81 @@ std::vector<NeutralSample> fan_rim(const Vector3& d, const std::vector<NeutralSa
             rim.push_back(held[a.second]);
     }
     return rim;
+}
+
+StarCavity star_cavity(const Vector3& d, const std::vector<NeutralSample>& held)
+{
+    const int count = static_cast<int>(held.size() / 3);
+    // Positive where the edge from a to b turns counter-clockwise around d, seen from outside.
+    const auto turn = [&](int a, int b) { return Vector3::dot(Vector3::cross(held[a].dir, held[b].dir), d); };
+    const auto same = [&](int a, int b) { return held[a].dir == held[b].dir; };
+    StarCavity out;
+    std::vector<char> taken(count, 0);
+    // The start: the triangle that holds d farthest inside.
+    int start = -1;
+    double deepest = 0.0;
+    for (int t = 0; t < count; ++t) {
+        const double depth = std::min({turn(3 * t, 3 * t + 1), turn(3 * t + 1, 3 * t + 2), turn(3 * t + 2, 3 * t)});
+        if (depth >= 0.0 && (start < 0 || depth > deepest)) {
+            start = t;
+            deepest = depth;
+        }
+    }
+    if (start >= 0) {
+        taken[start] = 1;
+        std::vector<std::pair<int, int>> rim = {
+            {3 * start, 3 * start + 1}, {3 * start + 1, 3 * start + 2}, {3 * start + 2, 3 * start}};
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (int t = 0; t < count; ++t) {
+                if (taken[t])
+                    continue;
+                // The triangle's edges that close a rim edge (the same edge, the other way round).
+                std::array<int, 3> closes{-1, -1, -1};
+                bool touches = false;
+                for (int e = 0; e < 3; ++e) {
+                    const int a = 3 * t + e;
+                    const int b = 3 * t + (e + 1) % 3;
+                    for (size_t r = 0; r < rim.size() && closes[e] < 0; ++r)
+                        if (same(rim[r].first, b) && same(rim[r].second, a))
+                            closes[e] = static_cast<int>(r);
+                    touches = touches || closes[e] >= 0;
+                }
+                bool seen = touches;
+                for (int e = 0; e < 3 && seen; ++e)
+                    seen = closes[e] >= 0 || turn(3 * t + e, 3 * t + (e + 1) % 3) > 0.0;
+                if (!seen)
+                    continue;
+                std::vector<std::pair<int, int>> next;
+                for (size_t r = 0; r < rim.size(); ++r)
+                    if (std::find(closes.begin(), closes.end(), static_cast<int>(r)) == closes.end())
+                        next.push_back(rim[r]);
+                for (int e = 0; e < 3; ++e)
+                    if (closes[e] < 0)
+                        next.emplace_back(3 * t + e, 3 * t + (e + 1) % 3);
+                rim = std::move(next);
+                taken[t] = 1;
+                grown = true;
+            }
+        }
+        // Edges through d itself (d on the start triangle's edge, its neighbour not held) give
+        // no fan triangle.
+        rim.erase(std::remove_if(rim.begin(), rim.end(),
+                                 [&](const std::pair<int, int>& e) { return !(turn(e.first, e.second) > 0.0); }),
+                  rim.end());
+        // In the order of their ends around d, as fan_rim gives them.
+        const AngleAround angle(d);
+        std::vector<std::pair<double, int>> order;
+        for (size_t r = 0; r < rim.size(); ++r)
+            order.emplace_back(angle(held[rim[r].second].dir), static_cast<int>(r));
+        std::sort(order.begin(), order.end());
+        for (const auto& entry : order)
+            out.rim.push_back(rim[entry.second]);
+    }
+    for (int t = 0; t < count; ++t)
+        if (!taken[t])
+            out.left.push_back(t);
+    return out;
 }
 
 EdgeCrossings edge_crossings(const NeutralTetInfo& tet_rec, int edge_code)
@@ -184,45 +273,76 @@ bool one_point(const NeutralSampleTriangle& triangle)
     return (barycentric(triangle.s[1]) - p).norm() <= samePoint && (barycentric(triangle.s[2]) - p).norm() <= samePoint;
 }
 
+bool in_one_face(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle& triangle)
+{
+    bool onFace = false;
+    for (int k = 0; k < 4; ++k)
+        onFace =
+            onFace || (triangle.s[0].bary[k] == 0.0 && triangle.s[1].bary[k] == 0.0 && triangle.s[2].bary[k] == 0.0);
+    if (!onFace)
+        return false;
+    // Where det T vanishes on the whole face, the face is part of the surface.
+    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
+    for (const NeutralSample& s : triangle.s) {
+        const double sum = s.bary.sum();
+        if (!(sum != 0.0))
+            return false;
+        for (int k = 0; k < 4; ++k)
+            T += s.bary[k] / sum / 3.0 * tet_rec.tensors[k];
+    }
+    const double norm = T.norm();
+    return std::abs(T.determinant()) > 1e-9 * norm * norm * norm;
+}
+
 bool joined_inside(const NeutralSampleTriangle* first, const NeutralSampleTriangle* last)
 {
     // Points within this much in barycentric coordinates are one, as for the checker's weld.
     constexpr double weld = 1e-9;
     using Key = std::array<long long, 3>;
-    const auto keyOf = [](const Eigen::Vector4d& w) {
-        return Key{std::llround(w[1] / weld), std::llround(w[2] / weld), std::llround(w[3] / weld)};
+    struct End {
+        Key key;
+        Eigen::Vector4d w;
     };
-    std::map<std::pair<Key, Key>, int> uses;
-    std::map<Key, Eigen::Vector4d> weights;
+    struct Edge {
+        End a, b;
+    };
+    // Every tetrahedron of a pass comes here: the edges go into one buffer per thread, sorted, so
+    // the hot pass allocates nothing once the buffer has grown.
+    thread_local std::vector<Edge> edges;
+    edges.clear();
     for (const NeutralSampleTriangle* t = first; t != last; ++t) {
-        std::array<Key, 3> keys;
+        std::array<End, 3> ends;
         bool inside = !one_point(*t);
         for (int c = 0; c < 3 && inside; ++c) {
             const double sum = t->s[c].bary.sum();
             const Eigen::Vector4d w = t->s[c].bary / sum;
             inside = sum != 0.0 && (w.array() >= 0.0).all() && w.allFinite();
-            keys[c] = keyOf(w);
-            weights.emplace(keys[c], w);
+            ends[c] = {Key{std::llround(w[1] / weld), std::llround(w[2] / weld), std::llround(w[3] / weld)}, w};
         }
         if (!inside)
             continue;
         for (int e = 0; e < 3; ++e) {
-            const Key& a = keys[e];
-            const Key& b = keys[(e + 1) % 3];
-            if (a != b)
-                ++uses[std::minmax(a, b)];
+            const End& a = ends[e];
+            const End& b = ends[(e + 1) % 3];
+            if (a.key != b.key)
+                edges.push_back(a.key < b.key ? Edge{a, b} : Edge{b, a});
         }
     }
-    for (const auto& [edge, count] : uses) {
-        if (count != 1)
-            continue;
-        const Eigen::Vector4d& a = weights.at(edge.first);
-        const Eigen::Vector4d& b = weights.at(edge.second);
-        bool onFace = false;
-        for (int k = 0; k < 4; ++k)
-            onFace = onFace || (a[k] <= weld && b[k] <= weld);
-        if (!onFace)
-            return false;
+    const auto keys = [](const Edge& e) { return std::tie(e.a.key, e.b.key); };
+    std::sort(edges.begin(), edges.end(), [&keys](const Edge& x, const Edge& y) { return keys(x) < keys(y); });
+    for (size_t i = 0; i < edges.size();) {
+        size_t next = i + 1;
+        while (next < edges.size() && keys(edges[next]) == keys(edges[i]))
+            ++next;
+        if (next == i + 1) {
+            const Edge& e = edges[i];
+            bool onFace = false;
+            for (int k = 0; k < 4; ++k)
+                onFace = onFace || (e.a.w[k] <= weld && e.b.w[k] <= weld);
+            if (!onFace)
+                return false;
+        }
+        i = next;
     }
     return true;
 }

@@ -37,6 +37,30 @@ void emit_fan(std::vector<NeutralSample>& held, NeutralSample apex, Emit&& emit)
     }
 }
 
+// Of the held triangles (three samples each), those that make a cavity around d that d sees
+// whole: grown from one that holds d, across shared edges, taking a triangle only where all the
+// cavity's new rim edges turn counter-clockwise around d. The rim edges, in the order of their
+// ends counter-clockwise around d, as sample indices into held; the triangles left out of it.
+struct StarCavity {
+    std::vector<std::pair<int, int>> rim;
+    std::vector<int> left;
+};
+StarCavity star_cavity(const QuonMath::Vector3& d, const std::vector<NeutralSample>& held);
+
+// As emit_fan over the cavity that the apex sees whole; the held triangles outside it are passed
+// on unchanged (all of them when none holds the apex), since a fan over them would fold.
+template <class Emit>
+void emit_star(std::vector<NeutralSample>& held, NeutralSample apex, Emit&& emit)
+{
+    apex.tet = held.front().tet;
+    const StarCavity cavity = star_cavity(apex.dir, held);
+    for (const auto& [a, b] : cavity.rim)
+        emit(NeutralSampleTriangle{{held[a], held[b], apex}});
+    for (const int t : cavity.left)
+        emit(NeutralSampleTriangle{{held[3 * t], held[3 * t + 1], held[3 * t + 2]}});
+    held.clear();
+}
+
 // The end of a chain: a worker's list of result triangles.
 struct ResultListStage {
     std::vector<NeutralSampleTriangle>& list;
@@ -182,7 +206,7 @@ struct EdgeInsertStage {
             // Moved out first: the fan's triangles may be held again, for later crossings only.
             std::vector<NeutralSample> held = std::move(cavity[m]);
             cavity[m].clear();
-            emit_fan(held, apex, [this](const NeutralSampleTriangle& t) { process(t); });
+            emit_star(held, apex, [this](const NeutralSampleTriangle& t) { process(t); });
         }
         next.flush();
     }
@@ -329,6 +353,11 @@ struct SegmentPoints {
 // Whether the three samples are one point: where the surface only touches the tetrahedron (at a
 // corner on it), the samples of a whole patch of directions can map there.
 bool one_point(const NeutralSampleTriangle& triangle);
+
+// Whether all three samples lie on one face of the tetrahedron with det T not 0 between them: such
+// a triangle lies in the face (a sliver between points of the face's curve), not on the surface
+// that crosses it.
+bool in_one_face(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle& triangle);
 
 // Whether the part of a tetrahedron's surface that the chain made, the triangles whose points all
 // lie inside (and are not one point), is closed but for edges on the tetrahedron's faces: a crack

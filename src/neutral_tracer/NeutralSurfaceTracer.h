@@ -7,6 +7,7 @@
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 
 #include <array>
 #include <cmath>
@@ -68,9 +69,10 @@ public:
     void sample_tet_quads(QuadStage& stage, int t) const;
 
     // From `triangles`: tri_count, vertex_data and clip_triangles. A sample whose weights sum to 0
-    // is a point at infinity (w = 0) and never part of a clip triangle. The subdivided tetrahedra's
-    // triangles follow.
-    void fill_vertices();
+    // is a point at infinity (w = 0) and never part of a clip triangle. The triangles of `patches`
+    // (per tetrahedron, its part made on a subdivision; mostly empty, or none at all) follow, and
+    // their tetrahedra are named in one console line.
+    void fill_vertices(const std::vector<SubdividedPatch>& patches = {});
 
     // Chain B on one tetrahedron's record t: the triangles of its surface inside it, appended to out.
     static void classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
@@ -87,12 +89,9 @@ public:
                                    bool evaluated, Emit&& emit);
 
 private:
-    // Whether a pass's chain leaves tetrahedron t out: its tensors are dependent or its sheets
-    // cross (done on a subdivision instead), or (for the pass that keeps the part inside only) the surface misses it.
-    bool left_out(int t, bool inside_only) const;
-    // The part inside each dependent or sheet-crossing tetrahedron that det T crosses, by marching tetrahedra on a
-    // subdivision, appended to vertex_data and clip_triangles and named in one console line.
-    void add_subdivided_tets();
+    // The part inside tetrahedron t by marching tetrahedra on a subdivision of it: where its tensors
+    // are dependent or its sheets cross, or chain B left it cracked.
+    SubdividedPatch subdivided_patch(int t) const;
 };
 
 template <class Chain>

@@ -8,6 +8,7 @@
 #include "neutral_tracer/SubdividedTetSurface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <tuple>
 
@@ -84,21 +85,27 @@ NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 // time, so that the few the surface crosses spread over all of them.
 constexpr long tetsPerChunk = 4;
 
-bool NeutralSurfaceTracer::left_out(int t, bool inside_only) const
+SubdividedPatch NeutralSurfaceTracer::subdivided_patch(int t) const
 {
     const NeutralTetInfo& R = tet_infos[t];
-    return R.dependent || R.sheets_cross || (inside_only && R.det_one_sign);
+    return subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
+                                  TensorLevel{TensorLevel::Determinant, 0.0});
 }
 
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
     unjoined_tets.clear();
+    // Written by the pass at each tetrahedron's own place; most stay empty.
+    std::vector<SubdividedPatch> patches(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this](int t, std::vector<NeutralSampleTriangle>& out) {
-            if (left_out(t, false))
-                return;
+        [this, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
             const NeutralTetInfo& R = tet_infos[t];
+            if (R.dependent || R.sheets_cross) {
+                if (!R.det_one_sign)
+                    patches[t] = subdivided_patch(t);
+                return;
+            }
             ResultListStage list{out};
             EvaluatedMiddle<ResultListStage> middle(list, R);
             SingularInsertStage<decltype(middle.evaluate)> sing1(middle.evaluate, 1, R);
@@ -106,12 +113,13 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
             trace_tet_icosphere(sing0, t);
         },
         tetsPerChunk);
-    fill_vertices();
+    fill_vertices(patches);
 }
 
 void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution,
                                         unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
 {
+    const size_t first = out.size();
     ResultListStage list{out};
     SegmentZipStage<ResultListStage> zip{list, {}, {}};
     FaceClipStage<decltype(zip)> clip3(zip, 3, R);
@@ -125,6 +133,9 @@ void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned
     for_each_grid_quad(R, t, theta_resolution, phi_resolution, true,
                        [&split](const NeutralSampleQuad& quad) { split.process(quad); });
     split.flush();
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [&R](const NeutralSampleTriangle& triangle) { return in_one_face(R, triangle); }),
+              out.end());
 }
 
 NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R, const NeutralSample& s)
@@ -135,17 +146,26 @@ NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R,
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
     std::vector<char> cracked(tet_infos.size(), 0);
+    // As in chain A, the subdivision is done where the tetrahedron is met, so that the few
+    // subdivided ones spread over the threads with the rest instead of ending the pass.
+    std::vector<SubdividedPatch> patches(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this, &cracked](int t, std::vector<NeutralSampleTriangle>& out) {
-            if (left_out(t, true))
+        [this, &cracked, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
+            const NeutralTetInfo& R = tet_infos[t];
+            if (R.det_one_sign)
                 return;
+            if (R.dependent || R.sheets_cross) {
+                patches[t] = subdivided_patch(t);
+                return;
+            }
             const size_t first = out.size();
-            classify_tet(tet_infos[t], t, theta_resolution, phi_resolution, out);
+            classify_tet(R, t, theta_resolution, phi_resolution, out);
             // A crack inside is a part the chain got wrong: the subdivision does it instead.
             if (!joined_inside(out.data() + first, out.data() + out.size())) {
                 out.resize(first);
                 cracked[t] = 1;
+                patches[t] = subdivided_patch(t);
             }
         },
         tetsPerChunk);
@@ -153,17 +173,49 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
     for (size_t t = 0; t < cracked.size(); ++t)
         if (cracked[t])
             unjoined_tets.push_back(static_cast<int>(t));
-    fill_vertices();
+    fill_vertices(patches);
 }
 
-void NeutralSurfaceTracer::fill_vertices()
+void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& patches)
 {
-    tri_count = static_cast<int>(triangles.size());
-    vertex_data.resize(triangles.size() * 3);
+    // The patches' triangles follow the chains' ones: the index of each patch's first, and its tetrahedron.
+    std::vector<std::pair<size_t, int>> patch_starts;
+    size_t count = triangles.size();
+    for (size_t t = 0; t < patches.size(); ++t) {
+        if (!patches[t].triangles.empty()) {
+            patch_starts.emplace_back(count, static_cast<int>(t));
+            count += patches[t].triangles.size();
+        }
+    }
+    tri_count = static_cast<int>(count);
+    // Fresh pages are slow to fault in: all threads touch them first, not the one that resizes.
+    vertex_data.clear();
+    vertex_data.reserve(3 * count);
+    QuonMath::firstTouchInParallel(vertex_data.data(), 3 * count * sizeof(NeutralSurfaceVertex));
+    vertex_data.resize(3 * count);
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
-        triangles.size(), [this](int i, std::vector<NeutralClipTriangle>& out) {
-            const NeutralSampleTriangle& triangle = triangles[i];
+        count, [this, &patches, &patch_starts](int i, std::vector<NeutralClipTriangle>& out) {
             std::array<EvaluatedSample, 3> e;
+            NeutralClipTriangle clip;
+            if (static_cast<size_t>(i) >= triangles.size()) {
+                const auto start = std::upper_bound(patch_starts.begin(), patch_starts.end(),
+                                                    std::make_pair(static_cast<size_t>(i), INT_MAX)) -
+                                   1;
+                const SubdividedPatch& patch = patches[start->second];
+                for (int c = 0; c < 3; ++c) {
+                    const SubdivisionPoint& point = patch.points[patch.triangles[i - start->first][c]];
+                    clip.p[c] = {point.position, point.direction, point.normal, NeutralSample::Sphere};
+                    e[c].P4[0] = point.position.x;
+                    e[c].P4[1] = point.position.y;
+                    e[c].P4[2] = point.position.z;
+                    e[c].P4[3] = 1.0;
+                    e[c].point = clip.p[c];
+                    vertex_data[3 * i + c] = gpu_vertex(e[c]);
+                }
+                out.push_back(clip);
+                return;
+            }
+            const NeutralSampleTriangle& triangle = triangles[i];
             double side = 0.0;
             for (int c = 0; c < 3; ++c) {
                 e[c] = evaluate_point(tet_infos[triangle.s[c].tet], triangle.s[c]);
@@ -173,7 +225,6 @@ void NeutralSurfaceTracer::fill_vertices()
             // weights' sum (the samples' w) and the tetrahedron's orientation.
             if ((side < 0.0) == sphere_order_faces_up(tet_infos[triangle.s[0].tet].inv_edges))
                 std::swap(e[1], e[2]);
-            NeutralClipTriangle clip;
             bool inside = true;
             for (int c = 0; c < 3; ++c) {
                 vertex_data[3 * i + c] = gpu_vertex(e[c]);
@@ -184,52 +235,14 @@ void NeutralSurfaceTracer::fill_vertices()
             if (inside && !one_point(triangle))
                 out.push_back(clip);
         });
-    add_subdivided_tets();
-}
-
-void NeutralSurfaceTracer::add_subdivided_tets()
-{
-    struct Patch {
-        int tet;
-        SubdividedPatch patch;
-    };
-    const std::vector<Patch> patches = QuonMath::parallelCollect<Patch>(
-        tet_infos.size(),
-        [this](int t, std::vector<Patch>& out) {
-            const NeutralTetInfo& R = tet_infos[t];
-            const bool unjoined = std::binary_search(unjoined_tets.begin(), unjoined_tets.end(), t);
-            if (!(R.dependent || R.sheets_cross || unjoined) || R.det_one_sign)
-                return;
-            SubdividedPatch patch = subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
-                                                           TensorLevel{TensorLevel::Determinant, 0.0});
-            if (!patch.triangles.empty())
-                out.push_back({t, std::move(patch)});
-        },
-        1);
     subdivided_tets.clear();
     std::vector<int> dependent;
     std::vector<int> crossing;
     std::vector<int> unjoined;
-    for (const Patch& p : patches) {
-        subdivided_tets.push_back(p.tet);
-        const NeutralTetInfo& R = tet_infos[p.tet];
-        (R.dependent ? dependent : R.sheets_cross ? crossing : unjoined).push_back(p.tet);
-        for (const std::array<int, 3>& triangle : p.patch.triangles) {
-            NeutralClipTriangle clip;
-            for (int c = 0; c < 3; ++c) {
-                const SubdivisionPoint& point = p.patch.points[triangle[c]];
-                clip.p[c] = {point.position, point.direction, point.normal, NeutralSample::Sphere};
-                EvaluatedSample e;
-                e.P4[0] = point.position.x;
-                e.P4[1] = point.position.y;
-                e.P4[2] = point.position.z;
-                e.P4[3] = 1.0;
-                e.point = clip.p[c];
-                vertex_data.push_back(gpu_vertex(e));
-            }
-            clip_triangles.push_back(clip);
-            ++tri_count;
-        }
+    for (const auto& [first, t] : patch_starts) {
+        subdivided_tets.push_back(t);
+        const NeutralTetInfo& R = tet_infos[t];
+        (R.dependent ? dependent : R.sheets_cross ? crossing : unjoined).push_back(t);
     }
     if (!subdivided_tets.empty())
         consoleAppendLine(subdivision_line(dependent, crossing, unjoined).c_str());

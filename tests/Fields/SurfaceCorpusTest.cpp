@@ -88,7 +88,6 @@ std::string lines(const char* title, const std::vector<std::string>& text)
 const std::set<std::string>& knownSilentFaults()
 {
     static const std::set<std::string> runs = {
-        "parameterised neutral surface on cube of 384 tetrahedra, linear field",
         "traced mode surface on cube of 384 tetrahedra, linear field",
     };
     return runs;

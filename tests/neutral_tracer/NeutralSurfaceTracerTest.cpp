@@ -449,6 +449,11 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
         {"arcs of directions on a face's curve, second",
          {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}}},
         {"touching a corner", {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}}},
+        // Its fans around edge crossings folded over their neighbours and tore the part along long edges.
+        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}},
+        // A fan around an edge crossing made a triangle of three points of a face's curve, flat in the face.
+        {"a sliver in a face",
+         {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -459,11 +464,11 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
 }
 
 // Where the chain leaves a crack inside a tetrahedron (here a field of simple coefficients whose
-// surface it tore along long edges), the tetrahedron is named and done on a subdivision.
+// surface it tears), the tetrahedron is named and done on a subdivision.
 TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
 {
     const StructuredRun run =
-        runStructured({{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}});
+        runStructured({{{-1, 0, 0, 0, 0}, {0, 0, 1, 1, 0}, {-1, 0.5, 0, 0, 1}, {-0.5, 0.5, 0, 1, 1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
     EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface not joined by the direction "
                                                     "classification, done on a subdivision in tets 0"});
@@ -491,4 +496,96 @@ TEST(NeutralSurfaceTracer, JoinedInsideAllowsBoundaryEdgesOnFacesOnly)
     // Triangles outside the tetrahedron or that are one point are not part of it.
     std::vector<NeutralSampleTriangle> others = {{{a, b, sample(1, -1, 1, 1)}}, {{a, sample(2, 2, 0, 0), a}}};
     EXPECT_TRUE(joined_inside(others.data(), others.data() + others.size()));
+}
+
+// An edge crossing's fan replaces the triangles whose caps hold the crossing's direction. Only a
+// cavity that the direction sees whole may be fanned: a triangle beside it that the cap holds but
+// whose far edge turns away, or a cavity without the direction inside, would fold the fan over its
+// neighbours. Fan and left triangles together must cover what the held triangles covered, each
+// turning counter-clockwise.
+TEST(NeutralSurfaceTracer, EdgeCrossingFansNeverFold)
+{
+    // Near the pole, in gnomonic coordinates (great circles are straight there), counter-clockwise
+    // seen from outside.
+    const auto sample = [](double x, double y) {
+        NeutralSample s;
+        s.dir = Vector3(0.05 * x, 0.05 * y, 1.0);
+        s.dir.normalize();
+        return s;
+    };
+    const auto planar = [](const Vector3& d) { return Eigen::Vector2d(d.x / d.z, d.y / d.z); };
+    const auto area = [&planar](const NeutralSampleTriangle& t) {
+        const Eigen::Vector2d a = planar(t.s[0].dir), b = planar(t.s[1].dir), c = planar(t.s[2].dir);
+        const Eigen::Vector2d u = b - a, v = c - a;
+        return 0.5 * (u.x() * v.y() - u.y() * v.x());
+    };
+    const NeutralSampleTriangle holding{{sample(-1, -1), sample(1, -1), sample(0, 1)}};
+    const NeutralSampleTriangle seen{{sample(1, -1), sample(2, 1), sample(0, 1)}};
+    const NeutralSampleTriangle turnedAway{{sample(-1, -1), sample(0, 1), sample(-3, -4)}};
+    struct Case {
+        const char* what;
+        std::vector<NeutralSampleTriangle> held;
+        size_t fanned;
+        size_t left;
+    };
+    const Case cases[] = {
+        {"the cavity of one triangle", {holding}, 3, 0},
+        {"a neighbour the direction sees whole", {holding, seen}, 4, 0},
+        {"a neighbour whose far edge turns away", {seen, holding, turnedAway}, 4, 1},
+        {"no triangle holding the direction", {seen}, 0, 1},
+        {"only a neighbour turned away", {turnedAway}, 0, 1},
+    };
+    NeutralSample apex = sample(0, 0);
+    apex.kind = NeutralSample::EdgeCrossing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<NeutralSample> held;
+        double before = 0.0;
+        for (const NeutralSampleTriangle& t : c.held) {
+            held.insert(held.end(), t.s.begin(), t.s.end());
+            before += area(t);
+        }
+        size_t fanned = 0, left = 0;
+        double after = 0.0;
+        emit_star(held, apex, [&](const NeutralSampleTriangle& t) {
+            const bool fan = t.s[2].kind == NeutralSample::EdgeCrossing;
+            fanned += fan;
+            left += !fan;
+            EXPECT_GT(area(t), 0.0);
+            after += area(t);
+        });
+        EXPECT_EQ(fanned, c.fanned);
+        EXPECT_EQ(left, c.left);
+        EXPECT_NEAR(after, before, 1e-12);
+        EXPECT_TRUE(held.empty());
+    }
+}
+
+// A triangle with its three points on one face lies in the face: dropped where the surface only
+// crosses the face, kept where det T vanishes on the whole face (the face is part of the surface).
+TEST(NeutralSurfaceTracer, TrianglesFlatInAFace)
+{
+    const auto sample = [](double w0, double w1, double w2, double w3) {
+        NeutralSample s;
+        s.bary = Eigen::Vector4d(w0, w1, w2, w3);
+        return s;
+    };
+    const NeutralSampleTriangle inFace0{{sample(0, 1, 0, 0), sample(0, 0, 2, 0), sample(0, 0.2, 0.3, 0.5)}};
+    const NeutralSampleTriangle across{{sample(0, 1, 0, 0), sample(0, 0, 2, 0), sample(0.5, 0, 0, 0.5)}};
+    const auto five = [](double a, double b, double c, double d, double e) {
+        Vector5d t;
+        t << a, b, c, d, e;
+        return t;
+    };
+    NeutralTetInput crossing;
+    crossing.points = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    NeutralTetInput singularFace = crossing;
+    crossing.coeffs = {five(1, 0, 1, 0, 0), five(1, 0, 0, 0.5, 0), five(0, 1, 0, 0, 1), five(0.5, 0, 0, -1, 0.5)};
+    // Corners 1, 2, 3 share the null vector e3, and so does every tensor on face 0.
+    singularFace.coeffs = {five(1, 0, 1, 0, 0), five(1, 0, 0, -1, 0), five(0, 1, 0, 0, 0), five(0.5, 0.5, 0, -0.5, 0)};
+    const NeutralTetInfo crossingInfo = make_neutral_tet_info(crossing);
+    const NeutralTetInfo singularInfo = make_neutral_tet_info(singularFace);
+    EXPECT_TRUE(in_one_face(crossingInfo, inFace0));
+    EXPECT_FALSE(in_one_face(crossingInfo, across));
+    EXPECT_FALSE(in_one_face(singularInfo, inFace0));
 }
