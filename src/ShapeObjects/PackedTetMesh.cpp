@@ -4,6 +4,7 @@
 #include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetVert.h"
 #include "math/ParallelPass.h"
+#include "math/Preconditions.h"
 
 #include <algorithm>
 
@@ -12,17 +13,44 @@ using QuonMath::Vector3;
 void PackedTetMesh::build(const QuonMath::GPVector<TetVert>& vertices, const QuonMath::GPVector<Tet>& tetList,
                           const std::vector<std::array<int, 4>>& corners, size_t faceCount)
 {
+    packCorners(vertices, corners);
+    packFaces(tetList, faceCount);
+}
+
+void PackedTetMesh::packCorners(const QuonMath::GPVector<TetVert>& vertices,
+                                const std::vector<std::array<int, 4>>& corners)
+{
+    built_ = false;
     copyPositions(vertices);
-    tets = QuonMath::FlatArray<PackedTet>(tetList.size());
+    tets = QuonMath::FlatArray<PackedTet>(corners.size());
+    QuonMath::parallelFor(corners.size(), [&](int i) { tets[i].corners = corners[i]; });
+    tetsAroundStart.assign(vertices.size() + 1, 0);
+    tetsAround = QuonMath::FlatArray<int>(4 * tets.size());
+    QuonMath::scatterInSourceOrder(
+        tets.size(), vertices.size(),
+        [this](size_t t, auto&& emit) {
+            for (const int v : tets[t].corners)
+                emit(static_cast<size_t>(v), t);
+        },
+        [this](size_t v, size_t count, size_t before) { tetsAroundStart[v + 1] = static_cast<int>(before + count); },
+        [this](size_t, size_t t, size_t v, size_t place) {
+            tetsAround[static_cast<size_t>(tetsAroundStart[v]) + place] = static_cast<int>(t);
+        });
+    cornersPacked_ = true;
+}
+
+void PackedTetMesh::packFaces(const QuonMath::GPVector<Tet>& tetList, size_t faceCount)
+{
+    QUON_PRECONDITION(coversCorners(tetList.size()));
     // Each face's tetrahedra, counted and kept up to two: with exactly two, each is the other's
     // neighbour whichever came first, as TetFace::otherTet has it, without reading the records
-    // of the faces' lists and of the tetrahedra in them.
+    // of the faces' lists and of the tetrahedra in them. Only the faces' members are written:
+    // the marching may be reading the corners.
     QuonMath::FlatArray<std::array<int, 3>> faceTets(faceCount);
     QuonMath::parallelFor(faceCount, [&](int f) { faceTets[f][0] = 0; });
     QuonMath::parallelFor(tetList.size(), [&](int i) {
         const Tet* t = tetList[i];
         PackedTet& packed = tets[i];
-        packed.corners = corners[i];
         packed.faceOrder = 0;
         for (int k = 0; k < 4; ++k) {
             const TetFace* f = t->faces[k];
@@ -44,18 +72,6 @@ void PackedTetMesh::build(const QuonMath::GPVector<TetVert>& vertices, const Quo
             packed.neighbors[k] = shared[0] != 2 ? -1 : shared[1] == i ? shared[2] : shared[1];
         }
     });
-    tetsAroundStart.assign(vertices.size() + 1, 0);
-    tetsAround = QuonMath::FlatArray<int>(4 * tets.size());
-    QuonMath::scatterInSourceOrder(
-        tets.size(), vertices.size(),
-        [this](size_t t, auto&& emit) {
-            for (const int v : tets[t].corners)
-                emit(static_cast<size_t>(v), t);
-        },
-        [this](size_t v, size_t count, size_t before) { tetsAroundStart[v + 1] = static_cast<int>(before + count); },
-        [this](size_t, size_t t, size_t v, size_t place) {
-            tetsAround[static_cast<size_t>(tetsAroundStart[v]) + place] = static_cast<int>(t);
-        });
     built_ = true;
 }
 

@@ -36,10 +36,17 @@ public:
     // order (TetMesh::packedTetCorners), and the faces are numbered below faceCount.
     void build(const QuonMath::GPVector<TetVert>& vertices, const QuonMath::GPVector<Tet>& tets,
                const std::vector<std::array<int, 4>>& corners, size_t faceCount);
+    // build in two steps: the positions, corners and tetrahedra around each vertex, which the
+    // boundary marching reads, need no faces, so the marching can start while the faces are
+    // oriented; packFaces then adds the faces' part (the corners stay as they are).
+    void packCorners(const QuonMath::GPVector<TetVert>& vertices, const std::vector<std::array<int, 4>>& corners);
+    void packFaces(const QuonMath::GPVector<Tet>& tets, size_t faceCount);
     // Takes the vertex positions again after the mesh has moved its vertices.
     void copyPositions(const QuonMath::GPVector<TetVert>& vertices);
     // True when packed from a list of this many tetrahedra.
     bool covers(size_t tetCount) const { return built_ && tets.size() == tetCount; }
+    // True when packCorners (or build) packed this many tetrahedra, the faces perhaps not yet.
+    bool coversCorners(size_t tetCount) const { return cornersPacked_ && tets.size() == tetCount; }
 
     // Tet::barycentric of tetrahedron t, on these arrays.
     bool barycentric(int t, const QuonMath::Vector3& p, double lambda[4]) const;
@@ -57,4 +64,5 @@ public:
 
 private:
     bool built_ = false;
+    bool cornersPacked_ = false;
 };

@@ -30,6 +30,8 @@ public:
     explicit MarchQueue(size_t vertexCount) : place(vertexCount, -1) {}
 
     bool empty() const { return heap.empty(); }
+    // The vertex pop would return; the queue must not be empty.
+    const TetVert* top() const { return heap.front(); }
     void push(TetVert* v)
     {
         heap.push_back(v);
@@ -93,6 +95,13 @@ private:
     // By vertex index: the place in heap, −1 when not queued.
     std::vector<int> place;
 };
+
+// A vertex record's key, position and the head of its neighbour list span its first two lines.
+void prefetchRecord(const TetVert* v)
+{
+    __builtin_prefetch(v);
+    __builtin_prefetch(reinterpret_cast<const char*>(v) + 64);
+}
 
 } // namespace
 
@@ -209,7 +218,7 @@ void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 
 void TetFastMarching::march()
 {
-    QUON_PRECONDITION(mesh->packedTets().covers(mesh->tets.size()));
+    QUON_PRECONDITION(mesh->packedTets().coversCorners(mesh->tets.size()));
     // The tetrahedra around a settled vertex and their corners come from the packed arrays, a
     // few contiguous lines, where the edge and tetrahedron records would cost a cache miss each.
     const PackedTetMesh& packed = mesh->packedTets();
@@ -226,6 +235,20 @@ void TetFastMarching::march()
         if (r->key > cutoff)
             continue;
         const int ri = r->index;
+        // The march waits on memory more than it computes: the lines r's step reads (its
+        // tetrahedra, its neighbours' records, which hold every other corner) are asked for
+        // together, and the next vertex's record and lists while r is worked on.
+        for (const int* t = packed.tetsAroundBegin(ri); t != packed.tetsAroundEnd(ri); ++t)
+            __builtin_prefetch(&packed.tets[*t]);
+        for (const TetVert* p : r->neighbors)
+            prefetchRecord(p);
+        if (!marchQueue.empty()) {
+            const TetVert* next = marchQueue.top();
+            prefetchRecord(next);
+            __builtin_prefetch(packed.tetsAroundBegin(next->index));
+            if (!next->neighbors.empty())
+                __builtin_prefetch(next->neighbors.begin());
+        }
         // Each tetrahedron around r offers each of its other unsettled corners a candidate; a
         // neighbour takes the smallest, which does not depend on the order they come in.
         for (const int* t = packed.tetsAroundBegin(ri); t != packed.tetsAroundEnd(ri); ++t) {

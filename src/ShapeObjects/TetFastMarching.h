@@ -23,8 +23,8 @@ public:
     static constexpr int alive = 1;
     static constexpr int trial = 2;
 
-    // The mesh is not owned, must outlive the solver and be built (march reads its packed
-    // tetrahedra).
+    // The mesh is not owned, must outlive the solver and be built (march reads the corners of its
+    // packed tetrahedra).
     explicit TetFastMarching(TetMesh* mesh);
 
     // Every vertex back to far, attributes re-sized to the mesh, a fresh queue.

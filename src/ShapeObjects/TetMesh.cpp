@@ -294,14 +294,20 @@ bool TetMesh::build(WorkStatus* status)
     });
     if (!enterStage(status, "Computing the face normals"))
         return false;
-    timedPhase("computing normals... ", [this] { computeFaceNormals(); });
-    // After the normals, which may turn a boundary face's vertex order (the packing keeps each
-    // face's order); the marching reads the packed tetrahedra.
-    packed.build(vertices, tets, packedTetCorners(), faces.size());
-    if (!enterStage(status, "Boundary distances, visibility and the boundary surface"))
-        return false;
-    // Nothing after the boundary distances reads them, nor changes what their marching reads.
-    computeBoundaryDistanceBeside([this] {
+    // The marching reads only the corners, the tetrahedra around each vertex, the positions and
+    // the boundary flags, so it starts now and runs beside the rest; nothing after it reads the
+    // distances, nor changes what it reads.
+    packed.packCorners(vertices, packedTetCorners());
+    bool stopped = false;
+    computeBoundaryDistanceBeside([&] {
+        timedPhase("computing normals... ", [this] { computeFaceNormals(); });
+        // After the normals, which may turn a boundary face's vertex order (the packing keeps
+        // each face's order).
+        packed.packFaces(tets, faces.size());
+        if (!enterStage(status, "Boundary distances, visibility and the boundary surface")) {
+            stopped = true;
+            return;
+        }
         timedPhase("determining visibility... ", [this] {
             const double box[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
             std::copy(box, box + 6, clipBox);
@@ -335,6 +341,8 @@ bool TetMesh::build(WorkStatus* status)
         delete boundarySurface;
         boundarySurface = extractBoundarySurface();
     });
+    if (stopped)
+        return false;
     pointIndexMade = false;
     // The packed walks' arrays hold the corners too; the passes that read these pack them again.
     std::vector<std::array<int, 4>>().swap(tetCorners);
@@ -399,7 +407,7 @@ void TetMesh::computeBoundaryDistance()
 void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
 {
     // The marching reads the packed tetrahedra; build packs them, a caller of the bare passes not.
-    if (!packed.covers(tets.size()))
+    if (!packed.coversCorners(tets.size()))
         packed.build(vertices, tets, packedTetCorners(), faces.size());
     TetFastMarching marching(this);
     marching.seedBoundary();

@@ -393,11 +393,14 @@ void TetMesh::computeFaceNormals()
 
 void TetMesh::markBoundary()
 {
-    for (TetFace* f : faces) {
+    // Faces that share a tetrahedron or a vertex set the same flag to the same value, so the
+    // stores are atomic but need no order.
+    parallelFor(faces.size(), [this](int i) {
+        const TetFace* f = faces[i];
         if (f->tets.size() != 1)
-            continue;
-        f->tets[0]->boundary = 1;
+            return;
+        __atomic_store_n(&f->tets[0]->boundary, uint8_t(1), __ATOMIC_RELAXED);
         for (TetVert* v : f->vertices)
-            v->boundary = 1;
-    }
+            __atomic_store_n(&v->boundary, uint8_t(1), __ATOMIC_RELAXED);
+    });
 }

@@ -196,6 +196,30 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
     for (size_t i = 0; i < one.vertices.size(); ++i)
         EXPECT_EQ(one.vertices[i]->meanEdgeLength, many.vertices[i]->meanEdgeLength) << "vertex " << i;
     EXPECT_EQ(one.meanEdgeLength, many.meanEdgeLength);
+    // The boundary marching runs beside the normals and the packing of the faces.
+    for (size_t i = 0; i < one.vertices.size(); ++i)
+        EXPECT_EQ(one.vertices[i]->boundaryDistance, many.vertices[i]->boundaryDistance) << "vertex " << i;
+    // Packed in two steps around the marching, the arrays are those one packing of the finished
+    // records gives (the faces' vertex orders after the normals turned them).
+    std::vector<std::array<int, 4>> corners;
+    for (const Tet* t : many.tets)
+        corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
+    PackedTetMesh fresh;
+    fresh.build(many.vertices, many.tets, corners, many.faces.size());
+    for (const TetMesh* mesh : {&one, &many}) {
+        const PackedTetMesh& packed = mesh->packedTets();
+        ASSERT_TRUE(packed.covers(fresh.tets.size()));
+        for (size_t t = 0; t < fresh.tets.size(); ++t) {
+            const PackedTet& a = packed.tets[t];
+            const PackedTet& b = fresh.tets[t];
+            EXPECT_TRUE(a.corners == b.corners && a.neighbors == b.neighbors && a.faces == b.faces &&
+                        a.faceOrder == b.faceOrder)
+                << "tetrahedron " << t;
+        }
+        EXPECT_EQ(packed.tetsAroundStart, fresh.tetsAroundStart);
+        EXPECT_TRUE(std::equal(fresh.tetsAround.data(), fresh.tetsAround.data() + fresh.tetsAround.size(),
+                               packed.tetsAround.data()));
+    }
 }
 
 // Tetrahedra that repeat a vertex (as a damaged file gives them): every face's edges and opposite
