@@ -1,5 +1,5 @@
-#include "GLReadback.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
+#include "GLReadback.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -154,5 +154,84 @@ TEST_F(OGLVertexBufferTest, SharedBatchUploadsEachDistinctVertexOnceAndDrawsEver
     points.end();
     EXPECT_EQ(points.vertexCount(), 1);
     EXPECT_EQ(points.indexCount(), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+GLuint compiledShader(GLenum type, const char* source)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// Moves each copy by its instance's "shift".
+GLuint shiftProgram()
+{
+    const GLuint program = glCreateProgram();
+    const GLuint vertex = compiledShader(GL_VERTEX_SHADER, "#version 120\n"
+                                                           "attribute vec3 shift;\n"
+                                                           "void main() {\n"
+                                                           "  gl_Position = vec4(gl_Vertex.xy + shift.xy, 0.0, 1.0);\n"
+                                                           "  gl_FrontColor = gl_Color;\n"
+                                                           "}\n");
+    const GLuint fragment =
+        compiledShader(GL_FRAGMENT_SHADER, "#version 120\nvoid main() { gl_FragColor = gl_Color; }\n");
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 1, "shift");
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return program;
+}
+
+} // namespace
+
+// Copies of a large template go in several calls: each copy must land at its own instance's values
+// (a call that restarted at the first instance would leave the later columns empty).
+TEST_F(OGLVertexBufferTest, ManyCopiesOfALargeTemplateEachTakeTheirOwnInstance)
+{
+    const GLuint program = shiftProgram();
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    constexpr int columns = 8;
+    constexpr int templateVertices = 12000;
+    OGLVertexBuffer instances(GL_POINTS, GL_STREAM_DRAW);
+    instances.begin();
+    instances.addAttrib(1, 3);
+    for (int i = 0; i < columns; ++i) {
+        instances.setAttrib(1, -1.0f + 0.25f * static_cast<float>(i), 0.0f, 0.0f, 0.0f);
+        instances.vertex(0, 0, 0);
+    }
+    instances.end();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "indexed" : "plain");
+        // A strip a quarter of a column wide over the viewport's height, then degenerate triangles.
+        OGLVertexBuffer strip(GL_TRIANGLES, GL_STATIC_DRAW);
+        strip.begin();
+        strip.color(0.0f, 1.0f, 0.0f, 1.0f);
+        for (const auto& p : viewportSquare)
+            strip.vertex((p[0] + 1.0f) * 0.0625f, p[1], 0.0f);
+        for (int v = 6; v < templateVertices; ++v)
+            strip.vertex(0.0f, 0.0f, 0.0f);
+        shared ? strip.endShared() : strip.end();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(program);
+        strip.drawInstanced(instances);
+        glUseProgram(0);
+        const std::vector<unsigned char> pixels = context->readPixels();
+        ASSERT_EQ(pixels.size(), size_t(4 * viewportSize * viewportSize));
+        const auto green = [&](int x) { return pixels[size_t(4 * (viewportSize / 2 * viewportSize + x) + 1)]; };
+        for (int i = 0; i < columns; ++i) {
+            EXPECT_EQ(green(8 * i + 2), 255) << "copy " << i;
+            EXPECT_EQ(green(8 * i + 6), 0) << "beside copy " << i;
+        }
+    }
+    glDeleteProgram(program);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

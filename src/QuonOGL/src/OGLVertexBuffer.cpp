@@ -11,6 +11,8 @@ constexpr int normalSlot = 1;
 constexpr int colorSlot = 2;
 constexpr int texCoordSlot = 3;
 constexpr int initialVertexCapacity = 10;
+// Template vertices an instanced draw issues between flushes.
+constexpr int instancedVerticesPerFlush = 1 << 15;
 
 const void* byteOffset(int offset)
 {
@@ -223,16 +225,17 @@ void OGLVertexBuffer::drawInstanced(const OGLVertexBuffer& instances) const
     if (state_ != State::Uploaded || instances.state_ != State::Uploaded || instances.vertexCount_ == 0)
         return;
     enableArrays();
+    const int perCopy = std::max(1, indexCount_ > 0 ? indexCount_ : vertexCount_);
+    const int run = std::max(1, instancedVerticesPerFlush / perCopy);
     glBindBuffer(GL_ARRAY_BUFFER, instances.buffer_);
-    for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
-        const Slot& slot = instances.slots_[s];
-        if (!slot.used())
-            continue;
-        glEnableVertexAttribArray(s - firstGenericSlot);
-        glVertexAttribPointer(s - firstGenericSlot, slot.components, GL_FLOAT, GL_FALSE, 0, byteOffset(slot.offset));
-        glVertexAttribDivisor(s - firstGenericSlot, 1);
+    for (int first = 0; first < instances.vertexCount_; first += run) {
+        instances.pointInstanceArrays(first);
+        drawVertices(std::min(run, instances.vertexCount_ - first));
+        // The software renderer keeps every triangle of a draw binned until a flush: flushed in
+        // runs, it reuses that memory instead of faulting in fresh pages for thousands of copies.
+        if (first + run < instances.vertexCount_)
+            glFlush();
     }
-    drawVertices(instances.vertexCount_);
     for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
         if (instances.slots_[s].used()) {
             glVertexAttribDivisor(s - firstGenericSlot, 0);
@@ -240,6 +243,19 @@ void OGLVertexBuffer::drawInstanced(const OGLVertexBuffer& instances) const
         }
     }
     disableArrays();
+}
+
+void OGLVertexBuffer::pointInstanceArrays(int first) const
+{
+    for (int s = firstGenericSlot + 1; s < slotCount; ++s) {
+        const Slot& slot = slots_[s];
+        if (!slot.used())
+            continue;
+        glEnableVertexAttribArray(s - firstGenericSlot);
+        glVertexAttribPointer(s - firstGenericSlot, slot.components, GL_FLOAT, GL_FALSE, 0,
+                              byteOffset(slot.offset + first * slot.components * static_cast<int>(sizeof(float))));
+        glVertexAttribDivisor(s - firstGenericSlot, 1);
+    }
 }
 
 void OGLVertexBuffer::enableArrays() const

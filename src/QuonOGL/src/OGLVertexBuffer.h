@@ -46,8 +46,9 @@ public:
     void endShared();
     // Draws the uploaded batch with one call; does nothing before end.
     void draw() const;
-    // Draws the batch once per vertex of instances, with one call: instances' generic attributes
-    // advance per copy, not per vertex. Nothing before both are uploaded.
+    // Draws the batch once per vertex of instances, in their order: instances' generic attributes
+    // advance per copy, not per vertex. Many copies go in a few calls with a flush between them.
+    // Nothing before both are uploaded.
     void drawInstanced(const OGLVertexBuffer& instances) const;
 
     GLuint bufferObject() const { return buffer_; }
@@ -74,6 +75,8 @@ private:
     // Binds the buffer and points every used slot at its block; disableArrays undoes both.
     void enableArrays() const;
     void disableArrays() const;
+    // Points the generic attributes at this batch's values from vertex first on, one per copy.
+    void pointInstanceArrays(int first) const;
     void declare(int slot, int components);
     // Keeps the first of each set of equal vertices in the client arrays and returns, per emitted
     // vertex, its index among those kept.
