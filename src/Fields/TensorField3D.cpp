@@ -3,7 +3,6 @@
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
-#include "QuonOGL/src/OGLOutput.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ColorHelpers.h"
 #include "math/ParallelPass.h"
@@ -21,9 +20,6 @@ namespace {
 constexpr double modeSliderSize = 0.25;
 // The tensor of the constrained first vertex of a new field (traceless).
 const Matrix33 firstVertexTensor(0.75, 2, 1, 2, 0.25, 3, 1, 3, -1);
-// Where checkGLErrors says the error was found.
-constexpr const char* glErrorSource = "Fields\\TensorField3D";
-constexpr int glErrorLine = 1;
 
 // The hexagonal slice disk: circumradius 0.833333 in the plane z = 0, on a triangular grid of
 // sliceDiskSteps segments per side.
@@ -182,9 +178,4 @@ void TensorField3D::releaseNeutralParamSurfaceTracer()
     if (neutral_surface_param_tracer && neutral_surface_param_tracer->gl)
         makeSceneCurrent();
     neutral_surface_param_tracer.reset();
-}
-
-int TensorField3D::checkGLErrors()
-{
-    return ::checkGLErrors(glErrorSource, glErrorLine);
 }

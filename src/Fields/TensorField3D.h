@@ -95,9 +95,6 @@ public:
     // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
     bool tetFieldOffset = false;
 
-    // Drains the GL error queue with one line per error; 1 when there was one. Needs a current context.
-    int checkGLErrors();
-
     // --- The discrete field and its update pipeline ------------------------------------------
     // The one write path of vertexTensors and the flags that go with them: joins a running stream
     // trace (its worker reads the tensors without a lock), runs write, then refreshes vertexInfo and

@@ -19,11 +19,6 @@ using QuonMath::zeroNorm;
 constexpr double brushReach = 30.0;
 } // namespace
 
-void FieldAnalysers::waitForStreamTrace()
-{
-    streamTracer->waitForRun();
-}
-
 void TensorField3D::eraseAt(const Vector3& p, Vector3& r)
 {
     writeTensors([&] {
