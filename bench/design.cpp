@@ -14,6 +14,7 @@
 #include "BackgroundLoad.h"
 #include "EigenBiCGSTAB.h"
 #include "Fields/CurveCoordinates.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/DesignSystems.h"
 #include "Fields/SolverSettings.h"
 #include "Fields/TensorField3D.h"
@@ -329,7 +330,7 @@ void BM_FieldSolveVertexConstraints(benchmark::State& state)
         state.PauseTiming();
         setCubeDesign(field);
         state.ResumeTiming();
-        field.solveVertexConstraints();
+        solveVertexConstraints(field, field, field);
     }
     state.counters["vertices"] = field.mesh->vertices.size();
     state.counters["iterations"] = bench_eigen::PrintedIterations::last();
@@ -342,7 +343,7 @@ void BM_FieldSmoothFieldStep(benchmark::State& state)
         state.PauseTiming();
         setCubeDesign(field);
         state.ResumeTiming();
-        field.smoothField(smoothWeight, 1);
+        smoothField(field, field, smoothWeight, 1);
     }
     state.counters["vertices"] = field.mesh->vertices.size();
 }
@@ -373,7 +374,7 @@ void BM_ApplyCurveElement(benchmark::State& state)
     resetCurveCoordinates(field, field);
     field.fastMarching->reset();
     for (auto _ : state)
-        field.applyCurveElement(element.get());
+        applyCurveElement(field, field, field, element.get());
     field.releaseCurveCoordinates();
     state.counters["vertices"] = field.mesh->vertices.size();
     state.counters["touched"] = field.fastMarching->touched.size();

@@ -172,7 +172,7 @@ public:
     // Coverage and directions of e from the stroke; null does nothing. Returns 0.
     int updateRegionElem(BoundSurfTensorRegionElem* e);
     // The boundary tensors of every region element, for the 3D field's boundary vertices
-    // (TensorField3D::applyRegionElements writes them); every vertex no element covers gets a zero
+    // (applyRegionElements writes them); every vertex no element covers gets a zero
     // tensor and no constraint. Returns 0.
     int applyRegionElems(BoundaryTensors& out) const;
     // Deletes gSelectedElement when it is one of regionElems (else nothing) and clears it.

@@ -1,7 +1,7 @@
 #pragma once
 // The discrete field: one tensor per mesh vertex with its analysis, the constraint and freeze
 // flags of the design solves, and what is derived from the vertex tensors per tetrahedron and
-// per lattice cell. TensorField3D writes the vertex tensors through writeTensors only.
+// per lattice cell. Every edit of the vertex tensors goes through writeTensors (DesignOperations.h).
 
 #include "Fields/GridCell.h"
 #include "Fields/TetFieldView.h"
@@ -12,12 +12,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Tet;
 class TetFace;
 class TetMesh;
 class TetVert;
+struct FieldAnalysers;
 
 struct DiscreteField {
     // The zero field on mesh, every flag clear, the rest positions where the vertices are now.
@@ -87,6 +89,9 @@ struct DiscreteField {
     void clearTetFrames();
 
 private:
+    friend void writeTensors(DiscreteField& field, FieldAnalysers& analysers, const std::function<void()>& write);
+    // How deep the calls of writeTensors are nested.
+    int tensorWriteDepth = 0;
     // The four vertex indices of every tetrahedron and one norm per vertex, so that the
     // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
     std::vector<std::array<int32_t, 4>> tetVertexIndices;

@@ -1,6 +1,7 @@
 #include "Fields/ElementFiles.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
@@ -272,7 +273,7 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
         field.regionElems.add(e);
         field.updateRegionElem(e);
     }
-    field3D.applyRegionElements(field);
+    applyRegionElements(field3D, field3D, field);
     return true;
 }
 

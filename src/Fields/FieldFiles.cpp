@@ -1,6 +1,7 @@
 #include "Fields/FieldFiles.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/ExportFiles.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/TensorField3D.h"
@@ -87,7 +88,7 @@ bool readTens3dFile(const char* path, TensorField3D& field)
         consolePrintLine("Error: File mismatch!");
         return false;
     }
-    field.writeTensors([&] {
+    writeTensors(field, field, [&] {
         for (size_t i = 0; i < tensors.size(); ++i) {
             const SymmetricTensor6& t = tensors[i];
             field.vertexTensors.values[i] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5]);
@@ -189,7 +190,7 @@ bool readVertConstFile(const char* path, TensorField3D& field)
         }
         targets.push_back(found->second);
     }
-    field.writeTensors([&] {
+    writeTensors(field, field, [&] {
         for (size_t k = 0; k < targets.size(); ++k) {
             const TensorComponents5& t = record.constraints[k].tensor;
             const float t33 = -(static_cast<float>(t[0]) + static_cast<float>(t[3]));

@@ -6,7 +6,7 @@
 // each own one.
 //
 // The worker reads the mesh and the field's vertex tensors without a lock: the tensors change only
-// through TensorField3D::writeTensors, and whoever moves or frees the mesh first waits for the run
+// through writeTensors, and whoever moves or frees the mesh first waits for the run
 // (waitForRun; TensorField3D::waitForStreamTrace).
 
 #include "Fields/Hyperstreamline.h"

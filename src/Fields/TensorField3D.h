@@ -18,11 +18,12 @@
 //   FieldPicks           picked points and the cut planes laid through them
 //   DisplaySwitches      what the views draw
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
-// The operations below span many parts: they write the vertex tensors through writeTensors, run
-// the whole analysis, or drive the surface extractors with the scene's context. An operation of
-// one part is a member of that part; one of a few parts is a free function of them in the header
-// of its work (LinearFieldAnalysis.h, DegenerateTopology.h, CurveCoordinates.h,
-// ReferenceTetRecords.h).
+// The operations below span many parts: the design pipeline, the whole analysis, and the drivers
+// of the surface extractors, which need the scene's context. An operation of one part is a member
+// of that part; one of a few parts is a free function of them in the header of its work
+// (LinearFieldAnalysis.h, DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, and
+// DesignOperations.h with writeTensors, the one write path of the vertex tensors, the design
+// solves and the region edits).
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
@@ -41,10 +42,8 @@
 #include "Fields/ReferenceTet.h"
 #include "Fields/TetFieldView.h"
 #include "ShapeObjects/TetMesh.h"
-#include "math/Matrix22.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
-#include "math/WorkStatus.h"
 
 #include <functional>
 #include <memory>
@@ -95,40 +94,11 @@ public:
     // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
     bool tetFieldOffset = false;
 
-    // --- The discrete field and its update pipeline ------------------------------------------
-    // The one write path of vertexTensors and the flags that go with them: joins a running stream
-    // trace (its worker reads the tensors without a lock), runs write, then refreshes vertexInfo and
-    // tetMaxNorm. A write inside another (a step of the design pipeline) leaves the wait and the
-    // refresh to the outer one.
-    void writeTensors(const std::function<void()>& write);
-    // Every vertex tensor to Frobenius norm 1 (below 1e-13 to zero).
-    void normalizeTensors();
-    void clearTensors();
+    // --- The design pipeline ---------------------------------------------------------------------
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
     void clearDesignElements();
     // Re-applies the design after an edit of the current curve element or a design setting.
     void updateDesign();
-
-    // --- Design solves and curve elements --------------------------------------------------
-    // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
-    void blendPointElements();
-    // rotationAngles to zero, then the solve of the current designMode; with no constrained
-    // vertex the field is kept and the console says so.
-    void solveDesign();
-    // Every free vertex the inverse-distance mean of its neighbours, constraints kept (modes 0, 1;
-    // mode 1 also keeps the nonzero boundary).
-    void solveVertexConstraints();
-    // As above with boundary vertices restricted to tensors tangent to the boundary (modes 2, 3).
-    void solveTangentBoundary();
-    // n backward-Euler diffusion steps of weight lambda; constrained neighbours count as fixed
-    // values in every step. With a status, each step is counted there and a stop request ends the
-    // smoothing after the step in progress.
-    void smoothField(double lambda, int n, QuonMath::WorkStatus* status = nullptr);
-    // Zeroes the field, then applies every curve element but currentCurveElem.
-    void applyOtherCurveElements();
-    void applyCurrentCurveElement();
-    // Adds the element's pattern at every vertex within its influence distance and constrains them.
-    void applyCurveElement(TensorCurveElem* element);
 
     // --- Reference tetrahedron and view box ---------------------------------------------------
     // updateTetSurface, then with analyze the analysis of the linear field.
@@ -145,8 +115,6 @@ public:
     // --- Linear field, mode and neutral surfaces ------------------------------------------------
     // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
     void loadDefaultLinearField();
-    // An analytic test field in the vertex tensors (linCoeffs untouched).
-    void setTestField(double a);
     // Rebuilds every derived result whose display switch is on.
     void refreshVisualizations();
     // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
@@ -185,27 +153,7 @@ public:
 
     void analyzeLinearField();
 
-    // --- Region edits -------------------------------------------------------------------------
-    // The eraser brush at p along r (normalised in place).
-    void eraseAt(const QuonMath::Vector3& p, QuonMath::Vector3& r);
-    // Every vertex tensor turned by phi about the axis of rotationAxis (0 turns about z, 1 about x,
-    // 2 about y).
-    void rotateTensorsAboutAxis(double phi);
-    // Boundary tensors from the boundary surface's smoothed principal directions.
-    void setBoundaryFromCurvature(double weight);
-    // Boundary tensors from the surface field's line directions; the surface field lives on
-    // mesh->boundarySurface (the scene's boundSurfField).
-    void setBoundaryFromSurfaceField(const BoundSurfTensorField* surfaceField);
-    // For each vertex with a surface vertex s: the traceless part of M[s] in the tangent plane,
-    // normalValue[s] along the normal; both indexed by the boundary surface's vertex index.
-    void applyBoundaryTensors2D(const std::vector<QuonMath::Matrix22>& M, const std::vector<double>& normalValue);
-    // The surface field's region elements written into the boundary vertices: each vertex with a
-    // surface vertex s takes the tensor and constraint of s (BoundSurfTensorField::applyRegionElems).
-    void applyRegionElements(const BoundSurfTensorField& surfaceField);
-
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     TensorField3D(Scene* owner, TetMesh* mesh);
-    // How deep the calls of writeTensors are nested.
-    int tensorWriteDepth = 0;
 };

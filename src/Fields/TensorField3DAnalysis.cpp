@@ -5,6 +5,7 @@
 #include "Fields/TensorField3D.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
@@ -151,7 +152,7 @@ void TensorField3D::analyzeLinearField()
 
     // The vertex tensors from the scaled coefficients.
     const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
-    writeTensors([&] {
+    writeTensors(*this, *this, [&] {
         QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
             const Vector3& p = mesh->vertices[v]->position;
             vertexTensors.values[v] = linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);

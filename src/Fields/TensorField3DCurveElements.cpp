@@ -1,8 +1,12 @@
 // How the tensor field applies its curve design elements: curve coordinates of the vertices near
 // a curve (by fast marching), the frames there, and the element's pattern laid down in them.
 #include "Fields/CurveCoordinates.h"
+#include "Fields/DesignOperations.h"
+#include "Fields/DesignState.h"
 #include "Fields/DesignSystems.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/FieldAnalysers.h"
+#include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
 
@@ -65,47 +69,47 @@ void curveElementLocalTensor(const TensorCurveElem& element, Matrix33& L, double
     L = R.transpose() * (D * g) * R;
 }
 
-void TensorField3D::applyOtherCurveElements()
+void applyOtherCurveElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
 {
-    writeTensors([&] {
-        vertexTensors = Matrix33();
-        for (TensorCurveElem* element : curveElements) {
-            if (element == currentCurveElem)
+    writeTensors(field, analysers, [&] {
+        field.vertexTensors = Matrix33();
+        for (TensorCurveElem* element : design.curveElements) {
+            if (element == design.currentCurveElem)
                 continue;
-            applyCurveElement(element);
-            for (const TetVert* v : fastMarching->touched) {
-                curveDistance[v] = curveAngle[v] = curveParam[v] = 0.0;
-                curveFrameX[v] = curveFrameY[v] = curveFrameZ[v] = Vector3();
+            applyCurveElement(design, field, analysers, element);
+            for (const TetVert* v : analysers.fastMarching->touched) {
+                design.curveDistance[v] = design.curveAngle[v] = design.curveParam[v] = 0.0;
+                design.curveFrameX[v] = design.curveFrameY[v] = design.curveFrameZ[v] = Vector3();
             }
         }
     });
 }
 
-void TensorField3D::applyCurrentCurveElement()
+void applyCurrentCurveElement(DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
 {
-    applyCurveElement(currentCurveElem);
+    applyCurveElement(design, field, analysers, design.currentCurveElem);
 }
 
-void TensorField3D::applyCurveElement(TensorCurveElem* element)
+void applyCurveElement(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, TensorCurveElem* element)
 {
-    writeTensors([&] {
+    writeTensors(field, analysers, [&] {
         Hyperstreamline& curve = *element->curve;
-        fastMarching->clearTouched();
+        analysers.fastMarching->clearTouched();
         // Without a segment there is no nearest segment to measure from: the element adds nothing.
         if (!curve.head || !curve.head->next)
             return;
-        curve.assignTets(*mesh);
-        computeCurveCoordinates(*this, *this, *this, element->influenceDist, curve);
-        smoothCurveFrames(*this, *this, *this, element);
+        curve.assignTets(*field.mesh);
+        computeCurveCoordinates(design, field, analysers, element->influenceDist, curve);
+        smoothCurveFrames(design, field, analysers, element);
 
-        const auto& touched = fastMarching->touched;
+        const auto& touched = analysers.fastMarching->touched;
         const auto& orientations = element->pointOrientations.values;
         QuonMath::parallelFor(touched.size(), [&](int i) {
             const TetVert* v = touched[i];
-            const GPElement* nearest = fastMarching->nearestPoint[v];
+            const GPElement* nearest = analysers.fastMarching->nearestPoint[v];
             if (!nearest)
                 return;
-            const double theta = curveAngle[v], d = curveDistance[v];
+            const double theta = design.curveAngle[v], d = design.curveDistance[v];
             Matrix33 L;
             curveElementLocalTensor(*element, L, d * std::sin(theta), d * std::cos(theta));
             // Orientations not yet interpolated for a changed curve count as the identity.
@@ -114,9 +118,10 @@ void TensorField3D::applyCurveElement(TensorCurveElem* element)
                 at < orientations.size() ? orientations[at] : QuonMath::Quaternion(1, 0, 0, 0);
             Vector3 rx, ry, rz;
             q.getAxes(rx, ry, rz);
-            const Matrix33 G = fromColumns(curveFrameX[v], curveFrameY[v], curveFrameZ[v]) * fromColumns(rx, ry, rz);
-            vertexTensors[v] = vertexTensors[v] + G * L * G.transpose();
-            constrainedFlags[v] = 1;
+            const Matrix33 G = fromColumns(design.curveFrameX[v], design.curveFrameY[v], design.curveFrameZ[v]) *
+                               fromColumns(rx, ry, rz);
+            field.vertexTensors[v] = field.vertexTensors[v] + G * L * G.transpose();
+            field.constrainedFlags[v] = 1;
         });
     });
 }

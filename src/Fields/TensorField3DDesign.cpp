@@ -1,8 +1,12 @@
 // The design solves of the tensor field: the point-element blend, the two constraint solves and
 // the implicit smoothing.
+#include "Fields/DesignOperations.h"
+#include "Fields/DesignState.h"
 #include "Fields/DesignSystems.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/FieldAnalysers.h"
 #include "Fields/SolverSettings.h"
-#include "Fields/TensorField3D.h"
+#include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
@@ -28,72 +32,75 @@ constexpr double blendCut = 0.1;
 
 } // namespace
 
-void TensorField3D::blendPointElements()
+void blendPointElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
 {
-    writeTensors([&] {
-        rotationAngles = Vector3();
-        constrainedFlags.init(mesh->vertices, 0);
-        QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
-            const Vector3& p = mesh->vertices[i]->position;
+    writeTensors(field, analysers, [&] {
+        design.rotationAngles = Vector3();
+        field.constrainedFlags.init(field.mesh->vertices, 0);
+        QuonMath::parallelFor(field.mesh->vertices.size(), [&](int i) {
+            const Vector3& p = field.mesh->vertices[i]->position;
             Matrix33 T;
-            for (const TensorElem3D* e : pointElements) {
+            for (const TensorElem3D* e : design.pointElements) {
                 const double d = (e->position - p).length();
                 const double w = std::exp(-blendFactor * d * d);
                 if (w >= blendCut) {
-                    constrainedFlags.values[i] = 1;
+                    field.constrainedFlags.values[i] = 1;
                     T = T + e->tensor * w;
                 }
             }
-            vertexTensors.values[i] = T;
+            field.vertexTensors.values[i] = T;
         });
     });
 }
 
-void TensorField3D::solveDesign()
+void solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
 {
-    rotationAngles = Vector3();
+    design.rotationAngles = Vector3();
+    const TetMesh* mesh = field.mesh;
     // Without a single constraint the solve only wipes the field: a curve sketched in front of the
     // mesh (the start-up cut plane) reaches no vertex.
     bool constrained = false;
     for (size_t v = 0; v < mesh->vertices.size() && !constrained; ++v)
-        constrained = constrainedFlags.values[v] ||
-                      (designMode == 1 && mesh->vertices[v]->boundary && vertexInfo.values[v].norm > zeroNorm);
+        constrained = field.constrainedFlags.values[v] || (design.designMode == 1 && mesh->vertices[v]->boundary &&
+                                                           field.vertexInfo.values[v].norm > zeroNorm);
     if (!constrained) {
         consolePrintLine("No vertex is constrained by a design element: the field is left as it is.");
         return;
     }
-    if (designMode == 2 || designMode == 3)
-        solveTangentBoundary();
+    if (design.designMode == 2 || design.designMode == 3)
+        solveTangentBoundary(field, analysers);
     else
-        solveVertexConstraints();
+        solveVertexConstraints(design, field, analysers);
 }
 
-void TensorField3D::solveVertexConstraints()
+void solveVertexConstraints(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
 {
-    writeTensors([&] {
+    writeTensors(field, analysers, [&] {
+        const TetMesh* mesh = field.mesh;
         const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
         const int32_t count = graph.vertexCount();
         std::vector<char> fixed(count);
         QuonMath::parallelFor(count, [&](int v) {
             const bool fixedBoundary =
-                designMode == 1 && mesh->vertices[v]->boundary && vertexInfo.values[v].norm > zeroNorm;
-            fixed[v] = constrainedFlags.values[v] || fixedBoundary;
+                design.designMode == 1 && mesh->vertices[v]->boundary && field.vertexInfo.values[v].norm > zeroNorm;
+            fixed[v] = field.constrainedFlags.values[v] || fixedBoundary;
         });
         SparseMatrixN A(5 * count);
         VectorN b(A.n), x(A.n);
-        assembleVertexConstraintSystem(graph, fixed, vertexTensors.values, A, b, x);
+        assembleVertexConstraintSystem(graph, fixed, field.vertexTensors.values, A, b, x);
 
         const Stopwatch watch;
         consolePrint("Solve: ");
         A.solveInPlace(b, x, designSolveIterations, 1, designSolveTolerance);
         watch.printElapsed();
-        writeTensorsFromFive(x, vertexTensors.values);
+        writeTensorsFromFive(x, field.vertexTensors.values);
     });
 }
 
-void TensorField3D::solveTangentBoundary()
+void solveTangentBoundary(DiscreteField& field, FieldAnalysers& analysers)
 {
-    writeTensors([&] {
+    writeTensors(field, analysers, [&] {
+        const TetMesh* mesh = field.mesh;
         Stopwatch watch;
         consoleAppendLine("-- Pre-Setup --------");
         const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
@@ -113,7 +120,8 @@ void TensorField3D::solveTangentBoundary()
         consoleAppendLine("-- Setup --------");
         SparseMatrixN A(unknowns.size());
         VectorN b(A.n), x(A.n);
-        assembleTangentBoundarySystem(graph, unknowns, constrainedFlags.values, vertexTensors.values, A, b, x);
+        assembleTangentBoundarySystem(graph, unknowns, field.constrainedFlags.values, field.vertexTensors.values, A, b,
+                                      x);
         consolePrint("Time: ");
         watch.printElapsed();
 
@@ -123,24 +131,24 @@ void TensorField3D::solveTangentBoundary()
         consolePrint("Time: ");
         watch.printElapsed();
 
-        unknowns.writeTensors(x, vertexTensors.values);
+        unknowns.writeTensors(x, field.vertexTensors.values);
     });
 }
 
-void TensorField3D::smoothField(double lambda, int n, QuonMath::WorkStatus* status)
+void smoothField(DiscreteField& field, FieldAnalysers& analysers, double lambda, int n, QuonMath::WorkStatus* status)
 {
-    writeTensors([&] {
-        const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*mesh);
+    writeTensors(field, analysers, [&] {
+        const VertexNeighbourhoods graph = vertexNeighbourhoodsOf(*field.mesh);
         SparseMatrixN A(5 * graph.vertexCount());
         if (n > 0)
-            assembleSmoothingSystem(graph, constrainedFlags.values, lambda, A);
+            assembleSmoothingSystem(graph, field.constrainedFlags.values, lambda, A);
         VectorN b(A.n);
         for (int step = 0; step < n; ++step) {
             if (status && !status->step(step))
                 break;
-            smoothingRightSide(graph, constrainedFlags.values, lambda, vertexTensors.values, b);
+            smoothingRightSide(graph, field.constrainedFlags.values, lambda, field.vertexTensors.values, b);
             const VectorN x = A.solve(b, designSolveTolerance, designSmoothIterations);
-            writeTensorsFromFive(x, vertexTensors.values);
+            writeTensorsFromFive(x, field.vertexTensors.values);
         }
     });
 }

@@ -2,6 +2,7 @@
 // and gamma-r points of the degenerate directions, the map from a direction to its space point
 // (with the report of whether the picked middle directions reach space), and the mode surface
 // sampled at the mesh vertices.
+#include "Fields/DesignOperations.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/TensorField3D.h"
 
@@ -215,7 +216,7 @@ void TensorField3D::buildTetMeshModeSurface()
     const SphereMap map(getCoefficientMatrix(), modeValue);
     // The vertex tensors as the analysis writes them, from the scaled positions.
     const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
-    writeTensors([&] {
+    writeTensors(*this, *this, [&] {
         QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
             const Vector3& p = mesh->vertices[v]->position;
             vertexTensors.values[v] = linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);

@@ -1,6 +1,7 @@
 // The discrete field's derived data and the small whole-field edits of the tensor field.
 #include "Fields/CurveCoordinates.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorField3D.h"
 
@@ -14,43 +15,43 @@ namespace {
 using QuonMath::zeroNorm;
 } // namespace
 
-void TensorField3D::writeTensors(const std::function<void()>& write)
+void writeTensors(DiscreteField& field, FieldAnalysers& analysers, const std::function<void()>& write)
 {
-    if (tensorWriteDepth > 0) {
+    if (field.tensorWriteDepth > 0) {
         write();
         return;
     }
-    waitForStreamTrace();
-    ++tensorWriteDepth;
+    analysers.waitForStreamTrace();
+    ++field.tensorWriteDepth;
     try {
         write();
     } catch (...) {
-        --tensorWriteDepth;
+        --field.tensorWriteDepth;
         throw;
     }
-    --tensorWriteDepth;
-    updateTensorInfos();
+    --field.tensorWriteDepth;
+    field.updateTensorInfos();
 }
 
-void TensorField3D::normalizeTensors()
+void normalizeTensors(DiscreteField& field, FieldAnalysers& analysers)
 {
-    writeTensors([&] {
-        QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
-            Matrix33& T = vertexTensors.values[i];
+    writeTensors(field, analysers, [&] {
+        QuonMath::parallelFor(field.vertexTensors.size(), [&](int i) {
+            Matrix33& T = field.vertexTensors.values[i];
             const double n = T.frobeniusNorm();
             T = n > zeroNorm ? T * (1.0 / n) : Matrix33();
         });
     });
 }
 
-void TensorField3D::clearTensors()
+void clearTensors(DiscreteField& field, FieldAnalysers& analysers)
 {
-    writeTensors([&] { vertexTensors = Matrix33(); });
+    writeTensors(field, analysers, [&] { field.vertexTensors = Matrix33(); });
 }
 
 void TensorField3D::clearDesignElements()
 {
-    writeTensors([&] {
+    writeTensors(*this, *this, [&] {
         currentCurveElem = nullptr;
         forgetDesignSelection();
         // A new element may get a removed one's address; it must not find the old field as its base.
@@ -67,7 +68,7 @@ void TensorField3D::clearDesignElements()
 
 void TensorField3D::updateDesign()
 {
-    writeTensors([&] {
+    writeTensors(*this, *this, [&] {
         resetCurveCoordinates(*this, *this);
         fastMarching->reset();
         constrainedFlags.init(mesh->vertices, 0);
@@ -81,15 +82,15 @@ void TensorField3D::updateDesign()
             if (baseConstrainedFlags.size() == constrainedFlags.size())
                 constrainedFlags = baseConstrainedFlags.values;
         } else {
-            applyOtherCurveElements();
+            applyOtherCurveElements(*this, *this, *this);
             baseTensors = vertexTensors.values;
             baseConstrainedFlags = constrainedFlags.values;
         }
         if (current)
-            applyCurrentCurveElement();
+            applyCurrentCurveElement(*this, *this, *this);
         lastAppliedCurveElem = current;
         if (designMode == 1 && boundSurfField)
-            setBoundaryFromSurfaceField(boundSurfField);
+            setBoundaryFromSurfaceField(*this, *this, *this, boundSurfField);
         releaseCurveCoordinates();
     });
 }
@@ -104,13 +105,13 @@ void projectTensorToTangentPlane(Matrix33& out, const Matrix33& T, const Vector3
     out = F.transpose() * P * F;
 }
 
-void TensorField3D::setTestField(double a)
+void setTestField(DiscreteField& field, FieldAnalysers& analysers, double a)
 {
-    writeTensors([&] {
-        QuonMath::parallelFor(mesh->vertices.size(), [&](int i) {
-            const Vector3& p = mesh->vertices[i]->position;
+    writeTensors(field, analysers, [&] {
+        QuonMath::parallelFor(field.mesh->vertices.size(), [&](int i) {
+            const Vector3& p = field.mesh->vertices[i]->position;
             const double s = (a * p.x) * (a * p.x) + p.z * p.z;
-            vertexTensors.values[i] = Matrix33(1.0 - s, p.y, 0.0, p.y, s, 0.0, 0.0, 0.0, -1.0);
+            field.vertexTensors.values[i] = Matrix33(1.0 - s, p.y, 0.0, p.y, s, 0.0, 0.0, 0.0, -1.0);
         });
     });
 }

@@ -1,8 +1,12 @@
 // The edits of the vertex tensors over regions: the eraser, rotation about an axis and the
 // boundary from the boundary surface.
-#include "Fields/TensorField3D.h"
+#include "Fields/DesignOperations.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignState.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/FieldAnalysers.h"
+#include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
@@ -19,15 +23,15 @@ using QuonMath::zeroNorm;
 constexpr double brushReach = 30.0;
 } // namespace
 
-void TensorField3D::eraseAt(const Vector3& p, Vector3& r)
+void eraseAt(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers, const Vector3& p, Vector3& r)
 {
-    writeTensors([&] {
+    writeTensors(field, analysers, [&] {
         r.normalize();
-        const double rho2 = brushRadius * brushRadius;
+        const double rho2 = design.brushRadius * design.brushRadius;
         const Vector3 axis = r * brushReach;
         const auto inRegion = [&](const Vector3& position) {
             const Vector3 o = position - p;
-            if (brushShape == 1)
+            if (design.brushShape == 1)
                 return o.lengthSquared() < rho2;
             const double t = Vector3::dot(axis, o);
             if (t < 0.0 || t > brushReach * brushReach)
@@ -36,24 +40,26 @@ void TensorField3D::eraseAt(const Vector3& p, Vector3& r)
             const double q = o.lengthSquared() - t * t / (brushReach * brushReach);
             return q <= rho2;
         };
-        const QuonMath::GPVector<TetVert>& candidates = brushVisibleOnly ? mesh->visibleVertices : mesh->vertices;
+        const TetMesh& mesh = *field.mesh;
+        const QuonMath::GPVector<TetVert>& candidates = design.brushVisibleOnly ? mesh.visibleVertices : mesh.vertices;
         for (const TetVert* v : candidates) {
             if (!inRegion(v->position))
                 continue;
-            if (brushClearsAll) {
-                vertexTensors[v] = eraseShadow[v] = fixedTensors[v] = baseTensors[v] = Matrix33();
-                constrainedFlags[v] = fixedFlags[v] = 0;
-            } else if (brushShape == 1 || !constrainedFlags[v]) {
-                vertexTensors[v] = eraseShadow[v] = Matrix33();
+            if (design.brushClearsAll) {
+                field.vertexTensors[v] = field.eraseShadow[v] = field.fixedTensors[v] = field.baseTensors[v] =
+                    Matrix33();
+                field.constrainedFlags[v] = field.fixedFlags[v] = 0;
+            } else if (design.brushShape == 1 || !field.constrainedFlags[v]) {
+                field.vertexTensors[v] = field.eraseShadow[v] = Matrix33();
             }
         }
     });
 }
 
-void TensorField3D::rotateTensorsAboutAxis(double phi)
+void rotateTensorsAboutAxis(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers, double phi)
 {
-    writeTensors([&] {
-        const int b = rotationAxis;
+    writeTensors(field, analysers, [&] {
+        const int b = design.rotationAxis;
         Matrix33 P;
         for (int row = 0; row < 3; ++row)
             P.at(row, (b + row) % 3) = 1.0;
@@ -61,16 +67,16 @@ void TensorField3D::rotateTensorsAboutAxis(double phi)
         const Matrix33 R2(c, -s, 0, s, c, 0, 0, 0, 1);
         const Matrix33 R = P.transpose() * R2 * P;
         const Matrix33 Rt = R.transpose();
-        QuonMath::parallelFor(vertexTensors.size(), [&](int i) {
-            Matrix33& T = vertexTensors.values[i];
+        QuonMath::parallelFor(field.vertexTensors.size(), [&](int i) {
+            Matrix33& T = field.vertexTensors.values[i];
             T = R * T * Rt;
         });
     });
 }
 
-void TensorField3D::setBoundaryFromCurvature(double weight)
+void setBoundaryFromCurvature(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers, double weight)
 {
-    TriMesh& surface = *mesh->boundarySurface;
+    TriMesh& surface = *field.mesh->boundarySurface;
     surface.computeCurvatures();
     for (int pass = 0; pass < 3; ++pass)
         surface.smoothTensorField(weight);
@@ -79,10 +85,12 @@ void TensorField3D::setBoundaryFromCurvature(double weight)
         const double a = std::atan2(v->principalDir1Tangent.y, v->principalDir1Tangent.x);
         lines[v->index] = Matrix22(std::cos(2 * a), std::sin(2 * a), std::sin(2 * a), -std::cos(2 * a));
     }
-    applyBoundaryTensors2D(lines, std::vector<double>(surface.vertices.size(), boundaryNormalValue));
+    applyBoundaryTensors2D(field, analysers, lines,
+                           std::vector<double>(surface.vertices.size(), design.boundaryNormalValue));
 }
 
-void TensorField3D::setBoundaryFromSurfaceField(const BoundSurfTensorField* surfaceField)
+void setBoundaryFromSurfaceField(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers,
+                                 const BoundSurfTensorField* surfaceField)
 {
     const TriMesh& surface = *surfaceField->mesh;
     std::vector<Matrix22> lines(surface.vertices.size());
@@ -92,11 +100,13 @@ void TensorField3D::setBoundaryFromSurfaceField(const BoundSurfTensorField* surf
         z = length > BoundSurfTensorField::zeroValue ? z * (1.0 / length) : QuonMath::Vector2();
         lines[v->index] = Matrix22(z.x, z.y, z.y, -z.x);
     }
-    applyBoundaryTensors2D(lines, std::vector<double>(surface.vertices.size(), boundaryNormalValue));
+    applyBoundaryTensors2D(field, analysers, lines,
+                           std::vector<double>(surface.vertices.size(), design.boundaryNormalValue));
 }
 
-void TensorField3D::applyRegionElements(const BoundSurfTensorField& surfaceField)
+void applyRegionElements(DiscreteField& field, FieldAnalysers& analysers, const BoundSurfTensorField& surfaceField)
 {
+    const TetMesh* mesh = field.mesh;
     BoundaryTensors painted;
     surfaceField.applyRegionElems(painted);
     const size_t surfaceVertices = mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0;
@@ -105,25 +115,27 @@ void TensorField3D::applyRegionElements(const BoundSurfTensorField& surfaceField
                      painted.tensors.size(), surfaceVertices);
         return;
     }
-    writeTensors([&] {
+    writeTensors(field, analysers, [&] {
         for (const TetVert* v : mesh->vertices) {
             if (const Vertex* s = v->surfaceVertex) {
-                vertexTensors[v] = painted.tensors[s->index];
-                constrainedFlags[v] = painted.constrained[s->index];
+                field.vertexTensors[v] = painted.tensors[s->index];
+                field.constrainedFlags[v] = painted.constrained[s->index];
             }
         }
     });
 }
 
-void TensorField3D::applyBoundaryTensors2D(const std::vector<Matrix22>& M, const std::vector<double>& normalValue)
+void applyBoundaryTensors2D(DiscreteField& field, FieldAnalysers& analysers, const std::vector<Matrix22>& M,
+                            const std::vector<double>& normalValue)
 {
+    const TetMesh* mesh = field.mesh;
     const size_t surfaceVertices = mesh->boundarySurface ? mesh->boundarySurface->vertices.size() : 0;
     if (M.size() != surfaceVertices || normalValue.size() != surfaceVertices) {
         consoleError("boundary tensors for %zu surface vertices given to a boundary surface of %zu", M.size(),
                      surfaceVertices);
         return;
     }
-    writeTensors([&] {
+    writeTensors(field, analysers, [&] {
         for (const TetVert* v : mesh->vertices) {
             const Vertex* s = v->surfaceVertex;
             if (!s)
@@ -131,7 +143,7 @@ void TensorField3D::applyBoundaryTensors2D(const std::vector<Matrix22>& M, const
             const Matrix22& m2 = M[s->index];
             const double p = m2.m00, q = m2.m01, r = m2.m11;
             if (2 * q * q + p * p + r * r < zeroNorm) {
-                vertexTensors[v] = Matrix33();
+                field.vertexTensors[v] = Matrix33();
                 continue;
             }
             const double f = normalValue[s->index];
@@ -140,9 +152,9 @@ void TensorField3D::applyBoundaryTensors2D(const std::vector<Matrix22>& M, const
             const Vector3 &U = s->tangentU, &V = s->tangentV, &N = s->normal;
             const Matrix33 F(U.x, V.x, N.x, U.y, V.y, N.y, U.z, V.z, N.z);
             const Matrix33 T = F * L * F.transpose();
-            vertexTensors[v] = T;
+            field.vertexTensors[v] = T;
             if (T.frobeniusNorm() > zeroNorm)
-                constrainedFlags[v] = 1;
+                field.constrainedFlags[v] = 1;
         }
     });
 }

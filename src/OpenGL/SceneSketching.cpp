@@ -2,6 +2,7 @@
 // orientation constraints, and the eraser.
 #include "OpenGL/Scene.h"
 
+#include "Fields/DesignOperations.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
@@ -264,6 +265,6 @@ void Scene::eraseUnder(int vx, int vy)
     } else {
         return;
     }
-    f.eraseAt(P, direction);
+    eraseAt(f, f, f, P, direction);
     painter->layerDirty[1] = true;
 }

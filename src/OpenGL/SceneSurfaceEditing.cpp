@@ -4,6 +4,7 @@
 
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
@@ -52,7 +53,7 @@ bool Scene::pressSurfacePaint(int vx, int vy, int pressed)
     if (!pressed) {
         if (gSelectedElement) {
             surface.updateRegionElem(gSelectedElement);
-            field->applyRegionElements(surface);
+            applyRegionElements(*field, *field, surface);
         }
         redraw();
         return false;

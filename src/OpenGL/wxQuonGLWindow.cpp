@@ -1,5 +1,6 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/DesignOperations.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
@@ -242,7 +243,7 @@ void wxQuonGLWindow::removeSelectedElement()
     TensorField3D& field = *scene->field;
     if (scene->interactionMode == 1 && gSelectedElement) {
         scene->surfaceField->deleteCurrentRegionElem();
-        field.applyRegionElements(*scene->surfaceField);
+        applyRegionElements(field, field, *scene->surfaceField);
         markLayersDirty({1, 2});
         scene->redraw();
         return;

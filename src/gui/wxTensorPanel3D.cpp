@@ -1,5 +1,6 @@
 #include "gui/wxTensorPanel3D.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/DesignOperations.h"
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/SelectedElement.h"
@@ -275,7 +276,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
             runInBackground(this, "Fill in Remaining Field",
                             [&field](QuonMath::WorkStatus& status) {
                                 status.enter("Solving for the unconstrained vertices");
-                                field.solveDesign();
+                                solveDesign(field, field, field);
                             },
                             {0, false});
         else if (onSurface)
@@ -294,14 +295,14 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
     }
     case 1025:
         if (volume)
-            field.setBoundaryFromCurvature(1.0);
+            setBoundaryFromCurvature(field, field, field, 1.0);
         else if (onSurface)
             surface->setFromCurvature();
         markLayers(*scene, {glyphLayer});
         break;
     case 1118:
         if (surface)
-            field.setBoundaryFromSurfaceField(surface);
+            setBoundaryFromSurfaceField(field, field, field, surface);
         markLayers(*scene, {glyphLayer});
         break;
     case 1149:
@@ -316,7 +317,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1147:
         if (volume)
-            field.clearTensors();
+            clearTensors(field, field);
         markLayers(*scene, {glyphLayer});
         break;
     case 1113:
@@ -353,11 +354,11 @@ void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
     const bool finished = runInBackground(this, "Smooth",
                                           [&](QuonMath::WorkStatus& status) {
                                               status.enter("Smoothing");
-                                              field.smoothField(weight, iterations, &status);
+                                              smoothField(field, field, weight, iterations, &status);
                                           },
                                           {std::max(iterations, 0), true});
     if (!finished) {
-        field.writeTensors([&] { field.vertexTensors.values = before; });
+        writeTensors(field, field, [&] { field.vertexTensors.values = before; });
         consolePrintLine("Smooth cancelled; the field is as before");
     }
 }
@@ -380,7 +381,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             field.updateDesign();
         } else if (region) {
             region->normalPart = v;
-            field.applyRegionElements(*surface);
+            applyRegionElements(field, field, *surface);
         }
         markLayers(*scene, {glyphLayer});
         break;
@@ -394,7 +395,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             field.updateDesign();
         } else if (region) {
             region->turn = v;
-            field.applyRegionElements(*surface);
+            applyRegionElements(field, field, *surface);
         }
         markLayers(*scene, {glyphLayer});
         break;
@@ -409,13 +410,13 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         } else if (region) {
             region->width = regionInfluenceScale.value(f);
             surface->updateRegionElem(region);
-            field.applyRegionElements(*surface);
+            applyRegionElements(field, field, *surface);
         }
         break;
     }
     case surfaceLpFactorId:
         field.boundaryNormalValue = surfaceLpFactorScale.value(f);
-        field.setBoundaryFromSurfaceField(surface);
+        setBoundaryFromSurfaceField(field, field, field, surface);
         markLayers(*scene, {glyphLayer});
         break;
     case fieldRotationId: {
@@ -428,7 +429,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
             double& angle = field.rotationAngles[field.rotationAxis];
             const double d = a - angle;
             angle = a;
-            field.rotateTensorsAboutAxis(d);
+            rotateTensorsAboutAxis(field, field, field, d);
         }
         markLayers(*scene, {glyphLayer});
         break;

@@ -2,6 +2,7 @@
 // and one surface over a small mesh.
 
 #include "FieldFixtures.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/TetTensFldModeEvaluator.h"
 #include "Miscellaneous/APatchSurfaceCheck.h"
 #include "Miscellaneous/APatchTet.h"
@@ -176,7 +177,7 @@ TEST_F(FieldOnCube, APatchOfAPiecewiseLinearFieldIsOneSurface)
     for (const Case& c : fields)
         for (double mode : {0.0, 0.5}) {
             SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
-            field->writeTensors([&] {
+            writeTensors(*field, *field, [&] {
                 for (const TetVert* v : mesh->vertices)
                     field->vertexTensors.values[v->index] = c.tensorAt(v->position);
             });

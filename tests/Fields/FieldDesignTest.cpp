@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/ValueAsserts.h"
@@ -48,13 +49,13 @@ protected:
     void solveQuietly()
     {
         ConsoleCapture quiet;
-        field->solveDesign();
+        solveDesign(*field, *field, *field);
     }
 
     void smoothQuietly(double lambda, int n)
     {
         ConsoleCapture quiet;
-        field->smoothField(lambda, n);
+        smoothField(*field, *field, lambda, n);
     }
 };
 
@@ -70,7 +71,7 @@ TEST_F(FieldDesign, OneConstraintSpreadsOverTheWholeConnectedMesh)
     field->rotationAngles = Vector3(0.1, 0.2, 0.3);
     field->designMode = 0;
     ConsoleCapture console;
-    field->solveDesign();
+    solveDesign(*field, *field, *field);
     EXPECT_TRUE(console.contains("Solve: ")) << console.text();
     EXPECT_EQ(field->rotationAngles, Vector3());
     for (const TetVert* v : mesh->vertices) {
@@ -94,14 +95,14 @@ TEST_F(FieldDesign, WithoutConstraintsTheFieldIsKept)
         const std::vector<Matrix33> before = field->vertexTensors.values;
         field->designMode = mode;
         ConsoleCapture console;
-        field->solveDesign();
+        solveDesign(*field, *field, *field);
         EXPECT_TRUE(console.contains("No vertex is constrained by a design element")) << mode;
         EXPECT_TRUE(sameBytes(field->vertexTensors.values, before)) << mode;
     }
     fillUnconstrained();
     field->designMode = 1;
     ConsoleCapture console;
-    field->solveDesign();
+    solveDesign(*field, *field, *field);
     EXPECT_TRUE(console.contains("Solve: "));
     EXPECT_FALSE(console.contains("No vertex is constrained"));
 }
@@ -148,7 +149,7 @@ TEST_F(FieldDesign, TangentModesAgreeAndLeaveBoundaryTensorsTangent)
         }
         field->designMode = mode;
         ConsoleCapture console;
-        field->solveDesign();
+        solveDesign(*field, *field, *field);
         for (const char* line : {"-- Pre-Setup --------", "-- Setup --------", "-- Solve --------"})
             EXPECT_TRUE(console.contains(line)) << line;
         results[mode - 2] = field->vertexTensors.values;
@@ -189,7 +190,7 @@ TEST_F(FieldDesign, PointElementsConstrainWhereTheirWeightReachesATenth)
         // The corner (1, 1, 1) is the nearest vertex; the next ones are more than 1.073 away.
         auto* element = new TensorElem3D(mesh->tets[0], Vector3(1.0 + c.distance, 1.0, 1.0));
         field->pointElements.add(element);
-        field->blendPointElements();
+        blendPointElements(*field, *field, *field);
         EXPECT_EQ(field->rotationAngles, Vector3());
         const TetVert* corner = vertexNear({1, 1, 1});
         for (const TetVert* v : mesh->vertices) {
@@ -229,7 +230,7 @@ TEST_F(FieldDesign, SmoothingWithoutWeightOrStepsKeepsTheField)
 TEST_F(FieldDesign, SmoothingNextToAConstraintMovesTowardIt)
 {
     makeField(4);
-    field->clearTensors();
+    clearTensors(*field, *field);
     field->constrainedFlags = 0;
     TetVert* c = vertexNear({0, 0, 0});
     field->vertexTensors[c] = constraintTensor;

@@ -1,8 +1,9 @@
 // The hyperstreamline tracer: its worker and the published lines, the lines a constant field
 // gives, the separation test, the direction choice, and edits of the field waiting for a run.
 #include "Fields/HyperstreamlineTracer.h"
-#include "Fields/TensorField3D.h"
 #include "FieldFixtures.h"
+#include "Fields/DesignOperations.h"
+#include "Fields/TensorField3D.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -213,8 +214,8 @@ TEST(HyperstreamlineTracer, SeparationTestSeesItsOwnTetAndFacesAsFarAsTheDistanc
         EXPECT_EQ(t == beyond, &c == cases) << c.name;
         ASSERT_NE(t, nullptr) << c.name;
         EXPECT_EQ(tracer.findNearbyPoint(c.x, t, nullptr, nullptr, c.d) == line.head, c.hit) << c.name;
-        EXPECT_TRUE(std::all_of(tracer.visited.values.begin(), tracer.visited.values.end(),
-                                [](int v) { return v == 0; }));
+        EXPECT_TRUE(
+            std::all_of(tracer.visited.values.begin(), tracer.visited.values.end(), [](int v) { return v == 0; }));
     }
     // Points of a discarded line, and the line's own latest points, do not count.
     Tet* t = slab.mesh->locatePoint(cases[0].x);
@@ -303,14 +304,14 @@ TEST(HyperstreamlineTracer, EditsWaitForARunningTraceWhileThePainterReadsItsLine
     tracer.waitForRun();
 
     const std::vector<void (*)(TensorField3D&)> edits = {
-        [](TensorField3D& f) { f.rotateTensorsAboutAxis(0.3); },
+        [](TensorField3D& f) { rotateTensorsAboutAxis(f, f, f, 0.3); },
         [](TensorField3D& f) {
             QuonMath::Vector3 r(0, 0, 1);
-            f.eraseAt(QuonMath::Vector3(), r);
+            eraseAt(f, f, f, QuonMath::Vector3(), r);
         },
-        [](TensorField3D& f) { f.normalizeTensors(); },
-        [](TensorField3D& f) { f.clearTensors(); },
-        [](TensorField3D& f) { f.setTestField(1.0); },
+        [](TensorField3D& f) { normalizeTensors(f, f); },
+        [](TensorField3D& f) { clearTensors(f, f); },
+        [](TensorField3D& f) { setTestField(f, f, 1.0); },
     };
     for (auto edit : edits) {
         slab.field->vertexTensors = Matrix33::diagonal(1, 0, -1);

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
 #include "support/TempFolder.h"
@@ -96,11 +97,11 @@ TEST_F(LinearField, TestFieldAtAPointAndTracelessEverywhere)
     mesh->vertices[0]->position = Vector3(0.5, 2, 0);
     const auto before = field->linCoeffs;
     for (double a : {1.0, 7.5, 50.0}) {
-        field->setTestField(a);
+        setTestField(*field, *field, a);
         for (const Matrix33& T : field->vertexTensors.values)
             EXPECT_NEAR(T.m00 + T.m11 + T.m22, 0.0, 1e-12 * a * a);
     }
-    field->setTestField(1.0);
+    setTestField(*field, *field, 1.0);
     const Matrix33& T = field->vertexTensors.values[0];
     const Matrix33 expected(0.75, 2, 0, 2, 0.25, 0, 0, 0, -1);
     for (int r = 0; r < 3; ++r)
@@ -180,7 +181,7 @@ TEST_F(LinearField, VertexPassesGiveTheSameTensorsOnOneThreadAsOnAll)
         ConsoleCapture quiet;
         field->analyzeLinearField();
         out[0] = field->vertexTensors.values;
-        field->setTestField(3.0);
+        setTestField(*field, *field, 3.0);
         out[1] = field->vertexTensors.values;
     }
     for (int k = 0; k < 2; ++k)

@@ -1,8 +1,9 @@
 // The regular grid (point location, flood fill, clip test) and the region edits of the vertex
 // tensors (freezing, eraser, rotation, boundary tensors from the boundary surface).
-#include "Fields/BoundSurfTensorField.h"
-#include "Fields/TensorField3D.h"
 #include "FieldFixtures.h"
+#include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
+#include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/Constants.h"
 #include "support/ConsoleCapture.h"
@@ -180,8 +181,7 @@ TEST(RegularGrid, ClipFlagFollowsTheDisplayBoxAndTheCutPlane)
     for (auto& plane : box.field->regularGrid)
         for (auto& row : plane)
             for (const GridCell& c : row)
-                EXPECT_EQ(c.clipped, c.position.x >= 0.0 && c.position.y <= 0.5)
-                    << c.position.x << " " << c.position.y;
+                EXPECT_EQ(c.clipped, c.position.x >= 0.0 && c.position.y <= 0.5) << c.position.x << " " << c.position.y;
 }
 
 TEST(RegionEdits, FreezingTakesTheVerticesOnTheKeptSideOfTheCutPlane)
@@ -223,13 +223,23 @@ struct EraserCase {
 TEST(RegionEdits, EraserClearsTheVerticesInsideItsBrush)
 {
     const EraserCase cases[] = {
-        {"cylinder", 0, false, {0, 0, -0.5}, {0, 0, 3}, 0.6,
+        {"cylinder",
+         0,
+         false,
+         {0, 0, -0.5},
+         {0, 0, 3},
+         0.6,
          {{{0, 0, 0}, true},        // on the axis
           {{0, 0, -0.5}, true},     // at the brush point
           {{0.5, 0, 1}, true},      // 0.5 from the axis
           {{0.5, 0, -1}, false},    // behind the brush point
           {{0.5, 0.5, 0}, false}}}, // √0.5 from the axis
-        {"sphere", 1, false, {0, 0, 0}, {0, 0, 1}, 0.6,
+        {"sphere",
+         1,
+         false,
+         {0, 0, 0},
+         {0, 0, 1},
+         0.6,
          {{{0.5, 0, 0}, true}, {{0, 0, -0.5}, true}, {{0.5, 0.5, 0}, false}, {{0, 0, 1}, false}}},
     };
     for (const EraserCase& c : cases) {
@@ -240,7 +250,7 @@ TEST(RegionEdits, EraserClearsTheVerticesInsideItsBrush)
         box.field->brushRadius = c.radius;
         box.field->brushVisibleOnly = false;
         Vector3 direction = c.direction;
-        box.field->eraseAt(c.point, direction);
+        eraseAt(*box.field, *box.field, *box.field, c.point, direction);
         EXPECT_NEAR(direction.length(), 1.0, 1e-15);
         for (const auto& [position, cleared] : c.vertices) {
             const TetVert* v = box.vertexAt(position);
@@ -262,11 +272,11 @@ TEST(RegionEdits, CylinderEraserSkipsConstrainedVerticesUnlessItClearsAll)
     box.field->fixedFlags[v] = 1;
     box.field->fixedTensors[v] = kept;
     Vector3 up(0, 0, 1);
-    box.field->eraseAt({0, 0, -1}, up);
+    eraseAt(*box.field, *box.field, *box.field, {0, 0, -1}, up);
     expectMatrixNear(box.field->vertexTensors[v], kept, 0.0);
 
     box.field->brushClearsAll = true;
-    box.field->eraseAt({0, 0, -1}, up);
+    eraseAt(*box.field, *box.field, *box.field, {0, 0, -1}, up);
     EXPECT_EQ(box.field->vertexTensors[v].frobeniusNorm(), 0.0);
     EXPECT_EQ(box.field->fixedTensors[v].frobeniusNorm(), 0.0);
     EXPECT_EQ(box.field->constrainedFlags[v], 0);
@@ -284,7 +294,7 @@ TEST(RegionEdits, RotationTurnsTheFieldInThePositiveSenseAboutTheChosenAxis)
         FieldOnBox box(1, 1, 1, {1, 1, 1});
         box.field->vertexTensors = outer(eb, eb);
         box.field->rotationAxis = b;
-        box.field->rotateTensorsAboutAxis(QuonMath::pi / 4);
+        rotateTensorsAboutAxis(*box.field, *box.field, *box.field, QuonMath::pi / 4);
         const Vector3 u = (eb + next) * std::sqrt(0.5);
         for (const TetVert* v : box.mesh->vertices)
             expectMatrixNear(box.field->vertexTensors[v], outer(u, u), 1e-15);
@@ -292,7 +302,7 @@ TEST(RegionEdits, RotationTurnsTheFieldInThePositiveSenseAboutTheChosenAxis)
     }
     FieldOnBox box(1, 1, 1, {1, 1, 1});
     box.field->vertexTensors = Matrix33::diagonal(1, 0, -1);
-    box.field->rotateTensorsAboutAxis(QuonMath::halfPi);
+    rotateTensorsAboutAxis(*box.field, *box.field, *box.field, QuonMath::halfPi);
     expectMatrixNear(box.field->vertexTensors[box.mesh->vertices[0]], Matrix33::diagonal(0, 1, -1), 1e-15);
 }
 
@@ -329,7 +339,7 @@ TEST(BoundaryTensors, TwoDimensionalTensorsBecomeBoundaryTensorsInTheVertexFrame
     M[framed->index] = Matrix22(1, 0, 0, -1);
     M[zero->index] = Matrix22(0, 0, 0, 0);
     std::vector<double> f(box.surfaceCount(), -1.0);
-    box.field->applyBoundaryTensors2D(M, f);
+    applyBoundaryTensors2D(*box.field, *box.field, M, f);
 
     for (const TetVert* v : box.mesh->vertices) {
         const Vertex* s = v->surfaceVertex;
@@ -357,7 +367,7 @@ TEST(BoundaryTensors, ArraysOfAnotherSurfaceAreRefused)
     BoundaryFixture box;
     box.field->vertexTensors = Matrix33::diagonal(2, -1, -1);
     ConsoleCapture console;
-    box.field->applyBoundaryTensors2D(std::vector<Matrix22>(3), std::vector<double>(3));
+    applyBoundaryTensors2D(*box.field, *box.field, std::vector<Matrix22>(3), std::vector<double>(3));
     EXPECT_TRUE(console.contains("ERROR [quonError]: boundary tensors for 3 surface vertices"));
     for (const TetVert* v : box.mesh->vertices)
         expectMatrixNear(box.field->vertexTensors[v], Matrix33::diagonal(2, -1, -1), 0.0);
@@ -375,7 +385,7 @@ TEST(BoundaryTensors, SurfaceFieldLinesBecomeUnitBoundaryTensorsAndZeroValuesZer
     for (const double normalValue : {-1.0, 0.5}) {
         SCOPED_TRACE(normalValue);
         box.field->boundaryNormalValue = normalValue;
-        box.field->setBoundaryFromSurfaceField(&surfaceField);
+        setBoundaryFromSurfaceField(*box.field, *box.field, *box.field, &surfaceField);
         for (const Vertex* s : box.surface().vertices) {
             const Matrix33& T = box.field->vertexTensors[s->link];
             if (s == zero) {
@@ -396,7 +406,7 @@ TEST(BoundaryTensors, CurvatureDirectionsGiveUnitLinesWithTheNormalValue)
     BoundaryFixture box;
     box.field->boundaryNormalValue = -1.0;
     ConsoleCapture quiet;
-    box.field->setBoundaryFromCurvature(1.0);
+    setBoundaryFromCurvature(*box.field, *box.field, *box.field, 1.0);
     for (const Vertex* s : box.surface().vertices) {
         const Matrix33& T = box.field->vertexTensors[s->link];
         // −1 along the normal, 0.5 ± 1 in the tangent plane.

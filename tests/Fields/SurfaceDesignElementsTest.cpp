@@ -1,4 +1,5 @@
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/FieldFixtures.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/SurfaceFieldFixtures.h"
@@ -96,7 +97,13 @@ TEST(TensorElem2D, UpdateGeometryPlacesCornersAxisAndHandles)
     } cases[] = {
         {0.0, 0.0, 1.0, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, {0, 1}, {0, 2}, {0, reach}},
         // A quarter turn and size 2: the rectangle's long axis along v, the axis along −u.
-        {QuonMath::halfPi, QuonMath::halfPi, 2.0, {{2, -2}, {-2, -2}, {-2, 2}, {2, 2}}, {-2, 0}, {-4, 0}, {-2 * reach, 0}},
+        {QuonMath::halfPi,
+         QuonMath::halfPi,
+         2.0,
+         {{2, -2}, {-2, -2}, {-2, 2}, {2, 2}},
+         {-2, 0},
+         {-4, 0},
+         {-2 * reach, 0}},
     };
     for (const auto& c : cases) {
         TensorElem2D e(t, TensorElem2D::regular, u, v, c.size);
@@ -291,7 +298,7 @@ TEST_F(RegionOnCube, PaintingDuringAStreamTraceWaitsForIt)
     ConsoleCapture quiet;
     for (int k = 0; k < 3; ++k) {
         ASSERT_TRUE(tracer.startTracing());
-        field->applyRegionElements(*surfaceField);
+        applyRegionElements(*field, *field, *surfaceField);
         EXPECT_FALSE(tracer.busy);
     }
     ASSERT_FALSE(e->coveredVertices.empty());
@@ -312,7 +319,7 @@ TEST_F(RegionOnCube, ElementWritesTheStrokeFrameTensorWhateverTheDistance)
     for (TetVert* v : mesh->vertices)
         field->vertexTensors[v] = QuonMath::Matrix33::identity();
     const BoundSurfTensorRegionElem* e = addStroke(0.0);
-    field->applyRegionElements(*surfaceField);
+    applyRegionElements(*field, *field, *surfaceField);
     std::vector<char> covered(surface->vertices.size(), 0);
     const double r = 1.0 / std::sqrt(2.0);
     float nearest = 1e30f, farthest = 0.0f;
@@ -344,7 +351,7 @@ TEST_F(RegionOnCube, ElementWritesTheStrokeFrameTensorWhateverTheDistance)
 TEST_F(RegionOnCube, TwoElementsOnTheSameVerticesGiveTheNormalisedSumAndTheLaterOneNamesThem)
 {
     const BoundSurfTensorRegionElem* single = addStroke(0.0);
-    field->applyRegionElements(*surfaceField);
+    applyRegionElements(*field, *field, *surfaceField);
     std::vector<QuonMath::Matrix33> alone;
     for (const Vertex* v : single->coveredVertices)
         alone.push_back(field->vertexTensors[v->link]);
@@ -352,7 +359,7 @@ TEST_F(RegionOnCube, TwoElementsOnTheSameVerticesGiveTheNormalisedSumAndTheLater
         if (surfaceField->regionElems.size() > 1)
             delete surfaceField->regionElems.removeAt(1);
         const BoundSurfTensorRegionElem* later = addStroke(turn);
-        field->applyRegionElements(*surfaceField);
+        applyRegionElements(*field, *field, *surfaceField);
         ASSERT_EQ(later->coveredVertices.size(), alone.size());
         for (unsigned j = 0; j < later->coveredVertices.size(); ++j) {
             const Vertex* v = later->coveredVertices[j];
@@ -366,4 +373,3 @@ TEST_F(RegionOnCube, TwoElementsOnTheSameVerticesGiveTheNormalisedSumAndTheLater
         }
     }
 }
-

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorField3D.h"
 #include "math/ParallelPass.h"
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(PipelineTest, UpdateTensorInfosDescribesEveryVertexAndTet)
 {
-    field->clearTensors();
+    clearTensors(*field, *field);
     for (const Tet* t : mesh->tets)
         EXPECT_EQ(field->tetMaxNorm[t], 0.0);
     for (const auto& info : field->vertexInfo.values) {
@@ -75,7 +76,7 @@ TEST_F(PipelineTest, UpdateTensorInfosGivesTheSameResultOnOneThreadAsOnAll)
         single = field->vertexInfo.values;
         singleNorms = field->tetMaxNorm.values;
     }
-    field->clearTensors();
+    clearTensors(*field, *field);
     fillSampleField();
     {
         const ThreadCount many(std::max(availableThreads(), 4));
@@ -95,7 +96,7 @@ TEST_F(PipelineTest, NormalizeTensorsScalesToUnitNormOrClearsTinyTensors)
     field->vertexTensors.values[1] = tiny;
     field->vertexTensors.values[2] = Matrix33();
     field->updateTensorInfos();
-    field->normalizeTensors();
+    normalizeTensors(*field, *field);
     EXPECT_TRUE(matricesNear(field->vertexTensors.values[0], two * 0.5, 1e-15));
     EXPECT_TRUE(matricesNear(field->vertexTensors.values[1], Matrix33(), 0.0));
     EXPECT_TRUE(matricesNear(field->vertexTensors.values[2], Matrix33(), 0.0));

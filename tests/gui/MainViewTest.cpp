@@ -4,6 +4,7 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/ModeSlider.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
@@ -336,7 +337,7 @@ TEST_F(MainViewInput, DeleteRemovesTheSelectedRegionElementWhilePainting)
     auto* painted = new BoundSurfTensorRegionElem(t, t->localCentroid, 0.3, 1.0, 0.5);
     surface.regionElems.add(painted);
     surface.updateRegionElem(painted);
-    field.applyRegionElements(surface);
+    applyRegionElements(field, field, surface);
     ASSERT_FALSE(painted->coveredVertices.empty());
     TetVert* covered = painted->coveredVertices[0]->link;
     ASSERT_EQ(field.constrainedFlags[covered], 1);

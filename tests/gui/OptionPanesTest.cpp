@@ -3,6 +3,7 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/ElementFiles.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/StreamPoint.h"
@@ -472,9 +473,10 @@ TEST_F(OptionPanes, FieldOptionsShowTheFieldsSettingsAndSetThem)
     const QuonMath::Matrix33 turned = field().vertexTensors[v];
     slide(panel.slider(P::fieldRotationId), 500000);
     EXPECT_LT((field().vertexTensors[v] - before).frobeniusNorm(), 1e-12);
-    field().rotateTensorsAboutAxis(QuonMath::halfPi);
+    TensorField3D& f = field();
+    rotateTensorsAboutAxis(f, f, f, QuonMath::halfPi);
     EXPECT_LT((field().vertexTensors[v] - turned).frobeniusNorm(), 1e-12);
-    field().rotateTensorsAboutAxis(-QuonMath::halfPi);
+    rotateTensorsAboutAxis(f, f, f, -QuonMath::halfPi);
     // Each axis keeps its own angle: one never used shows the middle.
     slide(panel.slider(P::fieldRotationId), 750000);
     choose(panel.comboBox(P::rotationAxisId), "Y");

@@ -1,5 +1,6 @@
 #include "support/SurfaceExtractors.h"
 
+#include "Fields/DesignOperations.h"
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -122,7 +123,7 @@ struct FieldOverCase {
         field = TensorField3D::create(nullptr, mesh.get());
         if (!field)
             throw std::runtime_error("the case's mesh cannot hold a field");
-        field->writeTensors([&] {
+        writeTensors(*field, *field, [&] {
             for (const TetVert* v : mesh->vertices)
                 field->vertexTensors.values[v->index] = QuonMath::tracelessFromFive(arrays.tensors[v->index].data());
         });
