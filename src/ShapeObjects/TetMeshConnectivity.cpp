@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,25 +37,27 @@ constexpr int tetEdgePairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 
 constexpr int tetFaceCorners[4][3] = {{1, 2, 3}, {2, 3, 0}, {3, 0, 1}, {0, 1, 2}};
 constexpr int noEdge = -1;
 
-// Source positions grouped by a bucket number; each bucket lists its positions ascending.
-struct Groups {
-    explicit Groups(size_t bucketCount) : start(bucketCount + 1) {}
+// Values grouped by a bucket number; each bucket lists its values ascending.
+template <class T>
+struct GroupsOf {
+    explicit GroupsOf(size_t bucketCount) : start(bucketCount + 1) {}
 
     FlatArray<int> start;
-    std::unique_ptr<FlatArray<int>> positions;
+    std::unique_ptr<FlatArray<T>> values;
 
-    const int* begin(int bucket) const { return positions->data() + start[bucket]; }
-    const int* end(int bucket) const { return positions->data() + start[bucket + 1]; }
+    const T* begin(int bucket) const { return values->data() + start[bucket]; }
+    const T* end(int bucket) const { return values->data() + start[bucket + 1]; }
     long size(int bucket) const { return start[bucket + 1] - start[bucket]; }
 };
+using Groups = GroupsOf<int>;
 
-// Groups the positions 0 .. count − 1 by bucketOf(position); a negative bucket leaves the
-// position out. Positions are counted and scattered in parallel, then each bucket is sorted,
-// which restores the order of the positions whatever the scatter order was.
-template <class BucketOf>
-Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
+// Groups valueOf(position) for the positions 0 .. count − 1 by bucketOf(position); a negative
+// bucket leaves the position out. Values are counted and scattered in parallel, then each bucket
+// is sorted, which restores their order whatever the scatter order was.
+template <class T, class BucketOf, class ValueOf>
+GroupsOf<T> groupValues(size_t bucketCount, size_t count, BucketOf bucketOf, ValueOf valueOf)
 {
-    Groups g(bucketCount);
+    GroupsOf<T> g(bucketCount);
     FlatArray<int> next(bucketCount + 1);
     parallelFor(bucketCount + 1, [&next](int b) { next[b] = 0; });
     parallelFor(count, [&](int k) {
@@ -67,17 +70,43 @@ Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
     for (size_t b = 0; b < bucketCount; ++b)
         g.start[b + 1] = g.start[b] + next[b + 1];
     parallelFor(bucketCount, [&](int b) { next[b] = g.start[b]; });
-    g.positions = std::make_unique<FlatArray<int>>(g.start[bucketCount]);
-    int* const positions = g.positions->data();
+    g.values = std::make_unique<FlatArray<T>>(g.start[bucketCount]);
+    T* const values = g.values->data();
     parallelFor(count, [&](int k) {
         const int b = bucketOf(k);
         if (b < 0)
             return;
-        positions[__atomic_fetch_add(&next[b], 1, __ATOMIC_RELAXED)] = k;
+        values[__atomic_fetch_add(&next[b], 1, __ATOMIC_RELAXED)] = valueOf(k);
     });
-    parallelFor(bucketCount, [&](int b) { std::sort(positions + g.start[b], positions + g.start[b + 1]); });
+    parallelFor(bucketCount, [&](int b) { std::sort(values + g.start[b], values + g.start[b + 1]); });
     return g;
 }
+
+// The positions 0 .. count − 1 grouped by bucketOf(position), as groupValues.
+template <class BucketOf>
+Groups groupPositions(size_t bucketCount, size_t count, BucketOf bucketOf)
+{
+    return groupValues<int>(bucketCount, count, bucketOf, [](int k) { return k; });
+}
+
+// An occurrence's sorted vertices, then the occurrence itself: sorted, these order the
+// occurrences by vertex set (smallest vertex first), and within a set by occurrence.
+struct OccurrenceKey {
+    // The first two vertices.
+    uint64_t leading;
+    // The third vertex (0 for an edge), then the occurrence.
+    uint64_t trailing;
+
+    bool operator<(const OccurrenceKey& other) const
+    {
+        return leading < other.leading || (leading == other.leading && trailing < other.trailing);
+    }
+    bool sameSet(const OccurrenceKey& other) const
+    {
+        return leading == other.leading && trailing >> 32 == other.trailing >> 32;
+    }
+    int occurrence() const { return static_cast<int>(static_cast<uint32_t>(trailing)); }
+};
 
 // Distinct vertex sets among occurrences of corners in the tetrahedra, numbered in order of
 // first occurrence.
@@ -88,55 +117,53 @@ struct Numbering {
     std::vector<int> firstOccurrence;
     std::vector<int> membersStart;
     std::vector<int> memberCount;
-    std::unique_ptr<Groups> members;
+    // The occurrences, each set's together.
+    std::unique_ptr<FlatArray<int>> members;
 };
 
 // Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S; corners holds four per
-// tetrahedron.
+// tetrahedron. Packed keys, bucketed by their smallest vertex and sorted in place per bucket,
+// group equal sets: per-vertex containers of keys spent the time in their allocations, and one
+// sort of all keys does more work than the buckets.
 template <size_t N, size_t S>
 Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCount, const int (&cornerSets)[S][N])
 {
-    using Key = std::array<int, N>;
+    static_assert(N == 2 || N == 3, "edges and faces");
+    const size_t count = S * tetCount;
     const auto keyOf = [&](int occurrence) {
-        Key key;
+        std::array<uint32_t, 3> v{};
         const size_t t = occurrence / S;
         for (size_t k = 0; k < N; ++k)
-            key[k] = corners[4 * t + cornerSets[occurrence % S][k]];
-        std::sort(key.begin(), key.end());
-        return key;
+            v[k] = static_cast<uint32_t>(corners[4 * t + cornerSets[occurrence % S][k]]);
+        std::sort(v.begin(), v.begin() + N);
+        return OccurrenceKey{uint64_t{v[0]} << 32 | v[1], uint64_t{v[2]} << 32 | static_cast<uint32_t>(occurrence)};
     };
-    const size_t count = S * tetCount;
-    // Occurrences by their smallest vertex, then sorted by key within each vertex: equal keys
-    // become runs, each led by its first occurrence.
-    auto members = std::make_unique<Groups>(groupPositions(vertexCount, count, [&](int i) { return keyOf(i)[0]; }));
-    auto groupOf = std::make_unique<FlatArray<int>>(count);
+    // Working a key out twice costs less than faulting in fresh pages to keep it.
+    const GroupsOf<OccurrenceKey> byVertex = groupValues<OccurrenceKey>(
+        vertexCount, count, [&](int i) { return static_cast<int>(keyOf(i).leading >> 32); }, keyOf);
+    const FlatArray<OccurrenceKey>& keys = *byVertex.values;
+    // Each run of equal sets is led by its first occurrence, which every member records.
+    auto members = std::make_unique<FlatArray<int>>(count);
+    FlatArray<int> groupOf(count);
     FlatArray<int> runStart(count);
     FlatArray<int> runLength(count);
-    int* const positions = members->positions->data();
-    using Entries = std::vector<std::pair<Key, int>>;
-    QuonMath::parallelForWithScratch<Entries>(vertexCount, [&](int v, Entries& entries) {
-        const int first = members->start[v];
-        const int last = members->start[v + 1];
-        entries.clear();
-        for (int j = first; j < last; ++j)
-            entries.emplace_back(keyOf(positions[j]), positions[j]);
-        std::sort(entries.begin(), entries.end());
-        for (int j = 0; j < last - first;) {
-            int end = j;
-            for (; end < last - first && entries[end].first == entries[j].first; ++end) {
-                positions[first + end] = entries[end].second;
-                (*groupOf)[entries[end].second] = entries[j].second;
-            }
-            runStart[entries[j].second] = first + j;
-            runLength[entries[j].second] = end - j;
-            j = end;
-        }
+    parallelFor(count, [&](int j) {
+        (*members)[j] = keys[j].occurrence();
+        if (j > 0 && keys[j].sameSet(keys[j - 1]))
+            return;
+        const int first = keys[j].occurrence();
+        size_t end = j + 1;
+        for (; end < count && keys[end].sameSet(keys[j]); ++end)
+            groupOf[keys[end].occurrence()] = first;
+        groupOf[first] = first;
+        runStart[first] = j;
+        runLength[first] = static_cast<int>(end - j);
     });
     // groupOf holds each occurrence's first occurrence: the first occurrences, in order, are
     // the numbers; every other occurrence takes its first occurrence's number.
     Numbering n;
     n.firstOccurrence = QuonMath::parallelCollect<int>(count, [&](int i, std::vector<int>& out) {
-        if ((*groupOf)[i] == i)
+        if (groupOf[i] == i)
             out.push_back(i);
     });
     const size_t numbers = n.firstOccurrence.size();
@@ -151,7 +178,7 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCou
         n.memberCount[k] = runLength[first];
     });
     parallelFor(count, [&](int i) {
-        const int first = (*groupOf)[i];
+        const int first = groupOf[i];
         if (first != i)
             number[i] = number[first];
     });
@@ -173,7 +200,7 @@ template <size_t S, class List>
 void appendMemberTets(List& list, const Numbering& n, int number, const GPVector<Tet>& tets)
 {
     list.reserve(list.size() + n.memberCount[number]);
-    const int* members = n.members->positions->data() + n.membersStart[number];
+    const int* members = n.members->data() + n.membersStart[number];
     for (int m = 0; m < n.memberCount[number]; ++m)
         list.add(tets[members[m] / static_cast<int>(S)]);
 }
@@ -259,7 +286,7 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
         appendMemberTets<4>(f->tets, numbering, i, tets);
         // Occurrence m is the face opposite corner m % 4 of tetrahedron m / 4: that corner is
         // the opposite vertex, unless the tetrahedron repeats a vertex and has none.
-        const int* members = numbering.members->positions->data() + numbering.membersStart[i];
+        const int* members = numbering.members->data() + numbering.membersStart[i];
         oppositeMissing[i] = 0;
         for (int m = 0; m < numbering.memberCount[i]; ++m) {
             const int opposite = corners[members[m]];
