@@ -1,6 +1,8 @@
 // The non-template parts of the per-tetrahedron stages.
 #include "neutral_tracer/NeutralSurfaceStages.h"
 
+#include "neutral_tracer/ModeSurfaceParams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -367,17 +369,6 @@ constexpr double partDegenerateArea = 1e-12;
 constexpr int partNewtonSteps = 30;
 // A point with a weight below −partOutside has left the tetrahedron.
 constexpr double partOutside = 1e-9;
-
-Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T)
-{
-    Eigen::Matrix3d adj;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-            adj(i, j) = T(r0, c0) * T(r1, c1) - T(r0, c1) * T(r1, c0);
-        }
-    return adj;
-}
 
 // det T and its gradient in space at the point of normalised weights w.
 struct DetAt {
