@@ -324,8 +324,20 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
         const Vector3 middle = fromEigen(frame.col(1));
         const Vector3 nPlus = info.sing_dir[0];
         const Vector3 nMinus = info.sing_dir[1];
-        const auto anglesOf = [&](const Vector3& d) {
-            return direction_to_grid_angles(fromEigen(frame.transpose() * toEigen(d)), s, q);
+        // Per point, as its direction is met again in every triangle around it.
+        std::vector<std::pair<double, double>> gridAngles;
+        std::vector<char> gridAngleKnown;
+        const auto anglesOf = [&](int point) {
+            const Vector3& d = dirs.at(point);
+            if (static_cast<size_t>(point) >= gridAngles.size()) {
+                gridAngles.resize(dirs.size());
+                gridAngleKnown.resize(dirs.size(), 0);
+            }
+            if (!gridAngleKnown[point]) {
+                gridAngles[point] = direction_to_grid_angles(fromEigen(frame.transpose() * toEigen(d)), s, q);
+                gridAngleKnown[point] = 1;
+            }
+            return gridAngles[point];
         };
         const auto sample = [&](const triangulate::Triangle* triangles, std::size_t count) {
             std::vector<Vector2> added;
@@ -341,7 +353,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
                 std::array<std::pair<double, double>, 3> angle;
                 for (int m = 0; m < 3; ++m) {
                     corner[m] = static_cast<int>(tri[(refCorner + m) % 3]);
-                    angle[m] = anglesOf(dirs.at(corner[m]));
+                    angle[m] = anglesOf(corner[m]);
                 }
                 const Vector3& dRef = dirs[corner[0]];
                 const bool refSide = Vector3::dot(middle, dRef) >= 0.0;
