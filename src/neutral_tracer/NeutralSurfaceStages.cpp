@@ -1,6 +1,8 @@
 // The non-template parts of the per-tetrahedron stages.
 #include "neutral_tracer/NeutralSurfaceStages.h"
 
+#include "neutral_tracer/ModeSurfaceParams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -345,6 +347,209 @@ bool joined_inside(const NeutralSampleTriangle* first, const NeutralSampleTriang
         i = next;
     }
     return true;
+}
+
+bool sphere_order_faces_down(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle& triangle)
+{
+    double side = 0.0;
+    for (const NeutralSample& s : triangle.s) {
+        const double sum = s.bary.sum();
+        side += sum > 0.0 ? 1.0 : sum < 0.0 ? -1.0 : 0.0;
+    }
+    return (side < 0.0) == sphere_order_faces_up(tet_rec.inv_edges);
+}
+
+namespace {
+
+// Limits of a part's check, as for the traced mode surface's patches: lengths relative to the
+// tetrahedron's longest edge, det relative to the cube of its largest vertex tensor.
+constexpr double partSag = 0.015;
+constexpr double partCornerDet = 1e-8;
+constexpr double partDegenerateArea = 1e-12;
+constexpr int partNewtonSteps = 30;
+// A point with a weight below −partOutside has left the tetrahedron.
+constexpr double partOutside = 1e-9;
+
+// det T and its gradient in space at the point of normalised weights w.
+struct DetAt {
+    double det;
+    Eigen::Vector3d gradient;
+};
+
+DetAt det_at(const NeutralTetInfo& R, const Eigen::Vector4d& w)
+{
+    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
+    for (int k = 0; k < 4; ++k)
+        T += w[k] * R.tensors[k];
+    const Eigen::Matrix3d adj = adjugate(T);
+    Eigen::Vector3d along;
+    for (int j = 0; j < 3; ++j)
+        along(j) = (adj * (R.tensors[j + 1] - R.tensors[0])).trace();
+    return {T.determinant(), R.inv_edges.transpose() * along};
+}
+
+Eigen::Vector4d weights_at(const NeutralTetInfo& R, const Eigen::Vector3d& x)
+{
+    const Eigen::Vector3d l = R.inv_edges * (x - Eigen::Vector3d(R.points[0].x, R.points[0].y, R.points[0].z));
+    return {1.0 - l.sum(), l(0), l(1), l(2)};
+}
+
+} // namespace
+
+const char* part_fault(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle* first,
+                       const NeutralSampleTriangle* last)
+{
+    if (!joined_inside(first, last))
+        return "a crack inside";
+    const NeutralTetInfo& R = tet_rec;
+    double size = 0.0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            size = std::max(size, (R.points[a] - R.points[b]).length());
+    double scale = 0.0;
+    for (const Eigen::Matrix3d& T : R.tensors)
+        scale = std::max(scale, T.norm());
+    const double cube = scale * scale * scale;
+    const double sag = partSag * size;
+    // How far a point lies from det = 0 inside the tetrahedron: Newton steps along det's gradient,
+    // or the first step's length where that is well within the limit (most points: one
+    // evaluation). Where a step leaves the tetrahedron the steps stay in the plane of the face it
+    // crossed: a sliver lying in a face is near the surface outside, not the face's curve.
+    // The face opposite corner k: the plane where weight k vanishes.
+    const auto face_normal = [&R](int k) {
+        const Eigen::Vector3d n = k == 0 ? Eigen::Vector3d(-R.inv_edges.colwise().sum().transpose())
+                                         : Eigen::Vector3d(R.inv_edges.row(k - 1).transpose());
+        return Eigen::Matrix3d(Eigen::Matrix3d::Identity() - n.normalized() * n.normalized().transpose());
+    };
+    // Steps keep to the span of `along`'s columns' projector: all of space, a face or an edge.
+    const auto newton = [&](const Eigen::Vector3d& start, const Eigen::Matrix3d& along, int& leftBy) {
+        Eigen::Vector3d x = start;
+        double firstStep = 0.0;
+        leftBy = -1;
+        for (int step = 0; step < partNewtonSteps; ++step) {
+            const DetAt d = det_at(R, weights_at(R, x));
+            if (std::abs(d.det) <= 1e-12 * cube)
+                return (x - start).norm();
+            const Eigen::Vector3d g = along * d.gradient;
+            if (!(g.squaredNorm() > 0.0))
+                break;
+            x -= d.det / g.squaredNorm() * g;
+            const Eigen::Vector4d w = weights_at(R, x);
+            Eigen::Index lowest = 0;
+            if (w.minCoeff(&lowest) < -partOutside) {
+                leftBy = static_cast<int>(lowest);
+                return (x - start).norm();
+            }
+            if (step == 0)
+                firstStep = (x - start).norm();
+            if (firstStep < 0.5 * sag)
+                return firstStep;
+        }
+        return firstStep;
+    };
+    const auto offset = [&](const Eigen::Vector3d& start) {
+        int leftBy = -1;
+        const double free = newton(start, Eigen::Matrix3d::Identity(), leftBy);
+        if (leftBy < 0)
+            return free;
+        return newton(start, face_normal(leftBy), leftBy);
+    };
+    using Key = std::array<long long, 3>;
+    constexpr double weld = 1e-9;
+    thread_local std::vector<std::array<Key, 3>> faces;
+    thread_local std::vector<std::pair<Key, Key>> edges;
+    faces.clear();
+    edges.clear();
+    for (const NeutralSampleTriangle* t = first; t != last; ++t) {
+        if (one_point(*t))
+            continue;
+        std::array<Eigen::Vector4d, 3> w;
+        std::array<Key, 3> keys;
+        bool inside = true;
+        for (int c = 0; c < 3 && inside; ++c) {
+            const double sum = t->s[c].bary.sum();
+            w[c] = t->s[c].bary / sum;
+            inside = sum != 0.0 && (w[c].array() >= 0.0).all() && w[c].allFinite();
+            keys[c] = {std::llround(w[c][1] / weld), std::llround(w[c][2] / weld), std::llround(w[c][3] / weld)};
+        }
+        if (!inside || keys[0] == keys[1] || keys[1] == keys[2] || keys[2] == keys[0])
+            continue;
+        std::array<Eigen::Vector3d, 3> x;
+        Eigen::Vector3d gradient = Eigen::Vector3d::Zero();
+        for (int c = 0; c < 3; ++c) {
+            const DetAt d = det_at(R, w[c]);
+            if (std::abs(d.det) > partCornerDet * cube)
+                return "a corner off the surface";
+            if (d.gradient.norm() > 0.0)
+                gradient += d.gradient.normalized();
+            Vector3 p;
+            for (int k = 0; k < 4; ++k)
+                p += R.points[k] * w[c][k];
+            x[c] = Eigen::Vector3d(p.x, p.y, p.z);
+        }
+        for (int e = 0; e < 3; ++e)
+            edges.push_back(std::minmax(keys[e], keys[(e + 1) % 3]));
+        std::sort(keys.begin(), keys.end());
+        faces.push_back(keys);
+        Eigen::Vector3d winding = (x[1] - x[0]).cross(x[2] - x[0]);
+        if (!(winding.norm() > partDegenerateArea * size * size))
+            continue;
+        if (sphere_order_faces_down(R, *t))
+            winding = -winding;
+        if (gradient.norm() > 0.5 && winding.dot(gradient) < 0.0)
+            return "a triangle facing decreasing det";
+        // The corners lie on the surface: a point is no farther from it than from the nearest
+        // corner, however far a Newton step from where det barely changes would throw it.
+        const Eigen::Vector3d centre = (x[0] + x[1] + x[2]) / 3.0;
+        double nearest = INFINITY;
+        for (const Eigen::Vector3d& corner : x)
+            nearest = std::min(nearest, (corner - centre).norm());
+        if (std::min(offset(centre), nearest) > sag)
+            return "a triangle far from the surface";
+        for (int e = 0; e < 3; ++e) {
+            const Eigen::Vector3d mid = 0.5 * (x[e] + x[(e + 1) % 3]);
+            if (std::min(offset(mid), (mid - x[e]).norm()) > sag)
+                return "a triangle far from the surface";
+        }
+        // An edge in a face follows the face's curve, and one along an edge of the tetrahedron
+        // joins points of det = 0 on it where det vanishes all along: a chord across a bend
+        // leaves out the surface between them, near the surface elsewhere though it is.
+        for (int e = 0; e < 3; ++e) {
+            std::array<int, 4> zero{};
+            int zeros = 0;
+            for (int k = 0; k < 4; ++k)
+                if (w[e][k] <= partOutside && w[(e + 1) % 3][k] <= partOutside)
+                    zero[zeros++] = k;
+            if (zeros == 0)
+                continue;
+            Eigen::Matrix3d along = face_normal(zero[0]);
+            if (zeros > 1) {
+                int a = 0;
+                while (a == zero[0] || a == zero[1])
+                    ++a;
+                int b = a + 1;
+                while (b == zero[0] || b == zero[1])
+                    ++b;
+                const Vector3 u = (R.points[b] - R.points[a]).normalized();
+                const Eigen::Vector3d v(u.x, u.y, u.z);
+                along = v * v.transpose();
+            }
+            int leftBy = -1;
+            const Eigen::Vector3d mid = 0.5 * (x[e] + x[(e + 1) % 3]);
+            if (std::min(newton(mid, along, leftBy), (mid - x[e]).norm()) > sag)
+                return "an edge on the boundary far from the surface there";
+        }
+    }
+    if (faces.empty())
+        return emptyPart;
+    std::sort(faces.begin(), faces.end());
+    if (std::adjacent_find(faces.begin(), faces.end()) != faces.end())
+        return "a triangle twice";
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i + 2 < edges.size(); ++i)
+        if (edges[i] == edges[i + 2])
+            return "an edge of more than two triangles";
+    return nullptr;
 }
 
 int segment_edge(const NeutralSampleTriangle& triangle)
