@@ -58,7 +58,6 @@ void NeutralSurfaceParamTracer::report_subdivided_tets() const
         for (const int f : tets[t].faces) {
             const NeutralParamFaceInfo& face = face_infos[f];
             for (int k = 0; k < face.num_tets; ++k) {
-                const NeutralParamTetInfo& other = tet_infos[face.tets[k]];
                 if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), face.tets[k]) &&
                     !face.curves.empty())
                     seams.push_back(face.tets[k]);
