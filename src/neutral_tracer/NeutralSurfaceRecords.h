@@ -62,7 +62,7 @@ inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
 
 // The console line that names the tetrahedra whose part of the surface was made by marching
 // tetrahedra on a subdivision of them, by reason: linearly dependent vertex tensors, or two sheets
-// of the surface crossing along a line, or a part that the direction classification got wrong.
+// of the surface crossing along a line, or a part that the direction classification left cracked.
 inline std::string subdivision_line(const std::vector<int>& dependent, const std::vector<int>& crossing = {},
                                     const std::vector<int>& unjoined = {})
 {
@@ -79,7 +79,7 @@ inline std::string subdivision_line(const std::vector<int>& dependent, const std
     };
     add("linearly dependent vertex tensors", dependent);
     add("two sheets crossing along a line", crossing);
-    add("surface wrong from the direction classification", unjoined);
+    add("surface not joined by the direction classification", unjoined);
     return line;
 }
 

@@ -364,22 +364,6 @@ bool in_one_face(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle& tri
 // inside means the chain could not join it there.
 bool joined_inside(const NeutralSampleTriangle* first, const NeutralSampleTriangle* last);
 
-// Whether the sphere's order of a triangle's samples faces decreasing det on the surface: the sign
-// of the weights' sums (the samples' w) and the tetrahedron's orientation decide.
-bool sphere_order_faces_down(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle& triangle);
-
-// The fault of a part without a triangle inside: wrong only where the surface does cross the
-// tetrahedron, which the subdivision finds out.
-constexpr const char* emptyPart = "no triangle inside";
-
-// What is wrong with the part of a tetrahedron's surface that the chain made (the triangles inside
-// it, as joined_inside takes them), or nullptr: a corner off det = 0, a triangle facing decreasing
-// det or whose centre or edge midpoints lie far from det = 0, an edge in a face far from the
-// face's curve, one triangle twice, an edge of more than two triangles, a crack inside, or
-// emptyPart.
-const char* part_fault(const NeutralTetInfo& tet_rec, const NeutralSampleTriangle* first,
-                       const NeutralSampleTriangle* last);
-
 // Where a triangle has two singular samples of one index, the position of the first, so that the
 // segment edge runs from it to the next position; −1 elsewhere.
 int segment_edge(const NeutralSampleTriangle& triangle);

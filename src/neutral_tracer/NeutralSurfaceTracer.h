@@ -39,8 +39,8 @@ public:
     // The tetrahedra with linearly dependent vertex tensors or crossing sheets whose part of the
     // surface the last pass made by marching tetrahedra on a subdivision of them, in index order.
     std::vector<int> subdivided_tets;
-    // The tetrahedra whose part from the last pass of chain B failed its check (part_fault), in
-    // index order: done on a subdivision too.
+    // The tetrahedra whose part the last pass of chain B left with a crack inside, in index order:
+    // done on a subdivision too.
     std::vector<int> unjoined_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
@@ -90,7 +90,7 @@ public:
 
 private:
     // The part inside tetrahedron t by marching tetrahedra on a subdivision of it: where its tensors
-    // are dependent or its sheets cross, or chain B got it wrong.
+    // are dependent or its sheets cross, or chain B left it cracked.
     SubdividedPatch subdivided_patch(int t) const;
 };
 

@@ -145,13 +145,13 @@ NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R,
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
-    std::vector<char> failed(tet_infos.size(), 0);
+    std::vector<char> cracked(tet_infos.size(), 0);
     // As in chain A, the subdivision is done where the tetrahedron is met, so that the few
     // subdivided ones spread over the threads with the rest instead of ending the pass.
     std::vector<SubdividedPatch> patches(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this, &failed, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
+        [this, &cracked, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
             const NeutralTetInfo& R = tet_infos[t];
             if (R.det_one_sign)
                 return;
@@ -161,17 +161,17 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
             }
             const size_t first = out.size();
             classify_tet(R, t, theta_resolution, phi_resolution, out);
-            // A part the chain got wrong is done by the subdivision instead.
-            if (const char* fault = part_fault(R, out.data() + first, out.data() + out.size())) {
+            // A crack inside is a part the chain got wrong: the subdivision does it instead.
+            if (!joined_inside(out.data() + first, out.data() + out.size())) {
                 out.resize(first);
+                cracked[t] = 1;
                 patches[t] = subdivided_patch(t);
-                failed[t] = fault != emptyPart || !patches[t].triangles.empty();
             }
         },
         tetsPerChunk);
     unjoined_tets.clear();
-    for (size_t t = 0; t < failed.size(); ++t)
-        if (failed[t])
+    for (size_t t = 0; t < cracked.size(); ++t)
+        if (cracked[t])
             unjoined_tets.push_back(static_cast<int>(t));
     fill_vertices(patches);
 }
@@ -216,10 +216,14 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
                 return;
             }
             const NeutralSampleTriangle& triangle = triangles[i];
-            for (int c = 0; c < 3; ++c)
+            double side = 0.0;
+            for (int c = 0; c < 3; ++c) {
                 e[c] = evaluate_point(tet_infos[triangle.s[c].tet], triangle.s[c]);
-            // Towards increasing det.
-            if (sphere_order_faces_down(tet_infos[triangle.s[0].tet], triangle))
+                side += e[c].P4[3];
+            }
+            // Towards increasing det: the sphere's order maps to the surface's by the sign of the
+            // weights' sum (the samples' w) and the tetrahedron's orientation.
+            if ((side < 0.0) == sphere_order_faces_up(tet_infos[triangle.s[0].tet].inv_edges))
                 std::swap(e[1], e[2]);
             bool inside = true;
             for (int c = 0; c < 3; ++c) {

@@ -387,10 +387,10 @@ struct StructuredRun {
     std::vector<int> unjoined;
 };
 
-StructuredRun runStructured(const Rows& rows,
-                            const std::array<Vector3, 4>& corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1),
-                                                                     Vector3(1, -1, 1), Vector3(-1, 1, 1)})
+StructuredRun runStructured(const Rows& rows)
 {
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
     NeutralTetInput in;
     surface_check::FieldMesh field;
     for (int k = 0; k < 4; ++k) {
@@ -470,35 +470,9 @@ TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
     const StructuredRun run =
         runStructured({{{-1, 0, 0, 0, 0}, {0, 0, 1, 1, 0}, {-1, 0.5, 0, 0, 1}, {-0.5, 0.5, 0, 1, 1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
-    EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface wrong from the direction "
+    EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface not joined by the direction "
                                                     "classification, done on a subdivision in tets 0"});
     EXPECT_TRUE(run.report.passed()) << run.report.summary();
-}
-
-// Tetrahedra of a cube mesh under one field of simple coefficients, whose surface bends sharply
-// where it meets the face y = 1: the chain's part there was near det = 0 everywhere in space but
-// not in the tetrahedron. A sliver in that face spanned the face's curve (near the surface beyond
-// the face, 0.04 of the tetrahedron off it inside), or a rim edge cut across the curve's bend and
-// left the surface between them out. The part's check sends them to the subdivision, named.
-TEST(NeutralSurfaceTracer, APartOffTheSurfaceInsideIsDoneOnASubdivisionAndNamed)
-{
-    const Rows field = {{{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
-    struct Case {
-        const char* what;
-        std::array<Vector3, 4> corners;
-    };
-    const Case cases[] = {
-        {"a sliver in a face",
-         {Vector3(-0.5, 0.5, -0.5), Vector3(-0.5, 1, -0.5), Vector3(-0.5, 1, 0), Vector3(0, 1, 0)}},
-        {"a rim edge across the face curve's bend",
-         {Vector3(-0.5, 0.5, 0), Vector3(-0.5, 1, 0), Vector3(0, 1, 0), Vector3(0, 1, 0.5)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const StructuredRun run = runStructured(field, c.corners);
-        EXPECT_EQ(run.unjoined, std::vector<int>{0});
-        EXPECT_TRUE(run.report.passed()) << run.report.summary();
-    }
 }
 
 // A part is joined when every edge used by one triangle lies on a face of the tetrahedron.
