@@ -240,10 +240,12 @@ void Vertex::buildTangentFrame()
             }
         }
     }
-    decltype(corners.items) fan;
-    fan.reserve(corners.size());
-    walkFan(this, newStart, acrossEdgeToPrev, [&fan](Corner* c) { fan.push_back(c); });
-    corners.items.swap(fan);
+    // Each thread keeps its fan buffer: a frame pass over a large surface would otherwise
+    // allocate and free one per vertex.
+    thread_local decltype(corners.items) fan;
+    fan.clear();
+    walkFan(this, newStart, acrossEdgeToPrev, [](Corner* c) { fan.push_back(c); });
+    corners.items.assign(fan.begin(), fan.end());
     triangles.clear();
     for (Corner* c : corners)
         triangles.add(c->triangle);

@@ -62,7 +62,6 @@ std::array<Complex, N> sumOverRows(int n, Work work)
     return total;
 }
 
-
 // The matrix's rows with entries in precision Real.
 template <class Real>
 struct Rows {
@@ -85,19 +84,35 @@ struct Progress {
     double rNorm2 = 0.0;
 };
 
+// The work vectors of BiCGSTAB steps in precision Real, made once per solve.
+template <class Real>
+struct StepVectors {
+    using Value = std::complex<Real>;
+    FilledLaterArray<Value> p, v, t, shadow;
+
+    explicit StepVectors(int n) : p(static_cast<size_t>(n)), v(p.size()), t(p.size()), shadow(p.size()) {}
+};
+
 // BiCGSTAB steps on A·x = b in precision Real, from x with its residual r and |r|² given, until
 // |r|² <= goal, maxIterations steps or a breakdown. Sums are taken in double precision, block by
 // block, so they do not depend on the thread count.
 template <class Real>
-Progress iterate(const Rows<Real>& A, std::vector<std::complex<Real>>& x, std::vector<std::complex<Real>>& r,
+Progress iterate(const Rows<Real>& A, std::complex<Real>* x, std::complex<Real>* r, StepVectors<Real>& work,
                  double rNorm2, double goal, int maxIterations)
 {
     using Value = std::complex<Real>;
     const int n = A.n;
-    std::vector<Value> p(static_cast<size_t>(n), Value(0)), v(static_cast<size_t>(n), Value(0)),
-        t(static_cast<size_t>(n));
+    Value* p = work.p.data();
+    Value* v = work.v.data();
+    Value* t = work.t.data();
     // The shadow residual: restarted from r when it has become nearly orthogonal to it.
-    std::vector<Value> shadow = r;
+    Value* shadow = work.shadow.data();
+    const auto restartShadow = [&] { sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { shadow[i] = r[i]; }); };
+    sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) {
+        p[i] = Value(0);
+        v[i] = Value(0);
+        shadow[i] = r[i];
+    });
     double shadowNorm2 = rNorm2;
     Complex rho = rNorm2, rhoPrevious = 1.0, alpha = 1.0, omega = 1.0;
     constexpr double restartRatio = std::numeric_limits<double>::epsilon() * std::numeric_limits<double>::epsilon();
@@ -105,17 +120,18 @@ Progress iterate(const Rows<Real>& A, std::vector<std::complex<Real>>& x, std::v
     while (progress.iterations < maxIterations && progress.rNorm2 > goal) {
         ++progress.iterations;
         if (std::abs(rho) < restartRatio * shadowNorm2) {
-            shadow = r;
+            restartShadow();
             rho = shadowNorm2 = progress.rNorm2;
         }
         const Value beta = Value((rho / rhoPrevious) * (alpha / omega));
         const Value omegaR = Value(omega);
         rhoPrevious = rho;
-        sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { p[i] = r[i] + times(beta, p[i] - times(omegaR, v[i])); });
+        sumOverRows<0>(n,
+                       [&](int i, std::array<Complex, 0>&) { p[i] = r[i] + times(beta, p[i] - times(omegaR, v[i])); });
         const Complex shadowV = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                                    v[i] = A.times(i, p.data());
-                                    s[0] += widened(times(std::conj(shadow[i]), v[i]));
-                                })[0];
+            v[i] = A.times(i, p);
+            s[0] += widened(times(std::conj(shadow[i]), v[i]));
+        })[0];
         if (shadowV == 0.0)
             break;
         alpha = rho / shadowV;
@@ -126,17 +142,19 @@ Progress iterate(const Rows<Real>& A, std::vector<std::complex<Real>>& x, std::v
         const auto firstHalfStepOnly = [&] {
             sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { x[i] += times(alphaR, p[i]); });
         };
-        const double sNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                                  r[i] -= times(alphaR, v[i]);
-                                  s[0] += std::norm(widened(r[i]));
-                              })[0].real();
+        const double sNorm2 = sumOverRows<1>(n,
+                                             [&](int i, std::array<Complex, 1>& s) {
+                                                 r[i] -= times(alphaR, v[i]);
+                                                 s[0] += std::norm(widened(r[i]));
+                                             })[0]
+                                  .real();
         progress.rNorm2 = sNorm2;
         if (sNorm2 <= goal) {
             firstHalfStepOnly();
             break;
         }
         const auto ts = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
-            t[i] = A.times(i, r.data());
+            t[i] = A.times(i, r);
             s[0] += widened(times(std::conj(t[i]), r[i]));
             s[1] += std::norm(widened(t[i]));
         });
@@ -181,7 +199,9 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
         return true;
     }
     const double goal = tolerance * tolerance * bNorm2;
-    std::vector<Complex> r(static_cast<size_t>(n)), t(static_cast<size_t>(n)), u(static_cast<size_t>(n));
+    // t takes x's place when a round gains, so it is a vector of the caller's kind.
+    std::vector<Complex> t(static_cast<size_t>(n));
+    FilledLaterArray<Complex> r(static_cast<size_t>(n)), u(static_cast<size_t>(n));
     // The guess is first scaled to the multiple of itself with the least residual, so a guess
     // of the right shape but the wrong size, or a poor one, costs no iterations.
     const auto guess = sumOverRows<2>(n, [&](int i, std::array<Complex, 2>& s) {
@@ -190,18 +210,21 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
         s[1] += std::norm(t[i]);
     });
     const Complex scale = guess[1] == 0.0 ? Complex(0.0) : guess[0] / guess[1];
-    double rNorm2 = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                        x[i] = times(scale, x[i]);
-                        r[i] = b[i] - times(scale, t[i]);
-                        s[0] += std::norm(r[i]);
-                    })[0].real();
+    double rNorm2 = sumOverRows<1>(n,
+                                   [&](int i, std::array<Complex, 1>& s) {
+                                       x[i] = times(scale, x[i]);
+                                       r[i] = b[i] - times(scale, t[i]);
+                                       s[0] += std::norm(r[i]);
+                                   })[0]
+                        .real();
 
     // Corrections are solved in single precision, whose steps move half the bytes of double
     // ones, each to a residual single precision still resolves; the residual is then taken
     // again in double precision. When a round stops gaining, double-precision steps finish.
     using Single = std::complex<float>;
     const Rows<float> singleA{n, rowStart.data(), columns.data(), singleValues.data()};
-    std::vector<Single> correction(static_cast<size_t>(n)), singleResidual(static_cast<size_t>(n));
+    StepVectors<float> singleWork(n);
+    FilledLaterArray<Single> correction(static_cast<size_t>(n)), singleResidual(static_cast<size_t>(n));
     int iterations = 0;
     int firstRound = 0;
     while (rNorm2 > goal && iterations < maxIterations) {
@@ -211,19 +234,21 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
         });
         // Every round aims at the same reduction, so one that needs far more steps than the
         // first has met the limit of single precision.
-        const int roundLimit = firstRound == 0 ? maxIterations - iterations
-                                               : std::min(maxIterations - iterations, 2 * firstRound);
-        const Progress round = iterate(singleA, correction, singleResidual, rNorm2,
+        const int roundLimit =
+            firstRound == 0 ? maxIterations - iterations : std::min(maxIterations - iterations, 2 * firstRound);
+        const Progress round = iterate(singleA, correction.data(), singleResidual.data(), singleWork, rNorm2,
                                        std::max(goal, singleRoundReduction * rNorm2), roundLimit);
         iterations += std::max(round.iterations, 1);
         if (firstRound == 0)
             firstRound = std::max(round.iterations, 1);
         // The corrected guess and its residual become x and r only if they are better.
         sumOverRows<0>(n, [&](int i, std::array<Complex, 0>&) { t[i] = x[i] + widened(correction[i]); });
-        const double corrected = sumOverRows<1>(n, [&](int i, std::array<Complex, 1>& s) {
-                                     u[i] = b[i] - A.times(i, t.data());
-                                     s[0] += std::norm(u[i]);
-                                 })[0].real();
+        const double corrected = sumOverRows<1>(n,
+                                                [&](int i, std::array<Complex, 1>& s) {
+                                                    u[i] = b[i] - A.times(i, t.data());
+                                                    s[0] += std::norm(u[i]);
+                                                })[0]
+                                     .real();
         if (!(corrected < rNorm2))
             break;
         x.swap(t);
@@ -233,8 +258,10 @@ bool ComplexSparseMatrix::solveBiCGStab(const std::vector<Complex>& b, std::vect
         if (!gaining)
             break;
     }
-    if (rNorm2 > goal && iterations < maxIterations)
-        rNorm2 = iterate(A, x, r, rNorm2, goal, maxIterations - iterations).rNorm2;
+    if (rNorm2 > goal && iterations < maxIterations) {
+        StepVectors<double> work(n);
+        rNorm2 = iterate(A, x.data(), r.data(), work, rNorm2, goal, maxIterations - iterations).rNorm2;
+    }
     return rNorm2 <= goal;
 }
 

@@ -5,6 +5,7 @@
 // A 2D field whose couplings are scaled rotations is one complex unknown per element: half the
 // storage of the real 2×2-block form, and one complex product per coupling.
 
+#include "math/LargeBlock.h"
 #include "math/ParallelPass.h"
 
 #include <complex>
@@ -34,11 +35,12 @@ public:
 
 private:
     std::vector<size_t> rowStart{0};
-    std::vector<int> columns;
-    std::vector<Complex> values;
+    // Written first by the rows' parallel fill.
+    FilledLaterArray<int> columns;
+    FilledLaterArray<Complex> values;
     // The values rounded to single precision, for the solver's single-precision rounds: made
     // with the rows, while they are in cache, and shared by every solve of the matrix.
-    std::vector<std::complex<float>> singleValues;
+    FilledLaterArray<std::complex<float>> singleValues;
 };
 
 template <class Fill>

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <istream>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace QuonMath {
 
@@ -62,5 +65,38 @@ bool operator!=(const LargeArrayAllocator<T>&, const LargeArrayAllocator<U>&)
 {
     return false;
 }
+
+// The allocator of large std::vectors whose elements a parallel pass writes before anything reads
+// them: resizing leaves new elements unwritten, so no one thread zeroes the array and takes all of
+// its page faults; the threads of the filling pass fault in the pages they fill.
+template <class T>
+struct FilledLaterAllocator : LargeArrayAllocator<T> {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "elements left unwritten must need no construction");
+    template <class U>
+    struct rebind {
+        using other = FilledLaterAllocator<U>;
+    };
+
+    FilledLaterAllocator() noexcept = default;
+    template <class U>
+    FilledLaterAllocator(const FilledLaterAllocator<U>&) noexcept
+    {
+    }
+
+    template <class U>
+    void construct(U*) noexcept
+    {
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A std::vector whose new elements are left for a parallel pass to write first.
+template <class T>
+using FilledLaterArray = std::vector<T, FilledLaterAllocator<T>>;
 
 } // namespace QuonMath
