@@ -10,7 +10,9 @@
 #include "math/ParallelPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -77,16 +79,16 @@ void TriMesh::clearConnectivity()
 {
     QuonMath::deleteElements(edges, &edgeArena);
     releaseCorners();
-    for (Triangle* t : triangles) {
+    forEachElement(triangles, [](Triangle* t) {
         t->edges.clear();
         t->corners.clear();
-    }
-    for (Vertex* v : vertices) {
+    });
+    forEachElement(vertices, [](Vertex* v) {
         v->triangles.clear();
         v->edges.clear();
         v->neighbors.clear();
         v->corners.clear();
-    }
+    });
 }
 
 void TriMesh::build(bool withGeometry)
@@ -115,6 +117,15 @@ void TriMesh::build(bool withGeometry)
 }
 void TriMesh::removeDanglingVertices()
 {
+    // The list changes, in order, only when the marks on all threads find dangling vertices.
+    std::atomic<bool> anyDangling{false};
+    forEachElement(vertices, [&anyDangling](Vertex* v) {
+        v->mark = v->triangles.empty() ? 1 : 0;
+        if (v->mark)
+            anyDangling.store(true, std::memory_order_relaxed);
+    });
+    if (!anyDangling)
+        return;
     // One line for them all: a point cloud has nothing but dangling vertices.
     int dangling = 0;
     for (unsigned k = 0; k < vertices.size();) {
@@ -180,12 +191,13 @@ Vector3 TriMesh::updateCenter()
 
 void TriMesh::computeNormals()
 {
-    // The per-triangle work runs on all threads; the sums and the vertex normals are then added
-    // up in triangle order, as one thread adds them.
-    std::vector<double> signedTerms(triangles.size());
-    parallelFor(triangles.size(), [this, &signedTerms](int i) {
+    // The per-triangle work runs on all threads; the sums, and each vertex's normal, are added up
+    // in triangle order, as one thread adds them.
+    std::vector<double> areas(triangles.size()), signedTerms(triangles.size());
+    parallelFor(triangles.size(), [this, &areas, &signedTerms](int i) {
         Triangle* t = triangles[i];
         t->computePlane();
+        areas[i] = t->area;
         signedTerms[i] = t->area * Vector3::dot(t->normal, center - t->vertices[0]->position);
     });
     totalArea = 0.0;
@@ -193,7 +205,7 @@ void TriMesh::computeNormals()
     // plane normals point outward.
     double signedSum = 0.0;
     for (size_t i = 0; i < triangles.size(); ++i) {
-        totalArea += triangles[i]->area;
+        totalArea += areas[i];
         signedSum += signedTerms[i];
     }
     const double quotient = signedSum / totalArea;
@@ -208,11 +220,52 @@ void TriMesh::computeNormals()
             sum += v->position;
         t->centroid = sum * static_cast<double>(1.0f / static_cast<float>(t->vertices.size()));
     });
-    for (const Triangle* t : triangles) {
-        for (Vertex* v : t->vertices)
-            v->normal += t->normal * t->area;
-    }
+    addTriangleNormalsToVertices();
     forEachElement(vertices, [](Vertex* v) { v->normal.normalize(); });
+}
+
+void TriMesh::addTriangleNormalsToVertices()
+{
+    // Each vertex adds its terms in triangle order, as one pass over the triangles would, on
+    // all threads; a vertex the list does not hold gets its terms in one pass afterwards.
+    QuonMath::FilledLaterArray<int32_t> termTriangles;
+    std::vector<size_t> termStart(vertices.size() + 1);
+    std::atomic<bool> unlistedVertices{false};
+    QuonMath::scatterInSourceOrder(
+        triangles.size(), vertices.size(),
+        [this, &unlistedVertices](size_t t, auto&& emit) {
+            for (const Vertex* v : triangles[t]->vertices) {
+                if (isListedVertex(v))
+                    emit(static_cast<size_t>(v->index), t);
+                else
+                    unlistedVertices.store(true, std::memory_order_relaxed);
+            }
+        },
+        [&termStart, &termTriangles, this](size_t v, size_t count, size_t offset) {
+            termStart[v] = offset;
+            // The last vertex's terms end the list: its end is their number.
+            if (v + 1 == vertices.size()) {
+                termStart[v + 1] = offset + count;
+                termTriangles.resize(offset + count);
+            }
+        },
+        [&termStart, &termTriangles](size_t, size_t t, size_t v, size_t place) {
+            termTriangles[termStart[v] + place] = static_cast<int32_t>(t);
+        });
+    forEachElement(vertices, [this, &termStart, &termTriangles](Vertex* v) {
+        for (size_t k = termStart[v->index]; k < termStart[v->index + 1]; ++k) {
+            const Triangle* t = triangles[termTriangles[k]];
+            v->normal += t->normal * t->area;
+        }
+    });
+    if (!unlistedVertices)
+        return;
+    for (const Triangle* t : triangles) {
+        for (Vertex* v : t->vertices) {
+            if (!isListedVertex(v))
+                v->normal += t->normal * t->area;
+        }
+    }
 }
 
 void TriMesh::buildGeometry()
@@ -222,10 +275,13 @@ void TriMesh::buildGeometry()
             t->computeGeometry();
     });
     // A vertex without corners only prints that it gets no frame; those go first, in order.
-    for (Vertex* v : vertices) {
-        if (v->corners.empty())
-            v->buildTangentFrame();
-    }
+    const std::vector<int> cornerless =
+        QuonMath::parallelCollect<int>(vertices.size(), [this](int i, std::vector<int>& out) {
+            if (vertices[i]->corners.empty())
+                out.push_back(i);
+        });
+    for (const int i : cornerless)
+        vertices[i]->buildTangentFrame();
     // A vertex's frame, curvature and weight sums read its own frame and fan order and no other
     // vertex's, so one pass makes all three while the vertex is in cache. The smoothing reads
     // the mean-value weights, so their sums come first. A vertex whose sums fail runs again on

@@ -91,6 +91,8 @@ private:
     // True when v is the vertex listed at its own index.
     bool isListedVertex(const Vertex* v) const;
     void removeDanglingVertices();
+    // Adds each triangle's area-weighted normal to its vertices' normals.
+    void addTriangleNormalsToVertices();
     void reportNonManifoldEdges() const;
     void buildGeometry();
     // The line-field smoothing in two parts: its system (which depends only on the geometry) and
