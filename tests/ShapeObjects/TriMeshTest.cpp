@@ -262,10 +262,10 @@ TEST(TriMesh, ListConstructorTakesOverTheElementsAndBuildsGeometry)
         EXPECT_EQ(mesh.vertices[i]->index, static_cast<int>(i));
 }
 
-// The edge and corner lists are filled per triangle, per edge and per vertex on all threads; they
-// must hold what one pass over the triangles in order gives, also where a triangle holds a vertex
-// twice (an edge from the vertex to itself and an edge twice), where three triangles share an edge
-// and where a triangle holds a vertex that is not in the mesh's list.
+// The edge and corner lists and the vertex normals are made per triangle, per edge and per vertex
+// on all threads; they must hold what one pass over the triangles in order gives, also where a
+// triangle holds a vertex twice (an edge from the vertex to itself and an edge twice), where three
+// triangles share an edge and where a triangle holds a vertex that is not in the mesh's list.
 TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices)
 {
     auto mesh = makeIcosphere(4);
@@ -350,4 +350,19 @@ TEST(TriMesh, ConnectivityListsFollowTheTrianglesWithRepeatedAndUnlistedVertices
     EXPECT_EQ(unlisted->corners.size(), 1u);
     EXPECT_EQ(unlisted->neighbors.size(), 2u);
     expectConsistentCornerTable(*mesh);
+    // Area-weighted triangle normals added in triangle order; only listed vertices are normalised.
+    for (const Vertex* v : held) {
+        Vector3 expected;
+        for (const Triangle* t : mesh->triangles) {
+            for (const Vertex* w : t->vertices) {
+                if (w == v)
+                    expected += t->normal * t->area;
+            }
+        }
+        if (v != unlisted.get())
+            expected.normalize();
+        EXPECT_EQ(v->normal.x, expected.x) << "vertex at " << v->position.x << ", " << v->position.y;
+        EXPECT_EQ(v->normal.y, expected.y) << "vertex at " << v->position.x << ", " << v->position.y;
+        EXPECT_EQ(v->normal.z, expected.z) << "vertex at " << v->position.x << ", " << v->position.y;
+    }
 }
