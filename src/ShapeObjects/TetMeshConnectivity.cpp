@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -378,17 +379,19 @@ void TetMesh::buildEdges()
         appendMemberTets<6>(e->tets, numbering, i, tets);
         return e;
     });
+    // The check counts while the tetrahedra are in cache; every such tetrahedron prints the same line.
+    std::atomic<long> wrongEdgeCounts{0};
     parallelFor(tetCount, [&](int i) {
         Tet* t = tets[i];
         t->edges.reserve(t->edges.size() + 6);
         for (int k = 0; k < 6; ++k)
             t->edges.add(edges[static_cast<int>(base) + (*numbering.numberOf)[6 * size_t(i) + k]]);
         t->mark = 1;
-    });
-    for (const Tet* t : tets) {
         if (t->edges.size() != 6)
-            consolePrintLine("ERROR::TetMesh: wrong number of edges in tet.");
-    }
+            wrongEdgeCounts.fetch_add(1, std::memory_order_relaxed);
+    });
+    for (long k = 0; k < wrongEdgeCounts; ++k)
+        consolePrintLine("ERROR::TetMesh: wrong number of edges in tet.");
 }
 
 // A face is numbered by its first occurrence in (tetrahedron, opposite vertex) order and keeps
