@@ -307,10 +307,13 @@ void TriMesh::buildEdges()
 }
 void TriMesh::buildCorners()
 {
-    for (const Triangle* t : triangles) {
-        if (t->vertices.size() != 3 || t->edges.size() != 3)
-            return;
-    }
+    std::atomic<bool> notTriangular{false};
+    parallelFor(triangles.size(), [this, &notTriangular](int t) {
+        if (triangles[t]->vertices.size() != 3 || triangles[t]->edges.size() != 3)
+            notTriangular.store(true, std::memory_order_relaxed);
+    });
+    if (notTriangular)
+        return;
     // One block for all corners, its pages first touched by all threads: millions of small
     // allocations, each touching fresh memory, were a large part of the build. Every list is
     // filled by the one thread that owns it, in the order a single pass over the triangles
