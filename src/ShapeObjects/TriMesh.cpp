@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -222,50 +221,6 @@ void TriMesh::computeNormals()
     });
     addTriangleNormalsToVertices();
     forEachElement(vertices, [](Vertex* v) { v->normal.normalize(); });
-}
-
-void TriMesh::addTriangleNormalsToVertices()
-{
-    // Each vertex adds its terms in triangle order, as one pass over the triangles would, on
-    // all threads; a vertex the list does not hold gets its terms in one pass afterwards.
-    QuonMath::FilledLaterArray<int32_t> termTriangles;
-    std::vector<size_t> termStart(vertices.size() + 1);
-    std::atomic<bool> unlistedVertices{false};
-    QuonMath::scatterInSourceOrder(
-        triangles.size(), vertices.size(),
-        [this, &unlistedVertices](size_t t, auto&& emit) {
-            for (const Vertex* v : triangles[t]->vertices) {
-                if (isListedVertex(v))
-                    emit(static_cast<size_t>(v->index), t);
-                else
-                    unlistedVertices.store(true, std::memory_order_relaxed);
-            }
-        },
-        [&termStart, &termTriangles, this](size_t v, size_t count, size_t offset) {
-            termStart[v] = offset;
-            // The last vertex's terms end the list: its end is their number.
-            if (v + 1 == vertices.size()) {
-                termStart[v + 1] = offset + count;
-                termTriangles.resize(offset + count);
-            }
-        },
-        [&termStart, &termTriangles](size_t, size_t t, size_t v, size_t place) {
-            termTriangles[termStart[v] + place] = static_cast<int32_t>(t);
-        });
-    forEachElement(vertices, [this, &termStart, &termTriangles](Vertex* v) {
-        for (size_t k = termStart[v->index]; k < termStart[v->index + 1]; ++k) {
-            const Triangle* t = triangles[termTriangles[k]];
-            v->normal += t->normal * t->area;
-        }
-    });
-    if (!unlistedVertices)
-        return;
-    for (const Triangle* t : triangles) {
-        for (Vertex* v : t->vertices) {
-            if (!isListedVertex(v))
-                v->normal += t->normal * t->area;
-        }
-    }
 }
 
 void TriMesh::buildGeometry()

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -61,22 +62,35 @@ double cornerAngle(const Corner& c)
     return angle;
 }
 
+// Places each triangle's position in the lists of its vertices that isListed holds, as
+// scatterInSourceOrder does (targets: vertex indices); true when a triangle holds a vertex the
+// list does not.
+template <class IsListed, class SizeTarget, class Put>
+bool scatterTrianglesToVertices(const QuonMath::GPVector<Triangle>& triangles, size_t vertexCount, IsListed isListed,
+                                SizeTarget&& sizeTarget, Put&& put)
+{
+    std::atomic<bool> unlisted{false};
+    scatterInSourceOrder(
+        triangles.size(), vertexCount,
+        [&triangles, &isListed, &unlisted](size_t t, auto&& emit) {
+            for (const Vertex* v : triangles[static_cast<int>(t)]->vertices) {
+                if (isListed(v))
+                    emit(static_cast<size_t>(v->index), t);
+                else
+                    unlisted.store(true, std::memory_order_relaxed);
+            }
+        },
+        sizeTarget, put);
+    return unlisted;
+}
+
 } // namespace
 void TriMesh::linkVertexTriangles()
 {
     // Every list is sized and filled on all threads, in triangle order: first touching fresh
     // memory is a large part of a build.
-    std::atomic<bool> unlistedVertices{false};
-    scatterInSourceOrder(
-        triangles.size(), vertices.size(),
-        [this, &unlistedVertices](size_t t, auto&& emit) {
-            for (const Vertex* v : triangles[t]->vertices) {
-                if (isListedVertex(v))
-                    emit(static_cast<size_t>(v->index), t);
-                else
-                    unlistedVertices.store(true, std::memory_order_relaxed);
-            }
-        },
+    const bool unlistedVertices = scatterTrianglesToVertices(
+        triangles, vertices.size(), [this](const Vertex* v) { return isListedVertex(v); },
         [this](size_t v, size_t count, size_t) { vertices[v]->triangles.items.resize(count); },
         [this](size_t, size_t t, size_t v, size_t place) { vertices[v]->triangles.items[place] = triangles[t]; });
     // Triangles may hold vertices the list does not: those get their triangles in one pass.
@@ -86,6 +100,41 @@ void TriMesh::linkVertexTriangles()
         for (Vertex* v : t->vertices) {
             if (!isListedVertex(v))
                 v->triangles.add(t);
+        }
+    }
+}
+
+void TriMesh::addTriangleNormalsToVertices()
+{
+    // Each vertex adds its terms in triangle order, as one pass over the triangles would, on
+    // all threads; a vertex the list does not hold gets its terms in one pass afterwards.
+    QuonMath::FilledLaterArray<int32_t> termTriangles;
+    std::vector<size_t> termStart(vertices.size() + 1);
+    const bool unlistedVertices = scatterTrianglesToVertices(
+        triangles, vertices.size(), [this](const Vertex* v) { return isListedVertex(v); },
+        [&termStart, &termTriangles, this](size_t v, size_t count, size_t offset) {
+            termStart[v] = offset;
+            // The last vertex's terms end the list: its end is their number.
+            if (v + 1 == vertices.size()) {
+                termStart[v + 1] = offset + count;
+                termTriangles.resize(offset + count);
+            }
+        },
+        [&termStart, &termTriangles](size_t, size_t t, size_t v, size_t place) {
+            termTriangles[termStart[v] + place] = static_cast<int32_t>(t);
+        });
+    forEachElement(vertices, [this, &termStart, &termTriangles](Vertex* v) {
+        for (size_t k = termStart[v->index]; k < termStart[v->index + 1]; ++k) {
+            const Triangle* t = triangles[termTriangles[k]];
+            v->normal += t->normal * t->area;
+        }
+    });
+    if (!unlistedVertices)
+        return;
+    for (const Triangle* t : triangles) {
+        for (Vertex* v : t->vertices) {
+            if (!isListedVertex(v))
+                v->normal += t->normal * t->area;
         }
     }
 }
@@ -267,9 +316,8 @@ void TriMesh::buildEdges()
         edgeAtSlot[ringStart[made[e].b] + made[e].slotB] = e;
     });
     const size_t base = edges.size();
-    edgeArena.append(edges, made.size(), [&](int e, void* place) {
-        return new (place) Edge(numbered[made[e].a], numbered[made[e].b]);
-    });
+    edgeArena.append(edges, made.size(),
+                     [&](int e, void* place) { return new (place) Edge(numbered[made[e].a], numbered[made[e].b]); });
     parallelFor(numbered.size(), [&](int v) {
         const size_t length = static_cast<size_t>(ringLength[v]);
         auto& neighbors = numbered[v]->neighbors.items;
