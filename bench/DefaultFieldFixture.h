@@ -12,7 +12,7 @@ struct DefaultField {
     {
         setConsoleSink([](const std::string&, bool) {});
         mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         if (field)
             field->loadDefaultLinearField();
     }

@@ -42,7 +42,7 @@ void BM_FieldOnDefaultMesh(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
     for (auto _ : state)
-        benchmark::DoNotOptimize(TensorField3D::create(nullptr, &mesh));
+        benchmark::DoNotOptimize(TensorField3D::create(&mesh));
 }
 
 void BM_SurfaceFieldWithDefaultDirections(benchmark::State& state)
@@ -69,7 +69,7 @@ void BM_SpherePly(benchmark::State& state)
 void BM_DefaultLinearField(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     for (auto _ : state)
         field->loadDefaultLinearField();
 }
@@ -77,7 +77,7 @@ void BM_DefaultLinearField(benchmark::State& state)
 void BM_LinearFieldAnalysis(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     field->loadDefaultLinearField();
     for (auto _ : state)
         field->analyzeLinearField();

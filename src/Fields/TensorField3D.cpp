@@ -83,16 +83,16 @@ bool TensorField3D::canHoldField(const TetMesh* mesh)
            mesh->boundarySurface;
 }
 
-std::unique_ptr<TensorField3D> TensorField3D::create(Scene* owner, TetMesh* mesh)
+std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
 {
     if (!canHoldField(mesh)) {
         consoleError("cannot make a tensor field on an empty or unbuilt tetrahedral mesh");
         return nullptr;
     }
-    return std::unique_ptr<TensorField3D>(new TensorField3D(owner, mesh));
+    return std::unique_ptr<TensorField3D>(new TensorField3D(mesh));
 }
 
-TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : DiscreteField(mesh), owner(owner)
+TensorField3D::TensorField3D(TetMesh* mesh) : DiscreteField(mesh)
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;

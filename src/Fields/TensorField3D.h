@@ -38,8 +38,8 @@
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
 #include "Fields/NeutralSurfaceState.h"
-#include "Fields/PanelTextValues.h"
 #include "Fields/ReferenceTet.h"
+#include "Fields/SceneHooks.h"
 #include "Fields/TetFieldView.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Matrix33.h"
@@ -48,9 +48,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class BoundSurfTensorField;
-class Scene;
 
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
@@ -61,14 +58,15 @@ class TensorField3D : public DiscreteField,
                       public NeutralSurfaceState,
                       public FieldPicks,
                       public DisplaySwitches,
-                      public FieldAnalysers {
+                      public FieldAnalysers,
+                      public SceneHooks {
 public:
     // True for a mesh a field can live on: read or tetrahedralised successfully and built, with
     // vertices, tetrahedra, faces and a boundary surface.
     static bool canHoldField(const TetMesh* mesh);
     // The field on mesh (the only way to make one), or null with one console error line when the
     // mesh cannot hold one; the caller then keeps its previous mesh and field.
-    static std::unique_ptr<TensorField3D> create(Scene* owner, TetMesh* mesh);
+    static std::unique_ptr<TensorField3D> create(TetMesh* mesh);
 
     // Releases everything the field owns, in a fixed order; waits for a running stream trace.
     ~TensorField3D();
@@ -79,20 +77,6 @@ public:
     // basis-tensor analysis of the default coefficients and the squared-norm surface at the
     // default level. The settings' defaults are their initialisers, written nowhere else.
     void setDefaultField();
-
-    // --- What the field holds besides its parts ------------------------------------------------
-    // The scene that created the field; not owned, never used by the field itself.
-    Scene* owner;
-    // Installed by the owner scene: makes its GL context current before the field creates or
-    // deletes GL objects of the surface extractors; false without a context.
-    std::function<bool()> makeSceneCurrent = [] { return false; };
-    // The surface field on the mesh's boundary surface, set by the scene right after construction;
-    // not owned. The surface field does not point back.
-    BoundSurfTensorField* boundSurfField = nullptr;
-    // Panel text the field reads; the panels install their own readers when they are built.
-    PanelTextValues panelText;
-    // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
-    bool tetFieldOffset = false;
 
     // --- The design pipeline ---------------------------------------------------------------------
     // Removes every design element and constraint, zeroes the field and the degenerate curves.
@@ -155,5 +139,5 @@ public:
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
-    TensorField3D(Scene* owner, TetMesh* mesh);
+    explicit TensorField3D(TetMesh* mesh);
 };

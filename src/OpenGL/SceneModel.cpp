@@ -110,7 +110,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
     // The arrangement's items are clipped by the installed mesh.
     if (arrangement)
         arrangement->tetMesh = mesh;
-    field = TensorField3D::create(this, mesh);
+    field = TensorField3D::create(mesh);
     field->makeSceneCurrent = [this] { return makeCurrent(); };
     // The view shows the traced lines once a run ends.
     field->streamTracer->runEnded = [this] {

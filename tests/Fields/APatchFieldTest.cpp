@@ -106,7 +106,7 @@ TEST(APatchOnDefaultField, CurvePointsAreRootsAndNeighbouringLoopsShareEdges)
 {
     ConsoleCapture quiet;
     TetMesh mesh("../data/common_models/sphere_vec.tetobj");
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     ASSERT_NE(field, nullptr);
     field->loadDefaultLinearField();
     field->modeValue = 0.5;

@@ -282,7 +282,7 @@ TEST(TetMeshModeSurface, OnTheDefaultMeshEveryVertexIsMarkedAndEverySurfaceVerte
 {
     ConsoleCapture quiet;
     TetMesh mesh("../data/common_models/sphere_vec.tetobj");
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     ASSERT_NE(field, nullptr);
     field->loadDefaultLinearField();
     for (double mode : {0.5, -0.7}) {

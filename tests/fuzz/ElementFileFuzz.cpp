@@ -45,7 +45,7 @@ Model& model()
         Model built;
         built.mesh = cubeTetMesh(1);
         built.mesh->build();
-        built.field = TensorField3D::create(nullptr, built.mesh.get());
+        built.field = TensorField3D::create(built.mesh.get());
         built.surface = std::make_unique<BoundSurfTensorField>(built.mesh->boundarySurface);
         built.field->boundSurfField = built.surface.get();
         return built;

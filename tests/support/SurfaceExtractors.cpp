@@ -120,7 +120,7 @@ struct FieldOverCase {
             mesh->tets.add(
                 new Tet(mesh->vertices[t[0]], mesh->vertices[t[1]], mesh->vertices[t[2]], mesh->vertices[t[3]]));
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         if (!field)
             throw std::runtime_error("the case's mesh cannot hold a field");
         writeTensors(*field, *field, [&] {
