@@ -11,6 +11,7 @@
 
 #include "BallFixture.h"
 #include "DefaultFieldFixture.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/ReferenceTetRecords.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -206,8 +207,8 @@ void NeutralParamDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
-        field->releaseNeutralParamSurfaceTracer();
-        field->buildNeutralParamSurface(false);
+        releaseNeutralParamSurfaceTracer(*field, *field);
+        buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     }
     state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
     state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
@@ -225,7 +226,7 @@ void NeutralDriver(benchmark::State& state)
     field->panelText.neutralSphereText = [level] { return level; };
     field->showIcosParameterization = state.range(1) != 0;
     for (auto _ : state)
-        field->buildNeutralSurface();
+        buildNeutralSurface(*field, *field, *field, *field, *field);
     state.counters["triangles"] = field->neutralTracer->tri_count;
 }
 

@@ -30,6 +30,8 @@
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/HyperstreamlineTracer.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -632,7 +634,7 @@ void BM_LinearFieldParamsEdit(benchmark::State& state)
     for (auto _ : state) {
         state.SetIterationTime(medianFrame(loop, frame->canvas, [&] {
             if (state.range(0) == 0) {
-                frame->canvas->scene->field->analyzeLinearField();
+                analyzeLinearField(*frame->canvas->scene->field);
                 return;
             }
             spin->SetValue(original + 0.01 * (++i % 2));
@@ -763,7 +765,7 @@ void BM_ModeSliderStep(benchmark::State& state)
                 glFinish();
                 break;
             }
-            case 2: field.analyzeLinearField(); break;
+            case 2: analyzeLinearField(field); break;
             case 3:
                 // As in the handler's frame, every layer stale from the step before.
                 markAllLayers(scene);
@@ -773,8 +775,8 @@ void BM_ModeSliderStep(benchmark::State& state)
                 break;
             default:
                 field.modeValue = position / 500000.0 - 1.0;
-                field.releaseModeSurfaceTracers();
-                field.buildModeSurface(false);
+                releaseModeSurfaceTracers(field, field);
+                buildModeSurface(field, field, field, field, field, false);
             }
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
@@ -786,7 +788,7 @@ void BM_ModeSliderStep(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(triangles);
     field.showModeSurface = false;
     field.modeValue = mode;
-    field.releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(field, field);
     panel->refresh();
 }
 

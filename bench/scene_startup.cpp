@@ -6,10 +6,11 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
-#include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/GLTestContext.h"
 
@@ -71,16 +72,16 @@ void BM_DefaultLinearField(benchmark::State& state)
     TetMesh mesh(Scene::defaultTetMeshPath);
     auto field = TensorField3D::create(&mesh);
     for (auto _ : state)
-        field->loadDefaultLinearField();
+        loadDefaultLinearField(*field);
 }
 
 void BM_LinearFieldAnalysis(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
     auto field = TensorField3D::create(&mesh);
-    field->loadDefaultLinearField();
+    loadDefaultLinearField(*field);
     for (auto _ : state)
-        field->analyzeLinearField();
+        analyzeLinearField(*field);
 }
 
 // The scene constructor: all of the above in the scene's order, no GL.
@@ -147,8 +148,7 @@ void BM_ColorSphereVerticesPlainLoop(benchmark::State& state)
     Scene scene(&canvas, windowSize, windowSize, windowSize, windowSize);
     const auto& c = scene.field->linCoeffs;
     for (auto _ : state) {
-        const QuonMath::Matrix33 TX = c.TX(), TY = c.TY(),
-                                 TZ = c.TZ();
+        const QuonMath::Matrix33 TX = c.TX(), TY = c.TY(), TZ = c.TZ();
         for (PlyMeshVertex* v : scene.sphereMesh->vlist) {
             const double delta = directionDiscriminant(v->position.normalized(), TX, TY, TZ);
             v->color = delta > 1e-13    ? QuonMath::Vector3(0, 1, 1)

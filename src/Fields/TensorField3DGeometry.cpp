@@ -1,26 +1,28 @@
 // The field's reference tetrahedron moved: its transform and surface follow, then the analysis of
 // the linear field over it.
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
 
 #include <Eigen/LU>
 
-void TensorField3D::applyTetVertices(bool analyze)
+void applyTetVertices(TensorField3D& field, bool analyze)
 {
-    updateTetSurface();
+    field.updateTetSurface();
     if (analyze)
-        analyzeLinearField();
+        analyzeLinearField(field);
 }
 
-void TensorField3D::resetTetVertices(bool analyze)
+void resetTetVertices(TensorField3D& field, bool analyze)
 {
-    updateTetTransform();
-    applyTetVertices(analyze);
+    field.updateTetTransform();
+    applyTetVertices(field, analyze);
 }
 
-void TensorField3D::updateTetVerticesFromTransform()
+void updateTetVerticesFromTransform(TensorField3D& field)
 {
-    const Eigen::Matrix4d N = tetCornerTransform.inverse();
+    const Eigen::Matrix4d N = field.tetCornerTransform.inverse();
     for (int k = 0; k < 4; ++k)
-        tetCornerPoints.col(k) = N.col(k).head<3>() / N(3, k);
-    applyTetVertices(true);
+        field.tetCornerPoints.col(k) = N.col(k).head<3>() / N(3, k);
+    applyTetVertices(field, true);
 }

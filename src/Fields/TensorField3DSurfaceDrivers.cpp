@@ -1,7 +1,15 @@
 // The field's drivers of the surface extractors: the linear field over the reference tetrahedron
 // handed to the extractor as one tetrahedron, and the results the painter reads.
+#include "Fields/DisplaySwitches.h"
+#include "Fields/FieldAnalysers.h"
+#include "Fields/LinearFieldBasis.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/ModeSurfaceState.h"
+#include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
+#include "Fields/ReferenceTet.h"
 #include "Fields/ReferenceTetRecords.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/SceneHooks.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 
@@ -40,35 +48,90 @@ std::unique_ptr<TriMesh> triangleMesh(const Vertices& verts, const Triangles& tr
 
 } // namespace
 
-void TensorField3D::deleteNeutralSurfaceTracer()
+void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                      const DisplaySwitches& switches, const SceneHooks& scene, bool mesh)
 {
-    // Its GL objects go with the context they were made in.
-    if (neutralTracer && neutralTracer->gl)
-        makeSceneCurrent();
-    neutralTracer.reset();
+    // Without a context the surface is built all the same, and not drawn.
+    const bool gl = scene.makeSceneCurrent();
+    fillReferenceTetRecords(surfaces, basis, tet);
+    const unsigned samples =
+        static_cast<unsigned>(PanelTextValues::samplingCount(scene.panelText.neutralSphereLevel()));
+    const double mode = std::clamp(surfaces.modeValue, -0.9999, 0.9999);
+    const bool trace = switches.showModeSurfaceInTet || switches.showTwoModeSurfacesInTet ||
+                       switches.showModeEdgeIntersections || switches.showModeFaceIntersections ||
+                       switches.showModeSubFaceInfo || switches.showModeComplexSection ||
+                       switches.showModeComplexFaceIntersections || switches.showModeSurfaceLic;
+    const int variant = surfaces.useQuadMesh ? 0 : surfaces.useLevelsetsQuadMesh ? 1 : 3;
+    // A failed construction leaves the pointer null, so the next caller tries again.
+    auto build = [&](QuonMath::BoundPtr<ModeSurfaceTracer>& tracer, double m) {
+        try {
+            tracer = std::make_unique<ModeSurfaceTracer>(surfaces.tracerVertexRecords, surfaces.tracerFaceRecords,
+                                                         surfaces.tracerTetRecords, samples, variant, m, trace,
+                                                         surfaces.outputStereographicVerts);
+        } catch (const std::exception& e) {
+            consolePrintLine("%s", e.what());
+            return;
+        }
+        if (gl) {
+            tracer->init_gl();
+            FieldAnalysers::checkGLErrors();
+        }
+        if (!tracer->problematic_tets.empty())
+            consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
+    };
+    if (!surfaces.mode_surface_tracer)
+        build(surfaces.mode_surface_tracer, mode);
+    if (!surfaces.modeTracer2 && (switches.showTwoModeSurfacesAll || switches.showTwoModeSurfacesInTet))
+        build(surfaces.modeTracer2, -mode);
+
+    if (!mesh || !surfaces.mode_surface_tracer)
+        return;
+    const ModeSurfaceTracer& tracer = *surfaces.mode_surface_tracer;
+    surfaces.modeSurfaceMesh = triangleMesh(
+        tracer.triangle_vertices(), tracer.mode_triangles,
+        [](const ModeSurfaceVertex& v) { return std::make_pair(v.position, v.normal); },
+        [](const ModeSurfaceTriangle& t) { return t.vertices; });
 }
 
-void TensorField3D::buildNeutralSurface()
+void releaseModeSurfaceTracers(ModeSurfaceState& surfaces, const SceneHooks& scene)
+{
+    // Deleting a tracer deletes its GL objects.
+    if (surfaces.mode_surface_tracer || surfaces.modeTracer2)
+        scene.makeSceneCurrent();
+    surfaces.mode_surface_tracer.reset();
+    surfaces.modeTracer2.reset();
+}
+
+void deleteNeutralSurfaceTracer(NeutralSurfaceState& surfaces, const SceneHooks& scene)
+{
+    // Its GL objects go with the context they were made in.
+    if (surfaces.neutralTracer && surfaces.neutralTracer->gl)
+        scene.makeSceneCurrent();
+    surfaces.neutralTracer.reset();
+}
+
+void buildNeutralSurface(NeutralSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                         const DisplaySwitches& switches, const SceneHooks& scene)
 {
     // First, for the old tracer's GL objects and the new one's; without a context the surface is
     // built all the same, and not drawn.
-    const bool gl = makeSceneCurrent();
-    neutralTracer.reset();
-    const NeutralTetInput tet = referenceNeutralTet(*this, *this);
-    const int level = panelText.neutralSphereLevel();
+    const bool gl = scene.makeSceneCurrent();
+    surfaces.neutralTracer.reset();
+    const NeutralTetInput input = referenceNeutralTet(basis, tet);
+    const int level = scene.panelText.neutralSphereLevel();
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
-    neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &tet, &tet + 1);
-    if (showIcosParameterization)
-        neutralTracer->fill_vertex_buffer_a();
+    surfaces.neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &input, &input + 1);
+    if (switches.showIcosParameterization)
+        surfaces.neutralTracer->fill_vertex_buffer_a();
     else
-        neutralTracer->fill_vertex_buffer_b();
+        surfaces.neutralTracer->fill_vertex_buffer_b();
     if (gl) {
-        neutralTracer->init_gl();
-        checkGLErrors();
+        surfaces.neutralTracer->init_gl();
+        FieldAnalysers::checkGLErrors();
     }
 
-    allClipSingVerts.clear();
-    for (const NeutralClipTriangle& tri : neutralTracer->clip_triangles) {
+    surfaces.allClipSingVerts.clear();
+    for (const NeutralClipTriangle& tri : surfaces.neutralTracer->clip_triangles) {
         int singular = 0;
         for (const NeutralSurfacePoint& p : tri.p)
             singular += p.kind == NeutralSample::Singular;
@@ -76,84 +139,35 @@ void TensorField3D::buildNeutralSurface()
             continue;
         for (const NeutralSurfacePoint& p : tri.p)
             if (p.kind == NeutralSample::Singular)
-                allClipSingVerts.push_back(p.pos);
+                surfaces.allClipSingVerts.push_back(p.pos);
     }
-    assert(allClipSingVerts.size() % 2 == 0);
+    assert(surfaces.allClipSingVerts.size() % 2 == 0);
 }
 
-void TensorField3D::buildModeSurface(bool mesh)
+void buildNeutralParamSurface(NeutralSurfaceState& surfaces, ModeSurfaceState& records, const LinearFieldBasis& basis,
+                              const ReferenceTet& tet, const SceneHooks& scene, bool mesh)
 {
-    // Without a context the surface is built all the same, and not drawn.
-    const bool gl = makeSceneCurrent();
-    fillReferenceTetRecords(*this, *this, *this);
-    const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(panelText.neutralSphereLevel()));
-    const double mode = std::clamp(modeValue, -0.9999, 0.9999);
-    const bool trace = showModeSurfaceInTet || showTwoModeSurfacesInTet || showModeEdgeIntersections ||
-                       showModeFaceIntersections || showModeSubFaceInfo || showModeComplexSection ||
-                       showModeComplexFaceIntersections || showModeSurfaceLic;
-    const int variant = useQuadMesh ? 0 : useLevelsetsQuadMesh ? 1 : 3;
-    // A failed construction leaves the pointer null, so the next caller tries again.
-    auto build = [&](QuonMath::BoundPtr<ModeSurfaceTracer>& tracer, double m) {
-        try {
-            tracer = std::make_unique<ModeSurfaceTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,
-                                                         samples, variant, m, trace, outputStereographicVerts);
-        } catch (const std::exception& e) {
-            consolePrintLine("%s", e.what());
-            return;
-        }
-        if (gl) {
-            tracer->init_gl();
-            checkGLErrors();
-        }
-        if (!tracer->problematic_tets.empty())
-            consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
-    };
-    if (!mode_surface_tracer)
-        build(mode_surface_tracer, mode);
-    if (!modeTracer2 && (showTwoModeSurfacesAll || showTwoModeSurfacesInTet))
-        build(modeTracer2, -mode);
-
-    if (!mesh || !mode_surface_tracer)
-        return;
-    const ModeSurfaceTracer& tracer = *mode_surface_tracer;
-    modeSurfaceMesh = triangleMesh(
-        tracer.triangle_vertices(), tracer.mode_triangles,
-        [](const ModeSurfaceVertex& v) { return std::make_pair(v.position, v.normal); },
-        [](const ModeSurfaceTriangle& t) { return t.vertices; });
-}
-
-void TensorField3D::releaseModeSurfaceTracers()
-{
-    // Deleting a tracer deletes its GL objects.
-    if (mode_surface_tracer || modeTracer2)
-        makeSceneCurrent();
-    mode_surface_tracer.reset();
-    modeTracer2.reset();
-}
-
-void TensorField3D::buildNeutralParamSurface(bool mesh)
-{
-    if (neutral_surface_param_tracer)
+    if (surfaces.neutral_surface_param_tracer)
         return;
     // First, for the new tracer's GL objects; without a context the surface is built, not drawn.
-    const bool gl = makeSceneCurrent();
-    fillReferenceTetRecords(*this, *this, *this);
-    const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
-    neutral_surface_param_tracer =
-        std::make_unique<NeutralSurfaceParamTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,
-                                                    4 * samples, samples, samples, QuonMath::pi / samples);
-    NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
+    const bool gl = scene.makeSceneCurrent();
+    fillReferenceTetRecords(records, basis, tet);
+    const int samples = PanelTextValues::samplingCount(scene.panelText.neutralSphereLevel());
+    surfaces.neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
+        records.tracerVertexRecords, records.tracerFaceRecords, records.tracerTetRecords, 4 * samples, samples, samples,
+        QuonMath::pi / samples);
+    NeutralSurfaceParamTracer& tracer = *surfaces.neutral_surface_param_tracer;
     if (gl) {
         tracer.init_gl();
-        checkGLErrors();
+        FieldAnalysers::checkGLErrors();
     }
     if (!tracer.problematic_tets.empty())
         consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
 
-    allParaSingVerts.clear();
+    surfaces.allParaSingVerts.clear();
     std::vector<int> taken;
     for (const std::array<int, 3>& tri : tracer.neutral_triangles) {
-        if (allParaSingVerts.size() >= 4)
+        if (surfaces.allParaSingVerts.size() >= 4)
             break;
         std::vector<int> singular;
         for (int i : tri)
@@ -165,14 +179,14 @@ void TensorField3D::buildNeutralParamSurface(bool mesh)
         if (isTaken(singular[0]) && isTaken(singular[1]))
             continue;
         for (int i : singular) {
-            allParaSingVerts.push_back(tracer.neutral_verts[i].pos);
+            surfaces.allParaSingVerts.push_back(tracer.neutral_verts[i].pos);
             taken.push_back(i);
         }
     }
-    assert(allParaSingVerts.size() % 2 == 0);
+    assert(surfaces.allParaSingVerts.size() % 2 == 0);
 
     if (mesh)
-        neutralParamSurfaceMesh = triangleMesh(
+        surfaces.neutralParamSurfaceMesh = triangleMesh(
             tracer.neutral_verts, tracer.neutral_triangles,
             [](const NeutralParamVertex& v) { return std::make_pair(v.pos, v.normal); },
             [](const std::array<int, 3>& t) { return t; });

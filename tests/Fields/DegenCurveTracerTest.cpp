@@ -1,5 +1,6 @@
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "math/Constants.h"
 #include "math/DebugDrawRecorder.h"
@@ -412,7 +413,7 @@ TEST_P(DegenCurveTracerTest, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
         ASSERT_TRUE(sphere->isValid());
         start = TensorField3D::create(sphere.get());
         ASSERT_NE(start, nullptr);
-        start->loadDefaultLinearField();
+        loadDefaultLinearField(*start);
         if (traced) {
             for (TetVert* v : sphere->vertices)
                 start->vertexTensors[v] = withAddedTrace(start->vertexTensors[v], v->position);

@@ -6,6 +6,7 @@
 // same text again.
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/ElementFiles.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
@@ -56,7 +57,7 @@ Model& model()
 // No element of any kind, zero tensors and surface values.
 void clearModel(Model& m)
 {
-    m.field->clearDesignElements();
+    clearDesignElements(*m.field, *m.field, *m.field, *m.field, *m.field);
     m.surface->regionElems.deleteAll();
     m.surface->clearElements();
 }

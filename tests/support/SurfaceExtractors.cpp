@@ -1,6 +1,7 @@
 #include "support/SurfaceExtractors.h"
 
 #include "Fields/DesignOperations.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -161,10 +162,10 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    field.releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(field, field);
     {
         ConsoleCapture console;
-        field.buildModeSurface(false);
+        buildModeSurface(field, field, field, field, field, false);
         e.consoleLines = console.lines();
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.
