@@ -5,8 +5,8 @@
 // together with the analysis objects, results, design elements and settings the other
 // subsystems read and write. The scene that installs a mesh creates the field on it.
 //
-// The field is the composition of plain parts, each in its own header, which code that needs
-// only one of them takes instead of the whole field:
+// The field is only the composition of plain parts, each in its own header, which code that
+// needs only some of them takes instead of the whole field:
 //   DiscreteField        the mesh, the vertex tensors, flags and what is derived from them per tet
 //                        and cell
 //   LinearFieldBasis     the twenty coefficients and the four basis tensors with their widgets
@@ -18,12 +18,16 @@
 //   FieldPicks           picked points and the cut planes laid through them
 //   DisplaySwitches      what the views draw
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
-// The operations below span many parts: the design pipeline, the whole analysis, and the drivers
-// of the surface extractors, which need the scene's context. An operation of one part is a member
-// of that part; one of a few parts is a free function of them in the header of its work
-// (LinearFieldAnalysis.h, DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, and
-// DesignOperations.h with writeTensors, the one write path of the vertex tensors, the design
-// solves and the region edits).
+//   SceneHooks           what the scene installs: its GL context, the panel texts, the boundary
+//                        surface field
+// An operation of one part is a member of that part; every other one is a free function of the
+// parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
+// DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, DesignOperations.h (the design
+// pipeline, and writeTensors, the one write path of the vertex tensors), ModeSurfaceDrivers.h and
+// NeutralSurfaceDrivers.h (the surface extractors, with the scene's context current),
+// ModeProducts.h; the analysis of the linear field with its refreshes (LinearFieldPipeline.h) and
+// the reference tetrahedron's moves (ReferenceTetMoves.h) read and rebuild every part and take the
+// whole field. A caller holding the field passes it once per part.
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
@@ -45,9 +49,7 @@
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,

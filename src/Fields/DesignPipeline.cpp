@@ -1,4 +1,5 @@
-// The discrete field's derived data and the small whole-field edits of the tensor field.
+// The one write path of the vertex tensors with the small whole-field edits made through it, and
+// the design pipeline that clears or re-applies the design elements.
 #include "Fields/CurveCoordinates.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/DesignOperations.h"

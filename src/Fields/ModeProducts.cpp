@@ -1,7 +1,8 @@
-// What the field derives from its mode surface: the mode tracer's result lists, the same-frame
+// What is derived from the mode surface: the mode tracer's result lists, the same-frame
 // and gamma-r points of the degenerate directions, the map from a direction to its space point
 // (with the report of whether the picked middle directions reach space), and the mode surface
 // sampled at the mesh vertices.
+#include "Fields/ModeProducts.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/FieldAnalysers.h"
@@ -9,7 +10,6 @@
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/LinearFieldResults.h"
-#include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/ModeSurfaceState.h"
 

@@ -1,7 +1,7 @@
-// The field's reference tetrahedron moved: its transform and surface follow, then the analysis of
+// The reference tetrahedron moved: its transform and surface follow, then the analysis of
 // the linear field over it.
-#include "Fields/LinearFieldPipeline.h"
 #include "Fields/ReferenceTetMoves.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 
 #include <Eigen/LU>

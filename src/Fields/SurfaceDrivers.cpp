@@ -1,5 +1,5 @@
-// The field's drivers of the surface extractors: the linear field over the reference tetrahedron
-// handed to the extractor as one tetrahedron, and the results the painter reads.
+// The drivers of the mode and neutral surface extractors: the linear field over the reference
+// tetrahedron handed to the extractors, and the results the painter reads.
 #include "Fields/DisplaySwitches.h"
 #include "Fields/FieldAnalysers.h"
 #include "Fields/LinearFieldBasis.h"
