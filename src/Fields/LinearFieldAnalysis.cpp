@@ -155,14 +155,7 @@ void analyzeLinearField(TensorField3D& field)
     consolePrintLine("number of verts on sphere%d", static_cast<int>(field.mesh->vertices.size()));
 
     // The vertex tensors from the scaled coefficients.
-    const double sx = field.tScale * field.txScale, sy = field.tScale * field.tyScale,
-                 sz = field.tScale * field.tzScale, s0 = field.tScale * field.t0Scale;
-    writeTensors(field, field, [&] {
-        QuonMath::parallelFor(field.mesh->vertices.size(), [&](int v) {
-            const Vector3& p = field.mesh->vertices[v]->position;
-            field.vertexTensors.values[v] = field.linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
-        });
-    });
+    writeLinearFieldTensors(field, field, field);
     if (field.boundSurfField && (field.showNeutralSurfaceLic || field.showMesLic))
         for (const TetVert* v : field.mesh->vertices)
             if (v->surfaceVertex)
@@ -298,4 +291,16 @@ void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFie
                 segments.push_back({crossings[0], crossings[1]});
         }
     }
+}
+
+void writeLinearFieldTensors(DiscreteField& field, FieldAnalysers& analysers, const LinearFieldBasis& basis)
+{
+    const double sx = basis.tScale * basis.txScale, sy = basis.tScale * basis.tyScale,
+                 sz = basis.tScale * basis.tzScale, s0 = basis.tScale * basis.t0Scale;
+    writeTensors(field, analysers, [&] {
+        QuonMath::parallelFor(field.mesh->vertices.size(), [&](int v) {
+            const Vector3& p = field.mesh->vertices[v]->position;
+            field.vertexTensors.values[v] = basis.linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+        });
+    });
 }

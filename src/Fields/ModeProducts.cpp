@@ -3,7 +3,6 @@
 // (with the report of whether the picked middle directions reach space), and the mode surface
 // sampled at the mesh vertices.
 #include "Fields/ModeProducts.h"
-#include "Fields/DesignOperations.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/FieldAnalysers.h"
 #include "Fields/FieldPicks.h"
@@ -233,15 +232,8 @@ void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, F
 {
     surfaces.tetMeshModeSurface.reset();
     const SphereMap map(basis.getCoefficientMatrix(), surfaces.modeValue);
-    // The vertex tensors as the analysis writes them, from the scaled positions.
-    const double sx = basis.tScale * basis.txScale, sy = basis.tScale * basis.tyScale,
-                 sz = basis.tScale * basis.tzScale, s0 = basis.tScale * basis.t0Scale;
-    writeTensors(field, analysers, [&] {
-        QuonMath::parallelFor(field.mesh->vertices.size(), [&](int v) {
-            const Vector3& p = field.mesh->vertices[v]->position;
-            field.vertexTensors.values[v] = basis.linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
-        });
-    });
+    // The vertex tensors as the analysis writes them.
+    writeLinearFieldTensors(field, analysers, basis);
 
     // Each vertex's middle eigenvector, oriented onto the sheet the vertex's tensor lies nearest
     // to, and its opposite, each mapped onto the surface.
