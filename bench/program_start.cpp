@@ -812,7 +812,7 @@ void BM_ModeSliderStep(benchmark::State& state)
 }
 
 // The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop,
-// shown once.
+// shown once and raised over the program's frame whenever asked for.
 BareCanvas* bareCanvas(wxEventLoopBase& loop)
 {
     static BareCanvas* const canvas = [] {
@@ -822,6 +822,7 @@ BareCanvas* bareCanvas(wxEventLoopBase& loop)
         frame->Show();
         return bare;
     }();
+    canvas->GetParent()->Raise();
     pumpUntil(loop, [] { return canvas->framesShown > 0; });
     return canvas;
 }
@@ -932,6 +933,8 @@ void BM_ModeSliderStepBesideBareCanvas(benchmark::State& state)
     }
     state.counters["triangles"] = static_cast<double>(triangles);
     bench_load::reportLoad(state, 1);
+    // The frame-time views that follow see the program's frame on top, as without this benchmark.
+    frame->Raise();
 }
 
 // The manually timed runs of one iteration (each takes its own median).
