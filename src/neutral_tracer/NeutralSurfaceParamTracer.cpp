@@ -200,6 +200,21 @@ bool on_face(const Eigen::Vector3d& b)
     throw std::logic_error(what);
 }
 
+// A face curve sampled evenly in angle can run through space unevenly: where a sample lies off the
+// chord of its neighbours by more than this part of the face's longest edge, the intervals beside
+// it are bisected in angle until every new sample lies that close to its chord (a coarse curve
+// cuts a piece off the surface of both tetrahedra).
+constexpr double curveSag = 5e-3;
+constexpr int maxCurveBisections = 8;
+
+double segment_distance(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& b)
+{
+    const Eigen::Vector3d ab = b - a;
+    const double length = ab.squaredNorm();
+    const double s = length > 0.0 ? std::clamp((p - a).dot(ab) / length, 0.0, 1.0) : 0.0;
+    return (p - a - s * ab).norm();
+}
+
 } // namespace
 
 void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base)
@@ -323,6 +338,46 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
         if (active[i] && !last.present[i])
             bad_face(f, "fail face info computing prev->present[0]");
 
+    double longestEdge = 0.0;
+    for (int k = 0; k < 3; ++k)
+        longestEdge = std::max(longestEdge, (P.row(k) - P.row((k + 1) % 3)).norm());
+    const double sag = curveSag * longestEdge;
+    const auto positionOf = [&](const CurvePoint& p) {
+        return Eigen::Vector3d(P.transpose() * Eigen::Vector3d(p.bary[0], p.bary[1], p.bary[2]));
+    };
+    // The samples of branch i strictly between a and b (at angles a0 < a1, the frame at a0 being q0)
+    // that bring the curve within the sag of its chords, in order.
+    const auto bisect = [&](const auto& self, int i, const CurvePoint& a, double a0, const Eigen::Quaterniond& q0,
+                            const CurvePoint& b, double a1, int depth, FaceCurve& out) -> void {
+        if (depth == maxCurveBisections)
+            return;
+        const double middle = 0.5 * (a0 + a1);
+        Eigen::Quaterniond q = q0;
+        const std::pair<Eigen::Vector3d, Eigen::Vector3d> branches = eval_rotated_eigenframe(N, middle, q);
+        const Eigen::Vector3d& d = i == 0 ? branches.first : branches.second;
+        const Eigen::Vector3d bary = face_barycentrics(T, d);
+        if (!on_face(bary) || !(segment_distance(P.transpose() * bary, positionOf(a), positionOf(b)) > sag))
+            return;
+        const CurvePoint m = point(addVertex(bary, d, NeutralParamVertex::FaceSample), bary, 0);
+        self(self, i, a, a0, q0, m, middle, depth + 1, out);
+        out.push_back(m);
+        self(self, i, m, middle, q, b, a1, depth + 1, out);
+    };
+    // Curve i's samples at the angles, with the frames there, bisected where they sag.
+    const auto refine = [&](int i, const FaceCurve& curve, const std::vector<double>& angles,
+                            const std::vector<Eigen::Quaterniond>& frames) {
+        std::vector<char> bent(curve.size(), 0);
+        for (size_t k = 1; k + 1 < curve.size(); ++k)
+            bent[k] = segment_distance(positionOf(curve[k]), positionOf(curve[k - 1]), positionOf(curve[k + 1])) > sag;
+        FaceCurve out{curve.front()};
+        for (size_t k = 1; k < curve.size(); ++k) {
+            if (bent[k - 1] || bent[k])
+                bisect(bisect, i, curve[k - 1], angles[k - 1], frames[k - 1], curve[k], angles[k], 0, out);
+            out.push_back(curve[k]);
+        }
+        return out;
+    };
+
     const FaceSample* previous = &last;
     double previousAlpha = beta;
     for (FaceSample& record : records) {
@@ -333,8 +388,12 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
         for (int i = 0; i < 2; ++i)
             if (active[i])
                 curves[i].push_back(previous->items[i]);
+        std::vector<double> angles{previousAlpha};
+        std::vector<Eigen::Quaterniond> frames{running};
         for (int k = 1; k < n; ++k) {
             const std::pair<Eigen::Vector3d, Eigen::Vector3d> branches = frame(previousAlpha + k * step);
+            angles.push_back(previousAlpha + k * step);
+            frames.push_back(running);
             for (int i = 0; i < 2; ++i) {
                 if (!active[i])
                     continue;
@@ -346,13 +405,15 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
             }
         }
         match(record, frame(record.alpha));
+        angles.push_back(record.alpha);
+        frames.push_back(running);
         for (int i = 0; i < 2; ++i)
             if (active[i] && !record.present[i])
                 bad_face(f, "fail face info computing next->present[0]");
         for (int i = 0; i < 2; ++i) {
             if (active[i]) {
                 curves[i].push_back(record.items[i]);
-                info.curves.push_back(std::move(curves[i]));
+                info.curves.push_back(refine(i, curves[i], angles, frames));
             }
             if (record.present[i]) {
                 const int index = record.items[i].vertex;

@@ -87,9 +87,7 @@ std::string lines(const char* title, const std::vector<std::string>& text)
 // least one of its levels, so a mended run cannot stay listed; the list only shrinks.
 const std::set<std::string>& knownSilentFaults()
 {
-    static const std::set<std::string> runs = {
-        "traced mode surface on cube of 384 tetrahedra, linear field",
-    };
+    static const std::set<std::string> runs = {};
     return runs;
 }
 
@@ -230,5 +228,40 @@ TEST(SurfaceCorpus, ExtractionsKeepTheExtractorsConsoleLines)
                   std::vector<std::string>{
                       "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0"})
             << extractorName(extractor);
+    }
+}
+
+// The traced patch of one tetrahedron of the cube at m = 0.5 curves more than the mesh's coarse
+// reference follows: that reference alone calls its area 9 % too large, a finer one finds it right;
+// half the patch gone is wrong under either.
+TEST(SurfaceCorpus, AFinerReferenceDecidesWhereTheCoarseOneDisagrees)
+{
+    const CorpusCase cube = meshCases().front();
+    CorpusCase one{"tetrahedron 367 of the cube", {}, std::nullopt, {0.5}};
+    for (const int v : cube.field.tets[367]) {
+        one.field.positions.push_back(cube.field.positions[v]);
+        one.field.tensors.push_back(cube.field.tensors[v]);
+    }
+    one.field.tets = {{0, 1, 2, 3}};
+    Extraction e = extract(Extractor::ModeTracer, one, 0.5);
+    ASSERT_TRUE(e.consoleLines.empty() && e.problematicTets.empty());
+    // The cube's divisions per tetrahedron.
+    e.options.referenceDivisions = 6;
+    Extraction half = e;
+    half.surface.triangles.resize(e.surface.triangles.size() / 2);
+    half.surface.triangleTets.resize(half.surface.triangles.size());
+    using surface_check::Fault;
+    struct Case {
+        const Extraction* extraction;
+        int refined;
+        bool passes;
+    };
+    for (const Case& c : {Case{&e, 1, false}, Case{&e, 4, true}, Case{&half, 1, false}, Case{&half, 4, false}}) {
+        Extraction run = *c.extraction;
+        run.options.refinedDivisions = c.refined;
+        const surface_check::Report r = judge(run).report;
+        EXPECT_EQ(r.passed(), c.passes) << "refined " << c.refined << "\n" << r.summary();
+        if (!c.passes)
+            EXPECT_GT(r.count(Fault::AreaMismatch) + r.count(Fault::MissingPiece), 0) << r.summary();
     }
 }

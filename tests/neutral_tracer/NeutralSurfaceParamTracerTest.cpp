@@ -4,6 +4,7 @@
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/NeutralTetFixture.h"
 #include "support/ConsoleCapture.h"
+#include "support/SurfaceChecker.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -753,5 +754,60 @@ TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
         const NeutralParamVertex& a = verts[0][i];
         const NeutralParamVertex& b = verts[1][i];
         EXPECT_TRUE(a.pos == b.pos && a.dir == b.dir && a.normal == b.normal && a.kind == b.kind) << i;
+    }
+}
+
+// Two tetrahedra of a smooth random field where a face curve runs far in space over a small range
+// of its angle: sampled evenly in angle, its chords cut up to a quarter of the surface's area off.
+// Bisected where it bends, the part matches the checker's reference.
+TEST(NeutralSurfaceParamTracer, FaceCurvesFollowTheSurfaceWhereTheyRunFastInAngle)
+{
+    struct Corner {
+        Vector3 at;
+        std::array<double, 5> tensor;
+    };
+    const std::array<Corner, 4> tets[] = {
+        {{{{-0.25, 0.75, 0.75},
+           {0.65879538897281864, 0.30251882262665031, -0.10065460810492, 1.3554643022070227, 0.19400377627005927}},
+          {{-0.25, 1, 0.75},
+           {0.25600804048444348, 0.61260937462364629, -0.083664800420251428, 1.5051747344325321, 0.35468971169287561}},
+          {{-0.25, 1, 1},
+           {0.24703267630399647, 0.7909999499297089, -0.30359896254815899, 1.3719806394535672, 0.61769300357575774}},
+          {{0, 1, 1},
+           {0.5301978375569667, 0.88474465505052291, 0.22070030614373098, 1.7464971556523761, 0.52854186689495231}}}},
+        {{{{-0.5, -1, -1},
+           {0.24721539827342789, 0.94364554031319758, 0.37244514329629202, -1.6864012031931339, 0.1376444826531926}},
+          {{-0.25, -1, -1},
+           {-0.094547884449159125, 0.81630968708591389, 0.64968933583977384, -1.7154992120156645,
+            -0.037362314883196773}},
+          {{-0.25, -0.75, -1},
+           {0.36752096345889473, 0.52202971350620719, 0.95430846615032872, -1.6203276904828154, 0.015574123415562108}},
+          {{-0.25, -0.75, -0.75},
+           {0.32843945416189457, 0.26086795598931473, 0.62209510176719973, -1.7009661364412196,
+            0.0075342382715380962}}}},
+    };
+    for (const std::array<Corner, 4>& corners : tets) {
+        ParamMesh mesh;
+        surface_check::FieldMesh field;
+        for (const Corner& c : corners) {
+            const Vector5d tensor(c.tensor[0], c.tensor[1], c.tensor[2], c.tensor[3], c.tensor[4]);
+            mesh.vertices.push_back({c.at, tensor});
+            field.positions.push_back(c.at);
+            field.tensors.push_back(tensor);
+        }
+        mesh.addTet({0, 1, 2, 3});
+        field.tets = {{0, 1, 2, 3}};
+        ConsoleCapture console;
+        const NeutralSurfaceParamTracer tracer = mesh.trace();
+        EXPECT_TRUE(console.lines().empty());
+        surface_check::Surface surface;
+        for (const NeutralParamVertex& v : tracer.neutral_verts) {
+            surface.positions.push_back(v.pos);
+            surface.directions.push_back(v.dir);
+        }
+        surface.triangles = tracer.neutral_triangles;
+        const surface_check::Report report =
+            surface_check::checkSurface(field, {surface_check::Condition::Neutral, 0.0}, surface);
+        EXPECT_TRUE(report.passed()) << report.summary();
     }
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -413,18 +414,14 @@ void checkTopology(const CheckContext& c, const Surface& s, const std::vector<in
     }
 }
 
-// Hausdorff distances both ways and the area per tetrahedron against the reference.
-void checkCompleteness(const CheckContext& c, const Surface& s, const std::vector<int>& tets, Report& report)
+// Hausdorff distances both ways and the area per tetrahedron against the reference, whose
+// tetrahedra have the given divisions.
+void compareWithReference(const CheckContext& c, const Surface& s, const std::vector<int>& tets,
+                          const std::vector<int>& divisions, Report& report)
 {
+    const auto maxOf = [](int a, int b) { return std::max(a, b); };
     const Tolerances& tol = c.options.tolerances;
-    // A mesh's tetrahedra are small beside the surface's features: fewer divisions each keep the
-    // reference's size near that of one finely divided tetrahedron.
-    const int n = c.options.referenceDivisions > 0
-                      ? c.options.referenceDivisions
-                      : std::clamp(static_cast<int>(
-                                       std::lround(24.0 / std::cbrt(double(std::max<size_t>(c.field.tets.size(), 1))))),
-                                   6, 24);
-    const ReferenceSurface reference = referenceSurface(c.field, c.function, n);
+    const ReferenceSurface reference = referenceSurface(c.field, c.function, divisions);
     report.undefinedTets = reference.undefinedTets;
     std::vector<char> undefined(c.field.tets.size(), 0);
     for (int t : reference.undefinedTets)
@@ -499,6 +496,8 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
         if (!(Vector3::cross(b - a, d - a).length() > degenerateArea * diameter * diameter))
             return;
         const double longest = std::max({(b - a).length(), (d - b).length(), (a - d).length()});
+        // Outside the mesh, as densely as anywhere.
+        const int n = t >= 0 ? divisions[t] : std::accumulate(divisions.begin(), divisions.end(), 1, maxOf);
         const int k = std::clamp(static_cast<int>(std::ceil(longest * n / diameter)), 2, 64);
         Offence worst{Fault::FarFromReference, t, 0.0, a, a};
         for (int u = 0; u <= k; ++u)
@@ -516,6 +515,34 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
         report.distanceToReference = std::max(report.distanceToReference, f.worst);
         report.offences.insert(report.offences.end(), f.offences.begin(), f.offences.end());
     }
+}
+
+void checkCompleteness(const CheckContext& c, const Surface& s, const std::vector<int>& tets, Report& report)
+{
+    // A mesh's tetrahedra are small beside the surface's features: fewer divisions each keep the
+    // reference's size near that of one finely divided tetrahedron.
+    const int n = c.options.referenceDivisions > 0
+                      ? c.options.referenceDivisions
+                      : std::clamp(static_cast<int>(
+                                       std::lround(24.0 / std::cbrt(double(std::max<size_t>(c.field.tets.size(), 1))))),
+                                   6, 24);
+    std::vector<int> divisions(c.field.tets.size(), n);
+    Report result;
+    compareWithReference(c, s, tets, divisions, result);
+    // Where the surface and the coarse reference disagree, a finer reference decides: its points lie
+    // on the surface as exactly, and more densely.
+    if (!result.offences.empty() && c.options.refinedDivisions > 1) {
+        for (const int t : result.failingTets())
+            divisions[t] = n * c.options.refinedDivisions;
+        result = Report();
+        compareWithReference(c, s, tets, divisions, result);
+    }
+    report.undefinedTets = result.undefinedTets;
+    report.area = result.area;
+    report.referenceArea = result.referenceArea;
+    report.distanceFromReference = result.distanceFromReference;
+    report.distanceToReference = result.distanceToReference;
+    report.offences.insert(report.offences.end(), result.offences.begin(), result.offences.end());
 }
 
 } // namespace

@@ -80,8 +80,11 @@ struct Tolerances {
 struct Options {
     Tolerances tolerances;
     // Reference subdivisions per tetrahedron edge (n³ sub-tetrahedra per tetrahedron); 0 chooses
-    // by the mesh: 24 for one tetrahedron, fewer for many, at least 6.
+    // by the mesh: 24 for one tetrahedron, fewer for many, at least 6. Tetrahedra where the surface
+    // disagrees with it are checked again against a reference of refinedDivisions times as many per
+    // edge: a coarse reference cuts corners off thin tubes and tight folds, a real fault stays.
     int referenceDivisions = 0;
+    int refinedDivisions = 4;
     // The extractor builds each tetrahedron's patch on its own: boundary edges may end on any
     // face of their tetrahedron, and only within `tolerances.boundary` of it.
     bool patchesPerTet = false;
@@ -146,8 +149,9 @@ struct Report {
 Report checkSurface(const FieldMesh& field, const SurfaceFunction& function, const Surface& surface,
                     const Options& options = {});
 
-// The reference: marching tetrahedra over n³ sub-tetrahedra per tetrahedron, each point the root
-// of the function on its sub-edge. Triangles are unoriented; each names its tetrahedron.
+// The reference: marching tetrahedra over n³ sub-tetrahedra per tetrahedron (n its entry of
+// `divisions`), each point the root of the function on its sub-edge. Triangles are unoriented; each
+// names its tetrahedron.
 struct ReferenceSurface {
     std::vector<Vector3> points;
     std::vector<int> pointTets;
@@ -155,7 +159,8 @@ struct ReferenceSurface {
     std::vector<int> triangleTets;
     std::vector<int> undefinedTets;
 };
-ReferenceSurface referenceSurface(const FieldMesh& field, const SurfaceFunction& function, int divisions);
+ReferenceSurface referenceSurface(const FieldMesh& field, const SurfaceFunction& function,
+                                  const std::vector<int>& divisions);
 
 // The value whose zero set the function describes (mode − level, det, value − level) at barycentric
 // weights b of tetrahedron t; for a zero tensor the mode counts as 0.

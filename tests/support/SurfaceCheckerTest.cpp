@@ -238,7 +238,7 @@ TEST(SurfaceChecker, ReferencePointsLieOnTheCurvedSurfaceAndItsAreaConverges)
         field.tensors.push_back(t);
     }
     for (const SurfaceFunction f : {SurfaceFunction{Condition::Neutral, 0.0}, SurfaceFunction{Condition::Mode, 0.5}}) {
-        const ReferenceSurface coarse = referenceSurface(field, f, 8), fine = referenceSurface(field, f, 32);
+        const ReferenceSurface coarse = referenceSurface(field, f, {8}), fine = referenceSurface(field, f, {32});
         ASSERT_FALSE(fine.triangles.empty());
         for (size_t i = 0; i < fine.points.size(); ++i) {
             const auto& p = fine.points[i];

@@ -144,11 +144,13 @@ TetReference referenceOfTet(const TetFunction& f, int n)
 
 } // namespace
 
-ReferenceSurface referenceSurface(const FieldMesh& field, const SurfaceFunction& function, int divisions)
+ReferenceSurface referenceSurface(const FieldMesh& field, const SurfaceFunction& function,
+                                  const std::vector<int>& divisions)
 {
-    const int n = std::max(divisions, 1);
     std::vector<TetReference> parts(field.tets.size());
-    QuonMath::parallelFor(parts.size(), [&](int t) { parts[t] = referenceOfTet(TetFunction(field, function, t), n); });
+    QuonMath::parallelFor(parts.size(), [&](int t) {
+        parts[t] = referenceOfTet(TetFunction(field, function, t), std::max(divisions.at(t), 1));
+    });
     ReferenceSurface reference;
     for (size_t t = 0; t < parts.size(); ++t) {
         const int base = static_cast<int>(reference.points.size());
