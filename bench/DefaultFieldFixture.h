@@ -2,6 +2,7 @@
 // The default mesh with the default linear field on it, built once per benchmark program; console
 // output is dropped. Run from src/, where the default data lies at ../data.
 
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -12,9 +13,9 @@ struct DefaultField {
     {
         setConsoleSink([](const std::string&, bool) {});
         mesh = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         if (field)
-            field->loadDefaultLinearField();
+            loadDefaultLinearField(*field);
     }
     std::unique_ptr<TetMesh> mesh;
     // Null when the default mesh is missing.

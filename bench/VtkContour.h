@@ -46,23 +46,41 @@ inline vtkSmartPointer<vtkUnstructuredGrid> tetGrid(const std::vector<MeshVertex
     return g;
 }
 
-// Times vtkContour3DLinearGrid at 0 on the grid: independent triangles, no normals.
-inline void timeContour(benchmark::State& state, vtkUnstructuredGrid* grid, int threads)
-{
-    vtkSMPTools::Initialize(threads);
-    vtkNew<vtkContour3DLinearGrid> contour;
-    contour->SetInputData(grid);
-    contour->SetValue(0, 0.0);
-    contour->SetMergePoints(false);
-    contour->SetInterpolateAttributes(false);
-    contour->SetComputeNormals(false);
-    contour->SetSequentialProcessing(threads == 1);
-    for (auto _ : state) {
+// vtkContour3DLinearGrid at the level (0 by default) on the grid: independent triangles, no
+// normals, on VTK's SMP tools with the given threads.
+class Contour {
+public:
+    Contour(vtkUnstructuredGrid* grid, int threads, double level = 0.0)
+    {
+        vtkSMPTools::Initialize(threads);
+        contour->SetInputData(grid);
+        contour->SetValue(0, level);
+        contour->SetMergePoints(false);
+        contour->SetInterpolateAttributes(false);
+        contour->SetComputeNormals(false);
+        contour->SetSequentialProcessing(threads == 1);
+    }
+    void run()
+    {
         contour->Modified();
         contour->Update();
     }
-    state.counters["triangles"] =
-        double(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells());
+    double triangles() const
+    {
+        return double(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells());
+    }
+
+private:
+    vtkNew<vtkContour3DLinearGrid> contour;
+};
+
+// Times the contour alone.
+inline void timeContour(benchmark::State& state, vtkUnstructuredGrid* grid, int threads)
+{
+    Contour contour(grid, threads);
+    for (auto _ : state)
+        contour.run();
+    state.counters["triangles"] = contour.triangles();
     state.counters["threads"] = threads;
 }
 

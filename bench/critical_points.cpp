@@ -5,6 +5,7 @@
 // on 1 thread and on all. Run from src/, where the default data lies at ../data.
 
 #include "DefaultFieldFixture.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ConicPencils.h"
@@ -27,7 +28,7 @@ struct FaceInput {
 const std::vector<FaceInput>& faceInputs(TensorField3D& field, const TetMesh& mesh)
 {
     static const std::vector<FaceInput> inputs = [&] {
-        field.analyzeLinearField();
+        analyzeLinearField(field);
         std::vector<FaceInput> in;
         for (const TetFace* f : mesh.faces) {
             FaceInput face;
@@ -61,7 +62,7 @@ void BM_AnalyzeLinearFieldWithInfinitySteps(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        d.field->analyzeLinearField();
+        analyzeLinearField(*d.field);
     state.counters["critical points"] = d.field->criticalPoints.size();
 }
 BENCHMARK(BM_AnalyzeLinearFieldWithInfinitySteps)->Unit(benchmark::kMillisecond);
@@ -105,8 +106,8 @@ void BM_CriticalPointsPerFace(benchmark::State& state)
     }
     state.counters["faces"] = faces.size();
     state.counters["points"] = found;
-    state.counters["time per face"] =
-        benchmark::Counter(double(faces.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time per face"] = benchmark::Counter(
+        double(faces.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CriticalPointsPerFace)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

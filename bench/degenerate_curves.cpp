@@ -59,7 +59,7 @@ TensorField3D& wavyField()
     static std::unique_ptr<TensorField3D> field = [] {
         TetMesh* mesh = bench_ball::ball().mesh.get();
         const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
-        auto f = TensorField3D::create(nullptr, mesh);
+        auto f = TensorField3D::create(mesh);
         for (TetVert* v : mesh->vertices)
             f->vertexTensors[v] = wavyTensor(v->position);
         f->updateTensorInfos();

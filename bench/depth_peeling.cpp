@@ -1,7 +1,9 @@
 // Dual depth peeling of ten stacked translucent wavy sheets (100 820 triangles) at 1280 × 1024,
-// against one plain opaque draw of the same triangles in the same run. Needs an X display
+// against one plain opaque draw of the same triangles in the same run, quiet and with every core
+// kept busy by other processes. Needs an X display
 // (xvfb-run) and runs from src/, where the peeling shaders are found at "../shaders/".
 
+#include "BackgroundLoad.h"
 #include "QuonOGL/src/DualDepthPeeler.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLTexture.h"
@@ -44,12 +46,12 @@ struct PeelingFixture {
                 }
         }
         scene->end();
-        opaqueColor = std::make_unique<OGLTexture>(width, height, nullptr, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                   GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE,
-                                                   GL_CLAMP_TO_EDGE);
-        opaqueDepth = std::make_unique<OGLTexture>(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT,
-                                                   GL_FLOAT, GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE,
-                                                   GL_CLAMP_TO_EDGE);
+        opaqueColor =
+            std::make_unique<OGLTexture>(width, height, nullptr, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST,
+                                         GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+        opaqueDepth =
+            std::make_unique<OGLTexture>(width, height, nullptr, GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_FLOAT,
+                                         GL_NEAREST, GL_NEAREST, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
         OGLFrameBuffer frame(*opaqueColor, *opaqueDepth);
         frame.bind();
         glClearColor(1, 1, 1, 1);
@@ -127,28 +129,36 @@ void OpaqueDraw(benchmark::State& state)
     state.counters["triangles"] = fixture().triangles();
 }
 
-// Each iteration also draws the reference once, so a busy machine slows both alike.
+// Each iteration also draws the reference once, so a busy machine slows both alike; quiet and with
+// one spinning process per core (argument loaded 1).
 void DualDepthPeeling(benchmark::State& state)
 {
     if (!ready(state))
         return;
     PeelingFixture& f = fixture();
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(0)));
     double peeling = 0, reference = 0;
     for (auto _ : state) {
         const double milliseconds = peel(f);
         state.SetIterationTime(milliseconds / 1000);
         peeling += milliseconds;
-        state.PauseTiming();
         reference += opaqueDraw(f);
-        state.ResumeTiming();
     }
     state.counters["triangles"] = f.triangles();
     state.counters["passes"] = f.peeler->passCount();
-    state.counters["x opaque draw"] = peeling / reference;
+    state.counters["opaque_ms"] = reference / static_cast<double>(state.iterations());
+    state.counters["ratio_to_opaque"] = peeling / reference;
+    bench_load::reportLoad(state, state.range(0));
 }
 
 } // namespace
 
 BENCHMARK(OpaqueDraw)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(DualDepthPeeling)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5.0);
+BENCHMARK(DualDepthPeeling)
+    ->ArgName("loaded")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -305,7 +305,7 @@ Cube& cube()
         made = std::make_unique<Cube>();
         made->mesh = cubeTetMesh(cubeCells);
         made->mesh->build();
-        made->field = TensorField3D::create(nullptr, made->mesh.get());
+        made->field = TensorField3D::create(made->mesh.get());
     }
     return *made;
 }

@@ -91,7 +91,7 @@ void BM_FieldConstruction(benchmark::State& state, std::unique_ptr<TetMesh> (*ma
 {
     TetMesh& mesh = builtOnce(make);
     for (auto _ : state) {
-        auto field = TensorField3D::create(nullptr, &mesh);
+        auto field = TensorField3D::create(&mesh);
         benchmark::DoNotOptimize(field.get());
         state.PauseTiming();
         field.reset();
@@ -114,7 +114,7 @@ void threadCounts(benchmark::internal::Benchmark* b)
 void BM_UpdateTensorInfos(benchmark::State& state, std::unique_ptr<TetMesh> (*make)())
 {
     TetMesh& mesh = builtOnce(make);
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     field->vertexTensors = sampleTensors(mesh.vertices.size());
     const ThreadCount threads(static_cast<int>(state.range(0)));
     for (auto _ : state)
@@ -202,7 +202,7 @@ void BM_FieldConstructionDefaultMesh(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        auto field = TensorField3D::create(nullptr, &mesh);
+        auto field = TensorField3D::create(&mesh);
         benchmark::DoNotOptimize(field.get());
     }
     state.counters["vertices"] = mesh.vertices.size();

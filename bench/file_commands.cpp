@@ -62,7 +62,7 @@ void BM_PlainRenders(benchmark::State& state)
 }
 
 struct GridField {
-    GridField() : mesh(Scene::defaultTetMeshPath), field(TensorField3D::create(nullptr, &mesh))
+    GridField() : mesh(Scene::defaultTetMeshPath), field(TensorField3D::create(&mesh))
     {
         field->buildRegularGrid(128);
     }

@@ -35,7 +35,7 @@ struct TracedField {
     explicit TracedField(TetMesh* m) : mesh(m)
     {
         setConsoleSink([](const std::string&, bool) {});
-        field = TensorField3D::create(nullptr, mesh);
+        field = TensorField3D::create(mesh);
         if (!field)
             return;
         for (const TetVert* v : mesh->vertices)

@@ -2,20 +2,19 @@
 // on one thread and on all (the first argument), quiet and with every core kept busy by other
 // processes (the second argument), against two floors on the same mesh: a bare pass that
 // only reads every tetrahedron's four vertex values (the cost of reading the mesh once) and a
-// few-line extraction over packed arrays; and, where VTK is installed, against VTK's
-// vtkContour3DLinearGrid on the same tetrahedra and scalar.
+// few-line extraction over packed arrays; and, where VTK is installed, beside VTK's
+// vtkContour3DLinearGrid on the same tetrahedra and scalar in every iteration, with the ratio.
 
+#include "ShapeObjects/IsoSurface.h"
 #include "BackgroundLoad.h"
 #include "BallFixture.h"
-#include "ShapeObjects/IsoSurface.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
 #ifdef VELTRANE_VTK_REFERENCE
+#include "VtkContour.h"
 #include "VtkReference.h"
-
-#include <vtkContour3DLinearGrid.h>
-#include <vtkPolyData.h>
 #endif
 
 using namespace bench_ball;
@@ -28,25 +27,34 @@ void reportRates(benchmark::State& state, size_t triangles)
 {
     const double tets = ball().mesh->tets.size();
     state.counters["triangles"] = double(triangles);
-    state.counters["triangles/s"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(triangles), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["tets/s"] = benchmark::Counter(tets, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each extraction is followed by VTK's vtkContour3DLinearGrid on the same tetrahedra, scalar,
+// threads and load where VTK is installed (independent triangles: no point merging, normals or
+// attributes).
 void IsoSurfaceExtract(benchmark::State& state)
 {
     BallFixture& b = ball();
-    const int threads = bench_load::threadsOf(state.range(0));
-    const ThreadCount count(threads);
-    IsoSurface surface(b.mesh.get());
     int triangles = 0;
     {
-        const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
-        for (auto _ : state)
+        const bench_load::RunConditions conditions(state);
+        IsoSurface surface(b.mesh.get());
+        const auto extract = [&] {
             benchmark::DoNotOptimize(triangles = surface.extract(isoLevel, b.values, nullptr));
-        bench_load::reportLoad(state, state.range(1));
+        };
+#ifdef VELTRANE_VTK_REFERENCE
+        bench_vtk::Contour contour(vtkBall(), conditions.threads, isoLevel);
+        SideBySide("vtk").run(state, extract, [&] { contour.run(); });
+        state.counters["vtk_triangles"] = contour.triangles();
+#else
+        SideBySide::timeAlone(state, extract);
+#endif
+        conditions.report(state);
     }
     reportRates(state, triangles);
-    state.counters["threads"] = threads;
 }
 
 // The floor: read every tetrahedron's four vertex values through the mesh records and classify.
@@ -93,45 +101,15 @@ void PackedExtract(benchmark::State& state)
     reportRates(state, surface.triangles.size());
 }
 
-#ifdef VELTRANE_VTK_REFERENCE
-// The reference: independent triangles (no point merging), no normals or attributes.
-void VtkContour3DLinearGrid(benchmark::State& state)
-{
-    const auto grid = vtkBall();
-    const int threads = bench_load::threadsOf(state.range(0));
-    vtkSMPTools::Initialize(threads);
-    vtkNew<vtkContour3DLinearGrid> contour;
-    contour->SetInputData(grid);
-    contour->SetValue(0, isoLevel);
-    contour->SetMergePoints(false);
-    contour->SetInterpolateAttributes(false);
-    contour->SetComputeNormals(false);
-    contour->SetSequentialProcessing(threads == 1);
-    {
-        const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
-        for (auto _ : state) {
-            contour->Modified();
-            contour->Update();
-        }
-        bench_load::reportLoad(state, state.range(1));
-    }
-    reportRates(state, static_cast<size_t>(vtkPolyData::SafeDownCast(contour->GetOutputDataObject(0))->GetNumberOfCells()));
-    state.counters["threads"] = threads;
-}
-#endif
-
 } // namespace
 
 // Threads (0: all) and load (1: one spinning process per core), ours and VTK's in turn.
 void threadsAndLoad(benchmark::internal::Benchmark* b)
 {
     b->ArgsProduct({{1, 4, 0}, {0, 1}})->ArgNames({"threads", "loaded"});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 BENCHMARK(IsoSurfaceExtract)->Apply(threadsAndLoad);
-#ifdef VELTRANE_VTK_REFERENCE
-BENCHMARK(VtkContour3DLinearGrid)->Apply(threadsAndLoad);
-#endif
 BENCHMARK(ReadMeshOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackedExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "DefaultFieldFixture.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +41,7 @@ void BM_AnalyzeLinearField(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        d.field->analyzeLinearField();
+        analyzeLinearField(*d.field);
     state.counters["vertices"] = d.mesh->vertices.size();
 }
 BENCHMARK(BM_AnalyzeLinearField)->Unit(benchmark::kMillisecond);

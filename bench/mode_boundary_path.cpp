@@ -1,14 +1,16 @@
 // The mode surface's complex-boundary path (the tracer built with trace off: set-up, edge pass,
 // complex boundary with its level sets or grid, boundary triangulation) on the field's tetrahedron
 // of the default linear field, at the sampling counts of sphere texts "4" and "6" (36 and 144),
-// for each boundary variant. The reference in the same run is the bare Delaunay triangulation
-// (triangulate_boundary) of the same plane points, beside the variants whose triangles come from
-// it (1, level sets, and 0, direction grid). Variant 3 adds no interior points: every triangle of
+// for each boundary variant, quiet and with every core kept busy by other processes. The reference
+// in the same run is the bare Delaunay triangulation (triangulate_boundary) of the same plane
+// points, beside the variants whose triangles come from it (1, level sets, and 0, direction grid). Variant 3 adds no interior points: every triangle of
 // its boundary has three boundary corners and none is kept, so a triangulating reference does not
 // do its job and it is shown alone.
 
+#include "BackgroundLoad.h"
 #include "DefaultFieldFixture.h"
 #include "Fields/ReferenceTetRecords.h"
+#include "SideBySide.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/Triangulate.h"
@@ -37,6 +39,9 @@ struct PathCase {
     }
 };
 
+// Arguments: the sampling count, the boundary variant and loaded (1: one spinning process per core).
+// Variants 1 and 0 run beside the bare triangulation of their plane points, in turn in every
+// iteration; variant 3 runs alone.
 void ModeBoundaryPath(benchmark::State& state)
 {
     if (!defaultField().field) {
@@ -44,42 +49,41 @@ void ModeBoundaryPath(benchmark::State& state)
         return;
     }
     const PathCase c(state);
+    const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
     size_t triangles = 0, points = 0;
-    for (auto _ : state) {
+    const auto path = [&] {
         const ModeSurfaceTracer tracer = c.tracer(false);
         triangles = tracer.mode_triangles.size() + tracer.clipped_triangles.size();
         points = tracer.region_verts.size();
         benchmark::DoNotOptimize(tracer.region_verts.data());
+    };
+    if (c.variant == 3) {
+        SideBySide::timeAlone(state, path);
+    } else {
+        ModeSurfaceTracer tracer = c.tracer(true);
+        tracer.get_complex_boundary(0);
+        const std::vector<QuonMath::Vector2> plane = tracer.boundary_plane_points(0);
+        size_t planeTriangles = 0;
+        SideBySide("bare_triangulation").run(state, path, [&] {
+            const std::vector<triangulate::Triangle> t =
+                triangulate::triangulate_boundary(plane.data(), static_cast<int>(plane.size()));
+            planeTriangles = t.size();
+            benchmark::DoNotOptimize(t.data());
+        });
+        state.counters["plane_points"] = double(plane.size());
+        state.counters["plane_triangles"] = double(planeTriangles);
     }
     state.counters["points"] = double(points);
     state.counters["triangles"] = double(triangles);
-}
-
-// The reference: the Delaunay triangulation of the path's plane points alone.
-void BareBoundaryTriangulation(benchmark::State& state)
-{
-    if (!defaultField().field) {
-        state.SkipWithError("the default mesh is missing");
-        return;
-    }
-    const PathCase c(state);
-    ModeSurfaceTracer tracer = c.tracer(true);
-    tracer.get_complex_boundary(0);
-    const std::vector<QuonMath::Vector2> points = tracer.boundary_plane_points(0);
-    size_t triangles = 0;
-    for (auto _ : state) {
-        const std::vector<triangulate::Triangle> plane =
-            triangulate::triangulate_boundary(points.data(), static_cast<int>(points.size()));
-        triangles = plane.size();
-        benchmark::DoNotOptimize(plane.data());
-    }
-    state.counters["points"] = double(points.size());
-    state.counters["triangles"] = double(triangles);
+    bench_load::reportLoad(state, state.range(2));
 }
 
 } // namespace
 
-BENCHMARK(ModeBoundaryPath)->ArgsProduct({{36, 144}, {3, 1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BareBoundaryTriangulation)->ArgsProduct({{36, 144}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(ModeBoundaryPath)
+    ->ArgsProduct({{36, 144}, {3, 1, 0}, {0, 1}})
+    ->ArgNames({"sampling", "variant", "loaded"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK_MAIN();

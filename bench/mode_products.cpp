@@ -4,6 +4,9 @@
 // the same mesh. Run from src/, where the default data lies at ../data.
 
 #include "DefaultFieldFixture.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeProducts.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 
 #include <benchmark/benchmark.h>
@@ -24,9 +27,9 @@ void BM_SameFrameAllDirectionsModeSweep(benchmark::State& state)
     if (!field)
         return;
     field->modeValue = 0.5;
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     for (auto _ : state)
-        field->findSameFrameVertices(0, 0, true, false);
+        findSameFrameVertices(*field, *field, *field, *field, *field, *field, 0, 0, true, false);
     state.counters["directions"] = field->sameFrameDirections.size();
     state.counters["points"] = field->sameFrameVerts.size();
 }
@@ -39,7 +42,7 @@ void BM_TetMeshModeSurface(benchmark::State& state)
         return;
     field->modeValue = 0.5;
     for (auto _ : state)
-        field->buildTetMeshModeSurface();
+        buildTetMeshModeSurface(*field, *field, *field, *field);
     state.counters["vertices"] = field->tetMeshModeSurface->vertices.size();
     state.counters["triangles"] = field->tetMeshModeSurface->triangles.size();
 }
@@ -52,7 +55,7 @@ void BM_ModeIsoSurfaceReference(benchmark::State& state)
     if (!field)
         return;
     field->modeValue = 0.5;
-    field->analyzeLinearField();
+    analyzeLinearField(*field);
     for (auto _ : state)
         field->extractModeIsoSurface(field->vertexTensors, field->linCoeffs, field->modeValue);
 }

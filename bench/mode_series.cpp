@@ -4,6 +4,7 @@
 // work. The ratio is the series' own cost per main-view image beyond the snapshot.
 // Needs an X display (xvfb-run) and runs from src/, where the default data and shaders are found.
 
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "ShownScene.h"
@@ -23,7 +24,7 @@ void BM_ExportModesImage(benchmark::State& state)
     for (auto _ : state) {
         field.modeValue = i * 0.01;
         field.applyModeSignSettings();
-        field.analyzeLinearField();
+        analyzeLinearField(field);
         field.showModeSurface = false;
         scene.painter->markAllLayersDirty();
         scene.redraw();

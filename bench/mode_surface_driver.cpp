@@ -6,6 +6,8 @@
 // panel text drives).
 
 #include "DefaultFieldFixture.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +28,7 @@ TensorField3D* prepared(benchmark::State& state)
     field->panelText.neutralSphereText = [text] { return text; };
     field->showModeSurfaceInTet = state.range(1) == 1;
     field->modeValue = 0.5;
-    field->releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(*field, *field);
     return field;
 }
 
@@ -37,8 +39,8 @@ void BuildModeSurface(benchmark::State& state)
         return;
     size_t triangles = 0;
     for (auto _ : state) {
-        field->releaseModeSurfaceTracers();
-        field->buildModeSurface(false);
+        releaseModeSurfaceTracers(*field, *field);
+        buildModeSurface(*field, *field, *field, *field, *field, false);
         triangles = field->mode_surface_tracer ? field->mode_surface_tracer->mode_triangles.size() : 0;
     }
     state.counters["triangles"] = double(triangles);
@@ -49,7 +51,7 @@ void TracerAlone(benchmark::State& state)
     TensorField3D* field = prepared(state);
     if (!field)
         return;
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     const ModeSurfaceTracer& built = *field->mode_surface_tracer;
     const unsigned samples = static_cast<unsigned>(built.grid_samples_u);
     const bool trace = state.range(1) == 1;
@@ -66,7 +68,7 @@ void BuildNeutralSurface(benchmark::State& state)
     if (!field)
         return;
     for (auto _ : state)
-        field->buildNeutralSurface();
+        buildNeutralSurface(*field, *field, *field, *field, *field);
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 // The field's driver on the default field at sphere levels 4 and 6, each variant, all threads,
 // beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
 // The parameterised surface on the same ball (the tetrahedra sharing their vertices, faces and
-// edges), one thread and all; and its driver at levels 4 and 6 beside the classified driver above.
+// edges), one thread and all, quiet and loaded, each build beside the contour of det T; and its driver at levels 4 and 6 beside the classified driver above.
 
+#include "BackgroundLoad.h"
 #include "BallFixture.h"
 #include "DefaultFieldFixture.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/ReferenceTetRecords.h"
 #include "ShapeObjects/IsoSurface.h"
+#include "SideBySide.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
@@ -166,30 +169,47 @@ void MarchingTetsOfTheDeterminant(benchmark::State& state)
     state.counters["threads"] = threadsOf(state);
 }
 
+#ifdef VELTRANE_VTK_REFERENCE
+const vtkSmartPointer<vtkUnstructuredGrid>& determinantGrid()
+{
+    NeutralBall& b = ball();
+    static const vtkSmartPointer<vtkUnstructuredGrid> grid =
+        bench_vtk::tetGrid(b.mesh.vertices, b.mesh.tets, b.determinants);
+    return grid;
+}
+#endif
+
+// Arguments: threads (0: all) and loaded (1: one spinning process per core). Each build is followed
+// by the contour of det T under the same conditions: VTK's where VTK is installed, else ours
+// (marching tetrahedra).
 void NeutralParamBall(benchmark::State& state)
 {
     NeutralBall& b = ball();
     static const bool checked = (b.checkParam(), true);
     (void)checked;
-    const ThreadCount count(threadsOf(state));
+    const bench_load::RunConditions conditions(state);
     size_t triangles = 0;
     // Its failures print per tetrahedron.
     std::fflush(stdout);
-    for (auto _ : state) {
+    const auto build = [&] {
         const NeutralSurfaceParamTracer tracer = b.makeParam();
         benchmark::DoNotOptimize(triangles = tracer.neutral_triangles.size());
-    }
+    };
+#ifdef VELTRANE_VTK_REFERENCE
+    bench_vtk::Contour contour(determinantGrid(), conditions.threads);
+    SideBySide("vtk_contour_of_det").run(state, build, [&] { contour.run(); });
+#else
+    IsoSurface surface(b.tetMesh.get());
+    SideBySide("contour_of_det").run(state, build, [&] { surface.extract(0.0, b.detAttribute, nullptr); });
+#endif
     state.counters["triangles"] = double(triangles);
-    state.counters["threads"] = threadsOf(state);
+    conditions.report(state);
 }
 
 #ifdef VELTRANE_VTK_REFERENCE
 void VtkContourOfTheDeterminant(benchmark::State& state)
 {
-    NeutralBall& b = ball();
-    static const vtkSmartPointer<vtkUnstructuredGrid> grid =
-        bench_vtk::tetGrid(b.mesh.vertices, b.mesh.tets, b.determinants);
-    bench_vtk::timeContour(state, grid, threadsOf(state));
+    bench_vtk::timeContour(state, determinantGrid(), threadsOf(state));
 }
 #endif
 
@@ -206,8 +226,8 @@ void NeutralParamDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
-        field->releaseNeutralParamSurfaceTracer();
-        field->buildNeutralParamSurface(false);
+        releaseNeutralParamSurfaceTracer(*field, *field);
+        buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     }
     state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
     state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
@@ -225,7 +245,7 @@ void NeutralDriver(benchmark::State& state)
     field->panelText.neutralSphereText = [level] { return level; };
     field->showIcosParameterization = state.range(1) != 0;
     for (auto _ : state)
-        field->buildNeutralSurface();
+        buildNeutralSurface(*field, *field, *field, *field, *field);
     state.counters["triangles"] = field->neutralTracer->tri_count;
 }
 
@@ -249,7 +269,10 @@ void NeutralDriverSetupOnly(benchmark::State& state)
 BENCHMARK(NeutralDriver)->Args({4, 0})->Args({4, 1})->Args({6, 0})->Args({6, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(NeutralDriverSetupOnly)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(NeutralParamDriver)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(NeutralParamBall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NeutralParamBall)
+    ->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MarchingTetsOfTheDeterminant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VELTRANE_VTK_REFERENCE

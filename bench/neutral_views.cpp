@@ -6,11 +6,14 @@
 // translucent through the depth peeling ("Show As Trans") and its complex boundaries ("Show Complex
 // Boundaries"). Needs an X display (xvfb-run) and runs from src/.
 
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
-#include "neutral_tracer/ModeSurfaceTracer.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
 #include "support/GLTestContext.h"
 
 #include <benchmark/benchmark.h>
@@ -87,11 +90,11 @@ void BM_ClippingSurfaceFrame(benchmark::State& state)
         return;
     TensorField3D& field = *fixture().scene->field;
     field.showClippingNeutralSurface = true;
-    field.refreshVisualizations();
+    refreshVisualizations(field);
     frames(state);
     state.counters["triangles"] = field.neutralTracer->tri_count;
     field.showClippingNeutralSurface = false;
-    field.deleteNeutralSurfaceTracer();
+    deleteNeutralSurfaceTracer(field, field);
 }
 
 void BM_ParamSurfaceFrame(benchmark::State& state)
@@ -115,13 +118,13 @@ void BM_IcosTubeSceneFrame(benchmark::State& state)
     Scene& scene = *fixture().scene;
     TensorField3D& field = *scene.field;
     field.showIcosParameterization = true;
-    field.buildNeutralSurface();
+    buildNeutralSurface(field, field, field, field, field);
     field.neutralIcosParameterization = field.neutralTracer->triangles;
     framesCountingMarkers(state);
     state.counters["triangles"] = double(field.neutralIcosParameterization.size());
     field.showIcosParameterization = false;
     field.neutralIcosParameterization.clear();
-    field.deleteNeutralSurfaceTracer();
+    deleteNeutralSurfaceTracer(field, field);
 }
 
 // The check box's work: the refresh that builds the surface, then the first frame.
@@ -133,12 +136,12 @@ void BM_ClippingSwitchAndFirstFrame(benchmark::State& state)
     TensorField3D& field = *scene.field;
     for (auto _ : state) {
         field.showClippingNeutralSurface = true;
-        field.refreshVisualizations();
+        refreshVisualizations(field);
         scene.render();
         glFinish();
         state.PauseTiming();
         field.showClippingNeutralSurface = false;
-        field.deleteNeutralSurfaceTracer();
+        deleteNeutralSurfaceTracer(field, field);
         state.ResumeTiming();
     }
 }
@@ -149,8 +152,8 @@ void BM_ClippingBuildAlone(benchmark::State& state)
         return;
     TensorField3D& field = *fixture().scene->field;
     for (auto _ : state)
-        field.buildNeutralSurface();
-    field.deleteNeutralSurfaceTracer();
+        buildNeutralSurface(field, field, field, field, field);
+    deleteNeutralSurfaceTracer(field, field);
 }
 
 // A mode-surface view switched on for the loop; the surface is built before it (mode 0.5, as the
@@ -165,14 +168,14 @@ void modeSurfaceFrames(benchmark::State& state, bool TensorField3D::*view, bool 
     field.modeValue = 0.5;
     field.*view = true;
     field.showModeSurfaceTransparent = translucent;
-    field.releaseModeSurfaceTracers();
-    field.buildModeSurface(false);
+    releaseModeSurfaceTracers(field, field);
+    buildModeSurface(field, field, field, field, field, false);
     framesCountingMarkers(state);
     const ModeSurfaceTracer& tracer = *field.mode_surface_tracer;
     state.counters["triangles"] = double(tracer.mode_triangles.size() + tracer.clipped_triangles.size());
     field.*view = false;
     field.showModeSurfaceTransparent = false;
-    field.releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(field, field);
 }
 
 void BM_ModeSurfaceShadedFrame(benchmark::State& state)

@@ -20,7 +20,8 @@
 // repainted main view) beside the linear-field analysis and a repaint alone; that pane's refresh.
 // The mode and neutral surface panes' refresh of their check boxes beside a plain loop setting them.
 // A step of the mode pane's slider (the handler to the repainted frame with the surface extracted
-// anew) beside the extraction alone, on the start-up mesh and on one of more than 10^5 tetrahedra.
+// anew) beside the extraction alone, on the start-up mesh and on one of more than 10^5 tetrahedra;
+// on the start-up mesh also beside the bare canvas's frame, quiet and loaded, with the ratios.
 // Idle: the GUI thread's CPU time over 2 s of the toolkit's own event loop with no input (after 1 s
 // to settle), in a child started like the start-up ones, with the "Veronese Sphere" pane hidden (as
 // at start) and shown, beside a child with the bare frame; the whole process's CPU time and the
@@ -30,6 +31,8 @@
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/HyperstreamlineTracer.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -43,8 +46,6 @@
 #include "gui/wxQuonApp.h"
 #include "gui/wxQuonGUI.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
-
-#include "BackgroundLoad.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/aui/framemanager.h>
@@ -415,11 +416,6 @@ bool turnedFullDetail(TimedView view)
     return view == superquadricsTurningFullDetail || view == defaultTurningFullDetail;
 }
 
-bool turning(TimedView view)
-{
-    return dragged(view) || turnedFullDetail(view);
-}
-
 bool superquadricsShown(TimedView view)
 {
     return (view >= superquadricsTurning && view <= tracelessStill) || view == superquadricsTurningFullDetail;
@@ -632,7 +628,7 @@ void BM_LinearFieldParamsEdit(benchmark::State& state)
     for (auto _ : state) {
         state.SetIterationTime(medianFrame(loop, frame->canvas, [&] {
             if (state.range(0) == 0) {
-                frame->canvas->scene->field->analyzeLinearField();
+                analyzeLinearField(*frame->canvas->scene->field);
                 return;
             }
             spin->SetValue(original + 0.01 * (++i % 2));
@@ -724,74 +720,101 @@ void BM_NeutralVisPanelRefresh(benchmark::State& state)
                 [&](bool scrambled) { panel->faceSpin->SetValue(scrambled ? 5 - face : face); });
 }
 
-// A step of the mode pane's slider with "Show MS ALL (Para)" on (argument step 1): the handler's
-// chain, the analysis and the repaint that extracts the surface of the new mode, to the finished
-// frame; as the reference (step 0), the extraction alone at the same modes; its parts, the analysis
-// alone (step 2) and a repaint of the built surface with every layer stale (step 3), as the
-// handler's repaint finds them after the step before. Median of 20, the mode
-// alternating between 0.5 and 0.52; on the start-up mesh (large 0) and on one of more than 10^5
-// tetrahedra (large 1).
+// The kinds of step timed: the handler's chain, the analysis and the repaint that extracts the
+// surface of the new mode, to the finished frame (slider); the extraction alone at the same modes
+// (extraction); the analysis alone (analysis); a repaint of the built surface with every layer
+// stale (staleRepaint), as the handler's repaint finds them after the step before.
+enum SliderStep { extraction, slider, analysis, staleRepaint };
+
+// The median of 20 steps of the kind with "Show MS ALL (Para)" on, the mode alternating between
+// 0.5 and 0.52; the mode surface's triangles after the last.
+double medianSliderStep(wxEventLoopBase& loop, wxQuonGUI* frame, SliderStep step, size_t& triangles)
+{
+    wxQuonGLWindow* canvas = frame->canvas;
+    Scene& scene = *canvas->scene;
+    wxModeVisPanel* panel = frame->modeVisPanel;
+    TensorField3D& field = *scene.field;
+    std::vector<double> times;
+    for (int i = 0; i < 20; ++i) {
+        const int position = i % 2 == 0 ? 760000 : 750000;
+        const int shown = canvas->framesShown();
+        const Clock::time_point start = Clock::now();
+        switch (step) {
+        case slider: {
+            panel->modeSlider->SetValue(position);
+            wxScrollEvent event(wxEVT_SCROLL_CHANGED, panel->modeSlider->GetId(), position, wxHORIZONTAL);
+            event.SetEventObject(panel->modeSlider);
+            panel->modeSlider->GetEventHandler()->ProcessEvent(event);
+            pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+            glFinish();
+            break;
+        }
+        case analysis: analyzeLinearField(field); break;
+        case staleRepaint:
+            markAllLayers(scene);
+            canvas->refreshNow();
+            pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
+            glFinish();
+            break;
+        case extraction:
+            field.modeValue = position / 500000.0 - 1.0;
+            releaseModeSurfaceTracers(field, field);
+            buildModeSurface(field, field, field, field, field, false);
+        }
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
+    }
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
+// The mode surface shown for the steps, and the field and pane as they were afterwards.
+class ModeSurfaceShown {
+public:
+    explicit ModeSurfaceShown(wxQuonGUI* frame)
+        : frame(frame), field(*frame->canvas->scene->field), mode(field.modeValue)
+    {
+        field.showModeSurface = true;
+        frame->modeVisPanel->refresh();
+    }
+    ~ModeSurfaceShown()
+    {
+        field.showModeSurface = false;
+        field.modeValue = mode;
+        releaseModeSurfaceTracers(field, field);
+        frame->modeVisPanel->refresh();
+    }
+    ModeSurfaceShown(const ModeSurfaceShown&) = delete;
+    ModeSurfaceShown& operator=(const ModeSurfaceShown&) = delete;
+
+private:
+    wxQuonGUI* frame;
+    TensorField3D& field;
+    double mode;
+};
+
+// A step of the mode pane's slider (argument step, a SliderStep: 1 the slider's, 0 the extraction
+// alone as the reference, 2 and 3 its parts), median of 20, on the start-up mesh (large 0) and on
+// one of more than 10^5 tetrahedra (large 1).
 void BM_ModeSliderStep(benchmark::State& state)
 {
     wxGUIEventLoop& loop = benchLoop();
     wxQuonGUI* frame = benchProgram(state);
     if (!frame)
         return;
-    wxQuonGLWindow* canvas = frame->canvas;
-    Scene& scene = *canvas->scene;
+    Scene& scene = *frame->canvas->scene;
     if (state.range(1) != 0 && !installLargeMesh(state, scene))
         return;
-    wxModeVisPanel* panel = frame->modeVisPanel;
-    TensorField3D& field = *scene.field;
-    const double mode = field.modeValue;
-    field.showModeSurface = true;
-    panel->refresh();
+    const ModeSurfaceShown shown(frame);
     size_t triangles = 0;
-    for (auto _ : state) {
-        std::vector<double> times;
-        for (int i = 0; i < 20; ++i) {
-            const int position = i % 2 == 0 ? 760000 : 750000;
-            const int shown = canvas->framesShown();
-            const Clock::time_point start = Clock::now();
-            switch (state.range(0)) {
-            case 1: {
-                panel->modeSlider->SetValue(position);
-                wxScrollEvent event(wxEVT_SCROLL_CHANGED, panel->modeSlider->GetId(), position, wxHORIZONTAL);
-                event.SetEventObject(panel->modeSlider);
-                panel->modeSlider->GetEventHandler()->ProcessEvent(event);
-                pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
-                glFinish();
-                break;
-            }
-            case 2: field.analyzeLinearField(); break;
-            case 3:
-                // As in the handler's frame, every layer stale from the step before.
-                markAllLayers(scene);
-                canvas->refreshNow();
-                pumpUntil(loop, [canvas, shown] { return canvas->framesShown() > shown; });
-                glFinish();
-                break;
-            default:
-                field.modeValue = position / 500000.0 - 1.0;
-                field.releaseModeSurfaceTracers();
-                field.buildModeSurface(false);
-            }
-            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
-        }
-        std::nth_element(times.begin(), times.begin() + 10, times.end());
-        state.SetIterationTime(times[10]);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(medianSliderStep(loop, frame, static_cast<SliderStep>(state.range(0)), triangles));
     state.counters["tetrahedra"] = static_cast<double>(scene.tetMesh->tets.size());
     state.counters["triangles"] = static_cast<double>(triangles);
-    field.showModeSurface = false;
-    field.modeValue = mode;
-    field.releaseModeSurfaceTracers();
-    panel->refresh();
 }
 
 // The reference: a bare GL canvas of 1280 × 1024 that only clears, in the same process and loop,
-// shown once.
+// shown once and raised over the program's frame whenever asked for.
 BareCanvas* bareCanvas(wxEventLoopBase& loop)
 {
     static BareCanvas* const canvas = [] {
@@ -801,6 +824,7 @@ BareCanvas* bareCanvas(wxEventLoopBase& loop)
         frame->Show();
         return bare;
     }();
+    canvas->GetParent()->Raise();
     pumpUntil(loop, [] { return canvas->framesShown > 0; });
     return canvas;
 }
@@ -878,6 +902,43 @@ void BM_FrameBesideBareCanvas(benchmark::State& state)
     setView(scene, defaultView);
 }
 
+// The slider's step on the start-up mesh beside the bare canvas's frame and the extraction alone, in
+// the same run, quiet and then loaded (one spinning process per core): each one's median, and ours
+// over the bare canvas's and over the extraction's. The time shown is our quiet step.
+void BM_ModeSliderStepBesideBareCanvas(benchmark::State& state)
+{
+    wxGUIEventLoop& loop = benchLoop();
+    wxQuonGUI* frame = benchProgram(state);
+    if (!frame)
+        return;
+    BareCanvas* bare = bareCanvas(loop);
+    const ModeSurfaceShown shown(frame);
+    size_t triangles = 0;
+    double ours[2] = {0, 0}, reference[2] = {0, 0}, extracted[2] = {0, 0};
+    for (auto _ : state) {
+        for (int loaded = 0; loaded < 2; ++loaded) {
+            const BackgroundLoad load(bench_load::spinnersOf(loaded));
+            ours[loaded] = medianSliderStep(loop, frame, slider, triangles);
+            extracted[loaded] = medianSliderStep(loop, frame, extraction, triangles);
+            reference[loaded] = bareMedianFrame(loop, bare);
+        }
+        state.SetIterationTime(ours[0]);
+    }
+    const char* phases[] = {"quiet", "loaded"};
+    for (int loaded = 0; loaded < 2; ++loaded) {
+        const std::string phase = phases[loaded];
+        state.counters["ours_" + phase + "_ms"] = 1000.0 * ours[loaded];
+        state.counters["bare_" + phase + "_ms"] = 1000.0 * reference[loaded];
+        state.counters["extraction_" + phase + "_ms"] = 1000.0 * extracted[loaded];
+        state.counters["ratio_" + phase] = ours[loaded] / reference[loaded];
+        state.counters["ratio_to_extraction_" + phase] = ours[loaded] / extracted[loaded];
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+    bench_load::reportLoad(state, 1);
+    // The frame-time views that follow see the program's frame on top, as without this benchmark.
+    frame->Raise();
+}
+
 // The manually timed runs of one iteration (each takes its own median).
 void timedOnce(benchmark::internal::Benchmark* b)
 {
@@ -899,6 +960,7 @@ void paneRefreshArgs(benchmark::internal::Benchmark* b)
 // The slider step first, on the start-up view (the frame-time views leave other curves and switches
 // on).
 BENCHMARK(BM_ModeSliderStep)->ArgNames({"step", "large"})->ArgsProduct({{0, 1, 2, 3}, {0}})->Apply(timedOnce);
+BENCHMARK(BM_ModeSliderStepBesideBareCanvas)->Apply(timedOnce);
 // Then, while no other client has come and gone: Xvfb resets after its last client leaves, and
 // this process then keeps its connection open through the start-up children.
 BENCHMARK(BM_FrameTime1280x1024)

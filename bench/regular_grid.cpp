@@ -33,7 +33,7 @@ struct DefaultBallField {
         std::string path = __FILE__;
         path = path.substr(0, path.rfind("bench/")) + "data/common_models/sphere_vec.tetobj";
         mesh = std::make_unique<TetMesh>(path.c_str());
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         if (!field)
             return;
         for (const TetVert* v : mesh->vertices) {

@@ -6,10 +6,11 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
-#include "ShapeObjects/PlyMesh.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/GLTestContext.h"
 
@@ -42,7 +43,7 @@ void BM_FieldOnDefaultMesh(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
     for (auto _ : state)
-        benchmark::DoNotOptimize(TensorField3D::create(nullptr, &mesh));
+        benchmark::DoNotOptimize(TensorField3D::create(&mesh));
 }
 
 void BM_SurfaceFieldWithDefaultDirections(benchmark::State& state)
@@ -69,18 +70,18 @@ void BM_SpherePly(benchmark::State& state)
 void BM_DefaultLinearField(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     for (auto _ : state)
-        field->loadDefaultLinearField();
+        loadDefaultLinearField(*field);
 }
 
 void BM_LinearFieldAnalysis(benchmark::State& state)
 {
     TetMesh mesh(Scene::defaultTetMeshPath);
-    auto field = TensorField3D::create(nullptr, &mesh);
-    field->loadDefaultLinearField();
+    auto field = TensorField3D::create(&mesh);
+    loadDefaultLinearField(*field);
     for (auto _ : state)
-        field->analyzeLinearField();
+        analyzeLinearField(*field);
 }
 
 // The scene constructor: all of the above in the scene's order, no GL.
@@ -147,8 +148,7 @@ void BM_ColorSphereVerticesPlainLoop(benchmark::State& state)
     Scene scene(&canvas, windowSize, windowSize, windowSize, windowSize);
     const auto& c = scene.field->linCoeffs;
     for (auto _ : state) {
-        const QuonMath::Matrix33 TX = c.TX(), TY = c.TY(),
-                                 TZ = c.TZ();
+        const QuonMath::Matrix33 TX = c.TX(), TY = c.TY(), TZ = c.TZ();
         for (PlyMeshVertex* v : scene.sphereMesh->vlist) {
             const double delta = directionDiscriminant(v->position.normalized(), TX, TY, TZ);
             v->color = delta > 1e-13    ? QuonMath::Vector3(0, 1, 1)

@@ -254,7 +254,9 @@ BENCHMARK(BM_TetMeshFromFile)
     ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}, {0}})
     // Between one thread and all, so the loaded runs show whether more threads ever lose.
     ->ArgsProduct({{1}, {2, 4}, {0, 1}, {0}})
+    // Little memory free, quiet and loaded: run with and without the allocator's huge-page setting.
     ->Args({1, 0, 0, 1})
+    ->Args({1, 0, 1, 1})
     ->ArgNames({"tetobj", "threads", "loaded", "tight"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 1;
     }
     TetMesh mesh(argv[1]);
-    std::unique_ptr<TensorField3D> field = TensorField3D::create(nullptr, &mesh);
+    std::unique_ptr<TensorField3D> field = TensorField3D::create(&mesh);
     if (!field) {
         std::fprintf(stderr, "cannot read the mesh %s\n", argv[1]);
         return 1;

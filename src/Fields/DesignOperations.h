@@ -15,6 +15,9 @@ class TensorCurveElem;
 struct DesignState;
 struct DiscreteField;
 struct FieldAnalysers;
+struct FieldPicks;
+struct LinearFieldBasis;
+struct SceneHooks;
 
 // The one write path of vertexTensors and the flags that go with them: joins a running stream
 // trace (its worker reads the tensors without a lock), runs write, then refreshes vertexInfo and
@@ -26,6 +29,14 @@ void normalizeTensors(DiscreteField& field, FieldAnalysers& analysers);
 void clearTensors(DiscreteField& field, FieldAnalysers& analysers);
 // An analytic test field in the vertex tensors (the linear field untouched).
 void setTestField(DiscreteField& field, FieldAnalysers& analysers, double a);
+
+// --- The design pipeline ----------------------------------------------------------------------
+// Removes every design element and constraint, zeroes the field and the degenerate curves.
+void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, FieldPicks& picks,
+                         const LinearFieldBasis& basis);
+// Re-applies the design after an edit of the current curve element or a design setting; in
+// design mode 1 the boundary follows the scene's boundary surface field.
+void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, const SceneHooks& scene);
 
 // --- Design solves ------------------------------------------------------------------------------
 // The field as a Gaussian blend of the point elements; the blended vertices become constraints.

@@ -133,12 +133,12 @@ bool readTensElem3dFile(const char* path, TensorField3D& field)
         return fail(path, error);
     if (tetCount != static_cast<int>(field.mesh->tets.size()))
         consolePrintLine("WARNING: this element file originally created for another model.");
-    field.clearDesignElements();
+    clearDesignElements(field, field, field, field, field);
     for (auto& element : elements) {
         mapCurve(*element, *field.mesh, false);
         field.curveElements.add(element.release());
     }
-    field.updateDesign();
+    updateDesign(field, field, field, field);
     return true;
 }
 
@@ -344,6 +344,6 @@ bool importObjPolylines(const char* path, TensorField3D& field)
         element->interpolateOrientations();
         field.curveElements.add(element);
     }
-    field.updateDesign();
+    updateDesign(field, field, field, field);
     return true;
 }

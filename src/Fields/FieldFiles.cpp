@@ -4,6 +4,7 @@
 #include "Fields/DesignOperations.h"
 #include "Fields/ExportFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/FieldFormats.h"
 #include "ShapeObjects/TetMeshFiles.h"
@@ -56,7 +57,7 @@ bool readTetField(const char* path, TensorField3D& field)
     }
     field.tetCornerPoints = corners;
     field.linCoeffs.setMatrix(R.transpose());
-    field.resetTetVertices(true);
+    resetTetVertices(field, true);
     return true;
 }
 

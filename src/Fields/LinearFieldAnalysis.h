@@ -1,10 +1,11 @@
 #pragma once
-// Analyses of the linear field that read and write only a few of the field's parts; the field's
-// analyzeLinearField runs the last two among its steps.
+// Analyses of the linear field that read and write only a few of the field's parts;
+// analyzeLinearField (LinearFieldPipeline.h) runs the last three among its steps.
 
 #include "math/Matrix33.h"
 
 struct DiscreteField;
+struct FieldAnalysers;
 struct FieldPicks;
 struct LinearFieldBasis;
 struct LinearFieldResults;
@@ -26,3 +27,6 @@ void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& p
 // tensors, then the three basis tensors TX, TY, TZ.
 void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
                                      LinearFieldResults& results);
+// The vertex tensors from the linear field at the mesh positions scaled by tScale and the
+// per-axis scales, the constant term by tScale·t0Scale, through writeTensors.
+void writeLinearFieldTensors(DiscreteField& field, FieldAnalysers& analysers, const LinearFieldBasis& basis);

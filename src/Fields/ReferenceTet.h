@@ -41,4 +41,6 @@ struct ReferenceTet {
     void resetBoxCorners();
     void scaleBoxCorners(double sx, double sy, double sz);
     CutPlaneMarker cutPlaneMarker;
+    // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
+    bool tetFieldOffset = false;
 };

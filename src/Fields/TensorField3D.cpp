@@ -1,5 +1,6 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -75,6 +76,26 @@ void fillTetSurface(TriMesh& surface)
     surface.build(false);
 }
 
+// Run once by the constructor: the reference tetrahedron from its default corners, then the
+// basis-tensor analysis of the default coefficients and the squared-norm surface at the default
+// level. The settings' defaults are their initialisers, written nowhere else.
+void setDefaultField(ReferenceTet& tet, LinearFieldBasis& basis, FieldAnalysers& analysers, const DiscreteField& field)
+{
+    // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
+    tet.tetCornerPoints << -1, 1, 1, -1, -1, 1, -1, 1, -1, -1, 1, 1;
+    tet.updateTetTransform();
+    tet.updateTetSurface();
+
+    basis.updateBasisEigenFrames();
+    basis.computeBasisModes();
+    basis.updateBasisTensorInfo();
+    // The level the sphere trace finds is replaced by the default one.
+    analysers.sphereTracer->traceSphere(basis.linCoeffs);
+    analysers.sphereTracer->normIsoLevel = analysers.normIsoLevel;
+    // Nothing derived is shown yet, so there is nothing to refresh.
+    analysers.buildNormIsoSurface(field.vertexTensors, basis.linCoeffs);
+}
+
 } // namespace
 
 bool TensorField3D::canHoldField(const TetMesh* mesh)
@@ -83,16 +104,16 @@ bool TensorField3D::canHoldField(const TetMesh* mesh)
            mesh->boundarySurface;
 }
 
-std::unique_ptr<TensorField3D> TensorField3D::create(Scene* owner, TetMesh* mesh)
+std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
 {
     if (!canHoldField(mesh)) {
         consoleError("cannot make a tensor field on an empty or unbuilt tetrahedral mesh");
         return nullptr;
     }
-    return std::unique_ptr<TensorField3D>(new TensorField3D(owner, mesh));
+    return std::unique_ptr<TensorField3D>(new TensorField3D(mesh));
 }
 
-TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : DiscreteField(mesh), owner(owner)
+TensorField3D::TensorField3D(TetMesh* mesh) : DiscreteField(mesh)
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;
@@ -109,7 +130,7 @@ TensorField3D::TensorField3D(Scene* owner, TetMesh* mesh) : DiscreteField(mesh),
 
     fillTetSurface(tetSurface);
 
-    setDefaultField();
+    setDefaultField(*this, *this, *this, *this);
 
     for (TetVert* v : mesh->vertices)
         QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
@@ -141,7 +162,7 @@ TensorField3D::~TensorField3D()
     degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
-    releaseNeutralParamSurfaceTracer();
+    releaseNeutralParamSurfaceTracer(*this, *this);
     mode_surface_tracer.reset();
     modeTracer2.reset();
     modeSurfaceMesh.reset();
@@ -155,27 +176,12 @@ TensorField3D::~TensorField3D()
     streamTracer.reset();
 }
 
-void TensorField3D::setDefaultField()
-{
-    // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
-    tetCornerPoints << -1, 1, 1, -1, -1, 1, -1, 1, -1, -1, 1, 1;
-    updateTetTransform();
-    updateTetSurface();
-
-    updateBasisEigenFrames();
-    computeBasisModes();
-    updateBasisTensorInfo();
-    // The level the sphere trace finds is replaced by the default one.
-    sphereTracer->traceSphere(linCoeffs);
-    sphereTracer->normIsoLevel = normIsoLevel;
-    // Nothing derived is shown yet, so there is nothing to refresh.
-    buildNormIsoSurface(vertexTensors, linCoeffs);
-}
-
-void TensorField3D::releaseNeutralParamSurfaceTracer()
+// Here, in the field's core, since the destructor calls it; the tracer goes through its bound
+// deleter, so the core does not link the extraction library.
+void releaseNeutralParamSurfaceTracer(NeutralSurfaceState& surfaces, const SceneHooks& scene)
 {
     // Its GL objects go with the context they were made in.
-    if (neutral_surface_param_tracer && neutral_surface_param_tracer->gl)
-        makeSceneCurrent();
-    neutral_surface_param_tracer.reset();
+    if (surfaces.neutral_surface_param_tracer && surfaces.neutral_surface_param_tracer->gl)
+        scene.makeSceneCurrent();
+    surfaces.neutral_surface_param_tracer.reset();
 }

@@ -5,8 +5,8 @@
 // together with the analysis objects, results, design elements and settings the other
 // subsystems read and write. The scene that installs a mesh creates the field on it.
 //
-// The field is the composition of plain parts, each in its own header, which code that needs
-// only one of them takes instead of the whole field:
+// The field is only the composition of plain parts, each in its own header, which code that
+// needs only some of them takes instead of the whole field:
 //   DiscreteField        the mesh, the vertex tensors, flags and what is derived from them per tet
 //                        and cell
 //   LinearFieldBasis     the twenty coefficients and the four basis tensors with their widgets
@@ -18,12 +18,16 @@
 //   FieldPicks           picked points and the cut planes laid through them
 //   DisplaySwitches      what the views draw
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
-// The operations below span many parts: the design pipeline, the whole analysis, and the drivers
-// of the surface extractors, which need the scene's context. An operation of one part is a member
-// of that part; one of a few parts is a free function of them in the header of its work
-// (LinearFieldAnalysis.h, DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, and
-// DesignOperations.h with writeTensors, the one write path of the vertex tensors, the design
-// solves and the region edits).
+//   SceneHooks           what the scene installs: its GL context, the panel texts, the boundary
+//                        surface field
+// An operation of one part is a member of that part; every other one is a free function of the
+// parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
+// DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, DesignOperations.h (the design
+// pipeline, and writeTensors, the one write path of the vertex tensors), ModeSurfaceDrivers.h and
+// NeutralSurfaceDrivers.h (the surface extractors, with the scene's context current),
+// ModeProducts.h; the analysis of the linear field with its refreshes (LinearFieldPipeline.h) and
+// the reference tetrahedron's moves (ReferenceTetMoves.h) read and rebuild every part and take the
+// whole field. A caller holding the field passes it once per part.
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
@@ -38,19 +42,14 @@
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
 #include "Fields/NeutralSurfaceState.h"
-#include "Fields/PanelTextValues.h"
 #include "Fields/ReferenceTet.h"
+#include "Fields/SceneHooks.h"
 #include "Fields/TetFieldView.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
 
-#include <functional>
 #include <memory>
-#include <vector>
-
-class BoundSurfTensorField;
-class Scene;
 
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
@@ -61,99 +60,22 @@ class TensorField3D : public DiscreteField,
                       public NeutralSurfaceState,
                       public FieldPicks,
                       public DisplaySwitches,
-                      public FieldAnalysers {
+                      public FieldAnalysers,
+                      public SceneHooks {
 public:
     // True for a mesh a field can live on: read or tetrahedralised successfully and built, with
     // vertices, tetrahedra, faces and a boundary surface.
     static bool canHoldField(const TetMesh* mesh);
     // The field on mesh (the only way to make one), or null with one console error line when the
     // mesh cannot hold one; the caller then keeps its previous mesh and field.
-    static std::unique_ptr<TensorField3D> create(Scene* owner, TetMesh* mesh);
+    static std::unique_ptr<TensorField3D> create(TetMesh* mesh);
 
     // Releases everything the field owns, in a fixed order; waits for a running stream trace.
     ~TensorField3D();
     TensorField3D(const TensorField3D&) = delete;
     TensorField3D& operator=(const TensorField3D&) = delete;
 
-    // Run once by the constructor: the reference tetrahedron from its default corners, then the
-    // basis-tensor analysis of the default coefficients and the squared-norm surface at the
-    // default level. The settings' defaults are their initialisers, written nowhere else.
-    void setDefaultField();
-
-    // --- What the field holds besides its parts ------------------------------------------------
-    // The scene that created the field; not owned, never used by the field itself.
-    Scene* owner;
-    // Installed by the owner scene: makes its GL context current before the field creates or
-    // deletes GL objects of the surface extractors; false without a context.
-    std::function<bool()> makeSceneCurrent = [] { return false; };
-    // The surface field on the mesh's boundary surface, set by the scene right after construction;
-    // not owned. The surface field does not point back.
-    BoundSurfTensorField* boundSurfField = nullptr;
-    // Panel text the field reads; the panels install their own readers when they are built.
-    PanelTextValues panelText;
-    // Load ".tetfield" files centred on their corners' centroid ("LOAD TetField with Offset").
-    bool tetFieldOffset = false;
-
-    // --- The design pipeline ---------------------------------------------------------------------
-    // Removes every design element and constraint, zeroes the field and the degenerate curves.
-    void clearDesignElements();
-    // Re-applies the design after an edit of the current curve element or a design setting.
-    void updateDesign();
-
-    // --- Reference tetrahedron and view box ---------------------------------------------------
-    // updateTetSurface, then with analyze the analysis of the linear field.
-    void applyTetVertices(bool analyze);
-    // updateTetTransform, then applyTetVertices.
-    void resetTetVertices(bool analyze);
-    // The corners from tetCornerTransform, then applyTetVertices(true).
-    void updateTetVerticesFromTransform();
-
-    // --- Invariant iso-surfaces --------------------------------------------------------------
-    // buildNormIsoSurface of the field, then refreshVisualizations.
-    void extractNormIsoSurface();
-
-    // --- Linear field, mode and neutral surfaces ------------------------------------------------
-    // The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
-    void loadDefaultLinearField();
-    // Rebuilds every derived result whose display switch is on.
-    void refreshVisualizations();
-    // The neutral surface of the linear field over the reference tetrahedron, rebuilt now; with the
-    // scene's context (made current first) uploaded for drawing.
-    void buildNeutralSurface();
-    void deleteNeutralSurfaceTracer();
-    // Creates the missing mode tracers (for modeValue and, with a two-surface switch, its negation)
-    // with the scene's context current; with mesh, rebuilds modeSurfaceMesh from the first one.
-    void buildModeSurface(bool mesh);
-    // Deletes both mode tracers, with the scene's context current when one exists.
-    void releaseModeSurfaceTracers();
-
-    // --- Mode-surface products, sphere mapping and cut planes ---------------------------------
-    // The mode tracer's complex boundary, direction-grid quads (flag: all of them, else those with
-    // no complex direction) and level-set curves at levelSetValue. Each builds the tracer when it
-    // is missing; without one its list stays empty.
-    void updateModeSurfaceLines();
-    void updateModeTetPatches(int flag);
-    void updateModeLevelSetCurves();
-    // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all
-    // of them with all): at the mode value (onModeSurface) or across the mode sweep.
-    void findSameFrameVertices(int first, int last, bool all, bool onModeSurface);
-    // For each degenerate direction d, then −d: its mode-surface point in the reference tetrahedron.
-    void findGammaRZeroPoints();
-    // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and
-    // its opposite mapped onto the surface, joined tetrahedron by tetrahedron.
-    void buildTetMeshModeSurface();
-
-    // The parameterised neutral surface over the reference tetrahedron, built only when missing,
-    // uploaded when the scene's context can be made current; with mesh, also as
-    // neutralParamSurfaceMesh.
-    void buildNeutralParamSurface(bool mesh);
-    // Releases and deletes the parameterised tracer, with the scene's context current when it
-    // holds GL objects.
-    void releaseNeutralParamSurfaceTracer();
-
-    void analyzeLinearField();
-
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
-    TensorField3D(Scene* owner, TetMesh* mesh);
+    explicit TensorField3D(TetMesh* mesh);
 };

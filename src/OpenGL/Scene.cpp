@@ -6,6 +6,9 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
@@ -49,7 +52,7 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
         field->showClippingNeutralSurface = false;
         field->showNeutralSurfaceQuads = false;
         step.start();
-        field->loadDefaultLinearField();
+        loadDefaultLinearField(*field);
         startTimes.analysis = millisecondsOf(step);
     }
     pickRecord = std::make_unique<PickRecord>();
@@ -82,8 +85,8 @@ Scene::~Scene()
 void Scene::releaseGLObjects()
 {
     if (field) {
-        field->releaseModeSurfaceTracers();
-        field->deleteNeutralSurfaceTracer();
+        releaseModeSurfaceTracers(*field, *field);
+        deleteNeutralSurfaceTracer(*field, *field);
     }
     arrangement.reset();
     painter.reset();

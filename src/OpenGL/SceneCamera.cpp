@@ -4,6 +4,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
@@ -119,7 +120,7 @@ void Scene::rotateIntersectionTet(int x, int y)
                                                            : Eigen::Vector3d(corners.rowwise().mean());
     for (int k = 0; k < 4; ++k)
         corners.col(k) = pivot + M * (corners.col(k) - pivot);
-    field->applyTetVertices(true);
+    applyTetVertices(*field, true);
     redraw();
 }
 
@@ -134,7 +135,7 @@ void Scene::translateIntersectionTet(double dx, double dy)
     for (int k = 0; k < 4; ++k)
         if (field->pickedCorner < 0 || field->pickedCorner == k)
             corners.col(k) += t;
-    field->applyTetVertices(true);
+    applyTetVertices(*field, true);
     redraw();
 }
 
@@ -149,6 +150,6 @@ void Scene::scaleIntersectionTet(double amount)
     const double factor = std::exp(marked ? -amount : amount);
     for (int k = 0; k < 4; ++k)
         corners.col(k) = pivot + factor * (corners.col(k) - pivot);
-    field->applyTetVertices(true);
+    applyTetVertices(*field, true);
     redraw();
 }

@@ -6,6 +6,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
 #include "ShapeObjects/PlyMesh.h"
@@ -110,7 +111,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
     // The arrangement's items are clipped by the installed mesh.
     if (arrangement)
         arrangement->tetMesh = mesh;
-    field = TensorField3D::create(this, mesh);
+    field = TensorField3D::create(mesh);
     field->makeSceneCurrent = [this] { return makeCurrent(); };
     // The view shows the traced lines once a run ends.
     field->streamTracer->runEnded = [this] {
@@ -122,7 +123,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
     intersectionPicker->width = viewportWidth;
     intersectionPicker->height = viewportHeight;
     field->boundSurfField = surfaceField.get();
-    field->analyzeLinearField();
+    analyzeLinearField(*field);
     if (painter) {
         painter->tetMesh = mesh;
         painter->surfaceMesh = boundarySurface;

@@ -5,6 +5,8 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
@@ -205,7 +207,7 @@ void Scene::buildShownSurfaces()
     // the curvature convolution.
     const auto buildMode = [&f](bool mesh) {
         if (!f.mode_surface_tracer)
-            f.buildModeSurface(mesh);
+            buildModeSurface(f, f, f, f, f, mesh);
     };
     const bool surfaceShown =
         f.showModeSurface || f.showTwoModeSurfacesAll || f.showModeSurfaceInTet || f.showTwoModeSurfacesInTet;
@@ -215,14 +217,14 @@ void Scene::buildShownSurfaces()
         if (f.showModeSurfaceLic)
             buildMode(true);
         if (f.showNeutralSurfaceCurvatureLic && !f.neutral_surface_param_tracer)
-            f.buildNeutralParamSurface(true);
+            buildNeutralParamSurface(f, f, f, f, f, true);
         if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
             f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
             f.showColoredComplexBoundaries)
             buildMode(false);
         if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
             f.showParamNeutralSurface)
-            f.buildNeutralParamSurface(false);
+            buildNeutralParamSurface(f, f, f, f, f, false);
     }
     if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
         buildMode(false);

@@ -8,6 +8,8 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/PlyMesh.h"
@@ -253,11 +255,11 @@ bool VeroneseManifoldScene::buildShownSurfaces()
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
     bool built = false;
     if (modeShown && !f.mode_surface_tracer) {
-        f.buildModeSurface(false);
+        buildModeSurface(f, f, f, f, f, false);
         built = true;
     }
     if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer) {
-        f.buildNeutralParamSurface(false);
+        buildNeutralParamSurface(f, f, f, f, f, false);
         built = true;
     }
     return built;

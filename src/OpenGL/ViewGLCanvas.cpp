@@ -36,7 +36,7 @@ wxGLAttributes canvasAttributes()
 
 ViewGLCanvas::ViewGLCanvas(wxWindow* parent, wxWindowID id, const wxSize& size, const wxPoint& position)
     : wxGLCanvas(parent, canvasAttributes(), id, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
-      context(std::make_unique<wxGLContext>(this)), settleTimer_(this, NewControlId())
+      settleTimer_(this, NewControlId())
 {
     Bind(
         wxEVT_TIMER,
@@ -53,7 +53,13 @@ ViewGLCanvas::ViewGLCanvas(wxWindow* parent, wxWindowID id, const wxSize& size, 
 bool ViewGLCanvas::makeContextCurrent()
 {
     // The toolkit refuses (and complains) before the canvas has its own X window.
-    return context->IsOK() && GetXWindow() != 0 && context->SetCurrent(*this);
+    if (GetXWindow() == 0)
+        return false;
+    // Made at the first use: the views hidden at start (the glyph views, the Veronese view) cost
+    // the first frame nothing.
+    if (!context)
+        context = std::make_unique<wxGLContext>(this);
+    return context->IsOK() && context->SetCurrent(*this);
 }
 
 void ViewGLCanvas::getClientSize(int& width, int& height) const

@@ -165,6 +165,7 @@ protected:
     // The view's frames are drawn at less detail while it moves (viewMoving).
     bool coarserWhileMoving = false;
 
+    // Made by the first makeContextCurrent.
     std::unique_ptr<wxGLContext> context;
     // The scene whose renders this view follows on idle; null for none.
     const Scene* followedScene = nullptr;

@@ -211,7 +211,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
     case '9':
     case 'P': scene->redraw(); break;
     case 'C':
-        field.clearDesignElements();
+        clearDesignElements(field, field, field, field, field);
         scene->redraw();
         break;
     case 'D':
@@ -251,7 +251,7 @@ void wxQuonGLWindow::removeSelectedElement()
     if (scene->interactionMode != 0 || !field.currentCurveElem)
         return;
     field.removeCurveElement(field.currentCurveElem);
-    field.updateDesign();
+    updateDesign(field, field, field, field);
     markLayersDirty({1, 2});
     scene->redraw();
 }

@@ -1,5 +1,6 @@
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "gui/console/ConsoleLog.h"
@@ -60,7 +61,7 @@ void wxVeroneseManifoldGLWindow::reportPick(int x, int y)
     consolePrintLine("-mid(%.5f,%.5f,%.5f)", field.pickedMidOpposite.x, field.pickedMidOpposite.y,
                      field.pickedMidOpposite.z);
     if (field.showSelectEVs)
-        field.analyzeLinearField();
+        analyzeLinearField(field);
     if (field.pickFromModeSurface) {
         // The directions as unit vectors; a zero one is passed as it is.
         const auto unit = [](const QuonMath::Vector3& v) {

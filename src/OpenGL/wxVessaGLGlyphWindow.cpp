@@ -1,5 +1,6 @@
 #include "OpenGL/wxVessaGLGlyphWindow.h"
 
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
@@ -51,7 +52,7 @@ void wxVessaGLGlyphWindow::editRefresh(bool withPanelRepaint)
         veronese->Update();
         veronese->Refresh(true);
     }
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     if (mainScene->painter)
         for (int layer : {1, 2, 3})
             mainScene->painter->layerDirty[layer] = true;
@@ -83,7 +84,7 @@ void wxVessaGLGlyphWindow::zoomView(double delta)
 void wxVessaGLGlyphWindow::leftReleased()
 {
     refreshNow();
-    mainScene->field->analyzeLinearField();
+    analyzeLinearField(*mainScene->field);
     if (!alternativeScheme())
         mainScene->redraw();
 }

@@ -1,6 +1,7 @@
 #include "gui/wxCannonicalLinTensFldPanel.h"
 
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxQuonGLWindow.h"
@@ -138,13 +139,13 @@ void wxCannonicalLinTensFldPanel::onSlider(wxScrollEvent& event)
         valueOf(n) = parameterValue(p);
         readOutSpins[n]->SetValue(formatNumber("%.2f", valueOf(n)));
         // A new canonical parameter starts again from the default field.
-        scene->field->loadDefaultLinearField();
+        loadDefaultLinearField(*scene->field);
     } else if (scale != scaleSliderIds + 5) {
         const int n = static_cast<int>(scale - scaleSliderIds);
         double& value = valueOf(8 + n);
         value = scaleValue(p);
         scaleTexts[n]->SetLabel(formatNumber("%.2f", value));
-        scene->field->analyzeLinearField();
+        analyzeLinearField(*scene->field);
     } else {
         return;
     }
@@ -161,7 +162,7 @@ void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)
             valueOf(n) = 0.0;
         for (int n = 8; n < 13; ++n)
             valueOf(n) = 1.0;
-        field.loadDefaultLinearField();
+        loadDefaultLinearField(field);
         for (int n = 0; n < 5; ++n) {
             scaleTexts[n]->SetLabel("1.0");
             scaleSliders[n]->SetValue(sliderRange / 2);

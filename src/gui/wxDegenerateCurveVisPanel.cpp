@@ -2,6 +2,7 @@
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/PanelSupport.h"
@@ -121,9 +122,9 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     field.canonicalA = {};
     field.canonicalD = {};
     field.tScale = 1.0;
-    field.loadDefaultLinearField();
+    loadDefaultLinearField(field);
     field.computeBasisModes();
-    field.extractNormIsoSurface();
+    extractNormIsoSurface(field);
     field.degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
     traceDegenerateCurves(field, field, field);

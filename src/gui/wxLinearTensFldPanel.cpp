@@ -1,5 +1,7 @@
 #include "gui/wxLinearTensFldPanel.h"
 
+#include "Fields/DesignOperations.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxQuonGLWindow.h"
@@ -165,8 +167,8 @@ void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
     frame->linearFieldDisplay->refresh();
     field.updateBasisEigenFrames();
     // The edit replaces the designed field.
-    field.clearDesignElements();
-    field.analyzeLinearField();
+    clearDesignElements(field, field, field, field, field);
+    analyzeLinearField(field);
     field.midPointState = -1;
     markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
     scene->redraw();
@@ -178,10 +180,10 @@ void wxLinearTensFldPanel::onSlider(wxScrollEvent& event)
     const double p = static_cast<double>(event.GetPosition()) / sliderRange;
     if (event.GetId() == magnitudeSliderId) {
         field.normIsoLevel = p * magnitudeSpan;
-        field.extractNormIsoSurface();
+        extractNormIsoSurface(field);
     } else {
         field.invariantIsoLevel = p * 2.0 - 1.0;
-        field.refreshVisualizations();
+        refreshVisualizations(field);
     }
     markLayers(*scene, {tetLayer, glyphLayer});
     scene->redraw();

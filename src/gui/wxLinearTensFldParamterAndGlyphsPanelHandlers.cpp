@@ -2,6 +2,8 @@
 // recomputations that depend on it in a fixed order, marks the stale layers and redraws.
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxVessaGLGlyphWindow.h"
 #include "gui/PanelSupport.h"
@@ -55,7 +57,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble(wxSpinDoubleEvent& even
     field.updateBasisTensorInfo();
     refresh();
     field.midPointState = -1;
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     afterLinearFieldChange();
 }
 
@@ -65,9 +67,9 @@ void wxLinearTensFldParamterAndGlyphsPanel::onTetVertexSpin(wxSpinDoubleEvent& e
     const int i = offset % 4, j = offset / 4;
     TensorField3D& field = *scene->field;
     field.tetCornerPoints(j, i) = vertexSpins[3 * i + j]->GetValue();
-    field.resetTetVertices(true);
+    resetTetVertices(field, true);
     refresh();
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     markLayers(*scene, {tubeLayer, arrowLayer});
     scene->redraw();
 }
@@ -89,9 +91,9 @@ void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
             field.tetCornerPoints(j, i) = vertexSpins[3 * i + j]->GetValue();
-    field.resetTetVertices(true);
+    resetTetVertices(field, true);
     refresh();
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     refresh();
     afterLinearFieldChange();
     Refresh();
@@ -109,7 +111,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::onCheckBox(wxCommandEvent& event)
         break;
     case showModeSurfaceInTetId:
         field.showModeSurfaceInTet = v;
-        field.analyzeLinearField();
+        analyzeLinearField(field);
         scene->redraw();
         markAllLayers(*scene);
         break;

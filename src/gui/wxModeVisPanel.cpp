@@ -1,5 +1,7 @@
 #include "gui/wxModeVisPanel.h"
 
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeProducts.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/VeroneseManifoldScene.h"
@@ -145,7 +147,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
     static const auto timed = [](const Pane& pane, const char* message) {
         consolePrintLine(message, pane.checkClock.elapsedSeconds());
     };
-    static const auto analysis = [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); };
+    static const auto analysis = [](Pane&, const PaneModel& model, bool) { analyzeLinearField(*model.scene.field); };
     static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
     static const auto paraTimed = [](Pane& pane, const PaneModel&, bool) { timed(pane, paraMessage); };
     static const auto modeInSpin = [](Pane& pane, const PaneModel& model) {
@@ -154,7 +156,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
     // The surfaces at the mode are drawn by the next repaint, which the timing includes.
     static const auto surfacesAtMode = [](Pane& pane, const PaneModel& model, bool) {
         modeInSpin(pane, model);
-        model.scene.field->analyzeLinearField();
+        analyzeLinearField(*model.scene.field);
         model.scene.redraw();
         timed(pane, paraMessage);
     };
@@ -173,14 +175,14 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
         model.scene.field->useLevelsetsQuadMesh = !quadMesh;
         pane.checkBoxes.at(4040)->SetValue(quadMesh);
         pane.checkBoxes.at(4078)->SetValue(!quadMesh);
-        model.scene.field->analyzeLinearField();
+        analyzeLinearField(*model.scene.field);
         model.scene.redraw();
     };
 
     static const std::vector<CheckBinding<Pane>> table = {
         {4002, &F::showModeSurfaceMarchingTets, noLayers,
          [](Pane& pane, const PaneModel& model, bool) {
-             model.scene.field->refreshVisualizations();
+             refreshVisualizations(*model.scene.field);
              timed(pane, "Extracting Mode Surface took %f seconds.\n");
          }},
         // The surface of this switch only (the other results are as current as before): seconds
@@ -193,7 +195,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
                  runInBackground(&pane, "Show MS (Tet Mesh)",
                                  [&field](QuonMath::WorkStatus& status) {
                                      status.enter("Mapping the vertices onto the mode surface");
-                                     field.buildTetMeshModeSurface();
+                                     buildTetMeshModeSurface(field, field, field, field);
                                  },
                                  {0, false});
              timed(pane, paraMessage);
@@ -221,7 +223,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
                  consolePrintLine("Show the mode surface with LIC");
-             model.scene.field->analyzeLinearField();
+             analyzeLinearField(*model.scene.field);
              model.scene.redraw();
          },
          false},
@@ -234,12 +236,13 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
         {4018, &F::showMesQuadMesh, noLayers,
          [](Pane& pane, const PaneModel& model, bool v) {
              if (v)
-                 model.scene.field->updateModeTetPatches(0);
+                 updateModeTetPatches(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
+                                      *model.scene.field, 0);
              timed(pane, paraMessage);
          }},
         {4020, &F::showQuadVertices, noLayers,
          [](Pane& pane, const PaneModel& model, bool) {
-             model.scene.field->analyzeLinearField();
+             analyzeLinearField(*model.scene.field);
              timed(pane, paraMessage);
          }},
         {4034, &F::pickFromModeSurface, allLayers, pickUpdate},
@@ -273,18 +276,19 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane& pane, const PaneModel& model, bool v) {
              pane.sameFrameFirstText->Enable(!v);
              pane.sameFrameLastText->Enable(!v);
-             model.scene.field->analyzeLinearField();
+             analyzeLinearField(*model.scene.field);
          }},
         {4056, &F::showSameFrameLinesOnModeSurface, noLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
-                 model.scene.field->updateModeSurfaceLines();
+                 updateModeSurfaceLines(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
+                                        *model.scene.field);
          }},
         {4058, &F::showGammaRZeroPoints, noLayers, analysis},
         {4063, &F::showGammaLevelsets, noLayers, analysis},
         {4086, &F::showInfiniteDualVerts, noLayers,
          [](Pane&, const PaneModel& model, bool) {
-             model.scene.field->analyzeLinearField();
+             analyzeLinearField(*model.scene.field);
              model.scene.redraw();
          }},
         {4079, &F::showInfiniteSphereXyz, tetAndGlyphLayers},
@@ -350,7 +354,7 @@ const std::vector<SpinBinding<wxModeVisPanel, double>>& wxModeVisPanel::spinDoub
              pane.modeSlider->SetValue(positionOf(field.modeValue));
              consolePrintLine("Mode Surface at mode:%f", field.modeValue);
              applyColorSet(field, pane);
-             field.analyzeLinearField();
+             analyzeLinearField(field);
              // The picked mid point belongs to the surface of the former mode.
              field.midPointState = -1;
          },
@@ -360,13 +364,13 @@ const std::vector<SpinBinding<wxModeVisPanel, double>>& wxModeVisPanel::spinDoub
              TensorField3D& field = *model.scene.field;
              pane.t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
              consolePrintLine("T2 bar theta:%f", field.t2BarTheta);
-             field.analyzeLinearField();
+             analyzeLinearField(field);
          },
          false},
         {levelSetSpinId, &F::levelSetValue, allLayers,
          [](Pane&, const PaneModel& model, double) {
              consolePrintLine("Level set:%f", model.scene.field->levelSetValue);
-             model.scene.field->analyzeLinearField();
+             analyzeLinearField(*model.scene.field);
          },
          false},
         {transAlphaSpinId, &Scene::transparencyAlpha, allLayers,
@@ -633,7 +637,7 @@ void wxModeVisPanel::onSlider(wxScrollEvent& event)
         break;
     default: return;
     }
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     // No cached layer (tetrahedra, glyphs, design elements, curve tubes) depends on the mode or
     // the angle: a step repaints the surfaces over the kept layers.
     scene->canvas->refreshNow();

@@ -6,6 +6,7 @@
 
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneCanvas.h"
@@ -68,7 +69,7 @@ void wxModeVisPanel::onButton(wxCommandEvent& event)
                     modeSlider->SetValue(static_cast<int>((field.modeValue + 1.0) * 500000.0));
                     modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
                     field.applyModeSignSettings();
-                    field.analyzeLinearField();
+                    analyzeLinearField(field);
                     consolePrintLine("Mode Surface at mode:%f", field.modeValue);
                     checkBoxes.at(4015)->SetValue(false);
                     field.showModeSurface = false;
@@ -104,7 +105,7 @@ void wxModeVisPanel::onButton(wxCommandEvent& event)
                     levelSetSpin->SetValue(level);
                     consolePrintLine("Mode Surface at mode:%f", field.modeValue);
                     consolePrintLine("cts:%f", level);
-                    field.analyzeLinearField();
+                    analyzeLinearField(field);
                     markAllLayers(*scene);
                     scene->redraw();
                     sphere.redraw();
@@ -140,7 +141,7 @@ void wxModeVisPanel::onButton(wxCommandEvent& event)
                 scene->setProjection();
                 scene->redraw();
                 sphere.redraw();
-                field.analyzeLinearField();
+                analyzeLinearField(field);
                 markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
                 scene->redraw();
                 frame->fieldDesignPanel->Refresh();

@@ -1,5 +1,7 @@
 #include "gui/wxNeutralVisPanel.h"
 
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/wxQuonGLWindow.h"
@@ -47,15 +49,13 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
 {
     using Pane = wxNeutralVisPanel;
     using F = TensorField3D;
-    static const auto analysis = [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); };
-    static const auto refreshVisualizations = [](Pane&, const PaneModel& model, bool) {
-        model.scene.field->refreshVisualizations();
-    };
+    static const auto analysis = [](Pane&, const PaneModel& model, bool) { analyzeLinearField(*model.scene.field); };
+    static const auto refresh = [](Pane&, const PaneModel& model, bool) { refreshVisualizations(*model.scene.field); };
     // Both quad switches share the member; "Show all quads" samples every quad.
     static const auto sampleQuads = [](const PaneModel& model, bool v, bool allQuads) {
         TensorField3D& field = *model.scene.field;
         if (v) {
-            field.refreshVisualizations();
+            refreshVisualizations(field);
             if (field.neutralTracer)
                 field.neutralQuads = field.neutralTracer->sample_quads(allQuads);
         } else {
@@ -66,14 +66,14 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
     static const std::vector<CheckBinding<Pane>> table = {
         {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphLayers, analysis},
         {2413, &TetMesh::showInfinityIntersection, tetAndGlyphLayers, analysis},
-        {1105, &F::showMatchingTetsNeutralSurface, noLayers, refreshVisualizations},
+        {1105, &F::showMatchingTetsNeutralSurface, noLayers, refresh},
         {3005, &F::showClippingSingularities, tetLayers},
         {3000, &F::showClippingNeutralSurface, tetLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
-                 model.scene.field->refreshVisualizations();
+                 refreshVisualizations(*model.scene.field);
              else
-                 model.scene.field->deleteNeutralSurfaceTracer();
+                 deleteNeutralSurfaceTracer(*model.scene.field, *model.scene.field);
          }},
         {3004, &F::showParamSingularities, tetLayers},
         {3003, &F::showParamNeutralSurface, tetLayers},
@@ -83,7 +83,7 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
              if (!v)
                  return;
              consolePrintLine("Show the neutral surface with LIC");
-             model.scene.field->analyzeLinearField();
+             analyzeLinearField(*model.scene.field);
              model.scene.redraw();
              markAllLayers(model.scene);
          },
@@ -98,13 +98,13 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
          [](Pane&, const PaneModel& model, bool v) {
              TensorField3D& field = *model.scene.field;
              if (!v) {
-                 field.deleteNeutralSurfaceTracer();
+                 deleteNeutralSurfaceTracer(field, field);
                  field.showClippingNeutralSurface = false;
                  field.neutralIcosParameterization.clear();
              } else if (!model.scene.makeCurrent()) {
                  consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
              } else {
-                 field.buildNeutralSurface();
+                 buildNeutralSurface(field, field, field, field, field);
                  field.neutralIcosParameterization = field.neutralTracer->triangles;
              }
          }},

@@ -6,6 +6,7 @@
 #include "Fields/ElementFiles.h"
 #include "Fields/ExportFiles.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/FilePaths.h"
 #include "OpenGL/Arrangement.h"
@@ -200,7 +201,7 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     }
     veroneseCanvas->Update();
     veroneseCanvas->Refresh(true);
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     if (scene.painter)
         for (int layer : {1, 2, 3})
             scene.painter->layerDirty[layer] = true;
@@ -236,7 +237,7 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
     TensorField3D& field = *scene.field;
     TetMesh& mesh = *scene.tetMesh;
     field.linCoeffs = coefficients;
-    field.analyzeLinearField();
+    analyzeLinearField(field);
     if (field.showNewDegenerateCurves)
         scene.updateLinearField();
     // A mesh just opened is what the user wants to see: its boundary ("Show Tets").

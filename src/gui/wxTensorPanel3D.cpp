@@ -204,7 +204,7 @@ void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
     auto reapplyCurrentCurve = [&] {
         if (field.currentCurveElem) {
             field.currentCurveElem->singType = field.newElemSingType;
-            field.updateDesign();
+            updateDesign(field, field, field, field);
         }
     };
     switch (event.GetId()) {
@@ -322,7 +322,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1113:
         if (volume)
-            field.clearDesignElements();
+            clearDesignElements(field, field, field, field, field);
         else if (onSurface)
             surface->clearElements();
         markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
@@ -378,7 +378,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         scene->redraw();
         if (curve) {
             curve->lpFactor = v;
-            field.updateDesign();
+            updateDesign(field, field, field, field);
         } else if (region) {
             region->normalPart = v;
             applyRegionElements(field, field, *surface);
@@ -392,7 +392,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         scene->redraw();
         if (curve) {
             curve->constraintRotAboutCurve = v;
-            field.updateDesign();
+            updateDesign(field, field, field, field);
         } else if (region) {
             region->turn = v;
             applyRegionElements(field, field, *surface);
@@ -406,7 +406,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         markLayers(*scene, {glyphLayer});
         if (curve) {
             curve->influenceDist = v;
-            field.updateDesign();
+            updateDesign(field, field, field, field);
         } else if (region) {
             region->width = regionInfluenceScale.value(f);
             surface->updateRegionElem(region);

@@ -1,6 +1,7 @@
 #include "gui/wxVisPanel.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/VeroneseManifoldScene.h"
@@ -65,7 +66,7 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
              model.scene.redraw();
          }},
         {2412, &TetMesh::showIntersectionTet, tetLayers,
-         [](Pane&, const PaneModel& model, bool) { model.scene.field->analyzeLinearField(); }},
+         [](Pane&, const PaneModel& model, bool) { analyzeLinearField(*model.scene.field); }},
         {4004, ModelMember<bool>::ofVeronesePainter(&P::showVeroneseWireframe), tetLayers, redraw},
         {1098, &TetMesh::showTets, tetLayers,
          [](Pane&, const PaneModel& model, bool) { model.scene.tetMesh->updateVisibility(); }},
@@ -90,7 +91,7 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
         {1212, &F::showMagnitudeSurface, noLayers,
          [](Pane&, const PaneModel& model, bool) {
              if (model.scene.field->showMatchingTetsNeutralSurface)
-                 model.scene.field->extractNormIsoSurface();
+                 extractNormIsoSurface(*model.scene.field);
          }},
         {1110, &F::showOrientConstraints},
         // Keeps what the user gave it.

@@ -3,6 +3,7 @@
 
 #include "FieldFixtures.h"
 #include "Fields/DesignOperations.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TetTensFldModeEvaluator.h"
 #include "Miscellaneous/APatchSurfaceCheck.h"
 #include "Miscellaneous/APatchTet.h"
@@ -74,13 +75,13 @@ TEST_F(FieldOnCube, RefreshRebuildsThePatchAfterAModeChangeAndCopiesItsLists)
 {
     {
         ConsoleCapture quiet;
-        field->loadDefaultLinearField();
+        loadDefaultLinearField(*field);
     }
     field->showAPatch = true;
     field->modeValue = 0.5;
     {
         ConsoleCapture quiet;
-        field->refreshVisualizations();
+        refreshVisualizations(*field);
     }
     ASSERT_NE(field->aPatch, nullptr);
     const size_t firstCells = field->aPatch->cells.size();
@@ -88,7 +89,7 @@ TEST_F(FieldOnCube, RefreshRebuildsThePatchAfterAModeChangeAndCopiesItsLists)
     field->modeValue = -0.5;
     {
         ConsoleCapture quiet;
-        field->refreshVisualizations();
+        refreshVisualizations(*field);
     }
     const APatchTet& patch = *field->aPatch;
     EXPECT_NE(patch.cells.size(), firstCells);
@@ -106,9 +107,9 @@ TEST(APatchOnDefaultField, CurvePointsAreRootsAndNeighbouringLoopsShareEdges)
 {
     ConsoleCapture quiet;
     TetMesh mesh("../data/common_models/sphere_vec.tetobj");
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     ASSERT_NE(field, nullptr);
-    field->loadDefaultLinearField();
+    loadDefaultLinearField(*field);
     field->modeValue = 0.5;
     field->setupAPatch(*field);
     const APatchTet& patch = *field->aPatch;

@@ -1,6 +1,7 @@
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/CurveCoordinates.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/GeometryHelpers.h"
@@ -54,7 +55,7 @@ protected:
     void update()
     {
         ConsoleCapture quiet;
-        field->updateDesign();
+        updateDesign(*field, *field, *field, *field);
     }
 
     // The field and constraints of the given elements alone (none current); they are deleted after.
@@ -190,7 +191,7 @@ TEST_F(CurveElements, ClearedDesignAndPointLikeCurvesGiveAZeroField)
     }
     EXPECT_GT(constrained, 0);
 
-    field->clearDesignElements();
+    clearDesignElements(*field, *field, *field, *field, *field);
     update();
     for (const TetVert* v : mesh->vertices) {
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
@@ -215,7 +216,7 @@ TEST_F(CurveElements, ANewElementAtARemovedElementsAddressStartsFromAnEmptyField
     // The removed element goes first, its memory kept, then the rest with clearDesignElements.
     field->curveElements.removeAt(removed->index);
     removed->~TensorCurveElem();
-    field->clearDesignElements();
+    clearDesignElements(*field, *field, *field, *field, *field);
     auto* reused = new (place) TensorCurveElem(*built);
     field->curveElements.add(reused);
     field->currentCurveElem = reused;

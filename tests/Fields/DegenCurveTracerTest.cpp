@@ -1,5 +1,6 @@
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "math/Constants.h"
 #include "math/DebugDrawRecorder.h"
@@ -410,9 +411,9 @@ TEST_P(DegenCurveTracerTest, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
         ConsoleCapture quiet;
         sphere = std::make_unique<TetMesh>("../data/common_models/sphere_vec.tetobj");
         ASSERT_TRUE(sphere->isValid());
-        start = TensorField3D::create(nullptr, sphere.get());
+        start = TensorField3D::create(sphere.get());
         ASSERT_NE(start, nullptr);
-        start->loadDefaultLinearField();
+        loadDefaultLinearField(*start);
         if (traced) {
             for (TetVert* v : sphere->vertices)
                 start->vertexTensors[v] = withAddedTrace(start->vertexTensors[v], v->position);
@@ -527,7 +528,7 @@ TEST(DegenerateFaceSeeds, ACurveJustOutsideAnEdgeGivesNoSeed)
         ConsoleCapture quiet;
         mesh = tetmesh_fixtures::makeUnitTet();
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         ASSERT_NE(field, nullptr);
     }
     // In the unit tetrahedron's coordinates (the mesh holds it moved and scaled): the vertical

@@ -45,7 +45,7 @@ protected:
             ConsoleCapture quiet;
             mesh = tetmesh_fixtures::makeUnitTet();
             mesh->build();
-            field = TensorField3D::create(nullptr, mesh.get());
+            field = TensorField3D::create(mesh.get());
         }
         ASSERT_NE(field, nullptr);
         sampleField(*field, [&tensor](const Vector3&) { return tensor; });

@@ -1,6 +1,7 @@
 #include "Fields/ElementFiles.h"
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
@@ -88,7 +89,7 @@ TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        field->clearDesignElements();
+        clearDesignElements(*field, *field, *field, *field, *field);
         const std::string path = folder.write("long.obj", c.text);
         ConsoleCapture console;
         EXPECT_EQ(importObjPolylines(path.c_str(), *field), c.accepted);

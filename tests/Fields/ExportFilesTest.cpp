@@ -30,7 +30,7 @@ protected:
         ConsoleCapture quiet;
         mesh = tetmesh_fixtures::makeUnitTet();
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         ASSERT_TRUE(field);
         for (const TetVert* v : mesh->vertices)
             field->vertexTensors[v] = Matrix33::diagonal(3, 2, 1);

@@ -30,7 +30,7 @@ protected:
         field.reset();
         mesh = builtCubeMesh(cells);
         ConsoleCapture quiet;
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         ASSERT_NE(field, nullptr);
     }
 

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/ReferenceTetMoves.h"
 #include "math/ValueAsserts.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,18 @@ using FieldGeometryTest = FieldOnCube;
 
 TEST_F(FieldGeometryTest, TransformGivesBarycentricCoordinatesOfTheCorners)
 {
-    field->tetCornerPoints << 0.2, 1.5, 0.1, -0.3,
-                              0.0, 0.4, 1.2, 0.1,
-                              -0.5, 0.3, 0.2, 1.1;
-    field->resetTetVertices(false);
+    field->tetCornerPoints << 0.2, 1.5, 0.1, -0.3, 0.0, 0.4, 1.2, 0.1, -0.5, 0.3, 0.2, 1.1;
+    resetTetVertices(*field, false);
     for (int k = 0; k < 4; ++k) {
         Eigen::Vector4d corner;
         corner << field->tetCornerPoints.col(k), 1.0;
         EXPECT_TRUE((field->tetCornerTransform * corner).isApprox(Eigen::Vector4d::Unit(k), 1e-12)) << "corner " << k;
-        const Vector3 expected(field->tetCornerPoints(0, k), field->tetCornerPoints(1, k), field->tetCornerPoints(2, k));
+        const Vector3 expected(field->tetCornerPoints(0, k), field->tetCornerPoints(1, k),
+                               field->tetCornerPoints(2, k));
         EXPECT_EQ(field->tetSurface.vertices[k]->position, expected);
     }
     const Eigen::Matrix<double, 3, 4> corners = field->tetCornerPoints;
-    field->updateTetVerticesFromTransform();
+    updateTetVerticesFromTransform(*field);
     EXPECT_TRUE(field->tetCornerPoints.isApprox(corners, 1e-12));
 }
 

@@ -31,7 +31,7 @@ struct FieldOnSlab {
         for (TetVert* v : mesh->vertices)
             v->position = Vector3(v->position.x, width * v->position.y, width * v->position.z);
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         field->vertexTensors = tensor;
         field->updateTensorInfos();
     }

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/LinearFieldPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(NormIsoColorRange, IsNineTenthsOfTheLargestDeterminantOnTheSurface)
 TEST_F(InvariantSurfacesTest, NormSurfaceIsColouredByTheSignOfTheDeterminant)
 {
     field->normIsoLevel = 2.0;
-    field->extractNormIsoSurface();
+    extractNormIsoSurface(*field);
     ASSERT_FALSE(field->normIsoSurface->triangles.empty());
     int red = 0, green = 0;
     for (const IsoTriangle& t : field->normIsoSurface->triangles)
@@ -57,7 +58,7 @@ TEST_F(InvariantSurfacesTest, NormSurfaceIsColouredByTheSignOfTheDeterminant)
     EXPECT_GT(green, 0);
 
     field->normIsoLevel = 1e6;
-    field->extractNormIsoSurface();
+    extractNormIsoSurface(*field);
     EXPECT_TRUE(field->normIsoSurface->triangles.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "Fields/LinearFieldAnalysis.h"
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "ShapeObjects/TriMeshFixtures.h"
 #include "support/DefaultLinearField.h"
 
@@ -49,7 +50,7 @@ protected:
     void analyze()
     {
         ConsoleCapture console;
-        field->analyzeLinearField();
+        analyzeLinearField(*field);
         report = reportLines(console);
     }
     std::vector<std::string> report;

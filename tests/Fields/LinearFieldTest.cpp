@@ -2,6 +2,7 @@
 #include "Fields/DesignOperations.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "support/TempFolder.h"
 #include "support/ThreadCount.h"
 
@@ -49,7 +50,7 @@ TEST_F(LinearField, CoefficientMatrixEqualsTheTableWithoutTheDefaultFile)
     TempFolder empty;
     WorkingDirectory noData(empty.path("."));
     ConsoleCapture console;
-    field->loadDefaultLinearField();
+    loadDefaultLinearField(*field);
     const Eigen::Matrix<double, 5, 4> A = field->getCoefficientMatrix();
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k)
@@ -62,7 +63,7 @@ TEST_F(LinearField, CoefficientMatrixEqualsTheTableWithoutTheDefaultFile)
 TEST_F(LinearField, DefaultFileGivesADegenerateTensorInsideTheReferenceTetAndANeutralSurfaceThrough)
 {
     ConsoleCapture console;
-    field->loadDefaultLinearField();
+    loadDefaultLinearField(*field);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
     QuonMath::LinearCoefficients table;
     for (int i = 0; i < 5; ++i)
@@ -137,14 +138,14 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
     field->linCoeffs[15] = 1.0;
     ConsoleCapture quiet;
     for (const Case& c : cases) {
-        field->analyzeLinearField();
+        analyzeLinearField(*field);
         field->extractDetIsoSurface(field->vertexTensors, field->linCoeffs);
         ASSERT_FALSE(field->isoSurface->triangles.empty());
         // Zero tensors: a rebuilt surface is empty.
         field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
         if (c.selector)
             (*field).*(c.selector) = true;
-        field->refreshVisualizations();
+        refreshVisualizations(*field);
         EXPECT_EQ(field->isoSurface->triangles.empty(), c.rebuildsIsoSurface);
         if (c.selector)
             (*field).*(c.selector) = false;
@@ -179,7 +180,7 @@ TEST_F(LinearField, VertexPassesGiveTheSameTensorsOnOneThreadAsOnAll)
         const ThreadCount threads(run == 0 ? 1 : std::max(availableThreads(), 4));
         std::vector<Matrix33>* out = run == 0 ? one : all;
         ConsoleCapture quiet;
-        field->analyzeLinearField();
+        analyzeLinearField(*field);
         out[0] = field->vertexTensors.values;
         setTestField(*field, *field, 3.0);
         out[1] = field->vertexTensors.values;

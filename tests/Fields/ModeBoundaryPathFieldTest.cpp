@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/ReferenceTetRecords.h"
 #include "neutral_tracer/ModeBoundaryPathChecks.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -8,7 +9,7 @@ TEST_F(FieldOnCube, ModeBoundaryPathOfTheDefaultFieldLiesOnTheSurface)
 {
     {
         ConsoleCapture quiet;
-        field->loadDefaultLinearField();
+        loadDefaultLinearField(*field);
     }
     const NeutralTetInput tet = referenceNeutralTet(*field, *field);
     const mode_mesh::ModeMesh mesh = mode_mesh::singleTet(tet.points, tet.coeffs);

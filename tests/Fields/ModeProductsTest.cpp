@@ -1,5 +1,8 @@
+#include "Fields/ModeProducts.h"
 #include "FieldFixtures.h"
 #include "Fields/LinearFieldAnalysis.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
 
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "support/DefaultLinearField.h"
@@ -114,8 +117,8 @@ TEST_F(ModeProducts, SpherePointsMapToTheSpacePointWhereTheFieldIsAPositiveMulti
     std::mt19937 rng(7);
     for (double mode : {0.5, -0.3, 0.0}) {
         field->modeValue = mode;
-        field->releaseModeSurfaceTracers();
-        field->buildModeSurface(false);
+        releaseModeSurfaceTracers(*field, *field);
+        buildModeSurface(*field, *field, *field, *field, *field, false);
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         int real = 0, notReal = 0, none = 0;
         for (int i = 0; i < 300; ++i) {
@@ -201,8 +204,8 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
     // The searches then leave their lists as they were.
     field->sameFrameVerts.assign(3, SameFramePoint());
     field->gammaRZeroPoints.assign(2, TensorField3D::GammaRZeroPoint());
-    field->findSameFrameVertices(0, 10, true, true);
-    field->findGammaRZeroPoints();
+    findSameFrameVertices(*field, *field, *field, *field, *field, *field, 0, 10, true, true);
+    findGammaRZeroPoints(*field, *field, *field, *field, *field, *field);
     EXPECT_EQ(field->sameFrameVerts.size(), 3u);
     EXPECT_EQ(field->gammaRZeroPoints.size(), 2u);
 }
@@ -220,7 +223,7 @@ TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
     for (const Case& c : {Case{5, 2, false, 1, 5}, Case{-3, -1, false, 1, 0}, Case{3, 6, false, 4, -1},
                           Case{5, 2, true, 629, -1}, Case{700, 900, false, 1, 628}}) {
         ConsoleCapture console;
-        field->findSameFrameVertices(c.first, c.last, c.all, true);
+        findSameFrameVertices(*field, *field, *field, *field, *field, *field, c.first, c.last, c.all, true);
         const int failures = reportedFailures(console);
         ASSERT_GE(failures, 0);
         // Every successful solve gives the two points of ±v.
@@ -239,7 +242,7 @@ TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
 TEST_F(ModeProducts, SameFrameSweepRunsTwoHundredAndOneModeValuesPerDirectionEndingAtOne)
 {
     ConsoleCapture console;
-    field->findSameFrameVertices(10, 12, false, false);
+    findSameFrameVertices(*field, *field, *field, *field, *field, *field, 10, 12, false, false);
     const int failures = reportedFailures(console);
     EXPECT_EQ(static_cast<int>(field->sameFrameVerts.size() / 2) + failures, 3 * 201);
     double largest = -2.0;
@@ -260,7 +263,7 @@ TEST_F(ModeProducts, GammaRPointsComeInPairsForEachDirectionAndItsOppositeWithTh
 {
     putConstantInSpan(0.4, -0.7);
     field->modeValue = 0.4;
-    field->findGammaRZeroPoints();
+    findGammaRZeroPoints(*field, *field, *field, *field, *field, *field);
     const std::vector<Vector3>& dirs = field->sameFrameDirections;
     ASSERT_EQ(field->gammaRZeroPoints.size(), 2 * dirs.size());
     ASSERT_NE(field->mode_surface_tracer, nullptr);
@@ -282,12 +285,12 @@ TEST(TetMeshModeSurface, OnTheDefaultMeshEveryVertexIsMarkedAndEverySurfaceVerte
 {
     ConsoleCapture quiet;
     TetMesh mesh("../data/common_models/sphere_vec.tetobj");
-    auto field = TensorField3D::create(nullptr, &mesh);
+    auto field = TensorField3D::create(&mesh);
     ASSERT_NE(field, nullptr);
-    field->loadDefaultLinearField();
+    loadDefaultLinearField(*field);
     for (double mode : {0.5, -0.7}) {
         field->modeValue = mode;
-        field->buildTetMeshModeSurface();
+        buildTetMeshModeSurface(*field, *field, *field, *field);
         ASSERT_NE(field->tetMeshModeSurface, nullptr);
         const TriMesh& surface = *field->tetMeshModeSurface;
         ASSERT_GT(surface.triangles.size(), 0u) << mode;
@@ -512,7 +515,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     // Everything off: no product list changes.
     field->complexBoundaryVerts.assign(1, ModeSurfaceVertex());
     field->infiniteDualVerts.assign(1, ModeSurfaceVertex());
-    field->analyzeLinearField();
+    analyzeLinearField(*field);
     EXPECT_EQ(field->complexBoundaryVerts.size(), 1u);
     EXPECT_TRUE(field->modeTetQuads.empty());
     EXPECT_TRUE(field->modeLevelSetVerts.empty());
@@ -521,8 +524,8 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     // of step 10.8 fails for a zero field.
     field->showInfiniteDualVerts = true;
     std::fill(field->linCoeffs.begin(), field->linCoeffs.end(), 0.0);
-    field->releaseModeSurfaceTracers();
-    field->analyzeLinearField();
+    releaseModeSurfaceTracers(*field, *field);
+    analyzeLinearField(*field);
     if (!field->mode_surface_tracer) {
         EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
     }
@@ -531,8 +534,8 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     field->showQuadVertices = true;
     field->showMesQuadMesh = true;
     field->showGammaLevelsets = true;
-    field->releaseModeSurfaceTracers();
-    field->analyzeLinearField();
+    releaseModeSurfaceTracers(*field, *field);
+    analyzeLinearField(*field);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_FALSE(field->complexBoundaryVerts.empty());
     EXPECT_FALSE(field->modeTetQuads.empty());
@@ -549,7 +552,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
 
     // Refresh: the tet-mesh surface, the same-frame points from the panel's two fields and the
     // gamma-r points with their switches; off, nothing.
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(field->tetMeshModeSurface, nullptr);
     EXPECT_TRUE(field->sameFrameVerts.empty());
     EXPECT_TRUE(field->gammaRZeroPoints.empty());
@@ -560,7 +563,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     field->panelText.sameFrameFirstText = [] { return std::string("7.9"); };
     field->panelText.sameFrameSecondText = [] { return std::string("abc"); };
     ConsoleCapture console;
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_NE(field->tetMeshModeSurface, nullptr);
     // "7.9" → 7, "abc" → 0 raised to 7: one direction, number 7.
     const int failures = reportedFailures(console);
@@ -577,26 +580,26 @@ TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)
     using List = std::vector<ModeSurfaceVertex>;
     const struct {
         const char* name;
-        void (TensorField3D::*update)();
+        void (*update)(ModeSurfaceState&, const LinearFieldBasis&, const ReferenceTet&, const DisplaySwitches&,
+                       const SceneHooks&);
         List TensorField3D::*list;
-    } queries[] = {{"complex boundary and quad vertices", &TensorField3D::updateModeSurfaceLines,
-                    &TensorField3D::complexBoundaryVerts},
-                   {"level-set curves", &TensorField3D::updateModeLevelSetCurves, &TensorField3D::modeLevelSetVerts}};
+    } queries[] = {{"complex boundary and quad vertices", updateModeSurfaceLines, &TensorField3D::complexBoundaryVerts},
+                   {"level-set curves", updateModeLevelSetCurves, &TensorField3D::modeLevelSetVerts}};
     field->showModeSurfaceInTet = true;
     // The start-up field gives both lists.
     for (const auto& q : queries) {
         ConsoleCapture quiet;
-        (field.get()->*q.update)();
+        q.update(*field, *field, *field, *field, *field);
         EXPECT_FALSE((field.get()->*q.list).empty()) << q.name;
     }
     // T22 zero everywhere (the T11 row the negative of the T00 row): the normal tensor has a double
     // eigenvalue, and sampling the complex boundary fails.
     for (int k = 0; k < 4; ++k)
         field->linCoeffs(3, k) = -field->linCoeffs(0, k);
-    field->releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(*field, *field);
     for (const auto& q : queries) {
         ConsoleCapture console;
-        (field.get()->*q.update)();
+        q.update(*field, *field, *field, *field, *field);
         EXPECT_TRUE((field.get()->*q.list).empty()) << q.name;
         EXPECT_TRUE(console.contains("sampling complex boundary goes wrong, eigenvalues of the normal tensor coincide"))
             << q.name;

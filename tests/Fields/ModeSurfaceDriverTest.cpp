@@ -1,4 +1,6 @@
 #include "FieldFixtures.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
 
 #include "neutral_tracer/SurfaceProgramGL.h"
 #include "support/DefaultLinearField.h"
@@ -51,8 +53,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
     };
     for (const Case& c : {Case{1.0, 0.9999}, Case{-1.5, -0.9999}, Case{0.5, 0.5}}) {
         field->modeValue = c.mode;
-        field->releaseModeSurfaceTracers();
-        field->buildModeSurface(false);
+        releaseModeSurfaceTracers(*field, *field);
+        buildModeSurface(*field, *field, *field, *field, *field, false);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << c.mode;
         ASSERT_NE(field->modeTracer2, nullptr) << c.mode;
         EXPECT_EQ(field->mode_surface_tracer->mode_value, c.used);
@@ -80,11 +82,11 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
 
     // An existing tracer is kept; without a two-surface switch no second one is made.
     const ModeSurfaceTracer* first = field->mode_surface_tracer.get();
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     EXPECT_EQ(field->mode_surface_tracer.get(), first);
     field->showTwoModeSurfacesAll = false;
-    field->releaseModeSurfaceTracers();
-    field->buildModeSurface(false);
+    releaseModeSurfaceTracers(*field, *field);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
@@ -99,14 +101,14 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
     field->modeValue = 0.5;
     {
         ConsoleCapture console;
-        field->buildModeSurface(true);
+        buildModeSurface(*field, *field, *field, *field, *field, true);
         EXPECT_EQ(field->mode_surface_tracer, nullptr);
         EXPECT_EQ(field->modeSurfaceMesh, nullptr);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
     }
     field->linCoeffs = defaultLinearCoefficients;
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
@@ -120,15 +122,15 @@ TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracersWithTheContextMadeCurrentFirs
         return false;
     };
     // Nothing to release: no context needed.
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 0);
 
     field->showTwoModeSurfacesInTet = true;
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     ASSERT_NE(field->modeTracer2, nullptr);
     EXPECT_EQ(contextCalls, 1);
     field->showTwoModeSurfacesInTet = false;
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 2);
     EXPECT_TRUE(tracersAtCall);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
@@ -139,10 +141,10 @@ TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracersWithTheContextMadeCurrentFirs
 TEST_F(ModeSurfaceDriver, AnalysisBuildsTheSurfaceForItsDisplays)
 {
     ConsoleCapture quiet;
-    field->analyzeLinearField();
+    analyzeLinearField(*field);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
     field->showComplexBoundaries = true;
-    field->analyzeLinearField();
+    analyzeLinearField(*field);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
@@ -155,8 +157,8 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
         field->showModeSurfaceInTet = trace;
         field->useLevelsetsQuadMesh = !trace;
         field->modeValue = 0.5;
-        field->releaseModeSurfaceTracers();
-        field->buildModeSurface(true);
+        releaseModeSurfaceTracers(*field, *field);
+        buildModeSurface(*field, *field, *field, *field, *field, true);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
         ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
         const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
@@ -191,7 +193,7 @@ TEST_F(ModeSurfaceDriver, WithTheSceneContextTheTracersGetTheirProgram)
     };
     field->showTwoModeSurfacesAll = true;
     field->modeValue = 0.5;
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     EXPECT_EQ(contextCalls, 1);
     for (const ModeSurfaceTracer* tracer : {field->mode_surface_tracer.get(), field->modeTracer2.get()}) {
         ASSERT_NE(tracer, nullptr);
@@ -199,7 +201,7 @@ TEST_F(ModeSurfaceDriver, WithTheSceneContextTheTracersGetTheirProgram)
         EXPECT_NE(tracer->gl->program, 0u);
     }
     EXPECT_EQ(field->checkGLErrors(), 0);
-    field->releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(*field, *field);
     EXPECT_EQ(contextCalls, 2);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -218,7 +220,7 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     field->modeValue = 0.5;
     ConsoleCapture console;
     testing::internal::CaptureStdout();
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});

@@ -1,8 +1,10 @@
 #include "FieldFixtures.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "neutral_tracer/NeutralSurfaceGL.h"
-#include "support/GLTestContext.h"
 #include "support/DefaultLinearField.h"
+#include "support/GLTestContext.h"
 
 #include <Eigen/Dense>
 
@@ -29,13 +31,13 @@ TEST_F(NeutralSurfaceDriver, SphereTextGivesTheLevelAndSamplingCounts)
                           Case{"-3", 0, 2}, Case{"abc", 0, 2}}) {
         const std::string text = c.text;
         field->panelText.neutralSphereText = [text] { return text; };
-        field->buildNeutralSurface();
+        buildNeutralSurface(*field, *field, *field, *field, *field);
         ASSERT_NE(field->neutralTracer, nullptr) << c.text;
         EXPECT_EQ(field->neutralTracer->sphere_verts.size(), 10u * (1u << (2 * c.level)) + 2) << c.text;
         EXPECT_EQ(field->neutralTracer->theta_resolution, c.samples) << c.text;
         EXPECT_EQ(field->neutralTracer->phi_resolution, c.samples) << c.text;
     }
-    field->deleteNeutralSurfaceTracer();
+    deleteNeutralSurfaceTracer(*field, *field);
     EXPECT_EQ(field->neutralTracer, nullptr);
 }
 
@@ -48,7 +50,7 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     field->linCoeffs = defaultLinearCoefficients;
     for (const bool icosphere : {false, true}) {
         field->showIcosParameterization = icosphere;
-        field->buildNeutralSurface();
+        buildNeutralSurface(*field, *field, *field, *field, *field);
         ASSERT_FALSE(field->neutralTracer->clip_triangles.empty());
         const std::vector<Vector3>& points = field->allClipSingVerts;
         ASSERT_FALSE(points.empty()) << icosphere;
@@ -75,13 +77,13 @@ TEST_F(NeutralSurfaceDriver, RefreshBuildsTheSurfaceOnceWithTheContextCurrentFir
         ++contextCalls;
         return false;
     };
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 0);
     EXPECT_EQ(field->neutralTracer, nullptr);
 
     field->showClippingNeutralSurface = true;
     field->showNeutralSurfaceQuads = true;
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 1);
     ASSERT_NE(field->neutralTracer, nullptr);
     EXPECT_GT(field->neutralTracer->tri_count, 0);
@@ -91,7 +93,7 @@ TEST_F(NeutralSurfaceDriver, RefreshBuildsTheSurfaceOnceWithTheContextCurrentFir
     previous = field->neutralTracer.get();
     field->linCoeffs[3] += 0.2;
     field->showClippingNeutralSurface = false;
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 2);
     ASSERT_NE(field->neutralTracer, nullptr);
     EXPECT_NE(field->allClipSingVerts, before);
@@ -110,16 +112,16 @@ TEST_F(NeutralSurfaceDriver, WithTheSceneContextTheSurfaceIsUploadedAndReleasedI
         context.makeCurrent();
         return true;
     };
-    field->buildNeutralSurface();
+    buildNeutralSurface(*field, *field, *field, *field, *field);
     EXPECT_EQ(contextCalls, 1);
     ASSERT_NE(field->neutralTracer->gl, nullptr);
     EXPECT_NE(field->neutralTracer->gl->program, 0u);
     EXPECT_GT(field->neutralTracer->tri_count, 0);
     EXPECT_EQ(field->neutralTracer->gl->vertex_count, 3 * field->neutralTracer->tri_count);
     EXPECT_EQ(field->checkGLErrors(), 0);
-    field->buildNeutralSurface();
+    buildNeutralSurface(*field, *field, *field, *field, *field);
     EXPECT_EQ(contextCalls, 2);
-    field->deleteNeutralSurfaceTracer();
+    deleteNeutralSurfaceTracer(*field, *field);
     EXPECT_EQ(contextCalls, 3);
     EXPECT_EQ(field->neutralTracer, nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -140,7 +142,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    field->buildNeutralParamSurface(false);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
     const NeutralSurfaceParamTracer* tracer = field->neutral_surface_param_tracer.get();
     EXPECT_EQ(tracer->curve_resolution, 144);
@@ -153,7 +155,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 
     const size_t triangles = tracer->neutral_triangles.size();
     field->panelText.neutralSphereText = [] { return std::string("2"); };
-    field->buildNeutralParamSurface(true);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, true);
     EXPECT_EQ(field->neutral_surface_param_tracer.get(), tracer);
     EXPECT_EQ(tracer->neutral_triangles.size(), triangles);
     EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
@@ -168,9 +170,9 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
         EXPECT_TRUE(singular);
     }
 
-    field->releaseNeutralParamSurfaceTracer();
+    releaseNeutralParamSurfaceTracer(*field, *field);
     EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
-    field->buildNeutralParamSurface(true);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, true);
     ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
     const NeutralSurfaceParamTracer& rebuilt = *field->neutral_surface_param_tracer;
     EXPECT_EQ(rebuilt.theta_resolution, 9);
@@ -181,7 +183,8 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
     for (size_t i = 0; i < rebuilt.neutral_triangles.size(); ++i)
         for (int k = 0; k < 3; ++k) {
             used.insert(rebuilt.neutral_triangles[i][k]);
-            EXPECT_EQ(mesh.triangles[i]->vertices[k]->position, rebuilt.neutral_verts[rebuilt.neutral_triangles[i][k]].pos);
+            EXPECT_EQ(mesh.triangles[i]->vertices[k]->position,
+                      rebuilt.neutral_verts[rebuilt.neutral_triangles[i][k]].pos);
         }
     EXPECT_EQ(mesh.vertices.size(), used.size());
 }
@@ -192,16 +195,16 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    field->buildNeutralParamSurface(false);
-    field->buildNeutralSurface();
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+    buildNeutralSurface(*field, *field, *field, *field, *field);
     const NeutralSurfaceParamTracer& param = *field->neutral_surface_param_tracer;
     EXPECT_TRUE(param.problematic_tets.empty());
     double paramArea = 0.0;
     for (const std::array<int, 3>& t : param.neutral_triangles) {
         for (int i : t)
             ASSERT_LT(i, static_cast<int>(param.neutral_verts.size()));
-        paramArea += triangleArea(param.neutral_verts[t[0]].pos, param.neutral_verts[t[1]].pos,
-                                  param.neutral_verts[t[2]].pos);
+        paramArea +=
+            triangleArea(param.neutral_verts[t[0]].pos, param.neutral_verts[t[1]].pos, param.neutral_verts[t[2]].pos);
     }
     double clipArea = 0.0;
     for (const NeutralClipTriangle& t : field->neutralTracer->clip_triangles)
@@ -223,20 +226,20 @@ TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurfaceWithTheSceneC
         return true;
     };
     field->linCoeffs = defaultLinearCoefficients;
-    field->buildNeutralParamSurface(false);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     EXPECT_EQ(contextCalls, 1);
     ASSERT_NE(field->neutral_surface_param_tracer->gl, nullptr);
     EXPECT_NE(field->neutral_surface_param_tracer->gl->index_buffer, 0u);
     EXPECT_EQ(field->checkGLErrors(), 0);
-    field->buildNeutralParamSurface(false);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     EXPECT_EQ(contextCalls, 1);
     // Another context current, as after a glyph view painted.
     GLTestContext other(16, 16);
     other.makeCurrent();
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 2);
     EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    field->refreshVisualizations();
+    refreshVisualizations(*field);
     EXPECT_EQ(contextCalls, 2);
 }

@@ -46,7 +46,7 @@ struct FieldOnBox {
         for (TetVert* v : mesh->vertices)
             v->position = Vector3(v->position.x * scale.x, v->position.y * scale.y, v->position.z * scale.z);
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
     }
 
     // A field that changes along x only: the tensor of a grid cell tells its x.

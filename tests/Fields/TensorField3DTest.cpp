@@ -130,7 +130,7 @@ TEST(TensorField3DCreate, EmptyOrUnbuiltMeshIsRefused)
     auto unbuilt = cubeTetMesh(1);
     for (TetMesh* mesh : {static_cast<TetMesh*>(nullptr), &empty, unbuilt.get()}) {
         ConsoleCapture console;
-        EXPECT_EQ(TensorField3D::create(nullptr, mesh), nullptr);
+        EXPECT_EQ(TensorField3D::create(mesh), nullptr);
         EXPECT_TRUE(console.contains("empty or unbuilt")) << console.text();
     }
 }
@@ -140,7 +140,7 @@ TEST(TensorField3DLifetime, DestroyingTheFieldFreesItsElementsAndHelpers)
 {
     auto mesh = builtCubeMesh(2);
     ConsoleCapture quiet;
-    auto field = TensorField3D::create(nullptr, mesh.get());
+    auto field = TensorField3D::create(mesh.get());
     ASSERT_NE(field, nullptr);
     field->pointElements.add(new TensorElem3D(mesh->tets[0], {0, 0, 0}));
     auto* curve = new TensorCurveElem(Vector3(0, 0, 0));
@@ -167,7 +167,7 @@ TEST_F(FieldGLErrors, ReportsQueuedErrorsUnderTheFieldsSourceName)
 {
     auto mesh = builtCubeMesh(1);
     ConsoleCapture console;
-    auto field = TensorField3D::create(nullptr, mesh.get());
+    auto field = TensorField3D::create(mesh.get());
     ASSERT_NE(field, nullptr);
     const OGLOutputHook previous = oglErrorHook;
     const bool wasEnabled = oglOutputEnabled;

@@ -18,7 +18,7 @@ std::unique_ptr<TensorField3D> fieldOn(TetMesh& mesh)
 {
     ConsoleCapture quiet;
     mesh.build();
-    return TensorField3D::create(nullptr, &mesh);
+    return TensorField3D::create(&mesh);
 }
 
 // A traceless tensor with eigenvalues 1, 0, −1 along a, b, a × b.

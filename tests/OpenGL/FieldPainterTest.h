@@ -22,7 +22,7 @@ protected:
         mesh = cubeTetMesh(1);
         ConsoleCapture quiet;
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         ASSERT_TRUE(field);
         field->makeSceneCurrent = [this] {
             context->makeCurrent();

@@ -2,6 +2,7 @@
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/SelectedElement.h"
@@ -508,7 +509,7 @@ TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
     painter->drawCurveDesignElements(2.0, *field, *field);
     EXPECT_TRUE(record.arrows.empty());
     EXPECT_FALSE(painter->checkGLErrors(__LINE__));
-    field->clearDesignElements();
+    clearDesignElements(*field, *field, *field, *field, *field);
 }
 
 TEST_F(PainterRoutines, MarkerSpheresKeepTheirSizeAtAnyZoomAndTakeTheirOwnColours)

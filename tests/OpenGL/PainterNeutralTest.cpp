@@ -1,6 +1,7 @@
 // The neutral surfaces in the painter on a real context: the state the surface routines leave, one
 // face's curves or all, the oriented directions on the sphere, the quad wire frame.
 
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "OpenGL/FieldPainterTest.h"
 #include "QuonOGL/GLReadback.h"
 #include "neutral_tracer/NeutralMath.h"
@@ -79,8 +80,8 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
     painter->drawNeutralSurface(*field);
     painter->drawNeutralParamSurface(*field);
     EXPECT_EQ(drawnPixels(), 0) << "no tracers, nothing drawn";
-    field->buildNeutralSurface();
-    field->buildNeutralParamSurface(false);
+    buildNeutralSurface(*field, *field, *field, *field, *field);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     for (const bool wireframe : {false, true}) {
         painter->showWireframe = wireframe;
         clear();
@@ -99,7 +100,7 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 // Index 0 … 3 draws that face's curves alone, −1 (or any other index) all of them.
 TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 {
-    field->buildNeutralParamSurface(false);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     painter->drawNeutralParamCurves(*field, -1);
     const int all = drawnPixels();
     EXPECT_GT(all, 20);
@@ -126,7 +127,7 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 // blending, culling and two-sided lighting off and depth writes on.
 TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 {
-    field->buildNeutralParamSurface(false);
+    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
     painter->drawNeutralParamSphereTranslucent(*field);
     EXPECT_GT(drawnPixels(), 20);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -179,7 +180,7 @@ TEST_F(PainterNeutral, QuadWireframes)
 {
     drawQuadListWireframe(field->neutralQuads);
     EXPECT_EQ(drawnPixels(), 0) << "no quads";
-    field->buildNeutralSurface();
+    buildNeutralSurface(*field, *field, *field, *field, *field);
     field->neutralQuads = field->neutralTracer->sample_quads(false);
     ASSERT_FALSE(field->neutralQuads.empty());
     drawQuadListWireframe(field->neutralQuads);

@@ -101,7 +101,7 @@ TEST(SceneWithoutContext, IsBuiltAndDestroyedWithoutAnyGLWork)
         EXPECT_EQ(nonZero, static_cast<int>(scene.boundarySurface->vertices.size()));
         EXPECT_EQ(scene.surfaceField->singularities.size(), read.singularities.size());
         // And the field the default linear field.
-        auto expected = TensorField3D::create(nullptr, scene.tetMesh.get());
+        auto expected = TensorField3D::create(scene.tetMesh.get());
         ASSERT_TRUE(readLinearFieldFile(defaultLinearFieldPath, *expected));
         EXPECT_EQ(scene.field->linCoeffs, expected->linCoeffs);
         // A GL entry point without a context does nothing.
@@ -387,7 +387,7 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
 {
     ASSERT_TRUE(scene->makeCurrent());
     TetMesh* mesh = scene->tetMesh.get();
-    const auto defaults = TensorField3D::create(nullptr, mesh)->linCoeffs;
+    const auto defaults = TensorField3D::create(mesh)->linCoeffs;
     scene->field->linCoeffs[0] = 42.0;
     scene->surfaceField->symmetryOrder = 4;
     ASSERT_TRUE(scene->setTetMesh(mesh));

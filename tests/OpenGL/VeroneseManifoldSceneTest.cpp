@@ -2,6 +2,7 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
@@ -234,7 +235,7 @@ TEST(VeroneseHeatRamp, BlackThroughRedAndYellowToWhite)
     const struct {
         double v;
         QuonMath::Vector3 color;
-    } cases[] = {{-0.1, {0, 0, 0}}, {0.0, {0, 0, 0}},     {0.165, {0.5, 0, 0}}, {0.495, {1, 0.5, 0}},
+    } cases[] = {{-0.1, {0, 0, 0}},    {0.0, {0, 0, 0}},      {0.165, {0.5, 0, 0}}, {0.495, {1, 0.5, 0}},
                  {0.825, {1, 1, 0.5}}, {1.0, {1, 1, 1.0303}}, {1.1, {1, 1, 1}}};
     for (const auto& c : cases) {
         const QuonMath::Vector3 got = heatRampColor(c.v);
@@ -396,12 +397,12 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     const std::vector<unsigned char> empty = frame();
     {
         ConsoleCapture quiet;
-        field().buildNeutralSurface();
+        buildNeutralSurface(field(), field(), field(), field(), field());
     }
     field().neutralQuads = field().neutralTracer->sample_quads(false);
     bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
-                                        &TensorField3D::showParamNeutralSurface,
-                                        &TensorField3D::showNeutralSurfaceQuads};
+                                       &TensorField3D::showParamNeutralSurface,
+                                       &TensorField3D::showNeutralSurfaceQuads};
     for (bool TensorField3D::*on : switches) {
         field().*on = true;
         const std::vector<unsigned char> drawn = frame();
@@ -411,8 +412,8 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     }
     EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(frame(), empty);
-    field().releaseNeutralParamSurfaceTracer();
-    field().deleteNeutralSurfaceTracer();
+    releaseNeutralParamSurfaceTracer(field(), field());
+    deleteNeutralSurfaceTracer(field(), field());
     field().neutralQuads.clear();
     field().pickFromModeSurface = true;
 }

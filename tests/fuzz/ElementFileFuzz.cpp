@@ -6,6 +6,7 @@
 // same text again.
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/ElementFiles.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
@@ -45,7 +46,7 @@ Model& model()
         Model built;
         built.mesh = cubeTetMesh(1);
         built.mesh->build();
-        built.field = TensorField3D::create(nullptr, built.mesh.get());
+        built.field = TensorField3D::create(built.mesh.get());
         built.surface = std::make_unique<BoundSurfTensorField>(built.mesh->boundarySurface);
         built.field->boundSurfField = built.surface.get();
         return built;
@@ -56,7 +57,7 @@ Model& model()
 // No element of any kind, zero tensors and surface values.
 void clearModel(Model& m)
 {
-    m.field->clearDesignElements();
+    clearDesignElements(*m.field, *m.field, *m.field, *m.field, *m.field);
     m.surface->regionElems.deleteAll();
     m.surface->clearElements();
 }

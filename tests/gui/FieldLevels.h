@@ -1,6 +1,7 @@
 #pragma once
 // Field settings the view tests start from.
 
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
 
@@ -17,5 +18,5 @@ inline void extractMagnitudeSurfaceAtMedian(TensorField3D& field)
         squaredNorms.push_back(std::pow(field.vertexTensors[v].frobeniusNorm(), 2));
     std::sort(squaredNorms.begin(), squaredNorms.end());
     field.normIsoLevel = squaredNorms[squaredNorms.size() / 2];
-    field.extractNormIsoSurface();
+    extractNormIsoSurface(field);
 }

@@ -8,6 +8,8 @@
 
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneFiles.h"
@@ -280,7 +282,7 @@ TEST_F(ModeButtons, ExportNsFaceParaTurnsTheFourthCornerAndAFlatTetrahedronKeeps
 
     // A flat tetrahedron has no inverse: the last valid barycentric matrix holds, no NaN.
     field->tetCornerPoints.col(3) = (field->tetCornerPoints.col(0) + field->tetCornerPoints.col(1)) / 2.0;
-    field->resetTetVertices(false);
+    resetTetVertices(*field, false);
     stopSeriesAfter = 2;
     pressInto(4060, folder.path("flat"));
     EXPECT_EQ(namesIn(folder.path("flat")).size(), 2u);
@@ -411,7 +413,7 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
     }
 
     // Without a tracer or a mode-surface mesh neither tool does anything.
-    field->releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(*field, *field);
     field->modeSurfaceMesh.reset();
     {
         ConsoleCapture console;
@@ -422,7 +424,7 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
         EXPECT_TRUE(dialogs.titles.empty());
     }
     field->modeValue = 0.5;
-    field->buildModeSurface(true);
+    buildModeSurface(*field, *field, *field, *field, *field, true);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     ASSERT_NE(field->modeSurfaceMesh, nullptr);
     field->mode_surface_tracer->sampling_debug_points = {{0.0, 0.0}, {1.0, 0.5}};

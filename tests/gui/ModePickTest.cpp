@@ -1,6 +1,7 @@
-#include "gui/ProgramHarness.h"
 #include "gui/CanvasInput.h"
+#include "gui/ProgramHarness.h"
 
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -37,7 +38,7 @@ protected:
         field = scene->field.get();
         field->modeValue = 0.5;
         field->showTwoModeSurfacesAll = true;
-        field->buildModeSurface(false);
+        buildModeSurface(*field, *field, *field, *field, *field, false);
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         ASSERT_NE(field->modeTracer2, nullptr);
     }

@@ -1,5 +1,6 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "gui/ModeSeries.h"
@@ -22,12 +23,12 @@ TEST(ModeSeriesNames, StepModeLevelAndAngleTexts)
         std::string expected;
     };
     const double pi = QuonMath::pi;
-    for (const Case& c : {Case{seriesModeText(0.7), "m0p7000"}, Case{seriesModeText(-0.25), "mn0p2500"},
-                          Case{seriesModeText(0.9), "m0p9000"}, Case{seriesLevelText(-1679.0), "_cts-1.679e+03"},
-                          Case{seriesLevelText(0.5), "_cts5.000e-01"}, Case{seriesAngleText(pi / 40), "0p025PI_interpolated"},
-                          Case{seriesAngleText(0.0), "0PI_interpolated"}, Case{seriesAngleText(pi), "1PI_interpolated"},
-                          Case{seriesStepText(7), "07_"}, Case{seriesStepText(70), "70_"},
-                          Case{seriesStepText(100), "100_"}})
+    for (const Case& c :
+         {Case{seriesModeText(0.7), "m0p7000"}, Case{seriesModeText(-0.25), "mn0p2500"},
+          Case{seriesModeText(0.9), "m0p9000"}, Case{seriesLevelText(-1679.0), "_cts-1.679e+03"},
+          Case{seriesLevelText(0.5), "_cts5.000e-01"}, Case{seriesAngleText(pi / 40), "0p025PI_interpolated"},
+          Case{seriesAngleText(0.0), "0PI_interpolated"}, Case{seriesAngleText(pi), "1PI_interpolated"},
+          Case{seriesStepText(7), "07_"}, Case{seriesStepText(70), "70_"}, Case{seriesStepText(100), "100_"}})
         EXPECT_EQ(c.text, c.expected);
 }
 
@@ -63,11 +64,11 @@ TEST_F(StereographicWindow, ShowsTheTracersPointsInAModalWindowAndNothingWithout
 {
     ASSERT_TRUE(startProgram());
     TensorField3D& field = *frame->canvas->scene->field;
-    field.releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(field, field);
     showStereographicProjection(frame, field);
     EXPECT_TRUE(dialogs.titles.empty());
     field.modeValue = 0.5;
-    field.buildModeSurface(false);
+    buildModeSurface(field, field, field, field, field, false);
     ASSERT_NE(field.mode_surface_tracer, nullptr);
     field.mode_surface_tracer->sampling_debug_points = {{0.0, 0.0}, {1.0, 0.5}};
     showStereographicProjection(frame, field);
@@ -131,8 +132,9 @@ TEST_F(SeriesRunner, WritesStepByStepAsksOnceBeforeOverwritingAndStopsOnCancel)
     std::filesystem::create_directory(out);
     FakeSeries series(out, 3, 2);
     EXPECT_TRUE(runSeries(nullptr, "Fake", series.steps));
-    const std::vector<std::string> order = {"step 0", out + "/0_0.txt", out + "/0_1.txt", "step 1", out + "/1_0.txt",
-                                            out + "/1_1.txt", "step 2", out + "/2_0.txt", out + "/2_1.txt"};
+    const std::vector<std::string> order = {"step 0", out + "/0_0.txt", out + "/0_1.txt",
+                                            "step 1", out + "/1_0.txt", out + "/1_1.txt",
+                                            "step 2", out + "/2_0.txt", out + "/2_1.txt"};
     EXPECT_EQ(series.ran, order);
     EXPECT_EQ(seriesProgress, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(seriesTotal, 6);

@@ -7,6 +7,8 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/LinearFieldMath.h"
+#include "Fields/ModeProducts.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -156,7 +158,7 @@ TEST_F(ModeSurfaceView, ShowAsTransSendsTheSurfaceThroughThePeelingOnly)
     };
     for (const Case& c : {Case{"all", &field->showModeSurface}, Case{"inside tet", &field->showModeSurfaceInTet},
                           Case{"two inside tet", &field->showTwoModeSurfacesInTet}}) {
-        field->releaseModeSurfaceTracers();
+        releaseModeSurfaceTracers(*field, *field);
         *c.on = true;
         field->showModeSurfaceTransparent = true;
         const CanvasImage peeled = shown();
@@ -192,7 +194,7 @@ TEST_F(ModeSurfaceView, TheRoutinesLeaveFillModeAndNoOffset)
     OGLShaderPainter& painter = *scene->painter;
     painter.showWireframe = true;
     field->showTwoModeSurfacesAll = true;
-    field->buildModeSurface(false);
+    buildModeSurface(*field, *field, *field, *field, *field, false);
     struct Case {
         const char* name;
         std::function<void()> draw;
@@ -326,7 +328,7 @@ TEST_F(ModeSurfaceView, ComplexBoundariesBuildTheSurfaceAndShowItsArcs)
     field->showColoredComplexBoundaries = false;
     field->showModeSurface = false;
 
-    field->buildTetMeshModeSurface();
+    buildTetMeshModeSurface(*field, *field, *field, *field);
     ASSERT_NE(field->tetMeshModeSurface, nullptr);
     ASSERT_GT(field->tetMeshModeSurface->triangles.size(), 0u);
     field->showModeSurfaceTetMesh = true;
@@ -506,10 +508,10 @@ TEST_F(ModeSurfaceView, TheVeroneseWireFramesOfTheTetMeshSurfaceAndTheModeQuadsD
         bool* on;
         std::function<void()> build;
         const char* screenshot;
-    } steps[] = {
-        {"tet-mesh surface", &field->showModeSurfaceTetMesh, [&] { field->buildTetMeshModeSurface(); },
-         "veronese-tet-mesh-surface.png"},
-        {"mode quads", &field->showMesQuadMesh, [&] { field->updateModeTetPatches(0); }, "veronese-mode-quads.png"}};
+    } steps[] = {{"tet-mesh surface", &field->showModeSurfaceTetMesh,
+                  [&] { buildTetMeshModeSurface(*field, *field, *field, *field); }, "veronese-tet-mesh-surface.png"},
+                 {"mode quads", &field->showMesQuadMesh,
+                  [&] { updateModeTetPatches(*field, *field, *field, *field, *field, 0); }, "veronese-mode-quads.png"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const CanvasImage sphere = veroneseImage();

@@ -6,6 +6,7 @@
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -429,7 +430,7 @@ TEST_F(ModeVisPane, QuadVerticesOfAFieldTheSamplingCannotDoLeaveTheListEmpty)
 {
     for (int k = 0; k < 4; ++k)
         field().linCoeffs(3, k) = -field().linCoeffs(0, k);
-    field().analyzeLinearField();
+    analyzeLinearField(field());
     ConsoleCapture console;
     click(box(4016), true);
     click(box(4020), true);

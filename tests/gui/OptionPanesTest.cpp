@@ -567,7 +567,7 @@ TEST_F(OptionPanes, ShowTensorElementsDrawsTheLoadedCurveElementsWithTheirConstr
     first->addOConst(first->curve->head->next->next);
     const std::string elements = folder.path("fixture.tensElem3d");
     ASSERT_TRUE(writeTensElem3dFile(elements.c_str(), field()));
-    field().clearDesignElements();
+    clearDesignElements(field(), field(), field(), field(), field());
 
     const CanvasImage before = nextFrame();
     commandWithFile(1122, elements);

@@ -1,6 +1,7 @@
 #include "support/SurfaceExtractors.h"
 
 #include "Fields/DesignOperations.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -120,7 +121,7 @@ struct FieldOverCase {
             mesh->tets.add(
                 new Tet(mesh->vertices[t[0]], mesh->vertices[t[1]], mesh->vertices[t[2]], mesh->vertices[t[3]]));
         mesh->build();
-        field = TensorField3D::create(nullptr, mesh.get());
+        field = TensorField3D::create(mesh.get());
         if (!field)
             throw std::runtime_error("the case's mesh cannot hold a field");
         writeTensors(*field, *field, [&] {
@@ -161,10 +162,10 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    field.releaseModeSurfaceTracers();
+    releaseModeSurfaceTracers(field, field);
     {
         ConsoleCapture console;
-        field.buildModeSurface(false);
+        buildModeSurface(field, field, field, field, field, false);
         e.consoleLines = console.lines();
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.

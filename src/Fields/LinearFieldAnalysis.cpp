@@ -8,6 +8,9 @@
 #include "Fields/DesignOperations.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeProducts.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 #include "math/DenseSolvers.h"
@@ -132,41 +135,36 @@ Vector3 normalizedUnlessZero(Vector3 v)
 
 } // namespace
 
-void TensorField3D::analyzeLinearField()
+void analyzeLinearField(TensorField3D& field)
 {
     // The characteristic tensors.
-    const CoefficientMatrix A = getCoefficientMatrix();
+    const CoefficientMatrix A = field.getCoefficientMatrix();
     const Eigen::Matrix<double, 4, 5> X = leastSquaresInverse(QuonMath::colPivQR(A));
     for (int i = 0; i < 5; ++i)
-        t0Prime[i] = X(3, i);
-    t0PrimeTensor = QuonMath::tracelessTensorFrom5(t0Prime[0], t0Prime[1], t0Prime[2], t0Prime[3], t0Prime[4]);
-    computeTBarPrime(*this, *this);
+        field.t0Prime[i] = X(3, i);
+    field.t0PrimeTensor = QuonMath::tracelessTensorFrom5(field.t0Prime[0], field.t0Prime[1], field.t0Prime[2],
+                                                         field.t0Prime[3], field.t0Prime[4]);
+    computeTBarPrime(field, field);
     // Rounding can carry the mode a hair beyond ±1.
-    const double mode = std::clamp(tBarPrimeMode, -1.0, 1.0);
+    const double mode = std::clamp(field.tBarPrimeMode, -1.0, 1.0);
     consolePrintLine("The bifurcation mode:%.8f", std::sqrt(1.0 - mode * mode));
 
-    const double theta = std::asin(std::clamp(modeValue, -1.0, 1.0)) / 3.0;
+    const double theta = std::asin(std::clamp(field.modeValue, -1.0, 1.0)) / 3.0;
     const double alpha = std::asin(std::clamp(std::sqrt(3.0) * std::tan(theta), -1.0, 1.0));
     consolePrintLine("complex boundary cts:%f", std::cos(alpha) * std::cos(alpha));
-    consolePrintLine("number of verts on sphere%d", static_cast<int>(mesh->vertices.size()));
+    consolePrintLine("number of verts on sphere%d", static_cast<int>(field.mesh->vertices.size()));
 
     // The vertex tensors from the scaled coefficients.
-    const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
-    writeTensors(*this, *this, [&] {
-        QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
-            const Vector3& p = mesh->vertices[v]->position;
-            vertexTensors.values[v] = linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
-        });
-    });
-    if (boundSurfField && (showNeutralSurfaceLic || showMesLic))
-        for (const TetVert* v : mesh->vertices)
+    writeLinearFieldTensors(field, field, field);
+    if (field.boundSurfField && (field.showNeutralSurfaceLic || field.showMesLic))
+        for (const TetVert* v : field.mesh->vertices)
             if (v->surfaceVertex)
-                setLicData(*this, v->surfaceVertex, alpha);
+                setLicData(field, v->surfaceVertex, alpha);
 
     // Normals of the two planes on which the form of tBarPrime is its middle eigenvalue.
     Eigen::Matrix3d C;
-    C << tBarPrime.m00, tBarPrime.m01, tBarPrime.m02, tBarPrime.m10, tBarPrime.m11, tBarPrime.m12, tBarPrime.m20,
-        tBarPrime.m21, tBarPrime.m22;
+    C << field.tBarPrime.m00, field.tBarPrime.m01, field.tBarPrime.m02, field.tBarPrime.m10, field.tBarPrime.m11,
+        field.tBarPrime.m12, field.tBarPrime.m20, field.tBarPrime.m21, field.tBarPrime.m22;
     const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(C);
     const Eigen::Vector3d& l = eigen.eigenvalues;
     Eigen::Vector2d ab(std::sqrt(std::max(0.0, l(1) - l(0))), std::sqrt(std::max(0.0, l(2) - l(1))));
@@ -174,23 +172,23 @@ void TensorField3D::analyzeLinearField()
         ab.normalize();
     const Eigen::Vector3d first = ab(0) * eigen.eigenvectors.col(0) + ab(1) * eigen.eigenvectors.col(2);
     const Eigen::Vector3d second = ab(0) * eigen.eigenvectors.col(0) - ab(1) * eigen.eigenvectors.col(2);
-    sectionDirs = {Vector3(first(0), first(1), first(2)), Vector3(second(0), second(1), second(2))};
+    field.sectionDirs = {Vector3(first(0), first(1), first(2)), Vector3(second(0), second(1), second(2))};
 
     // The dependents.
-    extractNormIsoSurface();
-    if (showQuadVertices)
-        updateModeSurfaceLines();
-    if (showMesQuadMesh)
-        updateModeTetPatches(1);
-    buildInvariantPolynomials();
-    if (showGammaLevelsets)
-        updateModeLevelSetCurves();
-    if (mesh->showIntersectionTet || mesh->showInfinityIntersection)
-        computeSphereIntersectionCurves(*this, *this, *this, *this);
-    if (showInfiniteDualVerts || showMesQuadMesh || showQuadVertices || showComplexBoundaries)
-        buildModeSurface(false);
-    if (showSelectEVs)
-        updateSelectEvDirections(*this, *this, *this);
+    extractNormIsoSurface(field);
+    if (field.showQuadVertices)
+        updateModeSurfaceLines(field, field, field, field, field);
+    if (field.showMesQuadMesh)
+        updateModeTetPatches(field, field, field, field, field, 1);
+    field.buildInvariantPolynomials();
+    if (field.showGammaLevelsets)
+        updateModeLevelSetCurves(field, field, field, field, field);
+    if (field.mesh->showIntersectionTet || field.mesh->showInfinityIntersection)
+        computeSphereIntersectionCurves(field, field, field, field);
+    if (field.showInfiniteDualVerts || field.showMesQuadMesh || field.showQuadVertices || field.showComplexBoundaries)
+        buildModeSurface(field, field, field, field, field, false);
+    if (field.showSelectEVs)
+        updateSelectEvDirections(field, field, field);
 
     // Degenerate points at infinity: the directions in which a tensor of the span of TX, TY, TZ is
     // degenerate, from the two tensors orthogonal to that span.
@@ -203,27 +201,27 @@ void TensorField3D::analyzeLinearField()
     consolePrintLine("infinite neutral curve num: %d", sample_frame_half_turn(G));
 
     // Critical points of the mode at infinity; the positions are not used.
-    criticalPoints.clear();
-    find_critical_points(Eigen::Matrix3d::Constant(farPosition), G, criticalPoints, false, 0);
-    consolePrintLine("Critical points num: %d", static_cast<int>(criticalPoints.size()));
+    field.criticalPoints.clear();
+    find_critical_points(Eigen::Matrix3d::Constant(farPosition), G, field.criticalPoints, false, 0);
+    consolePrintLine("Critical points num: %d", static_cast<int>(field.criticalPoints.size()));
     std::array<int, 4> kinds{};
-    for (const ModeCriticalPoint& p : criticalPoints)
+    for (const ModeCriticalPoint& p : field.criticalPoints)
         if (p.kind >= 0 && p.kind < 4)
             ++kinds[p.kind];
     consolePrintLine("Global Max(%d) Local Max(%d) Local Min(%d) Saddle(%d)", kinds[0], kinds[1], kinds[2], kinds[3]);
 
     // The far vertices of the mode surface, reversed, back in space where they have a real point.
-    if (showInfiniteDualVerts && mode_surface_tracer) {
-        infiniteDualVerts.clear();
-        const std::vector<ModeSurfaceVertex> far = mode_surface_tracer->far_verts;
+    if (field.showInfiniteDualVerts && field.mode_surface_tracer) {
+        field.infiniteDualVerts.clear();
+        const std::vector<ModeSurfaceVertex> far = field.mode_surface_tracer->far_verts;
         for (const ModeSurfaceVertex& r : far) {
             ModeSurfaceVertex v;
             v.direction = r.direction * -1.0;
             double weight = 0.0;
             bool noRealPoint = true;
-            mapSpherePointToSpace(modeValue, v.position, &weight, &noRealPoint, v.direction);
+            field.mapSpherePointToSpace(field.modeValue, v.position, &weight, &noRealPoint, v.direction);
             if (weight > 0.0 && !noRealPoint)
-                infiniteDualVerts.push_back(v);
+                field.infiniteDualVerts.push_back(v);
         }
     }
 }
@@ -293,4 +291,16 @@ void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFie
                 segments.push_back({crossings[0], crossings[1]});
         }
     }
+}
+
+void writeLinearFieldTensors(DiscreteField& field, FieldAnalysers& analysers, const LinearFieldBasis& basis)
+{
+    const double sx = basis.tScale * basis.txScale, sy = basis.tScale * basis.tyScale,
+                 sz = basis.tScale * basis.tzScale, s0 = basis.tScale * basis.t0Scale;
+    writeTensors(field, analysers, [&] {
+        QuonMath::parallelFor(field.mesh->vertices.size(), [&](int v) {
+            const Vector3& p = field.mesh->vertices[v]->position;
+            field.vertexTensors.values[v] = basis.linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
+        });
+    });
 }

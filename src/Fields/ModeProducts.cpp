@@ -1,10 +1,16 @@
-// What the field derives from its mode surface: the mode tracer's result lists, the same-frame
+// What is derived from the mode surface: the mode tracer's result lists, the same-frame
 // and gamma-r points of the degenerate directions, the map from a direction to its space point
 // (with the report of whether the picked middle directions reach space), and the mode surface
 // sampled at the mesh vertices.
-#include "Fields/DesignOperations.h"
+#include "Fields/ModeProducts.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/FieldAnalysers.h"
+#include "Fields/FieldPicks.h"
 #include "Fields/LinearFieldAnalysis.h"
-#include "Fields/TensorField3D.h"
+#include "Fields/LinearFieldBasis.h"
+#include "Fields/LinearFieldResults.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/ModeSurfaceState.h"
 
 #include "ShapeObjects/Tet.h"
 #include "gui/console/ConsoleLog.h"
@@ -108,38 +114,47 @@ void FieldPicks::reportMidPointRegion(const LinearFieldBasis& basis, double mode
     consolePrintLine(oppositeMidInRealRegion ? "oppo mid is in real region" : "oppo mid is in NOT real region");
 }
 
-void TensorField3D::updateModeSurfaceLines()
+void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                            const DisplaySwitches& switches, const SceneHooks& scene)
 {
-    complexBoundaryVerts.clear();
-    if (!mode_surface_tracer)
-        buildModeSurface(false);
-    if (mode_surface_tracer)
-        queryModeTracer([this] { complexBoundaryVerts = mode_surface_tracer->get_complex_boundary(0); });
-}
-
-void TensorField3D::updateModeTetPatches(int flag)
-{
-    modeTetQuads.clear();
-    if (!mode_surface_tracer)
-        buildModeSurface(false);
-    if (mode_surface_tracer)
-        mode_surface_tracer->collect_tet_quads(modeTetQuads, flag != 0);
-}
-
-void TensorField3D::updateModeLevelSetCurves()
-{
-    if (!mode_surface_tracer)
-        buildModeSurface(false);
-    modeLevelSetVerts.clear();
-    if (mode_surface_tracer)
+    surfaces.complexBoundaryVerts.clear();
+    if (!surfaces.mode_surface_tracer)
+        buildModeSurface(surfaces, basis, tet, switches, scene, false);
+    if (surfaces.mode_surface_tracer)
         queryModeTracer(
-            [this] { modeLevelSetVerts = mode_surface_tracer->trace_level_sets(0, {levelSetValue}, true); });
+            [&surfaces] { surfaces.complexBoundaryVerts = surfaces.mode_surface_tracer->get_complex_boundary(0); });
 }
 
-void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool onModeSurface)
+void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                          const DisplaySwitches& switches, const SceneHooks& scene, int flag)
 {
-    collectDegenerateDirections(*this, *this, linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
-    const int n = static_cast<int>(sameFrameDirections.size());
+    surfaces.modeTetQuads.clear();
+    if (!surfaces.mode_surface_tracer)
+        buildModeSurface(surfaces, basis, tet, switches, scene, false);
+    if (surfaces.mode_surface_tracer)
+        surfaces.mode_surface_tracer->collect_tet_quads(surfaces.modeTetQuads, flag != 0);
+}
+
+void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                              const DisplaySwitches& switches, const SceneHooks& scene)
+{
+    if (!surfaces.mode_surface_tracer)
+        buildModeSurface(surfaces, basis, tet, switches, scene, false);
+    surfaces.modeLevelSetVerts.clear();
+    if (surfaces.mode_surface_tracer)
+        queryModeTracer([&surfaces] {
+            surfaces.modeLevelSetVerts =
+                surfaces.mode_surface_tracer->trace_level_sets(0, {surfaces.levelSetValue}, true);
+        });
+}
+
+void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
+                           const ReferenceTet& tet, const DisplaySwitches& switches, const SceneHooks& scene, int first,
+                           int last, bool all, bool onModeSurface)
+{
+    collectDegenerateDirections(surfaces, results, basis.linCoeffs.T0(), basis.linCoeffs.TX(), basis.linCoeffs.TY(),
+                                basis.linCoeffs.TZ());
+    const int n = static_cast<int>(surfaces.sameFrameDirections.size());
     if (n == 0)
         return;
     first = std::clamp(first, 0, n - 1);
@@ -149,13 +164,13 @@ void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool on
         last = n - 1;
     }
 
-    sameFrameVerts.clear();
-    buildModeSurface(false);
-    if (!mode_surface_tracer)
+    surfaces.sameFrameVerts.clear();
+    buildModeSurface(surfaces, basis, tet, switches, scene, false);
+    if (!surfaces.mode_surface_tracer)
         return;
     std::vector<double> modes;
     if (onModeSurface) {
-        modes.push_back(searchModeValue(modeValue));
+        modes.push_back(searchModeValue(surfaces.modeValue));
     } else {
         double m = -1.0;
         for (int i = 0; i < 200; ++i, m += 0.01)
@@ -167,11 +182,11 @@ void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool on
         SameFramePoint point;
         bool failed = false;
     };
-    const ModeSurfaceTracer& tracer = *mode_surface_tracer;
+    const ModeSurfaceTracer& tracer = *surfaces.mode_surface_tracer;
     const size_t perDirection = modes.size();
     const std::vector<Solved> solved = QuonMath::parallelCollect<Solved>(
         static_cast<size_t>(last - first + 1) * perDirection, [&](int i, std::vector<Solved>& out) {
-            const Vector3& d = sameFrameDirections[first + i / perDirection];
+            const Vector3& d = surfaces.sameFrameDirections[first + i / perDirection];
             std::vector<SameFramePoint> points;
             if (!solve_same_frame_points(points, d, tracer, modes[i % perDirection])) {
                 Solved failure;
@@ -186,42 +201,39 @@ void TensorField3D::findSameFrameVertices(int first, int last, bool all, bool on
         if (s.failed)
             ++failures;
         else
-            sameFrameVerts.push_back(s.point);
+            surfaces.sameFrameVerts.push_back(s.point);
     }
     consolePrintLine("invalid same frame verts: %d", failures);
 }
 
-void TensorField3D::findGammaRZeroPoints()
+void findGammaRZeroPoints(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
+                          const ReferenceTet& tet, const DisplaySwitches& switches, const SceneHooks& scene)
 {
-    collectDegenerateDirections(*this, *this, linCoeffs.T0(), linCoeffs.TX(), linCoeffs.TY(), linCoeffs.TZ());
-    if (sameFrameDirections.empty())
+    collectDegenerateDirections(surfaces, results, basis.linCoeffs.T0(), basis.linCoeffs.TX(), basis.linCoeffs.TY(),
+                                basis.linCoeffs.TZ());
+    if (surfaces.sameFrameDirections.empty())
         return;
-    buildModeSurface(false);
-    const double m = searchModeValue(modeValue);
-    gammaRZeroPoints.clear();
-    if (!mode_surface_tracer)
+    buildModeSurface(surfaces, basis, tet, switches, scene, false);
+    const double m = searchModeValue(surfaces.modeValue);
+    surfaces.gammaRZeroPoints.clear();
+    if (!surfaces.mode_surface_tracer)
         return;
-    for (const Vector3& d : sameFrameDirections)
+    for (const Vector3& d : surfaces.sameFrameDirections)
         for (const Vector3& direction : {d, d * -1.0}) {
-            GammaRZeroPoint record;
+            ModeSurfaceState::GammaRZeroPoint record;
             record.direction = direction;
-            record.success = mode_surface_tracer->eval_param_point(0, direction, m, record.point) ? 1 : 0;
-            gammaRZeroPoints.push_back(record);
+            record.success = surfaces.mode_surface_tracer->eval_param_point(0, direction, m, record.point) ? 1 : 0;
+            surfaces.gammaRZeroPoints.push_back(record);
         }
 }
 
-void TensorField3D::buildTetMeshModeSurface()
+void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, FieldAnalysers& analysers,
+                             const LinearFieldBasis& basis)
 {
-    tetMeshModeSurface.reset();
-    const SphereMap map(getCoefficientMatrix(), modeValue);
-    // The vertex tensors as the analysis writes them, from the scaled positions.
-    const double sx = tScale * txScale, sy = tScale * tyScale, sz = tScale * tzScale, s0 = tScale * t0Scale;
-    writeTensors(*this, *this, [&] {
-        QuonMath::parallelFor(mesh->vertices.size(), [&](int v) {
-            const Vector3& p = mesh->vertices[v]->position;
-            vertexTensors.values[v] = linCoeffs.at(Vector3(p.x * sx, p.y * sy, p.z * sz), s0);
-        });
-    });
+    surfaces.tetMeshModeSurface.reset();
+    const SphereMap map(basis.getCoefficientMatrix(), surfaces.modeValue);
+    // The vertex tensors as the analysis writes them.
+    writeLinearFieldTensors(field, analysers, basis);
 
     // Each vertex's middle eigenvector, oriented onto the sheet the vertex's tensor lies nearest
     // to, and its opposite, each mapped onto the surface.
@@ -230,12 +242,12 @@ void TensorField3D::buildTetMeshModeSurface()
         bool has[2] = {false, false};
         Vector3 point[2];
     };
-    const size_t n = mesh->vertices.size();
+    const size_t n = field.mesh->vertices.size();
     std::vector<VertexSolve> solves(n);
     QuonMath::parallelFor(n, [&](int v) {
-        const Matrix33& T = vertexTensors.values[v];
+        const Matrix33& T = field.vertexTensors.values[v];
         const QuonMath::Vector5d t(T.m00, T.m01, T.m02, T.m11, T.m12);
-        const Vector3 d = oriented_medium_eigenvector(t, modeValue, map.N);
+        const Vector3 d = oriented_medium_eigenvector(t, surfaces.modeValue, map.N);
         VertexSolve& s = solves[v];
         for (int k = 0; k < 2; ++k) {
             double w = 0.0;
@@ -244,10 +256,10 @@ void TensorField3D::buildTetMeshModeSurface()
         s.real = s.has[0] || s.has[1];
     });
 
-    tetMeshModeSurfaceMarks.init(mesh->vertices, {0, -1, -1});
+    surfaces.tetMeshModeSurfaceMarks.init(field.mesh->vertices, {0, -1, -1});
     std::vector<Vector3> points;
     for (size_t v = 0; v < n; ++v) {
-        std::array<int, 3>& mark = tetMeshModeSurfaceMarks.values[v];
+        std::array<int, 3>& mark = surfaces.tetMeshModeSurfaceMarks.values[v];
         mark[0] = solves[v].real;
         for (int k = 0; k < 2; ++k)
             if (solves[v].has[k]) {
@@ -257,12 +269,12 @@ void TensorField3D::buildTetMeshModeSurface()
     }
     // A triangle wherever three corners of a tetrahedron carry the same solution.
     std::vector<std::array<int, 3>> triangles;
-    for (const Tet* tet : mesh->tets)
+    for (const Tet* tet : field.mesh->tets)
         for (int k = 0; k < 2; ++k) {
             std::array<int, 3> corners{};
             int found = 0;
             for (int c = 0; c < 4 && found < 3; ++c) {
-                const int index = tetMeshModeSurfaceMarks.values[tet->vertices[c]->index][1 + k];
+                const int index = surfaces.tetMeshModeSurfaceMarks.values[tet->vertices[c]->index][1 + k];
                 if (index >= 0)
                     corners[found++] = index;
             }
@@ -284,10 +296,10 @@ void TensorField3D::buildTetMeshModeSurface()
     for (const std::array<int, 3>& t : triangles)
         surface->triangles.add(
             new Triangle(surface->vertices[kept[t[0]]], surface->vertices[kept[t[1]]], surface->vertices[kept[t[2]]]));
-    for (std::array<int, 3>& mark : tetMeshModeSurfaceMarks.values)
+    for (std::array<int, 3>& mark : surfaces.tetMeshModeSurfaceMarks.values)
         for (int k = 1; k < 3; ++k)
             if (mark[k] >= 0)
                 mark[k] = kept[mark[k]];
     surface->build(false);
-    tetMeshModeSurface = std::move(surface);
+    surfaces.tetMeshModeSurface = std::move(surface);
 }

@@ -1,9 +1,13 @@
-// The discrete field's derived data and the small whole-field edits of the tensor field.
+// The one write path of the vertex tensors with the small whole-field edits made through it, and
+// the design pipeline that clears or re-applies the design elements.
 #include "Fields/CurveCoordinates.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/DesignOperations.h"
+#include "Fields/DesignState.h"
+#include "Fields/DiscreteField.h"
+#include "Fields/FieldAnalysers.h"
+#include "Fields/SceneHooks.h"
 #include "Fields/SelectedElement.h"
-#include "Fields/TensorField3D.h"
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
@@ -49,49 +53,50 @@ void clearTensors(DiscreteField& field, FieldAnalysers& analysers)
     writeTensors(field, analysers, [&] { field.vertexTensors = Matrix33(); });
 }
 
-void TensorField3D::clearDesignElements()
+void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, FieldPicks& picks,
+                         const LinearFieldBasis& basis)
 {
-    writeTensors(*this, *this, [&] {
-        currentCurveElem = nullptr;
-        forgetDesignSelection();
+    writeTensors(field, analysers, [&] {
+        design.currentCurveElem = nullptr;
+        design.forgetDesignSelection();
         // A new element may get a removed one's address; it must not find the old field as its base.
-        lastAppliedCurveElem = nullptr;
-        baseTensors.values = {};
-        baseConstrainedFlags.values = {};
-        pointElements.deleteAll();
-        curveElements.deleteAll();
-        constrainedFlags.init(mesh->vertices, 0);
-        vertexTensors = Matrix33();
-        clearDetectedTopology(*this, *this, *this);
+        design.lastAppliedCurveElem = nullptr;
+        field.baseTensors.values = {};
+        field.baseConstrainedFlags.values = {};
+        design.pointElements.deleteAll();
+        design.curveElements.deleteAll();
+        field.constrainedFlags.init(field.mesh->vertices, 0);
+        field.vertexTensors = Matrix33();
+        clearDetectedTopology(analysers, picks, basis);
     });
 }
 
-void TensorField3D::updateDesign()
+void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, const SceneHooks& scene)
 {
-    writeTensors(*this, *this, [&] {
-        resetCurveCoordinates(*this, *this);
-        fastMarching->reset();
-        constrainedFlags.init(mesh->vertices, 0);
+    writeTensors(field, analysers, [&] {
+        resetCurveCoordinates(design, field);
+        analysers.fastMarching->reset();
+        field.constrainedFlags.init(field.mesh->vertices, 0);
 
-        TensorCurveElem* const current = currentCurveElem;
-        if (current && current == lastAppliedCurveElem) {
+        TensorCurveElem* const current = design.currentCurveElem;
+        if (current && current == design.lastAppliedCurveElem) {
             // Only the edited element changed: start again from the field without it.
-            if (baseTensors.size() == vertexTensors.size())
-                vertexTensors = baseTensors.values;
+            if (field.baseTensors.size() == field.vertexTensors.size())
+                field.vertexTensors = field.baseTensors.values;
             // The other elements' constraints come back with their tensors.
-            if (baseConstrainedFlags.size() == constrainedFlags.size())
-                constrainedFlags = baseConstrainedFlags.values;
+            if (field.baseConstrainedFlags.size() == field.constrainedFlags.size())
+                field.constrainedFlags = field.baseConstrainedFlags.values;
         } else {
-            applyOtherCurveElements(*this, *this, *this);
-            baseTensors = vertexTensors.values;
-            baseConstrainedFlags = constrainedFlags.values;
+            applyOtherCurveElements(design, field, analysers);
+            field.baseTensors = field.vertexTensors.values;
+            field.baseConstrainedFlags = field.constrainedFlags.values;
         }
         if (current)
-            applyCurrentCurveElement(*this, *this, *this);
-        lastAppliedCurveElem = current;
-        if (designMode == 1 && boundSurfField)
-            setBoundaryFromSurfaceField(*this, *this, *this, boundSurfField);
-        releaseCurveCoordinates();
+            applyCurrentCurveElement(design, field, analysers);
+        design.lastAppliedCurveElem = current;
+        if (design.designMode == 1 && scene.boundSurfField)
+            setBoundaryFromSurfaceField(design, field, analysers, scene.boundSurfField);
+        design.releaseCurveCoordinates();
     });
 }
 

@@ -4,6 +4,10 @@
 
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeProducts.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
 #include "Miscellaneous/APatchTet.h"
 #include "math/Matrix22.h"
 #include "math/ParallelPass.h"
@@ -30,51 +34,52 @@ constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
 
 } // namespace
 
-void TensorField3D::loadDefaultLinearField()
+void loadDefaultLinearField(TensorField3D& field)
 {
-    linCoeffs = defaultLinearCoefficients;
+    field.linCoeffs = defaultLinearCoefficients;
     // A missing default file leaves the table in force.
-    readLinearFieldFile(defaultLinearFieldPath, *this);
-    analyzeLinearField();
+    readLinearFieldFile(defaultLinearFieldPath, field);
+    analyzeLinearField(field);
 }
 
-void TensorField3D::extractNormIsoSurface()
+void extractNormIsoSurface(TensorField3D& field)
 {
-    buildNormIsoSurface(vertexTensors, linCoeffs);
-    refreshVisualizations();
+    field.buildNormIsoSurface(field.vertexTensors, field.linCoeffs);
+    refreshVisualizations(field);
 }
 
-void TensorField3D::refreshVisualizations()
+void refreshVisualizations(TensorField3D& field)
 {
-    if (showMatchingTetsNeutralSurface)
-        extractDetIsoSurface(vertexTensors, linCoeffs);
+    if (field.showMatchingTetsNeutralSurface)
+        field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
     // The build makes the scene's context current first.
-    if (showClippingNeutralSurface || showNeutralSurfaceQuads)
-        buildNeutralSurface();
-    if (showModeSurfaceMarchingTets)
-        extractModeIsoSurface(vertexTensors, linCoeffs, modeValue);
-    if (showModeSurfaceTetMesh)
-        buildTetMeshModeSurface();
-    if (showSameFrameVerts) {
+    if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads)
+        buildNeutralSurface(field, field, field, field, field);
+    if (field.showModeSurfaceMarchingTets)
+        field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
+    if (field.showModeSurfaceTetMesh)
+        buildTetMeshModeSurface(field, field, field, field);
+    if (field.showSameFrameVerts) {
         // Truncated toward zero; text beyond the int range (or "nan") is held inside it.
         const auto index = [](double v) {
             return v != v ? 0 : static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
         };
-        findSameFrameVertices(index(panelText.sameFrameFirst()), index(panelText.sameFrameSecond()), sameFrameAll,
-                              showSameFrameLinesOnModeSurface);
+        findSameFrameVertices(field, field, field, field, field, field, index(field.panelText.sameFrameFirst()),
+                              index(field.panelText.sameFrameSecond()), field.sameFrameAll,
+                              field.showSameFrameLinesOnModeSurface);
     }
-    if (showGammaRZeroPoints)
-        findGammaRZeroPoints();
-    if (showAPatch) {
-        setupAPatch(*this);
-        aPatchControlPoints = aPatch->controlPoints;
-        aPatchPolygons = aPatch->polygons;
-        aPatchUnresolvedTets = aPatch->unresolvedTets;
+    if (field.showGammaRZeroPoints)
+        findGammaRZeroPoints(field, field, field, field, field, field);
+    if (field.showAPatch) {
+        field.setupAPatch(field);
+        field.aPatchControlPoints = field.aPatch->controlPoints;
+        field.aPatchPolygons = field.aPatch->polygons;
+        field.aPatchUnresolvedTets = field.aPatch->unresolvedTets;
     }
     // Always: the next draw rebuilds the parameterised neutral surface and the mode surfaces for
     // the current field.
-    releaseNeutralParamSurfaceTracer();
-    releaseModeSurfaceTracers();
+    releaseNeutralParamSurfaceTracer(field, field);
+    releaseModeSurfaceTracers(field, field);
 }
 
 double LinearFieldBasis::directionalGradient(double x, double y, double z) const

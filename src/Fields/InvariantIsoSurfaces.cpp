@@ -1,6 +1,7 @@
 // Marching-tetrahedra surfaces of the squared norm, the determinant and the mode of the vertex
 // tensors.
-#include "Fields/TensorField3D.h"
+#include "Fields/FieldAnalysers.h"
+#include "Fields/LinearFieldBasis.h"
 
 #include "Fields/LinearFieldMath.h"
 #include "math/ColorHelpers.h"

@@ -1,0 +1,18 @@
+#pragma once
+// The analysis of the linear field and the refresh of what is derived from the field: they read
+// and rebuild results of every part (the surface drivers among them), so they take the whole
+// field.
+
+class TensorField3D;
+
+// The vertex tensors from the scaled coefficients, the characteristic tensors, the LIC data of
+// the boundary field, section and select-EV directions, the dependents whose switches are on, the
+// degenerate points, neutral curves and critical points at infinity.
+void analyzeLinearField(TensorField3D& field);
+// Rebuilds every derived result whose display switch is on; the parameterised neutral surface
+// and the mode surfaces are released, for the next draw to rebuild.
+void refreshVisualizations(TensorField3D& field);
+// buildNormIsoSurface of the field, then refreshVisualizations.
+void extractNormIsoSurface(TensorField3D& field);
+// The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
+void loadDefaultLinearField(TensorField3D& field);
