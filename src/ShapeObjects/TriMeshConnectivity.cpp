@@ -123,14 +123,23 @@ void TriMesh::addTriangleNormalsToVertices()
         [&termStart, &termTriangles](size_t, size_t t, size_t v, size_t place) {
             termTriangles[termStart[v] + place] = static_cast<int32_t>(t);
         });
+    // Every normal starts from zero: after the corners move, the old one must not stay in it.
     forEachElement(vertices, [this, &termStart, &termTriangles](Vertex* v) {
+        Vector3 sum;
         for (size_t k = termStart[v->index]; k < termStart[v->index + 1]; ++k) {
             const Triangle* t = triangles[termTriangles[k]];
-            v->normal += t->normal * t->area;
+            sum += t->normal * t->area;
         }
+        v->normal = sum;
     });
     if (!unlistedVertices)
         return;
+    for (const Triangle* t : triangles) {
+        for (Vertex* v : t->vertices) {
+            if (!isListedVertex(v))
+                v->normal = Vector3();
+        }
+    }
     for (const Triangle* t : triangles) {
         for (Vertex* v : t->vertices) {
             if (!isListedVertex(v))

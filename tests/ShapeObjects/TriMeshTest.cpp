@@ -153,6 +153,28 @@ TEST(TriMesh, SecondComputeNormalsKeepsOrientation)
         EXPECT_NEAR(v->normal.length(), 1.0, 1e-12);
 }
 
+// The reference tetrahedron moves its corners and asks for its normals again: the vertex normals
+// must be those of the moved shape alone, not mixed with the ones it had.
+TEST(TriMesh, NormalsAfterTheCornersMoveAreThoseOfAFreshBuild)
+{
+    const auto moveCorners = [](TriMesh& mesh) {
+        mesh.vertices[0]->position = Vector3(0.1, 0.2, 3.0);
+        mesh.vertices[2]->position = Vector3(-0.2, 0.1, -0.05);
+    };
+    auto moved = makeTetrahedron(true);
+    moved->build(false);
+    moveCorners(*moved);
+    moved->computeNormals();
+    auto fresh = makeTetrahedron(true);
+    moveCorners(*fresh);
+    fresh->build(false);
+    for (size_t i = 0; i < fresh->vertices.size(); ++i) {
+        const Vector3 a = moved->vertices[i]->normal;
+        const Vector3 b = fresh->vertices[i]->normal;
+        EXPECT_NEAR((a - b).length(), 0.0, 1e-15) << "vertex " << i;
+    }
+}
+
 TEST(TriMesh, DanglingVertexIsRemovedAndLastVertexTakesItsPlace)
 {
     ConsoleCapture console;
