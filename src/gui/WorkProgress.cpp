@@ -14,6 +14,16 @@
 
 ProgressFunction progressFunction;
 
+// The views keep their last frame while this lives. Outside the unnamed namespace: a member of
+// SteppedProgress::State, which has external linkage.
+class HeldPaints {
+public:
+    HeldPaints() { ViewGLCanvas::holdPaints(); }
+    ~HeldPaints() { ViewGLCanvas::releasePaints(); }
+    HeldPaints(const HeldPaints&) = delete;
+    HeldPaints& operator=(const HeldPaints&) = delete;
+};
+
 namespace {
 
 // Work shorter than this shows no dialog; the windows are painted meanwhile.
@@ -27,15 +37,6 @@ void paintWindows()
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
         loop->YieldFor(wxEVT_CATEGORY_UI);
 }
-
-// The views keep their last frame while this lives.
-class HeldPaints {
-public:
-    HeldPaints() { ViewGLCanvas::holdPaints(); }
-    ~HeldPaints() { ViewGLCanvas::releasePaints(); }
-    HeldPaints(const HeldPaints&) = delete;
-    HeldPaints& operator=(const HeldPaints&) = delete;
-};
 
 bool dialogDue(const QuonMath::Stopwatch& watch)
 {

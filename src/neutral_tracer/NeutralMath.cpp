@@ -210,7 +210,11 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     const Eigen::Vector3d plus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, dual.beta);
     const Eigen::Vector3d minus = dual.frame * Eigen::Vector3d(dual.alpha, 0.0, -dual.beta);
     info.sing_dir = {Vector3(plus.x(), plus.y(), plus.z()), Vector3(minus.x(), minus.y(), minus.z())};
-    info.sheets_cross = !info.dependent && dual.alpha == 0.0;
+    // A middle eigenvalue of 0 crosses two sheets as equal lower ones do (the classification left
+    // strips of them out along the faces); relative to the spread of the three, with rounding.
+    constexpr double crossing = 1e-9;
+    const double middle = std::abs(dual.eigenvalues(1)) / (dual.eigenvalues(2) - dual.eigenvalues(0));
+    info.sheets_cross = !info.dependent && (dual.alpha == 0.0 || middle <= crossing);
     return info;
 }
 

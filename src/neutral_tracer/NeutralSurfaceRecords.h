@@ -62,24 +62,28 @@ inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
 
 // The console line that names the tetrahedra whose part of the surface was made by marching
 // tetrahedra on a subdivision of them, by reason: linearly dependent vertex tensors, or two sheets
-// of the surface crossing along a line, or a part that the direction classification left cracked.
+// of the surface crossing along a line, or a part that the direction classification left cracked;
+// and those whose part the classification left off the surface, or short of it, even on its densest
+// grid.
 inline std::string subdivision_line(const std::vector<int>& dependent, const std::vector<int>& crossing = {},
-                                    const std::vector<int>& unjoined = {})
+                                    const std::vector<int>& unjoined = {}, const std::vector<int>& off = {})
 {
     std::string line = "Neutral surface: ";
-    const auto add = [&line](const char* reason, const std::vector<int>& tets) {
+    const auto add = [&line](const char* what, const std::vector<int>& tets) {
         if (tets.empty())
             return;
         if (line.back() != ' ')
             line += "; ";
-        line += reason;
-        line += ", done on a subdivision in tets";
+        line += what;
         for (size_t i = 0; i < tets.size(); ++i)
             line += (i == 0 ? " " : ", ") + std::to_string(tets[i]);
     };
-    add("linearly dependent vertex tensors", dependent);
-    add("two sheets crossing along a line", crossing);
-    add("surface not joined by the direction classification", unjoined);
+    add("linearly dependent vertex tensors, done on a subdivision in tets", dependent);
+    add("two sheets crossing along a line, done on a subdivision in tets", crossing);
+    add("surface not joined by the direction classification, done on a subdivision in tets", unjoined);
+    add("surface bending between the sampled directions, drawn off it or short of it by more than 1 % of the "
+        "tetrahedron's size in tets",
+        off);
     return line;
 }
 

@@ -42,6 +42,10 @@ public:
     // The tetrahedra whose part the last pass of chain B left with a crack inside, in index order:
     // done on a subdivision too.
     std::vector<int> unjoined_tets;
+    // The tetrahedra whose part the last pass of chain B left farther from the surface than
+    // patchSag, or short of its curves on the faces by as much, even on the densest grid of
+    // directions, in index order: drawn so, and named.
+    std::vector<int> off_surface_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
     std::unique_ptr<NeutralSurfaceGL> gl;

@@ -4,6 +4,7 @@
 
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
 
@@ -71,6 +72,81 @@ std::array<int, 4> corner_ranks(const std::array<Vector3, 4>& points)
     return rank;
 }
 
+// A triangle's points, wound towards increasing det: the sphere's order maps to the surface's by the
+// sign of the weights' sum (the samples' w) and the tetrahedron's orientation.
+std::array<EvaluatedSample, 3> oriented_points(const std::vector<NeutralTetInfo>& infos,
+                                               const NeutralSampleTriangle& triangle)
+{
+    std::array<EvaluatedSample, 3> e;
+    double side = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        e[c] = evaluate_point(infos[triangle.s[c].tet], triangle.s[c]);
+        side += e[c].P4[3];
+    }
+    if ((side < 0.0) == sphere_order_faces_up(infos[triangle.s[0].tet].inv_edges))
+        std::swap(e[1], e[2]);
+    return e;
+}
+
+double distance_to_segment(const Vector3& p, const Vector3& a, const Vector3& b)
+{
+    const Vector3 ab = b - a;
+    const double squared = Vector3::dot(ab, ab);
+    const double s = squared > 0.0 ? std::clamp(Vector3::dot(p - a, ab) / squared, 0.0, 1.0) : 0.0;
+    return (p - (a + ab * s)).length();
+}
+
+// Whether the part reaches the surface's curve on every face of the tetrahedron: a strip of surface
+// that the chords cut off along a face leaves points of its curve there out of reach of the part's
+// edges in that face.
+bool part_reaches_face_curves(const NeutralTetInfo& R, const TetLevelFunction& det,
+                              const std::vector<std::array<Vector3, 3>>& part)
+{
+    // A point's weight of corner k; within this of 0 the point lies on the face opposite k.
+    constexpr double onFace = 1e-9;
+    const auto weight = [&R](const Vector3& x, int k) {
+        const Eigen::Vector3d w = R.inv_edges * toEigen(x - R.points[0]);
+        return k == 0 ? 1.0 - w.sum() : w(k - 1);
+    };
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::pair<Vector3, Vector3>> edges;
+        for (const std::array<Vector3, 3>& triangle : part)
+            for (int e = 0; e < 3; ++e) {
+                const Vector3& a = triangle[e];
+                const Vector3& b = triangle[(e + 1) % 3];
+                if (std::abs(weight(a, k)) <= onFace && std::abs(weight(b, k)) <= onFace)
+                    edges.emplace_back(a, b);
+            }
+        for (const Vector3& p : det.face_curve_points(k)) {
+            const bool reached = std::any_of(edges.begin(), edges.end(), [&](const std::pair<Vector3, Vector3>& e) {
+                return distance_to_segment(p, e.first, e.second) <= det.reach_distance();
+            });
+            if (!reached)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether tetrahedron t's part, the triangles of it that reach the result, follows the surface and
+// reaches its curves on the faces.
+bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const NeutralSampleTriangle* first,
+                          const NeutralSampleTriangle* last)
+{
+    const NeutralTetInfo& R = infos[t];
+    const TetLevelFunction det(SubdivisionTet{R.points, R.coeffs}, TensorLevel{TensorLevel::Determinant, 0.0});
+    std::vector<std::array<Vector3, 3>> part;
+    for (const NeutralSampleTriangle* triangle = first; triangle != last; ++triangle) {
+        const std::array<EvaluatedSample, 3> e = oriented_points(infos, *triangle);
+        if (!e[0].inside || !e[1].inside || !e[2].inside || one_point(*triangle))
+            continue;
+        part.push_back({e[0].point.pos, e[1].point.pos, e[2].point.pos});
+        if (!det.follows(part.back()))
+            return false;
+    }
+    return part_reaches_face_curves(R, det, part);
+}
+
 NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 {
     const NeutralSurfacePoint& p = e.point;
@@ -84,17 +160,22 @@ NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 // A tetrahedron's stage chain takes about a millisecond: the passes hand the threads a few at a
 // time, so that the few the surface crosses spread over all of them.
 constexpr long tetsPerChunk = 4;
+// The grid of directions is sampled at most this many times as densely where a part does not
+// follow the surface (each doubling costs four times the tetrahedron's chain).
+constexpr unsigned maxSamplingDensity = 4;
 
 SubdividedPatch NeutralSurfaceTracer::subdivided_patch(int t) const
 {
     const NeutralTetInfo& R = tet_infos[t];
-    return subdivided_tet_surface(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
-                                  TensorLevel{TensorLevel::Determinant, 0.0});
+    return TetLevelFunction(SubdivisionTet{R.points, R.coeffs, corner_ranks(R.points)},
+                            TensorLevel{TensorLevel::Determinant, 0.0})
+        .finest_needed_patch();
 }
 
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
     unjoined_tets.clear();
+    off_surface_tets.clear();
     // Written by the pass at each tetrahedron's own place; most stay empty.
     std::vector<SubdividedPatch> patches(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
@@ -146,12 +227,13 @@ NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R,
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
     std::vector<char> cracked(tet_infos.size(), 0);
+    std::vector<char> off(tet_infos.size(), 0);
     // As in chain A, the subdivision is done where the tetrahedron is met, so that the few
     // subdivided ones spread over the threads with the rest instead of ending the pass.
     std::vector<SubdividedPatch> patches(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this, &cracked, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
+        [this, &cracked, &off, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
             const NeutralTetInfo& R = tet_infos[t];
             if (R.det_one_sign)
                 return;
@@ -166,13 +248,34 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
                 out.resize(first);
                 cracked[t] = 1;
                 patches[t] = subdivided_patch(t);
+                return;
             }
+            // Where the part's chords cut across bends of the surface, or leave a strip of it out
+            // along a face, the grid of directions is sampled twice and four times as densely.
+            thread_local std::vector<NeutralSampleTriangle> denser;
+            unsigned density = 1;
+            bool follows = part_follows_surface(tet_infos, t, out.data() + first, out.data() + out.size());
+            while (!follows && density < maxSamplingDensity) {
+                denser.clear();
+                classify_tet(R, t, 2 * density * theta_resolution, 2 * density * phi_resolution, denser);
+                if (!joined_inside(denser.data(), denser.data() + denser.size()))
+                    break;
+                density *= 2;
+                out.resize(first);
+                out.insert(out.end(), denser.begin(), denser.end());
+                follows = part_follows_surface(tet_infos, t, out.data() + first, out.data() + out.size());
+            }
+            off[t] = !follows;
         },
         tetsPerChunk);
     unjoined_tets.clear();
-    for (size_t t = 0; t < cracked.size(); ++t)
+    off_surface_tets.clear();
+    for (size_t t = 0; t < cracked.size(); ++t) {
         if (cracked[t])
             unjoined_tets.push_back(static_cast<int>(t));
+        if (off[t])
+            off_surface_tets.push_back(static_cast<int>(t));
+    }
     fill_vertices(patches);
 }
 
@@ -216,15 +319,7 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
                 return;
             }
             const NeutralSampleTriangle& triangle = triangles[i];
-            double side = 0.0;
-            for (int c = 0; c < 3; ++c) {
-                e[c] = evaluate_point(tet_infos[triangle.s[c].tet], triangle.s[c]);
-                side += e[c].P4[3];
-            }
-            // Towards increasing det: the sphere's order maps to the surface's by the sign of the
-            // weights' sum (the samples' w) and the tetrahedron's orientation.
-            if ((side < 0.0) == sphere_order_faces_up(tet_infos[triangle.s[0].tet].inv_edges))
-                std::swap(e[1], e[2]);
+            e = oriented_points(tet_infos, triangle);
             bool inside = true;
             for (int c = 0; c < 3; ++c) {
                 vertex_data[3 * i + c] = gpu_vertex(e[c]);
@@ -244,8 +339,8 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
         const NeutralTetInfo& R = tet_infos[t];
         (R.dependent ? dependent : R.sheets_cross ? crossing : unjoined).push_back(t);
     }
-    if (!subdivided_tets.empty())
-        consoleAppendLine(subdivision_line(dependent, crossing, unjoined).c_str());
+    if (!subdivided_tets.empty() || !off_surface_tets.empty())
+        consoleAppendLine(subdivision_line(dependent, crossing, unjoined, off_surface_tets).c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const

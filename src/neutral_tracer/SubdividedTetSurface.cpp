@@ -60,6 +60,40 @@ Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T
     return unit_or_zero(M.transpose() * (g.tail<3>().array() - g(0)).matrix());
 }
 
+// One sign for the directions of each connected piece of the patch, so that a colouring by
+// direction does not tear inside it: each point takes the sign nearer the neighbour it is met from.
+void orient_directions(SubdividedPatch& patch)
+{
+    const size_t n = patch.points.size();
+    std::vector<std::vector<int>> neighbours(n);
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e) {
+            neighbours[t[e]].push_back(t[(e + 1) % 3]);
+            neighbours[t[(e + 1) % 3]].push_back(t[e]);
+        }
+    std::vector<char> seen(n, 0);
+    std::vector<int> stack;
+    for (size_t start = 0; start < n; ++start) {
+        if (seen[start])
+            continue;
+        seen[start] = 1;
+        stack.push_back(static_cast<int>(start));
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            for (const int q : neighbours[p]) {
+                if (seen[q])
+                    continue;
+                seen[q] = 1;
+                QuonMath::Vector3& d = patch.points[q].direction;
+                if (QuonMath::Vector3::dot(d, patch.points[p].direction) < 0.0)
+                    d = -d;
+                stack.push_back(q);
+            }
+        }
+    }
+}
+
 } // namespace
 
 double tensor_level_value(const TensorLevel& level, const Vector5d& t)
@@ -202,5 +236,135 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
                         addTriangle(q0, q2, q3, towardsUp);
                     }
                 }
+    orient_directions(patch);
+    return patch;
+}
+
+TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel& level_) : tet(tet_), level(level_)
+{
+    Eigen::Matrix3d edges;
+    double longest = 0.0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            longest = std::max(longest, (tet.points[a] - tet.points[b]).length());
+    for (int k = 0; k < 3; ++k)
+        edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
+    weightGradients = edges.inverse();
+    reach = patchSag * longest;
+}
+
+Vector5d TetLevelFunction::tensor_at(const Eigen::Vector3d& x) const
+{
+    const Eigen::Vector3d w = weightGradients * (x - toEigen(tet.points[0]));
+    return (1.0 - w.sum()) * tet.coeffs[0] + w(0) * tet.coeffs[1] + w(1) * tet.coeffs[2] + w(2) * tet.coeffs[3];
+}
+
+bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
+{
+    const Eigen::Vector3d a = toEigen(corners[0]), b = toEigen(corners[1]), c = toEigen(corners[2]);
+    const Eigen::Vector3d normal = (b - a).cross(c - a);
+    const Eigen::Vector3d unitNormal = unit_or_zero(normal);
+    const double longestSquared = std::max({(b - a).squaredNorm(), (c - b).squaredNorm(), (a - c).squaredNorm()});
+    // The corners lie on the set: no point of a triangle smaller than the reach is farther.
+    const bool small = longestSquared <= reach * reach;
+    // Turned or not, a triangle this small shows nothing, and its normal is rounding noise.
+    const bool seen = longestSquared > 1e-6 * reach * reach;
+    const Eigen::Vector3d centre = (a + b + c) / 3.0;
+    for (const Eigen::Vector3d& x : {centre, Eigen::Vector3d((a + b) / 2.0), Eigen::Vector3d((b + c) / 2.0),
+                                     Eigen::Vector3d((c + a) / 2.0)}) {
+        const Vector5d t = tensor_at(x);
+        const double here = tensor_level_value(level, t);
+        const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), tet.coeffs, weightGradients);
+        // A triangle that is not a sliver faces increasing values.
+        if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
+            normal.dot(gradient) < 0.0)
+            return false;
+        if (small || here == 0.0)
+            continue;
+        // Along the gradient, or along the triangle's normal where the gradient points along a
+        // narrow neck of the set, a change of sign within the reach; stepped outwards, since the
+        // line can cross a narrow neck twice within it.
+        const auto reached = [&](const Eigen::Vector3d& across) {
+            if (across.isZero())
+                return false;
+            double below = here, above = here;
+            for (const double step : {1.0 / 32, 1.0 / 8, 1.0 / 4, 1.0 / 2, 3.0 / 4, 1.0}) {
+                const double nextBelow = value_at(x - step * reach * across);
+                const double nextAbove = value_at(x + step * reach * across);
+                if ((nextBelow < 0.0) != (below < 0.0) || (nextAbove < 0.0) != (above < 0.0) || nextBelow == 0.0 ||
+                    nextAbove == 0.0)
+                    return true;
+                below = nextBelow;
+                above = nextAbove;
+            }
+            return false;
+        };
+        if (!reached(gradient) && !reached(unitNormal))
+            return false;
+    }
+    return true;
+}
+
+bool TetLevelFunction::follows(const SubdividedPatch& patch) const
+{
+    return std::all_of(patch.triangles.begin(), patch.triangles.end(), [&](const std::array<int, 3>& t) {
+        return follows({patch.points[t[0]].position, patch.points[t[1]].position, patch.points[t[2]].position});
+    });
+}
+
+std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
+{
+    // Lattice steps per face edge, and bisections of a lattice edge: the roots fall well within
+    // the reach of the curve.
+    constexpr int divisions = 16;
+    constexpr int bisections = 12;
+    std::array<Eigen::Vector3d, 3> corners;
+    for (int c = 0, i = 0; c < 4; ++c)
+        if (c != k)
+            corners[i++] = toEigen(tet.points[c]);
+    const auto at = [&](int i, int j) {
+        return (corners[0] * (divisions - i - j) + corners[1] * i + corners[2] * j) / divisions;
+    };
+    std::vector<double> values;
+    for (int i = 0; i <= divisions; ++i)
+        for (int j = 0; j <= divisions - i; ++j)
+            values.push_back(value_at(at(i, j)));
+    const auto index = [](int i, int j) { return i * (divisions + 1) - i * (i - 1) / 2 + j; };
+    std::vector<Vector3> roots;
+    const auto root = [&](int i, int j, int i2, int j2) {
+        double fa = values[index(i, j)], fb = values[index(i2, j2)];
+        if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
+            return;
+        Eigen::Vector3d a = at(i, j), b = at(i2, j2);
+        for (int n = 0; n < bisections; ++n) {
+            const Eigen::Vector3d m = (a + b) / 2.0;
+            const double fm = value_at(m);
+            if ((fm < 0.0) == (fa < 0.0)) {
+                a = m;
+                fa = fm;
+            } else {
+                b = m;
+            }
+        }
+        roots.push_back(fromEigen((a + b) / 2.0));
+    };
+    // Every lattice edge once: the three sides of each upward triangle.
+    for (int i = 0; i < divisions; ++i)
+        for (int j = 0; i + j < divisions; ++j) {
+            root(i, j, i + 1, j);
+            root(i, j, i, j + 1);
+            root(i + 1, j, i, j + 1);
+        }
+    return roots;
+}
+
+SubdividedPatch TetLevelFunction::finest_needed_patch() const
+{
+    SubdividedPatch patch;
+    for (int divisions = tetSubdivisions; divisions <= 4 * tetSubdivisions; divisions *= 2) {
+        patch = subdivided_tet_surface(tet, level, divisions);
+        if (follows(patch))
+            break;
+    }
     return patch;
 }

@@ -9,6 +9,8 @@
 #include "math/TensorForms.h"
 #include "math/Vector3.h"
 
+#include <Eigen/Core>
+
 #include <array>
 #include <vector>
 
@@ -51,3 +53,36 @@ double tensor_level_value(const TensorLevel& level, const QuonMath::Vector5d& t)
 // Marching tetrahedra over the divisions³ sub-tetrahedra of the Kuhn subdivision of the tetrahedron.
 SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level,
                                        int divisions = tetSubdivisions);
+
+// How far a patch's triangles may lie from the level set, relative to the tetrahedron's longest
+// edge: the chord of a part sampled too coarsely cuts across a bend or a narrow neck of the surface.
+constexpr double patchSag = 0.01;
+
+// The level's function over one tetrahedron, for judging a patch made inside it.
+class TetLevelFunction {
+public:
+    TetLevelFunction(const SubdivisionTet& tet, const TensorLevel& level);
+    // How far a point may lie from a patch: patchSag of the tetrahedron's longest edge.
+    double reach_distance() const { return reach; }
+    // Whether a triangle whose corners lie on the level set follows it: from its centre and its
+    // edges' midpoints the set lies within patchSag of the tetrahedron's longest edge along the
+    // function's gradient (the triangle's normal where the gradient vanishes), and, unless the
+    // triangle is a sliver, it faces increasing values.
+    bool follows(const std::array<QuonMath::Vector3, 3>& corners) const;
+    bool follows(const SubdividedPatch& patch) const;
+    // Points of the level set's curve on the face opposite corner k: a root on every edge of a
+    // regular lattice on the face whose ends the set separates.
+    std::vector<QuonMath::Vector3> face_curve_points(int k) const;
+    // The patch on the fewest divisions of 12, 24 and 48 that follows the level set, or on 48.
+    SubdividedPatch finest_needed_patch() const;
+
+private:
+    QuonMath::Vector5d tensor_at(const Eigen::Vector3d& x) const;
+    double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
+
+    SubdivisionTet tet;
+    TensorLevel level;
+    // Rows: the gradients of the weights of corners 1..3.
+    Eigen::Matrix3d weightGradients;
+    double reach = 0.0;
+};

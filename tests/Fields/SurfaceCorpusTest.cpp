@@ -261,7 +261,8 @@ TEST(SurfaceCorpus, AFinerReferenceDecidesWhereTheCoarseOneDisagrees)
         run.options.refinedDivisions = c.refined;
         const surface_check::Report r = judge(run).report;
         EXPECT_EQ(r.passed(), c.passes) << "refined " << c.refined << "\n" << r.summary();
-        if (!c.passes)
+        if (!c.passes) {
             EXPECT_GT(r.count(Fault::AreaMismatch) + r.count(Fault::MissingPiece), 0) << r.summary();
+        }
     }
 }

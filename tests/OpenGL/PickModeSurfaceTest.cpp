@@ -61,8 +61,9 @@ TEST(PickModeSurface, NearestHitInFrontOfTheRayOverOneOrBothSurfaces)
         PickParts parts(c.z1, c.z2);
         parts.switches.showTwoModeSurfacesAll = c.both;
         EXPECT_EQ(parts.pick(), c.state);
-        if (c.state >= 0)
+        if (c.state >= 0) {
             EXPECT_NEAR((parts.picks.pickedPoint - Vector3(0.02, 0.0, c.pickedZ)).length(), 0.0, 1e-12);
+        }
     }
 }
 

@@ -295,10 +295,11 @@ protected:
                 allocateNow(wxGetTopLevelParent(panel));
             }
             const wxRect shown = control->GetScreenRect();
-            if (shown.width <= viewport.width && shown.height <= viewport.height)
+            if (shown.width <= viewport.width && shown.height <= viewport.height) {
                 EXPECT_TRUE(wxRect(viewport).Inflate(staticBoxSlack).Contains(shown))
                     << "at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height << " in "
                     << viewport.x << "," << viewport.y << " " << viewport.width << "x" << viewport.height;
+            }
         }
         panel->Scroll(0, 0);
         settle();

@@ -196,7 +196,7 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
     }
     for (bool chainA : {true, false}) {
         SCOPED_TRACE(chainA ? "chain A" : "chain B");
-        NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
+        NeutralSurfaceTracer tracer = makeTracer(tets, 3, 36);
         ConsoleCapture console;
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         EXPECT_EQ(console.lines(),
@@ -379,26 +379,18 @@ namespace {
 
 using Rows = std::array<std::array<double, 5>, 4>; // T0, TX, TY, TZ
 
-// Chain B on the regular tetrahedron the field hands the tracer, with the linear field of the rows:
-// the checker's report on the clip triangles, and the console lines.
+// Chain B on one tetrahedron: the checker's report on the clip triangles, and the console lines.
 struct StructuredRun {
     surface_check::Report report;
     std::vector<std::string> console;
     std::vector<int> unjoined;
 };
 
-StructuredRun runStructured(const Rows& rows)
+StructuredRun runOnTet(const NeutralTetInput& in)
 {
-    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
-                                            Vector3(-1, 1, 1)};
-    NeutralTetInput in;
     surface_check::FieldMesh field;
     for (int k = 0; k < 4; ++k) {
-        const Vector3& p = corners[k];
-        for (int i = 0; i < 5; ++i)
-            in.coeffs[k](i) = rows[0][i] + p.x * rows[1][i] + p.y * rows[2][i] + p.z * rows[3][i];
-        in.points[k] = p;
-        field.positions.push_back(p);
+        field.positions.push_back(in.points[k]);
         field.tensors.push_back(in.coeffs[k]);
     }
     field.tets.push_back({0, 1, 2, 3});
@@ -426,6 +418,21 @@ StructuredRun runStructured(const Rows& rows)
     return run;
 }
 
+// The same on the regular tetrahedron the field hands the tracer, with the linear field of the rows.
+StructuredRun runStructured(const Rows& rows)
+{
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
+    NeutralTetInput in;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& p = corners[k];
+        for (int i = 0; i < 5; ++i)
+            in.coeffs[k](i) = rows[0][i] + p.x * rows[1][i] + p.y * rows[2][i] + p.z * rows[3][i];
+        in.points[k] = p;
+    }
+    return runOnTet(in);
+}
+
 } // namespace
 
 // Fields with coefficients from {0, ±0.5, ±1} on the regular tetrahedron the field hands the tracer:
@@ -439,26 +446,39 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
     struct Case {
         const char* what;
         Rows rows;
+        // The dual tensor's middle eigenvalue is 0: two sheets of the surface cross, and the part is
+        // made on a subdivision and named.
+        bool sheetsCross;
     };
     const Case cases[] = {
         {"segment ending on an edge's midpoint",
-         {{{0, 0.5, -0.5, 0, -0.5}, {0.5, 0, 0, 0, 0.5}, {0, 1, 0, 0, 0}, {0.5, 1, 0, -0.5, 0}}}},
-        {"segment ending on an edge", {{{0, -1, 0, 1, 1}, {0, -0.5, 0, 0, 1}, {0, -1, 0, 0, 0}, {0.5, -1, 0, -1, 0}}}},
+         {{{0, 0.5, -0.5, 0, -0.5}, {0.5, 0, 0, 0, 0.5}, {0, 1, 0, 0, 0}, {0.5, 1, 0, -0.5, 0}}},
+         false},
+        {"segment ending on an edge",
+         {{{0, -1, 0, 1, 1}, {0, -0.5, 0, 0, 1}, {0, -1, 0, 0, 0}, {0.5, -1, 0, -1, 0}}},
+         true},
         {"arcs of directions on a face's curve",
-         {{{-0.5, 0, -1, 0, 0}, {-0.5, 0, 0, 0.5, -0.5}, {1, -1, 0.5, 0, -0.5}, {-1, -1, 0, 0.5, 0}}}},
+         {{{-0.5, 0, -1, 0, 0}, {-0.5, 0, 0, 0.5, -0.5}, {1, -1, 0.5, 0, -0.5}, {-1, -1, 0, 0.5, 0}}},
+         false},
         {"arcs of directions on a face's curve, second",
-         {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}}},
-        {"touching a corner", {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}}},
+         {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}},
+         false},
+        {"touching a corner",
+         {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}},
+         false},
         // Its fans around edge crossings folded over their neighbours and tore the part along long edges.
-        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}},
+        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}, false},
         // A fan around an edge crossing made a triangle of three points of a face's curve, flat in the face.
         {"a sliver in a face",
-         {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}}},
+         {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const StructuredRun run = runStructured(c.rows);
-        EXPECT_TRUE(run.console.empty());
+        const std::vector<std::string> named = {
+            "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
+        EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
         EXPECT_TRUE(run.report.passed()) << run.report.summary();
     }
 }
@@ -468,11 +488,84 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
 TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
 {
     const StructuredRun run =
-        runStructured({{{-1, 0, 0, 0, 0}, {0, 0, 1, 1, 0}, {-1, 0.5, 0, 0, 1}, {-0.5, 0.5, 0, 1, 1}}});
+        runStructured({{{1, 0, -0.5, 0.5, 0}, {0, 0, -0.5, 1, 1}, {1, 0, 0, -1, 0.5}, {0, 0.5, 0, 0.5, -1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
     EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface not joined by the direction "
                                                     "classification, done on a subdivision in tets 0"});
     EXPECT_TRUE(run.report.passed()) << run.report.summary();
+}
+
+// Tetrahedra of a random smooth field and of a linear one on a cube mesh whose surface bends between
+// the directions of the usual grid: the chords cut across a fold (a triangle facing decreasing det),
+// or a strip of surface along a face was missing (a tenth of the part's area). Where the part does
+// not follow the surface or its curves on the faces the grid is sampled more densely; where two
+// sheets cross (the dual tensor's middle eigenvalue 0) the part is made on a subdivision, named.
+TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurface)
+{
+    struct Case {
+        const char* what;
+        // Each corner's position and tensor.
+        std::array<std::pair<Vector3, std::array<double, 5>>, 4> corners;
+        bool sheetsCross;
+    };
+    const Case cases[] = {
+        {"a fold",
+         {{{Vector3(-0.75, 0.25, -0.25),
+            {0.8414441377830969, -1.0790351895977914, -0.30133265475265869, 0.36546013351737339, -0.49228404543372412}},
+           {Vector3(-0.75, 0.5, -0.25),
+            {0.4202406618460266, -0.9849726460518835, -0.31682777942891993, 0.6879925423750195, -0.63210222280936645}},
+           {Vector3(-0.75, 0.5, 0),
+            {0.45727878289422685, -0.96900564157573921, -0.52432694978819283, 0.53138308419813607, -0.6716123468300379}},
+           {Vector3(-0.5, 0.5, 0),
+            {0.83701559675040382, -0.86184322668006197, 0.027495471234694507, 1.0011416147663637,
+             -0.52973863994497428}}}},
+         false},
+        {"chords off a bend",
+         {{{Vector3(0.75, -1, -0.75),
+            {-0.30738958484717227, -0.22232188329990088, 1.1466852459394052, 0.4026804382586715, -0.63003906801229648}},
+           {Vector3(0.75, -0.75, -0.75),
+            {-0.49888475317434522, -0.55068040149645081, 1.2864939965358673, 0.34266319033417231,
+             -0.49714175103796043}},
+           {Vector3(1, -0.75, -0.75),
+            {-0.37586843163533135, -0.68841622678395897, 1.1898570218013031, 0.98896628948906318,
+             -0.57767606908089786}},
+           {Vector3(1, -0.75, -0.5),
+            {-0.33904102839768235, -0.85044108707398203, 1.1907731932761041, 0.89886836266321191,
+             -0.25959961961302713}}}},
+         false},
+        {"a strip missing along a face",
+         {{{Vector3(-0.25, 0.75, 0.75),
+            {0.65879538897281864, 0.30251882262665031, -0.10065460810492, 1.3554643022070227, 0.19400377627005927}},
+           {Vector3(-0.25, 1, 0.75),
+            {0.25600804048444348, 0.61260937462364629, -0.083664800420251428, 1.5051747344325321,
+             0.35468971169287561}},
+           {Vector3(-0.25, 1, 1),
+            {0.24703267630399647, 0.7909999499297089, -0.30359896254815899, 1.3719806394535672, 0.61769300357575774}},
+           {Vector3(0, 1, 1),
+            {0.5301978375569667, 0.88474465505052291, 0.22070030614373098, 1.7464971556523761,
+             0.52854186689495231}}}},
+         false},
+        {"sheets crossing",
+         {{{Vector3(-0.5, 0.5, 0), {0, 0, 0.5, -0.25, -0.5}},
+           {Vector3(-0.5, 1, 0), {0, 0, 0.5, 0, -0.5}},
+           {Vector3(0, 1, 0), {0, 0, 0.5, 0, 0}},
+           {Vector3(0, 1, 0.5), {0.5, 0, 0.25, -0.25, 0}}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NeutralTetInput in;
+        for (int k = 0; k < 4; ++k) {
+            in.points[k] = c.corners[k].first;
+            for (int i = 0; i < 5; ++i)
+                in.coeffs[k](i) = c.corners[k].second[i];
+        }
+        const StructuredRun run = runOnTet(in);
+        const std::vector<std::string> named = {
+            "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
+        EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+        EXPECT_TRUE(run.report.passed()) << run.report.summary();
+    }
 }
 
 // A part is joined when every edge used by one triangle lies on a face of the tetrahedron.
@@ -579,7 +672,8 @@ TEST(NeutralSurfaceTracer, TrianglesFlatInAFace)
     };
     NeutralTetInput crossing;
     crossing.points = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
-    NeutralTetInput singularFace = crossing;
+    NeutralTetInput singularFace;
+    singularFace.points = crossing.points;
     crossing.coeffs = {five(1, 0, 1, 0, 0), five(1, 0, 0, 0.5, 0), five(0, 1, 0, 0, 1), five(0.5, 0, 0, -1, 0.5)};
     // Corners 1, 2, 3 share the null vector e3, and so does every tensor on face 0.
     singularFace.coeffs = {five(1, 0, 1, 0, 0), five(1, 0, 0, -1, 0), five(0, 1, 0, 0, 0), five(0.5, 0.5, 0, -0.5, 0)};

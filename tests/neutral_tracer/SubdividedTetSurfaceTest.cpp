@@ -150,3 +150,60 @@ TEST(SubdividedTetSurface, AFieldThatStaysOnOneSideGivesNothing)
         t.setZero();
     EXPECT_TRUE(subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, 0.5}).triangles.empty());
 }
+
+// The judge of a patch made inside a tetrahedron, on T = diag(x, 1, −1 − x): det T = −x(x + 1)
+// vanishes on the planes x = 0 and x = −1, and increases towards −x on the first. The reach is 1 % of
+// the longest edge, 0.02 here.
+TEST(SubdividedTetSurface, ATriangleFollowsTheLevelSetWithinReachAndFacingIncreasingValues)
+{
+    SubdivisionTet tet;
+    tet.points = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        tet.coeffs[k] << tet.points[k].x, 0, 0, 1, 0;
+    const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
+    // Corners at x, wound to face −x, or +x when flipped.
+    const auto triangle = [](double x, bool flipped) {
+        const Vector3 a(x, 0.1, 0.1), b(x, 0.5, 0.1), c(x, 0.1, 0.5);
+        return flipped ? std::array<Vector3, 3>{a, b, c} : std::array<Vector3, 3>{a, c, b};
+    };
+    struct Case {
+        const char* what;
+        std::array<Vector3, 3> corners;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"in the plane", triangle(0.0, false), true},
+        {"in the plane, facing decreasing det", triangle(0.0, true), false},
+        {"just within reach", triangle(0.015, false), true},
+        {"beyond reach", triangle(0.03, false), false},
+        {"corners on both planes, its middle between them", {Vector3(0, 0.1, 0.1), Vector3(-1, 0.5, 0.1),
+                                                             Vector3(0, 0.1, 0.5)}, false},
+        {"in the plane x = −1, which faces +x", triangle(-1.0, true), true},
+        {"a triangle smaller than the reach, its corners on the set", {Vector3(0, 0.1, 0.1), Vector3(0.005, 0.1, 0.11),
+                                                                       Vector3(0, 0.11, 0.1)}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(det.follows(c.corners), c.follows) << c.what;
+    // The plane x = 0 crosses the faces opposite corners 2 and 3 along a segment each, and meets
+    // the other two faces only at the tetrahedron's edge from corner 2 to corner 3 (no sign change
+    // inside them); x = −1 passes through corner 0 alone.
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<Vector3> points = det.face_curve_points(k);
+        EXPECT_EQ(points.empty(), k < 2) << "face " << k;
+        for (const Vector3& p : points)
+            EXPECT_NEAR(p.x, 0.0, 1e-4) << "face " << k;
+    }
+}
+
+// A patch's directions take one sign across each of its edges where the middle eigenvector turns
+// smoothly, so a colouring by direction does not tear inside it.
+TEST(SubdividedTetSurface, DirectionsKeepOneSignAcrossThePatch)
+{
+    const ModeMesh mesh = randomTet(7);
+    const SubdividedPatch patch =
+        subdivided_tet_surface(subdivisionTetOf(mesh, 0), TensorLevel{TensorLevel::Determinant, 0.0});
+    ASSERT_FALSE(patch.triangles.empty());
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e)
+            EXPECT_GE(Vector3::dot(patch.points[t[e]].direction, patch.points[t[(e + 1) % 3]].direction), 0.0);
+}
