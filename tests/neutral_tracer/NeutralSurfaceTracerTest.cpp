@@ -196,7 +196,7 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
     }
     for (bool chainA : {true, false}) {
         SCOPED_TRACE(chainA ? "chain A" : "chain B");
-        NeutralSurfaceTracer tracer = makeTracer(tets, 3, 36);
+        NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
         ConsoleCapture console;
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         EXPECT_EQ(console.lines(),
