@@ -3,6 +3,7 @@
 
 #include "FileIO/PlyReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,7 +11,9 @@
 struct PlyAnnouncement {
     bool headerRead = false;
     long long vertices = 0; // over every element named "vertex"
-    long long faces = 0;    // over every element named "face"
+    // Over every element named "face" with a corner list ("vertex_indices" or "vertex_index"): one
+    // without holds nothing the mesh readers can take for faces.
+    long long faces = 0;
 };
 
 inline PlyAnnouncement announcedByHeader(const std::string& path)
@@ -25,7 +28,10 @@ inline PlyAnnouncement announcedByHeader(const std::string& path)
     for (const PlyElementInfo& element : in->elements) {
         if (element.name == "vertex")
             announced.vertices += element.count;
-        else if (element.name == "face")
+        else if (element.name == "face" &&
+                 std::any_of(element.properties.begin(), element.properties.end(), [](const PlyPropertyInfo& p) {
+                     return p.name == "vertex_indices" || p.name == "vertex_index";
+                 }))
             announced.faces += element.count;
     }
     return announced;
