@@ -3,6 +3,7 @@
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 
 #include "gui/console/ConsoleLog.h"
+#include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
@@ -88,14 +89,6 @@ std::array<EvaluatedSample, 3> oriented_points(const std::vector<NeutralTetInfo>
     return e;
 }
 
-double distance_to_segment(const Vector3& p, const Vector3& a, const Vector3& b)
-{
-    const Vector3 ab = b - a;
-    const double squared = Vector3::dot(ab, ab);
-    const double s = squared > 0.0 ? std::clamp(Vector3::dot(p - a, ab) / squared, 0.0, 1.0) : 0.0;
-    return (p - (a + ab * s)).length();
-}
-
 // Whether the part reaches the surface's curve on every face of the tetrahedron: a strip of surface
 // that the chords cut off along a face leaves points of its curve there out of reach of the part's
 // edges in that face.
@@ -119,7 +112,8 @@ bool part_reaches_face_curves(const NeutralTetInfo& R, const TetLevelFunction& d
             }
         for (const Vector3& p : det.face_curve_points(k)) {
             const bool reached = std::any_of(edges.begin(), edges.end(), [&](const std::pair<Vector3, Vector3>& e) {
-                return distance_to_segment(p, e.first, e.second) <= det.reach_distance();
+                Vector3 nearest;
+                return QuonMath::closestPointOnSegment(e.first, e.second, p, nearest) <= det.reach_distance();
             });
             if (!reached)
                 return false;
