@@ -95,20 +95,22 @@ std::array<EvaluatedSample, 3> oriented_points(const std::vector<NeutralTetInfo>
 bool part_reaches_face_curves(const NeutralTetInfo& R, const TetLevelFunction& det,
                               const std::vector<std::array<Vector3, 3>>& part)
 {
-    // A point's weight of corner k; within this of 0 the point lies on the face opposite k.
+    // Within this of 0, a point's weight of corner k puts it on the face opposite k.
     constexpr double onFace = 1e-9;
-    const auto weight = [&R](const Vector3& x, int k) {
-        const Eigen::Vector3d w = R.inv_edges * toEigen(x - R.points[0]);
-        return k == 0 ? 1.0 - w.sum() : w(k - 1);
-    };
+    // Each corner's weights, once.
+    std::vector<std::array<Eigen::Vector4d, 3>> weights(part.size());
+    for (size_t i = 0; i < part.size(); ++i)
+        for (int c = 0; c < 3; ++c) {
+            const Eigen::Vector3d w = R.inv_edges * toEigen(part[i][c] - R.points[0]);
+            weights[i][c] << 1.0 - w.sum(), w;
+        }
     for (int k = 0; k < 4; ++k) {
         std::vector<std::pair<Vector3, Vector3>> edges;
-        for (const std::array<Vector3, 3>& triangle : part)
+        for (size_t i = 0; i < part.size(); ++i)
             for (int e = 0; e < 3; ++e) {
-                const Vector3& a = triangle[e];
-                const Vector3& b = triangle[(e + 1) % 3];
-                if (std::abs(weight(a, k)) <= onFace && std::abs(weight(b, k)) <= onFace)
-                    edges.emplace_back(a, b);
+                const int f = (e + 1) % 3;
+                if (std::abs(weights[i][e](k)) <= onFace && std::abs(weights[i][f](k)) <= onFace)
+                    edges.emplace_back(part[i][e], part[i][f]);
             }
         for (const Vector3& p : det.face_curve_points(k)) {
             const bool reached = std::any_of(edges.begin(), edges.end(), [&](const std::pair<Vector3, Vector3>& e) {
