@@ -62,8 +62,8 @@ struct Tolerances {
     // |A·d − μ·d| for A = T/|T|, μ = dᵀAd, plus how much nearer μ lies to another eigenvalue.
     double direction = 1e-6;
     double normalDegrees = 1.0;
-    // Hausdorff distance both ways to the reference.
-    double distance = 0.02;
+    // Hausdorff distance both ways to the reference: half a per cent, about what a user sees.
+    double distance = 0.005;
     // Area per tetrahedron: relative to the reference's, with a floor of areaFloor · diameter².
     double area = 0.05;
     double areaFloor = 2e-3;
