@@ -4,7 +4,7 @@
 // and how many of the named ones are still drawn off the surface, and how many have open edges.
 // The marching-tetrahedra surfaces of the same cases are the reference of the time.
 //   cd src && ../build/bench/bench_surface_sweep [--benchmark_filter=...]
-// VELTRANE_SWEEP_DETAILS=1 prints every failing extraction's report; VELTRANE_SWEEP_CASES=text keeps
+// VELTRANE_SWEEP_DETAILS=1 prints every failing extraction's report and console; VELTRANE_SWEEP_CASES=text keeps
 // the cases whose names contain the text.
 
 #include "support/SurfaceExtractors.h"
@@ -130,9 +130,12 @@ void sweep(benchmark::State& state, Extractor extractor)
                     break;
                 }
                 }
-                if (details && j.verdict != Verdict::Passed)
+                if (details && j.verdict != Verdict::Passed) {
                     std::printf("== %s, %s: %s%s%s\n%s", extractorName(extractor), name.c_str(), verdictName(j.verdict),
                                 e.thrown.empty() ? "" : ", threw: ", e.thrown.c_str(), r.summary().c_str());
+                    for (const std::string& line : e.consoleLines)
+                        std::printf("  console: %s\n", line.c_str());
+                }
             }
         }
         state.SetIterationTime(row.extractSeconds);

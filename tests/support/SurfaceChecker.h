@@ -82,9 +82,11 @@ struct Options {
     // Reference subdivisions per tetrahedron edge (n³ sub-tetrahedra per tetrahedron); 0 chooses
     // by the mesh: 24 for one tetrahedron, fewer for many, at least 6. Tetrahedra where the surface
     // disagrees with it are checked again against a reference of refinedDivisions times as many per
-    // edge: a coarse reference cuts corners off thin tubes and tight folds, a real fault stays.
+    // edge, and again, up to finestDivisions: a coarse reference cuts corners off thin tubes and
+    // tight folds, a real fault stays.
     int referenceDivisions = 0;
     int refinedDivisions = 4;
+    int finestDivisions = 96;
     // The extractor builds each tetrahedron's patch on its own: boundary edges may end on any
     // face of their tetrahedron, and only within `tolerances.boundary` of it.
     bool patchesPerTet = false;
