@@ -44,7 +44,10 @@ public:
     std::vector<int> unjoined_tets;
     // The tetrahedra whose part the last pass of chain B left farther from the surface than
     // patchSag, or short of its curves on the faces by as much, even on the densest grid of
-    // directions, in index order: drawn so, and named.
+    // directions, in index order: done on a subdivision too.
+    std::vector<int> bent_tets;
+    // The subdivided tetrahedra whose part is off the surface by as much even on the finest
+    // subdivision, in index order: drawn so, and named.
     std::vector<int> off_surface_tets;
 
     // The GL objects, made by init_gl; without them the tracer draws nothing.
@@ -93,8 +96,9 @@ public:
                                    bool evaluated, Emit&& emit);
 
 private:
-    // The part inside tetrahedron t by marching tetrahedra on a subdivision of it: where its tensors
-    // are dependent or its sheets cross, or chain B left it cracked.
+    // The part inside tetrahedron t by marching tetrahedra on the finest subdivision of it it needs:
+    // where its tensors are dependent or its sheets cross, or chain B left it cracked or off the
+    // surface.
     SubdividedPatch subdivided_patch(int t) const;
 };
 
