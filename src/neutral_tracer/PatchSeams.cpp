@@ -3,11 +3,14 @@
 #include "math/GeometryHelpers.h"
 #include "math/ParallelPass.h"
 
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 using QuonMath::Vector3;
 
@@ -58,11 +61,40 @@ struct RimEdge {
     int corner;
 };
 
+// The triangles the joins work on: each tetrahedron's as the patches hold them until a join changes
+// them, then a copy of its own, so that a round whose joins fail leaves the patches as they were.
+class JoinTriangles {
+public:
+    explicit JoinTriangles(const TetPatches& patches) : patches(patches) {}
+    const TetPatches& base() const { return patches; }
+    const std::vector<std::array<int, 3>>& of(int t) const
+    {
+        const auto found = changed.find(t);
+        return found == changed.end() ? patches.triangles[t] : found->second;
+    }
+    std::vector<std::array<int, 3>>& edit(int t)
+    {
+        const auto [at, added] = changed.emplace(t, std::vector<std::array<int, 3>>());
+        if (added)
+            at->second = patches.triangles[t];
+        return at->second;
+    }
+    void move_into(TetPatches& target)
+    {
+        for (auto& [t, triangles] : changed)
+            target.triangles[t] = std::move(triangles);
+    }
+
+private:
+    const TetPatches& patches;
+    std::map<int, std::vector<std::array<int, 3>>> changed;
+};
+
 // Splits the rim edge of tetrahedron t's patch at the points, in order from its first end: its
 // triangle fanned from the third corner.
-void split(TetPatches& patches, int t, const RimEdge& edge, const std::vector<int>& points)
+void split(JoinTriangles& joinTriangles, int t, const RimEdge& edge, const std::vector<int>& points)
 {
-    std::vector<std::array<int, 3>>& triangles = patches.triangles[t];
+    std::vector<std::array<int, 3>>& triangles = joinTriangles.edit(t);
     const int third = triangles[edge.triangle][(edge.corner + 2) % 3];
     int from = edge.from;
     for (size_t i = 0; i <= points.size(); ++i) {
@@ -79,17 +111,17 @@ void split(TetPatches& patches, int t, const RimEdge& edge, const std::vector<in
 // Tetrahedron t's triangle edges whose ends both pass `on`, each as its triangle runs it, in
 // joined vertices; those of a triangle with two corners at one vertex left out.
 template <class On>
-std::vector<RimEdge> edges_on(const TetPatches& patches, const JoinedVertices& joined, int t, On&& on)
+std::vector<RimEdge> edges_on(const JoinTriangles& joinTriangles, const JoinedVertices& joined, int t, On&& on)
 {
     std::vector<RimEdge> edges;
-    std::map<int, bool> at;
+    std::unordered_map<int, bool> at;
     const auto onSeamAt = [&](int v) {
         const auto [found, added] = at.emplace(v, false);
         if (added)
-            found->second = on(patches.positions[v]);
+            found->second = on(joinTriangles.base().positions[v]);
         return found->second;
     };
-    const std::vector<std::array<int, 3>>& triangles = patches.triangles[t];
+    const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     for (size_t i = 0; i < triangles.size(); ++i) {
         std::array<int, 3> v;
         for (int k = 0; k < 3; ++k)
@@ -182,17 +214,19 @@ struct FacePlane {
 // A patch's rim on the face: its edges on the face that no other of its edges runs. Those along the
 // face's own edges are the mesh edges' business, and a triangle lying flat in the face (where the
 // surface runs through lattice points of it, or a fold of a traced patch) is no rim.
-std::vector<RimEdge> rim_of(const TetPatches& patches, const JoinedVertices& joined, int t, const FacePlane& plane)
+std::vector<RimEdge> rim_of(const JoinTriangles& joinTriangles, const JoinedVertices& joined, int t,
+                            const FacePlane& plane)
 {
+    const std::vector<Vector3>& positions = joinTriangles.base().positions;
     std::vector<RimEdge> edges =
-        single_edges(edges_on(patches, joined, t, [&plane](const Vector3& p) { return plane.holds(p); }));
-    const std::vector<std::array<int, 3>>& triangles = patches.triangles[t];
+        single_edges(edges_on(joinTriangles, joined, t, [&plane](const Vector3& p) { return plane.holds(p); }));
+    const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     edges.erase(std::remove_if(edges.begin(), edges.end(),
                                [&](const RimEdge& e) {
-                                   const int k = plane.edge_of(patches.positions[e.from]);
+                                   const int k = plane.edge_of(positions[e.from]);
                                    const int third = joined.of(triangles[e.triangle][(e.corner + 2) % 3]);
-                                   return (k != -1 && k == plane.edge_of(patches.positions[e.to])) ||
-                                          plane.holds(patches.positions[third]);
+                                   return (k != -1 && k == plane.edge_of(positions[e.to])) ||
+                                          plane.holds(positions[third]);
                                }),
                 edges.end());
     return edges;
@@ -211,10 +245,10 @@ struct JoinPlan {
 
 // Where point x lies along a rim: the edge it lies on and its place there (from 0 at the edge's
 // first end to 1 at its last); none when it lies on none.
-std::optional<std::pair<size_t, double>> place_on_rim(const TetPatches& patches, const std::vector<RimEdge>& rim,
-                                                      const Vector3& x, double within)
+std::optional<std::pair<size_t, double>> place_on_rim(const std::vector<Vector3>& positions,
+                                                      const std::vector<RimEdge>& rim, const Vector3& x, double within)
 {
-    const auto at = [&](int v) -> const Vector3& { return patches.positions[v]; };
+    const auto at = [&](int v) -> const Vector3& { return positions[v]; };
     size_t best = rim.size();
     double bestDistance = within;
     for (size_t e = 0; e < rim.size(); ++e) {
@@ -252,16 +286,17 @@ std::optional<std::pair<size_t, double>> place_on_rim(const TetPatches& patches,
 
 // How the two patches on a face join: the changes (none when they join already), or nothing where
 // they cannot.
-std::optional<JoinPlan> plan_join(const TetPatches& patches, const JoinedVertices& joined, const FacePlane& plane,
-                                  const SharedFace& face, const LevelOf& levelOf)
+std::optional<JoinPlan> plan_join(const JoinTriangles& joinTriangles, const JoinedVertices& joined,
+                                  const FacePlane& plane, const SharedFace& face, const LevelOf& levelOf)
 {
     std::array<std::vector<RimEdge>, 2> rims;
     for (int s = 0; s < 2; ++s)
-        rims[s] = rim_of(patches, joined, face.tets[s], plane);
+        rims[s] = rim_of(joinTriangles, joined, face.tets[s], plane);
     JoinPlan plan;
     if (rims[0].empty() && rims[1].empty())
         return plan;
-    const auto at = [&](int v) -> const Vector3& { return patches.positions[v]; };
+    const std::vector<Vector3>& positions = joinTriangles.base().positions;
+    const auto at = [&](int v) -> const Vector3& { return positions[v]; };
     std::array<std::set<int>, 2> points;
     for (int s = 0; s < 2; ++s)
         for (const RimEdge& e : rims[s]) {
@@ -305,7 +340,7 @@ std::optional<JoinPlan> plan_join(const TetPatches& patches, const JoinedVertice
         for (const int x : points[1 - s]) {
             if (points[s].count(x))
                 continue;
-            const auto place = place_on_rim(patches, rims[s], at(x), alongRim * plane.size);
+            const auto place = place_on_rim(positions, rims[s], at(x), alongRim * plane.size);
             if (!place)
                 return std::nullopt;
             along[place->first].emplace_back(place->second, x);
@@ -323,7 +358,7 @@ std::optional<JoinPlan> plan_join(const TetPatches& patches, const JoinedVertice
                 continue;
             // Where the triangle faces increasing values, so does each of its fan: against the sum of
             // the unit gradients at its corners, as the surfaces' checker has it.
-            const std::array<int, 3>& triangle = patches.triangles[face.tets[s]][edge.triangle];
+            const std::array<int, 3>& triangle = joinTriangles.of(face.tets[s])[edge.triangle];
             const Vector3& r = at(joined.of(triangle[(edge.corner + 2) % 3]));
             const TetLevelFunction level = levelOf(face.tets[s]);
             const double flat = flatArea * plane.size * plane.size;
@@ -344,12 +379,12 @@ std::optional<JoinPlan> plan_join(const TetPatches& patches, const JoinedVertice
     return plan;
 }
 
-void apply(const JoinPlan& plan, TetPatches& patches, JoinedVertices& joined)
+void apply(const JoinPlan& plan, JoinTriangles& joinTriangles, JoinedVertices& joined)
 {
     for (const auto& [v, with] : plan.same)
         joined.join(v, with);
     for (const JoinPlan::Split& piece : plan.splits)
-        split(patches, piece.tet, piece.edge, piece.points);
+        split(joinTriangles, piece.tet, piece.edge, piece.points);
 }
 
 // The faces beside a redone patch.
@@ -362,63 +397,111 @@ std::vector<SharedFace> seams_of(const TetPatches& patches, const std::vector<Sh
     return seams;
 }
 
+using MeshEdge = std::pair<int, int>;
+
+// Tetrahedron t's triangle edges along its own edges, by the mesh edge.
+std::map<MeshEdge, std::vector<RimEdge>> edges_along_edges(const JoinTriangles& joinTriangles,
+                                                           const JoinedVertices& joined, const TracerMeshInput& mesh,
+                                                           int t)
+{
+    const std::array<int, 4>& corners = mesh.tets[t].vertices;
+    const Eigen::Matrix<double, 4, 3> P = mesh.get_tet_points(mesh.tets[t]);
+    Eigen::Matrix3d edgeMatrix;
+    for (int k = 0; k < 3; ++k)
+        edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
+    const Eigen::Matrix3d inverse = edgeMatrix.inverse();
+    std::unordered_map<int, Eigen::Vector4d> weights;
+    const auto weightsOf = [&](int v) -> const Eigen::Vector4d& {
+        const auto [at, added] = weights.emplace(v, Eigen::Vector4d::Zero());
+        if (added) {
+            const Vector3& p = joinTriangles.base().positions[v];
+            const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
+            at->second << 1.0 - w.sum(), w;
+        }
+        return at->second;
+    };
+    std::map<MeshEdge, std::vector<RimEdge>> along;
+    const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        std::array<int, 3> v;
+        for (int k = 0; k < 3; ++k)
+            v[k] = joined.of(triangles[i][k]);
+        if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const Eigen::Vector4d &wa = weightsOf(v[k]), &wb = weightsOf(v[(k + 1) % 3]);
+            // Both ends off the two corners not on the edge.
+            std::array<int, 4> on{};
+            int count = 0;
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(wa(c)) > onSeam || std::abs(wb(c)) > onSeam)
+                    on[count++] = c;
+            if (count == 2)
+                along[std::minmax(corners[on[0]], corners[on[1]])].push_back(
+                    {v[k], v[(k + 1) % 3], static_cast<int>(i), k});
+        }
+    }
+    return along;
+}
+
 // Where the surface runs along a mesh edge beside a redone patch: every patch's edges on it split
 // at all the points the patches put on it, points at one place made one vertex.
-void join_along_edges(TetPatches& patches, JoinedVertices& joined, const TracerMeshInput& mesh)
+void join_along_edges(JoinTriangles& joinTriangles, JoinedVertices& joined, const TracerMeshInput& mesh)
 {
-    using Key = std::pair<int, int>;
+    const TetPatches& patches = joinTriangles.base();
+    // Each tetrahedron's edges along mesh edges, found once until a split changes its triangles.
+    std::map<int, std::map<MeshEdge, std::vector<RimEdge>>> known;
+    const auto alongOf = [&](int t) -> const std::map<MeshEdge, std::vector<RimEdge>>& {
+        const auto [at, added] = known.emplace(t, std::map<MeshEdge, std::vector<RimEdge>>());
+        if (added)
+            at->second = edges_along_edges(joinTriangles, joined, mesh, t);
+        return at->second;
+    };
+    std::set<MeshEdge> edges;
+    for (size_t t = 0; t < mesh.tets.size(); ++t)
+        if (patches.divisions[t] > 0)
+            for (const auto& [key, pieces] : alongOf(static_cast<int>(t)))
+                edges.insert(key);
+    if (edges.empty())
+        return;
     // The tetrahedra around each mesh edge.
-    std::vector<std::pair<Key, int>> around;
+    std::vector<std::pair<MeshEdge, int>> around;
     for (size_t t = 0; t < mesh.tets.size(); ++t)
         for (int a = 0; a < 4; ++a)
             for (int b = a + 1; b < 4; ++b)
-                around.emplace_back(std::minmax(mesh.tets[t].vertices[a], mesh.tets[t].vertices[b]), static_cast<int>(t));
+                around.emplace_back(std::minmax(mesh.tets[t].vertices[a], mesh.tets[t].vertices[b]),
+                                    static_cast<int>(t));
     QuonMath::parallelSort(around.begin(), around.end());
-    const auto tetsAround = [&](const Key& key) {
-        std::vector<int> tets;
-        for (auto at = std::lower_bound(around.begin(), around.end(), std::pair{key, -1});
-             at != around.end() && at->first == key; ++at)
-            tets.push_back(at->second);
-        return tets;
-    };
-    const auto pieces = [&](int t, const Key& key) {
-        const Vector3 &a = mesh.vertices[key.first].position, &b = mesh.vertices[key.second].position;
-        const double within = onSeam * (b - a).length();
-        return edges_on(patches, joined, t,
-                        [&](const Vector3& p) { return place_on_line(a, b, p, within).has_value(); });
-    };
-    std::set<Key> edges;
-    for (size_t t = 0; t < mesh.tets.size(); ++t) {
-        if (patches.divisions[t] == 0)
-            continue;
-        const std::array<int, 4>& v = mesh.tets[t].vertices;
-        for (int a = 0; a < 4; ++a)
-            for (int b = a + 1; b < 4; ++b)
-                if (!pieces(static_cast<int>(t), std::minmax(v[a], v[b])).empty())
-                    edges.insert(std::minmax(v[a], v[b]));
-    }
-    for (const Key& key : edges) {
+    for (const MeshEdge& key : edges) {
         const Vector3 &a = mesh.vertices[key.first].position, &b = mesh.vertices[key.second].position;
         const double length = (b - a).length();
-        const auto placeOf = [&](int v) { return Vector3::dot(patches.positions[v] - a, b - a) / (length * length); };
+        const auto placeOf = [&](int v) {
+            return Vector3::dot(patches.positions[v] - a, b - a) / (length * length);
+        };
         std::vector<std::pair<int, std::vector<RimEdge>>> onEdge;
         std::vector<std::pair<double, int>> points;
-        for (const int t : tetsAround(key)) {
-            onEdge.emplace_back(t, pieces(t, key));
-            for (const RimEdge& e : onEdge.back().second)
+        for (auto at = std::lower_bound(around.begin(), around.end(), std::pair{key, -1});
+             at != around.end() && at->first == key; ++at) {
+            const std::map<MeshEdge, std::vector<RimEdge>>& along = alongOf(at->second);
+            const auto pieces = along.find(key);
+            if (pieces == along.end())
+                continue;
+            onEdge.emplace_back(at->second, pieces->second);
+            for (const RimEdge& e : pieces->second)
                 for (const int v : {e.from, e.to})
                     points.emplace_back(placeOf(v), v);
         }
         std::sort(points.begin(), points.end());
         for (size_t i = 1; i < points.size(); ++i)
-            if ((points[i].first - points[i - 1].first) * length <= samePoint * length)
+            if (points[i].first - points[i - 1].first <= samePoint)
                 joined.join(points[i].second, points[i - 1].second);
         std::vector<std::pair<double, int>> distinct;
         for (const auto& [place, v] : points)
             if (distinct.empty() || distinct.back().second != joined.of(v))
                 distinct.emplace_back(place, joined.of(v));
-        for (const auto& [t, rim] : onEdge)
-            for (const RimEdge& e : rim) {
+        for (const auto& [t, pieces] : onEdge) {
+            bool changed = false;
+            for (const RimEdge& e : pieces) {
                 const int from = joined.of(e.from), to = joined.of(e.to);
                 const double p = placeOf(from), q = placeOf(to);
                 std::vector<int> inside;
@@ -427,9 +510,14 @@ void join_along_edges(TetPatches& patches, JoinedVertices& joined, const TracerM
                         inside.push_back(v);
                 if (p > q)
                     std::reverse(inside.begin(), inside.end());
-                if (!inside.empty())
-                    split(patches, t, {from, to, e.triangle, e.corner}, inside);
+                if (!inside.empty()) {
+                    split(joinTriangles, t, {from, to, e.triangle, e.corner}, inside);
+                    changed = true;
+                }
             }
+            if (changed)
+                known.erase(t);
+        }
     }
 }
 
@@ -441,14 +529,15 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
     const std::vector<SharedFace> faces = shared_faces(mesh);
     for (int round = 1;; ++round) {
         // Joined face after face, each on what the joins before it left (a triangle at two faces is
-        // fanned twice), on a copy: where joins fail, patches are redone and all is joined again.
-        TetPatches joinedPatches = patches;
+        // fanned twice), apart from the patches: where joins fail, patches are redone and all is
+        // joined again.
+        JoinTriangles joinTriangles(patches);
         JoinedVertices joined;
         std::vector<std::array<int, 2>> unjoined;
         for (const SharedFace& face : seams_of(patches, faces)) {
             if (const std::optional<JoinPlan> plan =
-                    plan_join(joinedPatches, joined, FacePlane(mesh, face), face, levelOf))
-                apply(*plan, joinedPatches, joined);
+                    plan_join(joinTriangles, joined, FacePlane(mesh, face), face, levelOf))
+                apply(*plan, joinTriangles, joined);
             else
                 unjoined.push_back(face.tets);
         }
@@ -462,8 +551,8 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
             }
         }
         if (again.empty() || round == maxRounds) {
-            patches = std::move(joinedPatches);
-            join_along_edges(patches, joined, mesh);
+            join_along_edges(joinTriangles, joined, mesh);
+            joinTriangles.move_into(patches);
             for (std::vector<std::array<int, 3>>& triangles : patches.triangles) {
                 for (std::array<int, 3>& t : triangles)
                     for (int& v : t)
@@ -487,27 +576,30 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
 
 std::vector<std::pair<int, Vector3>> redone_vertex_normals(const TetPatches& patches, const LevelOf& levelOf)
 {
-    // Per vertex a redone patch uses, the tetrahedra whose triangles meet there, each once.
-    std::map<int, std::vector<int>> tetsAt;
+    std::vector<char> redone(patches.positions.size(), 0);
     for (size_t t = 0; t < patches.triangles.size(); ++t)
         if (patches.divisions[t] > 0)
             for (const std::array<int, 3>& triangle : patches.triangles[t])
                 for (const int v : triangle)
-                    tetsAt[v];
-    for (size_t t = 0; t < patches.triangles.size(); ++t)
+                    redone[v] = 1;
+    // Each tetrahedron's unit gradient at each such vertex its triangles use, once.
+    std::vector<Vector3> sums(patches.positions.size(), Vector3(0, 0, 0));
+    std::vector<int> lastTet(patches.positions.size(), -1);
+    for (size_t t = 0; t < patches.triangles.size(); ++t) {
+        std::optional<TetLevelFunction> level;
         for (const std::array<int, 3>& triangle : patches.triangles[t])
             for (const int v : triangle) {
-                const auto at = tetsAt.find(v);
-                if (at != tetsAt.end() && (at->second.empty() || at->second.back() != static_cast<int>(t)))
-                    at->second.push_back(static_cast<int>(t));
+                if (!redone[v] || lastTet[v] == static_cast<int>(t))
+                    continue;
+                lastTet[v] = static_cast<int>(t);
+                if (!level)
+                    level = levelOf(static_cast<int>(t));
+                sums[v] += level->unit_gradient(patches.positions[v]);
             }
-    std::vector<std::pair<int, Vector3>> normals;
-    normals.reserve(tetsAt.size());
-    for (const auto& [v, tets] : tetsAt) {
-        Vector3 sum(0, 0, 0);
-        for (const int t : tets)
-            sum += levelOf(t).unit_gradient(patches.positions[v]);
-        normals.emplace_back(v, sum.lengthSquared() > 0.0 ? sum.normalized() : sum);
     }
+    std::vector<std::pair<int, Vector3>> normals;
+    for (size_t v = 0; v < sums.size(); ++v)
+        if (redone[v])
+            normals.emplace_back(static_cast<int>(v), sums[v].lengthSquared() > 0.0 ? sums[v].normalized() : sums[v]);
     return normals;
 }

@@ -20,6 +20,8 @@ using QuonMath::Vector5d;
 
 // Within this of 0, a point's weight of corner k puts it on the face opposite k.
 constexpr double onFaceWeight = 1e-9;
+// The steps of the judge's search for the level set within the reach.
+constexpr int reachSteps = 16;
 
 // The root's bracket is narrowed to the last bit.
 constexpr int rootBits = 53;
@@ -292,29 +294,32 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
         if (small || here == 0.0)
             continue;
         // Along the gradient, or along the triangle's normal where the gradient points along a
-        // narrow neck of the set, a change of sign within the reach; stepped outwards, since the
-        // line can cross a narrow neck twice within it. From a point on a face (a chord of the set's
-        // curve there) not through that face: the set beyond it is not this patch's.
+        // narrow neck of the set, a change of sign within the reach; stepped outwards in sixteenths
+        // of it, since the line can cross a narrow neck or two crossing sheets twice within it.
+        // From a point on a face (a chord of the set's curve there) not through that face: the set
+        // beyond it is not this patch's.
         const Eigen::Vector4d w = weights_at(x);
         const auto reached = [&](const Eigen::Vector3d& across) {
             if (across.isZero())
                 return false;
-            for (const double side : {-1.0, 1.0}) {
-                double last = here;
-                for (const double step : {1.0 / 32, 1.0 / 8, 1.0 / 4, 1.0 / 2, 3.0 / 4, 1.0}) {
-                    const Eigen::Vector3d y = x + side * step * reach * across;
+            std::array<double, 2> last{here, here};
+            std::array<bool, 2> open{true, true};
+            for (int step = 0; step <= reachSteps && (open[0] || open[1]); ++step)
+                for (int side = 0; side < 2; ++side) {
+                    if (!open[side])
+                        continue;
+                    const double along = step == 0 ? 0.5 / reachSteps : double(step) / reachSteps;
+                    const Eigen::Vector3d y = x + (side == 0 ? -along : along) * reach * across;
                     const Eigen::Vector4d v = weights_at(y);
-                    bool through = false;
                     for (int k = 0; k < 4; ++k)
-                        through = through || (std::abs(w(k)) <= onFaceWeight && v(k) < -onFaceWeight);
-                    if (through)
-                        break;
+                        open[side] = open[side] && !(std::abs(w(k)) <= onFaceWeight && v(k) < -onFaceWeight);
+                    if (!open[side])
+                        continue;
                     const double next = value_at(y);
-                    if ((next < 0.0) != (last < 0.0) || next == 0.0)
+                    if ((next < 0.0) != (last[side] < 0.0) || next == 0.0)
                         return true;
-                    last = next;
+                    last[side] = next;
                 }
-            }
             return false;
         };
         if (reached(gradient) || reached(unitNormal))
