@@ -116,13 +116,13 @@ double tensor_level_value(const TensorLevel& level, const Vector5d& t)
 SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
 {
     const int n = std::max(divisions, 1);
-    const int side = n + 1;
     std::array<int, 4> byId{0, 1, 2, 3};
     std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
 
-    // The lattice n ≥ x ≥ y ≥ z ≥ 0 with corner weights (n − x, x − y, y − z, z).
-    const auto index = [side](int x, int y, int z) { return (x * side + y) * side + z; };
-    std::vector<LatticePoint> lattice(static_cast<size_t>(side) * side * side);
+    // The lattice n ≥ x ≥ y ≥ z ≥ 0 with corner weights (n − x, x − y, y − z, z), stored layer by
+    // layer of x.
+    const auto index = [](int x, int y, int z) { return x * (x + 1) * (x + 2) / 6 + y * (y + 1) / 2 + z; };
+    std::vector<LatticePoint> lattice(static_cast<size_t>(n + 1) * (n + 2) * (n + 3) / 6);
     for (int x = 0; x <= n; ++x)
         for (int y = 0; y <= x; ++y)
             for (int z = 0; z <= y; ++z) {

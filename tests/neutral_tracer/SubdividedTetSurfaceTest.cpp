@@ -18,18 +18,6 @@ using QuonMath::Vector5d;
 
 namespace {
 
-SubdivisionTet subdivisionTetOf(const ModeMesh& mesh, int t)
-{
-    SubdivisionTet tet;
-    for (int k = 0; k < 4; ++k) {
-        const MeshVertexRecord& v = mesh.vertices[mesh.tets[t].vertices[k]];
-        tet.points[k] = v.position;
-        tet.coeffs[k] = v.coeffs;
-        tet.ids[k] = mesh.tets[t].vertices[k];
-    }
-    return tet;
-}
-
 // Every tetrahedron's patch, the points of each in a list of their own (the checker welds them).
 surface_check::Surface subdividedSurface(const ModeMesh& mesh, const TensorLevel& level)
 {
