@@ -15,6 +15,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -203,6 +204,47 @@ TEST_F(VolumeSketch, ReshapingFollowsTheMouseAndControlMovesTheWholeCurve)
         EXPECT_NEAR((p->position - before[i] - Vector3(-10 * step, 0, 0)).length(), 0.0, 1e-9);
     }
     EXPECT_EQ(i, before.size());
+}
+
+TEST_F(VolumeSketch, TheReshapedCurveTakesThePointerAtThePressAndAtEveryDrag)
+{
+    // Through the scene's handlers, which take window pixels (top-left origin).
+    auto window = [&](std::pair<int, int> viewportPixel) {
+        return std::pair<int, int>(viewportPixel.first, scene->windowHeight - viewportPixel.second);
+    };
+    auto expectPointer = [&](const TensorCurveElem& e, int x, int y, const char* when) {
+        const float w = static_cast<float>(scene->windowWidth), h = static_cast<float>(scene->windowHeight);
+        EXPECT_FLOAT_EQ(e.pointerNdc[0], (2.0f * static_cast<float>(x) - w) / w) << when;
+        EXPECT_FLOAT_EQ(e.pointerNdc[1], (2.0f * (h - static_cast<float>(y)) - h) / h) << when;
+    };
+    // A curve being sketched is not dragged: it takes no pointer.
+    const auto [x, y] = window(pixel(Vector3(-0.5, 0.3, 2.0)));
+    scene->shiftDown = true;
+    ASSERT_TRUE(scene->onMousePress(x, y, 1));
+    scene->shiftDown = false;
+    for (int i = 1; i <= 3; ++i)
+        scene->onMouseDrag(x + 60 * i, y);
+    TensorCurveElem* e = field->currentCurveElem;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->editState, 1);
+    EXPECT_EQ(e->pointerNdc, (std::array<float, 2>{0.0f, 0.0f}));
+    scene->onMousePress(x + 180, y, 0);
+    ASSERT_EQ(e->editState, 3);
+
+    // A press on the curve's middle reshapes it: the press and each drag hand it the pointer.
+    StreamPoint* middle = e->curve->head;
+    for (int i = 0; i < pointCount(*e) / 2; ++i)
+        middle = middle->next;
+    const auto [mx, my] = window(pixel(middle->position));
+    ASSERT_TRUE(scene->onMousePress(mx, my, 1));
+    ASSERT_EQ(e->editState, 0);
+    expectPointer(*e, mx, my, "press");
+    scene->onMouseDrag(mx, my - 20);
+    expectPointer(*e, mx, my - 20, "drag");
+    scene->onMousePress(mx, my - 20, 0);
+    EXPECT_EQ(e->editState, 3);
+    scene->onMouseDrag(mx, my);
+    expectPointer(*e, mx, my - 20, "after the release");
 }
 
 TEST_F(VolumeSketch, AltAddsOneConstraintPerPointAndRingHandlesTurnIt)
