@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 using QuonMath::Matrix33;
@@ -434,30 +435,42 @@ TEST_F(VolumeSketch, ADegeneratePointPressLaysThePickedCurvePlaneThroughThePoint
     expectPlaneThrough(*second, "traced");
 
     // No traced curves: the press makes a point on the linear field's sampled degenerate line,
-    // classified by the field there.
+    // classified by the field there. The line is a polyline (kind 1: the start-up field, whose
+    // constant term lies outside the span of the three gradient tensors) or rays from −c along
+    // listed directions (kind 2: the same field without its constant term); both are picked.
     field->degenCurveTracer->curves.deleteAll();
-    field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
-    scene->updateLinearField();
-    ASSERT_FALSE(field->degenPoints.empty());
-    // A point of the sampled line inside the view, away from the mode sliders in the corners: on
-    // the polyline (kind 1), or near −c on a ray from −c along a listed direction (kind 2).
-    std::vector<Vector3> candidates;
-    for (const Vector3& p : field->degenPoints)
-        candidates.push_back(field->spatialGradientCase == 1 ? p : field->constantFit * -1.0 + p.normalized() * 0.2);
-    const Vector3* inside = nullptr;
-    for (const Vector3& q : candidates)
-        if (!inside && q.length() < 0.5)
-            inside = &q;
-    ASSERT_NE(inside, nullptr);
-    std::tie(x, y) = pixel(*inside);
-    EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
-    DegeneratePoint* made = field->pickedDegeneratePoint;
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made, field->madeDegeneratePoint.get());
-    EXPECT_LT((made->position - *inside).length(), 0.1);
-    // Its normal is an eigenvector of the field there.
-    const Matrix33 T = field->linCoeffs.at(made->position);
-    const Vector3 Tn = T * made->uniqueEigenvector;
-    EXPECT_NEAR(Vector3::cross(Tn, made->uniqueEigenvector).length(), 0.0, 1e-6 * (1.0 + Tn.length()));
-    expectPlaneThrough(*made, "sampled");
+    const QuonMath::LinearCoefficients startUp = field->linCoeffs;
+    QuonMath::LinearCoefficients withoutConstant = startUp;
+    withoutConstant.setTensor(QuonMath::LinearCoefficients::Constant, Matrix33());
+    std::set<int> kinds;
+    for (const QuonMath::LinearCoefficients& coefficients : {startUp, withoutConstant}) {
+        field->linCoeffs = coefficients;
+        field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
+        scene->updateLinearField();
+        const int kind = field->spatialGradientCase;
+        kinds.insert(kind);
+        ASSERT_FALSE(field->degenPoints.empty()) << kind;
+        // A point of the sampled line inside the view, away from the mode sliders in the corners:
+        // on the polyline (kind 1), or near −c on a ray from −c along a listed direction (kind 2).
+        std::vector<Vector3> candidates;
+        for (const Vector3& p : field->degenPoints)
+            candidates.push_back(kind == 1 ? p : field->constantFit * -1.0 + p.normalized() * 0.2);
+        const Vector3* inside = nullptr;
+        for (const Vector3& q : candidates)
+            if (!inside && q.length() < 0.5)
+                inside = &q;
+        ASSERT_NE(inside, nullptr) << kind;
+        std::tie(x, y) = pixel(*inside);
+        EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
+        DegeneratePoint* made = field->pickedDegeneratePoint;
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made, field->madeDegeneratePoint.get());
+        EXPECT_LT((made->position - *inside).length(), 0.1) << kind;
+        // Its normal is an eigenvector of the field there.
+        const Matrix33 T = field->linCoeffs.at(made->position);
+        const Vector3 Tn = T * made->uniqueEigenvector;
+        EXPECT_NEAR(Vector3::cross(Tn, made->uniqueEigenvector).length(), 0.0, 1e-6 * (1.0 + Tn.length())) << kind;
+        expectPlaneThrough(*made, kind == 1 ? "on the sampled polyline" : "on a sampled ray");
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2}));
 }
