@@ -86,6 +86,9 @@ public:
     // Per curve point, by the point's index.
     QuonMath::GPAttribute<StreamPoint, QuonMath::Quaternion> pointOrientations;
     StreamPoint* cursorPoint = nullptr;
+    // The pointer in normalised device coordinates at the last press or drag that reshaped the
+    // element (edit state 0).
+    std::array<float, 2> pointerNdc = {0.0f, 0.0f};
     StreamPoint* spanStart = nullptr;
     StreamPoint* spanEnd = nullptr;
     std::unique_ptr<Hyperstreamline> curve;

@@ -43,4 +43,6 @@ public:
     QuonMath::Vector3 rotationHandle;
     double handleSize = 0.0;
     double size;
+    // The pointer in normalised device coordinates at the last grab or drag of the element.
+    std::array<float, 2> pointerNdc = {0.0f, 0.0f};
 };

@@ -116,6 +116,9 @@ public:
     // Changes zoom by a relative step (0.05 per wheel notch, ±0.2 for the keys).
     void zoomView(double delta);
     void applyElementSize();
+    // The pointer's normalised device coordinates at window pixel (x, y) go to the surface field's
+    // grabbed element and to the current curve element while it is being reshaped.
+    void setPointerPosition(int x, int y);
     // The field's intersection tetrahedron under the canvas's drags.
     void rotateIntersectionTet(int x, int y);
     void translateIntersectionTet(double dx, double dy);
@@ -179,6 +182,7 @@ public:
     // --- Mouse editing (SceneMouse.cpp) --------------------------------------------------------
     // A press (pressed 1) or release (0) at window pixel (x, y), top-left origin, sent to the
     // operation of the current workflow, edit target and tool; true when the press wants drags.
+    // A press and every drag end with setPointerPosition.
     bool onMousePress(int x, int y, int pressed);
     void onMouseDrag(int x, int y);
     // The alternative scheme's right press: elementTransform is the identity again, and the plane

@@ -5,6 +5,8 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/ReferenceTetMoves.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
@@ -103,6 +105,17 @@ void Scene::applyElementSize()
         element->size = elementSize;
         element->updateGeometry();
     }
+}
+
+void Scene::setPointerPosition(int x, int y)
+{
+    float p[2];
+    pointerNdc(x, y, p);
+    if (surfaceField && surfaceField->activeElement)
+        std::copy_n(p, 2, surfaceField->activeElement->pointerNdc.begin());
+    TensorCurveElem* curve = field ? field->currentCurveElem : nullptr;
+    if (curve && curve->editState == 0)
+        std::copy_n(p, 2, curve->pointerNdc.begin());
 }
 
 void Scene::rotateIntersectionTet(int x, int y)

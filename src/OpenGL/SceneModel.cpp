@@ -9,6 +9,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
+#include "OpenGL/PainterDebugDraw.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
@@ -113,11 +114,12 @@ bool Scene::setTetMesh(TetMesh* mesh)
         arrangement->tetMesh = mesh;
     field = TensorField3D::create(mesh);
     field->makeSceneCurrent = [this] { return makeCurrent(); };
-    // The view shows the traced lines once a run ends.
+    // The view shows the traced lines once a run ends; a new run starts on an empty debug drawing.
     field->streamTracer->runEnded = [this] {
         if (canvas)
             canvas->refreshFromAnyThread();
     };
+    field->streamTracer->clearDebugDrawing = painterDebugClear;
     field->panelText = panelText;
     intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
     intersectionPicker->width = viewportWidth;

@@ -71,6 +71,9 @@ void Scene::render()
         painter->drawAxes();
     if (showPickedPointsOnIbfvPlane && field->midPointState != -1)
         drawPickedSlicePlanes();
+    // The plane through the picked degenerate point, while its two switches are on.
+    if (field->pickedDegeneratePoint && field->showPickedCurvePlaneLic)
+        painter->drawFieldSurfaceLIC(*field);
 
     if (ssao) {
         painter->sceneFbo.unbind();

@@ -12,10 +12,13 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include <cmath>
 
 namespace {
 
@@ -30,6 +33,14 @@ constexpr unsigned valueDigits = 4;
 wxStaticText* valueText(wxWindow* parent, int width)
 {
     return new wxStaticText(parent, wxID_ANY, "", wxDefaultPosition, wxSize(width, 20), wxALIGN_RIGHT);
+}
+
+// A check box in the sizer's static box, spaced as the panel's boxes are.
+wxCheckBox* addCheckBox(wxStaticBoxSizer* sizer, int id, const char* label)
+{
+    auto* box = new wxCheckBox(sizer->GetStaticBox(), id, label);
+    sizer->Add(box, 0, wxEXPAND | wxALL, 2);
+    return box;
 }
 
 } // namespace
@@ -55,6 +66,9 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
     auto* visRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(visRow, 0, wxEXPAND | wxALL, 1);
     buildVisualizationBox(visRow);
+    auto* planeRow = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(planeRow, 0, wxEXPAND | wxALL, 1);
+    buildPickedCurvePlaneBox(planeRow);
     for (int i = 0; i < 4; ++i) {
         // Children of the frame: GTK complains of every hidden child of a pane that scrolls.
         auto* glyph = new wxVessaGLGlyphWindow(frame, scene, wxSize(100, 100), wxDefaultPosition, i);
@@ -151,10 +165,8 @@ void wxLinearTensFldParamterAndGlyphsPanel::buildVisualizationBox(wxBoxSizer* ro
     auto* visBox = new wxStaticBoxSizer(wxVERTICAL, this, "Visualization");
     row->Add(visBox, 0);
     wxWindow* box = visBox->GetStaticBox();
-    showCurvesBox = new wxCheckBox(box, showCurvesId, "Show Degenerate Curves");
-    showModeSurfaceInTetBox = new wxCheckBox(box, showModeSurfaceInTetId, "Show Neutral Surfaces Inside Tet");
-    visBox->Add(showCurvesBox, 0, wxEXPAND | wxALL, 2);
-    visBox->Add(showModeSurfaceInTetBox, 0, wxEXPAND | wxALL, 2);
+    showCurvesBox = addCheckBox(visBox, showCurvesId, "Show Degenerate Curves");
+    showModeSurfaceInTetBox = addCheckBox(visBox, showModeSurfaceInTetId, "Show Neutral Surfaces Inside Tet");
     auto* styleBox = new wxStaticBoxSizer(wxVERTICAL, box, "Render Style");
     visBox->Add(styleBox, 0, wxEXPAND | wxALL, 2);
     auto* styles = new wxGridSizer(1, 3, 0, 0);
@@ -167,6 +179,21 @@ void wxLinearTensFldParamterAndGlyphsPanel::buildVisualizationBox(wxBoxSizer* ro
         styles->Add(radio, 0, wxEXPAND | wxALL, 2);
     showIntersectionTetBox = new wxCheckBox(box, showIntersectionTetId, "Show Intersection Tet");
     visBox->Add(showIntersectionTetBox, 0, wxRIGHT, 2);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::buildPickedCurvePlaneBox(wxBoxSizer* row)
+{
+    auto* planeBox = new wxStaticBoxSizer(wxVERTICAL, this, "Picked Degenerate Point");
+    row->Add(planeBox, 0);
+    wxWindow* box = planeBox->GetStaticBox();
+    showPickedCurvePlaneBox = addCheckBox(planeBox, showPickedCurvePlaneId, "Show Picked Curve Plane");
+    showPickedCurvePlaneLicBox = addCheckBox(planeBox, showPickedCurvePlaneLicId, "Show Picked Curve Plane LIC");
+    auto* offsetRow = new wxBoxSizer(wxHORIZONTAL);
+    planeBox->Add(offsetRow, 0, wxEXPAND | wxALL, 2);
+    offsetRow->Add(new wxStaticText(box, wxID_ANY, "Plane Offset"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    curvePlaneOffsetSlider = new wxSlider(box, curvePlaneOffsetId, sliderRange / 2, 0, sliderRange, wxDefaultPosition,
+                                          wxDefaultSize, wxSL_HORIZONTAL);
+    offsetRow->Add(curvePlaneOffsetSlider, 1, wxEXPAND);
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::refresh()
@@ -204,4 +231,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
     normalStyle->SetValue(field.modeUseNormalColor);
     transparentStyle->SetValue(field.showModeSurfaceTransparent);
     uniformStyle->SetValue(field.modeUseUniformColor);
+    showPickedCurvePlaneBox->SetValue(field.slicePlaneEnabled != 0);
+    showPickedCurvePlaneLicBox->SetValue(field.showPickedCurvePlaneLic);
+    curvePlaneOffsetSlider->SetValue(static_cast<int>(std::lround((field.planeOffset + 1.0) / 2.0 * sliderRange)));
 }

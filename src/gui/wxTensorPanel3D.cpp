@@ -284,7 +284,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         markLayers(*scene, {glyphLayer});
         break;
     case 1116: {
-        const double weight = readTextCtrlDouble(smoothWeightText);
+        const double weight = parseTextCtrlDouble(smoothWeightText);
         const int32_t iterations = readTextCtrlLong(smoothIterationsText);
         if (volume)
             smoothVolumeField(weight, iterations);

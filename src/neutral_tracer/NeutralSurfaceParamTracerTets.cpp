@@ -586,7 +586,7 @@ void NeutralSurfaceParamTracer::classify_tet(int t, const MeshTetRecord& tet, Te
     const NeutralTetInfo R = make_neutral_tet_info(input);
     std::vector<NeutralSampleTriangle> triangles;
     if (!R.det_one_sign)
-        NeutralSurfaceTracer::classify_tet(R, t, theta_resolution, phi_resolution, triangles);
+        NeutralSurfaceTracer::trace_tet_grid(R, t, theta_resolution, phi_resolution, triangles);
     const bool faces_up = sphere_order_faces_up(R.inv_edges);
     // The chain's triangles repeat their shared samples: one vertex per point.
     std::map<std::array<double, 3>, int> vertexAt;

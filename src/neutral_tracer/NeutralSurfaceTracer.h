@@ -79,8 +79,8 @@ public:
     void fill_vertices(const std::vector<SubdividedPatch>& patches = {});
 
     // Chain B on one tetrahedron's record t: the triangles of its surface inside it, appended to out.
-    static void classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
-                             std::vector<NeutralSampleTriangle>& out);
+    static void trace_tet_grid(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
+                               std::vector<NeutralSampleTriangle>& out);
     // A sample's point in space, its direction, its normal towards increasing det (divided by the
     // size of its weights) and kind.
     static NeutralSurfacePoint surface_point(const NeutralTetInfo& R, const NeutralSample& s);

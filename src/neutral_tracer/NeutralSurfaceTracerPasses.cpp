@@ -193,8 +193,8 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
     fill_vertices(patches);
 }
 
-void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution,
-                                        unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
+void NeutralSurfaceTracer::trace_tet_grid(const NeutralTetInfo& R, int t, unsigned theta_resolution,
+                                          unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
 {
     const size_t first = out.size();
     ResultListStage list{out};
@@ -238,7 +238,7 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
                 return;
             }
             const size_t first = out.size();
-            classify_tet(R, t, theta_resolution, phi_resolution, out);
+            trace_tet_grid(R, t, theta_resolution, phi_resolution, out);
             // A crack inside is a part the chain got wrong: the subdivision does it instead.
             if (!joined_inside(out.data() + first, out.data() + out.size())) {
                 out.resize(first);
@@ -253,7 +253,7 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
             bool follows = part_follows_surface(tet_infos, t, out.data() + first, out.data() + out.size());
             while (!follows && density < maxSamplingDensity) {
                 denser.clear();
-                classify_tet(R, t, 2 * density * theta_resolution, 2 * density * phi_resolution, denser);
+                trace_tet_grid(R, t, 2 * density * theta_resolution, 2 * density * phi_resolution, denser);
                 if (!joined_inside(denser.data(), denser.data() + denser.size()))
                     break;
                 density *= 2;

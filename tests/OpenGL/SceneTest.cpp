@@ -2,8 +2,10 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/HyperstreamlineTracer.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/PainterDebugDraw.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
@@ -401,6 +403,13 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
     EXPECT_EQ(scene->rayPicker->width, scene->viewportWidth);
     EXPECT_EQ(scene->painter->surfaceMesh, mesh->boundarySurface);
     EXPECT_NE(mesh->faceBatch, nullptr);
+    // The new field's stream tracer empties the painter's debug drawing when a run starts.
+    DebugDrawRecorder& debug = painterDebugRecorder();
+    debug.setMode(DebugDrawRecorder::Lines);
+    painterDebugAddVertex(QuonMath::Vector3(1, 2, 3));
+    ASSERT_TRUE(scene->field->streamTracer->startTracing());
+    EXPECT_TRUE(debug.vertices(DebugDrawRecorder::Lines).empty());
+    scene->field->streamTracer->waitForRun();
 }
 
 // A closed cube and the same cube without its top, as OFF files.

@@ -3,23 +3,29 @@
 
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/TriMeshFixtures.h"
 #include "ShapeObjects/Vertex.h"
+#include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxVisPanel.h"
+#include "support/ConsoleCapture.h"
 
 #include <GL/glu.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
-
 
 int red(uint32_t p)
 {
@@ -249,6 +255,97 @@ TEST_F(LicViews, ThePickedSliceDisksShowTheirConvolutionUnderTheirTransforms)
     const CanvasImage one = nextFrame();
     const auto left = project(QuonMath::Vector3(-0.5, 0, 0));
     EXPECT_EQ(one.at(static_cast<int>(left[0]), static_cast<int>(left[1])), background);
+}
+
+TEST_F(LicViews, ThePickedDegeneratePointsPlaneIsShownByItsTwoSwitchesAndMovedByItsSlider)
+{
+    click(curveBox(2371), false);
+    TensorField3D& f = field();
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    const CanvasImage empty = nextFrame();
+    ASSERT_EQ(empty.countOtherThan(background), 0);
+
+    // Without a picked point both switches are refused, saying why.
+    {
+        ConsoleCapture console;
+        click(panel.showPickedCurvePlaneBox, true);
+        click(panel.showPickedCurvePlaneLicBox, true);
+        EXPECT_EQ(f.slicePlaneEnabled, 0);
+        EXPECT_FALSE(f.showPickedCurvePlaneLic);
+        EXPECT_FALSE(panel.showPickedCurvePlaneBox->GetValue());
+        EXPECT_FALSE(panel.showPickedCurvePlaneLicBox->GetValue());
+        EXPECT_TRUE(console.contains(wxLinearTensFldParamterAndGlyphsPanel::pickFirstMessage));
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxLinearTensFldParamterAndGlyphsPanel::pickFirstMessage);
+    }
+
+    // A point picked at the centre, its distinct eigenvector tilted toward x: each switch alone
+    // draws nothing, both draw the plane's convolution around the point.
+    DegeneratePoint point;
+    point.uniqueEigenvector = QuonMath::Vector3(0.6, 0.0, 0.8);
+    point.type = 1;
+    f.setPickedDegeneratePoint(f.linCoeffs, &point, nullptr);
+    f.updatePickedCurvePlane(f.linCoeffs);
+    click(panel.showPickedCurvePlaneLicBox, true);
+    EXPECT_TRUE(f.showPickedCurvePlaneLic);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+    click(panel.showPickedCurvePlaneLicBox, false);
+    click(panel.showPickedCurvePlaneBox, true);
+    EXPECT_EQ(f.slicePlaneEnabled, 1);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+    click(panel.showPickedCurvePlaneLicBox, true);
+    const CanvasImage plane = nextFrame();
+    plane.save("picked-curve-plane.png");
+    // The disk (circumradius 5/6, tilted) lies within 5/6 of the point on the screen and covers
+    // much of the circle of its inradius across the tilt.
+    const auto centre = project(QuonMath::Vector3());
+    const double unit = std::hypot(project(QuonMath::Vector3(1, 0, 0))[0] - centre[0],
+                                   project(QuonMath::Vector3(1, 0, 0))[1] - centre[1]);
+    long drawn = 0;
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x)
+            if (plane.at(x, y) != background) {
+                ++drawn;
+                EXPECT_LE(std::hypot(x - centre[0], y - centre[1]), 0.834 * unit + 2) << x << ", " << y;
+            }
+    EXPECT_GT(drawn, static_cast<long>(0.5 * 0.6 * M_PI * std::pow(0.72 * unit, 2)));
+    const Window middle{static_cast<int>(centre[0]), static_cast<int>(centre[1]), 20};
+    EXPECT_GT(localContrast(plane, middle), 20.0);
+
+    // Three quarters along the slider put the plane half a unit along the eigenvector: the drawn
+    // disk's centre follows the point's image there.
+    slide(panel.curvePlaneOffsetSlider, 750000);
+    EXPECT_DOUBLE_EQ(f.planeOffset, 0.5);
+    const auto& m = f.curvePlaneMatrix;
+    EXPECT_NEAR((QuonMath::Vector3(m[12], m[13], m[14]) - point.uniqueEigenvector * 0.5).length(), 0.0, 1e-6);
+    const CanvasImage moved = nextFrame();
+    moved.save("picked-curve-plane-offset.png");
+    auto meanOfDrawn = [](const CanvasImage& image) {
+        double sx = 0.0, sy = 0.0;
+        long n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.at(x, y) != background) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        return n ? std::array<double, 2>{sx / n, sy / n} : std::array<double, 2>{0.0, 0.0};
+    };
+    const auto shifted = project(point.uniqueEigenvector * 0.5);
+    const auto before = meanOfDrawn(plane), after = meanOfDrawn(moved);
+    EXPECT_NEAR(after[0] - before[0], shifted[0] - centre[0], 0.05 * unit);
+    EXPECT_NEAR(after[1] - before[1], shifted[1] - centre[1], 0.05 * unit);
+    EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1]), 0.1 * unit);
+
+    // "Detect Field Topology" lets the point go and turns both displays off; the panel shows it.
+    click(wxWindow::FindWindowById(wxDegenerateCurveVisPanel::detectTopologyId, frame->degenerateCurvePanel));
+    EXPECT_EQ(f.pickedDegeneratePoint, nullptr);
+    EXPECT_EQ(f.planeOffset, 0.0);
+    EXPECT_FALSE(panel.showPickedCurvePlaneBox->GetValue());
+    EXPECT_FALSE(panel.showPickedCurvePlaneLicBox->GetValue());
+    EXPECT_EQ(panel.curvePlaneOffsetSlider->GetValue(), 500000);
+    click(curveBox(2371), false);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
 }
 
 TEST_F(LicViews, CurvatureLicBuildsTheSurfaceOnceAndFollowsItsPrincipalDirections)

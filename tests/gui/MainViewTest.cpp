@@ -504,16 +504,24 @@ TEST_F(MainViewInput, LinearFieldDesignPressPicksTheIntersectionFaceOrHoldsAMode
     EXPECT_FALSE(scene->onMousePress(centroid.x, centroid.y, 1));
 
     // A right press that edits (here on a slider), released in "NIBFV": the surface field lets
-    // its element go and applies its elements again; in another view mode the element stays.
+    // its element go and applies its elements again, so the element's corners are constrained
+    // to its direction; in another view mode the element stays and nothing is applied.
     BoundSurfTensorField& surface = *scene->surfaceField;
     Triangle* t = surface.mesh->triangles[0];
     surface.elements.add(new TensorElem2D(t, TensorElem2D::regular, t->localCentroid.x, t->localCentroid.y, 0.1));
     for (const int mode : {2, 1}) {
         scene->viewMode = mode;
         surface.activeElement = surface.elements[0];
+        surface.vertexConstrained = 0;
         mouse(canvas, wxEVT_RIGHT_DOWN, x, y);
         mouse(canvas, wxEVT_RIGHT_UP, x, y);
         EXPECT_EQ(surface.activeElement == nullptr, mode == 1) << mode;
+        for (const Vertex* v : t->vertices) {
+            EXPECT_EQ(surface.vertexConstrained[v], mode == 1 ? 1 : 0) << mode;
+            if (mode == 1) {
+                EXPECT_NEAR(surface.vertexValue[v].length(), 1.0, 1e-12);
+            }
+        }
         EXPECT_FALSE(canvas->HasCapture());
     }
     surface.activeElement = nullptr;

@@ -466,7 +466,7 @@ TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndDrawnByTheClassification)
         input.coeffs[k] = mesh.vertices[k].coeffs;
     }
     std::vector<NeutralSampleTriangle> classified;
-    NeutralSurfaceTracer::classify_tet(make_neutral_tet_info(input), 0, 36, 36, classified);
+    NeutralSurfaceTracer::trace_tet_grid(make_neutral_tet_info(input), 0, 36, 36, classified);
     ASSERT_FALSE(tracer.neutral_triangles.empty());
     // Only triangles with two corners at one point are dropped.
     EXPECT_LE(tracer.neutral_triangles.size(), classified.size());
