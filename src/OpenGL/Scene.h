@@ -121,6 +121,11 @@ public:
     void setPointerPosition(int x, int y);
     // The field's intersection tetrahedron under the canvas's drags.
     void rotateIntersectionTet(int x, int y);
+    // The rotation drag while the picked degenerate point's plane is shown (pickedCurvePlaneShown):
+    // the drag from lastPointerNdc to window pixel (x, y), taken into model space, turns that
+    // plane (curvePlaneRotation) and the element transform, whose rotation the plane through the
+    // picked mid point then takes (planeRotation); both planes are laid again. The view stays.
+    void turnPickedPlanes(int x, int y);
     void translateIntersectionTet(double dx, double dy);
     void scaleIntersectionTet(double amount);
 

@@ -72,7 +72,7 @@ void Scene::render()
     if (showPickedPointsOnIbfvPlane && field->midPointState != -1)
         drawPickedSlicePlanes();
     // The plane through the picked degenerate point, while its two switches are on.
-    if (field->pickedDegeneratePoint && field->showPickedCurvePlaneLic)
+    if (pickedCurvePlaneShown(*field, *field))
         painter->drawFieldSurfaceLIC(*field);
 
     if (ssao) {

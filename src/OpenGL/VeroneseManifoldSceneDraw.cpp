@@ -1,6 +1,6 @@
 // What a Veronese frame draws: the axes, the sphere of directions in the shading its switches
 // select, the translucent shell, the mode- and neutral-surface results on the sphere and the
-// picked and selected directions.
+// picked and selected directions, and the normal of the picked degenerate point's plane.
 
 #include "OpenGL/VeroneseManifoldScene.h"
 
@@ -220,6 +220,14 @@ void VeroneseManifoldScene::drawScene()
         painter->drawSphere(markerRadius, field.pickedMid);
         if (field.showOppositePicked)
             painter->drawSphere(markerRadius, field.pickedMidOpposite);
+        painter->phongColorProgram->end();
+        checkGLErrors(__LINE__);
+    }
+    // The normal of the cut plane built last, while the picked degenerate point's plane is shown.
+    if (pickedCurvePlaneShown(field, field)) {
+        painter->phongColorProgram->begin();
+        painter->setMarkerColor(0, 0, 1, 1);
+        painter->drawSphere(markerRadius, field.planeNormal);
         painter->phongColorProgram->end();
         checkGLErrors(__LINE__);
     }

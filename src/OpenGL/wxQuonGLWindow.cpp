@@ -95,7 +95,10 @@ void wxQuonGLWindow::turnView(int x, int y, bool byKey)
     }
     if (movesIntersectionTet())
         scene->rotateIntersectionTet(x, y);
-    scene->rotateView(x, y);
+    if (pickedCurvePlaneShown(*scene->field, *scene->field))
+        scene->turnPickedPlanes(x, y);
+    else
+        scene->rotateView(x, y);
     if (scene->veroneseCanvas)
         scene->veroneseCanvas->followMainView();
 }
