@@ -1,9 +1,10 @@
 // Neutral-surface extraction through the angle grid's stage chain at the field's default sampling
-// (sphere level 4, 36 grid steps per π) on a tetrahedralised ball of about 5 000 tetrahedra with
-// a non-linear per-vertex field, on one thread and on all (the argument). The reference in the same
-// run is marching tetrahedra of det T over the same tetrahedra (the field's iso-surface pass on the
-// same values), and VTK's contour of det T where VTK is installed. The set-up checks that one
-// thread and all threads give the same vertex array, and prints the load average it ran under.
+// (sphere level 4, 36 grid steps per π) on a tetrahedralised ball of 3 745 tetrahedra (the set-up
+// prints the count) with a non-linear per-vertex field, on one thread and on all (the argument).
+// The reference in the same run is marching tetrahedra of det T over the same tetrahedra (the
+// field's iso-surface pass on the same values), and VTK's contour of det T where VTK is
+// installed. The set-up checks that one thread and all threads give the same vertex array, and
+// prints the load average it ran under.
 // The field's driver on the default field at sphere levels 4 and 6, each variant, all threads,
 // beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
 // The parameterised surface on the same ball (the tetrahedra sharing their vertices, faces and

@@ -53,7 +53,7 @@ DegenTreeScratch::DegenTreeScratch(const TetOctSubdivision& subdivision)
 
 DegenCurveTreeFinder::DegenCurveTreeFinder(const TetFieldView& field)
     : field(field), mesh(field.mesh), maxLevel(degenSubdivisionLevels),
-      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field.mesh->tets.size())
+      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3))
 {
 }
 
@@ -69,6 +69,7 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
     consolePrint("Find all curves...");
     const QuonMath::Stopwatch watch;
     debugDrawClear();
+    tetTrees.resize(mesh->tets.size());
     QuonMath::parallelForWithScratch<std::optional<DegenTreeScratch>>(
         mesh->tets.size(), [&](int i, std::optional<DegenTreeScratch>& scratch) {
             if (!scratch)

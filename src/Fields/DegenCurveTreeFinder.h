@@ -90,7 +90,8 @@ public:
     uint8_t tested = 0;
     // Cubic Bernstein basis over a tetrahedron.
     std::unique_ptr<QuonMath::BernsteinBasis> basis;
-    // Per mesh tetrahedron, by index.
+    // Per mesh tetrahedron, by index; empty until the first search (the field is made with the
+    // finder, and most fields are never searched this way).
     std::vector<DegenTetTree> tetTrees;
 
 private:

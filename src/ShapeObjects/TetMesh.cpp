@@ -245,7 +245,8 @@ bool TetMesh::tetrahedralize(double quality, TriMesh* surface)
     return tetrahedralize(quality, triMeshArrays(*surface), surface->radius);
 }
 
-// The quality argument does not enter TetGen's switches: "pfQ" is what this system uses.
+// The quality argument does not enter TetGen's switches: "pQ" is what this system uses (the faces
+// TetGen would list with "f" are derived by connect, as for a mesh read from a file).
 bool TetMesh::tetrahedralize(double /*quality*/, MeshArrays surface, double surfaceRadius, WorkStatus* status)
 {
     std::string reason;

@@ -54,7 +54,7 @@ public:
     // False when a constructor could not read or tetrahedralise its input.
     bool isValid() const { return valid; }
 
-    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pfQ"), its
+    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pQ"), its
     // exactly coincident vertices merged first. False, with nothing changed and the reason on
     // the console, for a surface of fewer than four points or no triangle, an open one (a triangle
     // side no other triangle shares once coincident vertices are merged), one that intersects
