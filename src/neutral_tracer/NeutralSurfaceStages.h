@@ -449,3 +449,20 @@ struct EvaluatedMiddle {
     {
     }
 };
+
+// The end of chain B: the parts of the triangles inside the tetrahedron, cut at its faces, with the
+// two sides of each blown-up singular segment joined, passed to `next`; `reject` is its head.
+template <class Next>
+struct InsideTail {
+    SegmentZipStage<Next> zip;
+    FaceClipStage<SegmentZipStage<Next>> clip3;
+    FaceClipStage<decltype(clip3)> clip2;
+    FaceClipStage<decltype(clip2)> clip1;
+    FaceClipStage<decltype(clip1)> clip0;
+    OutsideRejectStage<decltype(clip0)> reject;
+
+    InsideTail(Next& next, const NeutralTetInfo& R)
+        : zip{next, {}, {}}, clip3(zip, 3, R), clip2(clip3, 2, R), clip1(clip2, 1, R), clip0(clip1, 0, R), reject{clip0}
+    {
+    }
+};
