@@ -140,8 +140,8 @@ struct SingularInsertStage {
     {
         for (int side = 0; side < 2; ++side) {
             const QuonMath::Vector3 d = apex_direction(side);
-            const bool corner = at_direction(triangle.s[0], d) || at_direction(triangle.s[1], d) ||
-                                at_direction(triangle.s[2], d);
+            const bool corner =
+                at_direction(triangle.s[0], d) || at_direction(triangle.s[1], d) || at_direction(triangle.s[2], d);
             if (corner || triangle_conflicts(triangle, d)) {
                 cavity[side].insert(cavity[side].end(), triangle.s.begin(), triangle.s.end());
                 return;

@@ -123,7 +123,8 @@ void NeutralSurfaceTracer::trace_tet_icosphere(Chain& chain, int t, unsigned ref
         chain.process(samples);
     };
     for (const SphereTriangle& tri : sphere_tris)
-        subdivide_icosphere_triangle(sphere_verts[tri[0]], sphere_verts[tri[1]], sphere_verts[tri[2]], refinement, feed);
+        subdivide_icosphere_triangle(sphere_verts[tri[0]], sphere_verts[tri[1]], sphere_verts[tri[2]], refinement,
+                                     feed);
     chain.flush();
 }
 

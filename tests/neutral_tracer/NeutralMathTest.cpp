@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
@@ -104,10 +104,9 @@ TEST(NeutralMath, SubdividedIcosphereTrianglesAreTheFinerIcosphere)
             build_icosphere(level, verts, tris);
             std::multiset<Corners> subdivided;
             for (const SphereTriangle& t : tris)
-                subdivide_icosphere_triangle(verts[t[0]], verts[t[1]], verts[t[2]], more,
-                                             [&](const Vector3& a, const Vector3& b, const Vector3& c) {
-                                                 subdivided.insert(corners(a, b, c));
-                                             });
+                subdivide_icosphere_triangle(
+                    verts[t[0]], verts[t[1]], verts[t[2]], more,
+                    [&](const Vector3& a, const Vector3& b, const Vector3& c) { subdivided.insert(corners(a, b, c)); });
             EXPECT_EQ(subdivided, finer);
         }
 }

@@ -163,8 +163,9 @@ TEST(NeutralStages, SingularDirectionAtAnIcosphereVertex)
             const Vector3& a = t.s[0].dir;
             const Vector3& b = t.s[1].dir;
             const Vector3& c = t.s[2].dir;
-            const double signedArea = 2.0 * std::atan2(Vector3::dot(a, Vector3::cross(b, c)),
-                                                       1.0 + Vector3::dot(a, b) + Vector3::dot(b, c) + Vector3::dot(c, a));
+            const double signedArea =
+                2.0 * std::atan2(Vector3::dot(a, Vector3::cross(b, c)),
+                                 1.0 + Vector3::dot(a, b) + Vector3::dot(b, c) + Vector3::dot(c, a));
             EXPECT_GT(signedArea, 1e-6);
             area += signedArea;
             for (const NeutralSample& s : t.s) {
