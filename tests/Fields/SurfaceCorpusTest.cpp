@@ -222,7 +222,8 @@ TEST(SurfaceCorpus, OnlyTheTetrahedraTheConsoleNamesAreExcused)
 // What the tracers write while they run reaches the judge, which excuses only the tetrahedra named.
 TEST(SurfaceCorpus, ExtractionsKeepTheExtractorsConsoleLines)
 {
-    for (const Extractor extractor : {Extractor::NeutralClassified, Extractor::NeutralParameterised}) {
+    for (const Extractor extractor :
+         {Extractor::NeutralClassified, Extractor::NeutralIcosphere, Extractor::NeutralParameterised}) {
         const Extraction e = extract(extractor, caseNamed("dependent: TZ = TX + TY"), 0.0);
         EXPECT_EQ(e.consoleLines,
                   std::vector<std::string>{
