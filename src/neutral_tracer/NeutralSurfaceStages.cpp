@@ -20,6 +20,13 @@ bool triangle_conflicts(const NeutralSampleTriangle& triangle, const Vector3& s)
     return Vector3::dot(s - p0, n) >= 0.0;
 }
 
+bool at_direction(const NeutralSample& sample, const Vector3& d)
+{
+    // Far below the spacing of any sphere's samples, far above the rounding of a unit direction.
+    constexpr double same = 1e-9;
+    return (sample.dir - d).lengthSquared() <= same * same;
+}
+
 namespace {
 
 // The angle of direction x around d, counter-clockwise seen from outside.

@@ -318,18 +318,22 @@ TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
     const std::vector<NeutralTetInput> tets = randomTets(1500, 3);
     for (bool chainA : {true, false}) {
         std::vector<NeutralSurfaceVertex> vertices[2];
-        size_t clips[2];
+        // The clip triangles' points (chain A's cut from its triangles where they cross a face).
+        std::vector<std::array<double, 3>> clips[2];
         for (int run = 0; run < 2; ++run) {
             const ThreadCount threads(run == 0 ? 1 : 4);
             NeutralSurfaceTracer tracer = makeTracer(tets, 0, 2);
             chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
             vertices[run] = tracer.vertex_data;
-            clips[run] = tracer.clip_triangles.size();
+            for (const NeutralClipTriangle& t : tracer.clip_triangles)
+                for (const NeutralSurfacePoint& p : t.p)
+                    clips[run].push_back({p.pos.x, p.pos.y, p.pos.z});
         }
         ASSERT_EQ(vertices[0].size(), vertices[1].size());
         ASSERT_GT(vertices[0].size(), 0u);
         EXPECT_EQ(
             std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)), 0);
+        EXPECT_FALSE(clips[0].empty());
         EXPECT_EQ(clips[0], clips[1]);
     }
 }
@@ -379,14 +383,17 @@ namespace {
 
 using Rows = std::array<std::array<double, 5>, 4>; // T0, TX, TY, TZ
 
-// Chain B on one tetrahedron: the checker's report on the clip triangles, and the console lines.
+// A chain on one tetrahedron: the checker's report on the clip triangles, and the console lines.
 struct StructuredRun {
     surface_check::Report report;
     std::vector<std::string> console;
     std::vector<int> unjoined;
 };
 
-StructuredRun runOnTet(const NeutralTetInput& in)
+// Chain B's part, or the icosphere's (chain A's), judged with the checker's distance tolerance or
+// the one given.
+StructuredRun runOnTet(const NeutralTetInput& in, bool icosphere = false,
+                       double distance = surface_check::Tolerances{}.distance)
 {
     surface_check::FieldMesh field;
     for (int k = 0; k < 4; ++k) {
@@ -398,7 +405,7 @@ StructuredRun runOnTet(const NeutralTetInput& in)
     StructuredRun run;
     {
         ConsoleCapture console;
-        tracer.fill_vertex_buffer_b();
+        icosphere ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         run.console = console.lines();
     }
     run.unjoined = tracer.unjoined_tets;
@@ -414,12 +421,14 @@ StructuredRun runOnTet(const NeutralTetInput& in)
     }
     surface_check::Options options;
     options.patchesPerTet = true;
+    options.tolerances.distance = distance;
     run.report = surface_check::checkSurface(field, {surface_check::Condition::Neutral, 0.0}, surface, options);
     return run;
 }
 
 // The same on the regular tetrahedron the field hands the tracer, with the linear field of the rows.
-StructuredRun runStructured(const Rows& rows)
+StructuredRun runStructured(const Rows& rows, bool icosphere = false,
+                            double distance = surface_check::Tolerances{}.distance)
 {
     const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
                                             Vector3(-1, 1, 1)};
@@ -430,7 +439,7 @@ StructuredRun runStructured(const Rows& rows)
             in.coeffs[k](i) = rows[0][i] + p.x * rows[1][i] + p.y * rows[2][i] + p.z * rows[3][i];
         in.points[k] = p;
     }
-    return runOnTet(in);
+    return runOnTet(in, icosphere, distance);
 }
 
 } // namespace
@@ -473,12 +482,49 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
          {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}},
          true},
     };
+    for (const bool icosphere : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
+            const StructuredRun run = runStructured(c.rows, icosphere);
+            const std::vector<std::string> named = {
+                "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
+            EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+            EXPECT_TRUE(run.report.passed()) << run.report.summary();
+        }
+}
+
+// The icosphere's clip triangles are its part inside the tetrahedron. Triangles with a point outside
+// were dropped, which left a band along the faces out, or the whole of a narrow part; now they are
+// cut at the faces. A singular direction on an axis is a vertex of the icosphere: the sample there
+// had only rounding noise for weights and cracked the part. Beside a singular direction the
+// icosphere's triangles map to slivers along the blown-up segment, and one could turn over: the
+// sphere is then sampled on a finer icosphere. Judged within half a per cent of the tetrahedron's size.
+TEST(NeutralSurfaceTracer, IcospherePartIsCutAtTheFaces)
+{
+    constexpr double halfAPerCent = 0.005;
+    struct Case {
+        const char* what;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"a narrow part around a mode -1 degenerate curve",
+         {{{-2, 0, 0, 1, 0}, {0, 1, 0, 0, 0.5}, {0.5, 0, 1, 0, 0}, {0, 0, 0.5, 0.5, 1}}}},
+        {"a singular direction on the y axis",
+         {{{0, 0, 1, 0, 0}, {0.5, -0.5, 0, -0.5, -0.5}, {1, 0.5, 0, 0.5, 0}, {0, 0.5, 1, 0.5, 0}}}},
+        {"a singular direction on the x axis",
+         {{{0, 0, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {1, -1, 0, -1, 0}, {0, -0.5, 0.5, 1, 0}}}},
+        {"a sliver beside a singular direction",
+         {{{0, 0, 0, -0.5, 0}, {1, -1, 0, -0.5, -1}, {1, -1, 0.5, 0, 0.5}, {-1, -1, -0.5, -0.5, 0}}}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const StructuredRun run = runStructured(c.rows);
-        const std::vector<std::string> named = {
-            "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
-        EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+        const StructuredRun run = runStructured(c.rows, true, halfAPerCent);
+        EXPECT_EQ(run.console, std::vector<std::string>{});
+        EXPECT_TRUE(run.report.passed()) << run.report.summary();
+    }
+    for (const NeutralTetInput& in : randomTets(6, 31)) {
+        const StructuredRun run = runOnTet(in, true, halfAPerCent);
+        EXPECT_EQ(run.console, std::vector<std::string>{});
         EXPECT_TRUE(run.report.passed()) << run.report.summary();
     }
 }
@@ -552,20 +598,21 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
            {Vector3(0, 1, 0.5), {0.5, 0, 0.25, -0.25, 0}}}},
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        NeutralTetInput in;
-        for (int k = 0; k < 4; ++k) {
-            in.points[k] = c.corners[k].first;
-            for (int i = 0; i < 5; ++i)
-                in.coeffs[k](i) = c.corners[k].second[i];
+    for (const bool icosphere : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
+            NeutralTetInput in;
+            for (int k = 0; k < 4; ++k) {
+                in.points[k] = c.corners[k].first;
+                for (int i = 0; i < 5; ++i)
+                    in.coeffs[k](i) = c.corners[k].second[i];
+            }
+            const StructuredRun run = runOnTet(in, icosphere);
+            const std::vector<std::string> named = {
+                "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
+            EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+            EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
-        const StructuredRun run = runOnTet(in);
-        const std::vector<std::string> named = {
-            "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
-        EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
-        EXPECT_TRUE(run.report.passed()) << run.report.summary();
-    }
 }
 
 // A part is joined when every edge used by one triangle lies on a face of the tetrahedron.
