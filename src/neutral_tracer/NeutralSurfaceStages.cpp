@@ -1,6 +1,8 @@
 // The non-template parts of the per-tetrahedron stages.
 #include "neutral_tracer/NeutralSurfaceStages.h"
 
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>

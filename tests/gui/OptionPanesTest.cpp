@@ -666,7 +666,7 @@ TEST_F(OptionPanes, TracedStreamtubesAreShownGreyWhenTheRunEnds)
     click(wxWindow::FindWindowById(1181, frame->tensPanel));
     ASSERT_TRUE(pumpUntil([&] { return ended.load(); }, 120));
     ASSERT_GT(tracer.readPublishedLines().size(), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }));
     // The picture of a frame begun after the run: one painted while the worker was still
     // publishing lines shows only some of them, a different set from run to run.
     nextFrame().save("streamtubes-traced.png");

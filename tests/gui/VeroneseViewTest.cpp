@@ -46,18 +46,14 @@ protected:
             pump();
     }
 
-    // The toolkit's events and idle work for the seconds, as a program at rest gets them; returns
-    // the idle rounds handled.
-    int restFor(double seconds)
+    // The toolkit's events and idle work for this many rounds, as a program at rest gets them: a
+    // count of rounds, not a time, so a loaded machine only makes the rest longer.
+    void rest(int rounds)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int rounds = 0;
-        while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < rounds; ++i) {
             pump();
-            ++rounds;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return rounds;
     }
 };
 
@@ -225,7 +221,7 @@ TEST_F(VeroneseView, AtRestItDrawsNothingAndEachChangeRedrawsIt)
     // Shown, with no input: idle rounds come and go, and neither view draws a frame (each used to
     // redraw on every idle round, a core busy for a view at rest).
     int frames = canvas->framesShown();
-    EXPECT_GT(restFor(1.0), 50);
+    rest(200);
     EXPECT_EQ(canvas->framesShown(), frames);
     EXPECT_EQ(frame->canvas->framesShown(), mainFrames);
 
@@ -251,9 +247,9 @@ TEST_F(VeroneseView, AtRestItDrawsNothingAndEachChangeRedrawsIt)
         const CanvasImage drawn = veroneseImage();
         EXPECT_GT(drawn.countOtherThan(0xff00ff), drawn.width * drawn.height / 2);
         // A frame of the main view the toolkit paints late follows as one more; then it rests.
-        restFor(0.3);
+        rest(60);
         const int after = canvas->framesShown();
-        restFor(0.5);
+        rest(100);
         EXPECT_EQ(canvas->framesShown(), after);
     }
 }
