@@ -1,7 +1,6 @@
 #include "Fields/TensorElem2D.h"
 
 #include "ShapeObjects/Triangle.h"
-
 #include "math/Constants.h"
 
 #include <algorithm>

@@ -218,9 +218,11 @@ TetMesh::TetMesh(const char* path, WorkStatus* status) : TetMesh()
     const bool read = enterStage(status, "Reading the file") &&
                       (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this));
     isRoot = true;
-    if (read && !enclosesVolume()) {
+    // A file without tetrahedra is the installation's to refuse, as an empty mesh.
+    if (read && !tets.empty() && !enclosesVolume()) {
         consoleError("Cannot load the mesh %s: its %zu tetrahedra are all flat and enclose no volume", path,
                      static_cast<size_t>(tets.size()));
+        deleteElements();
         valid = false;
         return;
     }

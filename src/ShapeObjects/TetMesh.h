@@ -38,9 +38,9 @@ public:
     TetMesh(double quality, TriMesh* surface);
     // Reads a TetGen pair (a path ending in "ele") or a ".tetobj" file and builds the mesh as
     // a root mesh. When the file cannot be read, or its tetrahedra enclose no volume (a console
-    // line names the file), the mesh stays unbuilt and isValid() is false, so callers keep their
-    // previous mesh; so too when a stop was requested through status (the mesh then perhaps half
-    // built).
+    // line names the file), the mesh stays empty and unbuilt and isValid() is false, so callers
+    // keep their previous mesh; so too when a stop was requested through status (the mesh then
+    // perhaps half built).
     explicit TetMesh(const char* path, QuonMath::WorkStatus* status = nullptr);
     ~TetMesh();
     TetMesh(const TetMesh&) = delete;

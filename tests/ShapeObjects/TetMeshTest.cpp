@@ -520,6 +520,8 @@ TEST(TetMesh, MeshesThatEncloseNoVolumeAreRefusedInOneLine)
                       1)
                 << console.text();
             EXPECT_FALSE(console.contains("couldn't tetrahedralize")) << console.text();
+            if (mesh)
+                EXPECT_TRUE(mesh->vertices.empty() && mesh->tets.empty());
         }
     }
 }
