@@ -2,10 +2,11 @@
 // The design elements in files: the 3D field's curve elements (".tensElem3d", curve points in
 // model coordinates), the surface field's point elements (".tensElem2d") and painted region
 // elements (".surfPntElem3D"), and polylines of an OBJ file imported as curve elements.
-// Readers parse and check the whole file first: a file that cannot be opened, or one that is
-// malformed (a count, number or index that does not fit), prints one console line naming the
-// file and returns false with the fields unchanged. Writers return false when the file cannot
-// be written.
+// Readers parse and check the whole file first: a file that cannot be opened, one that is
+// malformed (a count, number or index that does not fit), or one holding an element the view
+// cannot draw or the design pane cannot show (a type none of the kinds, a setting outside its
+// slider's span, DesignLimits.h) prints one console line naming the file and the record and
+// returns false with the fields unchanged. Writers return false when the file cannot be written.
 
 class BoundSurfTensorField;
 class TensorField3D;

@@ -75,6 +75,7 @@ public:
     double editRadius = 0.4;
     // 0 "Regular", 1 "Wedge", 2 "Trisector".
     int32_t singType = 0;
+    static constexpr int32_t singTypeCount = 3;
     double lpFactor = 0.0;
     double influenceDist = 0.0;
     // In turns.

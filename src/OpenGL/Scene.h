@@ -95,6 +95,9 @@ public:
     // New client size of the canvas; sizes ≤ 0 (a minimised window) are ignored.
     void resize(int width, int height);
     void resetView();
+    // The view a loaded mesh is first shown in: resetView, with the zoom grown where the mesh's box
+    // would reach past the frame, until the whole of it fits with a margin.
+    void resetViewToFitMesh();
     void redraw();
     // (P·M)⁻¹ of the camera.
     Matrix44 viewUnprojectMatrix();
@@ -115,6 +118,8 @@ public:
     void pan(double dx, double dy);
     // Changes zoom by a relative step (0.05 per wheel notch, ±0.2 for the keys).
     void zoomView(double delta);
+    // Gives the painter the zoom and the surface design elements the size that follows from it.
+    void applyZoom();
     void applyElementSize();
     // The pointer's normalised device coordinates at window pixel (x, y) go to the surface field's
     // grabbed element and to the current curve element while it is being reshaped.

@@ -106,12 +106,17 @@ void Scene::pan(double dx, double dy)
 void Scene::zoomView(double delta)
 {
     zoomStep(delta, maximumZoom);
+    applyZoom();
+    setProjection();
+    redraw();
+}
+
+void Scene::applyZoom()
+{
     if (painter)
         painter->zoom = zoom;
     elementSize = std::min(0.15 * zoom, 1.0);
     applyElementSize();
-    setProjection();
-    redraw();
 }
 
 void Scene::applyElementSize()

@@ -244,7 +244,7 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
     mesh.showTets = true;
     mesh.updateVisibility();
     refreshAllPanels();
-    scene.resetView();
+    scene.resetViewToFitMesh();
     consolePrintLine("Loaded %s: %zu vertices, %zu tetrahedra, replacing a mesh of %zu vertices, %zu tetrahedra; "
                      "the linear field is kept",
                      path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),

@@ -9,6 +9,7 @@
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/PanelSupport.h"
+#include "gui/SliderScale.h"
 #include "gui/TextCtrlNumbers.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
@@ -40,21 +41,14 @@ namespace {
 using QuonMath::pi;
 using QuonMath::twoPi;
 
-// A slider's value from its fraction f and the position showing a value, for each slider.
-struct SliderScale {
-    double offset, span;
-    double value(double f) const { return offset + span * f; }
-    int position(double v) const { return static_cast<int>((v - offset) / span * wxTensorPanel3D::sliderRange); }
-};
-constexpr SliderScale lpFactorScale{-3.0, 6.0};
-constexpr SliderScale curveRotationScale{-1.0, 2.0};
-constexpr SliderScale influenceScale{0.0, 0.5};
+constexpr SliderScale lpFactorScale = DesignSliders::lpFactor;
+constexpr SliderScale curveRotationScale = DesignSliders::curveRotation;
+constexpr SliderScale influenceScale = DesignSliders::influence;
+constexpr SliderScale regionInfluenceScale = DesignSliders::regionWidth;
 constexpr SliderScale surfaceLpFactorScale{-1.0, 2.0};
 constexpr SliderScale fieldRotationScale{-pi, twoPi};
 constexpr SliderScale deformationScale{0.2, 1.8};
 constexpr SliderScale eraserRadiusScale{0.1, 1.4};
-// A painted region element keeps the slider fraction itself as its influence distance.
-constexpr SliderScale regionInfluenceScale{0.0, 1.0};
 
 int32_t surfaceSign(int degenerateType)
 {

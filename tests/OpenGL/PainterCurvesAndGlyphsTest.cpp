@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -411,7 +412,13 @@ TEST_F(PainterRoutines, SingularSurfaceElementsDrawTwoMinusTheirTypeSpokes)
         int type;
         long spokes;
         Rgba color;
-    } cases[] = {{1, 1, yellow}, {-1, 3, cyan}, {4, 2, yellow}, {2, 0, yellow}};
+    } cases[] = {{1, 1, yellow},
+                 {-1, 3, cyan},
+                 {4, 2, yellow},
+                 {2, 0, yellow},
+                 // No more than a trisector's, however far the type lies (2147483647 froze the view).
+                 {std::numeric_limits<int>::max(), 3, yellow},
+                 {std::numeric_limits<int>::min(), 3, cyan}};
     for (const auto& c : cases) {
         surface.elements.deleteAll();
         auto* e = new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.2);

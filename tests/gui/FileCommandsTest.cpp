@@ -489,3 +489,51 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
     EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Cannot load pig.off; the current mesh is kept");
 }
+
+// A tall mesh is shown whole after File > Open: its normalised height fills [−1, 1], beyond the
+// ±0.975 a view wider than tall showed after the reset, which cut off its ends (as the head and
+// feet of an armadillo); the reset the load makes zooms out until the mesh's box fits with a margin.
+TEST_F(FileCommands, ALoadedTallMeshIsFittedIntoTheView)
+{
+    // An upright box, five times as tall as wide, its faces as quads.
+    std::string off = "OFF\n8 6 0\n";
+    for (int i = 0; i < 8; ++i)
+        off += std::to_string(0.2 * (i & 1)) + " " + std::to_string((i >> 1) & 1) + " " +
+               std::to_string(0.2 * (i >> 2)) + "\n";
+    off += "4 0 2 3 1\n4 4 5 7 6\n4 0 1 5 4\n4 2 6 7 3\n4 0 4 6 2\n4 1 3 7 5\n";
+    const std::string path = folder.write("tall.off", off);
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    // At 1280 × 800 the view is wider than tall, so the mesh's height decides.
+    frame->Maximize(false);
+    frame->SetSize(1280, 800);
+    ASSERT_TRUE(pumpUntil([&] { return scene.viewportWidth > scene.viewportHeight * 5 / 4; }));
+    const TetMesh* before = scene.tetMesh.get();
+    ConsoleCapture console;
+    commandWithFile(1011, path);
+    ASSERT_NE(scene.tetMesh.get(), before) << console.text();
+    canvasImage().save("loaded-tall-mesh.png");
+    // The mesh alone: the linear field's degenerate lines run on through space beyond it.
+    scene.field->showNewDegenerateCurves = false;
+    scene.painter->markAllLayersDirty();
+    const int frames = frame->canvas->framesShown();
+    scene.redraw();
+    ASSERT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > frames; }));
+    const CanvasImage image = canvasImage();
+    int top = image.height, bottom = -1, left = image.width, right = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) != background) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(bottom, top);
+    // Inside the frame, with room on every side, and tall in it.
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, image.height - 1);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, image.width - 1);
+    EXPECT_GT(bottom - top, image.height * 8 / 10);
+}
