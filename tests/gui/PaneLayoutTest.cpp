@@ -26,6 +26,7 @@
 #include <wx/stattext.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +161,16 @@ LinearFieldRows fieldRows(const TensorComponents5& t0)
     rows[2] = {0, 1, 0, 0, 0};
     rows[3] = {0, 0, 1, 0, 0};
     return rows;
+}
+
+// The text GTK shows on a button, check box or static box (a mnemonic's "&" is not shown).
+std::string shownLabel(wxWindow* control)
+{
+    GtkWidget* widget = control->GetHandle();
+    GtkWidget* label = GTK_IS_FRAME(widget) ? gtk_frame_get_label_widget(GTK_FRAME(widget))
+                       : GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget))
+                                            : nullptr;
+    return label && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : std::string();
 }
 
 } // namespace
@@ -445,4 +456,74 @@ TEST_F(Panes, LoadingALinearFieldShowsItsBasisTensorsEigenvalues)
         EXPECT_EQ(panel->eigenvalueTexts[1][2]->GetLabel(), "-1.0000");
         EXPECT_NEAR(std::abs(frame->canvas->scene->field->basisFrames[1].at(0, 0)), 1.0, 1e-12);
     }
+}
+
+// "Linear Tensor Fields" at its width in a 1280 × 800 window showed one column of each matrix and
+// ran its eigenvector numbers together ("-1.00000.0000"): every number of the pane (matrices,
+// eigenvectors, eigenvalues, tetrahedron) is shown whole without a horizontal scroll, apart from
+// the numbers beside it.
+TEST_F(Panes, LinearTensorFieldsShowsEveryNumberWholeAndApartWithoutAHorizontalScroll)
+{
+    startAt1280x800();
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    EXPECT_LE(panel.GetVirtualSize().x, panel.GetClientSize().x);
+    EXPECT_GT(panel.GetClientSize().y, 0);
+
+    // Where each number is drawn, in screen pixels.
+    std::vector<std::pair<wxRect, std::string>> numbers;
+    std::vector<wxStaticText*> texts;
+    for (int r = 0; r < 4; ++r) {
+        texts.insert(texts.end(), panel.mirroredTexts[r].begin(), panel.mirroredTexts[r].end());
+        texts.insert(texts.end(), panel.eigenvectorTexts[r].begin(), panel.eigenvectorTexts[r].end());
+        texts.insert(texts.end(), panel.eigenvalueTexts[r].begin(), panel.eigenvalueTexts[r].end());
+    }
+    for (wxStaticText* text : texts) {
+        const std::string label = text->GetLabel().ToStdString();
+        ASSERT_FALSE(label.empty());
+        const wxSize allocated = gtkAllocatedSize(text);
+        const int width = text->GetTextExtent(label).x;
+        EXPECT_GE(allocated.x, width) << label;
+        // Right-aligned in its place.
+        const wxPoint at = text->GetScreenPosition();
+        numbers.emplace_back(wxRect(at.x + allocated.x - width, at.y, width, allocated.y), label);
+    }
+    std::vector<wxSpinCtrlDouble*> spins(panel.coefficientSpins.begin(), panel.coefficientSpins.end());
+    spins.insert(spins.end(), panel.vertexSpins.begin(), panel.vertexSpins.end());
+    for (wxSpinCtrlDouble* spin : spins) {
+        const std::string value = spin->GetTextValue().ToStdString();
+        GdkRectangle area;
+        gtk_entry_get_text_area(GTK_ENTRY(spin->GetHandle()), &area);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(spin->GetHandle())), &width, &height);
+        EXPECT_LE(width, area.width) << value;
+        numbers.emplace_back(wxRect(spin->GetScreenPosition(), gtkAllocatedSize(spin)), value);
+    }
+    // Numbers of one row stand apart by more than a few pixels.
+    constexpr int apart = 4;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        for (size_t j = 0; j < numbers.size(); ++j) {
+            const wxRect &a = numbers[i].first, &b = numbers[j].first;
+            const bool sameRow = a.y < b.GetBottom() && b.y < a.GetBottom();
+            if (i != j && sameRow && a.x <= b.x)
+                EXPECT_GE(b.x - a.GetRight(), apart) << numbers[i].second << " beside " << numbers[j].second;
+        }
+}
+
+// GTK takes "&" in a control's label for a mnemonic: "Show Real & Complex" read "Show Real  Complex".
+TEST_F(Panes, AmpersandsOfLabelsAreShown)
+{
+    startAt1280x800();
+    showPane(7);
+    wxWindow* modePane = frame->modeVisPanel;
+    for (const auto& [id, label] : {std::pair{4008, "Show Real & Complex"}, std::pair{4009, "Show CWW & CW"},
+                                    std::pair{4077, "save front&back"}}) {
+        wxWindow* control = wxWindow::FindWindowById(id, modePane);
+        ASSERT_TRUE(control) << id;
+        EXPECT_EQ(shownLabel(control), label);
+    }
+    bool found = false;
+    for (wxWindow* child : modePane->GetChildren())
+        if (auto* box = dynamic_cast<wxStaticBox*>(child))
+            found = found || shownLabel(box) == "Mode Surface (MS) & Medium Eigenvector Sphere (MES)";
+    EXPECT_TRUE(found);
 }
