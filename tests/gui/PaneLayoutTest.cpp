@@ -10,6 +10,7 @@
 #include "FileIO/FieldFormats.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
+#include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
@@ -25,6 +26,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +173,23 @@ std::string shownLabel(wxWindow* control)
                        : GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget))
                                             : nullptr;
     return label && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : std::string();
+}
+
+// A turn of the mouse wheel over the control as GTK hands one from the X server to its widget: up
+// (away from the user) or down. The event goes through GTK, not through the X server, where tests
+// side by side would receive each other's input.
+void turnWheel(wxWindow* control, bool up)
+{
+    GtkWidget* widget = control->GetHandle();
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->scroll.send_event = TRUE;
+    event->scroll.time = GDK_CURRENT_TIME;
+    event->scroll.direction = up ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+    event->scroll.x = event->scroll.y = 4;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
+    gtk_propagate_event(widget, event);
+    gdk_event_free(event);
 }
 
 } // namespace
@@ -526,4 +545,104 @@ TEST_F(Panes, AmpersandsOfLabelsAreShown)
         if (auto* box = dynamic_cast<wxStaticBox*>(child))
             found = found || shownLabel(box) == "Mode Surface (MS) & Medium Eigenvector Sphere (MES)";
     EXPECT_TRUE(found);
+}
+
+// The wheel over a spin or slider of a pane changed it while the user scrolled the pane (a mode
+// spin went from 0.46 to −0.14, re-running the analysis at each step; an A slider put the default
+// field in place of the user's). Without the focus the control keeps its value and the pane
+// scrolls; with it the spin takes the wheel.
+TEST_F(Panes, TheWheelScrollsThePaneOverAValueControlWithoutTheFocus)
+{
+    startAt1280x800();
+    showPane(7);
+    showPane(13);
+    auto* modeSpin = dynamic_cast<wxSpinCtrlDouble*>(wxWindow::FindWindowById(4005, frame->modeVisPanel));
+    ASSERT_TRUE(modeSpin);
+    const struct {
+        const char* name;
+        wxScrolledWindow* pane;
+        wxWindow* control;
+        std::function<double()> value;
+    } cases[] = {
+        {"coefficient spin", frame->fieldDesignPanel, frame->fieldDesignPanel->coefficientSpins[8],
+         [this] { return frame->fieldDesignPanel->coefficientSpins[8]->GetValue(); }},
+        {"mode spin", frame->modeVisPanel, modeSpin, [modeSpin] { return modeSpin->GetValue(); }},
+        {"A slider", frame->cannonLinTensPanel, frame->cannonLinTensPanel->parameterSliders[2],
+         [this] { return double(frame->cannonLinTensPanel->parameterSliders[2]->GetValue()); }},
+    };
+    const QuonMath::LinearCoefficients coefficients = frame->canvas->scene->field->linCoeffs;
+    const double modeValue = frame->canvas->scene->field->modeValue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->canvas->SetFocus();
+        settle();
+        const double value = c.value();
+        int x = 0, y = 0;
+        c.pane->GetViewStart(&x, &y);
+        turnWheel(c.control, false);
+        settle();
+        EXPECT_EQ(c.value(), value);
+        int scrolledX = 0, scrolledY = 0;
+        c.pane->GetViewStart(&scrolledX, &scrolledY);
+        // A pane taller than the window scrolls down; one that fits has nowhere to go.
+        if (c.pane->GetVirtualSize().y > c.pane->GetClientSize().y) {
+            EXPECT_GT(scrolledY, y);
+        }
+        turnWheel(c.control, true);
+        settle();
+        EXPECT_EQ(c.value(), value);
+    }
+    EXPECT_EQ(frame->canvas->scene->field->linCoeffs, coefficients);
+    EXPECT_EQ(frame->canvas->scene->field->modeValue, modeValue);
+
+    // A spin with the focus takes the wheel: one step up.
+    wxSpinCtrlDouble* spin = frame->fieldDesignPanel->coefficientSpins[8];
+    spin->SetFocus();
+    settle();
+    const double before = spin->GetValue();
+    turnWheel(spin, true);
+    settle();
+    EXPECT_NEAR(spin->GetValue(), before + spin->GetIncrement(), 1e-9);
+}
+
+// A floating pane is a window of its own, which the menu bar's accelerators did not reach: Alt+X
+// was ignored while a control of one had the focus. The key goes through GTK to the pane's window
+// as one from the X server would (not through the server, where tests side by side would receive each other's keys).
+TEST_F(Panes, AltXClosesTheProgramWhileAFloatingPaneHasTheFocus)
+{
+    ASSERT_TRUE(startProgram());
+    command(wxQuonGUI::showPaneFirstId + 4);
+    const wxAuiPaneInfo& pane = frame->auiManager->GetPane("visPanel");
+    ASSERT_TRUE(pane.IsFloating());
+    ASSERT_TRUE(pumpUntil([&] { return pane.frame && pane.window->IsShownOnScreen(); }));
+    wxWindow* control = nullptr;
+    for (wxWindow* child : pane.window->GetChildren())
+        if (!control && child->AcceptsFocus())
+            control = child;
+    ASSERT_TRUE(control);
+    control->SetFocus();
+    pump();
+
+    GtkWidget* window = pane.frame->GetHandle();
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = GDK_MOD1_MASK;
+    event->key.keyval = GDK_KEY_x;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_x, &keys, &count));
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+
+    EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 10));
+    if (wxTopLevelWindows.IsEmpty()) {
+        frame = nullptr;
+        wxTheApp->OnExit();
+    }
 }
