@@ -87,6 +87,12 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     Maximize();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Done.", 0);
+    // Status lines written from now on replace it; a worker's line shows once the GUI is idle.
+    shownStatusSerial = latestStatusLine().serial;
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        showStatusLine();
+    });
     auiManager = new wxAuiManager(this, wxAUI_MGR_DEFAULT);
 
     // The console comes first, so that whatever the scene prints while it loads is kept.
@@ -268,4 +274,19 @@ void wxQuonGUI::refreshAllPanels()
             panel->Layout();
         }
     refreshingPanels = false;
+    // Every command and control event ends here: what it said is shown before the next one.
+    showStatusLine();
+}
+
+void wxQuonGUI::showStatusLine()
+{
+    const StatusLine line = latestStatusLine();
+    if (line.serial == shownStatusSerial)
+        return;
+    shownStatusSerial = line.serial;
+    // Names are UTF-8; bytes of another encoding are kept as Latin-1 rather than lost.
+    wxString text = wxString::FromUTF8(line.text);
+    if (text.empty() && !line.text.empty())
+        text = wxString::From8BitData(line.text.data(), line.text.size());
+    SetStatusText(text, 0);
 }

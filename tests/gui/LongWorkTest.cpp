@@ -136,6 +136,16 @@ TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
         EXPECT_EQ(update.title, "Opening femur.off");
         EXPECT_TRUE(update.message.EndsWith("...")) << update.message;
     }
+    // The mesh made, its installation goes on under the dialog in steps (the window showed nothing
+    // for seconds), which cannot be cancelled.
+    std::vector<int> installSteps;
+    for (const ProgressUpdate& update : progressUpdates)
+        if (update.message == "Installing the mesh...") {
+            EXPECT_FALSE(update.cancellable);
+            EXPECT_EQ(update.total, Scene::installStages + 1);
+            installSteps.push_back(update.done);
+        }
+    EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).ToStdString().rfind("Loaded femur.off: ", 0), 0u);
     const CanvasImage image = settledFrame();
     image.save("open-mesh-after-progress.png");

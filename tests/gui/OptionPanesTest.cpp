@@ -729,7 +729,12 @@ TEST_F(OptionPanes, FillInRemainingFieldSolvesTheSketchedDesignAndShowsIt)
     {
         ConsoleCapture console;
         click(fillIn);
+        pump();
         EXPECT_TRUE(console.contains("No vertex is constrained by a design element")) << console.text();
+        // Where the user looks, with what to do.
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+                  "No vertex is constrained by a design element: the field is left as it is. Move the cut plane "
+                  "into the mesh (TetMesh Options, Cut Plane) and sketch a curve on it first.");
     }
     for (size_t i = 0; i < sketchedField.size(); ++i)
         ASSERT_EQ((field().vertexTensors.values[i] - sketchedField[i]).frobeniusNorm(), 0.0) << i;
