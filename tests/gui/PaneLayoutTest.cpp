@@ -523,8 +523,9 @@ TEST_F(Panes, LinearTensorFieldsShowsEveryNumberWholeAndApartWithoutAHorizontalS
         for (size_t j = 0; j < numbers.size(); ++j) {
             const wxRect &a = numbers[i].first, &b = numbers[j].first;
             const bool sameRow = a.y < b.GetBottom() && b.y < a.GetBottom();
-            if (i != j && sameRow && a.x <= b.x)
+            if (i != j && sameRow && a.x <= b.x) {
                 EXPECT_GE(b.x - a.GetRight(), apart) << numbers[i].second << " beside " << numbers[j].second;
+            }
         }
 }
 
