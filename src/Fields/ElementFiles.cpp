@@ -353,6 +353,9 @@ bool importObjPolylines(const char* path, TensorField3D& field)
             lines.push_back(std::move(indices));
         }
     }
+    // A mesh's OBJ has faces and no polyline: the design stays as it is.
+    if (lines.empty())
+        return fail(path, "no polyline (\"l\" record) to import; the design is left as it is");
     consolePrintLine("IMPORT");
     for (const std::vector<int>& indices : lines) {
         auto* element = new TensorCurveElem(points[indices[0]]);

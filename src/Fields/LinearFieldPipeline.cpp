@@ -34,11 +34,16 @@ constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
 
 } // namespace
 
-void loadDefaultLinearField(TensorField3D& field)
+void setDefaultLinearCoefficients(TensorField3D& field)
 {
     field.linCoeffs = defaultLinearCoefficients;
     // A missing default file leaves the table in force.
     readLinearFieldFile(defaultLinearFieldPath, field);
+}
+
+void loadDefaultLinearField(TensorField3D& field)
+{
+    setDefaultLinearCoefficients(field);
     analyzeLinearField(field);
 }
 

@@ -151,14 +151,19 @@ public:
     // console error line, when the file gives no mesh a field can live on.
     bool loadTetMesh(const char* path);
     bool loadSurfaceMesh(const char* path);
+    // Told after each stage of an installation: the stages done and their number. Between stages
+    // the scene is whole (the current mesh with everything built on it), so the caller may show
+    // progress and handle the toolkit's events.
+    using InstallSteps = std::function<void(int done, int total)>;
+    static constexpr int installStages = 3;
     // Installs a mesh made from the file at path (those two's second step, which the frame takes
     // after making the mesh on a worker thread); null or invalid is a refusal its maker
     // reported, a mesh that cannot hold a field is refused in a line naming the file.
-    bool installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh);
-    // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field.
-    // A mesh that cannot hold a field is refused (deleted unless current).
-    bool setTetMesh(TetMesh* mesh);
-    void rebuildPickers(TriMesh* surface);
+    bool installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh, const InstallSteps& steps = {});
+    // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field:
+    // they are made beside the current ones, which then give way at once. A mesh that cannot hold
+    // a field is refused (deleted unless current).
+    bool setTetMesh(TetMesh* mesh, const InstallSteps& steps = {});
     // Begins reading the sphere of directions into sphereMesh; a file that cannot be read leaves
     // no sphere and one console error line when the sphere is first used.
     void loadSphereMesh();

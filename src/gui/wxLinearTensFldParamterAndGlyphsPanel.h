@@ -71,7 +71,8 @@ private:
     void buildTetrahedronBox(class wxBoxSizer* row);
     void buildVisualizationBox(class wxBoxSizer* row);
     void buildPickedCurvePlaneBox(class wxBoxSizer* row);
-    wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, double increment);
+    // A spin whose text holds this many characters.
+    wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, double increment, int characters);
     // After the linear field or the tetrahedron changed: display panel, sphere colours, the
     // spatial-gradient analysis, the Veronese view, layers and the main view.
     void afterLinearFieldChange();

@@ -429,7 +429,8 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& siz
 
     wxWindow* parent = this;
     const auto check = [&](wxSizer* sizer, const CheckDef& def, Place place) {
-        auto* box = new wxCheckBox(parent, def.id, def.label);
+        // GTK would take an "&" of the label for a mnemonic and not show it.
+        auto* box = new wxCheckBox(parent, def.id, wxControl::EscapeMnemonics(def.label));
         checkBoxes[def.id] = box;
         add(sizer, box, place);
     };
@@ -438,7 +439,7 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& siz
             check(sizer, def, Place::e2);
     };
     const auto button = [&](wxSizer* sizer, int id, const char* label, Place place, const wxSize& buttonSize) {
-        add(sizer, new wxButton(parent, id, label, wxDefaultPosition, buttonSize), place);
+        add(sizer, new wxButton(parent, id, wxControl::EscapeMnemonics(label), wxDefaultPosition, buttonSize), place);
     };
     const auto text = [&](wxSizer* sizer, int id, const char* label, const wxSize& textSize, Place place) {
         add(sizer, new wxStaticText(parent, id, label, wxDefaultPosition, textSize), place);
@@ -456,7 +457,8 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& siz
     };
 
     // The mode surface and the median-eigenvector sphere.
-    auto* surfaceBox = new wxStaticBoxSizer(wxVERTICAL, this, "Mode Surface (MS) & Medium Eigenvector Sphere (MES)");
+    auto* surfaceBox = new wxStaticBoxSizer(
+        wxVERTICAL, this, wxControl::EscapeMnemonics("Mode Surface (MS) & Medium Eigenvector Sphere (MES)"));
     mainSizer->Add(surfaceBox, 0, wxALL | wxEXPAND, 2);
     parent = surfaceBox->GetStaticBox();
 

@@ -55,8 +55,10 @@ TEST_F(ElementFiles, ObjPolylinesBecomeCurveElementsStartingAtTheirFirstPoint)
     EXPECT_NEAR((field->curveElements[1]->curve->head->position - second).length(), 0.0, 1e-12);
     EXPECT_EQ(field->curveElements[1]->singType, field->newElemSingType);
 
-    // An index that names no point refuses the whole file with one line naming it.
-    for (const char* text : {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n"}) {
+    // An index that names no point refuses the whole file with one line naming it; so does a file
+    // without a polyline (a mesh's faces), which leaves the design as it is.
+    for (const char* text :
+         {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}) {
         SCOPED_TRACE(text);
         ConsoleCapture refused;
         const std::string bad = folder.write("bad.obj", text);

@@ -148,12 +148,12 @@ TEST_F(PainterRoutines, GlyphsArePlacedAndScaledByTheirTensorsEigenAnalysis)
         double a, b;
     } cases[] = {
         // λ0 + λ2 > 0: the first branch.
-        {Matrix33::diagonal(2, -1, -1), {4 / r6, 2 / r6, 2 / r6}, {4, 2, 2}, 0, 1},
+        {Matrix33::diagonal(2, -1, -1), {4 / r6, 2 / r6, 2 / r6}, {4 / r6, 2 / r6, 2 / r6}, 0, 1},
         // A zero eigenvalue keeps the least extent; λ0 + λ2 = 0 takes the second branch.
-        {Matrix33::diagonal(1, 0, -1), {2 / r2, 2 / r2, 0.001}, {2, 0.001, 2}, 0, 0},
+        {Matrix33::diagonal(1, 0, -1), {2 / r2, 2 / r2, 0.001}, {2 / r2, 0.001, 2 / r2}, 0, 0},
         {Matrix33::diagonal(1, 0.5, -1.5),
          {3 / std::sqrt(3.5), 2 / std::sqrt(3.5), 1 / std::sqrt(3.5)},
-         {2, 1, 3},
+         {2 / std::sqrt(3.5), 1 / std::sqrt(3.5), 3 / std::sqrt(3.5)},
          2.0 / 3.0,
          0},
     };

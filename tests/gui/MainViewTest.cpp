@@ -3,6 +3,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/ModeSlider.h"
@@ -22,6 +23,7 @@
 
 #include <GL/glu.h>
 #include <wx/checkbox.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -421,9 +423,26 @@ TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
         // Enter marks the glyph, arrow and curve layers stale; 6 leaves them.
         EXPECT_EQ(scene->painter->layerDirty[2], code == WXK_RETURN) << code;
     }
+    // What the finder found is said in the status bar: nothing draws its cells.
+    const std::string tetrahedra = std::to_string(scene->tetMesh->tets.size());
     for (const int code : {'1', '2'}) {
         key(canvas, code);
         EXPECT_EQ(field.degenCurveTreeFinder->tested, code == '2' ? 1 : 0);
+        const std::string status = frame->GetStatusBar()->GetStatusText(0).ToStdString();
+        if (code == '1') {
+            EXPECT_EQ(status, "Subdivision finder without the test: all " + tetrahedra +
+                                  " tetrahedra kept whole (key 2 runs the test)");
+            continue;
+        }
+        const auto& trees = field.degenCurveTreeFinder->tetTrees;
+        const auto kept =
+            std::count_if(trees.begin(), trees.end(), [](const auto& tree) { return tree.root != nullptr; });
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(status.rfind("Subdivision finder: " + std::to_string(kept) + " of " + tetrahedra +
+                                   " tetrahedra may hold a degenerate curve, in ",
+                               0),
+                  0u)
+            << status;
     }
 }
 

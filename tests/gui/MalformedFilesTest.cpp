@@ -1,7 +1,8 @@
 // Every command of the File menu that opens a file, given a malformed file of its type (cut
 // short, announcing huge counts, holding words where numbers belong, indices past an int, a mesh
-// of flat tetrahedra, elements the view cannot draw or the panes show): one console line, the
-// mesh, the fields and the view as they were, and the program goes on painting.
+// of flat tetrahedra, elements the view cannot draw or the panes show): one console line, which the
+// status bar shows in place of what it said before, the mesh, the fields and the view as they were,
+// and the program goes on painting.
 
 #include "gui/ProgramHarness.h"
 
@@ -10,6 +11,7 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/FrameCommands.h"
+#include "gui/console/ConsoleLog.h"
 #include "support/ConsoleCapture.h"
 
 #include <algorithm>
@@ -172,13 +174,22 @@ TEST_F(MalformedFiles, EveryOpenCommandRefusesItsFileInOneLineAndChangesNothing)
             folder.write(f.companionName, f.companionText);
         const ModelState before(scene);
         const int frames = frame->canvas->framesShown();
+        // What an earlier command said, which a refusal must not leave standing.
+        frame->SetStatusText("Loaded good.trans", 0);
         ConsoleCapture console;
         commandWithFile(f.command, path);
-        EXPECT_EQ(console.lines().size(), 1u) << console.text();
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
         // The ".vol" header messages are the GL library's own fixed texts.
         if (!std::strstr(f.name, ".vol")) {
             EXPECT_TRUE(console.contains(f.name)) << console.text();
         }
+        // The line's reason, without the words that mark it an error.
+        std::string reason = console.lines()[0];
+        for (const std::string& prefix :
+             {std::string("ERROR [") + consoleErrorTag + "]: ", std::string("ERROR: "), std::string("Error: ")})
+            if (reason.rfind(prefix, 0) == 0)
+                reason = reason.substr(prefix.size());
+        EXPECT_NE(frame->GetStatusBar()->GetStatusText(0).ToStdString().find(reason), std::string::npos) << reason;
         EXPECT_TRUE(ModelState(scene) == before);
         EXPECT_TRUE(dialogs.titles.empty());
         // Still running: the command's tail painted a frame.
