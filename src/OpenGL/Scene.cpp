@@ -7,8 +7,6 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
-#include "Fields/ModeSurfaceDrivers.h"
-#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
@@ -84,10 +82,6 @@ Scene::~Scene()
 
 void Scene::releaseGLObjects()
 {
-    if (field) {
-        releaseModeSurfaceTracers(*field, *field);
-        deleteNeutralSurfaceTracer(*field, *field);
-    }
     arrangement.reset();
     painter.reset();
     frameFbo.release();

@@ -112,7 +112,6 @@ bool Scene::setTetMesh(TetMesh* mesh)
     if (arrangement)
         arrangement->tetMesh = mesh;
     field = TensorField3D::create(mesh);
-    field->makeSceneCurrent = [this] { return makeCurrent(); };
     // The view shows the traced lines once a run ends.
     field->streamTracer->runEnded = [this] {
         if (canvas)

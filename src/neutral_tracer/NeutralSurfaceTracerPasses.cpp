@@ -326,6 +326,7 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
             if (inside && !one_point(triangle))
                 out.push_back(clip);
         });
+    generation.bump();
     subdivided_tets.clear();
     std::vector<int> dependent;
     std::vector<int> crossing;
