@@ -10,6 +10,7 @@
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
+#include "OpenGL/MeshBatches.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
@@ -85,8 +86,7 @@ void Scene::releaseGLObjects()
     arrangement.reset();
     painter.reset();
     frameFbo.release();
-    if (tetMesh)
-        tetMesh->faceBatch.reset();
+    faceBatch.reset();
 }
 
 bool Scene::makeCurrent()
@@ -122,7 +122,7 @@ void Scene::initGL()
     painter->tetMesh = tetMesh.get();
     painter->surfaceMesh = boundarySurface;
     if (tetMesh)
-        tetMesh->buildFaceBatch();
+        faceBatch = buildFaceBatch(*tetMesh);
 
     setViewportSize(w, h);
     // A window without a size yet keeps the constructor's; the viewport is centred in it either way.

@@ -9,6 +9,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
+#include "OpenGL/MeshBatches.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
@@ -104,8 +105,8 @@ bool Scene::setTetMesh(TetMesh* mesh)
     field.reset();
     rebuildPickers(mesh->boundarySurface);
     if (mesh != tetMesh.get()) {
-        if (tetMesh && gl)
-            tetMesh->faceBatch.reset();
+        if (gl)
+            faceBatch.reset();
         tetMesh.reset(mesh);
     }
     // The arrangement's items are clipped by the installed mesh.
@@ -127,7 +128,7 @@ bool Scene::setTetMesh(TetMesh* mesh)
         painter->tetMesh = mesh;
         painter->surfaceMesh = boundarySurface;
         if (gl)
-            mesh->buildFaceBatch();
+            faceBatch = buildFaceBatch(*mesh);
     }
     // The face batch is this view's; the Veronese view draws the mesh without it.
     if (veroneseCanvas && veroneseCanvas->scene->painter) {
