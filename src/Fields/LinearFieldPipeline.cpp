@@ -52,7 +52,6 @@ void refreshVisualizations(TensorField3D& field)
 {
     if (field.showMatchingTetsNeutralSurface)
         field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
-    // The build makes the scene's context current first.
     if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads)
         buildNeutralSurface(field, field, field, field, field.panelText);
     if (field.showModeSurfaceMarchingTets)

@@ -3,7 +3,8 @@
 // current (contexts share nothing): the painter owns the shader programs, the screen-sized scene
 // target and four cached layers, the 512 × 512 off-screen targets of the convolution passes, two
 // noise textures, the optional solid texture, the tube templates, the primitive shapes, its
-// shader manager and its dual depth peeler, and carries the display switches the panels set.
+// shader manager and its dual depth peeler, the extracted surfaces' programs and buffers (made at
+// their first draw), and carries the display switches the panels set.
 
 #include "OpenGL/ModeSurfaceTracerGL.h"
 #include "OpenGL/MovingViewDetail.h"

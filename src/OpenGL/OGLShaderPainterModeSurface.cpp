@@ -1,5 +1,5 @@
-// The mode surfaces of the field's tracers: through the tracers' own program, translucent on the
-// sphere of directions, inside the depth peeling and as wire frames.
+// The mode surfaces of the field's tracers: through the painter's mode-surface program, translucent
+// on the sphere of directions, inside the depth peeling and as wire frames.
 
 #include "OpenGL/OGLShaderPainter.h"
 

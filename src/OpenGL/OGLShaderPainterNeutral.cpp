@@ -1,6 +1,6 @@
-// The neutral surfaces: both extractions through their own programs, the parameterised one's face
-// curves and its translucent image on the sphere of directions, and the parameterised surface's
-// triangles sent to GL.
+// The neutral surfaces: both extractions through the painter's programs, the parameterised one's
+// face curves and its translucent image on the sphere of directions, and the parameterised
+// surface's triangles sent to GL.
 
 #include "OpenGL/OGLShaderPainter.h"
 
