@@ -242,8 +242,8 @@ void NeutralParamDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
-        releaseNeutralParamSurfaceTracer(*field, *field);
-        buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+        releaseNeutralParamSurfaceTracer(*field);
+        buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
     }
     state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
     state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
@@ -261,7 +261,7 @@ void NeutralDriver(benchmark::State& state)
     field->panelText.neutralSphereText = [level] { return level; };
     field->showIcosParameterization = state.range(1) != 0;
     for (auto _ : state)
-        buildNeutralSurface(*field, *field, *field, *field, *field);
+        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
     state.counters["triangles"] = field->neutralTracer->tri_count;
 }
 

@@ -147,7 +147,7 @@ bool readTensElem3dFile(const char* path, TensorField3D& field)
         mapCurve(*element, *field.mesh, false);
         field.curveElements.add(element.release());
     }
-    updateDesign(field, field, field, field);
+    updateDesign(field, field, field, field.boundSurfField);
     return true;
 }
 
@@ -371,6 +371,6 @@ bool importObjPolylines(const char* path, TensorField3D& field)
         element->interpolateOrientations();
         field.curveElements.add(element);
     }
-    updateDesign(field, field, field, field);
+    updateDesign(field, field, field, field.boundSurfField);
     return true;
 }

@@ -260,6 +260,8 @@ public:
     // The boundary surface of tetMesh (owned by the mesh).
     TriMesh* boundarySurface = nullptr;
     std::unique_ptr<TetMesh> tetMesh;
+    // tetMesh's face batch (buildFaceBatch) in this scene's context; null before the context.
+    std::unique_ptr<OGLVertexBuffer> faceBatch;
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
     // The field's parts, for the scene's files that read only those (the mid-point pick); defined

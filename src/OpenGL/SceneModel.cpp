@@ -9,6 +9,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
+#include "OpenGL/MeshBatches.h"
 #include "OpenGL/PainterDebugDraw.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
@@ -112,7 +113,6 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     auto newSurfaceField = std::make_unique<BoundSurfTensorField>(mesh->boundarySurface);
     stageDone(1);
     std::unique_ptr<TensorField3D> newField = TensorField3D::create(mesh);
-    newField->makeSceneCurrent = [this] { return makeCurrent(); };
     // The view shows the traced lines once a run ends; a new run starts on an empty debug drawing.
     newField->streamTracer->runEnded = [this] {
         if (canvas)
@@ -128,8 +128,9 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     stageDone(2);
     // The face batch belongs to this scene's context.
     const bool gl = glInitialized && canvas && canvas->makeContextCurrent();
+    std::unique_ptr<OGLVertexBuffer> newFaceBatch;
     if (painter && gl)
-        mesh->buildFaceBatch();
+        newFaceBatch = buildFaceBatch(*mesh);
 
     // Then the new take the place of the old at once. The old go after, the field before the
     // surface field it reads and the mesh both stand on.
@@ -143,6 +144,7 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     std::unique_ptr<TensorField3D> oldField = std::exchange(field, std::move(newField));
     std::unique_ptr<RayPicker> oldIntersectionPicker =
         std::exchange(intersectionPicker, std::move(newIntersectionPicker));
+    std::unique_ptr<OGLVertexBuffer> oldFaceBatch = std::exchange(faceBatch, std::move(newFaceBatch));
     boundarySurface = mesh->boundarySurface;
     // The arrangement's items are clipped by the installed mesh.
     if (arrangement)
@@ -158,8 +160,9 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     }
     oldIntersectionPicker.reset();
     oldField.reset();
-    if (oldMesh && glInitialized && canvas && canvas->makeContextCurrent())
-        oldMesh->faceBatch.reset();
+    // The old face batch is deleted in the context it was made in (one exists only with a context).
+    if (oldFaceBatch && canvas && canvas->makeContextCurrent())
+        oldFaceBatch.reset();
     stageDone(3);
     return true;
 }

@@ -149,9 +149,7 @@ void VeroneseManifoldScene::drawScene()
     checkGLErrors(__LINE__);
     if (!makeCurrent())
         return;
-    // A build makes the main view's context current for its upload; this view draws in its own.
-    if (buildShownSurfaces() && !makeCurrent())
-        return;
+    buildShownSurfaces();
     const TensorField3D& field = *mainScene->field;
     const BoundSurfTensorField& surfaceField = *mainScene->surfaceField;
     TriMesh* sphereSurface = mainScene->boundarySurface;
@@ -254,23 +252,17 @@ void VeroneseManifoldScene::drawScene()
     drawModePointSteps();
 }
 
-bool VeroneseManifoldScene::buildShownSurfaces()
+void VeroneseManifoldScene::buildShownSurfaces()
 {
     TensorField3D& f = *mainScene->field;
     const bool modeShown = ((f.showModeSurface || f.showTwoModeSurfacesAll) && painter->showWireframe) ||
                            f.showMesTetRegions || f.showComplexBoundaries || f.showColoredComplexBoundaries ||
                            f.showModeFaceIntersections || f.showModeEdgeIntersections || f.showModeComplexSection ||
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
-    bool built = false;
-    if (modeShown && !f.mode_surface_tracer) {
-        buildModeSurface(f, f, f, f, f, false);
-        built = true;
-    }
-    if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer) {
-        buildNeutralParamSurface(f, f, f, f, f, false);
-        built = true;
-    }
-    return built;
+    if (modeShown && !f.mode_surface_tracer)
+        buildModeSurface(f, f, f, f, f.panelText, false);
+    if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer)
+        buildNeutralParamSurface(f, f, f, f, f.panelText, false);
 }
 
 void VeroneseManifoldScene::drawModeSurfaceSteps()

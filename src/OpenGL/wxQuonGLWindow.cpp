@@ -254,7 +254,7 @@ void wxQuonGLWindow::removeSelectedElement()
     if (scene->interactionMode != 0 || !field.currentCurveElem)
         return;
     field.removeCurveElement(field.currentCurveElem);
-    updateDesign(field, field, field, field);
+    updateDesign(field, field, field, field.boundSurfField);
     markLayersDirty({1, 2});
     scene->redraw();
 }

@@ -1,6 +1,5 @@
 #include "ShapeObjects/TetMesh.h"
 
-#include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/PositionBounds.h"

@@ -23,7 +23,6 @@
 #include <mutex>
 #include <vector>
 
-class OGLVertexBuffer;
 struct MeshArrays;
 class TriMesh;
 class Triangle;
@@ -116,8 +115,6 @@ public:
     // built mesh; null when the seed is hidden or nothing remains. Leaves this mesh
     // denormalised.
     TetMesh* extractSubMesh(Tet* seed);
-    // (Re)creates the GPU face batch in the current GL context.
-    OGLVertexBuffer* buildFaceBatch();
 
     // Display box xmin, xmax, ymin, ymax, zmin, zmax.
     double clipBox[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
@@ -163,7 +160,6 @@ public:
     QuonMath::Vector3 center;
     double radius = 1.0;
     double meanEdgeLength = 0.0;
-    std::unique_ptr<OGLVertexBuffer> faceBatch;
 
 private:
     bool valid = true;

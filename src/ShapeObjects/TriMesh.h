@@ -19,7 +19,6 @@
 #include <string>
 #include <type_traits>
 
-class OGLVertexBuffer;
 namespace QuonMath {
 class ComplexSparseMatrix;
 class VectorN;
@@ -71,9 +70,6 @@ public:
     static constexpr int buildLineFieldPasses = 3;
     // Smooths the 2D curvature tensor (the math library's sparse solver).
     void smoothTensorField(double weight);
-
-    // A new static triangle batch of the mesh's corners, owned by the caller; needs a current GL context.
-    OGLVertexBuffer* createVertexBatch() const;
 
     uint8_t geometryReady = 0;
     QuonMath::Vector3 center;

@@ -237,7 +237,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane& pane, const PaneModel& model, bool v) {
              if (v)
                  updateModeTetPatches(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
-                                      *model.scene.field, 0);
+                                      model.scene.field->panelText, 0);
              timed(pane, paraMessage);
          }},
         {4020, &F::showQuadVertices, noLayers,
@@ -282,7 +282,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
                  updateModeSurfaceLines(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
-                                        *model.scene.field);
+                                        model.scene.field->panelText);
          }},
         {4058, &F::showGammaRZeroPoints, noLayers, analysis},
         {4063, &F::showGammaLevelsets, noLayers, analysis},

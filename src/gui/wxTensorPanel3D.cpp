@@ -198,7 +198,7 @@ void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
     auto reapplyCurrentCurve = [&] {
         if (field.currentCurveElem) {
             field.currentCurveElem->singType = field.newElemSingType;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         }
     };
     switch (event.GetId()) {
@@ -372,7 +372,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         scene->redraw();
         if (curve) {
             curve->lpFactor = v;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         } else if (region) {
             region->normalPart = v;
             applyRegionElements(field, field, *surface);
@@ -386,7 +386,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         scene->redraw();
         if (curve) {
             curve->constraintRotAboutCurve = v;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         } else if (region) {
             region->turn = v;
             applyRegionElements(field, field, *surface);
@@ -400,7 +400,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         markLayers(*scene, {glyphLayer});
         if (curve) {
             curve->influenceDist = v;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         } else if (region) {
             region->width = regionInfluenceScale.value(f);
             surface->updateRegionElem(region);

@@ -4,6 +4,7 @@
 // direction gives at most one surface point per tetrahedron. The construction prepares the
 // icosphere and one record per tetrahedron; one of the two passes then fills the results.
 
+#include "math/DataGeneration.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
@@ -11,17 +12,12 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
-
-class NeutralSurfaceGL;
 
 class NeutralSurfaceTracer {
 public:
     NeutralSurfaceTracer(unsigned subdivision_level, unsigned theta_resolution, unsigned phi_resolution,
                          const NeutralTetInput* first, const NeutralTetInput* last);
-    // Releases the GL part with the owner's context current.
-    ~NeutralSurfaceTracer();
 
     std::vector<NeutralTetInfo> tet_infos;
     // Triangles in vertex_data.
@@ -34,8 +30,10 @@ public:
     // The result triangles whose points all lie inside their tetrahedron.
     std::vector<NeutralClipTriangle> clip_triangles;
     // Three vertices per triangle of `triangles`, then three per triangle of the subdivided
-    // tetrahedra; computed without GL.
+    // tetrahedra: what the painter uploads and draws.
     std::vector<NeutralSurfaceVertex> vertex_data;
+    // Bumped whenever vertex_data is filled anew, so the painter's copy follows it.
+    QuonMath::DataGeneration generation;
     // The tetrahedra with linearly dependent vertex tensors or crossing sheets whose part of the
     // surface the last pass made by marching tetrahedra on a subdivision of them, in index order.
     std::vector<int> subdivided_tets;
@@ -47,16 +45,7 @@ public:
     // directions, in index order: drawn so, and named.
     std::vector<int> off_surface_tets;
 
-    // The GL objects, made by init_gl; without them the tracer draws nothing.
-    std::unique_ptr<NeutralSurfaceGL> gl;
-
     void setup(unsigned subdivision_level);
-
-    // With a GL context current, after a pass: makes the GL objects and uploads vertex_data.
-    void init_gl();
-    // Both draw nothing before init_gl; see NeutralSurfaceGL.
-    void set_light_buffer(const std::array<float, 16>& words);
-    void draw(const float* mvp) const;
 
     // The icosphere through chain A (every point twice, for d and −d, outside the tetrahedron too);
     // the clip triangles are each tetrahedron's part inside it, cut at its faces as chain B cuts,

@@ -444,6 +444,7 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
             });
         clip_triangles.insert(clip_triangles.begin(), parts.begin(), parts.end());
     }
+    generation.bump();
     subdivided_tets.clear();
     std::vector<int> dependent;
     std::vector<int> crossing;

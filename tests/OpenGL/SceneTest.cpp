@@ -149,7 +149,8 @@ TEST_F(SceneTest, InitGLRunsOnceAndTakesTheClientAreaAsViewport)
     EXPECT_EQ(viewport[3], 500);
     ASSERT_NE(scene->painter, nullptr);
     EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
-    EXPECT_NE(scene->tetMesh->faceBatch, nullptr);
+    ASSERT_NE(scene->faceBatch, nullptr);
+    EXPECT_EQ(scene->faceBatch->vertexCount(), 3 * static_cast<int>(scene->tetMesh->faces.size()));
     EXPECT_EQ(scene->frameFbo.width(), 1000);
     EXPECT_EQ(scene->painter->sceneFbo.height(), 500);
     EXPECT_EQ(scene->rayPicker->width, 1000);
@@ -402,7 +403,9 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
     EXPECT_EQ(scene->intersectionPicker->mesh, &scene->field->tetSurface);
     EXPECT_EQ(scene->rayPicker->width, scene->viewportWidth);
     EXPECT_EQ(scene->painter->surfaceMesh, mesh->boundarySurface);
-    EXPECT_NE(mesh->faceBatch, nullptr);
+    // Its face batch, made again.
+    ASSERT_NE(scene->faceBatch, nullptr);
+    EXPECT_EQ(scene->faceBatch->vertexCount(), 3 * static_cast<int>(mesh->faces.size()));
     // The new field's stream tracer empties the painter's debug drawing when a run starts.
     DebugDrawRecorder& debug = painterDebugRecorder();
     debug.setMode(DebugDrawRecorder::Lines);

@@ -23,6 +23,7 @@ Eigen::Vector3d eig(const Vector3& v)
 }
 
 using neutral_fixture::randomTet;
+using neutral_fixture::tensorAt;
 
 Vector3 randomUnit(std::mt19937& random)
 {
@@ -30,15 +31,6 @@ Vector3 randomUnit(std::mt19937& random)
     Vector3 d(n(random), n(random), n(random));
     d.normalize();
     return d;
-}
-
-// The tensor of the tetrahedron's linear field at barycentric weights w (Σ w = 1).
-Eigen::Matrix3d tensorAt(const NeutralTetInfo& info, const Eigen::Vector4d& w)
-{
-    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
-    for (int k = 0; k < 4; ++k)
-        T += w[k] * QuonMath::tensor5_to_matrix(info.coeffs[k]);
-    return T;
 }
 
 Eigen::Vector4d baryOf(const NeutralTetInfo& info, const Eigen::Vector3d& x)

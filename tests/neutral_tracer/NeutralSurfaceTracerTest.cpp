@@ -17,6 +17,7 @@
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
+using neutral_fixture::tensorAt;
 
 namespace {
 
@@ -40,14 +41,6 @@ Eigen::Vector4d baryOf(const NeutralTetInfo& info, const Vector3& x)
     const Eigen::Vector3d l =
         info.inv_edges * Eigen::Vector3d(x.x - info.points[0].x, x.y - info.points[0].y, x.z - info.points[0].z);
     return {1.0 - l.sum(), l.x(), l.y(), l.z()};
-}
-
-Eigen::Matrix3d tensorAt(const NeutralTetInfo& info, const Eigen::Vector4d& w)
-{
-    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
-    for (int k = 0; k < 4; ++k)
-        T += w[k] * QuonMath::tensor5_to_matrix(info.coeffs[k]);
-    return T;
 }
 
 // The point lies on the neutral surface with direction d: T(x)·d = 0 and the middle eigenvalue is 0.

@@ -162,10 +162,10 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    releaseModeSurfaceTracers(field, field);
+    releaseModeSurfaceTracers(field);
     {
         ConsoleCapture console;
-        buildModeSurface(field, field, field, field, field, false);
+        buildModeSurface(field, field, field, field, field.panelText, false);
         e.consoleLines = console.lines();
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.
