@@ -1,10 +1,16 @@
 // The degenerate curves of a non-linear field on the ball of a million tetrahedra: the tracer's
 // whole run by phase (face seeds, tracing, connection, classification) on one thread and on all,
 // and beside it the other finder of the same curves, the subdivision finder, on the same field.
+// And what a user waits for when opening that field from files: the ".tetobj" mesh read and built,
+// the field made on it, its ".tens3d" tensors read, the curves traced, phase by phase, with the
+// bytes per tetrahedron that the built mesh and the field hold.
 
 #include "BallFixture.h"
 #include "Fields/DegeneracyEquations.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/FieldFiles.h"
+#include "ResidentMemory.h"
+#include "ShapeObjects/TetMeshFiles.h"
 #include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
@@ -12,11 +18,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,8 +165,91 @@ void BM_faceLoopReference(benchmark::State& state)
     state.counters["threads"] = threadsOf(state);
 }
 
+// The wavy field's mesh and tensors as ".tetobj" and ".tens3d" files, written once and removed at
+// exit.
+struct FieldFiles {
+    std::string folder;
+    std::string mesh;
+    std::string tensors;
+
+    FieldFiles()
+    {
+        TensorField3D& field = wavyField();
+        char name[] = "/tmp/vt_field_filesXXXXXX";
+        folder = mkdtemp(name);
+        mesh = folder + "/ball.tetobj";
+        tensors = folder + "/ball.tens3d";
+        const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
+        if (!writeTetMeshFile(mesh.c_str(), *field.mesh, TetMeshFileFormat::tetObj) ||
+            !writeTens3dFile(tensors.c_str(), field))
+            std::fprintf(stderr, "cannot write the field's files in %s\n", folder.c_str());
+        setConsoleSink(previous);
+    }
+    ~FieldFiles()
+    {
+        std::remove(mesh.c_str());
+        std::remove(tensors.c_str());
+        rmdir(folder.c_str());
+    }
+};
+
+double secondsSince(std::chrono::steady_clock::time_point& start)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - start).count();
+    start = now;
+    return seconds;
+}
+
+// The field opened from its files as a user opens it: the mesh read and built, the field made on
+// it, the tensors read (and analysed), the degenerate curves traced; all threads or one (the
+// argument). The counters give each phase and what the mesh and the field hold after the trace.
+void BM_fieldFilesToCurves(benchmark::State& state)
+{
+    static const FieldFiles files;
+    const ThreadCount threads(threadsOf(state));
+    double phases[4] = {0.0, 0.0, 0.0, 0.0};
+    double heldBytesPerTet = 0.0;
+    double tets = 0.0;
+    for (auto _ : state) {
+        const ConsoleSink previous = setConsoleSink([](const std::string&, bool) {});
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        const auto begin = std::chrono::steady_clock::now();
+        auto start = begin;
+        auto mesh = std::make_unique<TetMesh>(files.mesh.c_str());
+        phases[0] += secondsSince(start);
+        auto field = TensorField3D::create(mesh.get());
+        phases[1] += secondsSince(start);
+        const bool read = readTens3dFile(files.tensors.c_str(), *field);
+        phases[2] += secondsSince(start);
+        traceDegenerateCurves(*field, *field, *field);
+        phases[3] += secondsSince(start);
+        state.SetIterationTime(std::chrono::duration<double>(start - begin).count());
+        setConsoleSink(previous);
+        if (!read) {
+            state.SkipWithError("the tensors did not read");
+            return;
+        }
+        tets = static_cast<double>(mesh->tets.size());
+        malloc_trim(0);
+        heldBytesPerTet = (residentMegabytes() - before) * 1024.0 * 1024.0 / tets;
+        // Freeing them is not part of opening them.
+        field.reset();
+        mesh.reset();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const char* names[4] = {"mesh_s", "field_s", "tensors_s", "trace_s"};
+    for (int k = 0; k < 4; ++k)
+        state.counters[names[k]] = phases[k] / iterations;
+    state.counters["heldBytesPerTet"] = heldBytesPerTet;
+    state.counters["tets"] = tets;
+    state.counters["threads"] = threadsOf(state);
+}
+
 // Each run takes seconds on a million tetrahedra: one iteration each, wall time.
 BENCHMARK(BM_traceAllCurves)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fieldFilesToCurves)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_faceLoopReference)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Three runs each: the first also pays for the recorder's lists growing to the mesh's edges, the
 // repeated ones show the search.

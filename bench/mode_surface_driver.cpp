@@ -28,7 +28,7 @@ TensorField3D* prepared(benchmark::State& state)
     field->panelText.neutralSphereText = [text] { return text; };
     field->showModeSurfaceInTet = state.range(1) == 1;
     field->modeValue = 0.5;
-    releaseModeSurfaceTracers(*field, *field);
+    releaseModeSurfaceTracers(*field);
     return field;
 }
 
@@ -39,8 +39,8 @@ void BuildModeSurface(benchmark::State& state)
         return;
     size_t triangles = 0;
     for (auto _ : state) {
-        releaseModeSurfaceTracers(*field, *field);
-        buildModeSurface(*field, *field, *field, *field, *field, false);
+        releaseModeSurfaceTracers(*field);
+        buildModeSurface(*field, *field, *field, *field, field->panelText, false);
         triangles = field->mode_surface_tracer ? field->mode_surface_tracer->mode_triangles.size() : 0;
     }
     state.counters["triangles"] = double(triangles);
@@ -51,7 +51,7 @@ void TracerAlone(benchmark::State& state)
     TensorField3D* field = prepared(state);
     if (!field)
         return;
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
     const ModeSurfaceTracer& built = *field->mode_surface_tracer;
     const unsigned samples = static_cast<unsigned>(built.grid_samples_u);
     const bool trace = state.range(1) == 1;
@@ -68,7 +68,7 @@ void BuildNeutralSurface(benchmark::State& state)
     if (!field)
         return;
     for (auto _ : state)
-        buildNeutralSurface(*field, *field, *field, *field, *field);
+        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // Neutral-surface extraction through the angle grid's stage chain at the field's default sampling
-// (sphere level 4, 36 grid steps per π) on a tetrahedralised ball of about 5 000 tetrahedra with
-// a non-linear per-vertex field, on one thread and on all (the argument). The reference in the same
-// run is marching tetrahedra of det T over the same tetrahedra (the field's iso-surface pass on the
-// same values), and VTK's contour of det T where VTK is installed. The set-up checks that one
-// thread and all threads give the same vertex array, and prints the load average it ran under.
+// (sphere level 4, 36 grid steps per π) on a tetrahedralised ball of 3 745 tetrahedra (the set-up
+// prints the count) with a non-linear per-vertex field, on one thread and on all (the argument).
+// The reference in the same run is marching tetrahedra of det T over the same tetrahedra (the
+// field's iso-surface pass on the same values), and VTK's contour of det T where VTK is
+// installed. The set-up checks that one thread and all threads give the same vertex array, and
+// prints the load average it ran under.
+// The icosphere's chain (the whole sphere of directions per tetrahedron, tens of times the grid's
+// work) on the ball's first tetrahedra, one thread and all, the same checked.
 // The field's driver on the default field at sphere levels 4 and 6, each variant, all threads,
 // beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
 // The parameterised surface on the same ball (the tetrahedra sharing their vertices, faces and
@@ -47,6 +50,8 @@ QuonMath::Vector5d ballTensor(const QuonMath::Vector3& p)
 
 // The parameterised surface's counts on the ball: level 1 of the sphere text.
 constexpr int paramSamples = 4;
+// The ball's first tetrahedra that the icosphere's chain runs on.
+constexpr size_t icosphereTets = 200;
 
 struct NeutralBall {
     std::unique_ptr<TetMesh> tetMesh;
@@ -82,21 +87,26 @@ struct NeutralBall {
             }
             tets.push_back(in);
         }
-        std::vector<NeutralSurfaceVertex> vertices[2];
-        for (int run = 0; run < 2; ++run) {
-            const ThreadCount count(run == 0 ? 1 : availableThreads());
-            NeutralSurfaceTracer tracer = make();
-            tracer.fill_vertex_buffer_b();
-            vertices[run] = tracer.vertex_data;
+        for (const bool icosphere : {false, true}) {
+            std::vector<NeutralSurfaceVertex> vertices[2];
+            size_t clips[2];
+            for (int run = 0; run < 2; ++run) {
+                const ThreadCount count(run == 0 ? 1 : availableThreads());
+                NeutralSurfaceTracer tracer = make(icosphere);
+                icosphere ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+                vertices[run] = tracer.vertex_data;
+                clips[run] = tracer.clip_triangles.size();
+            }
+            const bool same = vertices[0].size() == vertices[1].size() && clips[0] == clips[1] &&
+                              std::memcmp(vertices[0].data(), vertices[1].data(),
+                                          vertices[0].size() * sizeof(NeutralSurfaceVertex)) == 0;
+            std::string load;
+            std::getline(std::ifstream("/proc/loadavg"), load);
+            std::printf("ball%s: %zu tetrahedra, %zu triangles (%zu inside) at level %u; one thread and %d threads "
+                        "%s; load average %s\n",
+                        icosphere ? ", icosphere" : "", icosphere ? icosphereTets : tets.size(), vertices[0].size() / 3,
+                        clips[0], level, availableThreads(), same ? "identical" : "DIFFER", load.c_str());
         }
-        const bool same =
-            vertices[0].size() == vertices[1].size() &&
-            std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)) == 0;
-        std::string load;
-        std::getline(std::ifstream("/proc/loadavg"), load);
-        std::printf("ball: %zu tetrahedra, %zu triangles at level %u; one thread and %d threads %s; load average %s\n",
-                    tets.size(), vertices[0].size() / 3, level, availableThreads(), same ? "identical" : "DIFFER",
-                    load.c_str());
     }
     NeutralSurfaceParamTracer makeParam() const
     {
@@ -125,9 +135,11 @@ struct NeutralBall {
                     verts[0].size(), triangles[0].size(), problematic, availableThreads(),
                     same ? "identical" : "DIFFER");
     }
-    NeutralSurfaceTracer make() const
+    // All tetrahedra, or the first icosphereTets for the icosphere's chain.
+    NeutralSurfaceTracer make(bool icosphere = false) const
     {
-        return NeutralSurfaceTracer(level, resolution, resolution, tets.data(), tets.data() + tets.size());
+        const size_t count = icosphere ? icosphereTets : tets.size();
+        return NeutralSurfaceTracer(level, resolution, resolution, tets.data(), tets.data() + count);
     }
 };
 
@@ -137,23 +149,27 @@ NeutralBall& ball()
     return b;
 }
 
-int threadsOf(const benchmark::State& state)
+// The threads of argument `arg` (0: all).
+int threadsOf(const benchmark::State& state, int arg = 0)
 {
-    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : availableThreads();
+    return state.range(arg) > 0 ? static_cast<int>(state.range(arg)) : availableThreads();
 }
 
-void NeutralChainB(benchmark::State& state)
+// Arguments: 1 for the icosphere's chain (A) on the first tetrahedra, 0 for the grid's (B) on all;
+// threads (0: all).
+void NeutralChain(benchmark::State& state)
 {
     NeutralBall& b = ball();
-    const ThreadCount count(threadsOf(state));
+    const bool icosphere = state.range(0) != 0;
+    const ThreadCount count(threadsOf(state, 1));
     int triangles = 0;
     for (auto _ : state) {
-        NeutralSurfaceTracer tracer = b.make();
-        tracer.fill_vertex_buffer_b();
+        NeutralSurfaceTracer tracer = b.make(icosphere);
+        icosphere ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         benchmark::DoNotOptimize(triangles = tracer.tri_count);
     }
     state.counters["triangles"] = triangles;
-    state.counters["threads"] = threadsOf(state);
+    state.counters["threads"] = threadsOf(state, 1);
 }
 
 // The reference: marching tetrahedra of det T over the same tetrahedra.
@@ -226,8 +242,8 @@ void NeutralParamDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
-        releaseNeutralParamSurfaceTracer(*field, *field);
-        buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+        releaseNeutralParamSurfaceTracer(*field);
+        buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
     }
     state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
     state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
@@ -245,7 +261,7 @@ void NeutralDriver(benchmark::State& state)
     field->panelText.neutralSphereText = [level] { return level; };
     field->showIcosParameterization = state.range(1) != 0;
     for (auto _ : state)
-        buildNeutralSurface(*field, *field, *field, *field, *field);
+        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
     state.counters["triangles"] = field->neutralTracer->tri_count;
 }
 
@@ -273,7 +289,11 @@ BENCHMARK(NeutralParamBall)
     ->Apply(bench_load::oneAndAllThreadsQuietAndLoaded)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK(NeutralChainB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NeutralChain)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"icosphere", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MarchingTetsOfTheDeterminant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(VtkContourOfTheDeterminant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

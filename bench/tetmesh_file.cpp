@@ -10,10 +10,15 @@
 #include "FileIO/TetMeshFormats.h"
 #include "MemoryPressure.h"
 #include "ResidentMemory.h"
+#include "ShapeObjects/Corner.h"
+#include "ShapeObjects/Edge.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetMeshFiles.h"
+#include "ShapeObjects/TriMesh.h"
+#include "ShapeObjects/Triangle.h"
+#include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <benchmark/benchmark.h>
@@ -137,8 +142,9 @@ double vtkReadWithLinks()
 // TetMesh(path) of the TetGen pair (first argument 0) or the ".tetobj" file (1): read, elements,
 // connectivity, normals, boundary distance, visibility, boundary surface and point index, with
 // what the built mesh holds (heldBytesPerTet, the process's growth over the first build). Where
-// VTK is installed, each run is followed by VTK's read with links on as many threads under the
-// same load, and the counters give its mean time and our ratio to it. With the fourth argument 1
+// VTK is installed, each run is paired with VTK's read with links on as many threads under the
+// same load (both run once untimed first, then take turns at going first), and the counters give
+// its mean time and our ratio to it. With the fourth argument 1
 // each run (ours and VTK's) starts with little memory free (MemoryPressure); the counters give the
 // kernel's compaction stalls during ours and whether the allocator's huge-page setting was on.
 void BM_TetMeshFromFile(benchmark::State& state)
@@ -158,7 +164,25 @@ void BM_TetMeshFromFile(benchmark::State& state)
     const bool tight = state.range(3) != 0;
     double heldMegabytes = 0.0;
     double stalls = 0.0;
+#ifdef VELTRANE_VTK_REFERENCE
+    const auto vtkRun = [&] {
+        const MemoryPressure pressure(tight ? tightFreeGigabytes : 1e9);
+        const auto vtkBegin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vtkReadWithLinks());
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - vtkBegin).count();
+    };
+    // Neither side runs cold: each once untimed, then they take turns at going first.
+    {
+        const std::unique_ptr<TetMesh> warm = std::make_unique<TetMesh>(path.c_str());
+    }
+    benchmark::DoNotOptimize(vtkReadWithLinks());
+    bool vtkFirst = false;
+#endif
     for (auto _ : state) {
+#ifdef VELTRANE_VTK_REFERENCE
+        if (vtkFirst)
+            vtkRun();
+#endif
         // Freed memory back to the system, so the growth is what the mesh holds.
         malloc_trim(0);
         const double before = residentMegabytes();
@@ -177,11 +201,11 @@ void BM_TetMeshFromFile(benchmark::State& state)
         }
         // Freeing the mesh is not part of reading it.
         mesh.reset();
-        pressure = std::make_unique<MemoryPressure>(tight ? tightFreeGigabytes : 1e9);
+        pressure.reset();
 #ifdef VELTRANE_VTK_REFERENCE
-        const auto vtkBegin = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(vtkReadWithLinks());
-        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - vtkBegin).count();
+        if (!vtkFirst)
+            vtkRun();
+        vtkFirst = !vtkFirst;
 #endif
     }
 #ifdef VELTRANE_VTK_REFERENCE
@@ -194,6 +218,71 @@ void BM_TetMeshFromFile(benchmark::State& state)
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     state.counters["hugetlbSetting"] = tunables && std::strstr(tunables, "hugetlb=1") ? 1.0 : 0.0;
     reportRun(state, threads, state.range(2), tets);
+}
+
+// Bytes a list's pointers take.
+template <class List>
+double pointerBytes(const List& list)
+{
+    return 8.0 * list.size();
+}
+
+// What the built ".tetobj" mesh holds, part by part, in bytes per tetrahedron: each kind of
+// element record (its size times its count), the lists inside them that are not held in place,
+// the mesh's lists of elements, the packed walk arrays and the boundary surface; "held" is the
+// process's growth over the build, which also counts the allocator's slack. One iteration.
+void BM_TetMeshBytesByPart(benchmark::State& state)
+{
+    silenceConsole();
+    files();
+    double held = 0.0;
+    std::unique_ptr<TetMesh> mesh;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        mesh = std::make_unique<TetMesh>(files().tetObj.c_str());
+        malloc_trim(0);
+        held = (residentMegabytes() - before) * 1024.0 * 1024.0;
+    }
+    const TetMesh& m = *mesh;
+    const double tets = m.tets.size();
+    double vertexLists = 0.0, edgeLists = 0.0;
+    for (const TetVert* v : m.vertices)
+        vertexLists += pointerBytes(v->neighbors) + pointerBytes(v->edges) + pointerBytes(v->faces) + pointerBytes(v->tets);
+    for (const TetEdge* e : m.edges)
+        edgeLists += pointerBytes(e->faces) + pointerBytes(e->tets);
+    const PackedTetMesh& packed = m.packedTets();
+    const TriMesh* surface = m.boundarySurface;
+    double surfaceBytes = 0.0;
+    if (surface) {
+        surfaceBytes = sizeof(Vertex) * double(surface->vertices.size()) +
+                       sizeof(Triangle) * double(surface->triangles.size()) +
+                       sizeof(Edge) * double(surface->edges.size()) + sizeof(Corner) * double(surface->corners.size());
+        for (const Vertex* v : surface->vertices)
+            surfaceBytes += pointerBytes(v->neighbors) + pointerBytes(v->edges) + pointerBytes(v->triangles) +
+                            pointerBytes(v->corners);
+    }
+    const std::pair<const char*, double> parts[] = {
+        {"tetRecords", sizeof(Tet) * tets},
+        {"faceRecords", sizeof(TetFace) * double(m.faces.size())},
+        {"edgeRecords", sizeof(TetEdge) * double(m.edges.size())},
+        {"vertexRecords", sizeof(TetVert) * double(m.vertices.size())},
+        {"vertexLists", vertexLists},
+        {"edgeLists", edgeLists},
+        {"elementLists", pointerBytes(m.vertices) + pointerBytes(m.edges) + pointerBytes(m.faces) + pointerBytes(m.tets)},
+        {"visibleLists", pointerBytes(m.visibleVertices) + pointerBytes(m.visibleEdges) + pointerBytes(m.visibleFaces) +
+                             pointerBytes(m.cutTets)},
+        {"packedWalks", sizeof(PackedTet) * double(packed.tets.size()) + 4.0 * double(packed.tetsAround.size()) +
+                            4.0 * double(packed.tetsAroundStart.size()) + 24.0 * double(packed.positions.size())},
+        {"boundarySurface", surfaceBytes},
+        {"held", held},
+    };
+    for (const auto& [name, bytes] : parts)
+        state.counters[name] = bytes / tets;
+    state.counters["tets"] = tets;
+    state.counters["facesPerTet"] = double(m.faces.size()) / tets;
+    state.counters["edgesPerTet"] = double(m.edges.size()) / tets;
+    state.counters["verticesPerTet"] = double(m.vertices.size()) / tets;
 }
 
 // The parse alone: the TetGen pair (0) or the ".tetobj" file (1) into arrays.
@@ -250,6 +339,7 @@ void BM_VtkGridFromParsedArrays(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TetMeshBytesByPart)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TetMeshFromFile)
     ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}, {0}})
     // Between one thread and all, so the loaded runs show whether more threads ever lose.

@@ -246,6 +246,7 @@ void BoundSurfTensorField::setFromTensorField3D(const std::vector<QuonMath::Matr
 
 void BoundSurfTensorField::setFromCurvature()
 {
+    mesh->finishLineField();
     QuonMath::forEachElement(mesh->vertices, [this](Vertex* v) {
         vertexMean[v] = (v->k1 + v->k2) * 0.5;
         const double a = boundsurf::angleOf(v->principalDir1Tangent);

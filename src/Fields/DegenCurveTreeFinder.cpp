@@ -53,7 +53,7 @@ DegenTreeScratch::DegenTreeScratch(const TetOctSubdivision& subdivision)
 
 DegenCurveTreeFinder::DegenCurveTreeFinder(const TetFieldView& field)
     : field(field), mesh(field.mesh), maxLevel(degenSubdivisionLevels),
-      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3)), tetTrees(field.mesh->tets.size())
+      basis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 3))
 {
 }
 
@@ -69,6 +69,7 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
     consolePrint("Find all curves...");
     const QuonMath::Stopwatch watch;
     debugDrawClear();
+    tetTrees.resize(mesh->tets.size());
     QuonMath::parallelForWithScratch<std::optional<DegenTreeScratch>>(
         mesh->tets.size(), [&](int i, std::optional<DegenTreeScratch>& scratch) {
             if (!scratch)
@@ -85,7 +86,17 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
     });
     consolePrint("Done. ");
     watch.printElapsed();
-    recordTrees();
+    const size_t cells = recordTrees();
+    const size_t tetrahedra = mesh->tets.size();
+    if (!testedMode) {
+        consoleStatus("Subdivision finder without the test: all %zu tetrahedra kept whole (key 2 runs the test)",
+                      tetrahedra);
+        return;
+    }
+    const auto kept = static_cast<size_t>(
+        std::count_if(tetTrees.begin(), tetTrees.end(), [](const DegenTetTree& tree) { return tree.root != nullptr; }));
+    consoleStatus("Subdivision finder: %zu of %zu tetrahedra may hold a degenerate curve, in %zu cells of level %d",
+                  kept, tetrahedra, cells, maxLevel);
 }
 
 void DegenCurveTreeFinder::loadTet(const Tet* tet, DegenTreeScratch& scratch) const
@@ -269,28 +280,32 @@ DegenTreeFace* DegenCurveTreeFinder::makeTreeFace(SubFace* F, DegenTreeScratch& 
     return record;
 }
 
-void DegenCurveTreeFinder::recordTrees()
+size_t DegenCurveTreeFinder::recordTrees()
 {
     recordingDepth = maxLevel;
     debugDrawSetMode(recorderTriangles);
     debugDrawSetColor(treeColor);
     debugDrawSetValue(0);
+    size_t cells = 0;
     for (const Tet* tet : mesh->tets) {
         const DegenTetTree& tree = tetTrees[static_cast<size_t>(tet->index)];
         if (!tree.root)
             continue;
         const Vector3 P[4] = {tet->vertices[0]->position, tet->vertices[1]->position, tet->vertices[2]->position,
                               tet->vertices[3]->position};
-        recordTreeNode(tree.root.get(), 0, P);
+        cells += recordTreeNode(tree.root.get(), 0, P);
     }
+    return cells;
 }
 
-void DegenCurveTreeFinder::recordTreeNode(const DegenTetTreeNode* node, int depth, const Vector3 (&positions)[4]) const
+size_t DegenCurveTreeFinder::recordTreeNode(const DegenTetTreeNode* node, int depth,
+                                            const Vector3 (&positions)[4]) const
 {
     if (depth != recordingDepth) {
+        size_t cells = 0;
         for (const auto& child : node->children)
-            recordTreeNode(child.get(), depth + 1, positions);
-        return;
+            cells += recordTreeNode(child.get(), depth + 1, positions);
+        return cells;
     }
     for (const DegenTreeFace* face : node->faces) {
         if (!face)
@@ -302,4 +317,5 @@ void DegenCurveTreeFinder::recordTreeNode(const DegenTetTreeNode* node, int dept
             debugDrawAddVertex(toWorld(F->vertices[(e + 1) % 3]->position, positions));
         }
     }
+    return 1;
 }

@@ -68,7 +68,8 @@ public:
     DegenCurveTreeFinder& operator=(const DegenCurveTreeFinder&) = delete;
 
     // Rebuilds the tree of every tetrahedron (on all threads) and records the finest cells for
-    // display; untested, every tree is one leaf for the whole tetrahedron.
+    // display; untested, every tree is one leaf for the whole tetrahedron. What it found is the
+    // status line (the recorder is drawn nowhere).
     void findAllCurves(bool testedMode);
 
     // --- Steps of a run (public for the tests) ---
@@ -77,7 +78,8 @@ public:
     // The Bernstein convex-hull test: false when one of the seven degeneracy polynomials cannot
     // vanish on the sub-tetrahedron.
     bool mayContainDegeneracy(const SubTet* S, const DegenTreeScratch& scratch) const;
-    void recordTrees();
+    // Returns the number of cells recorded.
+    size_t recordTrees();
 
     TetFieldView field;
     TetMesh* mesh;
@@ -90,7 +92,8 @@ public:
     uint8_t tested = 0;
     // Cubic Bernstein basis over a tetrahedron.
     std::unique_ptr<QuonMath::BernsteinBasis> basis;
-    // Per mesh tetrahedron, by index.
+    // Per mesh tetrahedron, by index; empty until the first search (the field is made with the
+    // finder, and most fields are never searched this way).
     std::vector<DegenTetTree> tetTrees;
 
 private:
@@ -101,5 +104,6 @@ private:
     std::unique_ptr<DegenTetTreeNode> subdivideSubOct(SubOctahedron* O, DegenTreeScratch& scratch) const;
     std::unique_ptr<DegenTetTreeNode> makeLeafNode(SubTet* S, DegenTreeScratch& scratch) const;
     DegenTreeFace* makeTreeFace(SubFace* F, DegenTreeScratch& scratch) const;
-    void recordTreeNode(const DegenTetTreeNode* node, int depth, const QuonMath::Vector3 (&positions)[4]) const;
+    // Returns the number of cells recorded.
+    size_t recordTreeNode(const DegenTetTreeNode* node, int depth, const QuonMath::Vector3 (&positions)[4]) const;
 };

@@ -17,7 +17,6 @@ struct DiscreteField;
 struct FieldAnalysers;
 struct FieldPicks;
 struct LinearFieldBasis;
-struct SceneHooks;
 
 // The one write path of vertexTensors and the flags that go with them: joins a running stream
 // trace (its worker reads the tensors without a lock), runs write, then refreshes vertexInfo and
@@ -35,8 +34,10 @@ void setTestField(DiscreteField& field, FieldAnalysers& analysers, double a);
 void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, FieldPicks& picks,
                          const LinearFieldBasis& basis);
 // Re-applies the design after an edit of the current curve element or a design setting; in
-// design mode 1 the boundary follows the scene's boundary surface field.
-void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, const SceneHooks& scene);
+// design mode 1 the boundary follows the boundary surface field (the scene's boundSurfField, none
+// without a scene).
+void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers,
+                  const BoundSurfTensorField* surfaceField);
 
 // --- Design solves ------------------------------------------------------------------------------
 // The field as a Gaussian blend of the point elements; the blended vertices become constraints.

@@ -6,7 +6,6 @@
 #include "Fields/DesignState.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/FieldAnalysers.h"
-#include "Fields/SceneHooks.h"
 #include "Fields/SelectedElement.h"
 
 #include "math/Constants.h"
@@ -71,7 +70,8 @@ void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalyse
     });
 }
 
-void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, const SceneHooks& scene)
+void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers,
+                  const BoundSurfTensorField* surfaceField)
 {
     writeTensors(field, analysers, [&] {
         resetCurveCoordinates(design, field);
@@ -94,8 +94,8 @@ void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& ana
         if (current)
             applyCurrentCurveElement(design, field, analysers);
         design.lastAppliedCurveElem = current;
-        if (design.designMode == 1 && scene.boundSurfField)
-            setBoundaryFromSurfaceField(design, field, analysers, scene.boundSurfField);
+        if (design.designMode == 1 && surfaceField)
+            setBoundaryFromSurfaceField(design, field, analysers, surfaceField);
         design.releaseCurveCoordinates();
     });
 }

@@ -64,7 +64,8 @@ void solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& anal
         constrained = field.constrainedFlags.values[v] || (design.designMode == 1 && mesh->vertices[v]->boundary &&
                                                            field.vertexInfo.values[v].norm > zeroNorm);
     if (!constrained) {
-        consolePrintLine("No vertex is constrained by a design element: the field is left as it is.");
+        consoleStatus("No vertex is constrained by a design element: the field is left as it is. Move the cut plane "
+                      "into the mesh (TetMesh Options, Cut Plane) and sketch a curve on it first.");
         return;
     }
     if (design.designMode == 2 || design.designMode == 3)

@@ -1,21 +1,26 @@
 #include "Fields/ElementFiles.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DesignLimits.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/NumberTokens.h"
 #include "FileIO/TextLines.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 using QuonMath::Vector2;
 using QuonMath::Vector3;
@@ -90,14 +95,18 @@ namespace {
 std::string parseTensElem3d(std::istream& in, int& tetCount, std::vector<std::unique_ptr<TensorCurveElem>>& elements,
                             const ConsoleDiversion& messages)
 {
+    const std::string tetsLabel = "numTets=", elementsOpen = "elems(", elementsClose = ")={";
     std::string word;
     int count = 0;
     in >> word;
-    if (word.rfind("numTets=", 0) != 0 || std::sscanf(word.c_str() + 8, "%d", &tetCount) != 1)
+    if (word.rfind(tetsLabel, 0) != 0 || !parseInteger(std::string_view(word).substr(tetsLabel.size()), tetCount))
         return "no \"numTets=\" line";
     in >> word;
-    char close[4] = {};
-    if (std::sscanf(word.c_str(), "elems(%d%3s", &count, close) != 2 || std::string(close) != ")={" || count < 0)
+    const size_t close = word.size() - std::min(word.size(), elementsClose.size());
+    if (word.rfind(elementsOpen, 0) != 0 || word.compare(close, std::string::npos, elementsClose) != 0 ||
+        close < elementsOpen.size() ||
+        !parseInteger(std::string_view(word).substr(elementsOpen.size(), close - elementsOpen.size()), count) ||
+        count < 0)
         return "no \"elems(n)={\" line";
     for (int i = 0; i < count; ++i) {
         auto element = std::make_unique<TensorCurveElem>();
@@ -138,7 +147,7 @@ bool readTensElem3dFile(const char* path, TensorField3D& field)
         mapCurve(*element, *field.mesh, false);
         field.curveElements.add(element.release());
     }
-    updateDesign(field, field, field, field);
+    updateDesign(field, field, field, field.boundSurfField);
     return true;
 }
 
@@ -177,6 +186,12 @@ bool readTensElem2dFile(const char* path, BoundSurfTensorField& field)
             !in.number(tokens[1], Precision::single, r.angle) || !in.number(tokens[2], Precision::single, r.phase) ||
             !in.integer(tokens[3], r.type))
             return false;
+        // Only what the view can draw: a known kind, spokes at a finite angle.
+        if (!TensorElem2D::knownType(r.type))
+            return in.fail("element " + std::to_string(i + 1) + ": the type " + tokens[3] +
+                           " is none of 0 (Regular), 1 (Wedge) and -1 (Trisector)");
+        if (!TensorElem2D::drawableAngles(r.type, r.angle, r.phase))
+            return in.fail("element " + std::to_string(i + 1) + ": the angle and phase are too large to draw");
         records.push_back(r);
     }
     for (const Record& r : records) {
@@ -242,9 +257,22 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
             return false;
         if (samples < 0 || values.size() != 6 + 5 * static_cast<size_t>(samples))
             return in.fail("the sample count does not match the line");
-        for (int k = 0; k < 5; ++k)
+        // Only what the design panel can show when the element is selected.
+        const struct {
+            const char* name;
+            ValueSpan span;
+        } parameters[5] = {{"width", DesignLimits::regionWidth},
+                           {"turn", DesignLimits::regionTurn},
+                           {"normal part", DesignLimits::regionNormalPart},
+                           {"tilt", DesignLimits::regionTilt},
+                           {"decay", DesignLimits::regionDecay}};
+        for (int k = 0; k < 5; ++k) {
             if (!in.number(values[k], Precision::single, r.parameters[k]))
                 return false;
+            if (!parameters[k].span.holds(r.parameters[k]))
+                return in.fail("element " + std::to_string(i + 1) + ": the " + parameters[k].name + " " + values[k] +
+                               " lies outside " + parameters[k].span.text());
+        }
         r.samples.resize(samples);
         for (int s = 0; s < samples; ++s) {
             const std::string* v = &values[6 + 5 * s];
@@ -299,23 +327,19 @@ bool importObjPolylines(const char* path, TensorField3D& field)
             continue;
         if (tokens[0] == "v") {
             double p[3];
-            char* end = nullptr;
             if (tokens.size() != 4)
                 return fail(path, where + "expected three coordinates");
-            for (int k = 0; k < 3; ++k) {
-                p[k] = std::strtod(tokens[1 + k].c_str(), &end);
-                if (*end != '\0' || !std::isfinite(p[k]))
-                    return fail(path, where + "\"" + tokens[1 + k] + "\" is not a number");
-            }
+            for (int k = 0; k < 3; ++k)
+                if (!parseNumber(tokens[1 + k], Precision::full, p[k]))
+                    return fail(path, where + notANumber(tokens[1 + k], Precision::full));
             points.emplace_back((Vector3(p[0], p[1], p[2]) - field.mesh->center) / field.mesh->radius);
         } else if (tokens[0] == "l") {
             if (tokens.size() < 2)
                 return fail(path, where + "a polyline without points");
             std::vector<int> indices;
             for (size_t k = 1; k < tokens.size(); ++k) {
-                char* end = nullptr;
-                const long i = std::strtol(tokens[k].c_str(), &end, 10);
-                if (*end != '\0' || i < 1 || i > static_cast<long>(points.size()))
+                long i = 0;
+                if (!parseInteger(tokens[k], i) || i < 1 || i > static_cast<long>(points.size()))
                     return fail(path, where + "no point " + tokens[k]);
                 indices.push_back(static_cast<int>(i - 1));
             }
@@ -329,6 +353,9 @@ bool importObjPolylines(const char* path, TensorField3D& field)
             lines.push_back(std::move(indices));
         }
     }
+    // A mesh's OBJ has faces and no polyline: the design stays as it is.
+    if (lines.empty())
+        return fail(path, "no polyline (\"l\" record) to import; the design is left as it is");
     consolePrintLine("IMPORT");
     for (const std::vector<int>& indices : lines) {
         auto* element = new TensorCurveElem(points[indices[0]]);
@@ -344,6 +371,6 @@ bool importObjPolylines(const char* path, TensorField3D& field)
         element->interpolateOrientations();
         field.curveElements.add(element);
     }
-    updateDesign(field, field, field, field);
+    updateDesign(field, field, field, field.boundSurfField);
     return true;
 }

@@ -2,10 +2,11 @@
 // The design elements in files: the 3D field's curve elements (".tensElem3d", curve points in
 // model coordinates), the surface field's point elements (".tensElem2d") and painted region
 // elements (".surfPntElem3D"), and polylines of an OBJ file imported as curve elements.
-// Readers parse and check the whole file first: a file that cannot be opened, or one that is
-// malformed (a count, number or index that does not fit), prints one console line naming the
-// file and returns false with the fields unchanged. Writers return false when the file cannot
-// be written.
+// Readers parse and check the whole file first: a file that cannot be opened, one that is
+// malformed (a count, number or index that does not fit), or one holding an element the view
+// cannot draw or the design pane cannot show (a type none of the kinds, a setting outside its
+// slider's span, DesignLimits.h) prints one console line naming the file and the record and
+// returns false with the fields unchanged. Writers return false when the file cannot be written.
 
 class BoundSurfTensorField;
 class TensorField3D;
@@ -25,5 +26,6 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
 
 // "v" points and "l" polylines through them (1-based indices), each a new curve element with
 // the field's settings for new elements, resampled at a twentieth of the mesh radius. A file whose
-// polylines would resample to more than 50 000 points in all is refused.
+// polylines would resample to more than 50 000 points in all is refused, as is one without a
+// polyline (a mesh's faces), which leaves the design as it is.
 bool importObjPolylines(const char* path, TensorField3D& field);

@@ -1,22 +1,7 @@
-// The owned analysers' waits and checks.
+// The owned analysers' wait for the stream tracer.
 #include "Fields/FieldAnalysers.h"
-
-#include "QuonOGL/src/OGLOutput.h"
-
-namespace {
-
-// Where checkGLErrors says the error was found.
-constexpr const char* glErrorSource = "Fields\\TensorField3D";
-constexpr int glErrorLine = 1;
-
-} // namespace
 
 void FieldAnalysers::waitForStreamTrace()
 {
     streamTracer->waitForRun();
-}
-
-int FieldAnalysers::checkGLErrors()
-{
-    return ::checkGLErrors(glErrorSource, glErrorLine);
 }

@@ -42,9 +42,6 @@ struct FieldAnalysers {
     // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
     // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
     void waitForStreamTrace();
-    // Drains the GL error queue with one line per error; 1 when there was one. Needs a current
-    // context (the surface extractors' GL objects are made in the scene's).
-    static int checkGLErrors();
     // Levels of the determinant/mode surface and of the squared-norm surface.
     double invariantIsoLevel = 0.0;
     double normIsoLevel = 0.1;

@@ -4,6 +4,7 @@
 #include "Fields/FieldPicks.h"
 
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DisplaySwitches.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -159,4 +160,9 @@ void FieldPicks::updatePickedCurvePlane(const QuonMath::LinearCoefficients& fiel
     const DegeneratePoint& p = *pickedDegeneratePoint;
     planeNormal = buildCutPlane(*this, field, p.position, p.uniqueEigenvector, curvePlaneRotation, p.type == 0,
                                 {curvePlaneMatrix, curvePlaneDirections}, nullptr);
+}
+
+bool pickedCurvePlaneShown(const FieldPicks& picks, const DisplaySwitches& switches)
+{
+    return picks.pickedDegeneratePoint && picks.slicePlaneEnabled && switches.showPickedCurvePlaneLic;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+struct DisplaySwitches;
 struct LinearFieldBasis;
 class Vertex;
 
@@ -75,3 +76,8 @@ struct FieldPicks {
     // without a picked point.
     void updatePickedCurvePlane(const QuonMath::LinearCoefficients& field);
 };
+
+// A degenerate point is picked and both displays of its plane are on ("Show Picked Curve Plane"
+// and "Show Picked Curve Plane LIC"): the main view draws that plane, the Veronese view marks
+// planeNormal, and the main view's rotation drag turns the cut planes instead of the view.
+bool pickedCurvePlaneShown(const FieldPicks& picks, const DisplaySwitches& switches);

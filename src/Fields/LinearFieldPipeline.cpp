@@ -34,11 +34,16 @@ constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
 
 } // namespace
 
-void loadDefaultLinearField(TensorField3D& field)
+void setDefaultLinearCoefficients(TensorField3D& field)
 {
     field.linCoeffs = defaultLinearCoefficients;
     // A missing default file leaves the table in force.
     readLinearFieldFile(defaultLinearFieldPath, field);
+}
+
+void loadDefaultLinearField(TensorField3D& field)
+{
+    setDefaultLinearCoefficients(field);
     analyzeLinearField(field);
 }
 
@@ -52,9 +57,8 @@ void refreshVisualizations(TensorField3D& field)
 {
     if (field.showMatchingTetsNeutralSurface)
         field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
-    // The build makes the scene's context current first.
     if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads)
-        buildNeutralSurface(field, field, field, field, field);
+        buildNeutralSurface(field, field, field, field, field.panelText);
     if (field.showModeSurfaceMarchingTets)
         field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
     if (field.showModeSurfaceTetMesh)
@@ -64,12 +68,12 @@ void refreshVisualizations(TensorField3D& field)
         const auto index = [](double v) {
             return v != v ? 0 : static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
         };
-        findSameFrameVertices(field, field, field, field, field, field, index(field.panelText.sameFrameFirst()),
-                              index(field.panelText.sameFrameSecond()), field.sameFrameAll,
-                              field.showSameFrameLinesOnModeSurface);
+        findSameFrameVertices(field, field, field, field, field, field.panelText,
+                              index(field.panelText.sameFrameFirst()), index(field.panelText.sameFrameSecond()),
+                              field.sameFrameAll, field.showSameFrameLinesOnModeSurface);
     }
     if (field.showGammaRZeroPoints)
-        findGammaRZeroPoints(field, field, field, field, field, field);
+        findGammaRZeroPoints(field, field, field, field, field, field.panelText);
     if (field.showAPatch) {
         field.setupAPatch(field);
         field.aPatchControlPoints = field.aPatch->controlPoints;
@@ -78,8 +82,8 @@ void refreshVisualizations(TensorField3D& field)
     }
     // Always: the next draw rebuilds the parameterised neutral surface and the mode surfaces for
     // the current field.
-    releaseNeutralParamSurfaceTracer(field, field);
-    releaseModeSurfaceTracers(field, field);
+    releaseNeutralParamSurfaceTracer(field);
+    releaseModeSurfaceTracers(field);
 }
 
 double LinearFieldBasis::directionalGradient(double x, double y, double z) const

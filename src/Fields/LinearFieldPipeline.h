@@ -14,5 +14,7 @@ void analyzeLinearField(TensorField3D& field);
 void refreshVisualizations(TensorField3D& field);
 // buildNormIsoSurface of the field, then refreshVisualizations.
 void extractNormIsoSurface(TensorField3D& field);
-// The default coefficients, replaced by the default ".lintens3d" when it reads, then analysed.
+// The default coefficients, replaced by the default ".lintens3d" when it reads.
+void setDefaultLinearCoefficients(TensorField3D& field);
+// setDefaultLinearCoefficients, then the analysis.
 void loadDefaultLinearField(TensorField3D& field);

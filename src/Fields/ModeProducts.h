@@ -4,6 +4,7 @@
 // The finders build the mode tracer when it is missing (ModeSurfaceDrivers.h), so they take what
 // its build reads; without a tracer their lists stay empty.
 
+class PanelTextValues;
 struct DiscreteField;
 struct DisplaySwitches;
 struct FieldAnalysers;
@@ -11,24 +12,23 @@ struct LinearFieldBasis;
 struct LinearFieldResults;
 struct ModeSurfaceState;
 struct ReferenceTet;
-struct SceneHooks;
 
 // The mode tracer's complex boundary, direction-grid quads (flag: all of them, else those with no
 // complex direction) and level-set curves at levelSetValue.
 void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                            const DisplaySwitches& switches, const SceneHooks& scene);
+                            const DisplaySwitches& switches, const PanelTextValues& panelText);
 void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                          const DisplaySwitches& switches, const SceneHooks& scene, int flag);
+                          const DisplaySwitches& switches, const PanelTextValues& panelText, int flag);
 void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                              const DisplaySwitches& switches, const SceneHooks& scene);
+                              const DisplaySwitches& switches, const PanelTextValues& panelText);
 // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all of
 // them with all): at the mode value (onModeSurface) or across the mode sweep.
 void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                           const ReferenceTet& tet, const DisplaySwitches& switches, const SceneHooks& scene, int first,
-                           int last, bool all, bool onModeSurface);
+                           const ReferenceTet& tet, const DisplaySwitches& switches, const PanelTextValues& panelText,
+                           int first, int last, bool all, bool onModeSurface);
 // For each degenerate direction d, then −d: its mode-surface point in the reference tetrahedron.
 void findGammaRZeroPoints(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                          const ReferenceTet& tet, const DisplaySwitches& switches, const SceneHooks& scene);
+                          const ReferenceTet& tet, const DisplaySwitches& switches, const PanelTextValues& panelText);
 // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and its
 // opposite mapped onto the surface, joined tetrahedron by tetrahedron. The vertex tensors are
 // written first, as the analysis of the linear field writes them.

@@ -6,12 +6,6 @@
 
 using QuonMath::Vector3;
 
-namespace {
-const std::array<Vector3, 8> defaultBoxCorners = {Vector3(-1, 1, -1), Vector3(1, 1, -1),   Vector3(1, 1, 1),
-                                                  Vector3(-1, 1, 1),  Vector3(-1, -1, -1), Vector3(1, -1, -1),
-                                                  Vector3(1, -1, 1),  Vector3(-1, -1, 1)};
-} // namespace
-
 void ReferenceTet::updateTetSurface()
 {
     for (int k = 0; k < 4; ++k)
@@ -29,9 +23,15 @@ void ReferenceTet::updateTetTransform()
         consolePrintLine("Degenerate intersection tetrahedron: its barycentric matrix is kept.");
 }
 
+std::array<Vector3, 8> ReferenceTet::defaultBoxCorners()
+{
+    return {Vector3(-1, 1, -1),  Vector3(1, 1, -1),  Vector3(1, 1, 1),  Vector3(-1, 1, 1),
+            Vector3(-1, -1, -1), Vector3(1, -1, -1), Vector3(1, -1, 1), Vector3(-1, -1, 1)};
+}
+
 void ReferenceTet::resetBoxCorners()
 {
-    boxCorners = defaultBoxCorners;
+    boxCorners = defaultBoxCorners();
 }
 
 void ReferenceTet::scaleBoxCorners(double sx, double sy, double sz)

@@ -36,8 +36,9 @@ struct ReferenceTet {
     int pickedIntersectionFace = -1;
     int selectedTetFace = 1;
 
-    // The view box: the y = 1 face, then the y = −1 face.
-    std::array<QuonMath::Vector3, 8> boxCorners;
+    // The view box: the y = 1 face, then the y = −1 face; the cube [−1, 1]³ at creation.
+    static std::array<QuonMath::Vector3, 8> defaultBoxCorners();
+    std::array<QuonMath::Vector3, 8> boxCorners = defaultBoxCorners();
     void resetBoxCorners();
     void scaleBoxCorners(double sx, double sy, double sz);
     CutPlaneMarker cutPlaneMarker;

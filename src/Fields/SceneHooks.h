@@ -1,18 +1,13 @@
 #pragma once
 // What the scene that holds the field installs in it: the field sits below the scenes and the
-// panels, so the surface drivers reach the scene's GL context, the panels' texts and the boundary
-// surface field through these.
+// panels, so the surface drivers read the panels' texts and the design pipeline the boundary
+// surface field through these. The field's work takes each alone, never the whole record.
 
 #include "Fields/PanelTextValues.h"
-
-#include <functional>
 
 class BoundSurfTensorField;
 
 struct SceneHooks {
-    // Makes the scene's GL context current before the drivers create or delete GL objects of the
-    // surface extractors; false without a context.
-    std::function<bool()> makeSceneCurrent = [] { return false; };
     // Panel text the field reads; the panels install their own readers when they are built.
     PanelTextValues panelText;
     // The surface field on the mesh's boundary surface, set by the scene right after construction;

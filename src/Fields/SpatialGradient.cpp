@@ -4,6 +4,9 @@
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
 
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegeneratePoint.h"
+#include "Fields/FieldAnalysers.h"
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
 

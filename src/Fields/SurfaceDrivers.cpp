@@ -1,15 +1,14 @@
 // The drivers of the mode and neutral surface extractors: the linear field over the reference
 // tetrahedron handed to the extractors, and the results the painter reads.
 #include "Fields/DisplaySwitches.h"
-#include "Fields/FieldAnalysers.h"
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/ModeSurfaceState.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/PanelTextValues.h"
 #include "Fields/ReferenceTet.h"
 #include "Fields/ReferenceTetRecords.h"
-#include "Fields/SceneHooks.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
 
@@ -49,13 +48,10 @@ std::unique_ptr<TriMesh> triangleMesh(const Vertices& verts, const Triangles& tr
 } // namespace
 
 void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                      const DisplaySwitches& switches, const SceneHooks& scene, bool mesh)
+                      const DisplaySwitches& switches, const PanelTextValues& panelText, bool mesh)
 {
-    // Without a context the surface is built all the same, and not drawn.
-    const bool gl = scene.makeSceneCurrent();
     fillReferenceTetRecords(surfaces, basis, tet);
-    const unsigned samples =
-        static_cast<unsigned>(PanelTextValues::samplingCount(scene.panelText.neutralSphereLevel()));
+    const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(panelText.neutralSphereLevel()));
     const double mode = std::clamp(surfaces.modeValue, -0.9999, 0.9999);
     const bool trace = switches.showModeSurfaceInTet || switches.showTwoModeSurfacesInTet ||
                        switches.showModeEdgeIntersections || switches.showModeFaceIntersections ||
@@ -71,10 +67,6 @@ void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
         } catch (const std::exception& e) {
             consolePrintLine("%s", e.what());
             return;
-        }
-        if (gl) {
-            tracer->init_gl();
-            FieldAnalysers::checkGLErrors();
         }
         if (!tracer->problematic_tets.empty())
             consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
@@ -93,42 +85,29 @@ void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
         [](const ModeSurfaceTriangle& t) { return t.vertices; });
 }
 
-void releaseModeSurfaceTracers(ModeSurfaceState& surfaces, const SceneHooks& scene)
+void releaseModeSurfaceTracers(ModeSurfaceState& surfaces)
 {
-    // Deleting a tracer deletes its GL objects.
-    if (surfaces.mode_surface_tracer || surfaces.modeTracer2)
-        scene.makeSceneCurrent();
     surfaces.mode_surface_tracer.reset();
     surfaces.modeTracer2.reset();
 }
 
-void deleteNeutralSurfaceTracer(NeutralSurfaceState& surfaces, const SceneHooks& scene)
+void deleteNeutralSurfaceTracer(NeutralSurfaceState& surfaces)
 {
-    // Its GL objects go with the context they were made in.
-    if (surfaces.neutralTracer && surfaces.neutralTracer->gl)
-        scene.makeSceneCurrent();
     surfaces.neutralTracer.reset();
 }
 
 void buildNeutralSurface(NeutralSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                         const DisplaySwitches& switches, const SceneHooks& scene)
+                         const DisplaySwitches& switches, const PanelTextValues& panelText)
 {
-    // First, for the old tracer's GL objects and the new one's; without a context the surface is
-    // built all the same, and not drawn.
-    const bool gl = scene.makeSceneCurrent();
     surfaces.neutralTracer.reset();
     const NeutralTetInput input = referenceNeutralTet(basis, tet);
-    const int level = scene.panelText.neutralSphereLevel();
+    const int level = panelText.neutralSphereLevel();
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
     surfaces.neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &input, &input + 1);
     if (switches.showIcosParameterization)
         surfaces.neutralTracer->fill_vertex_buffer_a();
     else
         surfaces.neutralTracer->fill_vertex_buffer_b();
-    if (gl) {
-        surfaces.neutralTracer->init_gl();
-        FieldAnalysers::checkGLErrors();
-    }
 
     surfaces.allClipSingVerts.clear();
     for (const NeutralClipTriangle& tri : surfaces.neutralTracer->clip_triangles) {
@@ -145,22 +124,16 @@ void buildNeutralSurface(NeutralSurfaceState& surfaces, const LinearFieldBasis& 
 }
 
 void buildNeutralParamSurface(NeutralSurfaceState& surfaces, ModeSurfaceState& records, const LinearFieldBasis& basis,
-                              const ReferenceTet& tet, const SceneHooks& scene, bool mesh)
+                              const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh)
 {
     if (surfaces.neutral_surface_param_tracer)
         return;
-    // First, for the new tracer's GL objects; without a context the surface is built, not drawn.
-    const bool gl = scene.makeSceneCurrent();
     fillReferenceTetRecords(records, basis, tet);
-    const int samples = PanelTextValues::samplingCount(scene.panelText.neutralSphereLevel());
+    const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
     surfaces.neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
         records.tracerVertexRecords, records.tracerFaceRecords, records.tracerTetRecords, 4 * samples, samples, samples,
         QuonMath::pi / samples);
-    NeutralSurfaceParamTracer& tracer = *surfaces.neutral_surface_param_tracer;
-    if (gl) {
-        tracer.init_gl();
-        FieldAnalysers::checkGLErrors();
-    }
+    const NeutralSurfaceParamTracer& tracer = *surfaces.neutral_surface_param_tracer;
     if (!tracer.problematic_tets.empty())
         consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
 

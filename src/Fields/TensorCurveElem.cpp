@@ -1,11 +1,14 @@
 #include "Fields/TensorCurveElem.h"
 
+#include "Fields/DesignLimits.h"
 #include "Fields/StreamTextForms.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 using QuonMath::Quaternion;
 using QuonMath::Vector3;
@@ -348,20 +351,28 @@ bool sampleBezierCurve(const std::vector<Vector3>& controls, int n, std::vector<
 
 namespace {
 // Label widths of the reader: one more than the longest label text.
-constexpr int curveElementLabelWidth = 16;  // "TensorCurveElem"
-constexpr int bracketWidth = 2;     // "[", "}", "]"
-constexpr int singTypeWidth = 10;   // "singType="
-constexpr int lpFactorWidth = 10;   // "lpFactor="
-constexpr int influenceWidth = 15;  // "influenceDist="
-constexpr int rotationWidth = 25;   // "constraintRotAboutCurve="
-constexpr int curveWidth = 7;       // "curve="
-constexpr int countWidth = 9;       // "oConsts("
-constexpr int listWidth = 4;        // ")={"
-constexpr int oConstLabelWidth = 7; // "OConst"
-constexpr int rotLabelWidth = 6;    // "[rot="
-constexpr int tLabelWidth = 4;      // "|t="
+constexpr int curveElementLabelWidth = 16; // "TensorCurveElem"
+constexpr int bracketWidth = 2;            // "[", "}", "]"
+constexpr int singTypeWidth = 10;          // "singType="
+constexpr int lpFactorWidth = 10;          // "lpFactor="
+constexpr int influenceWidth = 15;         // "influenceDist="
+constexpr int rotationWidth = 25;          // "constraintRotAboutCurve="
+constexpr int curveWidth = 7;              // "curve="
+constexpr int countWidth = 9;              // "oConsts("
+constexpr int listWidth = 4;               // ")={"
+constexpr int oConstLabelWidth = 7;        // "OConst"
+constexpr int rotLabelWidth = 6;           // "[rot="
+constexpr int tLabelWidth = 4;             // "|t="
 // Far beyond the points of any curve; larger counts come from damaged files.
 constexpr int64_t maxTextOConsts = 1'000'000;
+
+// A setting as a message shows it.
+std::string shortNumber(double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
 } // namespace
 
 std::ostream& writeTensorCurveElem(std::ostream& out, TensorCurveElem& element)
@@ -408,8 +419,8 @@ std::istream& readOConst(std::istream& in, OConst& c)
 
 std::istream& readTensorCurveElem(std::istream& in, TensorCurveElem& element)
 {
-    const auto fail = [&in](const char* why) -> std::istream& {
-        consoleError("TensorCurveElem: %s", why);
+    const auto fail = [&in](const std::string& why) -> std::istream& {
+        consoleError("TensorCurveElem: %s", why.c_str());
         in.setstate(std::ios::failbit);
         return in;
     };
@@ -429,6 +440,20 @@ std::istream& readTensorCurveElem(std::istream& in, TensorCurveElem& element)
     skipTextLabel(in, curveWidth);
     if (!in)
         return fail("unreadable settings");
+    // Only what the design panel can show: an element is selected with its settings on the sliders.
+    if (singType < 0 || singType >= TensorCurveElem::singTypeCount)
+        return fail("singType " + std::to_string(singType) + " is none of 0, 1 and 2");
+    const struct {
+        const char* name;
+        double value;
+        ValueSpan span;
+    } settings[] = {{"lpFactor", lpFactor, DesignLimits::lpFactor},
+                    {"influenceDist", influenceDist, DesignLimits::influenceDist},
+                    {"constraintRotAboutCurve", rotation, DesignLimits::curveRotation}};
+    for (const auto& setting : settings)
+        if (!setting.span.holds(setting.value))
+            return fail(std::string(setting.name) + " " + shortNumber(setting.value) + " lies outside " +
+                        setting.span.text());
     auto curve = std::make_unique<Hyperstreamline>();
     // The curve reader reports its own failure.
     if (!(in >> *curve))

@@ -75,6 +75,7 @@ public:
     double editRadius = 0.4;
     // 0 "Regular", 1 "Wedge", 2 "Trisector".
     int32_t singType = 0;
+    static constexpr int32_t singTypeCount = 3;
     double lpFactor = 0.0;
     double influenceDist = 0.0;
     // In turns.
@@ -86,6 +87,9 @@ public:
     // Per curve point, by the point's index.
     QuonMath::GPAttribute<StreamPoint, QuonMath::Quaternion> pointOrientations;
     StreamPoint* cursorPoint = nullptr;
+    // The pointer in normalised device coordinates at the last press or drag that reshaped the
+    // element (edit state 0).
+    std::array<float, 2> pointerNdc = {0.0f, 0.0f};
     StreamPoint* spanStart = nullptr;
     StreamPoint* spanEnd = nullptr;
     std::unique_ptr<Hyperstreamline> curve;

@@ -162,7 +162,7 @@ TensorField3D::~TensorField3D()
     degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
-    releaseNeutralParamSurfaceTracer(*this, *this);
+    releaseNeutralParamSurfaceTracer(*this);
     mode_surface_tracer.reset();
     modeTracer2.reset();
     modeSurfaceMesh.reset();
@@ -178,10 +178,7 @@ TensorField3D::~TensorField3D()
 
 // Here, in the field's core, since the destructor calls it; the tracer goes through its bound
 // deleter, so the core does not link the extraction library.
-void releaseNeutralParamSurfaceTracer(NeutralSurfaceState& surfaces, const SceneHooks& scene)
+void releaseNeutralParamSurfaceTracer(NeutralSurfaceState& surfaces)
 {
-    // Its GL objects go with the context they were made in.
-    if (surfaces.neutral_surface_param_tracer && surfaces.neutral_surface_param_tracer->gl)
-        scene.makeSceneCurrent();
     surfaces.neutral_surface_param_tracer.reset();
 }

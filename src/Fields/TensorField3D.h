@@ -18,13 +18,12 @@
 //   FieldPicks           picked points and the cut planes laid through them
 //   DisplaySwitches      what the views draw
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
-//   SceneHooks           what the scene installs: its GL context, the panel texts, the boundary
-//                        surface field
+//   SceneHooks           what the scene installs: the panel texts, the boundary surface field
 // An operation of one part is a member of that part; every other one is a free function of the
 // parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
 // DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, DesignOperations.h (the design
 // pipeline, and writeTensors, the one write path of the vertex tensors), ModeSurfaceDrivers.h and
-// NeutralSurfaceDrivers.h (the surface extractors, with the scene's context current),
+// NeutralSurfaceDrivers.h (the surface extractors, CPU results only; the painter draws them),
 // ModeProducts.h; the analysis of the linear field with its refreshes (LinearFieldPipeline.h) and
 // the reference tetrahedron's moves (ReferenceTetMoves.h) read and rebuild every part and take the
 // whole field. A caller holding the field passes it once per part.

@@ -1,12 +1,9 @@
 #include "FileIO/ArrangementFormats.h"
 
+#include "FileIO/NumberTokens.h"
 #include "gui/console/ConsoleLog.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <limits>
 
 namespace {
 
@@ -34,14 +31,7 @@ public:
         std::string w;
         if (!word(w, what))
             return false;
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(w.c_str(), &end, 10);
-        if (end == w.c_str() || *end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() ||
-            v > std::numeric_limits<int>::max())
-            return fail(std::string(what) + " \"" + w + "\" is not an integer");
-        value = static_cast<int>(v);
-        return true;
+        return parseInteger(w, value) || fail(std::string(what) + " " + notAnInteger(w));
     }
 
     bool number(float& value, const char* what)
@@ -49,10 +39,10 @@ public:
         std::string w;
         if (!word(w, what))
             return false;
-        char* end = nullptr;
-        value = std::strtof(w.c_str(), &end);
-        if (end == w.c_str() || *end != '\0' || !std::isfinite(value))
-            return fail(std::string(what) + " \"" + w + "\" is not a number");
+        double parsed = 0.0;
+        if (!parseNumber(w, Precision::single, parsed))
+            return fail(std::string(what) + " " + notANumber(w, Precision::single));
+        value = static_cast<float>(parsed);
         return true;
     }
 

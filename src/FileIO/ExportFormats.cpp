@@ -1,5 +1,6 @@
 #include "FileIO/ExportFormats.h"
 
+#include "FileIO/NumberTokens.h"
 #include "FileIO/TextLines.h"
 
 #include <cstring>
@@ -40,12 +41,9 @@ bool taggedNumbers(const std::string& line, const char* tag, size_t count, doubl
         splitTokens(line.substr(start + open.size(), end - start - open.size()), " \t\r");
     if (tokens.size() != count)
         return false;
-    for (size_t i = 0; i < count; ++i) {
-        char* stop = nullptr;
-        out[i] = std::strtod(tokens[i].c_str(), &stop);
-        if (stop == tokens[i].c_str() || *stop != '\0' || !std::isfinite(out[i]))
+    for (size_t i = 0; i < count; ++i)
+        if (!parseNumber(tokens[i], Precision::full, out[i]))
             return false;
-    }
     return true;
 }
 

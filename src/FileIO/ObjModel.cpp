@@ -1,11 +1,13 @@
 #include "FileIO/ObjModel.h"
 
+#include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <limits>
+#include <string_view>
 
 using QuonMath::Vector3;
 
@@ -13,12 +15,14 @@ namespace {
 
 // One corner token "v", "v/t", "v/t/n" or "v//n", as written in the file (0 = absent).
 struct ObjCorner {
-    int vertex = 0;
-    int texture = 0;
-    int normal = 0;
+    long vertex = 0;
+    long texture = 0;
+    long normal = 0;
 };
 
 struct ObjParserState {
+    explicit ObjParserState(ObjModel& m) : model(m) {}
+
     ObjModel& model;
     int currentMaterial = -1;
     int lineNumber = 0;
@@ -27,6 +31,14 @@ struct ObjParserState {
     // Faces with more corners than a face keeps: how many, and the line of the first.
     int longFaces = 0;
     int firstLongFaceLine = 0;
+    // Why the file is refused, with the line; empty while nothing is wrong.
+    std::string error;
+
+    bool fail(const std::string& why)
+    {
+        error = "line " + std::to_string(lineNumber) + ": " + why;
+        return false;
+    }
 };
 
 std::string withoutLineBreak(std::string line)
@@ -36,86 +48,126 @@ std::string withoutLineBreak(std::string line)
     return line;
 }
 
-// File index k > 0 is k − 1, −k counts back from the entries read so far, 0 is absent.
-int toZeroBased(int fileIndex, size_t count)
+// File index k > 0 is k − 1, −k counts back from the entries read so far, 0 is absent (−1).
+long toZeroBased(long fileIndex, size_t count)
 {
     if (fileIndex > 0)
         return fileIndex - 1;
     if (fileIndex < 0)
-        return static_cast<int>(count) + fileIndex;
+        return static_cast<long>(count) + fileIndex;
     return -1;
 }
 
-ObjCorner obj_read_indices(const std::string& token)
+// The parts of a corner token between its slashes; an empty part is absent. False (reported)
+// when a part is no integer.
+bool obj_read_indices(ObjParserState& state, const std::string& token, ObjCorner& corner)
 {
-    ObjCorner corner;
-    const char* text = token.c_str();
-    char* end = nullptr;
-    corner.vertex = static_cast<int>(std::strtol(text, &end, 10));
-    if (*end != '/')
-        return corner;
-    text = end + 1;
-    if (*text != '/')
-        corner.texture = static_cast<int>(std::strtol(text, &end, 10));
-    else
-        end = const_cast<char*>(text);
-    if (*end == '/')
-        corner.normal = static_cast<int>(std::strtol(end + 1, nullptr, 10));
-    return corner;
+    long* parts[] = {&corner.vertex, &corner.texture, &corner.normal};
+    size_t start = 0;
+    for (long* part : parts) {
+        const size_t slash = std::min(token.find('/', start), token.size());
+        const std::string_view text = std::string_view(token).substr(start, slash - start);
+        if (!text.empty() && !parseInteger(text, *part))
+            return state.fail("the index " + notAnInteger(text));
+        if (slash == token.size())
+            break;
+        start = slash + 1;
+    }
+    return true;
 }
 
-// Missing numbers read as 0.
-Vector3 obj_parse_vector(const std::vector<std::string>& tokens)
+// The 0-based index of file index k into a list of `count` entries, where it fits an int; an
+// index beyond is refused with the text `what` names the list by.
+bool zeroBasedIndex(ObjParserState& state, long fileIndex, size_t count, const char* what, int& index)
+{
+    const long i = toZeroBased(fileIndex, count);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        return state.fail(std::string("the ") + what + " index " + std::to_string(fileIndex) + " is out of range (" +
+                          std::to_string(count) + " so far)");
+    index = static_cast<int>(i);
+    return true;
+}
+
+// The numbers after the keyword, at most three (missing ones read as 0); the first word that is no
+// finite number is named in `bad`.
+Vector3 obj_parse_vector(const std::vector<std::string>& tokens, std::string& bad)
 {
     Vector3 v;
     for (int k = 0; k < 3 && k + 1 < static_cast<int>(tokens.size()); ++k)
-        v[k] = std::strtod(tokens[k + 1].c_str(), nullptr);
+        if (!parseNumber(tokens[k + 1], Precision::full, v[k])) {
+            bad = notANumber(tokens[k + 1], Precision::full);
+            return Vector3();
+        }
     return v;
+}
+
+bool appendVector(ObjParserState& state, const std::vector<std::string>& tokens, std::vector<Vector3>& into)
+{
+    std::string bad;
+    const Vector3 v = obj_parse_vector(tokens, bad);
+    if (!bad.empty())
+        return state.fail(bad);
+    into.push_back(v);
+    return true;
 }
 
 // A face keeps at most four corners; a longer one is skipped rather than cut, which would
 // silently change the surface, and counted for one console line after the file.
-void obj_parse_face(ObjParserState& state, const std::vector<std::string>& tokens)
+bool obj_parse_face(ObjParserState& state, const std::vector<std::string>& tokens)
 {
     const int corners = static_cast<int>(tokens.size()) - 1;
     if (corners > objMaxFaceCorners) {
         if (state.longFaces++ == 0)
             state.firstLongFaceLine = state.lineNumber;
-        return;
+        return true;
     }
     ObjModel& m = state.model;
     ObjFace face;
     face.vertexCount = corners;
     face.materialIndex = state.currentMaterial;
     for (int k = 0; k < corners; ++k) {
-        const ObjCorner c = obj_read_indices(tokens[k + 1]);
-        face.vertexIndex[k] = toZeroBased(c.vertex, m.vertices.size());
-        face.textureIndex[k] = toZeroBased(c.texture, m.textureCoords.size());
-        face.normalIndex[k] = toZeroBased(c.normal, m.normals.size());
+        ObjCorner c;
+        if (!obj_read_indices(state, tokens[k + 1], c) ||
+            !zeroBasedIndex(state, c.vertex, m.vertices.size(), "vertex", face.vertexIndex[k]) ||
+            !zeroBasedIndex(state, c.texture, m.textureCoords.size(), "texture coordinate", face.textureIndex[k]) ||
+            !zeroBasedIndex(state, c.normal, m.normals.size(), "normal", face.normalIndex[k]))
+            return false;
     }
     m.faces.push_back(face);
     state.faceLines.push_back(state.lineNumber);
+    return true;
 }
 
 // Spheres and planes: corner 1 is the position, corners 2 and 3 the up and equator normals.
-ObjSphere parseSphere(const ObjParserState& state, const std::vector<std::string>& tokens)
+bool parseSphere(ObjParserState& state, const std::vector<std::string>& tokens, std::vector<ObjSphere>& into)
 {
     const ObjModel& m = state.model;
     ObjSphere s;
     s.materialIndex = state.currentMaterial;
     for (int k = 0; k < 3 && k + 1 < static_cast<int>(tokens.size()); ++k) {
-        const ObjCorner c = obj_read_indices(tokens[k + 1]);
-        const int index = toZeroBased(c.vertex, k == 0 ? m.vertices.size() : m.normals.size());
-        (k == 0 ? s.positionIndex : k == 1 ? s.upNormalIndex : s.equatorNormalIndex) = index;
-        s.textureIndex[k] = toZeroBased(c.texture, m.textureCoords.size());
+        ObjCorner c;
+        int& index = k == 0 ? s.positionIndex : k == 1 ? s.upNormalIndex : s.equatorNormalIndex;
+        if (!obj_read_indices(state, tokens[k + 1], c) ||
+            !zeroBasedIndex(state, c.vertex, k == 0 ? m.vertices.size() : m.normals.size(),
+                            k == 0 ? "vertex" : "normal", index) ||
+            !zeroBasedIndex(state, c.texture, m.textureCoords.size(), "texture coordinate", s.textureIndex[k]))
+            return false;
     }
-    return s;
+    into.push_back(s);
+    return true;
 }
 
-// The vertex part of token k (1-based), converted against the list of `count` entries.
-int indexOfToken(const std::vector<std::string>& tokens, size_t k, size_t count)
+// The vertex part of token k (1-based), converted against the list of `count` entries; -1 when the
+// line has no token k.
+bool indexOfToken(ObjParserState& state, const std::vector<std::string>& tokens, size_t k, size_t count,
+                  const char* what, int& index)
 {
-    return k < tokens.size() ? toZeroBased(obj_read_indices(tokens[k]).vertex, count) : -1;
+    ObjCorner c;
+    if (k >= tokens.size()) {
+        index = -1;
+        return true;
+    }
+    return obj_read_indices(state, tokens[k], c) && zeroBasedIndex(state, c.vertex, count, what, index);
 }
 
 int findMaterial(const std::vector<ObjMaterial>& materials, const std::string& name)
@@ -126,41 +178,54 @@ int findMaterial(const std::vector<ObjMaterial>& materials, const std::string& n
     return -1;
 }
 
-void parseObjLine(ObjParserState& state, const std::string& line)
+// False (reported in the state) when the line is malformed.
+bool parseObjLine(ObjParserState& state, const std::string& line)
 {
     const std::vector<std::string> tokens = splitTokens(line, " \t\r\n");
     if (tokens.empty() || tokens[0][0] == '#')
-        return;
+        return true;
     ObjModel& m = state.model;
     const std::string& kind = tokens[0];
-    if (kind == "v") {
-        m.vertices.push_back(obj_parse_vector(tokens));
-    } else if (kind == "vn") {
-        m.normals.push_back(obj_parse_vector(tokens));
-    } else if (kind == "vt") {
-        m.textureCoords.push_back(obj_parse_vector(tokens));
-    } else if (kind == "f") {
-        obj_parse_face(state, tokens);
-    } else if (kind == "sp") {
-        m.spheres.push_back(parseSphere(state, tokens));
-    } else if (kind == "pl") {
-        m.planes.push_back(parseSphere(state, tokens));
-    } else if (kind == "lp") {
-        m.pointLights.push_back({indexOfToken(tokens, 1, m.vertices.size()), state.currentMaterial});
+    const size_t vertices = m.vertices.size(), normals = m.normals.size();
+    if (kind == "v")
+        return appendVector(state, tokens, m.vertices);
+    if (kind == "vn")
+        return appendVector(state, tokens, m.normals);
+    if (kind == "vt")
+        return appendVector(state, tokens, m.textureCoords);
+    if (kind == "f")
+        return obj_parse_face(state, tokens);
+    if (kind == "sp")
+        return parseSphere(state, tokens, m.spheres);
+    if (kind == "pl")
+        return parseSphere(state, tokens, m.planes);
+    if (kind == "lp") {
+        ObjPointLight light;
+        light.materialIndex = state.currentMaterial;
+        if (!indexOfToken(state, tokens, 1, vertices, "vertex", light.positionIndex))
+            return false;
+        m.pointLights.push_back(light);
     } else if (kind == "ld") {
-        m.discLights.push_back({indexOfToken(tokens, 1, m.vertices.size()), indexOfToken(tokens, 2, m.normals.size()),
-                                state.currentMaterial});
+        ObjDiscLight light;
+        light.materialIndex = state.currentMaterial;
+        if (!indexOfToken(state, tokens, 1, vertices, "vertex", light.positionIndex) ||
+            !indexOfToken(state, tokens, 2, normals, "normal", light.normalIndex))
+            return false;
+        m.discLights.push_back(light);
     } else if (kind == "lq") {
         ObjQuadLight light;
         for (int k = 0; k < 4; ++k)
-            light.vertexIndex[k] = indexOfToken(tokens, k + 1, m.vertices.size());
+            if (!indexOfToken(state, tokens, k + 1, vertices, "vertex", light.vertexIndex[k]))
+                return false;
         light.materialIndex = state.currentMaterial;
         m.quadLights.push_back(light);
     } else if (kind == "c") {
-        m.camera = std::make_unique<ObjCamera>();
-        m.camera->positionIndex = indexOfToken(tokens, 1, m.vertices.size());
-        m.camera->lookAtIndex = indexOfToken(tokens, 2, m.vertices.size());
-        m.camera->upNormalIndex = indexOfToken(tokens, 3, m.normals.size());
+        auto camera = std::make_unique<ObjCamera>();
+        if (!indexOfToken(state, tokens, 1, vertices, "vertex", camera->positionIndex) ||
+            !indexOfToken(state, tokens, 2, vertices, "vertex", camera->lookAtIndex) ||
+            !indexOfToken(state, tokens, 3, normals, "normal", camera->upNormalIndex))
+            return false;
+        m.camera = std::move(camera);
     } else if (kind == "usemtl") {
         state.currentMaterial = tokens.size() > 1 ? findMaterial(m.materials, tokens[1]) : -1;
     } else if (kind == "mtllib") {
@@ -170,6 +235,7 @@ void parseObjLine(ObjParserState& state, const std::string& line)
         consolePrintLine("Unknown command '%s' in scene code at line %i: \"%s\".", kind.c_str(), state.lineNumber,
                          line.c_str());
     }
+    return true;
 }
 
 // UTF-16 text starts with its byte-order mark; read as bytes it would give nothing but unknown
@@ -185,7 +251,7 @@ bool startsAsUtf16(std::ifstream& file)
     return utf16;
 }
 
-// 0 with `error` set when the file cannot be opened or is not 8-bit text.
+// 0 with `error` set when the file cannot be opened, is not 8-bit text or holds a malformed line.
 int obj_parse_file(ObjParserState& state, const char* path, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);
@@ -200,7 +266,10 @@ int obj_parse_file(ObjParserState& state, const char* path, std::string& error)
     }
     for (std::string line; std::getline(file, line);) {
         ++state.lineNumber;
-        parseObjLine(state, withoutLineBreak(line));
+        if (!parseObjLine(state, withoutLineBreak(line))) {
+            error = state.error;
+            return 0;
+        }
     }
     if (state.longFaces > 0)
         consolePrintLine("%d faces with more than %d corners skipped (the first at line %d)", state.longFaces,
@@ -253,8 +322,10 @@ std::string nameAfterKeyword(const std::vector<std::string>& values, size_t limi
     return values.size() > 1 ? values[1].substr(0, limit) : std::string();
 }
 
+// False for a keyword the material files do not know; a word where a number belongs is named in
+// `bad`, and the material keeps the value it had.
 bool applyMtlLine(std::vector<ObjMaterial>& materials, const std::string& keyword,
-                  const std::vector<std::string>& values)
+                  const std::vector<std::string>& values, std::string& bad)
 {
     if (keyword == "newmtl") {
         materials.emplace_back();
@@ -266,12 +337,18 @@ bool applyMtlLine(std::vector<ObjMaterial>& materials, const std::string& keywor
     ObjMaterial& material = materials.back();
     for (const MtlColour& c : mtlColours)
         if (keyword == c.keyword) {
-            material.*c.member = obj_parse_vector(values);
+            const Vector3 colour = obj_parse_vector(values, bad);
+            if (bad.empty())
+                material.*c.member = colour;
             return true;
         }
     for (const MtlNumber& n : mtlNumbers)
         if (keyword == n.keyword) {
-            material.*n.member = values.size() > 1 ? std::strtod(values[1].c_str(), nullptr) : 0.0;
+            double value = 0.0;
+            if (values.size() > 1 && !parseNumber(values[1], Precision::full, value))
+                bad = notANumber(values[1], Precision::full);
+            else
+                material.*n.member = value;
             return true;
         }
     if (keyword == "map_Ka") {
@@ -297,9 +374,13 @@ int mtl_parse_file(const char* path, std::vector<ObjMaterial>& materials)
         const std::vector<std::string> words = splitTokens(line, " \t\r\n");
         if (words.empty() || words[0] == "#" || words[0] == "//")
             continue;
-        if (!applyMtlLine(materials, words[0], splitTokens(line, " \t")))
+        std::string bad;
+        if (!applyMtlLine(materials, words[0], splitTokens(line, " \t"), bad))
             consolePrintLine("Unknown command '%s' in material file %s at line %i:\n\t%s", words[0].c_str(), path,
                              lineNumber, line.c_str());
+        else if (!bad.empty())
+            consolePrintLine("Material file %s, line %i: %s; the material keeps its value", path, lineNumber,
+                             bad.c_str());
     }
     return 1;
 }
@@ -307,7 +388,7 @@ int mtl_parse_file(const char* path, std::vector<ObjMaterial>& materials)
 int ObjModel::load(const char* path)
 {
     ObjModel parsed;
-    ObjParserState state{parsed, -1, 0, {}, 0, 0};
+    ObjParserState state(parsed);
     *this = ObjModel();
     std::string failure;
     if (!obj_parse_file(state, path, failure)) {

@@ -83,8 +83,10 @@ public:
     std::string error;
 
     // Parses the OBJ file (and the MTL files it names). Returns 1 and fills the model on success;
-    // 0 with `error` set and the model left empty when the file cannot be opened or a face refers
-    // to a vertex, normal or texture coordinate the file does not have.
+    // 0 with `error` set and the model left empty when the file cannot be opened, a line holds a
+    // word where a number or an index belongs (named with its line), or a face refers to a vertex,
+    // normal or texture coordinate the file does not have. A material file's word where a number
+    // belongs is named in a console line and leaves the material's value.
     int load(const char* path);
 };
 

@@ -1,6 +1,7 @@
 // Reading PLY element instances one by one, ascii or binary, into the caller's records and the
 // other-properties buffers, and converting single items between the file's and the record's types.
 
+#include "FileIO/NumberTokens.h"
 #include "FileIO/PlyReader.h"
 #include "FileIO/PlyValueCoding.h"
 
@@ -57,11 +58,15 @@ public:
     {
         if (!haveWords(in, 1))
             return false;
-        if (!get_ascii_item(words_[next_++], type, value)) {
+        const std::string& word = words_[next_++];
+        if (get_ascii_item(word, type, value))
+            return true;
+        if (type < PLY_INT8 || type > PLY_FLOAT64)
             in.error = format("get_ascii_item: bad type = %d", type);
-            return false;
-        }
-        return true;
+        else
+            in.error = format("line %d of element '%s': %s", in.lineNumber, element_.name.c_str(),
+                              (type >= PLY_FLOAT32 ? notANumber(word, Precision::full) : notAnInteger(word)).c_str());
+        return false;
     }
     bool listFits(PlyInput& in, int count, int /*itemType*/) { return haveWords(in, count); }
     bool text(PlyInput& in, std::string& word)
@@ -268,17 +273,27 @@ bool get_ascii_item(const std::string& word, int type, PlyValue& value)
     case PLY_INT32:
     case PLY_UINT8:
     case PLY_UINT16: {
-        const long long v = std::strtoll(word.c_str(), nullptr, 10);
-        value = fromInt(static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)));
+        int v = 0;
+        if (!parseInteger(word, v))
+            return false;
+        value = fromInt(v);
         return true;
     }
     case PLY_UINT32: {
-        const unsigned long long v = std::strtoull(word.c_str(), nullptr, 10);
-        value = fromUnsigned(static_cast<unsigned>(std::min<unsigned long long>(v, UINT_MAX)));
+        long v = 0;
+        if (!parseInteger(word, v) || v < 0 || v > static_cast<long>(UINT_MAX))
+            return false;
+        value = fromUnsigned(static_cast<unsigned>(v));
         return true;
     }
     case PLY_FLOAT32:
-    case PLY_FLOAT64: value = fromDouble(std::strtod(word.c_str(), nullptr)); return true;
+    case PLY_FLOAT64: {
+        double v = 0.0;
+        if (!parseAnyNumber(word, Precision::full, v))
+            return false;
+        value = fromDouble(v);
+        return true;
+    }
     default: return false;
     }
 }

@@ -2,12 +2,11 @@
 // requests and the layout of the properties nobody requested.
 
 #include "FileIO/PlyReader.h"
+#include "FileIO/NumberTokens.h"
 #include "FileIO/PlyValueCoding.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -48,12 +47,10 @@ long long minimalInstanceBytes(const PlyElementInfo& element, int fileType)
 
 bool parseCount(const std::string& word, int& count)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() || *end != '\0' || errno != 0 || value < 0 || value > INT_MAX)
+    int value = 0;
+    if (!parseInteger(word, value) || value < 0)
         return false;
-    count = static_cast<int>(value);
+    count = value;
     return true;
 }
 
@@ -319,7 +316,11 @@ std::unique_ptr<PlyInput> ply_read_header(FILE* file, std::string& error)
             if (known == std::end(formats))
                 return reject(format("unknown format '%s'", words[1].c_str()));
             in->fileType = PLY_ASCII + static_cast<int>(known - std::begin(formats));
-            in->version = std::strtof(words[2].c_str(), nullptr);
+            double version = 0.0;
+            if (!parseNumber(words[2], Precision::single, version))
+                return reject(format("bad format line at header line %d: the version %s", in->lineNumber,
+                                     notANumber(words[2], Precision::single).c_str()));
+            in->version = static_cast<float>(version);
         } else if (keyword == "element") {
             if (!ply_add_element(*in, words))
                 return reject(in->error);

@@ -206,7 +206,8 @@ std::vector<std::string> ply_read_words(const std::string& line);
 // The same words in place of the previous ones, whose storage they reuse: for the data lines.
 void ply_read_words(const std::string& line, std::vector<std::string>& words);
 
-// Item conversion; false for a type code outside 1 to 8.
+// Item conversion; false for a type code outside 1 to 8, and for an ascii word that is not a
+// number of the type (an integer within int, or within unsigned for uint32).
 bool get_ascii_item(const std::string& word, int type, PlyValue& value);
 bool get_binary_item(PlyInput& in, int type, PlyValue& value);
 bool store_item(void* destination, int type, const PlyValue& value);

@@ -1,5 +1,6 @@
 #include "FileIO/SurfaceMeshFormats.h"
 
+#include "FileIO/NumberTokens.h"
 #include "FileIO/ObjModel.h"
 #include "FileIO/PlyReader.h"
 #include "FileIO/TextTokens.h"
@@ -7,10 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -200,33 +199,6 @@ private:
     size_t position_ = 0;
 };
 
-// A token alone, NUL-terminated, for the C parsers: within the file's text they would skip a
-// token of tabs and read on into the next token or line.
-template <class Parse>
-auto parseOffToken(std::string_view token, Parse parse)
-{
-    char small[64];
-    if (token.size() >= sizeof small)
-        return parse(std::string(token).c_str());
-    std::memcpy(small, token.data(), token.size());
-    small[token.size()] = '\0';
-    return parse(small);
-}
-
-// Missing or unparsable numbers read as 0, as in the rest of the OFF text; numbers beyond an
-// int saturate, so a huge index is rejected rather than wrapped into the vertex range.
-long offInteger(std::string_view token)
-{
-    return parseOffToken(
-        token, [](const char* text) { return std::clamp<long>(std::strtol(text, nullptr, 10), INT_MIN, INT_MAX); });
-}
-
-// Coordinates are kept at single precision.
-double offCoordinate(std::string_view token)
-{
-    return parseOffToken(token, [](const char* text) { return static_cast<double>(std::strtof(text, nullptr)); });
-}
-
 bool readOffData(OffLines& lines, MeshArrays& data, std::string& error)
 {
     std::string_view line;
@@ -242,12 +214,17 @@ bool readOffData(OffLines& lines, MeshArrays& data, std::string& error)
     }
     std::vector<std::string_view> tokens;
     offTokens(line, tokens);
-    const long vertexCount = tokens.size() >= 2 ? offInteger(tokens[0]) : -1;
-    const long faceCount = tokens.size() >= 2 ? offInteger(tokens[1]) : -1;
-    if (vertexCount < 0 || faceCount < 0) {
+    long vertexCount = -1, faceCount = -1;
+    if (tokens.size() < 2 || !parseInteger(tokens[0], vertexCount) || !parseInteger(tokens[1], faceCount) ||
+        vertexCount < 0 || faceCount < 0) {
         error = "bad counts at line " + std::to_string(lines.number);
         return false;
     }
+    // A word where a number belongs, named with its line.
+    const auto lineFault = [&](const std::string& why) {
+        error = "line " + std::to_string(lines.number) + ": " + why;
+        return false;
+    };
     // "x y z" and "0" are the shortest vertex and face lines.
     data.positions.reserve(std::min<size_t>(vertexCount, lines.linesLeft(6)));
     for (long i = 0; i < vertexCount; ++i) {
@@ -260,7 +237,11 @@ bool readOffData(OffLines& lines, MeshArrays& data, std::string& error)
             error = "line " + std::to_string(lines.number) + " holds fewer than three coordinates";
             return false;
         }
-        data.positions.emplace_back(offCoordinate(tokens[0]), offCoordinate(tokens[1]), offCoordinate(tokens[2]));
+        Vector3 p;
+        for (int k = 0; k < 3; ++k)
+            if (!parseNumber(tokens[k], Precision::single, p[k]))
+                return lineFault(notANumber(tokens[k], Precision::single));
+        data.positions.push_back(p);
     }
     data.polygonEnds.reserve(std::min<size_t>(faceCount, lines.linesLeft(2)));
     std::vector<int> indices;
@@ -270,14 +251,17 @@ bool readOffData(OffLines& lines, MeshArrays& data, std::string& error)
             return false;
         }
         offTokens(line, tokens);
-        const long n = tokens.empty() ? -1 : offInteger(tokens[0]);
+        long n = -1;
+        if (!tokens.empty() && !parseInteger(tokens[0], n))
+            return lineFault("the corner count " + notAnInteger(tokens[0]));
         if (n < 0 || static_cast<size_t>(n) >= tokens.size()) {
             error = "line " + std::to_string(lines.number) + " holds fewer indices than its count";
             return false;
         }
-        indices.clear();
+        indices.resize(static_cast<size_t>(n));
         for (long k = 1; k <= n; ++k)
-            indices.push_back(static_cast<int>(offInteger(tokens[k])));
+            if (!parseInteger(tokens[k], indices[k - 1]))
+                return lineFault("the vertex index " + notAnInteger(tokens[k]));
         data.addPolygon(indices.data(), static_cast<int>(n));
     }
     return true;

@@ -1,9 +1,9 @@
 #pragma once
 // Surface mesh formats (PLY, OBJ, OFF) read into MeshArrays: positions, and polygons of any size
 // whose corners count from 0 within the file. Every reader is transactional: it parses and checks
-// the whole file (counts, indices, truncation) first and only then fills the record. On failure
-// it prints one console line naming the file and the reason, returns false and leaves the record
-// as it was.
+// the whole file (counts, indices, numbers, truncation) first and only then fills the record. On
+// failure it prints one console line naming the file and the reason (a word where a number belongs
+// or an index past an int with its line), returns false and leaves the record as it was.
 
 #include "FileIO/MeshArrays.h"
 

@@ -1,15 +1,13 @@
 #include "FileIO/TetMeshFormats.h"
 
+#include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -91,34 +89,6 @@ void forEachLine(std::string_view text, Line&& line)
     }
 }
 
-// A number parsed from the start of a token: the token's end follows a separator or the file's
-// terminating zero, neither of which continues a number, so the parse never runs past it.
-template <class Parse>
-auto parseToken(std::string_view token, Parse parse, const char*& end)
-{
-    char* stop = nullptr;
-    const auto value = parse(token.data(), &stop);
-    end = stop;
-    return value;
-}
-
-bool wholeInteger(std::string_view token, long& value)
-{
-    const char* end = nullptr;
-    errno = 0;
-    value = parseToken(
-        token, [](const char* t, char** e) { return std::strtol(t, e, 10); }, end);
-    return !token.empty() && end == token.data() + token.size() && errno != ERANGE;
-}
-
-bool finiteNumber(std::string_view token, double& value)
-{
-    const char* end = nullptr;
-    value = parseToken(
-        token, [](const char* t, char** e) { return std::strtod(t, e); }, end);
-    return !token.empty() && end == token.data() + token.size() && std::isfinite(value);
-}
-
 // Elements with a repeated corner have no volume or area and break the connectivity.
 template <class It>
 bool distinctCorners(It begin, It end)
@@ -128,14 +98,6 @@ bool distinctCorners(It begin, It end)
             return false;
     }
     return true;
-}
-
-// A decimal number rounded to single precision; text that is no number reads as 0.
-double singlePrecision(std::string_view token)
-{
-    const char* end = nullptr;
-    return static_cast<double>(parseToken(
-        token, [](const char* t, char** e) { return std::strtof(t, e); }, end));
 }
 
 // A ".tetobj" line's record kind, its first blank-separated token (a tab belongs to its token);
@@ -177,14 +139,14 @@ public:
 
     // Element corners count over the existing vertices followed by the file's.
     MeshArrays content;
-    // The malformed record's reason (null while there is none) and line.
-    const char* error = nullptr;
+    // The malformed record's reason (empty while there is none) and line.
+    std::string error;
     int line() const { return line_; }
 
 private:
-    bool fail(const char* what)
+    bool fail(std::string what)
     {
-        error = what;
+        error = std::move(what);
         return false;
     }
 
@@ -192,9 +154,10 @@ private:
     {
         if (tokens.size() < 4)
             return fail("a vertex needs three coordinates");
-        const Vector3 p(singlePrecision(tokens[1]), singlePrecision(tokens[2]), singlePrecision(tokens[3]));
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return fail("a vertex coordinate is not finite");
+        Vector3 p;
+        for (int k = 0; k < 3; ++k)
+            if (!parseNumber(tokens[1 + k], Precision::single, p[k]))
+                return fail("a vertex coordinate " + notANumber(tokens[1 + k], Precision::single));
         content.positions.push_back(p);
         return true;
     }
@@ -208,13 +171,13 @@ private:
         for (size_t i = 1; i < tokens.size(); ++i) {
             const std::string_view number = tokens[i].substr(0, tokens[i].find('/'));
             long index = 0;
-            if (!wholeInteger(number, index))
-                return fail("a vertex index is not an integer");
+            if (!parseInteger(number, index))
+                return fail("the vertex index " + notAnInteger(number));
             if (index == 0)
                 continue;
             const long position = index > 0 ? index - 1 : vertexCount + index;
             if (position < 0 || position >= vertexCount)
-                return fail("a vertex index names no vertex read so far");
+                return fail("the vertex index " + std::string(number) + " names no vertex read so far");
             element.push_back(static_cast<int>(position));
         }
         if (element.size() != corners)
@@ -257,9 +220,9 @@ public:
         return false;
     }
 
-    bool fail(const char* what) const
+    bool fail(const std::string& what) const
     {
-        consoleError("%s, line %d: %s", path_.c_str(), lineNumber_, what);
+        consoleError("%s, line %d: %s", path_.c_str(), lineNumber_, what.c_str());
         return false;
     }
 
@@ -279,7 +242,7 @@ bool headerCount(TetGenLines& lines, const std::string& path, Tokens& header, lo
     }
     if (!lines.next(header))
         return lines.fail("the header line is missing");
-    if (!wholeInteger(header[0], count) || count < 0 || count > std::numeric_limits<int>::max())
+    if (!parseInteger(header[0], count) || count < 0 || count > std::numeric_limits<int>::max())
         return lines.fail("the element count is not a valid number");
     return true;
 }
@@ -293,16 +256,20 @@ bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
     long dimension = 3;
     if (!headerCount(lines, path, tokens, count))
         return false;
-    if (tokens.size() > 1 && (!wholeInteger(tokens[1], dimension) || dimension != 3))
+    if (tokens.size() > 1 && (!parseInteger(tokens[1], dimension) || dimension != 3))
         return lines.fail("only three-dimensional nodes are read");
     for (long i = 0; i < count; ++i) {
         if (!lines.next(tokens))
             return lines.fail("the file ends before its last node");
         long number = 0;
         Vector3 p;
-        if (tokens.size() < 4 || !wholeInteger(tokens[0], number) || !finiteNumber(tokens[1], p.x) ||
-            !finiteNumber(tokens[2], p.y) || !finiteNumber(tokens[3], p.z))
-            return lines.fail("a node needs a number and three finite coordinates");
+        if (tokens.size() < 4)
+            return lines.fail("a node needs a number and three coordinates");
+        if (!parseInteger(tokens[0], number))
+            return lines.fail("the node number " + notAnInteger(tokens[0]));
+        for (int k = 0; k < 3; ++k)
+            if (!parseNumber(tokens[1 + k], Precision::full, p[k]))
+                return lines.fail("a node coordinate " + notANumber(tokens[1 + k], Precision::full));
         if (i == 0) {
             if (number != 0 && number != 1)
                 return lines.fail("nodes must be numbered from 0 or 1");
@@ -322,7 +289,7 @@ bool readEleFile(const std::string& path, int firstNumber, MeshArrays& arrays)
     long corners = tetCorners;
     if (!headerCount(lines, path, tokens, count))
         return false;
-    if (tokens.size() > 1 && (!wholeInteger(tokens[1], corners) || corners < tetCorners))
+    if (tokens.size() > 1 && (!parseInteger(tokens[1], corners) || corners < tetCorners))
         return lines.fail("an element needs at least four corners");
     const long pointCount = static_cast<long>(arrays.positions.size());
     for (long i = 0; i < count; ++i) {
@@ -334,11 +301,11 @@ bool readEleFile(const std::string& path, int firstNumber, MeshArrays& arrays)
         // Only the first four corners make the linear tetrahedron.
         for (int k = 0; k < tetCorners; ++k) {
             long corner = 0;
-            if (!wholeInteger(tokens[1 + k], corner))
-                return lines.fail("a corner is not an integer");
+            if (!parseInteger(tokens[1 + k], corner))
+                return lines.fail("the corner " + notAnInteger(tokens[1 + k]));
+            if (corner - firstNumber < 0 || corner - firstNumber >= pointCount)
+                return lines.fail("the corner " + std::string(tokens[1 + k]) + " names no node of the node file");
             corner -= firstNumber;
-            if (corner < 0 || corner >= pointCount)
-                return lines.fail("a corner names no node of the node file");
             tet[k] = static_cast<int>(corner);
         }
         if (!distinctCorners(tet.begin(), tet.end()))
@@ -395,15 +362,15 @@ bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays
         for (long p = first; p < last; ++p) {
             int lineNumber = static_cast<int>(lineBreaks[p]);
             forEachLine(pieceText(p), [&](std::string_view line) {
-                if (!parsers[p].error)
+                if (parsers[p].error.empty())
                     parsers[p].parseLine(line, ++lineNumber);
             });
         }
     });
     MeshArrays read;
     for (const TetObjParser& parser : parsers) {
-        if (parser.error) {
-            consoleError("%s, line %d: %s", path, parser.line(), parser.error);
+        if (!parser.error.empty()) {
+            consoleError("%s, line %d: %s", path, parser.line(), parser.error.c_str());
             return false;
         }
         const MeshArrays& c = parser.content;

@@ -3,21 +3,15 @@
 // non-blank lines as tokens and reports every failure as one console line naming the file and
 // the line, and a writer through a C stream so that "%f" gives six decimals.
 
+#include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
-
-// "%f" of the C library reads single precision; only ".tetfield" keeps doubles.
-enum class Precision { single, full };
 
 // The data lines of a text file as tokens; blank lines are skipped. Every failure prints one
 // line naming the file and the line.
@@ -57,26 +51,12 @@ public:
 
     bool number(const std::string& token, Precision precision, double& value)
     {
-        char* end = nullptr;
-        value = precision == Precision::single ? static_cast<double>(std::strtof(token.c_str(), &end))
-                                               : std::strtod(token.c_str(), &end);
-        if (end == token.c_str() || *end != '\0')
-            return fail("\"" + token + "\" is not a number");
-        if (!std::isfinite(value))
-            return fail("\"" + token + "\" is not a finite number");
-        return true;
+        return parseNumber(token, precision, value) || fail(notANumber(token, precision));
     }
 
     bool integer(const std::string& token, int& value)
     {
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(token.c_str(), &end, 10);
-        if (end == token.c_str() || *end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() ||
-            v > std::numeric_limits<int>::max())
-            return fail("\"" + token + "\" is not an integer");
-        value = static_cast<int>(v);
-        return true;
+        return parseInteger(token, value) || fail(notAnInteger(token));
     }
 
     // A count line: one integer, not negative.

@@ -1,5 +1,6 @@
 #include "OpenGL/Arrangement.h"
 
+#include "OpenGL/MeshBatches.h"
 #include "QuonOGL/src/OGLTexture.h"
 #include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/TetMesh.h"
@@ -29,7 +30,7 @@ void Arrangement::createGpuObjects()
 {
     for (size_t i = 0; i < meshes.size(); ++i) {
         if (meshes[i]) {
-            vertexBuffers.emplace_back(meshes[i]->createVertexBatch());
+            vertexBuffers.push_back(createVertexBatch(*meshes[i]));
             meshes[i].reset();
         }
         if (!images[i].empty()) {

@@ -3,9 +3,12 @@
 // current (contexts share nothing): the painter owns the shader programs, the screen-sized scene
 // target and four cached layers, the 512 × 512 off-screen targets of the convolution passes, two
 // noise textures, the optional solid texture, the tube templates, the primitive shapes, its
-// shader manager and its dual depth peeler, and carries the display switches the panels set.
+// shader manager and its dual depth peeler, the extracted surfaces' programs and buffers (made at
+// their first draw), and carries the display switches the panels set.
 
+#include "OpenGL/ModeSurfaceTracerGL.h"
 #include "OpenGL/MovingViewDetail.h"
+#include "OpenGL/NeutralSurfaceTracerGL.h"
 #include "QuonOGL/src/DualDepthPeeler.h"
 #include "QuonOGL/src/OGLFrameBuffer.h"
 #include "QuonOGL/src/OGLRenderBuffer.h"
@@ -163,14 +166,14 @@ public:
     void drawTranslucentTriangles(const std::vector<NeutralSampleTriangle>& triangles);
 
     // --- Neutral surfaces (OGLShaderPainterNeutral.cpp) ---------------------------------------
-    // The classified surface through its tracer's program (nothing without a tracer); its clip
-    // triangles as black lines when showWireframe is on.
-    void drawNeutralSurface(NeutralSurfaceState& neutral);
+    // The classified surface through its program (neutralSurfaceGL; nothing without a tracer); its
+    // clip triangles as black lines when showWireframe is on.
+    void drawNeutralSurface(const NeutralSurfaceState& neutral);
     // The parameterised surface routines draw nothing while it is not built (the scene builds it
     // before the frame that first shows it).
-    // The parameterised surface through its program in the neutral colouring; its triangles as
-    // black lines when showWireframe is on.
-    void drawNeutralParamSurface(NeutralSurfaceState& neutral);
+    // The parameterised surface through its program (neutralParamSurfaceGL) in the neutral
+    // colouring; its triangles as black lines when showWireframe is on.
+    void drawNeutralParamSurface(const NeutralSurfaceState& neutral);
     // The parameterised surface's face curves in red: of face 0 … 3, or of every face for any
     // other index.
     void drawNeutralParamCurves(const NeutralSurfaceState& neutral, int face);
@@ -291,13 +294,14 @@ public:
     // --- Mode surfaces (OGLShaderPainterModeSurface.cpp) ------------------------------------------
     // Each draws nothing while there is no tracer (the scene builds it before the frame that first
     // shows it); each leaves fill mode, no polygon offset and depth writes on.
-    // The tracers through their own program: the first in colour mode 4 (uniform colour), 3 (by
-    // normal), 1 beside a second surface, else 0; the second tracer, while "Show Two MS All (Para)"
-    // is on, in 4, 3 or 2. compress maps every position into the unit ball.
-    void drawModeSurfaceShaded(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool compress);
+    // The tracers through the mode-surface program (modeSurfaceGL): the first in colour mode 4
+    // (its modeColors entry), 3 (by normal), 1 beside a second surface, else 0; the second tracer,
+    // while "Show Two MS All (Para)" is on, in 4, 3 or 2. compress maps every position into the unit
+    // ball.
+    void drawModeSurfaceShaded(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool compress);
     // One tracer (the second when second is set): translucent on the sphere of directions, or
-    // through its program in colour mode 4, 3 or 0; wire adds black lines.
-    void drawModeSurface(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool translucent, bool wire,
+    // through the mode-surface program in colour mode 4, 3 or 0; wire adds black lines.
+    void drawModeSurface(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool translucent, bool wire,
                          bool compress, bool second);
     // The Veronese view's mode surface: the tracer's per-tetrahedron triangles on the sphere of
     // directions at 1.01 times, mirrored vertices negated, translucent yellow, both faces.
@@ -390,6 +394,12 @@ public:
     // Set by the owning scene: makes the painter's own context current before it releases
     // its GL objects.
     std::function<void()> makeContextCurrent;
+
+    // --- The extracted surfaces' GL objects, made at their first draw ---------------------------
+    // One program draws both mode-surface tracers: the light block is filled before each draw.
+    ModeSurfaceTracerGL modeSurfaceGL;
+    NeutralSurfaceTracerGL neutralSurfaceGL;
+    NeutralSurfaceTracerGL neutralParamSurfaceGL;
 
     // --- Programs (owned by shaderManager) -----------------------------------------------------
     GLuint attribK = 1;

@@ -11,7 +11,6 @@
 #include "OpenGL/PainterColours.h"
 #include "ShapeObjects/Triangle.h"
 #include "ShapeObjects/Vertex.h"
-#include "math/Constants.h"
 
 #include <cmath>
 
@@ -184,12 +183,9 @@ void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorF
             glColor3f(0, 1, 0);
             painter.drawArrowInPlane(lifted, U, V, e->angle, e->size);
         } else {
-            // |2 − t| spokes of a singular element of type t, none for t = 2.
-            const int n = std::abs(2 - e->type);
-            const float theta = static_cast<float>(e->angle + e->phase / (2 - e->type));
             const double length = 0.7f * e->size;
-            for (int k = 1; k <= n; ++k) {
-                const double a = theta + k * QuonMath::twoPi / n;
+            for (int k = 1; k <= e->spokeCount(); ++k) {
+                const double a = e->spokeAngle(k);
                 painter.drawDesignLine(lifted, lifted + (U * std::cos(a) + V * std::sin(a)) * length,
                                        e->type > 0 ? yellow : cyan);
             }

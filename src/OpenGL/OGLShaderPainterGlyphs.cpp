@@ -222,9 +222,11 @@ void OGLShaderPainter::drawCubeGlyphs(const DiscreteField& field, const DesignSt
         const Tensor3DInfo& info = field.vertexInfo[v];
         if (info.norm < minimumGlyphNorm)
             continue;
+        // Relative to the norm, as the other kinds: the eigenvalues themselves made cubes many times
+        // their size wherever the field is strong.
         Vector3 extents;
         for (int k = 0; k < 3; ++k)
-            extents[k] = std::max(minimumGlyphExtent, 2.0 * std::abs(info.eigenvalues[k]));
+            extents[k] = std::max(minimumGlyphExtent, 2.0 * std::abs(info.eigenvalues[k]) / info.norm);
         const double size = glyphSize(v) * design.glyphScale;
         recordGlyph(v->position, info.eigenvectors, extents * size);
         glPushMatrix();

@@ -1,5 +1,5 @@
-// The mode surfaces of the field's tracers: through the tracers' own program, translucent on the
-// sphere of directions, inside the depth peeling and as wire frames.
+// The mode surfaces of the field's tracers: through the painter's mode-surface program, translucent
+// on the sphere of directions, inside the depth peeling and as wire frames.
 
 #include "OpenGL/OGLShaderPainter.h"
 
@@ -74,25 +74,26 @@ int colorMode(const DisplaySwitches& switches, int fallback)
 
 } // namespace
 
-void OGLShaderPainter::drawModeSurfaceShaded(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool compress)
+void OGLShaderPainter::drawModeSurfaceShaded(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
+                                             bool compress)
 {
     if (!surfaces.mode_surface_tracer)
         return;
+    modeSurfaceGL.init_gl();
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
     const std::array<float, 16> light = lightBlock();
     const bool two = switches.showTwoModeSurfacesAll;
-    auto draw = [&](ModeSurfaceTracer& tracer, const Vector3& color, int mode) {
+    auto draw = [&](const ModeSurfaceTracer& tracer, const Vector3& color, int mode) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
-        tracer.surface_color = color;
-        tracer.set_light_buffer(light);
-        tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), false, switches.showInfiniteTriangles, compress,
-                              mode);
+        modeSurfaceGL.set_light_buffer(light);
+        modeSurfaceGL.draw_immediate(tracer, tracer.triangle_vertices(), mvp.data(), false,
+                                     switches.showInfiniteTriangles, compress, mode, color);
         checkGLErrors(__LINE__);
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (showWireframe) {
-            tracer.draw_immediate(tracer.triangle_vertices(), mvp.data(), true, switches.showInfiniteTriangles,
-                                  compress, mode);
+            modeSurfaceGL.draw_immediate(tracer, tracer.triangle_vertices(), mvp.data(), true,
+                                         switches.showInfiniteTriangles, compress, mode, color);
             checkGLErrors(__LINE__);
         }
     };
@@ -101,10 +102,10 @@ void OGLShaderPainter::drawModeSurfaceShaded(ModeSurfaceState& surfaces, const D
         draw(*surfaces.modeTracer2, surfaces.modeColors[1], colorMode(switches, 2));
 }
 
-void OGLShaderPainter::drawModeSurface(ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool translucent,
-                                       bool wire, bool compress, bool second)
+void OGLShaderPainter::drawModeSurface(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
+                                       bool translucent, bool wire, bool compress, bool second)
 {
-    ModeSurfaceTracer* tracer = second ? surfaces.modeTracer2.get() : surfaces.mode_surface_tracer.get();
+    const ModeSurfaceTracer* tracer = second ? surfaces.modeTracer2.get() : surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     if (translucent) {
@@ -114,15 +115,16 @@ void OGLShaderPainter::drawModeSurface(ModeSurfaceState& surfaces, const Display
     }
     if (switches.modeNoShading)
         return;
+    modeSurfaceGL.init_gl();
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
-    tracer->surface_color = surfaces.modeColors[second ? 1 : 0];
-    tracer->set_light_buffer(lightBlock());
+    const Vector3& color = surfaces.modeColors[second ? 1 : 0];
+    modeSurfaceGL.set_light_buffer(lightBlock());
     const int mode = colorMode(switches, 0);
-    tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), false, switches.showInfiniteTriangles, compress,
-                           mode);
+    modeSurfaceGL.draw_immediate(*tracer, tracer->triangle_vertices(), mvp.data(), false,
+                                 switches.showInfiniteTriangles, compress, mode, color);
     if (wire)
-        tracer->draw_immediate(tracer->triangle_vertices(), mvp.data(), true, switches.showInfiniteTriangles, compress,
-                               mode);
+        modeSurfaceGL.draw_immediate(*tracer, tracer->triangle_vertices(), mvp.data(), true,
+                                     switches.showInfiniteTriangles, compress, mode, color);
     checkGLErrors(__LINE__);
 }
 

@@ -1,6 +1,6 @@
-// The neutral surfaces: both extractions through their own programs, the parameterised one's face
-// curves and its translucent image on the sphere of directions, and the parameterised surface's
-// triangles sent to GL.
+// The neutral surfaces: both extractions through the painter's programs, the parameterised one's
+// face curves and its translucent image on the sphere of directions, and the parameterised
+// surface's triangles sent to GL.
 
 #include "OpenGL/OGLShaderPainter.h"
 
@@ -102,19 +102,20 @@ void drawOrientedParamTriangles(const NeutralSurfaceParamTracer& tracer)
     glEnd();
 }
 
-void OGLShaderPainter::drawNeutralSurface(NeutralSurfaceState& neutral)
+void OGLShaderPainter::drawNeutralSurface(const NeutralSurfaceState& neutral)
 {
-    NeutralSurfaceTracer* tracer = neutral.neutralTracer.get();
+    const NeutralSurfaceTracer* tracer = neutral.neutralTracer.get();
     if (!tracer)
         return;
+    neutralSurfaceGL.init_gl(*tracer);
     const CurrentMatrices m = readCurrentMatrices();
     const std::array<float, 16> light = lightBlock();
     {
         const IdentityMatrices identity;
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
-        tracer->set_light_buffer(light);
-        tracer->draw(m.mvp.data());
+        neutralSurfaceGL.set_light_buffer(light);
+        neutralSurfaceGL.draw(m.mvp.data());
         checkGLErrors(__LINE__);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -122,20 +123,22 @@ void OGLShaderPainter::drawNeutralSurface(NeutralSurfaceState& neutral)
         drawAsBlackLines([tracer] { drawTriangleRecords(tracer->clip_triangles); });
 }
 
-void OGLShaderPainter::drawNeutralParamSurface(NeutralSurfaceState& neutral)
+void OGLShaderPainter::drawNeutralParamSurface(const NeutralSurfaceState& neutral)
 {
     if (!neutral.neutral_surface_param_tracer)
         return;
-    NeutralSurfaceParamTracer& tracer = *neutral.neutral_surface_param_tracer;
+    const NeutralSurfaceParamTracer& tracer = *neutral.neutral_surface_param_tracer;
+    neutralParamSurfaceGL.init_gl(tracer);
     const CurrentMatrices m = readCurrentMatrices();
     const std::array<float, 16> light = lightBlock();
     {
         const IdentityMatrices identity;
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
-        tracer.set_light_buffer(light);
+        neutralParamSurfaceGL.set_light_buffer(light);
         const Vector3& c = neutral.neutralColor;
-        tracer.draw(m.mvp.data(), neutral.neutralUseNormalColor, neutral.neutralUseUniformColor, c.x, c.y, c.z);
+        neutralParamSurfaceGL.draw(m.mvp.data(), neutral.neutralUseNormalColor, neutral.neutralUseUniformColor,
+                                   {float(c.x), float(c.y), float(c.z)});
         checkGLErrors(__LINE__);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }

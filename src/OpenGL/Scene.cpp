@@ -7,11 +7,10 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
-#include "Fields/ModeSurfaceDrivers.h"
-#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
+#include "OpenGL/MeshBatches.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
@@ -84,15 +83,10 @@ Scene::~Scene()
 
 void Scene::releaseGLObjects()
 {
-    if (field) {
-        releaseModeSurfaceTracers(*field, *field);
-        deleteNeutralSurfaceTracer(*field, *field);
-    }
     arrangement.reset();
     painter.reset();
     frameFbo.release();
-    if (tetMesh)
-        tetMesh->faceBatch.reset();
+    faceBatch.reset();
 }
 
 bool Scene::makeCurrent()
@@ -128,7 +122,7 @@ void Scene::initGL()
     painter->tetMesh = tetMesh.get();
     painter->surfaceMesh = boundarySurface;
     if (tetMesh)
-        tetMesh->buildFaceBatch();
+        faceBatch = buildFaceBatch(*tetMesh);
 
     setViewportSize(w, h);
     // A window without a size yet keeps the constructor's; the viewport is centred in it either way.

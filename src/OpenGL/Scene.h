@@ -95,6 +95,9 @@ public:
     // New client size of the canvas; sizes ≤ 0 (a minimised window) are ignored.
     void resize(int width, int height);
     void resetView();
+    // The view a loaded mesh is first shown in: resetView, with the zoom grown where the mesh's box
+    // would reach past the frame, until the whole of it fits with a margin.
+    void resetViewToFitMesh();
     void redraw();
     // (P·M)⁻¹ of the camera.
     Matrix44 viewUnprojectMatrix();
@@ -115,9 +118,19 @@ public:
     void pan(double dx, double dy);
     // Changes zoom by a relative step (0.05 per wheel notch, ±0.2 for the keys).
     void zoomView(double delta);
+    // Gives the painter the zoom and the surface design elements the size that follows from it.
+    void applyZoom();
     void applyElementSize();
+    // The pointer's normalised device coordinates at window pixel (x, y) go to the surface field's
+    // grabbed element and to the current curve element while it is being reshaped.
+    void setPointerPosition(int x, int y);
     // The field's intersection tetrahedron under the canvas's drags.
     void rotateIntersectionTet(int x, int y);
+    // The rotation drag while the picked degenerate point's plane is shown (pickedCurvePlaneShown):
+    // the drag from lastPointerNdc to window pixel (x, y), taken into model space, turns that
+    // plane (curvePlaneRotation) and the element transform, whose rotation the plane through the
+    // picked mid point then takes (planeRotation); both planes are laid again. The view stays.
+    void turnPickedPlanes(int x, int y);
     void translateIntersectionTet(double dx, double dy);
     void scaleIntersectionTet(double amount);
 
@@ -138,14 +151,19 @@ public:
     // console error line, when the file gives no mesh a field can live on.
     bool loadTetMesh(const char* path);
     bool loadSurfaceMesh(const char* path);
+    // Told after each stage of an installation: the stages done and their number. Between stages
+    // the scene is whole (the current mesh with everything built on it), so the caller may show
+    // progress and handle the toolkit's events.
+    using InstallSteps = std::function<void(int done, int total)>;
+    static constexpr int installStages = 3;
     // Installs a mesh made from the file at path (those two's second step, which the frame takes
     // after making the mesh on a worker thread); null or invalid is a refusal its maker
     // reported, a mesh that cannot hold a field is refused in a line naming the file.
-    bool installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh);
-    // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field.
-    // A mesh that cannot hold a field is refused (deleted unless current).
-    bool setTetMesh(TetMesh* mesh);
-    void rebuildPickers(TriMesh* surface);
+    bool installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh, const InstallSteps& steps = {});
+    // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field:
+    // they are made beside the current ones, which then give way at once. A mesh that cannot hold
+    // a field is refused (deleted unless current).
+    bool setTetMesh(TetMesh* mesh, const InstallSteps& steps = {});
     // Begins reading the sphere of directions into sphereMesh; a file that cannot be read leaves
     // no sphere and one console error line when the sphere is first used.
     void loadSphereMesh();
@@ -179,6 +197,7 @@ public:
     // --- Mouse editing (SceneMouse.cpp) --------------------------------------------------------
     // A press (pressed 1) or release (0) at window pixel (x, y), top-left origin, sent to the
     // operation of the current workflow, edit target and tool; true when the press wants drags.
+    // A press and every drag end with setPointerPosition.
     bool onMousePress(int x, int y, int pressed);
     void onMouseDrag(int x, int y);
     // The alternative scheme's right press: elementTransform is the identity again, and the plane
@@ -241,6 +260,8 @@ public:
     // The boundary surface of tetMesh (owned by the mesh).
     TriMesh* boundarySurface = nullptr;
     std::unique_ptr<TetMesh> tetMesh;
+    // tetMesh's face batch (buildFaceBatch) in this scene's context; null before the context.
+    std::unique_ptr<OGLVertexBuffer> faceBatch;
     std::unique_ptr<OGLShaderPainter> painter;
     std::unique_ptr<TensorField3D> field;
     // The field's parts, for the scene's files that read only those (the mid-point pick); defined

@@ -1,10 +1,14 @@
 // The main view's camera: the model-view matrix from translation and rotation, trackball,
-// turn, pan and zoom, and the drags that move the field's intersection tetrahedron.
+// turn, pan and zoom, and the drags that move the field's intersection tetrahedron or turn the
+// cut planes.
 
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldPicks.h"
 #include "Fields/ReferenceTetMoves.h"
+#include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/Constants.h"
@@ -25,6 +29,21 @@ using ColumnMajor4f = Eigen::Map<Eigen::Matrix4f>;
 Eigen::Matrix3d upperLeft(const float m[16])
 {
     return Eigen::Map<const Eigen::Matrix4f>(m).topLeftCorner<3, 3>().cast<double>();
+}
+
+QuonMath::Matrix33 toMatrix33(const Eigen::Matrix3d& m)
+{
+    return {m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2), m(2, 0), m(2, 1), m(2, 2)};
+}
+
+// The rotation of the trackball drag from lastPointerNdc to window pixel (x, y), in model space:
+// Rᵀ·D·R with the view's rotation R and the drag's own D. lastPointerNdc follows the pointer.
+Eigen::Matrix3d modelDragRotation(Scene& scene, int x, int y)
+{
+    float D[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    scene.trackballStep(D, x, y);
+    const Eigen::Matrix3d R = upperLeft(scene.rotation);
+    return R.transpose() * upperLeft(D) * R;
 }
 
 } // namespace
@@ -87,12 +106,17 @@ void Scene::pan(double dx, double dy)
 void Scene::zoomView(double delta)
 {
     zoomStep(delta, maximumZoom);
+    applyZoom();
+    setProjection();
+    redraw();
+}
+
+void Scene::applyZoom()
+{
     if (painter)
         painter->zoom = zoom;
     elementSize = std::min(0.15 * zoom, 1.0);
     applyElementSize();
-    setProjection();
-    redraw();
 }
 
 void Scene::applyElementSize()
@@ -105,15 +129,22 @@ void Scene::applyElementSize()
     }
 }
 
+void Scene::setPointerPosition(int x, int y)
+{
+    float p[2];
+    pointerNdc(x, y, p);
+    if (surfaceField && surfaceField->activeElement)
+        std::copy_n(p, 2, surfaceField->activeElement->pointerNdc.begin());
+    TensorCurveElem* curve = field ? field->currentCurveElem : nullptr;
+    if (curve && curve->editState == 0)
+        std::copy_n(p, 2, curve->pointerNdc.begin());
+}
+
 void Scene::rotateIntersectionTet(int x, int y)
 {
     if (!field)
         return;
-    // The drag's own rotation: a trackball step from the identity.
-    float D[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    trackballStep(D, x, y);
-    const Eigen::Matrix3d R = upperLeft(rotation);
-    const Eigen::Matrix3d M = R.transpose() * upperLeft(D) * R;
+    const Eigen::Matrix3d M = modelDragRotation(*this, x, y);
     auto& corners = field->tetCornerPoints;
     // About the marked corner, or about the centroid when none is marked.
     const Eigen::Vector3d pivot = field->pickedCorner >= 0 ? Eigen::Vector3d(corners.col(field->pickedCorner))
@@ -121,6 +152,23 @@ void Scene::rotateIntersectionTet(int x, int y)
     for (int k = 0; k < 4; ++k)
         corners.col(k) = pivot + M * (corners.col(k) - pivot);
     applyTetVertices(*field, true);
+    redraw();
+}
+
+void Scene::turnPickedPlanes(int x, int y)
+{
+    if (!field)
+        return;
+    const Eigen::Matrix3d M = modelDragRotation(*this, x, y);
+    FieldPicks& picks = fieldPicks();
+    picks.curvePlaneRotation.preMultiply(toMatrix33(M));
+    picks.updatePickedCurvePlane(field->linCoeffs);
+    // Stored in floats: made a rotation again at every step, so many small drags do not skew it.
+    Eigen::Map<Eigen::Matrix4f> element(elementTransform);
+    const Eigen::Matrix3d turned = Eigen::Quaterniond(M * upperLeft(elementTransform)).normalized().toRotationMatrix();
+    element.topLeftCorner<3, 3>() = turned.cast<float>();
+    picks.planeRotation = toMatrix33(upperLeft(elementTransform));
+    picks.updateSlicePlanes(field->linCoeffs, false, false);
     redraw();
 }
 

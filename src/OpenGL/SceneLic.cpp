@@ -37,6 +37,7 @@ void Scene::drawCurvatureLIC(TriMesh* mesh)
 {
     if (!mesh->geometryReady)
         mesh->build(true);
+    mesh->finishLineField();
     VertexDirections directions;
     directions.init(mesh->vertices, Vector2());
     for (const Vertex* v : mesh->vertices) {

@@ -9,6 +9,8 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
+#include "OpenGL/MeshBatches.h"
+#include "OpenGL/PainterDebugDraw.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -66,7 +69,7 @@ double directionDiscriminant(const Vector3& d, const Matrix33& TX, const Matrix3
     return A1 * B2 - A2 * B1;
 }
 
-bool Scene::installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh)
+bool Scene::installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh, const InstallSteps& steps)
 {
     // A file its reader refused was reported there, in its one line.
     if (!mesh || !mesh->isValid())
@@ -76,7 +79,7 @@ bool Scene::installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh)
                      path);
         return false;
     }
-    return setTetMesh(mesh.release());
+    return setTetMesh(mesh.release(), steps);
 }
 
 bool Scene::loadTetMesh(const char* path)
@@ -90,7 +93,7 @@ bool Scene::loadSurfaceMesh(const char* path)
     return installLoadedMesh(path, tetrahedralizeSurfaceFile(path, surfaceTetQuality));
 }
 
-bool Scene::setTetMesh(TetMesh* mesh)
+bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
 {
     if (!TensorField3D::canHoldField(mesh)) {
         consoleError("cannot install the mesh: it is empty or could not be built; the current mesh is kept");
@@ -98,55 +101,70 @@ bool Scene::setTetMesh(TetMesh* mesh)
             delete mesh;
         return false;
     }
-    // The old mesh's face batch belongs to this scene's context.
-    const bool gl = glInitialized && canvas && canvas->makeContextCurrent();
-    intersectionPicker.reset();
-    field.reset();
-    rebuildPickers(mesh->boundarySurface);
-    if (mesh != tetMesh.get()) {
-        if (tetMesh && gl)
-            tetMesh->faceBatch.reset();
-        tetMesh.reset(mesh);
-    }
-    // The arrangement's items are clipped by the installed mesh.
-    if (arrangement)
-        arrangement->tetMesh = mesh;
-    field = TensorField3D::create(mesh);
-    field->makeSceneCurrent = [this] { return makeCurrent(); };
-    // The view shows the traced lines once a run ends.
-    field->streamTracer->runEnded = [this] {
+    const auto stageDone = [&steps](int done) {
+        if (steps)
+            steps(done, installStages);
+    };
+    // What the new mesh needs is made first, beside what the current one has: a large mesh takes
+    // seconds, and the scene stays whole meanwhile.
+    auto newRayPicker = std::make_unique<RayPicker>(mesh->boundarySurface);
+    newRayPicker->width = viewportWidth;
+    newRayPicker->height = viewportHeight;
+    auto newSurfaceField = std::make_unique<BoundSurfTensorField>(mesh->boundarySurface);
+    stageDone(1);
+    std::unique_ptr<TensorField3D> newField = TensorField3D::create(mesh);
+    // The view shows the traced lines once a run ends; a new run starts on an empty debug drawing.
+    newField->streamTracer->runEnded = [this] {
         if (canvas)
             canvas->refreshFromAnyThread();
     };
-    field->panelText = panelText;
-    intersectionPicker = std::make_unique<RayPicker>(&field->tetSurface);
-    intersectionPicker->width = viewportWidth;
-    intersectionPicker->height = viewportHeight;
-    field->boundSurfField = surfaceField.get();
-    analyzeLinearField(*field);
+    newField->streamTracer->clearDebugDrawing = painterDebugClear;
+    newField->panelText = panelText;
+    newField->boundSurfField = newSurfaceField.get();
+    auto newIntersectionPicker = std::make_unique<RayPicker>(&newField->tetSurface);
+    newIntersectionPicker->width = viewportWidth;
+    newIntersectionPicker->height = viewportHeight;
+    analyzeLinearField(*newField);
+    stageDone(2);
+    // The face batch belongs to this scene's context.
+    const bool gl = glInitialized && canvas && canvas->makeContextCurrent();
+    std::unique_ptr<OGLVertexBuffer> newFaceBatch;
+    if (painter && gl)
+        newFaceBatch = buildFaceBatch(*mesh);
+
+    // Then the new take the place of the old at once. The old go after, the field before the
+    // surface field it reads and the mesh both stand on.
+    std::unique_ptr<TetMesh> oldMesh;
+    if (mesh != tetMesh.get()) {
+        oldMesh = std::move(tetMesh);
+        tetMesh.reset(mesh);
+    }
+    std::unique_ptr<BoundSurfTensorField> oldSurfaceField = std::exchange(surfaceField, std::move(newSurfaceField));
+    std::unique_ptr<RayPicker> oldRayPicker = std::exchange(rayPicker, std::move(newRayPicker));
+    std::unique_ptr<TensorField3D> oldField = std::exchange(field, std::move(newField));
+    std::unique_ptr<RayPicker> oldIntersectionPicker =
+        std::exchange(intersectionPicker, std::move(newIntersectionPicker));
+    std::unique_ptr<OGLVertexBuffer> oldFaceBatch = std::exchange(faceBatch, std::move(newFaceBatch));
+    boundarySurface = mesh->boundarySurface;
+    // The arrangement's items are clipped by the installed mesh.
+    if (arrangement)
+        arrangement->tetMesh = mesh;
     if (painter) {
         painter->tetMesh = mesh;
         painter->surfaceMesh = boundarySurface;
-        if (gl)
-            mesh->buildFaceBatch();
     }
     // The face batch is this view's; the Veronese view draws the mesh without it.
     if (veroneseCanvas && veroneseCanvas->scene->painter) {
         veroneseCanvas->scene->painter->tetMesh = mesh;
         veroneseCanvas->scene->painter->surfaceMesh = boundarySurface;
     }
+    oldIntersectionPicker.reset();
+    oldField.reset();
+    // The old face batch is deleted in the context it was made in (one exists only with a context).
+    if (oldFaceBatch && canvas && canvas->makeContextCurrent())
+        oldFaceBatch.reset();
+    stageDone(3);
     return true;
-}
-
-void Scene::rebuildPickers(TriMesh* surface)
-{
-    rayPicker.reset();
-    surfaceField.reset();
-    boundarySurface = surface;
-    rayPicker = std::make_unique<RayPicker>(surface);
-    rayPicker->width = viewportWidth;
-    rayPicker->height = viewportHeight;
-    surfaceField = std::make_unique<BoundSurfTensorField>(surface);
 }
 
 void SphereOfDirections::setFile(const char* file)

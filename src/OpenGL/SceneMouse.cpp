@@ -13,14 +13,18 @@
 bool Scene::onMousePress(int x, int y, int pressed)
 {
     const int vx = x - viewportOffsetX, vy = windowHeight - viewportOffsetY - y;
+    bool wantsDrags = false;
     switch (pressOperation(field->designWorkflow, designDimension, interactionMode)) {
-    case EditOperation::linearFieldDesign: return pressLinearFieldDesign(vx, vy, pressed);
-    case EditOperation::surfaceElement: return pressSurfaceElement(vx, vy, pressed);
-    case EditOperation::surfacePaint: return pressSurfacePaint(vx, vy, pressed);
-    case EditOperation::volumeSketch: return pressVolumeSketch(vx, vy, pressed);
-    case EditOperation::eraser: return pressEraser(vx, vy, pressed);
-    default: return false;
+    case EditOperation::linearFieldDesign: wantsDrags = pressLinearFieldDesign(vx, vy, pressed); break;
+    case EditOperation::surfaceElement: wantsDrags = pressSurfaceElement(vx, vy, pressed); break;
+    case EditOperation::surfacePaint: wantsDrags = pressSurfacePaint(vx, vy, pressed); break;
+    case EditOperation::volumeSketch: wantsDrags = pressVolumeSketch(vx, vy, pressed); break;
+    case EditOperation::eraser: wantsDrags = pressEraser(vx, vy, pressed); break;
+    default: break;
     }
+    if (pressed)
+        setPointerPosition(x, y);
+    return wantsDrags;
 }
 
 void Scene::onMouseDrag(int x, int y)
@@ -33,6 +37,7 @@ void Scene::onMouseDrag(int x, int y)
     case EditOperation::eraser: dragEraser(vx, vy); break;
     default: break;
     }
+    setPointerPosition(x, y);
 }
 
 void Scene::resetElementTransform()

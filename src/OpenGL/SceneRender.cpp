@@ -71,6 +71,9 @@ void Scene::render()
         painter->drawAxes();
     if (showPickedPointsOnIbfvPlane && field->midPointState != -1)
         drawPickedSlicePlanes();
+    // The plane through the picked degenerate point, while its two switches are on.
+    if (pickedCurvePlaneShown(*field, *field))
+        painter->drawFieldSurfaceLIC(*field);
 
     if (ssao) {
         painter->sceneFbo.unbind();
@@ -207,7 +210,7 @@ void Scene::buildShownSurfaces()
     // the curvature convolution.
     const auto buildMode = [&f](bool mesh) {
         if (!f.mode_surface_tracer)
-            buildModeSurface(f, f, f, f, f, mesh);
+            buildModeSurface(f, f, f, f, f.panelText, mesh);
     };
     const bool surfaceShown =
         f.showModeSurface || f.showTwoModeSurfacesAll || f.showModeSurfaceInTet || f.showTwoModeSurfacesInTet;
@@ -217,14 +220,14 @@ void Scene::buildShownSurfaces()
         if (f.showModeSurfaceLic)
             buildMode(true);
         if (f.showNeutralSurfaceCurvatureLic && !f.neutral_surface_param_tracer)
-            buildNeutralParamSurface(f, f, f, f, f, true);
+            buildNeutralParamSurface(f, f, f, f, f.panelText, true);
         if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
             f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
             f.showColoredComplexBoundaries)
             buildMode(false);
         if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
             f.showParamNeutralSurface)
-            buildNeutralParamSurface(f, f, f, f, f, false);
+            buildNeutralParamSurface(f, f, f, f, f.panelText, false);
     }
     if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
         buildMode(false);

@@ -79,7 +79,7 @@ bool Scene::pressVolumeSketch(int vx, int vy, int pressed)
             }
             current->interpolateOrientations();
             current->editState = 3;
-            updateDesign(f, f, f, f);
+            updateDesign(f, f, f, f.boundSurfField);
             painter->layerDirty[2] = true;
             painter->layerDirty[1] = true;
         }
@@ -143,7 +143,7 @@ bool Scene::pressVolumeSketch(int vx, int vy, int pressed)
         current->editState = 4;
         gActiveOConst = nullptr;
         f.currentCurveElem = nullptr;
-        updateDesign(f, f, f, f);
+        updateDesign(f, f, f, f.boundSurfField);
         painter->layerDirty[2] = true;
     }
     return false;

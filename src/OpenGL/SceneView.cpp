@@ -3,14 +3,20 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "OpenGL/ViewSupport.h"
+#include "ShapeObjects/PositionBounds.h"
+#include "ShapeObjects/TetMesh.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr double perspectiveHalfExtent = 0.05;
 constexpr double perspectiveNear = 1.0;
 constexpr double perspectiveFar = 1000.0;
+// A fitted mesh keeps this much room around it (as a factor of its reach).
+constexpr double fitMargin = 1.06;
 
 } // namespace
 
@@ -79,10 +85,7 @@ void Scene::resetView()
     perspective = 0;
     translation = QuonMath::Vector3(0.0, 0.0, -3.0);
     zoom = 0.75;
-    if (painter)
-        painter->zoom = zoom;
-    elementSize = std::min(0.15 * zoom, 1.0);
-    applyElementSize();
+    applyZoom();
     std::fill(rotation, rotation + 16, 0.0f);
     std::fill(elementTransform, elementTransform + 16, 0.0f);
     for (int i = 0; i < 4; ++i)
@@ -95,6 +98,25 @@ void Scene::resetView()
     viewMode = 2;
     designDimension = 3;
     interactionMode = 0;
+}
+
+void Scene::resetViewToFitMesh()
+{
+    resetView();
+    if (!tetMesh || tetMesh->vertices.empty())
+        return;
+    // The reset view looks along −z, unturned, at the normalised mesh: the x and y reach of its box
+    // from the view's centre must lie within the projection's half extents.
+    QuonMath::Vector3 lo, hi;
+    positionBounds(tetMesh->vertices, std::numeric_limits<double>::max(), lo, hi);
+    double x = 0.0, y = 0.0;
+    projectionHalfExtents(orthoHalfExtent, viewportAspect(), x, y);
+    const double fitted = std::max(std::max(-lo.x, hi.x) / x, std::max(-lo.y, hi.y) / y) * fitMargin;
+    if (fitted <= zoom)
+        return;
+    zoom = fitted;
+    applyZoom();
+    setProjection();
 }
 
 void Scene::redraw()

@@ -113,9 +113,8 @@ private:
     void drawDegenerateCurvesOnSphere();
     void drawSignGlyphs();
     // The model step before drawing: builds the mode and parameterised neutral surfaces this view
-    // shows and the field does not hold yet; true when it built one (and so made the main view's
-    // context current).
-    bool buildShownSurfaces();
+    // shows and the field does not hold yet.
+    void buildShownSurfaces();
     // The mode surface's results on the sphere: the quads and quad vertices, the infinity
     // intersections, the complex boundaries and curves.
     void drawModeSurfaceSteps();

@@ -1,6 +1,6 @@
 // What a Veronese frame draws: the axes, the sphere of directions in the shading its switches
 // select, the translucent shell, the mode- and neutral-surface results on the sphere and the
-// picked and selected directions.
+// picked and selected directions, and the normal of the picked degenerate point's plane.
 
 #include "OpenGL/VeroneseManifoldScene.h"
 
@@ -149,9 +149,7 @@ void VeroneseManifoldScene::drawScene()
     checkGLErrors(__LINE__);
     if (!makeCurrent())
         return;
-    // A build makes the main view's context current for its upload; this view draws in its own.
-    if (buildShownSurfaces() && !makeCurrent())
-        return;
+    buildShownSurfaces();
     const TensorField3D& field = *mainScene->field;
     const BoundSurfTensorField& surfaceField = *mainScene->surfaceField;
     TriMesh* sphereSurface = mainScene->boundarySurface;
@@ -223,6 +221,14 @@ void VeroneseManifoldScene::drawScene()
         painter->phongColorProgram->end();
         checkGLErrors(__LINE__);
     }
+    // The normal of the cut plane built last, while the picked degenerate point's plane is shown.
+    if (pickedCurvePlaneShown(field, field)) {
+        painter->phongColorProgram->begin();
+        painter->setMarkerColor(0, 0, 1, 1);
+        painter->drawSphere(markerRadius, field.planeNormal);
+        painter->phongColorProgram->end();
+        checkGLErrors(__LINE__);
+    }
 
     checkGLErrors(__LINE__);
     if (field.showSelectEVs) {
@@ -246,23 +252,17 @@ void VeroneseManifoldScene::drawScene()
     drawModePointSteps();
 }
 
-bool VeroneseManifoldScene::buildShownSurfaces()
+void VeroneseManifoldScene::buildShownSurfaces()
 {
     TensorField3D& f = *mainScene->field;
     const bool modeShown = ((f.showModeSurface || f.showTwoModeSurfacesAll) && painter->showWireframe) ||
                            f.showMesTetRegions || f.showComplexBoundaries || f.showColoredComplexBoundaries ||
                            f.showModeFaceIntersections || f.showModeEdgeIntersections || f.showModeComplexSection ||
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
-    bool built = false;
-    if (modeShown && !f.mode_surface_tracer) {
-        buildModeSurface(f, f, f, f, f, false);
-        built = true;
-    }
-    if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer) {
-        buildNeutralParamSurface(f, f, f, f, f, false);
-        built = true;
-    }
-    return built;
+    if (modeShown && !f.mode_surface_tracer)
+        buildModeSurface(f, f, f, f, f.panelText, false);
+    if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer)
+        buildNeutralParamSurface(f, f, f, f, f.panelText, false);
 }
 
 void VeroneseManifoldScene::drawModeSurfaceSteps()

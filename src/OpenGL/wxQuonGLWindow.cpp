@@ -95,7 +95,10 @@ void wxQuonGLWindow::turnView(int x, int y, bool byKey)
     }
     if (movesIntersectionTet())
         scene->rotateIntersectionTet(x, y);
-    scene->rotateView(x, y);
+    if (pickedCurvePlaneShown(*scene->field, *scene->field))
+        scene->turnPickedPlanes(x, y);
+    else
+        scene->rotateView(x, y);
     if (scene->veroneseCanvas)
         scene->veroneseCanvas->followMainView();
 }
@@ -251,7 +254,7 @@ void wxQuonGLWindow::removeSelectedElement()
     if (scene->interactionMode != 0 || !field.currentCurveElem)
         return;
     field.removeCurveElement(field.currentCurveElem);
-    updateDesign(field, field, field, field);
+    updateDesign(field, field, field, field.boundSurfField);
     markLayersDirty({1, 2});
     scene->redraw();
 }

@@ -31,8 +31,9 @@ private:
     void firstFrameShown() override;
 
     // The default scheme's left drag turns the view (with Control, and the intersection
-    // tetrahedron shown, the tetrahedron too) and the Veronese view follows; a key turns the view
-    // alone.
+    // tetrahedron shown, the tetrahedron too) and the Veronese view follows; while the picked
+    // degenerate point's plane is shown it turns the cut planes instead of the view. A key turns
+    // the view alone.
     void turnView(int x, int y, bool byKey) override;
     void panView(int dx, int dy) override;
     void zoomView(double delta) override;

@@ -3,6 +3,9 @@
 #include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetVert.h"
 
+#include <algorithm>
+#include <cmath>
+
 using QuonMath::Vector3;
 
 namespace {
@@ -49,6 +52,15 @@ Vector3 TetFrame::worldToLocal(const Vector3& p) const
 bool tetIsFlat(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3)
 {
     return det3(p0 - p3, p1 - p3, p2 - p3) == 0.0;
+}
+
+double tetHeight(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3)
+{
+    const Vector3 a = p1 - p0, b = p2 - p0, c = p3 - p0;
+    // Six times the volume over twice the largest face's area.
+    const double face = std::max({Vector3::cross(a, b).length(), Vector3::cross(b, c).length(),
+                                  Vector3::cross(c, a).length(), Vector3::cross(b - a, c - a).length()});
+    return face > 0.0 ? std::fabs(det3(a, b, c)) / face : 0.0;
 }
 
 bool tetBarycentric(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, const Vector3& q,

@@ -63,3 +63,6 @@ bool tetBarycentric(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, co
                     const QuonMath::Vector3& p3, const QuonMath::Vector3& p, double lambda[4]);
 bool tetIsFlat(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& p2,
                const QuonMath::Vector3& p3);
+// The height of the tetrahedron over its largest face; 0 when its corners lie on one line.
+double tetHeight(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& p2,
+                 const QuonMath::Vector3& p3);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -171,22 +172,29 @@ bool receive(int fd, ChildHeader& header, MeshArrays& data)
         return true;
     if (header.points < 0 || header.tets < 0 || header.corners < cornersUsed)
         return false;
-    std::vector<REAL> points(3 * static_cast<size_t>(header.points));
-    std::vector<int> corners(static_cast<size_t>(header.tets * header.corners));
-    if (!readAll(fd, points.data(), sizeof(REAL) * points.size()) ||
-        !readAll(fd, corners.data(), sizeof(int) * corners.size()))
-        return false;
+    // Read straight into the arrays the mesh takes, without a second copy of either.
+    static_assert(sizeof(Vector3) == 3 * sizeof(REAL) && sizeof(std::array<int, cornersUsed>) == cornersUsed * sizeof(int),
+                  "points and corners arrive in the arrays' own layout");
     data.positions.resize(static_cast<size_t>(header.points));
-    for (size_t i = 0; i < data.positions.size(); ++i)
-        data.positions[i] = {points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    if (!readAll(fd, data.positions.data(), sizeof(Vector3) * data.positions.size()))
+        return false;
     data.tets.resize(static_cast<size_t>(header.tets));
-    for (size_t t = 0; t < data.tets.size(); ++t)
-        for (int k = 0; k < cornersUsed; ++k) {
-            const int corner = corners[t * header.corners + k];
+    if (header.corners == cornersUsed) {
+        if (!readAll(fd, data.tets.data(), sizeof(int) * cornersUsed * data.tets.size()))
+            return false;
+    } else {
+        // Higher-order tetrahedra: their first four corners are the vertices.
+        std::vector<int> corners(static_cast<size_t>(header.corners));
+        for (std::array<int, cornersUsed>& t : data.tets) {
+            if (!readAll(fd, corners.data(), sizeof(int) * corners.size()))
+                return false;
+            std::copy(corners.begin(), corners.begin() + cornersUsed, t.begin());
+        }
+    }
+    for (const std::array<int, cornersUsed>& t : data.tets)
+        for (const int corner : t)
             if (corner < 0 || corner >= header.points)
                 return false;
-            data.tets[t][k] = corner;
-        }
     return true;
 }
 
@@ -223,8 +231,9 @@ bool awaitAnswer(int fd, const WorkStatus* status)
 bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::string& error,
                           const std::function<bool(std::string&)>& check, const WorkStatus* status)
 {
-    tetgenio in;
-    fillInput(surface, in);
+    // TetGen's input is the child's: the parent lets its copy go once the child runs.
+    auto in = std::make_unique<tetgenio>();
+    fillInput(surface, *in);
     std::unique_ptr<FILE, FileCloser> log(std::tmpfile());
     int fds[2];
     if (!log || pipe(fds) != 0) {
@@ -235,8 +244,9 @@ bool tetgenTetrahedralize(const MeshArrays& surface, MeshArrays& out, std::strin
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        runChild(in, fds[1], fileno(log.get()));
+        runChild(*in, fds[1], fileno(log.get()));
     }
+    in.reset();
     close(fds[1]);
     if (child < 0) {
         close(fds[0]);

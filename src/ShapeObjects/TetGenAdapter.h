@@ -10,7 +10,7 @@
 #include <string>
 
 // Tetrahedralises the closed surface given by its positions and triangles with the switch
-// string "pfQ" (a piecewise linear complex; all faces out; quiet) into positions and tetrahedra.
+// string "pQ" (a piecewise linear complex; quiet) into positions and tetrahedra.
 // False, with `out` unchanged and `error` saying why, when TetGen gives up or crashes; the caller
 // reports it. While TetGen works, this process runs `check` (when given): when it refuses the
 // surface (false, with its reason in `error`), TetGen is stopped and the refusal is the result.

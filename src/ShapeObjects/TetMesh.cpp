@@ -1,6 +1,5 @@
 #include "ShapeObjects/TetMesh.h"
 
-#include "QuonOGL/src/OGLVertexBuffer.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/PositionBounds.h"
@@ -14,6 +13,7 @@
 #include "math/Stopwatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -119,6 +119,41 @@ size_t openSides(const MeshArrays& surface)
     return open;
 }
 
+// The diagonal of the positions' bounding box.
+double boundsDiagonal(const std::vector<Vector3>& positions)
+{
+    Vector3 lo(boundsStart, boundsStart, boundsStart), hi = -lo;
+    for (const Vector3& p : positions)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    return positions.empty() ? 0.0 : (hi - lo).length();
+}
+
+// Whether every point lies as near the plane of the largest triangle as a flat tetrahedron's
+// corner lies to its face (TetMesh::flatHeight): such a surface encloses no volume, and TetGen
+// crashes on the flattest.
+bool liesInOnePlane(const MeshArrays& surface)
+{
+    const std::vector<Vector3>& p = surface.positions;
+    Vector3 normal;
+    Vector3 origin;
+    for (const std::array<int, 3>& t : surface.triangles) {
+        const Vector3 n = Vector3::cross(p[t[1]] - p[t[0]], p[t[2]] - p[t[0]]);
+        if (n.length() > normal.length()) {
+            normal = n;
+            origin = p[t[0]];
+        }
+    }
+    if (normal.length() == 0.0)
+        return true;
+    normal = normal / normal.length();
+    const double least = TetMesh::flatHeight * boundsDiagonal(p);
+    return std::all_of(p.begin(), p.end(),
+                       [&](const Vector3& q) { return std::fabs(Vector3::dot(normal, q - origin)) <= least; });
+}
+
 // The surface's arrays as TetGen's input with the checks that keep from it what it cannot take;
 // false with the reason when the surface is refused, TetGen fails or a stop was requested.
 bool tetrahedralizeArrays(MeshArrays input, MeshArrays& result, std::string& reason, WorkStatus* status)
@@ -182,7 +217,29 @@ TetMesh::TetMesh(const char* path, WorkStatus* status) : TetMesh()
     const bool read = enterStage(status, "Reading the file") &&
                       (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this));
     isRoot = true;
+    // A file without tetrahedra is the installation's to refuse, as an empty mesh.
+    if (read && !tets.empty() && !enclosesVolume()) {
+        consoleError("Cannot load the mesh %s: its %zu tetrahedra are all flat and enclose no volume", path,
+                     static_cast<size_t>(tets.size()));
+        deleteElements();
+        valid = false;
+        return;
+    }
     valid = read && build(status);
+}
+
+bool TetMesh::enclosesVolume() const
+{
+    if (vertices.empty())
+        return false;
+    Vector3 lo, hi;
+    positionBounds(vertices, boundsStart, lo, hi);
+    const double least = flatHeight * (hi - lo).length();
+    // A sound mesh ends the search at its first tetrahedron; only a flat one is read to the end.
+    return std::any_of(tets.begin(), tets.end(), [least](const Tet* t) {
+        return tetHeight(t->vertices[0]->position, t->vertices[1]->position, t->vertices[2]->position,
+                         t->vertices[3]->position) > least;
+    });
 }
 
 TetMesh::~TetMesh()
@@ -221,8 +278,21 @@ std::unique_ptr<TetMesh> tetrahedralizeSurfaceFile(const char* path, double qual
     MeshArrays arrays = triMeshArrays(*surface);
     const double surfaceRadius = surface->radius;
     surface.reset();
+    if (liesInOnePlane(arrays)) {
+        consoleError("Cannot load the mesh %s: the surface encloses no volume (its points lie in one plane)", path);
+        return nullptr;
+    }
     auto mesh = std::make_unique<TetMesh>();
-    if (!mesh->tetrahedralize(quality, std::move(arrays), surfaceRadius, status) || !mesh->build(status))
+    if (!mesh->tetrahedralize(quality, std::move(arrays), surfaceRadius, status))
+        return nullptr;
+    // TetGen fills a surface that encloses no volume (a sheet, two faces on one another) with
+    // flat tetrahedra, if with any.
+    if (!mesh->enclosesVolume()) {
+        consoleError("Cannot load the mesh %s: the surface encloses no volume (TetGen made %zu flat tetrahedra)", path,
+                     static_cast<size_t>(mesh->tets.size()));
+        return nullptr;
+    }
+    if (!mesh->build(status))
         return nullptr;
     mesh->isRoot = true;
     return mesh;
@@ -245,7 +315,8 @@ bool TetMesh::tetrahedralize(double quality, TriMesh* surface)
     return tetrahedralize(quality, triMeshArrays(*surface), surface->radius);
 }
 
-// The quality argument does not enter TetGen's switches: "pfQ" is what this system uses.
+// The quality argument does not enter TetGen's switches: "pQ" is what this system uses (the faces
+// TetGen would list with "f" are derived by connect, as for a mesh read from a file).
 bool TetMesh::tetrahedralize(double /*quality*/, MeshArrays surface, double surfaceRadius, WorkStatus* status)
 {
     std::string reason;

@@ -23,7 +23,6 @@
 #include <mutex>
 #include <vector>
 
-class OGLVertexBuffer;
 struct MeshArrays;
 class TriMesh;
 class Triangle;
@@ -37,9 +36,10 @@ public:
     // empty and unbuilt and isValid() is false. The surface is neither kept nor freed.
     TetMesh(double quality, TriMesh* surface);
     // Reads a TetGen pair (a path ending in "ele") or a ".tetobj" file and builds the mesh as
-    // a root mesh. When the file cannot be read the mesh stays empty and unbuilt and
-    // isValid() is false, so callers keep their previous mesh; so too when a stop was requested
-    // through status (the mesh then perhaps half built).
+    // a root mesh. When the file cannot be read, or its tetrahedra enclose no volume (a console
+    // line names the file), the mesh stays empty and unbuilt and isValid() is false, so callers
+    // keep their previous mesh; so too when a stop was requested through status (the mesh then
+    // perhaps half built).
     explicit TetMesh(const char* path, QuonMath::WorkStatus* status = nullptr);
     ~TetMesh();
     TetMesh(const TetMesh&) = delete;
@@ -51,10 +51,19 @@ public:
     // tetrahedra made in the mesh's arenas.
     void appendArrays(const MeshArrays& arrays);
 
-    // False when a constructor could not read or tetrahedralise its input.
+    // False when a constructor could not read or tetrahedralise its input, or the file's
+    // tetrahedra enclose no volume.
     bool isValid() const { return valid; }
+    // Whether the tetrahedra enclose a volume: some tetrahedron stands higher over its largest
+    // face than flatHeight times the diagonal of the vertices' bounding box. Corners read at
+    // single precision, or written with six decimals, lie off the plane they were on by about a
+    // ten-millionth of it, and no mesh a field is designed in is a millionth as thin as it is
+    // long. Only a mesh whose every tetrahedron is flat (corners on a plane, a sheet, a line)
+    // encloses none; slivers among sound tetrahedra are left alone. False without tetrahedra.
+    bool enclosesVolume() const;
+    static constexpr double flatHeight = 1e-6;
 
-    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pfQ"), its
+    // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pQ"), its
     // exactly coincident vertices merged first. False, with nothing changed and the reason on
     // the console, for a surface of fewer than four points or no triangle, an open one (a triangle
     // side no other triangle shares once coincident vertices are merged), one that intersects
@@ -106,8 +115,6 @@ public:
     // built mesh; null when the seed is hidden or nothing remains. Leaves this mesh
     // denormalised.
     TetMesh* extractSubMesh(Tet* seed);
-    // (Re)creates the GPU face batch in the current GL context.
-    OGLVertexBuffer* buildFaceBatch();
 
     // Display box xmin, xmax, ymin, ymax, zmin, zmax.
     double clipBox[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
@@ -153,7 +160,6 @@ public:
     QuonMath::Vector3 center;
     double radius = 1.0;
     double meanEdgeLength = 0.0;
-    std::unique_ptr<OGLVertexBuffer> faceBatch;
 
 private:
     bool valid = true;

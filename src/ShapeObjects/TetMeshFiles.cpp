@@ -19,6 +19,10 @@ bool readTetObjFile(const char* path, TetMesh& mesh)
     MeshArrays arrays;
     if (!readTetObjArrays(path, static_cast<int>(mesh.vertices.size()), arrays))
         return false;
+    // The mesh's build makes its faces anew (connect deletes any it has), so the file's faces are
+    // not made: a file the program saved lists two faces per tetrahedron, millions of records
+    // made and freed for nothing.
+    std::vector<std::array<int, 3>>().swap(arrays.triangles);
     mesh.appendArrays(arrays);
     return true;
 }

@@ -16,7 +16,8 @@ class TetMesh;
 // so far; a token is cut at its first "/"; index 0 is skipped.
 bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, QuonMath::GPVector<TetFace>& faces,
                     QuonMath::GPVector<Tet>& tets);
-// The same into a mesh, its new vertices and tetrahedra made in the mesh's arenas.
+// The same into a mesh, its new vertices and tetrahedra made in the mesh's arenas; the file's faces
+// are parsed but not made (the build derives the mesh's own).
 bool readTetObjFile(const char* path, TetMesh& mesh);
 // Writes the lists as ".tetobj" with six decimals; vertex numbers are element indices + 1.
 bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,

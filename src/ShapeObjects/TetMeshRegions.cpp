@@ -102,6 +102,7 @@ TriMesh* TetMesh::extractBoundarySurface()
         triangle->link = f;
         return triangle;
     });
+    surface->deferLineField = 1;
     surface->build(true);
 
     faceOfTriangle.init(surface->triangles, nullptr);

@@ -252,15 +252,26 @@ void TriMesh::buildGeometry()
         if (weightsFailed[v->index])
             v->computeWeightSum();
     }
+    geometryReady = 1;
+    lineFieldPending = 1;
+    if (!deferLineField)
+        finishLineField();
+}
+
+void TriMesh::finishLineField()
+{
+    if (!lineFieldPending)
+        return;
+    lineFieldPending = 0;
     // The smoothings differ only in their right side, so they share one system.
     const QuonMath::ComplexSparseMatrix lineSystem = lineFieldSystem(buildLineFieldWeight);
     for (int pass = 0; pass < buildLineFieldPasses; ++pass)
         solveLineField(lineSystem);
-    geometryReady = 1;
 }
 
 void TriMesh::computeCurvatures()
 {
+    lineFieldPending = 0;
     forEachElement(vertices, [](Vertex* v) { v->computeCurvature(); });
 }
 

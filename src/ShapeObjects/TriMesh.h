@@ -19,7 +19,6 @@
 #include <string>
 #include <type_traits>
 
-class OGLVertexBuffer;
 namespace QuonMath {
 class ComplexSparseMatrix;
 class VectorN;
@@ -36,8 +35,16 @@ public:
     TriMesh(const TriMesh&) = delete;
     TriMesh& operator=(const TriMesh&) = delete;
 
-    // Rebuilds edges, corners and everything derived; with geometry also frames and curvature.
+    // Rebuilds edges, corners and everything derived; with geometry also frames, curvature and
+    // the smoothed principal-direction line field (left to finishLineField while deferLineField).
     void build(bool withGeometry);
+    // While set, a geometry build leaves the line field's smoothing to finishLineField: the
+    // boundary surface of a tetrahedral mesh, whose smoothed directions only "from curvature"
+    // reads, and whose solves were most of a large mesh's build.
+    uint8_t deferLineField = 0;
+    // The smoothing a geometry build left pending, if any; whoever reads the smoothed principal
+    // directions of a surface that defers calls this first.
+    void finishLineField();
 
     void linkVertexTriangles();
     // Makes the orientation of the first manifold triangle's component consistent.
@@ -53,6 +60,7 @@ public:
     QuonMath::Vector3 updateCenter();
     // Triangle planes, outward orientation and accumulated vertex normals.
     void computeNormals();
+    // Also drops a pending line-field smoothing: the fresh directions replace the build's.
     void computeCurvatures();
 
     // Smooths the principal-direction line field (a complex BiCGSTAB solve).
@@ -62,9 +70,6 @@ public:
     static constexpr int buildLineFieldPasses = 3;
     // Smooths the 2D curvature tensor (the math library's sparse solver).
     void smoothTensorField(double weight);
-
-    // A new static triangle batch of the mesh's corners, owned by the caller; needs a current GL context.
-    OGLVertexBuffer* createVertexBatch() const;
 
     uint8_t geometryReady = 0;
     QuonMath::Vector3 center;
@@ -86,6 +91,8 @@ public:
     QuonMath::GPAttribute<Corner, int> matchings;
 
 private:
+    // Set by a geometry build until its line-field smoothing has run.
+    uint8_t lineFieldPending = 0;
     void clearConnectivity();
     void releaseCorners();
     // True when v is the vertex listed at its own index.

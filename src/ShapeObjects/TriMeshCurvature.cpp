@@ -71,6 +71,7 @@ void loadTensorSmoothing(const QuonMath::GPVector<Vertex>& vertices, double weig
 
 void TriMesh::smoothLineField(double weight)
 {
+    finishLineField();
     solveLineField(lineFieldSystem(weight));
 }
 
@@ -131,6 +132,7 @@ void TriMesh::solveLineField(const QuonMath::ComplexSparseMatrix& system)
 
 void TriMesh::smoothTensorField(double weight)
 {
+    finishLineField();
     const int n = static_cast<int>(vertices.size());
     VectorN rightSide(3 * n);
     SparseMatrixN matrix(3 * n);

@@ -2,10 +2,14 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/toplevel.h>
 
 FileDialogFunction fileDialogFunction;
 
-std::optional<FileChoice> chooseFile(wxWindow* parent, const FileDialogRequest& request)
+namespace {
+
+// The chosen file, or nullopt when the dialog was cancelled.
+std::optional<FileChoice> askForFile(wxWindow* parent, const FileDialogRequest& request)
 {
     if (fileDialogFunction)
         return fileDialogFunction(request);
@@ -20,4 +24,25 @@ std::optional<FileChoice> chooseFile(wxWindow* parent, const FileDialogRequest& 
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return FileChoice{dialog.GetPath().utf8_string(), dialog.GetFilterIndex()};
+}
+
+// The window under the dialog is painted again at once: the command's work holds the views' paints
+// until it ends, and the dialog's picture stayed over them meanwhile.
+void repaintUnderDialog(wxWindow* parent)
+{
+    wxWindow* window = parent ? wxGetTopLevelParent(parent) : nullptr;
+    if (!window || !window->IsShown())
+        return;
+    window->Refresh(false);
+    window->Update();
+}
+
+} // namespace
+
+std::optional<FileChoice> chooseFile(wxWindow* parent, const FileDialogRequest& request)
+{
+    std::optional<FileChoice> choice = askForFile(parent, request);
+    if (choice)
+        repaintUnderDialog(parent);
+    return choice;
 }

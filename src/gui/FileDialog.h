@@ -31,5 +31,6 @@ struct FileChoice {
 using FileDialogFunction = std::function<std::optional<FileChoice>(const FileDialogRequest&)>;
 extern FileDialogFunction fileDialogFunction;
 
-// The chosen file, or nullopt when the dialog was cancelled.
+// The chosen file, or nullopt when the dialog was cancelled. Once a file is chosen, the parent's
+// window is painted again before the command's work begins.
 std::optional<FileChoice> chooseFile(wxWindow* parent, const FileDialogRequest& request);

@@ -88,3 +88,35 @@ void limitSpinWidth(wxWindow& spin, int characters)
 #endif
     spin.InvalidateBestSize();
 }
+
+void stackSpinButtons(wxWindow& spin, int characters)
+{
+#ifdef __WXGTK3__
+    GtkWidget* widget = spin.GetHandle();
+    if (GTK_IS_SPIN_BUTTON(widget)) {
+        gtk_orientable_set_orientation(GTK_ORIENTABLE(widget), GTK_ORIENTATION_VERTICAL);
+        // The theme's buttons are as high as a text field: three of them make a tall spin.
+        static GtkCssProvider* compact = [] {
+            GtkCssProvider* provider = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(provider,
+                                            "spinbutton.vertical button { min-height: 12px; padding: 0; }"
+                                            "spinbutton.vertical entry { min-height: 20px; padding: 0 3px; }",
+                                            -1, nullptr);
+            return provider;
+        }();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(compact),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+#endif
+    limitSpinWidth(spin, characters);
+}
+
+void ellipsizeLabel(wxWindow& label)
+{
+#ifdef __WXGTK3__
+    if (GTK_IS_LABEL(label.GetHandle()))
+        gtk_label_set_ellipsize(GTK_LABEL(label.GetHandle()), PANGO_ELLIPSIZE_END);
+#else
+    (void)label;
+#endif
+}

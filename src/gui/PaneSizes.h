@@ -25,3 +25,10 @@ void showScrollBars(wxScrolledWindow& panel);
 // A spin asks for the width of this many characters: wxWidgets sizes its text by the digits of
 // its bounds, 300 and more for a spin with no practical bound.
 void limitSpinWidth(wxWindow& spin, int characters);
+
+// A spin whose buttons sit above and below its text, so that it is no wider than its number: a
+// matrix of spins fits a narrow pane.
+void stackSpinButtons(wxWindow& spin, int characters);
+
+// A label's text that is longer than the label's room ends in "…" rather than being cut off.
+void ellipsizeLabel(wxWindow& label);

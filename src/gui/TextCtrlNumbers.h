@@ -7,3 +7,5 @@ class wxTextCtrl;
 // The whole text as a double (0 when it is empty, has anything left over or is out of range);
 // the field then shows the value with four decimals. Returns the unrounded value.
 double readTextCtrlDouble(wxTextCtrl* field);
+// The scene and design panels' name for the same reader (one function, two names).
+inline constexpr double (&parseTextCtrlDouble)(wxTextCtrl*) = readTextCtrlDouble;

@@ -75,12 +75,13 @@ bool runInBackground(wxWindow* parent, const wxString& title, const std::functio
 // have taken half a second (a test's function is asked at every step).
 class SteppedProgress {
 public:
-    SteppedProgress(wxWindow* parent, const wxString& title, const wxString& message);
+    // Without Cancel when the steps cannot be stopped.
+    SteppedProgress(wxWindow* parent, const wxString& title, const wxString& message, bool cancellable = true);
     ~SteppedProgress();
     SteppedProgress(const SteppedProgress&) = delete;
     SteppedProgress& operator=(const SteppedProgress&) = delete;
 
-    // After step done of total: false once Cancel was pressed.
+    // After step done of total: false once Cancel was pressed (never without Cancel).
     bool step(int done, int total);
 
 private:

@@ -138,8 +138,8 @@ void wxCannonicalLinTensFldPanel::onSlider(wxScrollEvent& event)
         const int n = static_cast<int>(parameter - parameterSliderIds);
         valueOf(n) = parameterValue(p);
         readOutSpins[n]->SetValue(formatNumber("%.2f", valueOf(n)));
-        // A new canonical parameter starts again from the default field.
-        loadDefaultLinearField(*scene->field);
+        // A new canonical parameter starts again from the default field, which every view shows.
+        frame->restoreDefaultLinearField();
     } else if (scale != scaleSliderIds + 5) {
         const int n = static_cast<int>(scale - scaleSliderIds);
         double& value = valueOf(8 + n);
@@ -162,7 +162,7 @@ void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)
             valueOf(n) = 0.0;
         for (int n = 8; n < 13; ++n)
             valueOf(n) = 1.0;
-        loadDefaultLinearField(field);
+        frame->restoreDefaultLinearField();
         for (int n = 0; n < 5; ++n) {
             scaleTexts[n]->SetLabel("1.0");
             scaleSliders[n]->SetValue(sliderRange / 2);

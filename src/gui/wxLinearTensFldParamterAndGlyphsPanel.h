@@ -1,8 +1,9 @@
 #pragma once
 // The "Linear Tensor Fields" pane: the twenty coefficients of the linear field as four symmetric
 // matrices with their eigenvectors and eigenvalues, the four vertices of the intersection
-// tetrahedron, and a few displays of the main view. It holds no model value: refresh writes the
-// model into the controls, and every handler writes a control into the model and recomputes.
+// tetrahedron, a few displays of the main view, and the plane through the degenerate point picked
+// in the main view. It holds no model value: refresh writes the model into the controls, and every
+// handler writes a control into the model and recomputes.
 
 #include <wx/scrolwin.h>
 
@@ -12,6 +13,8 @@ class Scene;
 class wxCheckBox;
 class wxQuonGUI;
 class wxRadioButton;
+class wxScrollEvent;
+class wxSlider;
 class wxSpinCtrlDouble;
 class wxSpinDoubleEvent;
 class wxStaticText;
@@ -30,6 +33,12 @@ public:
     static constexpr int normalStyleId = 4110;
     static constexpr int uniformStyleId = 4111;
     static constexpr int transparentStyleId = 4112;
+    static constexpr int showPickedCurvePlaneId = 2420;
+    static constexpr int showPickedCurvePlaneLicId = 2421;
+    static constexpr int curvePlaneOffsetId = 2422;
+    static constexpr int sliderRange = 1000000;
+    // Why either picked-plane switch is refused without a picked degenerate point.
+    static constexpr const char* pickFirstMessage = "Please pick one point degnenerate point first";
 
     explicit wxLinearTensFldParamterAndGlyphsPanel(wxQuonGUI* frame);
     void refresh();
@@ -49,6 +58,11 @@ public:
     wxRadioButton* normalStyle = nullptr;
     wxRadioButton* uniformStyle = nullptr;
     wxRadioButton* transparentStyle = nullptr;
+    // The plane through the picked degenerate point: shown, shown with its line integral
+    // convolution (both needed to draw it), and its offset along the point's eigenvector.
+    wxCheckBox* showPickedCurvePlaneBox = nullptr;
+    wxCheckBox* showPickedCurvePlaneLicBox = nullptr;
+    wxSlider* curvePlaneOffsetSlider = nullptr;
     // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
@@ -56,7 +70,9 @@ private:
     void buildBasisRows(class wxBoxSizer* column);
     void buildTetrahedronBox(class wxBoxSizer* row);
     void buildVisualizationBox(class wxBoxSizer* row);
-    wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, double increment);
+    void buildPickedCurvePlaneBox(class wxBoxSizer* row);
+    // A spin whose text holds this many characters.
+    wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, double increment, int characters);
     // After the linear field or the tetrahedron changed: display panel, sphere colours, the
     // spatial-gradient analysis, the Veronese view, layers and the main view.
     void afterLinearFieldChange();
@@ -66,6 +82,9 @@ private:
     void onButton(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
     void onRadioButton(wxCommandEvent& event);
+    // A picked-plane switch: taken only while a degenerate point is picked.
+    void onPickedCurvePlaneBox(wxCommandEvent& event);
+    void onCurvePlaneOffset(wxScrollEvent& event);
 
     wxQuonGUI* frame;
     Scene* scene;

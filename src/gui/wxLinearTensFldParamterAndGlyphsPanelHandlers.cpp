@@ -7,11 +7,13 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxVessaGLGlyphWindow.h"
 #include "gui/PanelSupport.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxQuonGUI.h"
 #include "gui/wxVisPanel.h"
 
 #include <wx/checkbox.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 
 // clang-format off
@@ -26,6 +28,9 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showPickedCurvePlaneId, wxLinearTensFldParamterAndGlyphsPanel::onPickedCurvePlaneBox)
+    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showPickedCurvePlaneLicId, wxLinearTensFldParamterAndGlyphsPanel::onPickedCurvePlaneBox)
+    EVT_COMMAND_SCROLL(wxLinearTensFldParamterAndGlyphsPanel::curvePlaneOffsetId, wxLinearTensFldParamterAndGlyphsPanel::onCurvePlaneOffset)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -136,5 +141,31 @@ void wxLinearTensFldParamterAndGlyphsPanel::onRadioButton(wxCommandEvent& event)
     field.showModeSurfaceTransparent = id == transparentStyleId;
     scene->redraw();
     markAllLayers(*scene);
+    scene->redraw();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onPickedCurvePlaneBox(wxCommandEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    const bool v = event.IsChecked();
+    const bool lic = event.GetId() == showPickedCurvePlaneLicId;
+    if (v && !field.pickedDegeneratePoint) {
+        if (lic)
+            consolePrintLine("%s", pickFirstMessage);
+        frame->SetStatusText(pickFirstMessage, 0);
+    } else if (lic) {
+        field.showPickedCurvePlaneLic = v;
+    } else {
+        field.slicePlaneEnabled = v ? 1 : 0;
+    }
+    refresh();
+    scene->redraw();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::onCurvePlaneOffset(wxScrollEvent& event)
+{
+    TensorField3D& field = *scene->field;
+    field.planeOffset = 2.0 * event.GetPosition() / sliderRange - 1.0;
+    field.updatePickedCurvePlane(field.linCoeffs);
     scene->redraw();
 }

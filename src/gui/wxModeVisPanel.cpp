@@ -237,7 +237,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane& pane, const PaneModel& model, bool v) {
              if (v)
                  updateModeTetPatches(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
-                                      *model.scene.field, 0);
+                                      model.scene.field->panelText, 0);
              timed(pane, paraMessage);
          }},
         {4020, &F::showQuadVertices, noLayers,
@@ -282,7 +282,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
                  updateModeSurfaceLines(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
-                                        *model.scene.field);
+                                        model.scene.field->panelText);
          }},
         {4058, &F::showGammaRZeroPoints, noLayers, analysis},
         {4063, &F::showGammaLevelsets, noLayers, analysis},
@@ -429,7 +429,8 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& siz
 
     wxWindow* parent = this;
     const auto check = [&](wxSizer* sizer, const CheckDef& def, Place place) {
-        auto* box = new wxCheckBox(parent, def.id, def.label);
+        // GTK would take an "&" of the label for a mnemonic and not show it.
+        auto* box = new wxCheckBox(parent, def.id, wxControl::EscapeMnemonics(def.label));
         checkBoxes[def.id] = box;
         add(sizer, box, place);
     };
@@ -438,7 +439,7 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& siz
             check(sizer, def, Place::e2);
     };
     const auto button = [&](wxSizer* sizer, int id, const char* label, Place place, const wxSize& buttonSize) {
-        add(sizer, new wxButton(parent, id, label, wxDefaultPosition, buttonSize), place);
+        add(sizer, new wxButton(parent, id, wxControl::EscapeMnemonics(label), wxDefaultPosition, buttonSize), place);
     };
     const auto text = [&](wxSizer* sizer, int id, const char* label, const wxSize& textSize, Place place) {
         add(sizer, new wxStaticText(parent, id, label, wxDefaultPosition, textSize), place);
@@ -456,7 +457,8 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& siz
     };
 
     // The mode surface and the median-eigenvector sphere.
-    auto* surfaceBox = new wxStaticBoxSizer(wxVERTICAL, this, "Mode Surface (MS) & Medium Eigenvector Sphere (MES)");
+    auto* surfaceBox = new wxStaticBoxSizer(
+        wxVERTICAL, this, wxControl::EscapeMnemonics("Mode Surface (MS) & Medium Eigenvector Sphere (MES)"));
     mainSizer->Add(surfaceBox, 0, wxALL | wxEXPAND, 2);
     parent = surfaceBox->GetStaticBox();
 

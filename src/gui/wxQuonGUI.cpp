@@ -4,6 +4,8 @@
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/ConsolePane.h"
 #include "gui/PaneSizes.h"
+#include "gui/PaneWheel.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldPanel.h"
@@ -18,11 +20,13 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/clrpicker.h>
+#include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <memory>
 
 enum class PaneDock { centre, left, right, floating };
 
@@ -83,6 +87,12 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     Maximize();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Done.", 0);
+    // Status lines written from now on replace it; a worker's line shows once the GUI is idle.
+    shownStatusSerial = latestStatusLine().serial;
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        showStatusLine();
+    });
     auiManager = new wxAuiManager(this, wxAUI_MGR_DEFAULT);
 
     // The console comes first, so that whatever the scene prints while it loads is kept.
@@ -150,8 +160,10 @@ void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
     if (auto* panel = dynamic_cast<wxScrolledWindow*>(window)) {
         panel->SetScrollRate(paneScrollStep, paneScrollStep);
         showScrollBars(*panel);
+        scrollPaneByWheelOverValues(*panel);
         pane.BestSize(naturalPaneSize(*panel));
         followControls(*panel);
+        takeMenuAccelerators(*panel);
     }
     auiManager->AddPane(window, pane);
 }
@@ -178,6 +190,35 @@ void wxQuonGUI::followControls(wxWindow& panel)
     panel.Bind(wxEVT_SPINCTRL, queueRefresh);
     panel.Bind(wxEVT_SPINCTRLDOUBLE, queueRefresh);
     panel.Bind(wxEVT_COLOURPICKER_CHANGED, queueRefresh);
+}
+
+void wxQuonGUI::takeMenuAccelerators(wxWindow& panel)
+{
+    panel.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int command = menuCommandOfKey(event);
+        if (command == wxID_NONE) {
+            event.Skip();
+            return;
+        }
+        wxCommandEvent menuEvent(wxEVT_MENU, command);
+        menuEvent.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(menuEvent);
+    });
+}
+
+int wxQuonGUI::menuCommandOfKey(const wxKeyEvent& event) const
+{
+    const wxMenuBar* bar = GetMenuBar();
+    if (!bar || event.GetModifiers() == wxMOD_NONE)
+        return wxID_NONE;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+        for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+            if (accelerator && accelerator->GetFlags() == event.GetModifiers() &&
+                accelerator->GetKeyCode() == event.GetKeyCode())
+                return item->GetId();
+        }
+    return wxID_NONE;
 }
 
 void wxQuonGUI::fitShownPane(wxAuiPaneInfo& pane)
@@ -233,4 +274,19 @@ void wxQuonGUI::refreshAllPanels()
             panel->Layout();
         }
     refreshingPanels = false;
+    // Every command and control event ends here: what it said is shown before the next one.
+    showStatusLine();
+}
+
+void wxQuonGUI::showStatusLine()
+{
+    const StatusLine line = latestStatusLine();
+    if (line.serial == shownStatusSerial)
+        return;
+    shownStatusSerial = line.serial;
+    // Names are UTF-8; bytes of another encoding are kept as Latin-1 rather than lost.
+    wxString text = wxString::FromUTF8(line.text);
+    if (text.empty() && !line.text.empty())
+        text = wxString::From8BitData(line.text.data(), line.text.size());
+    SetStatusText(text, 0);
 }

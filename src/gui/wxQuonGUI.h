@@ -43,6 +43,12 @@ public:
     // The Veronese view's painter: null until that view has set up GL, so a panel switch of a view
     // never drawn has nothing to write (the painter starts from its defaults).
     OGLShaderPainter* veronesePainter() const;
+    // After the linear field's coefficients were replaced as a whole: every panel and view shows the
+    // new field, as after File > Load Linear Tensor Field.
+    void followNewLinearField();
+    // Puts the default linear field in place of the current one, says so when it replaced other
+    // coefficients, and lets every view follow it.
+    void restoreDefaultLinearField();
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;
@@ -65,6 +71,11 @@ private:
     // After each control event of the panel, once the panel's own handler has run, every panel is
     // refreshed.
     void followControls(wxWindow& panel);
+    // The menu bar's accelerators (Alt+X) work while a control of the panel has the focus, also when
+    // the panel floats in a window of its own, which the menu bar's accelerators do not reach.
+    void takeMenuAccelerators(wxWindow& panel);
+    // The command of the menu item whose accelerator the key is, or wxID_NONE.
+    int menuCommandOfKey(const wxKeyEvent& event) const;
     // A control panel about to be shown asks for its natural size again.
     void fitShownPane(wxAuiPaneInfo& pane);
     // A floating control panel just shown goes inside the main window at its natural size, or as
@@ -88,7 +99,16 @@ private:
     // file of the pass's view is written.
     void saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save);
     void onShowPane(wxCommandEvent& event);
+    // The status bar shows the last status line (console.h) once one came after what it shows.
+    void showStatusLine();
+    // An open command's outcome in the status bar: "Loaded <name>", or, for a refused file, the
+    // reader's reason (its error line), that it cannot be opened, or that it was not loaded.
+    void reportLoad(bool loaded, const std::string& path);
 
+    // The status line the status bar shows (its serial).
+    unsigned long shownStatusSerial = 0;
+    // The last status line before the running command.
+    unsigned long statusBeforeCommand = 0;
     bool refreshingPanels = false;
     bool panelRefreshQueued = false;
 

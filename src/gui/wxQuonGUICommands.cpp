@@ -27,6 +27,7 @@
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,17 +36,24 @@ using QuonMath::WorkStatus;
 
 namespace {
 
-// Readers say why a file they opened was refused, but stay silent on one they cannot open.
-void reportFailedLoad(const std::string& path)
-{
-    if (!std::ifstream(path))
-        consoleError("cannot open \"%s\"", path.c_str());
-}
-
 FileDialogRequest dialogRequest(const FrameCommand& command)
 {
     const bool save = command.dialog == CommandDialog::save;
     return {command.title ? command.title : save ? "Save file" : "Choose a file", command.wildcard, save};
+}
+
+std::string fileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// A status line without its leading "Error: ", for a sentence that says what failed.
+std::string withoutErrorWord(const std::string& line)
+{
+    for (const char* word : {"Error: ", "ERROR: "})
+        if (line.rfind(word, 0) == 0)
+            return line.substr(std::strlen(word));
+    return line;
 }
 
 } // namespace
@@ -53,6 +61,7 @@ FileDialogRequest dialogRequest(const FrameCommand& command)
 void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
 {
     const int id = event.GetId();
+    statusBeforeCommand = latestStatusLine().serial;
     if (const FrameCommand* command = findFrameCommand(id)) {
         if (command->dialog == CommandDialog::none)
             runCommand(id, event.GetInt());
@@ -97,21 +106,15 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         writeTetMeshFile(file, *scene.tetMesh,
                          choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj);
         break;
-    case 1013:
-        if (!readRosyFile(file, surfaceField))
-            reportFailedLoad(path);
-        break;
+    case 1013: reportLoad(readRosyFile(file, surfaceField), path); break;
     case 1016: writeRosyFile(file, surfaceField); break;
-    case 1101:
-        if (!readTens3dFile(file, field))
-            reportFailedLoad(path);
-        break;
+    case 1101: reportLoad(readTens3dFile(file, field), path); break;
     case 1102: writeTens3dFile(file, field); break;
     case 1136:
         // The arrangement's GL objects belong to the canvas's context.
         if (scene.makeCurrent()) {
             scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
-            readArrangementFile(path, *scene.arrangement);
+            reportLoad(readArrangementFile(path, *scene.arrangement), path);
         }
         break;
     case 1143:
@@ -119,29 +122,29 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
             scene.painter->loadSolidTexture(path);
         break;
     case 1158: writeVertConstFile(file, field); break;
-    case 1159:
-        if (!readVertConstFile(file, field))
-            reportFailedLoad(path);
-        break;
+    case 1159: reportLoad(readVertConstFile(file, field), path); break;
     case 1014: openSceneView(path); break;
     case 1017: writeSceneViewFile(file, scene); break;
     case 1022: saveSnapshot(path, [&](const SnapshotSteps& steps) { return scene.saveImage(path, steps); }); break;
-    case 1122: readTensElem3dFile(file, field); break;
+    case 1122: reportLoad(readTensElem3dFile(file, field), path); break;
     case 1123: writeTensElem3dFile(file, field); break;
-    case 1124: readTensElem2dFile(file, surfaceField); break;
+    case 1124: reportLoad(readTensElem2dFile(file, surfaceField), path); break;
     case 1125: writeTensElem2dFile(file, surfaceField); break;
-    case 1134: importObjPolylines(file, field); break;
+    case 1134: reportLoad(importObjPolylines(file, field), path); break;
     case 1145: writeSurfPntElemFile(file, surfaceField); break;
-    case 1146: readSurfPntElemFile(file, surfaceField, field); break;
+    case 1146: reportLoad(readSurfPntElemFile(file, surfaceField, field), path); break;
     case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
     case 1126: exportField(file, choice.filterIndex); break;
     case 4045:
         // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
         if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
             consolePrintLine("writing para mode surfaces\n");
-            writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles);
+            if (writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles))
+                setStatusLine("Exported the mode surface to " + fileName(path));
         } else {
             consolePrintLine("no surfaces meshes\n");
+            setStatusLine("Nothing exported: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
+                          "Surface Vis Options builds it)");
         }
         break;
     case 2376: writeLinearFieldFile(file, field); break;
@@ -166,25 +169,43 @@ void wxQuonGUI::openVeroneseView(const std::string& path)
 {
     VeroneseManifoldScene& view = *veroneseCanvas->scene;
     canvas->mouseEnabled = false;
-    if (readVeroneseViewFile(path.c_str(), view)) {
+    const bool loaded = readVeroneseViewFile(path.c_str(), view);
+    if (loaded) {
         view.setModelView(true);
         view.setProjection();
-    } else {
-        reportFailedLoad(path);
     }
+    reportLoad(loaded, path);
     canvas->mouseEnabled = true;
 }
 
 void wxQuonGUI::loadLinearField(const std::string& path)
 {
+    TensorField3D& field = *canvas->scene->field;
+    field.waitForStreamTrace();
+    const bool loaded = readLinearFieldFile(path.c_str(), field);
+    reportLoad(loaded, path);
+    if (!loaded)
+        return;
+    consolePrintLine("LOAD %s", path.c_str());
+    followNewLinearField();
+}
+
+void wxQuonGUI::restoreDefaultLinearField()
+{
+    TensorField3D& field = *canvas->scene->field;
+    field.waitForStreamTrace();
+    const QuonMath::LinearCoefficients replaced = field.linCoeffs;
+    setDefaultLinearCoefficients(field);
+    // The user's coefficients go without being asked: say so where the user looks.
+    if (!(field.linCoeffs == replaced))
+        consoleStatus("The default linear field was restored in place of the coefficients before");
+    followNewLinearField();
+}
+
+void wxQuonGUI::followNewLinearField()
+{
     Scene& scene = *canvas->scene;
     TensorField3D& field = *scene.field;
-    field.waitForStreamTrace();
-    if (!readLinearFieldFile(path.c_str(), field)) {
-        reportFailedLoad(path);
-        return;
-    }
-    consolePrintLine("LOAD %s", path.c_str());
     // The eigenvectors and eigenvalues the panels show beside the coefficients are those of the new
     // basis tensors (the axis–angle parameters stay as stored until the next coefficient edit).
     field.updateBasisEigenFrames();
@@ -213,7 +234,7 @@ void wxQuonGUI::loadLinearField(const std::string& path)
 void wxQuonGUI::openMesh(int id, const std::string& path)
 {
     Scene& scene = *canvas->scene;
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string name = fileName(path);
     // Made on a worker thread, which touches nothing of the scene: a Cancel leaves the current
     // mesh, field and view as they were.
     std::unique_ptr<TetMesh> made;
@@ -223,40 +244,52 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
     });
     if (!finished) {
         consolePrintLine("Opening %s cancelled; the current mesh is kept", path.c_str());
-        SetStatusText("Opening " + name + " cancelled; the current mesh is kept", 0);
+        setStatusLine("Opening " + name + " cancelled; the current mesh is kept");
         return;
     }
     scene.field->waitForStreamTrace();
     const size_t oldVertices = scene.tetMesh->vertices.size(), oldTets = scene.tetMesh->tets.size();
     // The new mesh gets a new field: the user's linear field goes over to it.
     const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
-    if (!scene.installLoadedMesh(path.c_str(), std::move(made))) {
-        SetStatusText("Cannot load " + name + "; the current mesh is kept", 0);
-        return;
+    {
+        // On this thread, which the face batch's GL needs, in steps under the dialog: after a large
+        // mesh was made the window showed nothing for seconds while it was installed.
+        SteppedProgress progress(this, "Opening " + wxString::FromUTF8(name), "Installing the mesh...", false);
+        const int steps = Scene::installStages + 1;
+        if (!scene.installLoadedMesh(path.c_str(), std::move(made),
+                                     [&progress](int done, int) { progress.step(done, steps); })) {
+            // With the reason the reader or the tetrahedralisation gave, when one did.
+            const StatusLine reason = latestStatusLine();
+            setStatusLine(
+                "Cannot load " + name +
+                (reason.serial != statusBeforeCommand ? ": " + withoutErrorWord(reason.text) : std::string()) +
+                "; the current mesh is kept");
+            return;
+        }
+        TensorField3D& field = *scene.field;
+        field.linCoeffs = coefficients;
+        analyzeLinearField(field);
+        if (field.showNewDegenerateCurves)
+            scene.updateLinearField();
+        progress.step(steps, steps);
     }
-    TensorField3D& field = *scene.field;
     TetMesh& mesh = *scene.tetMesh;
-    field.linCoeffs = coefficients;
-    analyzeLinearField(field);
-    if (field.showNewDegenerateCurves)
-        scene.updateLinearField();
     // A mesh just opened is what the user wants to see: its boundary ("Show Tets").
     mesh.showTets = true;
     mesh.updateVisibility();
     refreshAllPanels();
-    scene.resetView();
+    scene.resetViewToFitMesh();
     consolePrintLine("Loaded %s: %zu vertices, %zu tetrahedra, replacing a mesh of %zu vertices, %zu tetrahedra; "
                      "the linear field is kept",
                      path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),
                      oldVertices, oldTets);
-    SetStatusText("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
-                      std::to_string(mesh.tets.size()) + " tetrahedra",
-                  0);
+    setStatusLine("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
+                  std::to_string(mesh.tets.size()) + " tetrahedra");
 }
 
 void wxQuonGUI::saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save)
 {
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string name = fileName(path);
     bool cancelled = false;
     {
         SteppedProgress progress(this, "Export Image", "Rendering " + wxString::FromUTF8(name) + "...");
@@ -264,7 +297,7 @@ void wxQuonGUI::saveSnapshot(const std::string& path, const std::function<bool(c
     }
     if (cancelled) {
         consolePrintLine("Export Image of %s cancelled; nothing more is written", path.c_str());
-        SetStatusText("Export Image of " + name + " cancelled", 0);
+        setStatusLine("Export Image of " + name + " cancelled");
     }
 }
 
@@ -273,14 +306,14 @@ void wxQuonGUI::openSceneView(const std::string& path)
     Scene& scene = *canvas->scene;
     // The mouse handlers must not move the view while it changes.
     canvas->mouseEnabled = false;
-    if (readSceneViewFile(path.c_str(), scene)) {
+    const bool loaded = readSceneViewFile(path.c_str(), scene);
+    reportLoad(loaded, path);
+    if (loaded) {
         consolePrintLine("LOAD %s", path.c_str());
         if (scene.painter)
             scene.painter->zoom = scene.zoom;
         scene.setProjection();
         scene.setModelView(true);
-    } else {
-        reportFailedLoad(path);
     }
     canvas->mouseEnabled = true;
 }
@@ -320,6 +353,18 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
     });
     if (!written) {
         consolePrintLine("Export to %s cancelled; nothing written", path);
-        SetStatusText("Export cancelled", 0);
+        setStatusLine("Export cancelled");
     }
+}
+
+void wxQuonGUI::reportLoad(bool loaded, const std::string& path)
+{
+    const std::string name = fileName(path);
+    if (loaded)
+        setStatusLine("Loaded " + name);
+    // Readers say why a file they opened was refused, but stay silent on one they cannot open.
+    else if (!std::ifstream(path))
+        consoleError("cannot open \"%s\"", path.c_str());
+    else if (latestStatusLine().serial == statusBeforeCommand)
+        setStatusLine("Cannot load " + name);
 }

@@ -139,7 +139,7 @@ void wxScenePanel::onColourChanged(wxColourPickerEvent& event)
 void wxScenePanel::onTextEnter(wxCommandEvent& event)
 {
     if (float* coordinate = lightCoordinate(event.GetId())) {
-        *coordinate = static_cast<float>(readTextCtrlDouble(static_cast<wxTextCtrl*>(event.GetEventObject())));
+        *coordinate = static_cast<float>(parseTextCtrlDouble(static_cast<wxTextCtrl*>(event.GetEventObject())));
         scene->applyLights();
         scene->redraw();
     }

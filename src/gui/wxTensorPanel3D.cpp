@@ -9,6 +9,7 @@
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/PanelSupport.h"
+#include "gui/SliderScale.h"
 #include "gui/TextCtrlNumbers.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
@@ -40,21 +41,14 @@ namespace {
 using QuonMath::pi;
 using QuonMath::twoPi;
 
-// A slider's value from its fraction f and the position showing a value, for each slider.
-struct SliderScale {
-    double offset, span;
-    double value(double f) const { return offset + span * f; }
-    int position(double v) const { return static_cast<int>((v - offset) / span * wxTensorPanel3D::sliderRange); }
-};
-constexpr SliderScale lpFactorScale{-3.0, 6.0};
-constexpr SliderScale curveRotationScale{-1.0, 2.0};
-constexpr SliderScale influenceScale{0.0, 0.5};
+constexpr SliderScale lpFactorScale = DesignSliders::lpFactor;
+constexpr SliderScale curveRotationScale = DesignSliders::curveRotation;
+constexpr SliderScale influenceScale = DesignSliders::influence;
+constexpr SliderScale regionInfluenceScale = DesignSliders::regionWidth;
 constexpr SliderScale surfaceLpFactorScale{-1.0, 2.0};
 constexpr SliderScale fieldRotationScale{-pi, twoPi};
 constexpr SliderScale deformationScale{0.2, 1.8};
 constexpr SliderScale eraserRadiusScale{0.1, 1.4};
-// A painted region element keeps the slider fraction itself as its influence distance.
-constexpr SliderScale regionInfluenceScale{0.0, 1.0};
 
 int32_t surfaceSign(int degenerateType)
 {
@@ -204,7 +198,7 @@ void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
     auto reapplyCurrentCurve = [&] {
         if (field.currentCurveElem) {
             field.currentCurveElem->singType = field.newElemSingType;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         }
     };
     switch (event.GetId()) {
@@ -284,7 +278,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         markLayers(*scene, {glyphLayer});
         break;
     case 1116: {
-        const double weight = readTextCtrlDouble(smoothWeightText);
+        const double weight = parseTextCtrlDouble(smoothWeightText);
         const int32_t iterations = readTextCtrlLong(smoothIterationsText);
         if (volume)
             smoothVolumeField(weight, iterations);
@@ -378,7 +372,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         scene->redraw();
         if (curve) {
             curve->lpFactor = v;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         } else if (region) {
             region->normalPart = v;
             applyRegionElements(field, field, *surface);
@@ -392,7 +386,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         scene->redraw();
         if (curve) {
             curve->constraintRotAboutCurve = v;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         } else if (region) {
             region->turn = v;
             applyRegionElements(field, field, *surface);
@@ -406,7 +400,7 @@ void wxTensorPanel3D::onSlider(wxScrollEvent& event)
         markLayers(*scene, {glyphLayer});
         if (curve) {
             curve->influenceDist = v;
-            updateDesign(field, field, field, field);
+            updateDesign(field, field, field, field.boundSurfField);
         } else if (region) {
             region->width = regionInfluenceScale.value(f);
             surface->updateRegionElem(region);

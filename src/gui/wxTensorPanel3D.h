@@ -3,6 +3,8 @@
 // type, the edited element's parameters, eraser, field rotation, boundary behaviour). Every value
 // lives in the model; refresh shows it.
 
+#include "gui/SliderScale.h"
+
 #include <wx/scrolwin.h>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ extern const wxString eraserShapeChoices[2];
 
 class wxTensorPanel3D : public wxScrolledWindow {
 public:
-    static constexpr int sliderRange = 1000000;
+    static constexpr int sliderRange = SliderScale::range;
     static constexpr int designModeId = 1055, toolId = 1144, degenerateTypeId = 1108, boundaryBehaviorId = 1121,
                          rotationAxisId = 1128, eraserShapeId = 1155;
     static constexpr int lpFactorId = 1109, curveRotationId = 1112, influenceId = 1120, surfaceLpFactorId = 1140,

@@ -1,39 +1,13 @@
-// The non-symmetric eigen solvers: generalized (QZ with eigenvectors), the 2×2 real one and the real QZ.
+// The real QZ of 3 × 3 pencils (the generalized eigen solvers are in DenseSolversGeneralized<N>.cpp,
+// the 2 × 2 real one in DenseSolversEigen2.cpp).
 #include "math/DenseSolvers.h"
 
 #include <Eigen/Eigenvalues>
 
+// Compiled here once, also for the generalized eigen solver of 3 × 3 pencils, which runs it.
+template class Eigen::RealQZ<Eigen::Matrix3d>;
+
 namespace QuonMath {
-
-template <int N>
-GeneralizedEigenResult<N> generalizedEigen(const Eigen::Matrix<double, N, N>& A, const Eigen::Matrix<double, N, N>& B,
-                                           bool computeEigenvectors)
-{
-    const Eigen::GeneralizedEigenSolver<Eigen::Matrix<double, N, N>> solver(A, B, computeEigenvectors);
-    GeneralizedEigenResult<N> result;
-    result.success = solver.info() == Eigen::Success;
-    result.alphas = solver.alphas();
-    result.betas = solver.betas();
-    if (computeEigenvectors)
-        result.eigenvectors = solver.eigenvectors();
-    return result;
-}
-
-template GeneralizedEigenResult<3> generalizedEigen<3>(const Eigen::Matrix3d&, const Eigen::Matrix3d&, bool);
-template GeneralizedEigenResult<6> generalizedEigen<6>(const Eigen::Matrix<double, 6, 6>&,
-                                                       const Eigen::Matrix<double, 6, 6>&, bool);
-
-EigenResult2 eigen2(const Eigen::Matrix2d& A)
-{
-    const Eigen::EigenSolver<Eigen::Matrix2d> solver(A);
-    EigenResult2 result;
-    result.success = solver.info() == Eigen::Success;
-    result.eigenvalues = solver.eigenvalues();
-    result.eigenvectors = solver.eigenvectors();
-    result.pseudoEigenvectors = solver.pseudoEigenvectors();
-    result.pseudoEigenvalueMatrix = solver.pseudoEigenvalueMatrix();
-    return result;
-}
 
 RealQZ3 realQZ(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, int maxIterations)
 {

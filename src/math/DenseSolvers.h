@@ -3,8 +3,8 @@
 // symmetric, non-symmetric and generalized eigen solvers, the real QZ, the column-pivoting QR, the
 // SVD and the LU. Each costs seconds to tens of seconds of template instantiation in a unit that
 // uses it, so they are compiled once, in the DenseSolvers*.cpp units outside the unity batches
-// (src/CMakeLists.txt). The calls run Eigen's own steps with Eigen's options: their results are
-// Eigen's to the bit.
+// (src/CMakeLists.txt), one matrix size to a unit where a size costs much. The calls run Eigen's
+// own steps with Eigen's options: their results are Eigen's to the bit.
 
 #include <Eigen/Core>
 
@@ -12,7 +12,7 @@
 
 namespace QuonMath {
 
-// ---- Eigen-decompositions (DenseSolvers.cpp, DenseSolversSymmetric.cpp)
+// ---- Eigen-decompositions (DenseSolvers*.cpp: Symmetric, Generalized<N>, Eigen2 and the real QZ)
 
 // A symmetric matrix's eigenvalues in ascending order and its unit eigenvectors in the columns
 // (Eigen's SelfAdjointEigenSolver, reading the lower triangle).
@@ -65,7 +65,7 @@ struct RealQZ3 {
 constexpr int defaultQZIterations = 400;
 RealQZ3 realQZ(const Eigen::Matrix3d& A, const Eigen::Matrix3d& B, int maxIterations = defaultQZIterations);
 
-// ---- Column-pivoting Householder QR, A·P = Q·R (DenseSolversQR.cpp)
+// ---- Column-pivoting Householder QR, A·P = Q·R (DenseSolversQR*.cpp, one size to a unit)
 
 // The factors of Eigen's ColPivHouseholderQR as plain data, so that a record can keep them: R on
 // and above the diagonal of `packed`, the Householder vectors' essential parts below it.
@@ -102,7 +102,7 @@ Eigen::Matrix3d pseudoInverse(const Eigen::Matrix3d& A, double threshold);
 Eigen::Vector3d solve(const ColPivQR<5, 3>& qr, const Eigen::Matrix<double, 5, 1>& b);
 Eigen::Vector4d solve(const ColPivQR<5, 4>& qr, const Eigen::Matrix<double, 5, 1>& b);
 
-// ---- Singular value decomposition (Eigen's JacobiSVD; DenseSolversSVD.cpp)
+// ---- Singular value decomposition (Eigen's JacobiSVD; DenseSolversSVD*.cpp, one size to a unit)
 
 // The singular values, in descending order.
 Eigen::Vector4d singularValues(const Eigen::Matrix<double, 5, 4>& A);

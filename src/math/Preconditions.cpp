@@ -2,7 +2,6 @@
 
 #include "math/MathOutput.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -10,10 +9,10 @@ namespace QuonMath {
 
 void preconditionFailed(const char* condition, const char* file, int line)
 {
-    // Named from the include root, as the sources include each other.
-    const char* root = std::strstr(file, "/src/");
-    const std::string text =
-        std::string(root ? root + 5 : file) + ":" + std::to_string(line) + ": precondition failed: " + condition;
+    // The build maps its own src/ folder to nothing in __FILE__ (-fmacro-prefix-map, CMakeLists.txt),
+    // so a place is named from the include root, as the sources include each other, wherever the
+    // checkout lies.
+    const std::string text = std::string(file) + ":" + std::to_string(line) + ": precondition failed: " + condition;
     mathPrintError("%s\n", text.c_str());
     throw std::logic_error(text);
 }

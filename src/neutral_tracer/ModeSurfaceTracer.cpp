@@ -11,8 +11,6 @@
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/PatchSeams.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
-// Complete for the unwinding of a failed construction; the passes make no GL call.
-#include "neutral_tracer/SurfaceProgramGL.h"
 
 #include <Eigen/LU>
 

@@ -3,6 +3,7 @@
 // one value. The whole extraction runs in the constructor; afterwards the object is a read-only
 // result with the query operations on directions, points and normals of its surface.
 
+#include "math/GeometryHelpers.h"
 #include "math/TensorForms.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
@@ -13,17 +14,18 @@
 #include <Eigen/Core>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct ModeFaceTriangle;
-class SurfaceProgramGL;
 
 // The tracer's name for QuonMath::mapToUnitBall.
-QuonMath::Vector3 compress_to_unit_ball(const QuonMath::Vector3& p);
+inline QuonMath::Vector3 compress_to_unit_ball(const QuonMath::Vector3& p)
+{
+    return QuonMath::mapToUnitBall(p);
+}
 
 class ModeSurfaceTracer : public TracerMeshInput {
 public:
@@ -37,8 +39,6 @@ public:
     ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
                       const std::vector<MeshTetRecord>& tets, unsigned int sampling, int boundary_variant,
                       double mode_value, bool trace, bool single_thread_debug);
-    // Deletes the GL objects, which needs their context current when init_gl made them.
-    ~ModeSurfaceTracer();
 
     int boundary_variant;
     int complex_boundary_steps;
@@ -90,21 +90,6 @@ public:
     {
         return region_verts.empty() ? mode_tets_verts : region_verts;
     }
-    // The colour of colour mode 4; the painter writes it before each draw.
-    QuonMath::Vector3 surface_color = QuonMath::Vector3(0.8, 0.8, 0.8);
-    // The program of the shader pair "modeSurface.vert"/".frag" of the folder, made by init_gl with
-    // a GL context current (the passes need none); null before, and then the tracer draws nothing.
-    std::unique_ptr<SurfaceProgramGL> gl;
-    void init_gl(const std::string& folder = "neutral_tracer/");
-    void set_light_buffer(const std::array<float, 16>& words);
-    // Draws mode_triangles over vertices (the list they index; the painter passes region_verts)
-    // with the column-major MVP, as black lines when wire is set, then clipped_triangles when
-    // draw_clipped is set; compress draws every position through compress_to_unit_ball. Colour mode
-    // 0–2 colour by direction (x replaced by 1 in mode 1 and by 0 in mode 2), 3 by normal, 4 with
-    // surface_color; any other leaves the current colour. An empty vertex list draws nothing.
-    void draw_immediate(const std::vector<ModeSurfaceVertex>& vertices, const float* mvp, bool wire, bool draw_clipped,
-                        bool compress, int color_mode) const;
-
     // The edge record of (a, b) in either order; null when the mesh has no such edge.
     const ModeEdgeInfo* find_edge_info(int a, int b) const;
     ModeEdgeInfo* find_edge_info(int a, int b)

@@ -218,6 +218,11 @@ NeutralTetInfo make_neutral_tet_info(const NeutralTetInput& input)
     return info;
 }
 
+Vector3 icosphere_midpoint(const Vector3& a, const Vector3& b)
+{
+    return unit_if_possible(a + b);
+}
+
 void build_icosphere(unsigned level, std::vector<Vector3>& verts, std::vector<SphereTriangle>& tris)
 {
     const double a = 0.5257311121191336;
@@ -240,7 +245,7 @@ void build_icosphere(unsigned level, std::vector<Vector3>& verts, std::vector<Sp
             const auto found = midpoints.find(key);
             if (found != midpoints.end())
                 return found->second;
-            verts.push_back(unit_if_possible(verts[p] + verts[q]));
+            verts.push_back(icosphere_midpoint(verts[p], verts[q]));
             const int index = static_cast<int>(verts.size()) - 1;
             midpoints.emplace(key, index);
             return index;

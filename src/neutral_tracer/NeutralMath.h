@@ -55,6 +55,28 @@ using SphereTriangle = std::array<int, 3>;
 // The icosahedron subdivided `level` times: unit vertices, triangles counter-clockwise seen from
 // outside, vertex i + 6 the antipode of vertex i.
 void build_icosphere(unsigned level, std::vector<QuonMath::Vector3>& verts, std::vector<SphereTriangle>& tris);
+// The vertex a subdivision step puts between icosphere vertices a and b: (a + b) made unit (the sum
+// itself when it is 0). Either order gives the same bits.
+QuonMath::Vector3 icosphere_midpoint(const QuonMath::Vector3& a, const QuonMath::Vector3& b);
+// Calls emit(a', b', c') for the triangles that `levels` subdivision steps make of the icosphere
+// triangle (a, b, c), in the order of build_icosphere's children: with `levels` more steps the
+// icosphere's triangles come out, to the bit, triangle by triangle of the coarser one.
+template <class Emit>
+void subdivide_icosphere_triangle(const QuonMath::Vector3& a, const QuonMath::Vector3& b, const QuonMath::Vector3& c,
+                                  unsigned levels, Emit&& emit)
+{
+    if (levels == 0) {
+        emit(a, b, c);
+        return;
+    }
+    const QuonMath::Vector3 m0 = icosphere_midpoint(b, c);
+    const QuonMath::Vector3 m1 = icosphere_midpoint(c, a);
+    const QuonMath::Vector3 m2 = icosphere_midpoint(a, b);
+    subdivide_icosphere_triangle(a, m2, m1, levels - 1, emit);
+    subdivide_icosphere_triangle(b, m0, m2, levels - 1, emit);
+    subdivide_icosphere_triangle(c, m1, m0, levels - 1, emit);
+    subdivide_icosphere_triangle(m0, m1, m2, levels - 1, emit);
+}
 
 // The real eigenvalues of the pencil M0·x = λ·M1·x as pairs (p, q) = (β, −Re α), so that
 // p·M0 + q·M1 is singular, with (when asked) the unit real eigenvector.

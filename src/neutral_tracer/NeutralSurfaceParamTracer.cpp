@@ -7,8 +7,6 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
-// The constructor destroys its members when a pass throws.
-#include "neutral_tracer/NeutralSurfaceGL.h"
 #include "neutral_tracer/RotatedEigenframe.h"
 
 #include <Eigen/LU>

@@ -3,8 +3,9 @@
 // field is linear, so each direction d gives at most one point x with T(x)·d = 0 and the surface is
 // the image of a region of the sphere. The passes find where the surface crosses the mesh edges,
 // then its curves on the faces, then chain each tetrahedron's curves into loops and triangulate
-// the region they enclose. Vertices and triangles are computed without GL.
+// the region they enclose. Vertices and triangles are computed without GL; the painter draws them.
 
+#include "math/DataGeneration.h"
 #include "math/DenseSolvers.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -46,8 +46,6 @@ struct NeutralParamEdgeInfo {
     std::array<Entry, 3> entries;
     int count = 0;
 };
-
-class NeutralSurfaceGL;
 
 class NeutralSurfaceParamTracer : public TracerMeshInput {
 public:
@@ -105,9 +103,6 @@ public:
     NeutralSurfaceParamTracer(const std::vector<MeshVertexRecord>& vertices, const std::vector<MeshFaceRecord>& faces,
                               const std::vector<MeshTetRecord>& tets, int curve_resolution, int theta_resolution,
                               int phi_resolution, double max_sphere_edge);
-    // The GL part goes with the context current at the time: the owner calls release first, with
-    // the context the surface was uploaded in current.
-    ~NeutralSurfaceParamTracer();
 
     int curve_resolution;
     int theta_resolution;
@@ -118,6 +113,8 @@ public:
 
     std::vector<NeutralParamVertex> neutral_verts;
     std::vector<std::array<int, 3>> neutral_triangles;
+    // Bumped when the two lists change after construction, so the painter's copy follows them.
+    QuonMath::DataGeneration generation;
     // The tetrahedra whose tracing failed, in index order: done on a subdivision instead.
     std::vector<NeutralTetProblem> problematic_tets;
     // The tetrahedra done by subdivide_tet, in index order: linearly dependent vertex tensors,
@@ -176,17 +173,10 @@ public:
     void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first,
                        int fewest = tetSubdivisions) const;
 
-    // The 44-byte records the GPU draws, one per vertex of neutral_verts, in order (no GL).
+    // The 44-byte records the painter uploads, one per vertex of neutral_verts, in order.
     std::vector<NeutralSurfaceVertex> vertex_records() const;
-    // With a GL context current: the GL objects, and the vertex records and neutral_triangles
-    // uploaded. Without it the tracer draws nothing.
-    void init_gl();
-    void set_light_buffer(const std::array<float, 16>& words);
-    // Draws nothing before init_gl; the state it leaves is NeutralSurfaceGL::draw's.
-    void draw(const float* mvp, bool use_normal_color, bool use_uniform_color, double r, double g, double b) const;
-    // Deletes the GL objects (their context current) and frees every result.
+    // Frees every result.
     void release();
-    std::unique_ptr<NeutralSurfaceGL> gl;
 
     // Two branch items at one angle of a face's circle of dual tensors.
     struct FaceSample {

@@ -11,6 +11,8 @@
 #include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/Triangulate.h"
 
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // The non-template parts of the per-tetrahedron stages.
 #include "neutral_tracer/NeutralSurfaceStages.h"
 
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -18,6 +20,13 @@ bool triangle_conflicts(const NeutralSampleTriangle& triangle, const Vector3& s)
     const Vector3& p0 = triangle.s[0].dir;
     const Vector3 n = Vector3::cross(triangle.s[1].dir - p0, triangle.s[2].dir - p0);
     return Vector3::dot(s - p0, n) >= 0.0;
+}
+
+bool at_direction(const NeutralSample& sample, const Vector3& d)
+{
+    // Far below the spacing of any sphere's samples, far above the rounding of a unit direction.
+    constexpr double same = 1e-9;
+    return (sample.dir - d).lengthSquared() <= same * same;
 }
 
 namespace {

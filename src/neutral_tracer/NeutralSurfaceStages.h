@@ -9,6 +9,7 @@
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -117,7 +118,12 @@ struct QuadEvaluateStage {
     }
 };
 
-// Inserts the singular direction h = sing_dir[sing_index] and −h as fan apexes.
+// Whether a sample's direction is d, to rounding: a sample there has only noise for weights.
+bool at_direction(const NeutralSample& sample, const QuonMath::Vector3& d);
+
+// Inserts the singular direction h = sing_dir[sing_index] and −h as fan apexes. Where h is a
+// vertex of the sphere's triangles (an axis direction on the icosphere, as simple fields have), the
+// apex takes that vertex's place in the fan of the triangles around it.
 template <class Next>
 struct SingularInsertStage {
     Next& next;
@@ -132,9 +138,11 @@ struct SingularInsertStage {
 
     void process(const NeutralSampleTriangle& triangle)
     {
-        const QuonMath::Vector3& h = tet_rec.sing_dir[sing_index];
         for (int side = 0; side < 2; ++side) {
-            if (triangle_conflicts(triangle, side == 0 ? h : -h)) {
+            const QuonMath::Vector3 d = apex_direction(side);
+            const bool corner =
+                at_direction(triangle.s[0], d) || at_direction(triangle.s[1], d) || at_direction(triangle.s[2], d);
+            if (corner || triangle_conflicts(triangle, d)) {
                 cavity[side].insert(cavity[side].end(), triangle.s.begin(), triangle.s.end());
                 return;
             }
@@ -143,17 +151,26 @@ struct SingularInsertStage {
     }
     void flush()
     {
-        const QuonMath::Vector3& h = tet_rec.sing_dir[sing_index];
         for (int side = 0; side < 2; ++side) {
-            if (cavity[side].empty())
-                continue;
+            std::vector<NeutralSample>& held = cavity[side];
             NeutralSample apex;
-            apex.dir = side == 0 ? h : -h;
+            apex.dir = apex_direction(side);
             apex.kind = NeutralSample::Singular;
             apex.ref = sing_index;
-            emit_fan(cavity[side], apex, [this](const NeutralSampleTriangle& t) { next.process(t); });
+            held.erase(std::remove_if(held.begin(), held.end(),
+                                      [&apex](const NeutralSample& s) { return at_direction(s, apex.dir); }),
+                       held.end());
+            if (!held.empty())
+                emit_fan(held, apex, [this](const NeutralSampleTriangle& t) { next.process(t); });
         }
         next.flush();
+    }
+
+private:
+    QuonMath::Vector3 apex_direction(int side) const
+    {
+        const QuonMath::Vector3& h = tet_rec.sing_dir[sing_index];
+        return side == 0 ? h : -h;
     }
 };
 
@@ -429,6 +446,23 @@ struct EvaluatedMiddle {
     EvaluatedMiddle(Next& next, const NeutralTetInfo& R)
         : blow1{next, 1, R}, blow0{blow1, 0, R}, e5(blow0, 0x203, R), e4(e5, 0x103, R), e3(e4, 0x102, R),
           e2(e3, 0x003, R), e1(e2, 0x002, R), e0(e1, 0x001, R), evaluate{e0, R}
+    {
+    }
+};
+
+// The end of chain B: the parts of the triangles inside the tetrahedron, cut at its faces, with the
+// two sides of each blown-up singular segment joined, passed to `next`; `reject` is its head.
+template <class Next>
+struct InsideTail {
+    SegmentZipStage<Next> zip;
+    FaceClipStage<SegmentZipStage<Next>> clip3;
+    FaceClipStage<decltype(clip3)> clip2;
+    FaceClipStage<decltype(clip2)> clip1;
+    FaceClipStage<decltype(clip1)> clip0;
+    OutsideRejectStage<decltype(clip0)> reject;
+
+    InsideTail(Next& next, const NeutralTetInfo& R)
+        : zip{next, {}, {}}, clip3(zip, 3, R), clip2(clip3, 2, R), clip1(clip2, 1, R), clip0(clip1, 0, R), reject{clip0}
     {
     }
 };

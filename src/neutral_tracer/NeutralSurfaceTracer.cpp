@@ -2,8 +2,6 @@
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 
 #include "math/ParallelPass.h"
-// Complete for the GL part's deleter.
-#include "neutral_tracer/NeutralSurfaceGL.h"
 
 NeutralSurfaceTracer::NeutralSurfaceTracer(unsigned subdivision_level, unsigned theta_resolution_,
                                            unsigned phi_resolution_, const NeutralTetInput* first,

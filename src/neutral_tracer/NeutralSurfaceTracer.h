@@ -4,6 +4,7 @@
 // direction gives at most one surface point per tetrahedron. The construction prepares the
 // icosphere and one record per tetrahedron; one of the two passes then fills the results.
 
+#include "math/DataGeneration.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
@@ -11,17 +12,12 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
-
-class NeutralSurfaceGL;
 
 class NeutralSurfaceTracer {
 public:
     NeutralSurfaceTracer(unsigned subdivision_level, unsigned theta_resolution, unsigned phi_resolution,
                          const NeutralTetInput* first, const NeutralTetInput* last);
-    // Releases the GL part with the owner's context current.
-    ~NeutralSurfaceTracer();
 
     std::vector<NeutralTetInfo> tet_infos;
     // Triangles in vertex_data.
@@ -34,34 +30,29 @@ public:
     // The result triangles whose points all lie inside their tetrahedron.
     std::vector<NeutralClipTriangle> clip_triangles;
     // Three vertices per triangle of `triangles`, then three per triangle of the subdivided
-    // tetrahedra; computed without GL.
+    // tetrahedra: what the painter uploads and draws.
     std::vector<NeutralSurfaceVertex> vertex_data;
+    // Bumped whenever vertex_data is filled anew, so the painter's copy follows it.
+    QuonMath::DataGeneration generation;
     // The tetrahedra with linearly dependent vertex tensors or crossing sheets whose part of the
     // surface the last pass made by marching tetrahedra on a subdivision of them, in index order.
     std::vector<int> subdivided_tets;
-    // The tetrahedra whose part the last pass of chain B left with a crack inside, in index order:
-    // done on a subdivision too.
+    // The tetrahedra whose part inside them the last pass left with a crack, in index order: done on
+    // a subdivision too.
     std::vector<int> unjoined_tets;
-    // The tetrahedra whose part the last pass of chain B left farther from the surface than
-    // patchSag, or short of its curves on the faces by as much, even on the densest grid of
-    // directions, in index order: done on a subdivision too.
+    // The tetrahedra whose part the last pass left farther from the surface than patchSag, or short
+    // of its curves on the faces by as much, even on its densest sampling of directions (chain B's
+    // densest grid, chain A's finest icosphere), in index order: done on a subdivision too.
     std::vector<int> bent_tets;
     // The subdivided tetrahedra whose part is off the surface by as much even on the finest
     // subdivision, in index order: drawn so, and named.
     std::vector<int> off_surface_tets;
 
-    // The GL objects, made by init_gl; without them the tracer draws nothing.
-    std::unique_ptr<NeutralSurfaceGL> gl;
-
     void setup(unsigned subdivision_level);
 
-    // With a GL context current, after a pass: makes the GL objects and uploads vertex_data.
-    void init_gl();
-    // Both draw nothing before init_gl; see NeutralSurfaceGL.
-    void set_light_buffer(const std::array<float, 16>& words);
-    void draw(const float* mvp) const;
-
-    // The icosphere through chain A (every point twice, for d and −d, outside the tetrahedron too).
+    // The icosphere through chain A (every point twice, for d and −d, outside the tetrahedron too);
+    // the clip triangles are each tetrahedron's part inside it, cut at its faces as chain B cuts,
+    // from the icosphere subdivided once or twice more where the part does not follow the surface.
     void fill_vertex_buffer_a();
     // The angle grid through chain B (each point once, cut to its tetrahedron).
     void fill_vertex_buffer_b();
@@ -69,24 +60,28 @@ public:
     // sphere's half of positive weights, or at a singular direction only when all is set.
     std::vector<NeutralSurfaceQuad> sample_quads(bool all) const;
 
-    // Sources: feed the chain headed by `chain` with tetrahedron t's primitives, then flush it.
+    // Sources: feed the chain headed by `chain` with tetrahedron t's primitives, then flush it; the
+    // icosphere's triangles subdivided `refinement` more times.
     template <class Chain>
-    void trace_tet_icosphere(Chain& chain, int t) const;
+    void trace_tet_icosphere(Chain& chain, int t, unsigned refinement = 0) const;
     template <class QuadStage>
     void sample_tet_quads(QuadStage& stage, int t) const;
 
     // From `triangles`: tri_count, vertex_data and clip_triangles. A sample whose weights sum to 0
     // is a point at infinity (w = 0) and never part of a clip triangle. The triangles of `patches`
     // (per tetrahedron, its part made on a subdivision; mostly empty, or none at all) follow, and
-    // their tetrahedra are named in one console line.
-    void fill_vertices(const std::vector<SubdividedPatch>& patches = {});
+    // their tetrahedra are named in one console line. The clip triangles come from `inside` instead
+    // of `triangles` where it is given (the parts of chain A's triangles inside their tetrahedra).
+    void fill_vertices(const std::vector<SubdividedPatch>& patches = {},
+                       const std::vector<NeutralSampleTriangle>* inside = nullptr);
 
+    // The parts inside the tetrahedron of record R of the triangles [first, last) of its chain A, cut
+    // at its faces as chain B cuts its own, appended to out.
+    static void inside_part(const NeutralTetInfo& R, const NeutralSampleTriangle* first,
+                            const NeutralSampleTriangle* last, std::vector<NeutralSampleTriangle>& out);
     // Chain B on one tetrahedron's record t: the triangles of its surface inside it, appended to out.
-    static void classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
-                             std::vector<NeutralSampleTriangle>& out);
-    // A sample's point in space, its direction, its normal towards increasing det (divided by the
-    // size of its weights) and kind.
-    static NeutralSurfacePoint surface_point(const NeutralTetInfo& R, const NeutralSample& s);
+    static void trace_tet_grid(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
+                               std::vector<NeutralSampleTriangle>& out);
 
     // Calls emit(quad) for every quad of the angle grid of tetrahedron t with record R, row by row;
     // with `evaluated` the weights of every sample but the singular corners are set once, as
@@ -96,23 +91,30 @@ public:
                                    bool evaluated, Emit&& emit);
 
 private:
+    // Chain A on tetrahedron t, fed the icosphere subdivided `refinement` more times: the triangles
+    // of its whole surface, appended to out.
+    void trace_chain_a(int t, unsigned refinement, std::vector<NeutralSampleTriangle>& out) const;
     // The part inside tetrahedron t by marching tetrahedra on the finest subdivision of it it needs:
-    // where its tensors are dependent or its sheets cross, or chain B left it cracked or off the
+    // where its tensors are dependent or its sheets cross, or a chain left it cracked or off the
     // surface.
     SubdividedPatch subdivided_patch(int t) const;
 };
 
 template <class Chain>
-void NeutralSurfaceTracer::trace_tet_icosphere(Chain& chain, int t) const
+void NeutralSurfaceTracer::trace_tet_icosphere(Chain& chain, int t, unsigned refinement) const
 {
-    for (const SphereTriangle& tri : sphere_tris) {
+    const auto feed = [&chain, t](const QuonMath::Vector3& a, const QuonMath::Vector3& b, const QuonMath::Vector3& c) {
         NeutralSampleTriangle samples;
-        for (int c = 0; c < 3; ++c) {
-            samples.s[c].dir = sphere_verts[tri[c]];
-            samples.s[c].tet = t;
-        }
+        samples.s[0].dir = a;
+        samples.s[1].dir = b;
+        samples.s[2].dir = c;
+        for (NeutralSample& s : samples.s)
+            s.tet = t;
         chain.process(samples);
-    }
+    };
+    for (const SphereTriangle& tri : sphere_tris)
+        subdivide_icosphere_triangle(sphere_verts[tri[0]], sphere_verts[tri[1]], sphere_verts[tri[2]], refinement,
+                                     feed);
     chain.flush();
 }
 

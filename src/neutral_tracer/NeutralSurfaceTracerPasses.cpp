@@ -106,6 +106,65 @@ bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const
     return det.judge(part);
 }
 
+// Whether every triangle of tetrahedron t's part [first, last) faces increasing det where the
+// surface's normals at its corners agree, thin ones too. Near a singular direction the icosphere's
+// triangles map to long slivers along the blown-up segment, and such a sliver can turn over.
+bool part_faces_up(const std::vector<NeutralTetInfo>& infos, int t, const NeutralSampleTriangle* first,
+                   const NeutralSampleTriangle* last)
+{
+    const std::array<Vector3, 4>& p = infos[t].points;
+    double longest = 0.0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            longest = std::max(longest, (p[a] - p[b]).lengthSquared());
+    // Below this, relative to the square of the tetrahedron's longest edge, a triangle's winding is
+    // rounding noise.
+    constexpr double noise = 1e-10;
+    for (const NeutralSampleTriangle* triangle = first; triangle != last; ++triangle) {
+        const std::array<EvaluatedSample, 3> e = oriented_points(infos, *triangle);
+        if (!e[0].inside || !e[1].inside || !e[2].inside)
+            continue;
+        const Vector3 winding = Vector3::cross(e[1].point.pos - e[0].point.pos, e[2].point.pos - e[0].point.pos);
+        Vector3 normal;
+        for (const EvaluatedSample& corner : e)
+            if (corner.point.normal.lengthSquared() > 0.0)
+                normal += corner.point.normal / corner.point.normal.length();
+        // Where the corners' normals point apart the triangle spans a bend: part_follows_surface judges it.
+        if (winding.length() > noise * longest && normal.length() > 0.5 && Vector3::dot(winding, normal) < 0.0)
+            return false;
+    }
+    return true;
+}
+
+// The clip triangle of a result triangle whose points all lie inside its tetrahedron; false for one
+// partly outside, or one that is one point (it covers nothing of the surface).
+bool clip_triangle_of(const std::array<EvaluatedSample, 3>& e, const NeutralSampleTriangle& triangle,
+                      NeutralClipTriangle& clip)
+{
+    for (int c = 0; c < 3; ++c)
+        clip.p[c] = e[c].point;
+    return e[0].inside && e[1].inside && e[2].inside && !one_point(triangle);
+}
+
+// Drops the triangles from `first` on that lie in a face of the tetrahedron, not on the surface
+// that crosses it.
+void drop_triangles_in_faces(const NeutralTetInfo& R, std::vector<NeutralSampleTriangle>& out, size_t first)
+{
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [&R](const NeutralSampleTriangle& triangle) { return in_one_face(R, triangle); }),
+              out.end());
+}
+
+// The indices whose flag is set, ascending.
+std::vector<int> flagged(const std::vector<char>& flags)
+{
+    std::vector<int> out;
+    for (size_t t = 0; t < flags.size(); ++t)
+        if (flags[t])
+            out.push_back(static_cast<int>(t));
+    return out;
+}
+
 NeutralSurfaceVertex gpu_vertex(const EvaluatedSample& e)
 {
     const NeutralSurfacePoint& p = e.point;
@@ -122,6 +181,9 @@ constexpr long tetsPerChunk = 4;
 // The grid of directions is sampled at most this many times as densely where a part does not
 // follow the surface (each doubling costs four times the tetrahedron's chain).
 constexpr unsigned maxSamplingDensity = 4;
+// The icosphere is subdivided at most this many more times where a part does not follow the
+// surface, as densely as the grid's densest sampling (each step costs four times the chain).
+constexpr unsigned maxIcosphereRefinement = 2;
 
 SubdividedPatch NeutralSurfaceTracer::subdivided_patch(int t) const
 {
@@ -131,56 +193,107 @@ SubdividedPatch NeutralSurfaceTracer::subdivided_patch(int t) const
         .finest_needed_patch();
 }
 
+void NeutralSurfaceTracer::trace_chain_a(int t, unsigned refinement, std::vector<NeutralSampleTriangle>& out) const
+{
+    const NeutralTetInfo& R = tet_infos[t];
+    ResultListStage list{out};
+    EvaluatedMiddle<ResultListStage> middle(list, R);
+    SingularInsertStage<decltype(middle.evaluate)> sing1(middle.evaluate, 1, R);
+    SingularInsertStage<decltype(sing1)> sing0(sing1, 0, R);
+    trace_tet_icosphere(sing0, t, refinement);
+}
+
 void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
-    unjoined_tets.clear();
-    bent_tets.clear();
     // Written by the pass at each tetrahedron's own place; most stay empty.
+    std::vector<char> cracked(tet_infos.size(), 0);
+    std::vector<char> bent(tet_infos.size(), 0);
     std::vector<SubdividedPatch> patches(tet_infos.size());
+    // Each tetrahedron's part inside it: where a triangle crosses a face, the piece inside.
+    std::vector<std::vector<NeutralSampleTriangle>> parts(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
+        [this, &cracked, &bent, &patches, &parts](int t, std::vector<NeutralSampleTriangle>& out) {
             const NeutralTetInfo& R = tet_infos[t];
             if (R.dependent || R.sheets_cross) {
                 if (!R.det_one_sign)
                     patches[t] = subdivided_patch(t);
                 return;
             }
-            ResultListStage list{out};
-            EvaluatedMiddle<ResultListStage> middle(list, R);
-            SingularInsertStage<decltype(middle.evaluate)> sing1(middle.evaluate, 1, R);
-            SingularInsertStage<decltype(sing1)> sing0(sing1, 0, R);
-            trace_tet_icosphere(sing0, t);
+            const size_t first = out.size();
+            trace_chain_a(t, 0, out);
+            // The surface misses the tetrahedron: all of it lies outside.
+            if (R.det_one_sign)
+                return;
+            // Where the part has a crack, or its chords cut across bends of the surface, or leave a
+            // strip of it out along a face, or a sliver turns over, the whole sphere is sampled on
+            // finer icospheres; the finest joined one is kept.
+            const auto follows = [this, t](const std::vector<NeutralSampleTriangle>& p) {
+                return part_follows_surface(tet_infos, t, p.data(), p.data() + p.size()) &&
+                       part_faces_up(tet_infos, t, p.data(), p.data() + p.size());
+            };
+            std::vector<NeutralSampleTriangle>& part = parts[t];
+            inside_part(R, out.data() + first, out.data() + out.size(), part);
+            bool joined = joined_inside(part.data(), part.data() + part.size());
+            bool sound = joined && follows(part);
+            thread_local std::vector<NeutralSampleTriangle> finer;
+            thread_local std::vector<NeutralSampleTriangle> finerPart;
+            for (unsigned refinement = 1; !sound && refinement <= maxIcosphereRefinement; ++refinement) {
+                finer.clear();
+                finerPart.clear();
+                trace_chain_a(t, refinement, finer);
+                inside_part(R, finer.data(), finer.data() + finer.size(), finerPart);
+                if (!joined_inside(finerPart.data(), finerPart.data() + finerPart.size()))
+                    continue;
+                joined = true;
+                out.resize(first);
+                out.insert(out.end(), finer.begin(), finer.end());
+                part.swap(finerPart);
+                sound = follows(part);
+            }
+            // Cracked on every icosphere, or still off on the finest: the subdivision does it
+            // instead, as in chain B.
+            if (!sound) {
+                out.resize(first);
+                part.clear();
+                (joined ? bent : cracked)[t] = 1;
+                patches[t] = subdivided_patch(t);
+            }
         },
         tetsPerChunk);
-    fill_vertices(patches);
+    unjoined_tets = flagged(cracked);
+    bent_tets = flagged(bent);
+    std::vector<NeutralSampleTriangle> inside;
+    for (const std::vector<NeutralSampleTriangle>& part : parts)
+        inside.insert(inside.end(), part.begin(), part.end());
+    fill_vertices(patches, &inside);
 }
 
-void NeutralSurfaceTracer::classify_tet(const NeutralTetInfo& R, int t, unsigned theta_resolution,
-                                        unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
+void NeutralSurfaceTracer::inside_part(const NeutralTetInfo& R, const NeutralSampleTriangle* first,
+                                       const NeutralSampleTriangle* last, std::vector<NeutralSampleTriangle>& out)
+{
+    const size_t start = out.size();
+    ResultListStage list{out};
+    InsideTail<ResultListStage> tail(list, R);
+    for (const NeutralSampleTriangle* triangle = first; triangle != last; ++triangle)
+        tail.reject.process(*triangle);
+    tail.reject.flush();
+    drop_triangles_in_faces(R, out, start);
+}
+
+void NeutralSurfaceTracer::trace_tet_grid(const NeutralTetInfo& R, int t, unsigned theta_resolution,
+                                          unsigned phi_resolution, std::vector<NeutralSampleTriangle>& out)
 {
     const size_t first = out.size();
     ResultListStage list{out};
-    SegmentZipStage<ResultListStage> zip{list, {}, {}};
-    FaceClipStage<decltype(zip)> clip3(zip, 3, R);
-    FaceClipStage<decltype(clip3)> clip2(clip3, 2, R);
-    FaceClipStage<decltype(clip2)> clip1(clip2, 1, R);
-    FaceClipStage<decltype(clip1)> clip0(clip1, 0, R);
-    OutsideRejectStage<decltype(clip0)> reject{clip0};
-    EvaluatedMiddle<decltype(reject)> middle(reject, R);
+    InsideTail<ResultListStage> tail(list, R);
+    EvaluatedMiddle<decltype(tail.reject)> middle(tail.reject, R);
     // The grid's samples come evaluated, once each: the chain goes on after its evaluation stage.
     QuadSplitStage<decltype(middle.e0)> split{middle.e0};
     for_each_grid_quad(R, t, theta_resolution, phi_resolution, true,
                        [&split](const NeutralSampleQuad& quad) { split.process(quad); });
     split.flush();
-    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                             [&R](const NeutralSampleTriangle& triangle) { return in_one_face(R, triangle); }),
-              out.end());
-}
-
-NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R, const NeutralSample& s)
-{
-    return evaluate_point(R, s).point;
+    drop_triangles_in_faces(R, out, first);
 }
 
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
@@ -201,7 +314,7 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
                 return;
             }
             const size_t first = out.size();
-            classify_tet(R, t, theta_resolution, phi_resolution, out);
+            trace_tet_grid(R, t, theta_resolution, phi_resolution, out);
             // A crack inside is a part the chain got wrong: the subdivision does it instead.
             if (!joined_inside(out.data() + first, out.data() + out.size())) {
                 out.resize(first);
@@ -216,7 +329,7 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
             bool follows = part_follows_surface(tet_infos, t, out.data() + first, out.data() + out.size());
             while (!follows && density < maxSamplingDensity) {
                 denser.clear();
-                classify_tet(R, t, 2 * density * theta_resolution, 2 * density * phi_resolution, denser);
+                trace_tet_grid(R, t, 2 * density * theta_resolution, 2 * density * phi_resolution, denser);
                 if (!joined_inside(denser.data(), denser.data() + denser.size()))
                     break;
                 density *= 2;
@@ -232,18 +345,13 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
             }
         },
         tetsPerChunk);
-    unjoined_tets.clear();
-    bent_tets.clear();
-    for (size_t t = 0; t < cracked.size(); ++t) {
-        if (cracked[t])
-            unjoined_tets.push_back(static_cast<int>(t));
-        if (bent[t])
-            bent_tets.push_back(static_cast<int>(t));
-    }
+    unjoined_tets = flagged(cracked);
+    bent_tets = flagged(bent);
     fill_vertices(patches);
 }
 
-void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& patches)
+void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& patches,
+                                         const std::vector<NeutralSampleTriangle>* inside)
 {
     // The patches' triangles follow the chains' ones: the index of each patch's first, and its tetrahedron.
     std::vector<std::pair<size_t, int>> patch_starts;
@@ -261,7 +369,7 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
     QuonMath::firstTouchInParallel(vertex_data.data(), 3 * count * sizeof(NeutralSurfaceVertex));
     vertex_data.resize(3 * count);
     clip_triangles = QuonMath::parallelCollect<NeutralClipTriangle>(
-        count, [this, &patches, &patch_starts](int i, std::vector<NeutralClipTriangle>& out) {
+        count, [this, &patches, &patch_starts, inside](int i, std::vector<NeutralClipTriangle>& out) {
             std::array<EvaluatedSample, 3> e;
             NeutralClipTriangle clip;
             if (static_cast<size_t>(i) >= triangles.size()) {
@@ -284,16 +392,22 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
             }
             const NeutralSampleTriangle& triangle = triangles[i];
             e = oriented_points(tet_infos, triangle);
-            bool inside = true;
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
                 vertex_data[3 * i + c] = gpu_vertex(e[c]);
-                clip.p[c] = e[c].point;
-                inside = inside && e[c].inside;
-            }
-            // A triangle that is one point covers nothing of the surface.
-            if (inside && !one_point(triangle))
+            if (!inside && clip_triangle_of(e, triangle, clip))
                 out.push_back(clip);
         });
+    if (inside) {
+        const std::vector<NeutralClipTriangle> parts = QuonMath::parallelCollect<NeutralClipTriangle>(
+            inside->size(), [this, inside](int i, std::vector<NeutralClipTriangle>& out) {
+                const NeutralSampleTriangle& triangle = (*inside)[i];
+                NeutralClipTriangle clip;
+                if (clip_triangle_of(oriented_points(tet_infos, triangle), triangle, clip))
+                    out.push_back(clip);
+            });
+        clip_triangles.insert(clip_triangles.begin(), parts.begin(), parts.end());
+    }
+    generation.bump();
     subdivided_tets.clear();
     off_surface_tets.clear();
     std::vector<int> dependent;

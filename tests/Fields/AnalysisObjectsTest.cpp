@@ -42,9 +42,8 @@ TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsSizedToTheMesh)
 TEST_F(AnalysisObjectsTest, SubdivisionFinderHasOneTreeSlotPerTetAndTablesPerLevel)
 {
     const DegenCurveTreeFinder& finder = *field->degenCurveTreeFinder;
-    EXPECT_EQ(finder.tetTrees.size(), mesh->tets.size());
-    EXPECT_TRUE(std::all_of(finder.tetTrees.begin(), finder.tetTrees.end(),
-                            [](const DegenTetTree& t) { return !t.root && t.faces.empty(); }));
+    // The slots are made by the first search.
+    EXPECT_TRUE(finder.tetTrees.empty());
     EXPECT_EQ(finder.maxLevel, 5);
     EXPECT_EQ(finder.basis->count, 20);
     // Both finders read one subdivision.

@@ -55,7 +55,7 @@ protected:
     void update()
     {
         ConsoleCapture quiet;
-        updateDesign(*field, *field, *field, *field);
+        updateDesign(*field, *field, *field, field->boundSurfField);
     }
 
     // The field and constraints of the given elements alone (none current); they are deleted after.

@@ -55,8 +55,10 @@ TEST_F(ElementFiles, ObjPolylinesBecomeCurveElementsStartingAtTheirFirstPoint)
     EXPECT_NEAR((field->curveElements[1]->curve->head->position - second).length(), 0.0, 1e-12);
     EXPECT_EQ(field->curveElements[1]->singType, field->newElemSingType);
 
-    // An index that names no point refuses the whole file with one line naming it.
-    for (const char* text : {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n"}) {
+    // An index that names no point refuses the whole file with one line naming it; so does a file
+    // without a polyline (a mesh's faces), which leaves the design as it is.
+    for (const char* text :
+         {"v 0 0 0\nl 1 2\n", "v 0 0 0\nl 0\n", "v 0 x 0\n", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}) {
         SCOPED_TRACE(text);
         ConsoleCapture refused;
         const std::string bad = folder.write("bad.obj", text);
@@ -196,7 +198,7 @@ TEST_F(ElementFiles, RegionElementsRoundTripWithTheirSamplesIn3D)
     e->turn = 0.125;
     e->normalPart = -0.5;
     e->tilt = 0.0625;
-    e->decay = 2;
+    e->decay = 0.75;
     for (int i : {1, 2}) {
         Triangle* t = mesh->boundarySurface->triangles[i];
         const Vector2 local(0.1 * i, 0.05), direction(0.6, 0.8);
@@ -211,7 +213,7 @@ TEST_F(ElementFiles, RegionElementsRoundTripWithTheirSamplesIn3D)
     ASSERT_EQ(surface->regionElems.size(), 1u);
     const BoundSurfTensorRegionElem* read = surface->regionElems[0];
     EXPECT_EQ(read->width, 0.25);
-    EXPECT_EQ(read->decay, 2.0);
+    EXPECT_EQ(read->decay, 0.75);
     ASSERT_EQ(read->strokeLocal.size(), 2u);
     for (int s = 0; s < 2; ++s) {
         const Triangle* t = read->strokeTriangles[s];
@@ -231,5 +233,75 @@ TEST_F(ElementFiles, RegionElementsRoundTripWithTheirSamplesIn3D)
         EXPECT_EQ(surface->regionElems.size(), 1u);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find(bad), std::string::npos);
+    }
+}
+
+// A type, count or size the element kinds do not allow is refused in one line naming the record,
+// and the elements stay as they were: a point element of type 2147483647 drew that many spokes and
+// froze the view, settings far beyond a slider's span overflowed its position when the element was
+// selected.
+TEST_F(ElementFiles, ElementsTheViewCannotDrawNorThePaneShowAreRefusedNamingTheRecord)
+{
+    const std::string curve = "numTets=6\nelems(1)={\n[\nsingType=2\nlpFactor=0.25\ninfluenceDist=0.1\n"
+                              "constraintRotAboutCurve=0\ncurve=[\npnts(2)={\n"
+                              "[p=<0 0 0>|LX=<0 1 0>|LY=<0 0 1>|LZ=<1 0 0>]\n"
+                              "[p=<1 0 0>|LX=<0 1 0>|LY=<0 0 1>|LZ=<1 0 0>]\n}\n]\n"
+                              "oConsts(2)={\n[rot=<1 0 0 0>|t=0]\n[rot=<1 0 0 0>|t=1]\n}\n]\n}\n";
+    const auto curveWith = [&curve](const std::string& from, const std::string& to) {
+        std::string text = curve;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string stroke = " 1 0 <0.1 0.05> <0.6 0.8>\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"max.tensElem2d", "1\n3 0.5 0 2147483647\n",
+         ", line 2: element 1: the type 2147483647 is none of 0 (Regular), 1 (Wedge) and -1 (Trisector)"},
+        {"min.tensElem2d", "2\n3 0.5 0 1\n3 0.5 0 -2147483648\n",
+         ", line 3: element 2: the type -2147483648 is none of 0 (Regular), 1 (Wedge) and -1 (Trisector)"},
+        {"two.tensElem2d", "1\n3 0.5 0 2\n",
+         ", line 2: element 1: the type 2 is none of 0 (Regular), 1 (Wedge) and -1 (Trisector)"},
+        {"angles.tensElem2d", "1\n3 3e38 3e38 1\n", ", line 2: element 1: the angle and phase are too large to draw"},
+        {"type.tensElem3d", curveWith("singType=2", "singType=3"),
+         ": curve element 1 does not read: TensorCurveElem: singType 3 is none of 0, 1 and 2"},
+        {"lp.tensElem3d", curveWith("lpFactor=0.25", "lpFactor=1e30"),
+         ": curve element 1 does not read: TensorCurveElem: lpFactor 1e+30 lies outside [-3, 3]"},
+        {"influence.tensElem3d", curveWith("influenceDist=0.1", "influenceDist=0.6"),
+         ": curve element 1 does not read: TensorCurveElem: influenceDist 0.6 lies outside [0, 0.5]"},
+        {"rotation.tensElem3d", curveWith("constraintRotAboutCurve=0", "constraintRotAboutCurve=-1e300"),
+         ": curve element 1 does not read: TensorCurveElem: constraintRotAboutCurve -1e+300 lies outside [-1, 1]"},
+        {"width.surfPntElem3D", "1 12\n1e30 0 0 0 0" + stroke,
+         ", line 2: element 1: the width 1e30 lies outside [0, 1]"},
+        {"turn.surfPntElem3D", "1 12\n0.5 2 0 0 0" + stroke, ", line 2: element 1: the turn 2 lies outside [-1, 1]"},
+        {"normal.surfPntElem3D", "2 12\n0.5 0 0 0 0" + stroke + "0.5 0 -4 0 0" + stroke,
+         ", line 3: element 2: the normal part -4 lies outside [-3, 3]"},
+        {"tilt.surfPntElem3D", "1 12\n0.5 0 0 1.5 0" + stroke,
+         ", line 2: element 1: the tilt 1.5 lies outside [-1, 1]"},
+        {"decay.surfPntElem3D", "1 12\n0.5 0 0 0 -0.5" + stroke,
+         ", line 2: element 1: the decay -0.5 lies outside [0, 1]"},
+    };
+    Triangle* t = mesh->boundarySurface->triangles[3];
+    surface->elements.add(new TensorElem2D(t, TensorElem2D::wedge, 0.01, 0.02, 0.3));
+    surface->regionElems.add(new BoundSurfTensorRegionElem());
+    ConsoleCapture quiet;
+    ASSERT_TRUE(importObjPolylines(folder.write("p.obj", "v -0.5 0 0\nv 0.5 0 0\nl 1 2\n").c_str(), *field));
+    const TensorCurveElem* before = field->curveElements[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(c.name, c.text);
+        const std::string extension = path.substr(path.rfind('.'));
+        ConsoleCapture console;
+        const bool read = extension == ".tensElem2d"   ? readTensElem2dFile(path.c_str(), *surface)
+                          : extension == ".tensElem3d" ? readTensElem3dFile(path.c_str(), *field)
+                                                       : readSurfPntElemFile(path.c_str(), *surface, *field);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: " + path + c.reason});
+        EXPECT_EQ(surface->elements.size(), 1u);
+        EXPECT_EQ(surface->elements[0]->type, TensorElem2D::wedge);
+        EXPECT_EQ(surface->regionElems.size(), 1u);
+        ASSERT_EQ(field->curveElements.size(), 1u);
+        EXPECT_EQ(field->curveElements[0], before);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using QuonMath::Vector3;
 
 using FieldGeometryTest = FieldOnCube;
@@ -25,12 +27,17 @@ TEST_F(FieldGeometryTest, TransformGivesBarycentricCoordinatesOfTheCorners)
     EXPECT_TRUE(field->tetCornerPoints.isApprox(corners, 1e-12));
 }
 
-TEST_F(FieldGeometryTest, BoxCornersResetAndScale)
+TEST_F(FieldGeometryTest, BoxCornersAreTheCubeFromCreationAndResetAndScale)
 {
+    // A new field's box is the cube: its y = 1 face, then its y = −1 face.
+    const std::array<Vector3, 8> cube = {Vector3(-1, 1, -1), Vector3(1, 1, -1),   Vector3(1, 1, 1),
+                                         Vector3(-1, 1, 1),  Vector3(-1, -1, -1), Vector3(1, -1, -1),
+                                         Vector3(1, -1, 1),  Vector3(-1, -1, 1)};
+    EXPECT_EQ(field->boxCorners, cube);
+    field->scaleBoxCorners(2, 2, 2);
     field->resetBoxCorners();
     const auto reset = field->boxCorners;
-    EXPECT_EQ(reset[0], Vector3(-1, 1, -1));
-    EXPECT_EQ(reset[7], Vector3(-1, -1, 1));
+    EXPECT_EQ(reset, cube);
     field->scaleBoxCorners(1, 1, 1);
     EXPECT_EQ(field->boxCorners, reset);
     field->scaleBoxCorners(2, 3, 0.5);

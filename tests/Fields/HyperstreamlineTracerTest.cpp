@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -255,7 +256,7 @@ TEST(HyperstreamlineTracer, RestartedRunsWaitForAReaderOnAnotherThreadBeforeDele
     FieldOnSlab slab;
     HyperstreamlineTracer& tracer = slab.tracer();
     std::atomic<bool> stop{false};
-    std::atomic<int> passes{0}, shortLines{0};
+    std::atomic<int> shortLines{0};
     std::atomic<long> pointsRead{0};
     std::thread painter([&] {
         while (!stop) {
@@ -268,7 +269,6 @@ TEST(HyperstreamlineTracer, RestartedRunsWaitForAReaderOnAnotherThreadBeforeDele
                         pointsRead += std::isfinite(p->position.x + p->LX.y + p->fade);
                 }
             }
-            ++passes;
             // Frames come apart; a reader that never lets go would hold every run back.
             std::this_thread::yield();
         }
@@ -278,9 +278,13 @@ TEST(HyperstreamlineTracer, RestartedRunsWaitForAReaderOnAnotherThreadBeforeDele
         EXPECT_TRUE(tracer.startTracing());
     }
     tracer.waitForRun();
+    // However late a loaded machine lets the reader start, it reads lines before it stops (the
+    // bound only ends a hung test).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (pointsRead == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
     stop = true;
     painter.join();
-    EXPECT_GT(passes, 0);
     EXPECT_GT(pointsRead, 0);
     EXPECT_EQ(shortLines, 0);
     EXPECT_FALSE(publishedLines(tracer).empty());

@@ -2,9 +2,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeSurfaceDrivers.h"
 
-#include "neutral_tracer/SurfaceProgramGL.h"
 #include "support/DefaultLinearField.h"
-#include "support/GLTestContext.h"
 
 #include <random>
 #include <set>
@@ -53,8 +51,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
     };
     for (const Case& c : {Case{1.0, 0.9999}, Case{-1.5, -0.9999}, Case{0.5, 0.5}}) {
         field->modeValue = c.mode;
-        releaseModeSurfaceTracers(*field, *field);
-        buildModeSurface(*field, *field, *field, *field, *field, false);
+        releaseModeSurfaceTracers(*field);
+        buildModeSurface(*field, *field, *field, *field, field->panelText, false);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << c.mode;
         ASSERT_NE(field->modeTracer2, nullptr) << c.mode;
         EXPECT_EQ(field->mode_surface_tracer->mode_value, c.used);
@@ -82,11 +80,11 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
 
     // An existing tracer is kept; without a two-surface switch no second one is made.
     const ModeSurfaceTracer* first = field->mode_surface_tracer.get();
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
     EXPECT_EQ(field->mode_surface_tracer.get(), first);
     field->showTwoModeSurfacesAll = false;
-    releaseModeSurfaceTracers(*field, *field);
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    releaseModeSurfaceTracers(*field);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
@@ -101,38 +99,29 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
     field->modeValue = 0.5;
     {
         ConsoleCapture console;
-        buildModeSurface(*field, *field, *field, *field, *field, true);
+        buildModeSurface(*field, *field, *field, *field, field->panelText, true);
         EXPECT_EQ(field->mode_surface_tracer, nullptr);
         EXPECT_EQ(field->modeSurfaceMesh, nullptr);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
     }
     field->linCoeffs = defaultLinearCoefficients;
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
-TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracersWithTheContextMadeCurrentFirst)
+TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracers)
 {
-    int contextCalls = 0;
-    bool tracersAtCall = false;
-    field->makeSceneCurrent = [&] {
-        ++contextCalls;
-        tracersAtCall = field->mode_surface_tracer && field->modeTracer2;
-        return false;
-    };
-    // Nothing to release: no context needed.
+    // Nothing to release.
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 0);
+    EXPECT_EQ(field->mode_surface_tracer, nullptr);
 
     field->showTwoModeSurfacesInTet = true;
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    ASSERT_NE(field->mode_surface_tracer, nullptr);
     ASSERT_NE(field->modeTracer2, nullptr);
-    EXPECT_EQ(contextCalls, 1);
     field->showTwoModeSurfacesInTet = false;
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 2);
-    EXPECT_TRUE(tracersAtCall);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
@@ -157,8 +146,8 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
         field->showModeSurfaceInTet = trace;
         field->useLevelsetsQuadMesh = !trace;
         field->modeValue = 0.5;
-        releaseModeSurfaceTracers(*field, *field);
-        buildModeSurface(*field, *field, *field, *field, *field, true);
+        releaseModeSurfaceTracers(*field);
+        buildModeSurface(*field, *field, *field, *field, field->panelText, true);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
         ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
         const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
@@ -179,34 +168,6 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
     }
 }
 
-// With the scene's context each tracer gets its program; they are released in that context.
-TEST_F(ModeSurfaceDriver, WithTheSceneContextTheTracersGetTheirProgram)
-{
-    GLTestContext context(16, 16);
-    if (!context.isValid())
-        GTEST_SKIP() << context.reason();
-    int contextCalls = 0;
-    field->makeSceneCurrent = [&] {
-        ++contextCalls;
-        context.makeCurrent();
-        return true;
-    };
-    field->showTwoModeSurfacesAll = true;
-    field->modeValue = 0.5;
-    buildModeSurface(*field, *field, *field, *field, *field, false);
-    EXPECT_EQ(contextCalls, 1);
-    for (const ModeSurfaceTracer* tracer : {field->mode_surface_tracer.get(), field->modeTracer2.get()}) {
-        ASSERT_NE(tracer, nullptr);
-        ASSERT_NE(tracer->gl, nullptr);
-        EXPECT_NE(tracer->gl->program, 0u);
-    }
-    EXPECT_EQ(field->checkGLErrors(), 0);
-    releaseModeSurfaceTracers(*field, *field);
-    EXPECT_EQ(contextCalls, 2);
-    EXPECT_EQ(field->mode_surface_tracer, nullptr);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
 // A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, the tracer
 // names the tetrahedra that failed (and made on a subdivision, whose finest is 0.51 % off the
 // surface here) and the driver says how many.
@@ -221,7 +182,7 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     field->modeValue = 0.5;
     ConsoleCapture console;
     testing::internal::CaptureStdout();
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});

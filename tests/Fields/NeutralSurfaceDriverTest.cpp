@@ -2,9 +2,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/NeutralSurfaceDrivers.h"
-#include "neutral_tracer/NeutralSurfaceGL.h"
 #include "support/DefaultLinearField.h"
-#include "support/GLTestContext.h"
 
 #include <Eigen/Dense>
 
@@ -31,13 +29,13 @@ TEST_F(NeutralSurfaceDriver, SphereTextGivesTheLevelAndSamplingCounts)
                           Case{"-3", 0, 2}, Case{"abc", 0, 2}}) {
         const std::string text = c.text;
         field->panelText.neutralSphereText = [text] { return text; };
-        buildNeutralSurface(*field, *field, *field, *field, *field);
+        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
         ASSERT_NE(field->neutralTracer, nullptr) << c.text;
         EXPECT_EQ(field->neutralTracer->sphere_verts.size(), 10u * (1u << (2 * c.level)) + 2) << c.text;
         EXPECT_EQ(field->neutralTracer->theta_resolution, c.samples) << c.text;
         EXPECT_EQ(field->neutralTracer->phi_resolution, c.samples) << c.text;
     }
-    deleteNeutralSurfaceTracer(*field, *field);
+    deleteNeutralSurfaceTracer(*field);
     EXPECT_EQ(field->neutralTracer, nullptr);
 }
 
@@ -50,7 +48,7 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     field->linCoeffs = defaultLinearCoefficients;
     for (const bool icosphere : {false, true}) {
         field->showIcosParameterization = icosphere;
-        buildNeutralSurface(*field, *field, *field, *field, *field);
+        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
         ASSERT_FALSE(field->neutralTracer->clip_triangles.empty());
         const std::vector<Vector3>& points = field->allClipSingVerts;
         ASSERT_FALSE(points.empty()) << icosphere;
@@ -68,63 +66,24 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     }
 }
 
-TEST_F(NeutralSurfaceDriver, RefreshBuildsTheSurfaceOnceWithTheContextCurrentFirst)
+TEST_F(NeutralSurfaceDriver, RefreshBuildsTheSurfaceWhileOneOfItsViewsIsOn)
 {
-    int contextCalls = 0;
-    const NeutralSurfaceTracer* previous = nullptr;
-    field->makeSceneCurrent = [&] {
-        EXPECT_EQ(field->neutralTracer.get(), previous) << "the context comes before the build";
-        ++contextCalls;
-        return false;
-    };
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 0);
     EXPECT_EQ(field->neutralTracer, nullptr);
 
     field->showClippingNeutralSurface = true;
     field->showNeutralSurfaceQuads = true;
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 1);
     ASSERT_NE(field->neutralTracer, nullptr);
     EXPECT_GT(field->neutralTracer->tri_count, 0);
 
     // A changed field is picked up by the next refresh.
     const std::vector<Vector3> before = field->allClipSingVerts;
-    previous = field->neutralTracer.get();
     field->linCoeffs[3] += 0.2;
     field->showClippingNeutralSurface = false;
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 2);
     ASSERT_NE(field->neutralTracer, nullptr);
     EXPECT_NE(field->allClipSingVerts, before);
-}
-
-// With the scene's context the surface is uploaded for drawing; it is replaced and deleted with
-// that context current.
-TEST_F(NeutralSurfaceDriver, WithTheSceneContextTheSurfaceIsUploadedAndReleasedInIt)
-{
-    GLTestContext context(16, 16);
-    if (!context.isValid())
-        GTEST_SKIP() << context.reason();
-    int contextCalls = 0;
-    field->makeSceneCurrent = [&] {
-        ++contextCalls;
-        context.makeCurrent();
-        return true;
-    };
-    buildNeutralSurface(*field, *field, *field, *field, *field);
-    EXPECT_EQ(contextCalls, 1);
-    ASSERT_NE(field->neutralTracer->gl, nullptr);
-    EXPECT_NE(field->neutralTracer->gl->program, 0u);
-    EXPECT_GT(field->neutralTracer->tri_count, 0);
-    EXPECT_EQ(field->neutralTracer->gl->vertex_count, 3 * field->neutralTracer->tri_count);
-    EXPECT_EQ(field->checkGLErrors(), 0);
-    buildNeutralSurface(*field, *field, *field, *field, *field);
-    EXPECT_EQ(contextCalls, 2);
-    deleteNeutralSurfaceTracer(*field, *field);
-    EXPECT_EQ(contextCalls, 3);
-    EXPECT_EQ(field->neutralTracer, nullptr);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 namespace {
@@ -142,20 +101,19 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
     ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
     const NeutralSurfaceParamTracer* tracer = field->neutral_surface_param_tracer.get();
     EXPECT_EQ(tracer->curve_resolution, 144);
     EXPECT_EQ(tracer->theta_resolution, 36);
     EXPECT_EQ(tracer->phi_resolution, 36);
     EXPECT_DOUBLE_EQ(tracer->max_sphere_edge, M_PI / 36);
-    EXPECT_EQ(tracer->gl, nullptr) << "no context, nothing uploaded";
     ASSERT_FALSE(tracer->neutral_triangles.empty());
     EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
 
     const size_t triangles = tracer->neutral_triangles.size();
     field->panelText.neutralSphereText = [] { return std::string("2"); };
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, true);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, true);
     EXPECT_EQ(field->neutral_surface_param_tracer.get(), tracer);
     EXPECT_EQ(tracer->neutral_triangles.size(), triangles);
     EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
@@ -170,9 +128,9 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
         EXPECT_TRUE(singular);
     }
 
-    releaseNeutralParamSurfaceTracer(*field, *field);
+    releaseNeutralParamSurfaceTracer(*field);
     EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, true);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, true);
     ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
     const NeutralSurfaceParamTracer& rebuilt = *field->neutral_surface_param_tracer;
     EXPECT_EQ(rebuilt.theta_resolution, 9);
@@ -195,8 +153,8 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
-    buildNeutralSurface(*field, *field, *field, *field, *field);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    buildNeutralSurface(*field, *field, *field, *field, field->panelText);
     const NeutralSurfaceParamTracer& param = *field->neutral_surface_param_tracer;
     EXPECT_TRUE(param.problematic_tets.empty());
     double paramArea = 0.0;
@@ -213,33 +171,14 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
     EXPECT_NEAR(paramArea / clipArea, 1.0, 0.05) << paramArea << " vs " << clipArea;
 }
 
-// Refresh drops the tracer with the scene's context current; built with it, it was uploaded in it.
-TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurfaceWithTheSceneContext)
+// Refresh drops the parameterised tracer; a later refresh finds none.
+TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurface)
 {
-    GLTestContext context(16, 16);
-    if (!context.isValid())
-        GTEST_SKIP() << context.reason();
-    int contextCalls = 0;
-    field->makeSceneCurrent = [&] {
-        ++contextCalls;
-        context.makeCurrent();
-        return true;
-    };
     field->linCoeffs = defaultLinearCoefficients;
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
-    EXPECT_EQ(contextCalls, 1);
-    ASSERT_NE(field->neutral_surface_param_tracer->gl, nullptr);
-    EXPECT_NE(field->neutral_surface_param_tracer->gl->index_buffer, 0u);
-    EXPECT_EQ(field->checkGLErrors(), 0);
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
-    EXPECT_EQ(contextCalls, 1);
-    // Another context current, as after a glyph view painted.
-    GLTestContext other(16, 16);
-    other.makeCurrent();
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 2);
     EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     refreshVisualizations(*field);
-    EXPECT_EQ(contextCalls, 2);
+    EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
 }

@@ -48,8 +48,8 @@ const CorpusCase& caseNamed(const std::string& name)
 }
 
 // Every extractor on every case, but the driver (whose input is the tracer's) on the default field
-// and the degenerate points only, and the classified neutral surface (which the field hands one
-// tetrahedron, and which samples a sphere of directions in each) not on the mesh.
+// and the degenerate points only, and the classified and icosphere neutral surfaces (which the field
+// hands one tetrahedron, and which sample a sphere of directions in each) not on the mesh.
 std::vector<CorpusRun> runs()
 {
     std::vector<CorpusRun> out;
@@ -58,7 +58,7 @@ std::vector<CorpusRun> runs()
             const bool driverCase = c.name == "default field" || c.name.find("degenerate point") != std::string::npos;
             const bool mesh = c.field.tets.size() > 1;
             if (appliesTo(extractor, c) && (extractor != Extractor::ModeDriver || driverCase) &&
-                (extractor != Extractor::NeutralClassified || !mesh))
+                ((extractor != Extractor::NeutralClassified && extractor != Extractor::NeutralIcosphere) || !mesh))
                 out.push_back({c.name, extractor});
         }
     return out;
@@ -222,7 +222,8 @@ TEST(SurfaceCorpus, OnlyTheTetrahedraTheConsoleNamesAreExcused)
 // What the tracers write while they run reaches the judge, which excuses only the tetrahedra named.
 TEST(SurfaceCorpus, ExtractionsKeepTheExtractorsConsoleLines)
 {
-    for (const Extractor extractor : {Extractor::NeutralClassified, Extractor::NeutralParameterised}) {
+    for (const Extractor extractor :
+         {Extractor::NeutralClassified, Extractor::NeutralIcosphere, Extractor::NeutralParameterised}) {
         const Extraction e = extract(extractor, caseNamed("dependent: TZ = TX + TY"), 0.0);
         EXPECT_EQ(e.consoleLines,
                   std::vector<std::string>{

@@ -139,7 +139,7 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
         EXPECT_EQ(field->vertexInfo[v].norm, 0.0);
     }
-    updateDesign(*field, *field, *field, *field);
+    updateDesign(*field, *field, *field, field->boundSurfField);
     for (const Matrix33& T : field->vertexTensors.values)
         EXPECT_TRUE(matricesNear(T, Matrix33(), 0.0));
 }
@@ -189,7 +189,7 @@ TEST_F(PipelineTest, UpdateDesignWithoutCurveElementsClearsTheFieldAndConstraint
 {
     fillSampleField();
     field->constrainedFlags = 1;
-    updateDesign(*field, *field, *field, *field);
+    updateDesign(*field, *field, *field, field->boundSurfField);
     for (const TetVert* v : mesh->vertices) {
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
         EXPECT_EQ(field->constrainedFlags[v], 0);
@@ -207,7 +207,7 @@ TEST_F(PipelineTest, RepeatedUpdateDesignRestoresTheFieldWithoutTheEditedElement
     auto* edited = new TensorCurveElem(Vector3());
     field->curveElements.add(edited);
     field->currentCurveElem = edited;
-    updateDesign(*field, *field, *field, *field);
+    updateDesign(*field, *field, *field, field->boundSurfField);
     EXPECT_EQ(field->lastAppliedCurveElem, edited);
     ASSERT_EQ(field->baseTensors.size(), field->vertexTensors.size());
 
@@ -215,14 +215,14 @@ TEST_F(PipelineTest, RepeatedUpdateDesignRestoresTheFieldWithoutTheEditedElement
     const Matrix33 others = Matrix33::diagonal(1, -1, 0), added = Matrix33::diagonal(0, 2, -2);
     field->baseTensors = others;
     field->vertexTensors = others + added;
-    updateDesign(*field, *field, *field, *field);
-    updateDesign(*field, *field, *field, *field);
+    updateDesign(*field, *field, *field, field->boundSurfField);
+    updateDesign(*field, *field, *field, field->boundSurfField);
     for (const TetVert* v : mesh->vertices)
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], others, 0.0));
 
     // Another current element makes the next update rebuild the base field.
     field->currentCurveElem = nullptr;
-    updateDesign(*field, *field, *field, *field);
+    updateDesign(*field, *field, *field, field->boundSurfField);
     EXPECT_TRUE(matricesNear(field->baseTensors.values[0], Matrix33(), 0.0));
     EXPECT_EQ(field->lastAppliedCurveElem, nullptr);
 }

@@ -3,9 +3,7 @@
 #include "ShapeObjects/Edge.h"
 #include "ShapeObjects/TetFace.h"
 #include "math/ValueAsserts.h"
-#include "QuonOGL/src/OGLOutput.h"
 #include "support/ConsoleCapture.h"
-#include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -159,25 +157,4 @@ TEST(TensorField3DLifetime, DestroyingTheFieldFreesItsElementsAndHelpers)
     field->streamTracer->tetPoints.init(mesh->tets, nullptr);
     field->streamTracer->tetPoints.values[0] = new QuonMath::GPVector<StreamPoint>();
     field.reset();
-}
-
-class FieldGLErrors : public GLTest {};
-
-TEST_F(FieldGLErrors, ReportsQueuedErrorsUnderTheFieldsSourceName)
-{
-    auto mesh = builtCubeMesh(1);
-    ConsoleCapture console;
-    auto field = TensorField3D::create(mesh.get());
-    ASSERT_NE(field, nullptr);
-    const OGLOutputHook previous = oglErrorHook;
-    const bool wasEnabled = oglOutputEnabled;
-    oglErrorHook = consolePrintLine;
-    oglOutputEnabled = true;
-    EXPECT_EQ(field->checkGLErrors(), 0);
-    glEnable(0xFFFF);
-    EXPECT_EQ(field->checkGLErrors(), 1);
-    oglErrorHook = previous;
-    oglOutputEnabled = wasEnabled;
-    EXPECT_TRUE(console.contains("GL Error #1280(invalid enumerant) in File Fields\\TensorField3D at line: "))
-        << console.text();
 }

@@ -99,9 +99,11 @@ TEST(MeshFormats, LongTetObjFilesReadAsOnePassAndReportTheFirstFault)
             first = std::min(first, fault.line);
         }
         const std::string faultyPath = folder.write("faulty.tetobj", textOf(faulty));
-        const std::string reason = faulty[first] == laterVertex ? "a vertex index names no vertex read so far"
-                                   : faulty[first][0] == 'v'    ? "a vertex needs three coordinates"
-                                                                : "a tetrahedron needs four vertices";
+        const std::string reason =
+            faulty[first] == laterVertex
+                ? "the vertex index " + std::to_string(existing + 140000) + " names no vertex read so far"
+            : faulty[first][0] == 'v' ? "a vertex needs three coordinates"
+                                      : "a tetrahedron needs four vertices";
         ConsoleCapture console;
         MeshArrays unread = filledRecord();
         EXPECT_FALSE(readTetObjArrays(faultyPath.c_str(), existing, unread)) << first;
@@ -124,18 +126,71 @@ TEST(MeshFormats, SurfacePolygonsAreFlatWithTheirEnds)
     EXPECT_EQ(arrays.polygonStart(1), 3u);
 }
 
-// Tabs do not separate OFF tokens, so a token of tabs is no number and reads as 0: the numbers
-// are parsed token by token, never on into the rest of the text (here the next line's 4 and 2).
-TEST(MeshFormats, OffNumbersAreReadTokenByToken)
+// A word where a number belongs, and an index past an int, are named with their line: read as 0,
+// or wrapped into the vertex range, they made faces the import then refused for another reason.
+// Tabs do not separate OFF tokens, so a token of tabs is a word too, never parsed on into the
+// next line's numbers.
+TEST(MeshFormats, WordsAndIndicesPastAnIntAreNamedWithTheirLine)
 {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string plyHeader = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                  "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                  "end_header\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"word.off", "OFF\n3 1 0\n0 0 0\n1 x 0\n0 1 0\n3 0 1 2\n", "line 4: \"x\" is not a number"},
+        {"tabs.off", "OFF\n3 1 0\n1 2 \t\n4 5 6\n7 8 9\n3 0 1 2\n", "line 3: \"\\t\" is not a number"},
+        {"huge.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 4294967297\n",
+         "line 6: the vertex index \"4294967297\" is out of range"},
+        {"fraction.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1.5 2\n",
+         "line 6: the vertex index \"1.5\" is not an integer"},
+        {"word.obj", triangle + "v 1 zero 0\nf 1 2 3\n", "line 4: \"zero\" is not a number"},
+        {"huge.obj", triangle + "f 1 2 4294967298\n", "line 4: the vertex index 4294967298 is out of range (3 so far)"},
+        {"slashes.obj", triangle + "f 1 2/x 3\n", "line 4: the index \"x\" is not an integer"},
+        {"word.ply", plyHeader + "0 0 0\n1 0 0\n0 one 0\n3 0 1 2\n",
+         "line 12 of element 'vertex': \"one\" is not a number"},
+        {"huge.ply", plyHeader + "0 0 0\n1 0 0\n0 1 0\n3 0 1 4294967296\n",
+         "line 13 of element 'face': \"4294967296\" is out of range"},
+    };
     TempFolder folder;
-    const std::string path = folder.write("tabs.off", "OFF\n3 1 0\n1 2 \t\n4 5 6\n7 8 9\n3 0 1 \t\n2\n");
-    MeshArrays arrays;
-    ASSERT_TRUE(readMeshArrays(path.c_str(), arrays));
-    ASSERT_EQ(arrays.positions.size(), 3u);
-    EXPECT_EQ(arrays.positions[0], QuonMath::Vector3(1, 2, 0));
-    EXPECT_EQ(arrays.positions[1], QuonMath::Vector3(4, 5, 6));
-    EXPECT_EQ(arrays.polygonCorners, (std::vector<int>{0, 1, 0}));
+    for (const auto& c : cases) {
+        const std::string path = folder.write(c.name, c.text);
+        ConsoleCapture console;
+        MeshArrays arrays = filledRecord();
+        EXPECT_FALSE(readMeshArrays(path.c_str(), arrays)) << c.name;
+        expectUnchanged(arrays, c.name);
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"ERROR [quonError]: Cannot load the mesh " + path + ": " + c.reason})
+            << c.name;
+    }
+    // ".tetobj" names the coordinate, TetGen's node and element files the coordinate and the corner.
+    folder.write("m.node", "3 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 0 1e999\n");
+    folder.write("n.node", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n");
+    folder.write("n.ele", "1 4 0\n0 0 1 2 three\n");
+    const struct {
+        std::string path;
+        bool (*read)(const char*, MeshArrays&);
+        std::string line;
+    } meshes[] = {
+        {folder.write("word.tetobj", "v 0 0 0\nv 1 zero 0\n"),
+         [](const char* p, MeshArrays& a) { return readTetObjArrays(p, 0, a); },
+         "line 2: a vertex coordinate \"zero\" is not a number"},
+        {folder.path("m.ele"), readTetGenArrays,
+         folder.path("m.node") + ", line 4: a node coordinate \"1e999\" is not a finite number"},
+        {folder.path("n.ele"), readTetGenArrays,
+         folder.path("n.ele") + ", line 2: the corner \"three\" is not an integer"},
+    };
+    for (const auto& m : meshes) {
+        ConsoleCapture console;
+        MeshArrays arrays = filledRecord();
+        EXPECT_FALSE(m.read(m.path.c_str(), arrays)) << m.path;
+        expectUnchanged(arrays, m.path.c_str());
+        const std::string expected = m.line.rfind("line", 0) == 0 ? m.path + ", " + m.line : m.line;
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: " + expected});
+    }
 }
 
 TEST(MeshFormats, FailedReadsLeaveTheRecordAsItWas)
@@ -149,8 +204,7 @@ TEST(MeshFormats, FailedReadsLeaveTheRecordAsItWas)
         std::string path;
     };
     const Case cases[] = {
-        {"tetobj index beyond the vertices",
-         [](const char* p, MeshArrays& a) { return readTetObjArrays(p, 0, a); },
+        {"tetobj index beyond the vertices", [](const char* p, MeshArrays& a) { return readTetObjArrays(p, 0, a); },
          folder.write("bad.tetobj", "v 0 0 0\nf 1 2 3\n")},
         {"TetGen element file missing", readTetGenArrays, folder.path("lone.ele")},
         {"OFF corner beyond the vertices", readMeshArrays, folder.write("bad.off", "OFF\n1 1 0\n0 0 0\n3 0 1 2\n")},

@@ -152,6 +152,23 @@ TEST(ObjModel, UnknownKeywordsAreReportedAndSkipped)
     EXPECT_EQ(lines[4], "Unknown command 'bevel' in scene code at line 3: \"bevel 4\".");
 }
 
+// A word where a material file has a number is named; the material keeps the value it had.
+TEST(ObjModel, MaterialWordsAreNamedAndLeaveTheValue)
+{
+    TempFolder folder;
+    const std::string library = folder.write("words.mtl", "newmtl m\nKd 0.5 x 0.5\nNs 10\nNs ten\n");
+    ObjModel model;
+    ConsoleCapture capture;
+    ASSERT_EQ(model.load(folder.write("words.obj", "mtllib " + library + "\nv 1 2 3\n").c_str()), 1) << model.error;
+    ASSERT_EQ(model.materials.size(), 1u);
+    EXPECT_EQ(model.materials[0].diffuse, QuonMath::Vector3(0.8, 0.8, 0.8));
+    EXPECT_EQ(model.materials[0].shininess, 10.0);
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "Material file " + library + ", line 2: \"x\" is not a number; the material keeps its value",
+                  "Material file " + library + ", line 4: \"ten\" is not a number; the material keeps its value"}));
+}
+
 TEST(ObjModel, FaceWithMoreThanFourCornersIsSkipped)
 {
     TempFolder folder;
@@ -207,6 +224,11 @@ const BadObj badObjFiles[] = {
      "the face at line 5 refers to normal 2 of 1"},
     {"TexturePastTheEnd", triangleVertices + "f 1/1 2/1 3/1\n",
      "the face at line 4 refers to texture coordinate 1 of 0"},
+    {"NormalWord", triangleVertices + "vn 0 0 one\n", "line 4: \"one\" is not a number"},
+    {"InfiniteCoordinate", "v 0 1e400 0\n", "line 1: \"1e400\" is not a finite number"},
+    {"LightPastAnInt", triangleVertices + "lp -4294967296\n",
+     "line 4: the vertex index -4294967296 is out of range (3 so far)"},
+    {"CameraWord", triangleVertices + "c 1 two 1\n", "line 4: the index \"two\" is not an integer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(MalformedFile, ObjRejects, ::testing::ValuesIn(badObjFiles),

@@ -1,6 +1,5 @@
 #pragma once
-// A painter on a real context beside a field on a one-cube tetrahedral mesh, whose builds make
-// the test's context current.
+// A painter on a real context beside a field on a one-cube tetrahedral mesh.
 
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -24,10 +23,6 @@ protected:
         mesh->build();
         field = TensorField3D::create(mesh.get());
         ASSERT_TRUE(field);
-        field->makeSceneCurrent = [this] {
-            context->makeCurrent();
-            return true;
-        };
         painter = std::make_unique<OGLShaderPainter>();
     }
     void TearDown() override

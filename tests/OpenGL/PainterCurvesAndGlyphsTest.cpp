@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -147,12 +148,12 @@ TEST_F(PainterRoutines, GlyphsArePlacedAndScaledByTheirTensorsEigenAnalysis)
         double a, b;
     } cases[] = {
         // λ0 + λ2 > 0: the first branch.
-        {Matrix33::diagonal(2, -1, -1), {4 / r6, 2 / r6, 2 / r6}, {4, 2, 2}, 0, 1},
+        {Matrix33::diagonal(2, -1, -1), {4 / r6, 2 / r6, 2 / r6}, {4 / r6, 2 / r6, 2 / r6}, 0, 1},
         // A zero eigenvalue keeps the least extent; λ0 + λ2 = 0 takes the second branch.
-        {Matrix33::diagonal(1, 0, -1), {2 / r2, 2 / r2, 0.001}, {2, 0.001, 2}, 0, 0},
+        {Matrix33::diagonal(1, 0, -1), {2 / r2, 2 / r2, 0.001}, {2 / r2, 0.001, 2 / r2}, 0, 0},
         {Matrix33::diagonal(1, 0.5, -1.5),
          {3 / std::sqrt(3.5), 2 / std::sqrt(3.5), 1 / std::sqrt(3.5)},
-         {2, 1, 3},
+         {2 / std::sqrt(3.5), 1 / std::sqrt(3.5), 3 / std::sqrt(3.5)},
          2.0 / 3.0,
          0},
     };
@@ -411,7 +412,13 @@ TEST_F(PainterRoutines, SingularSurfaceElementsDrawTwoMinusTheirTypeSpokes)
         int type;
         long spokes;
         Rgba color;
-    } cases[] = {{1, 1, yellow}, {-1, 3, cyan}, {4, 2, yellow}, {2, 0, yellow}};
+    } cases[] = {{1, 1, yellow},
+                 {-1, 3, cyan},
+                 {4, 2, yellow},
+                 {2, 0, yellow},
+                 // No more than a trisector's, however far the type lies (2147483647 froze the view).
+                 {std::numeric_limits<int>::max(), 3, yellow},
+                 {std::numeric_limits<int>::min(), 3, cyan}};
     for (const auto& c : cases) {
         surface.elements.deleteAll();
         auto* e = new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.2);

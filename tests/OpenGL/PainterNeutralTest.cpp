@@ -3,6 +3,7 @@
 
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "OpenGL/FieldPainterTest.h"
+#include "OpenGL/NeutralSurfaceGL.h"
 #include "QuonOGL/GLReadback.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "support/DefaultLinearField.h"
@@ -71,8 +72,9 @@ void expectSurfaceStateRestored(const std::array<float, 16>& modelView)
 
 } // namespace
 
-// Both extractions draw through their programs, with the wire frame on too, and leave the state
-// as they found it: no program, no clip planes, no offset, fill mode, the same matrices.
+// Both extractions draw through their programs, which the painter makes at their first draw, with
+// the wire frame on too, and leave the state as they found it: no program, no clip planes, no
+// offset, fill mode, the same matrices.
 TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 {
     std::array<float, 16> modelView{};
@@ -80,13 +82,18 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
     painter->drawNeutralSurface(*field);
     painter->drawNeutralParamSurface(*field);
     EXPECT_EQ(drawnPixels(), 0) << "no tracers, nothing drawn";
-    buildNeutralSurface(*field, *field, *field, *field, *field);
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+    EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr);
+    buildNeutralSurface(*field, *field, *field, *field, field->panelText);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr) << "the builds make no GL object";
+    EXPECT_EQ(painter->neutralParamSurfaceGL.gl, nullptr);
     for (const bool wireframe : {false, true}) {
         painter->showWireframe = wireframe;
         clear();
         painter->drawNeutralSurface(*field);
         EXPECT_GT(drawnPixels(), 100) << wireframe;
+        ASSERT_NE(painter->neutralSurfaceGL.gl, nullptr);
+        EXPECT_EQ(painter->neutralSurfaceGL.gl->vertex_count, 3 * field->neutralTracer->tri_count);
         expectSurfaceStateRestored(modelView);
 
         clear();
@@ -100,7 +107,7 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 // Index 0 … 3 draws that face's curves alone, −1 (or any other index) all of them.
 TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 {
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
     painter->drawNeutralParamCurves(*field, -1);
     const int all = drawnPixels();
     EXPECT_GT(all, 20);
@@ -127,7 +134,7 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 // blending, culling and two-sided lighting off and depth writes on.
 TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 {
-    buildNeutralParamSurface(*field, *field, *field, *field, *field, false);
+    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
     painter->drawNeutralParamSphereTranslucent(*field);
     EXPECT_GT(drawnPixels(), 20);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -180,7 +187,7 @@ TEST_F(PainterNeutral, QuadWireframes)
 {
     drawQuadListWireframe(field->neutralQuads);
     EXPECT_EQ(drawnPixels(), 0) << "no quads";
-    buildNeutralSurface(*field, *field, *field, *field, *field);
+    buildNeutralSurface(*field, *field, *field, *field, field->panelText);
     field->neutralQuads = field->neutralTracer->sample_quads(false);
     ASSERT_FALSE(field->neutralQuads.empty());
     drawQuadListWireframe(field->neutralQuads);

@@ -2,8 +2,10 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/HyperstreamlineTracer.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/PainterDebugDraw.h"
 #include "OpenGL/Scene.h"
 #include "QuonOGL/GLReadback.h"
 #include "QuonOGL/OGLOutputHooks.h"
@@ -147,7 +149,8 @@ TEST_F(SceneTest, InitGLRunsOnceAndTakesTheClientAreaAsViewport)
     EXPECT_EQ(viewport[3], 500);
     ASSERT_NE(scene->painter, nullptr);
     EXPECT_EQ(scene->painter->tetMesh, scene->tetMesh.get());
-    EXPECT_NE(scene->tetMesh->faceBatch, nullptr);
+    ASSERT_NE(scene->faceBatch, nullptr);
+    EXPECT_EQ(scene->faceBatch->vertexCount(), 3 * static_cast<int>(scene->tetMesh->faces.size()));
     EXPECT_EQ(scene->frameFbo.width(), 1000);
     EXPECT_EQ(scene->painter->sceneFbo.height(), 500);
     EXPECT_EQ(scene->rayPicker->width, 1000);
@@ -400,7 +403,16 @@ TEST_F(SceneTest, ReinstallingTheMeshKeepsItAndRebuildsEverythingOnIt)
     EXPECT_EQ(scene->intersectionPicker->mesh, &scene->field->tetSurface);
     EXPECT_EQ(scene->rayPicker->width, scene->viewportWidth);
     EXPECT_EQ(scene->painter->surfaceMesh, mesh->boundarySurface);
-    EXPECT_NE(mesh->faceBatch, nullptr);
+    // Its face batch, made again.
+    ASSERT_NE(scene->faceBatch, nullptr);
+    EXPECT_EQ(scene->faceBatch->vertexCount(), 3 * static_cast<int>(mesh->faces.size()));
+    // The new field's stream tracer empties the painter's debug drawing when a run starts.
+    DebugDrawRecorder& debug = painterDebugRecorder();
+    debug.setMode(DebugDrawRecorder::Lines);
+    painterDebugAddVertex(QuonMath::Vector3(1, 2, 3));
+    ASSERT_TRUE(scene->field->streamTracer->startTracing());
+    EXPECT_TRUE(debug.vertices(DebugDrawRecorder::Lines).empty());
+    scene->field->streamTracer->waitForRun();
 }
 
 // A closed cube and the same cube without its top, as OFF files.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -56,6 +57,18 @@ protected:
         glGetIntegerv(GL_VIEWPORT, viewport);
         gluProject(p.x, p.y, p.z, modelView, projection, viewport, &w[0], &w[1], &w[2]);
         return {static_cast<int>(std::lround(w[0])) - viewport[0], static_cast<int>(std::lround(w[1])) - viewport[1]};
+    }
+    // The window pixel (top-left origin) of a model point, as the canvas hands it to the scene.
+    std::pair<int, int> windowPixel(const Vector3& p)
+    {
+        const auto [vx, vy] = pixel(p);
+        return {vx, scene->windowHeight - vy};
+    }
+    // The pointer's normalised device coordinates at window pixel (x, y).
+    std::array<float, 2> ndc(int x, int y) const
+    {
+        const float w = static_cast<float>(scene->windowWidth), h = static_cast<float>(scene->windowHeight);
+        return {(2.0f * static_cast<float>(x) - w) / w, (2.0f * (h - static_cast<float>(y)) - h) / h};
     }
     // The n-th boundary triangle facing the eye squarely, large enough to pick inside.
     Triangle* facing(int n)
@@ -145,6 +158,37 @@ TEST_F(SurfaceEditing, DraggingTheCentreKeepsTheScreenOrientationAndPerspectiveF
     // The release lets go.
     EXPECT_FALSE(scene->pressSurfaceElement(tx, ty, 0));
     EXPECT_EQ(surface->activeElement, nullptr);
+}
+
+TEST_F(SurfaceEditing, TheGrabbedElementTakesThePointerAtItsGrabAndAtEveryDrag)
+{
+    scene->field->designWorkflow = 0;
+    Triangle* from = facing(0);
+    Triangle* to = facing(1);
+    auto* grabbed = new TensorElem2D(from, TensorElem2D::wedge, from->localCentroid.x, from->localCentroid.y, 0.1);
+    auto* other = new TensorElem2D(to, TensorElem2D::regular, to->localCentroid.x, to->localCentroid.y, 0.1);
+    for (TensorElem2D* e : {grabbed, other}) {
+        e->updateGeometry();
+        surface->elements.add(e);
+    }
+    const std::array<float, 2> untouched = other->pointerNdc;
+    auto expectPointer = [&](const TensorElem2D& e, int x, int y, const char* when) {
+        EXPECT_FLOAT_EQ(e.pointerNdc[0], ndc(x, y)[0]) << when;
+        EXPECT_FLOAT_EQ(e.pointerNdc[1], ndc(x, y)[1]) << when;
+    };
+    const auto [px, py] = windowPixel(grabbed->position + from->normal * 0.05);
+    ASSERT_TRUE(scene->onMousePress(px, py, 1));
+    ASSERT_EQ(surface->activeElement, grabbed);
+    expectPointer(*grabbed, px, py, "grab");
+    const auto [tx, ty] = windowPixel(to->centroid + to->normal * 0.05);
+    scene->onMouseDrag(tx, ty);
+    EXPECT_EQ(grabbed->triangle, to);
+    expectPointer(*grabbed, tx, ty, "drag");
+    EXPECT_EQ(other->pointerNdc, untouched);
+    // Let go, the element keeps where it was left.
+    scene->onMousePress(tx, ty, 0);
+    scene->onMouseDrag(px, py);
+    expectPointer(*grabbed, tx, ty, "after the release");
 }
 
 TEST_F(SurfaceEditing, PaintingStartsARegionAddsOneSamplePerDragAndAppliesItAtTheRelease)

@@ -397,7 +397,7 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     const std::vector<unsigned char> empty = frame();
     {
         ConsoleCapture quiet;
-        buildNeutralSurface(field(), field(), field(), field(), field());
+        buildNeutralSurface(field(), field(), field(), field(), field().panelText);
     }
     field().neutralQuads = field().neutralTracer->sample_quads(false);
     bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
@@ -412,8 +412,8 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     }
     EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(frame(), empty);
-    releaseNeutralParamSurfaceTracer(field(), field());
-    deleteNeutralSurfaceTracer(field(), field());
+    releaseNeutralParamSurfaceTracer(field());
+    deleteNeutralSurfaceTracer(field());
     field().neutralQuads.clear();
     field().pickFromModeSurface = true;
 }

@@ -15,7 +15,9 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 using QuonMath::Matrix33;
@@ -205,6 +207,47 @@ TEST_F(VolumeSketch, ReshapingFollowsTheMouseAndControlMovesTheWholeCurve)
     EXPECT_EQ(i, before.size());
 }
 
+TEST_F(VolumeSketch, TheReshapedCurveTakesThePointerAtThePressAndAtEveryDrag)
+{
+    // Through the scene's handlers, which take window pixels (top-left origin).
+    auto window = [&](std::pair<int, int> viewportPixel) {
+        return std::pair<int, int>(viewportPixel.first, scene->windowHeight - viewportPixel.second);
+    };
+    auto expectPointer = [&](const TensorCurveElem& e, int x, int y, const char* when) {
+        const float w = static_cast<float>(scene->windowWidth), h = static_cast<float>(scene->windowHeight);
+        EXPECT_FLOAT_EQ(e.pointerNdc[0], (2.0f * static_cast<float>(x) - w) / w) << when;
+        EXPECT_FLOAT_EQ(e.pointerNdc[1], (2.0f * (h - static_cast<float>(y)) - h) / h) << when;
+    };
+    // A curve being sketched is not dragged: it takes no pointer.
+    const auto [x, y] = window(pixel(Vector3(-0.5, 0.3, 2.0)));
+    scene->shiftDown = true;
+    ASSERT_TRUE(scene->onMousePress(x, y, 1));
+    scene->shiftDown = false;
+    for (int i = 1; i <= 3; ++i)
+        scene->onMouseDrag(x + 60 * i, y);
+    TensorCurveElem* e = field->currentCurveElem;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->editState, 1);
+    EXPECT_EQ(e->pointerNdc, (std::array<float, 2>{0.0f, 0.0f}));
+    scene->onMousePress(x + 180, y, 0);
+    ASSERT_EQ(e->editState, 3);
+
+    // A press on the curve's middle reshapes it: the press and each drag hand it the pointer.
+    StreamPoint* middle = e->curve->head;
+    for (int i = 0; i < pointCount(*e) / 2; ++i)
+        middle = middle->next;
+    const auto [mx, my] = window(pixel(middle->position));
+    ASSERT_TRUE(scene->onMousePress(mx, my, 1));
+    ASSERT_EQ(e->editState, 0);
+    expectPointer(*e, mx, my, "press");
+    scene->onMouseDrag(mx, my - 20);
+    expectPointer(*e, mx, my - 20, "drag");
+    scene->onMousePress(mx, my - 20, 0);
+    EXPECT_EQ(e->editState, 3);
+    scene->onMouseDrag(mx, my);
+    expectPointer(*e, mx, my - 20, "after the release");
+}
+
 TEST_F(VolumeSketch, AltAddsOneConstraintPerPointAndRingHandlesTurnIt)
 {
     const auto [x, y] = pixel(Vector3(-0.5, 0.3, 2.0));
@@ -392,30 +435,42 @@ TEST_F(VolumeSketch, ADegeneratePointPressLaysThePickedCurvePlaneThroughThePoint
     expectPlaneThrough(*second, "traced");
 
     // No traced curves: the press makes a point on the linear field's sampled degenerate line,
-    // classified by the field there.
+    // classified by the field there. The line is a polyline (kind 1: the start-up field, whose
+    // constant term lies outside the span of the three gradient tensors) or rays from −c along
+    // listed directions (kind 2: the same field without its constant term); both are picked.
     field->degenCurveTracer->curves.deleteAll();
-    field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
-    scene->updateLinearField();
-    ASSERT_FALSE(field->degenPoints.empty());
-    // A point of the sampled line inside the view, away from the mode sliders in the corners: on
-    // the polyline (kind 1), or near −c on a ray from −c along a listed direction (kind 2).
-    std::vector<Vector3> candidates;
-    for (const Vector3& p : field->degenPoints)
-        candidates.push_back(field->spatialGradientCase == 1 ? p : field->constantFit * -1.0 + p.normalized() * 0.2);
-    const Vector3* inside = nullptr;
-    for (const Vector3& q : candidates)
-        if (!inside && q.length() < 0.5)
-            inside = &q;
-    ASSERT_NE(inside, nullptr);
-    std::tie(x, y) = pixel(*inside);
-    EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
-    DegeneratePoint* made = field->pickedDegeneratePoint;
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made, field->madeDegeneratePoint.get());
-    EXPECT_LT((made->position - *inside).length(), 0.1);
-    // Its normal is an eigenvector of the field there.
-    const Matrix33 T = field->linCoeffs.at(made->position);
-    const Vector3 Tn = T * made->uniqueEigenvector;
-    EXPECT_NEAR(Vector3::cross(Tn, made->uniqueEigenvector).length(), 0.0, 1e-6 * (1.0 + Tn.length()));
-    expectPlaneThrough(*made, "sampled");
+    const QuonMath::LinearCoefficients startUp = field->linCoeffs;
+    QuonMath::LinearCoefficients withoutConstant = startUp;
+    withoutConstant.setTensor(QuonMath::LinearCoefficients::Constant, Matrix33());
+    std::set<int> kinds;
+    for (const QuonMath::LinearCoefficients& coefficients : {startUp, withoutConstant}) {
+        field->linCoeffs = coefficients;
+        field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
+        scene->updateLinearField();
+        const int kind = field->spatialGradientCase;
+        kinds.insert(kind);
+        ASSERT_FALSE(field->degenPoints.empty()) << kind;
+        // A point of the sampled line inside the view, away from the mode sliders in the corners:
+        // on the polyline (kind 1), or near −c on a ray from −c along a listed direction (kind 2).
+        std::vector<Vector3> candidates;
+        for (const Vector3& p : field->degenPoints)
+            candidates.push_back(kind == 1 ? p : field->constantFit * -1.0 + p.normalized() * 0.2);
+        const Vector3* inside = nullptr;
+        for (const Vector3& q : candidates)
+            if (!inside && q.length() < 0.5)
+                inside = &q;
+        ASSERT_NE(inside, nullptr) << kind;
+        std::tie(x, y) = pixel(*inside);
+        EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
+        DegeneratePoint* made = field->pickedDegeneratePoint;
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made, field->madeDegeneratePoint.get());
+        EXPECT_LT((made->position - *inside).length(), 0.1) << kind;
+        // Its normal is an eigenvector of the field there.
+        const Matrix33 T = field->linCoeffs.at(made->position);
+        const Vector3 Tn = T * made->uniqueEigenvector;
+        EXPECT_NEAR(Vector3::cross(Tn, made->uniqueEigenvector).length(), 0.0, 1e-6 * (1.0 + Tn.length())) << kind;
+        expectPlaneThrough(*made, kind == 1 ? "on the sampled polyline" : "on a sampled ray");
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2}));
 }

@@ -458,7 +458,7 @@ const BadSurface badSurfaces[] = {
     {"OffIndexPastTheVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
      "face 0 refers to vertex 7 of 3"},
     {"OffIndexBeyondAnInt", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 4294967297\n",
-     "face 0 refers to vertex 2147483647 of 3"},
+     "line 6: the vertex index \"4294967297\" is out of range"},
     {"OffTruncatedVertices", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n", "the file ends after 2 of 3 vertices"},
     {"OffTruncatedFaces", "bad.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "the file ends after 1 of 2 faces"},
     {"OffShortVertexLine", "bad.off", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n",

@@ -4,6 +4,7 @@
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TetMeshFixtures.h"
+#include "ShapeObjects/TriMesh.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +209,39 @@ TEST(TetMeshFiles, PathConstructorChoosesTheReaderByExtension)
         EXPECT_TRUE(console.contains("numTets = 1")) << path;
         EXPECT_EQ(path, before);
     }
+}
+
+TEST(TetMeshFiles, FacesListedInTheFileBuildTheSameMeshAsNone)
+{
+    // The build derives the faces whatever the file lists: a file that lists them (as the
+    // program saves it, and with one face turned and its tetrahedron's faces listed out of
+    // order) gives the mesh of the file without them, face for face.
+    ConsoleCapture console;
+    auto source = cubeTetMesh(2);
+    source->build();
+    TempFolder folder;
+    GPVector<TetFace> listed;
+    for (int i = static_cast<int>(source->faces.size()) - 1; i >= 0; --i)
+        listed.add(source->faces[i]);
+    std::swap(listed[0]->vertices[0], listed[0]->vertices[1]);
+    const std::string withFaces = folder.path("with.tetobj");
+    const std::string without = folder.path("without.tetobj");
+    ASSERT_TRUE(writeTetObjFile(withFaces.c_str(), source->vertices, listed, source->tets));
+    ASSERT_TRUE(writeTetObjFile(without.c_str(), source->vertices, GPVector<TetFace>(), source->tets));
+    std::swap(listed[0]->vertices[0], listed[0]->vertices[1]);
+    const TetMesh a(withFaces.c_str());
+    const TetMesh b(without.c_str());
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    ASSERT_EQ(a.faces.size(), b.faces.size());
+    for (size_t i = 0; i < a.faces.size(); ++i) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(a.faces[i]->vertices[k]->index, b.faces[i]->vertices[k]->index) << "face " << i;
+        EXPECT_EQ(a.faces[i]->boundary, b.faces[i]->boundary) << "face " << i;
+        EXPECT_EQ(a.faces[i]->normal.x, b.faces[i]->normal.x) << "face " << i;
+    }
+    for (size_t i = 0; i < a.tets.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a.tets[i]->faces[k]->index, b.tets[i]->faces[k]->index) << "tet " << i;
+    ASSERT_TRUE(a.boundarySurface && b.boundarySurface);
+    EXPECT_EQ(a.boundarySurface->triangles.size(), b.boundarySurface->triangles.size());
 }

@@ -450,3 +450,78 @@ TEST(TetMesh, UnreadableFileLeavesAnInvalidUnbuiltMesh)
         EXPECT_TRUE(console.contains("no/such/mesh")) << path;
     }
 }
+
+// A box as OBJ text: corner o and edges a, b, c, its six faces as quads, numbered after `first`
+// vertices.
+std::string objBox(const Vector3& o, const Vector3& a, const Vector3& b, const Vector3& c, int first)
+{
+    std::string text;
+    char line[128];
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 p = o + a * (i & 1) + b * ((i >> 1) & 1) + c * (i >> 2);
+        std::snprintf(line, sizeof line, "v %.17g %.17g %.17g\n", p.x, p.y, p.z);
+        text += line;
+    }
+    for (const auto& f :
+         {std::array<int, 4>{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}}) {
+        std::snprintf(line, sizeof line, "f %d %d %d %d\n", f[0] + first, f[1] + first, f[2] + first, f[3] + first);
+        text += line;
+    }
+    return text;
+}
+
+// A mesh that encloses no volume is refused in one line naming the file, as the surface importer
+// refuses degenerate input: a flat surface before TetGen (which crashes on the flattest), one that
+// TetGen fills with flat tetrahedra only after it, and a tetrahedral file whose every tetrahedron is
+// flat, all relative to the mesh's size. Thin shapes and slivers among sound tetrahedra still load.
+TEST(TetMesh, MeshesThatEncloseNoVolumeAreRefusedInOneLine)
+{
+    TempFolder folder;
+    const Vector3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const std::string twoFlatBoxes = objBox({0, 0, 0}, x, y, z * 1e-6, 0) + objBox({5, 0, 0}, x * 1e-6, y, z, 8);
+    const struct {
+        const char* name;
+        std::string text;
+        // The reason after "Cannot load the mesh <path>: ", or null when the mesh loads.
+        const char* reason;
+    } cases[] = {
+        {"flat.obj", objBox({0, 0, 0}, x, y, z * 0.0, 0),
+         "the surface encloses no volume (its points lie in one plane)"},
+        {"rounded.obj", objBox({0, 0, 0}, x, y, z * 1e-8, 0),
+         "the surface encloses no volume (its points lie in one plane)"},
+        {"slanted.off", "OFF\n4 4 0\n0 0 0\n1 0 1\n0 1 1\n0.25 0.25 0.5\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 2 0 3\n",
+         "the surface encloses no volume (its points lie in one plane)"},
+        {"flat-boxes.obj", twoFlatBoxes, "the surface encloses no volume (TetGen made "},
+        {"thin.obj", objBox({0, 0, 0}, x, y, z * 1e-4, 0), nullptr},
+        {"flat.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.5 0.5 0\nt 1 2 5 3\nt 2 4 3 5\n",
+         "its 2 tetrahedra are all flat and enclose no volume"},
+        {"rounded.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0.00000001\nt 1 2 3 4\n",
+         "its 1 tetrahedra are all flat and enclose no volume"},
+        {"flat.ele", "1 4 0\n0 0 1 2 3\n", "its 1 tetrahedra are all flat and enclose no volume"},
+        {"sliver.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 0.5 0.5 0\nt 1 2 3 4\nt 2 3 5 4\n", nullptr},
+    };
+    folder.write("flat.node", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 1 1 0\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(c.name, c.text);
+        const bool surface = std::string(c.name).find(".tet") == std::string::npos &&
+                             std::string(c.name).find(".ele") == std::string::npos;
+        ConsoleCapture console;
+        std::unique_ptr<TetMesh> mesh =
+            surface ? tetrahedralizeSurfaceFile(path.c_str(), 0.01) : std::make_unique<TetMesh>(path.c_str());
+        const bool loaded = mesh && mesh->isValid();
+        EXPECT_EQ(loaded, c.reason == nullptr) << console.text();
+        EXPECT_EQ(console.contains("TetMesh created:"), loaded);
+        if (c.reason) {
+            const std::vector<std::string> lines = console.lines();
+            const std::string refusal = "ERROR [quonError]: Cannot load the mesh " + path + ": " + c.reason;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.rfind(refusal, 0) == 0; }),
+                      1)
+                << console.text();
+            EXPECT_FALSE(console.contains("couldn't tetrahedralize")) << console.text();
+            if (mesh)
+                EXPECT_TRUE(mesh->vertices.empty() && mesh->tets.empty());
+        }
+    }
+}

@@ -48,14 +48,40 @@ struct BuildResult {
     std::vector<std::string> lines;
 };
 
-BuildResult buildWithThreads(int threads)
+// An uneven, partly clockwise icosphere, so no two vertices or triangles look alike; unbuilt.
+std::unique_ptr<TriMesh> unevenIcosphere()
 {
     auto mesh = makeIcosphere(4);
-    // Uneven, partly clockwise input, so no two vertices or triangles look alike.
     for (Vertex* v : mesh->vertices)
         v->position *= 1.0 + 0.05 * std::sin(7.0 * v->index);
     for (unsigned t = 0; t < mesh->triangles.size(); t += 5)
         std::swap(mesh->triangles[t]->vertices[0], mesh->triangles[t]->vertices[1]);
+    return mesh;
+}
+
+std::vector<double> derivedValues(const TriMesh& mesh)
+{
+    std::vector<double> out;
+    for (const Vertex* v : mesh.vertices) {
+        for (const Vector3& w : {v->normal, v->tangentU, v->tangentV, v->principalDir1, v->principalDir2})
+            out.insert(out.end(), {w.x, w.y, w.z});
+        out.insert(out.end(), {v->mixedArea, v->gaussianCurvature, v->meanCurvature, v->k1, v->k2, v->weightSum,
+                               v->cotWeightSum, v->inverseLengthSum, v->meanNeighborDistance, v->lineField.x,
+                               v->lineField.y, v->principalDir1Tangent.x, v->principalDir1Tangent.y,
+                               v->principalDir2Tangent.x, v->principalDir2Tangent.y});
+        for (const Corner* c : v->corners)
+            out.push_back(c->index);
+    }
+    for (const Corner* c : mesh.corners)
+        out.insert(out.end(), {c->angle, c->localPos.x, c->localPos.y, c->edgePerp.x, c->edgePerp.y});
+    for (const Triangle* t : mesh.triangles)
+        out.insert(out.end(), {t->axisU.x, t->axisU.y, t->axisU.z, t->localV2y, t->centroid.x});
+    return out;
+}
+
+BuildResult buildWithThreads(int threads)
+{
+    auto mesh = unevenIcosphere();
     BuildResult result;
     {
         const ThreadCount threadCount(threads);
@@ -63,20 +89,7 @@ BuildResult buildWithThreads(int threads)
         mesh->build(true);
         result.lines = console.lines();
     }
-    std::vector<double>& out = result.values;
-    for (const Vertex* v : mesh->vertices) {
-        for (const Vector3& w : {v->normal, v->tangentU, v->tangentV, v->principalDir1, v->principalDir2})
-            out.insert(out.end(), {w.x, w.y, w.z});
-        out.insert(out.end(), {v->mixedArea, v->gaussianCurvature, v->meanCurvature, v->k1, v->k2, v->weightSum,
-                               v->cotWeightSum, v->inverseLengthSum, v->meanNeighborDistance, v->lineField.x,
-                               v->lineField.y, v->principalDir1Tangent.x, v->principalDir1Tangent.y});
-        for (const Corner* c : v->corners)
-            out.push_back(c->index);
-    }
-    for (const Corner* c : mesh->corners)
-        out.insert(out.end(), {c->angle, c->localPos.x, c->localPos.y, c->edgePerp.x, c->edgePerp.y});
-    for (const Triangle* t : mesh->triangles)
-        out.insert(out.end(), {t->axisU.x, t->axisU.y, t->axisU.z, t->localV2y, t->centroid.x});
+    result.values = derivedValues(*mesh);
     return result;
 }
 
@@ -91,6 +104,63 @@ TEST(TriMeshCurvature, GeometryBuildDoesNotDependOnThreadCount)
     ASSERT_EQ(serial.values.size(), parallel.values.size());
     for (size_t i = 0; i < serial.values.size(); ++i)
         ASSERT_EQ(serial.values[i], parallel.values[i]) << "value " << i;
+}
+
+// The same uneven surface built twice, the second leaving its line-field smoothing pending.
+struct EagerAndDeferred {
+    std::unique_ptr<TriMesh> eager = unevenIcosphere();
+    std::unique_ptr<TriMesh> deferred = unevenIcosphere();
+
+    EagerAndDeferred()
+    {
+        deferred->deferLineField = 1;
+        ConsoleCapture quiet;
+        eager->build(true);
+        deferred->build(true);
+    }
+};
+
+TEST(TriMeshCurvature, DeferredLineFieldIsTheBuildsOnceAskedFor)
+{
+    // Until asked, the deferred build leaves the curvature's own directions; then every reader of
+    // the directions sees what the build that smoothed at once left.
+    const struct {
+        const char* reader;
+        void (*read)(TriMesh&);
+    } readers[] = {
+        {"finishLineField", [](TriMesh& m) { m.finishLineField(); }},
+        {"smoothLineField", [](TriMesh& m) { m.smoothLineField(2.0); }},
+        {"smoothTensorField", [](TriMesh& m) { m.smoothTensorField(1.0); }},
+    };
+    for (const auto& r : readers) {
+        EagerAndDeferred meshes;
+        EXPECT_NE(derivedValues(*meshes.eager), derivedValues(*meshes.deferred)) << r.reader;
+        ConsoleCapture quiet;
+        r.read(*meshes.eager);
+        r.read(*meshes.deferred);
+        EXPECT_EQ(derivedValues(*meshes.eager), derivedValues(*meshes.deferred)) << r.reader;
+        // Asked once: the next reader finds nothing pending.
+        r.read(*meshes.eager);
+        r.read(*meshes.deferred);
+        EXPECT_EQ(derivedValues(*meshes.eager), derivedValues(*meshes.deferred)) << r.reader;
+    }
+}
+
+TEST(TriMeshCurvature, FreshCurvatureDropsAPendingLineField)
+{
+    // Fresh curvature replaces the build's directions, smoothed or pending: a later finish
+    // must not smooth the fresh ones.
+    EagerAndDeferred meshes;
+    meshes.eager->computeCurvatures();
+    meshes.deferred->computeCurvatures();
+    ConsoleCapture quiet;
+    meshes.deferred->finishLineField();
+    for (unsigned i = 0; i < meshes.eager->vertices.size(); ++i) {
+        const Vector2& e = meshes.eager->vertices[i]->principalDir1Tangent;
+        const Vector2& d = meshes.deferred->vertices[i]->principalDir1Tangent;
+        ASSERT_EQ(e.x, d.x) << i;
+        ASSERT_EQ(e.y, d.y) << i;
+    }
 }
 
 TEST(TriMeshCurvature, GaussBonnetHoldsOnAClosedSphere)

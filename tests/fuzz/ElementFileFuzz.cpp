@@ -2,8 +2,9 @@
 // ".surfPntElem3D", or "obj" for the polyline import) on any text, with a field on one cube of six
 // tetrahedra that already holds an element of every kind. A refused file prints exactly one line,
 // naming the file, and leaves every element and tensor as it was; an accepted one holds finite
-// points, and what the writer makes of the result reads into a fresh field and writes the very
-// same text again.
+// points, elements the view draws within bounds (known kinds, at most a trisector's spokes, at
+// finite places) and the design pane shows on its sliders, and what the writer makes of the result
+// reads into a fresh field and writes the very same text again.
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DesignOperations.h"
@@ -11,11 +12,13 @@
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
+#include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
 #include "FuzzSupport.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
+#include "gui/SliderScale.h"
 
 #include <cmath>
 #include <cstring>
@@ -151,12 +154,53 @@ std::string state(const Model& m)
     return s;
 }
 
+bool finite(const Vector3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 bool finitePoints(const Model& m)
 {
     for (const TensorCurveElem* e : m.field->curveElements)
         for (const StreamPoint* p = e->curve->head; p; p = p->next)
-            if (!std::isfinite(p->position.x) || !std::isfinite(p->position.y) || !std::isfinite(p->position.z))
+            if (!finite(p->position))
                 return false;
+    return true;
+}
+
+// The slider shows the value within its ends (the conversion itself is checked by the sanitizer).
+bool shows(const SliderScale& slider, double value)
+{
+    const int position = slider.position(value);
+    return position >= 0 && position <= SliderScale::range;
+}
+
+// What the view draws of every point element, and what the design pane shows of every curve and
+// region element when it is selected, stays within bounds.
+bool drawnAndShown(const Model& m)
+{
+    for (const TensorElem2D* e : m.surface->elements) {
+        if (!TensorElem2D::knownType(e->type) || e->spokeCount() > TensorElem2D::maxSpokes)
+            return false;
+        for (int k = 1; k <= e->spokeCount(); ++k)
+            if (!std::isfinite(e->spokeAngle(k)))
+                return false;
+        for (const Vector3& p :
+             {e->corners[0], e->corners[1], e->corners[2], e->corners[3], e->axisTip, e->axisHandle, e->rotationHandle})
+            if (!finite(p))
+                return false;
+    }
+    for (const TensorCurveElem* e : m.field->curveElements)
+        if (e->singType < 0 || e->singType >= TensorCurveElem::singTypeCount ||
+            !shows(DesignSliders::lpFactor, e->lpFactor) ||
+            !shows(DesignSliders::curveRotation, e->constraintRotAboutCurve) ||
+            !shows(DesignSliders::influence, e->influenceDist))
+            return false;
+    for (const BoundSurfTensorRegionElem* e : m.surface->regionElems)
+        if (!shows(DesignSliders::lpFactor, e->normalPart) || !shows(DesignSliders::curveRotation, e->turn) ||
+            !shows(DesignSliders::regionWidth, e->width) || !DesignLimits::regionTilt.holds(e->tilt) ||
+            !DesignLimits::regionDecay.holds(e->decay))
+            return false;
     return true;
 }
 
@@ -184,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FUZZ_CHECK(finitePoints(m));
+    FUZZ_CHECK(drawnAndShown(m));
     const std::string text = written(m, "written." + extension);
     FuzzConsole quiet;
     clearModel(m);

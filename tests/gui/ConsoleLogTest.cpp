@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,4 +95,54 @@ TEST(ConsoleLog, DiversionHoldsThisThreadsLinesUntilReleased)
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"another thread", "kept together"}));
     consolePrintLine("to the sink");
     EXPECT_EQ(capture.lines().back(), "to the sink");
+}
+
+// The status line is the last line that says why something failed or what a command did: error
+// lines (also those other libraries write as "Error…" or "ERROR…") and consoleStatus lines, from
+// any thread; ordinary lines and lines a diversion drops leave it as it was.
+TEST(ConsoleLog, ErrorAndStatusLinesBecomeTheStatusLine)
+{
+    ConsoleCapture capture;
+    const unsigned long start = latestStatusLine().serial;
+    const struct {
+        std::function<void()> write;
+        const char* status;
+    } cases[] = {
+        {[] { consoleError("%s: no point %d", "p.obj", 7); }, "p.obj: no point 7"},
+        {[] { consolePrintLine("The bifurcation mode:%.1f", 0.5); }, nullptr},
+        {[] { consoleStatus("Nothing exported: %s", "no mesh"); }, "Nothing exported: no mesh"},
+        {[] { consolePrintLine("Error: couldn't tetrahedralize: %s", "open"); },
+         "Error: couldn't tetrahedralize: open"},
+        {[] { consoleAppendLine("ERROR: bad header"); }, "ERROR: bad header"},
+        {[] { std::thread([] { consoleStatus("from a worker"); }).join(); }, "from a worker"},
+        {[] { setStatusLine("Loaded ball.off"); }, "Loaded ball.off"},
+        {[] {
+             ConsoleDiversion dropped;
+             consoleError("held and dropped");
+         },
+         nullptr},
+        {[] {
+             ConsoleDiversion released;
+             consoleError("held and released");
+             released.release();
+         },
+         "held and released"},
+    };
+    std::string expected = latestStatusLine().text;
+    unsigned long serial = start;
+    for (const auto& c : cases) {
+        c.write();
+        const StatusLine line = latestStatusLine();
+        if (c.status) {
+            expected = c.status;
+            EXPECT_GT(line.serial, serial) << expected;
+        } else {
+            EXPECT_EQ(line.serial, serial) << line.text;
+        }
+        EXPECT_EQ(line.text, expected);
+        serial = line.serial;
+    }
+    // setStatusLine writes no console line; the others keep their lines as written.
+    EXPECT_EQ(capture.lines().size(), 7u);
+    EXPECT_EQ(capture.lines()[2], "Nothing exported: no mesh");
 }

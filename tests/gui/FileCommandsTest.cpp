@@ -67,7 +67,10 @@ void collectItems(wxMenu* menu, std::vector<wxMenuItem*>& items)
 
 } // namespace
 
-using FileCommands = ProgramTest;
+class FileCommands : public ProgramTest {
+protected:
+    std::string status() const { return frame->GetStatusBar()->GetStatusText(0).ToStdString(); }
+};
 
 TEST_F(FileCommands, CancelRunsOnlyTheTail)
 {
@@ -106,6 +109,7 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
         ConsoleCapture console;
         commandWithFile(2377, path);
         EXPECT_TRUE(console.contains("LOAD " + path));
+        EXPECT_EQ(status(), "Loaded fixture.lintens3d");
     }
     for (int r = 0; r < 4; ++r)
         for (int i = 0; i < 5; ++i)
@@ -121,6 +125,46 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
         EXPECT_EQ(field.linCoeffs, loaded);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_EQ(console.lines()[0].find("LOAD"), std::string::npos);
+        // The refusal replaces "Loaded fixture.lintens3d".
+        EXPECT_NE(status().find(bad), std::string::npos) << status();
+    }
+}
+
+// File > Open > "OBJ (*.obj)" imports the polylines of a file as curve elements; an ordinary mesh
+// has none, and its import rewrote the design field (the glyphs went, the curves changed) with
+// "IMPORT" on the console. It changes nothing and says so; views, fields and tensor files that
+// cannot be opened say so in place of the last file's "Loaded".
+TEST_F(FileCommands, AFileWithNothingToLoadChangesNothingAndTheStatusBarSaysWhy)
+{
+    ASSERT_TRUE(startProgram());
+    TensorField3D& field = *frame->canvas->scene->field;
+    // The start-up field, the linear field's, as the glyphs show it.
+    const std::vector<QuonMath::Matrix33> shown = field.vertexTensors.values;
+    const std::string cube = folder.write("cube.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 "
+                                                      "3\nf 2 3 4\n");
+    {
+        ConsoleCapture console;
+        commandWithFile(1134, cube);
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_FALSE(console.contains("IMPORT"));
+    }
+    EXPECT_TRUE(field.curveElements.empty());
+    ASSERT_EQ(field.vertexTensors.values.size(), shown.size());
+    EXPECT_EQ(std::memcmp(field.vertexTensors.values.data(), shown.data(), shown.size() * sizeof(shown[0])), 0);
+    EXPECT_NE(status().find("no polyline"), std::string::npos) << status();
+    EXPECT_NE(status().find("cube.obj"), std::string::npos) << status();
+
+    // A file with a polyline makes its curve element.
+    commandWithFile(1134, folder.write("curve.obj", "v -0.5 0 0\nv 0 0.2 0\nv 0.5 0 0\nl 1 2 3\n"));
+    EXPECT_EQ(field.curveElements.size(), 1u);
+    EXPECT_EQ(status(), "Loaded curve.obj");
+
+    for (const int command : {1014, 2377, 1101}) {
+        SCOPED_TRACE(command);
+        frame->SetStatusText("Loaded curve.obj", 0);
+        const std::string missing = folder.path("missing.file");
+        commandWithFile(command, missing);
+        EXPECT_EQ(status(), "cannot open \"" + missing + "\"");
     }
 }
 
@@ -270,6 +314,9 @@ TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
         commandWithFile(4045, folder.path("none.ply"));
         EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
         EXPECT_FALSE(std::filesystem::exists(folder.path("none.ply")));
+        // Not the "Done." of the start: nothing was written, and how to have a mesh to write.
+        EXPECT_EQ(status(), "Nothing exported: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
+                            "Surface Vis Options builds it)");
     }
     field.showModeSurfaceLic = true;
     scene.painter->markAllLayersDirty();
@@ -280,6 +327,7 @@ TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
         ConsoleCapture console;
         commandWithFile(4045, path);
         EXPECT_EQ(console.lines(), (std::vector<std::string>{"writing para mode surfaces", ""}));
+        EXPECT_EQ(status(), "Exported the mode surface to mode.ply");
     }
     QuonMath::GPVector<Vertex> vertices;
     QuonMath::GPVector<SoupPolygon> polygons;
@@ -487,5 +535,57 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
     commandWithFile(1011, demo + "pig.off");
     EXPECT_EQ(scene.tetMesh.get(), current);
     EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Cannot load pig.off; the current mesh is kept");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).ToStdString().rfind("Cannot load pig.off: couldn't "
+                                                                          "tetrahedralize: the surface is not closed",
+                                                                          0),
+              0u);
+    EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(0).EndsWith("; the current mesh is kept"));
+}
+
+// A tall mesh is shown whole after File > Open: its normalised height fills [−1, 1], beyond the
+// ±0.975 a view wider than tall showed after the reset, which cut off its ends (as the head and
+// feet of an armadillo); the reset the load makes zooms out until the mesh's box fits with a margin.
+TEST_F(FileCommands, ALoadedTallMeshIsFittedIntoTheView)
+{
+    // An upright box, five times as tall as wide, its faces as quads.
+    std::string off = "OFF\n8 6 0\n";
+    for (int i = 0; i < 8; ++i)
+        off += std::to_string(0.2 * (i & 1)) + " " + std::to_string((i >> 1) & 1) + " " +
+               std::to_string(0.2 * (i >> 2)) + "\n";
+    off += "4 0 2 3 1\n4 4 5 7 6\n4 0 1 5 4\n4 2 6 7 3\n4 0 4 6 2\n4 1 3 7 5\n";
+    const std::string path = folder.write("tall.off", off);
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    // At 1280 × 800 the view is wider than tall, so the mesh's height decides.
+    frame->Maximize(false);
+    frame->SetSize(1280, 800);
+    ASSERT_TRUE(pumpUntil([&] { return scene.viewportWidth > scene.viewportHeight * 5 / 4; }));
+    const TetMesh* before = scene.tetMesh.get();
+    ConsoleCapture console;
+    commandWithFile(1011, path);
+    ASSERT_NE(scene.tetMesh.get(), before) << console.text();
+    canvasImage().save("loaded-tall-mesh.png");
+    // The mesh alone: the linear field's degenerate lines run on through space beyond it.
+    scene.field->showNewDegenerateCurves = false;
+    scene.painter->markAllLayersDirty();
+    const int frames = frame->canvas->framesShown();
+    scene.redraw();
+    ASSERT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > frames; }));
+    const CanvasImage image = canvasImage();
+    int top = image.height, bottom = -1, left = image.width, right = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) != background) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(bottom, top);
+    // Inside the frame, with room on every side, and tall in it.
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, image.height - 1);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, image.width - 1);
+    EXPECT_GT(bottom - top, image.height * 8 / 10);
 }

@@ -192,7 +192,7 @@ TEST_F(GlyphViews, ADragTurnsOnlyItsBasisTensorAndThePaneShowsItAtTheFirstMotion
     // The release re-runs the analysis and redraws the main view though nothing changed.
     const int renders = scene().renderCount;
     mouse(tx, wxEVT_LEFT_UP, 62, 44);
-    pumpUntil([&] { return scene().renderCount > renders; }, 5);
+    pumpUntil([&] { return scene().renderCount > renders; });
     EXPECT_GT(scene().renderCount, renders);
     EXPECT_EQ(field().linCoeffs, after);
 

@@ -1,25 +1,32 @@
+#include "gui/CanvasInput.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "ShapeObjects/TriMeshFixtures.h"
 #include "ShapeObjects/Vertex.h"
+#include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxVisPanel.h"
+#include "support/ConsoleCapture.h"
 
 #include <GL/glu.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
-
 
 int red(uint32_t p)
 {
@@ -249,6 +256,219 @@ TEST_F(LicViews, ThePickedSliceDisksShowTheirConvolutionUnderTheirTransforms)
     const CanvasImage one = nextFrame();
     const auto left = project(QuonMath::Vector3(-0.5, 0, 0));
     EXPECT_EQ(one.at(static_cast<int>(left[0]), static_cast<int>(left[1])), background);
+}
+
+TEST_F(LicViews, ThePickedDegeneratePointsPlaneIsShownByItsTwoSwitchesAndMovedByItsSlider)
+{
+    click(curveBox(2371), false);
+    TensorField3D& f = field();
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    const CanvasImage empty = nextFrame();
+    ASSERT_EQ(empty.countOtherThan(background), 0);
+
+    // Without a picked point both switches are refused, saying why.
+    {
+        ConsoleCapture console;
+        click(panel.showPickedCurvePlaneBox, true);
+        click(panel.showPickedCurvePlaneLicBox, true);
+        EXPECT_EQ(f.slicePlaneEnabled, 0);
+        EXPECT_FALSE(f.showPickedCurvePlaneLic);
+        EXPECT_FALSE(panel.showPickedCurvePlaneBox->GetValue());
+        EXPECT_FALSE(panel.showPickedCurvePlaneLicBox->GetValue());
+        EXPECT_TRUE(console.contains(wxLinearTensFldParamterAndGlyphsPanel::pickFirstMessage));
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxLinearTensFldParamterAndGlyphsPanel::pickFirstMessage);
+    }
+
+    // A point picked at the centre, its distinct eigenvector tilted toward x: each switch alone
+    // draws nothing, both draw the plane's convolution around the point.
+    DegeneratePoint point;
+    point.uniqueEigenvector = QuonMath::Vector3(0.6, 0.0, 0.8);
+    point.type = 1;
+    f.setPickedDegeneratePoint(f.linCoeffs, &point, nullptr);
+    f.updatePickedCurvePlane(f.linCoeffs);
+    click(panel.showPickedCurvePlaneLicBox, true);
+    EXPECT_TRUE(f.showPickedCurvePlaneLic);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+    click(panel.showPickedCurvePlaneLicBox, false);
+    click(panel.showPickedCurvePlaneBox, true);
+    EXPECT_EQ(f.slicePlaneEnabled, 1);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+    click(panel.showPickedCurvePlaneLicBox, true);
+    const CanvasImage plane = nextFrame();
+    plane.save("picked-curve-plane.png");
+    // The disk (circumradius 5/6, tilted) lies within 5/6 of the point on the screen and covers
+    // much of the circle of its inradius across the tilt.
+    const auto centre = project(QuonMath::Vector3());
+    const double unit = std::hypot(project(QuonMath::Vector3(1, 0, 0))[0] - centre[0],
+                                   project(QuonMath::Vector3(1, 0, 0))[1] - centre[1]);
+    long drawn = 0;
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x)
+            if (plane.at(x, y) != background) {
+                ++drawn;
+                EXPECT_LE(std::hypot(x - centre[0], y - centre[1]), 0.834 * unit + 2) << x << ", " << y;
+            }
+    EXPECT_GT(drawn, static_cast<long>(0.5 * 0.6 * M_PI * std::pow(0.72 * unit, 2)));
+    const Window middle{static_cast<int>(centre[0]), static_cast<int>(centre[1]), 20};
+    EXPECT_GT(localContrast(plane, middle), 20.0);
+
+    // Three quarters along the slider put the plane half a unit along the eigenvector: the drawn
+    // disk's centre follows the point's image there.
+    slide(panel.curvePlaneOffsetSlider, 750000);
+    EXPECT_DOUBLE_EQ(f.planeOffset, 0.5);
+    const auto& m = f.curvePlaneMatrix;
+    EXPECT_NEAR((QuonMath::Vector3(m[12], m[13], m[14]) - point.uniqueEigenvector * 0.5).length(), 0.0, 1e-6);
+    const CanvasImage moved = nextFrame();
+    moved.save("picked-curve-plane-offset.png");
+    auto meanOfDrawn = [](const CanvasImage& image) {
+        double sx = 0.0, sy = 0.0;
+        long n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.at(x, y) != background) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        return n ? std::array<double, 2>{sx / n, sy / n} : std::array<double, 2>{0.0, 0.0};
+    };
+    const auto shifted = project(point.uniqueEigenvector * 0.5);
+    const auto before = meanOfDrawn(plane), after = meanOfDrawn(moved);
+    EXPECT_NEAR(after[0] - before[0], shifted[0] - centre[0], 0.05 * unit);
+    EXPECT_NEAR(after[1] - before[1], shifted[1] - centre[1], 0.05 * unit);
+    EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1]), 0.1 * unit);
+
+    // "Detect Field Topology" lets the point go and turns both displays off; the panel shows it.
+    click(wxWindow::FindWindowById(wxDegenerateCurveVisPanel::detectTopologyId, frame->degenerateCurvePanel));
+    EXPECT_EQ(f.pickedDegeneratePoint, nullptr);
+    EXPECT_EQ(f.planeOffset, 0.0);
+    EXPECT_FALSE(panel.showPickedCurvePlaneBox->GetValue());
+    EXPECT_FALSE(panel.showPickedCurvePlaneLicBox->GetValue());
+    EXPECT_EQ(panel.curvePlaneOffsetSlider->GetValue(), 500000);
+    click(curveBox(2371), false);
+    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
+}
+
+TEST_F(LicViews, WhileThePickedPointsPlaneIsShownTheLeftDragTurnsTheCutPlanesAndElseTheView)
+{
+    click(curveBox(2371), false);
+    TensorField3D& f = field();
+    Scene& s = scene();
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    // The plane lies across z; the mid point's plane lies across y through a point beside it.
+    DegeneratePoint point;
+    point.uniqueEigenvector = QuonMath::Vector3(0, 0, 1);
+    point.type = 1;
+    f.setPickedDegeneratePoint(f.linCoeffs, &point, nullptr);
+    f.updatePickedCurvePlane(f.linCoeffs);
+    f.pickedPoint = QuonMath::Vector3(0.3, 0.2, 0.1);
+    f.pickedMid = QuonMath::Vector3(0, 1, 0);
+    click(panel.showPickedCurvePlaneBox, true);
+    click(panel.showPickedCurvePlaneLicBox, true);
+    // A view turned about its vertical: the drag's turn differs in model space.
+    s.rotateY(40.0f);
+    const CanvasImage first = nextFrame();
+    ASSERT_GT(first.countOtherThan(background), 1000);
+
+    auto viewRotation = [&] { return std::vector<float>(s.rotation, s.rotation + 16); };
+    auto drag = [&] {
+        const int cx = s.windowWidth / 2, cy = s.windowHeight / 2;
+        mouse(frame->canvas, wxEVT_LEFT_DOWN, cx, cy);
+        for (int k = 1; k <= 10; ++k)
+            mouse(frame->canvas, wxEVT_MOTION, cx + 25 * k, cy - 8 * k, Held::left);
+        mouse(frame->canvas, wxEVT_LEFT_UP, cx + 250, cy - 80);
+    };
+    const std::vector<float> view = viewRotation();
+    {
+        ConsoleCapture console;
+        drag();
+        EXPECT_TRUE(console.contains("plane Normal:"));
+    }
+    EXPECT_EQ(viewRotation(), view);
+    // The degenerate point's plane and the element transform took the same turn, and the mid
+    // point's plane the element transform's.
+    const QuonMath::Matrix33 turn = f.curvePlaneRotation;
+    EXPECT_LT(turn.m00, 0.95);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(f.planeRotation.at(r, c), s.elementTransform[4 * c + r], 1e-6) << r << c;
+            EXPECT_NEAR(f.planeRotation.at(r, c), turn.at(r, c), 1e-5) << r << c;
+        }
+    const auto& pm = f.planeMatrix;
+    const QuonMath::Vector3 midNormal = f.planeRotation * f.pickedMid;
+    EXPECT_NEAR((QuonMath::Vector3(pm[8], pm[9], pm[10]) - midNormal).length(), 0.0, 1e-6);
+    EXPECT_NEAR((QuonMath::Vector3(pm[12], pm[13], pm[14]) - f.pickedPoint).length(), 0.0, 1e-6);
+
+    // The drawn disk is the turned one: every drawn pixel within the turned hexagon's image, which
+    // it covers, and the first disk's image changed by much.
+    const CanvasImage turned = nextFrame();
+    turned.save("picked-plane-turned.png");
+    const auto& m = f.curvePlaneMatrix;
+    const QuonMath::Vector3 a1(m[0], m[1], m[2]), a2(m[4], m[5], m[6]), origin(m[12], m[13], m[14]);
+    std::vector<std::array<double, 2>> corners;
+    for (int k = 0; k < 6; ++k) {
+        const double a = M_PI / 2 - k * M_PI / 3;
+        const auto p = project(origin + a1 * (0.833333 * std::cos(a)) + a2 * (0.833333 * std::sin(a)));
+        corners.push_back({p[0], p[1]});
+    }
+    double area = 0.0;
+    for (int k = 0; k < 6; ++k) {
+        const auto &p = corners[k], &q = corners[(k + 1) % 6];
+        area += 0.5 * (p[0] * q[1] - q[0] * p[1]);
+    }
+    // Signed pixel distance inside the hexagon's image (negative outside).
+    auto inside = [&](int x, int y) {
+        double least = 1e9;
+        for (int k = 0; k < 6; ++k) {
+            const auto &p = corners[k], &q = corners[(k + 1) % 6];
+            const double ex = q[0] - p[0], ey = q[1] - p[1];
+            const double cross = ex * (y - p[1]) - ey * (x - p[0]);
+            least = std::min(least, (area > 0 ? cross : -cross) / std::hypot(ex, ey));
+        }
+        return least;
+    };
+    long drawn = 0, changed = 0;
+    for (int y = 0; y < turned.height; ++y)
+        for (int x = 0; x < turned.width; ++x) {
+            if (turned.at(x, y) != background) {
+                ++drawn;
+                EXPECT_GT(inside(x, y), -2.0) << x << ", " << y;
+            }
+            changed += (first.at(x, y) != background) != (turned.at(x, y) != background);
+        }
+    EXPECT_NEAR(drawn, std::abs(area), 0.03 * std::abs(area));
+    EXPECT_GT(changed, first.countOtherThan(background) / 10);
+
+    // Without either switch, or without the point, the same drag turns the view as the planes
+    // were turned, and leaves the planes alone.
+    const std::vector<float> element(s.elementTransform, s.elementTransform + 16);
+    const std::array<float, 16> curvePlane = f.curvePlaneMatrix, midPlane = f.planeMatrix;
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"convolution off", [&] { click(panel.showPickedCurvePlaneLicBox, false); }},
+        {"plane off", [&] { click(panel.showPickedCurvePlaneBox, false); }},
+        {"no point", [&] { f.setPickedDegeneratePoint(f.linCoeffs, nullptr, nullptr); }},
+    };
+    for (const auto& [name, leave] : states) {
+        SCOPED_TRACE(name);
+        std::copy(view.begin(), view.end(), s.rotation);
+        s.setModelView(true);
+        click(panel.showPickedCurvePlaneBox, true);
+        click(panel.showPickedCurvePlaneLicBox, true);
+        leave();
+        drag();
+        // The view's turn R1 = D·R0 is the planes' turn R0ᵀ·D·R0 seen from the view.
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double seen = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    seen += view[4 * r + k] * s.rotation[4 * c + k];
+                EXPECT_NEAR(seen, turn.at(r, c), 1e-5) << r << c;
+                EXPECT_EQ(f.curvePlaneRotation.at(r, c), turn.at(r, c)) << r << c;
+            }
+        EXPECT_EQ(std::vector<float>(s.elementTransform, s.elementTransform + 16), element);
+        EXPECT_EQ(f.curvePlaneMatrix, curvePlane);
+        EXPECT_EQ(f.planeMatrix, midPlane);
+    }
 }
 
 TEST_F(LicViews, CurvatureLicBuildsTheSurfaceOnceAndFollowsItsPrincipalDirections)

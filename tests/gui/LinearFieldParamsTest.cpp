@@ -10,6 +10,7 @@
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
 #include <wx/slider.h>
@@ -18,6 +19,8 @@
 #include <wx/stattext.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -260,4 +263,53 @@ TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDAndRestoreTheDefaultField)
         EXPECT_EQ(p.parameterSliders[c.slider]->GetValue(), c.position) << c.slider;
         EXPECT_EQ(p.readOutSpins[c.slider]->GetTextValue(), c.text) << c.slider;
     }
+}
+
+// An A slider and "Zero Field" put the default linear field in place of the user's: every view
+// follows it as after File > Load Linear Tensor Field (the degenerate lines, the eigenvectors of
+// "Linear Tensor Fields"), and the status bar and console say that the typed field was replaced.
+TEST_F(LinearFieldParams, TheDefaultFieldRestoredReplacesTheCurvesAndSaysSo)
+{
+    ASSERT_TRUE(startProgram());
+    wxCannonicalLinTensFldPanel& p = canonical();
+    wxLinearTensFldParamterAndGlyphsPanel& design = *frame->fieldDesignPanel;
+    const QuonMath::LinearCoefficients defaults = field().linCoeffs;
+    const std::vector<QuonMath::Vector3> defaultLines = field().degenPoints;
+    const wxString defaultEigenvector = design.eigenvectorTexts[1][0]->GetLabel();
+    ASSERT_FALSE(defaultLines.empty());
+    const std::string restored = "The default linear field was restored in place of the coefficients before";
+
+    const struct {
+        const char* name;
+        std::function<void()> reset;
+    } resets[] = {
+        {"A X slider", [&] { slide(p.parameterSliders[0], 750000); }},
+        {"Zero Field", [&] { click(wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::zeroFieldId, &p)); }},
+    };
+    for (const auto& r : resets) {
+        SCOPED_TRACE(r.name);
+        // Typed into "Linear Tensor Fields": TX's M00 and M01.
+        spin(design.coefficientSpins[0], 1.5);
+        spin(design.coefficientSpins[4], -0.75);
+        pump();
+        ASSERT_FALSE(field().linCoeffs == defaults);
+        ASSERT_NE(field().degenPoints, defaultLines);
+        ASSERT_NE(design.eigenvectorTexts[1][0]->GetLabel(), defaultEigenvector);
+        ConsoleCapture console;
+        r.reset();
+        pump();
+        EXPECT_EQ(field().linCoeffs, defaults);
+        EXPECT_EQ(field().degenPoints, defaultLines);
+        EXPECT_EQ(design.eigenvectorTexts[1][0]->GetLabel(), defaultEigenvector);
+        EXPECT_EQ(design.coefficientSpins[0]->GetValue(), defaults[0]);
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), restored);
+        EXPECT_TRUE(console.contains(restored)) << console.text();
+    }
+    // Moving an A slider over the default field replaces nothing, and says nothing.
+    frame->SetStatusText("Done.", 0);
+    ConsoleCapture console;
+    slide(p.parameterSliders[1], 250000);
+    pump();
+    EXPECT_FALSE(console.contains(restored));
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Done.");
 }

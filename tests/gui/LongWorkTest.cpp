@@ -115,7 +115,19 @@ TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
     const std::string demo = unpackDemoMeshes({"femur"});
     ASSERT_TRUE(startProgram());
     const TetMesh* before = scene().tetMesh.get();
+    // The view is painted again between the file dialog and the work, which holds its paints: the
+    // dialog's picture stayed over it until the mesh was made.
+    pump();
+    const int framesBefore = frame->canvas->framesShown();
+    int framesAtWork = -1;
+    const ProgressFunction answer = progressFunction;
+    progressFunction = [&](const ProgressUpdate& update) {
+        if (framesAtWork < 0)
+            framesAtWork = frame->canvas->framesShown();
+        return answer(update);
+    };
     commandWithFile(openSurfaceCommand, demo + "femur.off");
+    EXPECT_GT(framesAtWork, framesBefore);
     ASSERT_NE(scene().tetMesh.get(), before);
     EXPECT_EQ(scene().field->mesh, scene().tetMesh.get());
     EXPECT_GT(scene().tetMesh->tets.size(), 1000u);
@@ -124,6 +136,16 @@ TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
         EXPECT_EQ(update.title, "Opening femur.off");
         EXPECT_TRUE(update.message.EndsWith("...")) << update.message;
     }
+    // The mesh made, its installation goes on under the dialog in steps (the window showed nothing
+    // for seconds), which cannot be cancelled.
+    std::vector<int> installSteps;
+    for (const ProgressUpdate& update : progressUpdates)
+        if (update.message == "Installing the mesh...") {
+            EXPECT_FALSE(update.cancellable);
+            EXPECT_EQ(update.total, Scene::installStages + 1);
+            installSteps.push_back(update.done);
+        }
+    EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).ToStdString().rfind("Loaded femur.off: ", 0), 0u);
     const CanvasImage image = settledFrame();
     image.save("open-mesh-after-progress.png");
@@ -159,6 +181,54 @@ TEST_F(LongWork, TheRunnerPassesCancelAndExceptionsAndShowsTheToolkitsDialog)
         ran = true;
     }));
     EXPECT_TRUE(ran);
+}
+
+// The toolkit's dialog keeps its width when the stage's text grows: it widened, and Cancel moved 75
+// pixels from where a click aimed at it.
+TEST_F(LongWork, TheProgressDialogKeepsItsWidthAndCancelItsPlaceWhenTheStageGrows)
+{
+    ASSERT_TRUE(startProgram());
+    progressFunction = nullptr;
+    WorkProgress progress(frame, "Opening armadillo.off", "Reading the surface...", 0);
+    wxProgressDialog* dialog = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* shown = dynamic_cast<wxProgressDialog*>(w); shown && shown->IsShown())
+            dialog = shown;
+    ASSERT_NE(dialog, nullptr);
+    wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    const auto settle = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        pumpUntil([&] { return std::chrono::steady_clock::now() > end; });
+    };
+    EXPECT_TRUE(progress.update(0, "Reading the surface..."));
+    settle();
+    const int width = dialog->GetSize().x;
+    const wxRect cancelPlace = cancel->GetScreenRect();
+    for (const char* stage :
+         {"Connecting...", "Tetrahedralising (TetGen) while the surface is checked for self-intersections..."}) {
+        EXPECT_TRUE(progress.update(0, stage));
+        settle();
+        EXPECT_EQ(dialog->GetSize().x, width) << stage;
+        EXPECT_EQ(cancel->GetScreenRect(), cancelPlace) << stage;
+    }
+    // The dialog as the screen shows it, with the longest stage.
+    const wxRect area = dialog->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap bitmap(area.width, area.height);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage shot = bitmap.ConvertToImage();
+    RGBImage image;
+    image.width = shot.GetWidth();
+    image.height = shot.GetHeight();
+    // Bottom row first, as the views' pixels are.
+    for (int y = image.height - 1; y >= 0; --y)
+        image.pixels.insert(image.pixels.end(), shot.GetData() + image.rowBytes() * y,
+                            shot.GetData() + image.rowBytes() * (y + 1));
+    std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+    writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/progress-dialog.png", image);
 }
 
 // A paint asked for while work runs is held (the work may change what the view draws) and made

@@ -3,6 +3,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/ModeSlider.h"
@@ -22,6 +23,7 @@
 
 #include <GL/glu.h>
 #include <wx/checkbox.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -421,9 +423,26 @@ TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
         // Enter marks the glyph, arrow and curve layers stale; 6 leaves them.
         EXPECT_EQ(scene->painter->layerDirty[2], code == WXK_RETURN) << code;
     }
+    // What the finder found is said in the status bar: nothing draws its cells.
+    const std::string tetrahedra = std::to_string(scene->tetMesh->tets.size());
     for (const int code : {'1', '2'}) {
         key(canvas, code);
         EXPECT_EQ(field.degenCurveTreeFinder->tested, code == '2' ? 1 : 0);
+        const std::string status = frame->GetStatusBar()->GetStatusText(0).ToStdString();
+        if (code == '1') {
+            EXPECT_EQ(status, "Subdivision finder without the test: all " + tetrahedra +
+                                  " tetrahedra kept whole (key 2 runs the test)");
+            continue;
+        }
+        const auto& trees = field.degenCurveTreeFinder->tetTrees;
+        const auto kept =
+            std::count_if(trees.begin(), trees.end(), [](const auto& tree) { return tree.root != nullptr; });
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(status.rfind("Subdivision finder: " + std::to_string(kept) + " of " + tetrahedra +
+                                   " tetrahedra may hold a degenerate curve, in ",
+                               0),
+                  0u)
+            << status;
     }
 }
 
@@ -504,16 +523,24 @@ TEST_F(MainViewInput, LinearFieldDesignPressPicksTheIntersectionFaceOrHoldsAMode
     EXPECT_FALSE(scene->onMousePress(centroid.x, centroid.y, 1));
 
     // A right press that edits (here on a slider), released in "NIBFV": the surface field lets
-    // its element go and applies its elements again; in another view mode the element stays.
+    // its element go and applies its elements again, so the element's corners are constrained
+    // to its direction; in another view mode the element stays and nothing is applied.
     BoundSurfTensorField& surface = *scene->surfaceField;
     Triangle* t = surface.mesh->triangles[0];
     surface.elements.add(new TensorElem2D(t, TensorElem2D::regular, t->localCentroid.x, t->localCentroid.y, 0.1));
     for (const int mode : {2, 1}) {
         scene->viewMode = mode;
         surface.activeElement = surface.elements[0];
+        surface.vertexConstrained = 0;
         mouse(canvas, wxEVT_RIGHT_DOWN, x, y);
         mouse(canvas, wxEVT_RIGHT_UP, x, y);
         EXPECT_EQ(surface.activeElement == nullptr, mode == 1) << mode;
+        for (const Vertex* v : t->vertices) {
+            EXPECT_EQ(surface.vertexConstrained[v], mode == 1 ? 1 : 0) << mode;
+            if (mode == 1) {
+                EXPECT_NEAR(surface.vertexValue[v].length(), 1.0, 1e-12);
+            }
+        }
         EXPECT_FALSE(canvas->HasCapture());
     }
     surface.activeElement = nullptr;

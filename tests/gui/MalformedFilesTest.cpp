@@ -1,6 +1,8 @@
 // Every command of the File menu that opens a file, given a malformed file of its type (cut
-// short, announcing huge counts, holding words where numbers belong): one console line, the
-// mesh, the fields and the view as they were, and the program goes on painting.
+// short, announcing huge counts, holding words where numbers belong, indices past an int, a mesh
+// of flat tetrahedra, elements the view cannot draw or the panes show): one console line, which the
+// status bar shows in place of what it said before, the mesh, the fields and the view as they were,
+// and the program goes on painting.
 
 #include "gui/ProgramHarness.h"
 
@@ -9,6 +11,7 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/FrameCommands.h"
+#include "gui/console/ConsoleLog.h"
 #include "support/ConsoleCapture.h"
 
 #include <algorithm>
@@ -101,8 +104,11 @@ std::vector<MalformedFile> malformedFiles()
          "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n"},
         {1011, "words.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 three\nf 1 2 4\n"},
+        {1011, "index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 4294967299\nf 1 2 4\n"},
+        {1011, "words.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n0 one 0\n0 0 1\n3 0 1 2\n"},
         {1083, "cut.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nt 1 2 3 4\n"},
         {1083, "words.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 1 2 three 4\n"},
+        {1083, "flat.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.5 0.5 0\nt 1 2 5 3\nt 2 4 3 5\n"},
         {1083, "huge.ele", "2147483647 4 0\n0 0 1 2 3\n", "huge.node", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n"},
         {1013, "huge.rosy", "2147483647 2\n0 0 1\n"},
         {1013, "words.rosy", "1 2\n0 0 one\n"},
@@ -116,10 +122,15 @@ std::vector<MalformedFile> malformedFiles()
         {1101, "words.tens3d", "1\n0 0 0 a 0 0\n"},
         {1122, "huge.tensElem3d", "numTets=6\nelems(2147483647)={\n"},
         {1122, "words.tensElem3d", "numTets=6\nelems(1)={\n[\nsingType=two\n"},
+        {1122, "lp.tensElem3d",
+         "numTets=6\nelems(1)={\n[\nsingType=0\nlpFactor=1e30\ninfluenceDist=0.1\nconstraintRotAboutCurve=0\ncurve=["
+         "\n"},
         {1124, "huge.tensElem2d", "2147483647\n3 0.5 0 1\n"},
         {1124, "words.tensElem2d", "1\n3 half 0 1\n"},
+        {1124, "type.tensElem2d", "1\n3 0.5 0 2147483647\n"},
         {1146, "huge.surfPntElem3D", "400000000 12\n0 0 0 0 0 0\n"},
         {1146, "words.surfPntElem3D", "1 12\n0 0 0 0 0 1 0 <0 x> <1 0>\n"},
+        {1146, "width.surfPntElem3D", "1 12\n1e30 0 0 0 0 1 0 <0.1 0.05> <0.6 0.8>\n"},
         {1136, "cut.discrElem", "Types: 2\nType 0 : geom a.obj tex a.ppm\n"},
         {1136, "huge.discrElem", "Types: 2147483647\n"},
         {1134, "far.obj", "v 0 0 0\nv 1e9 0 0\nl 1 2\n"},
@@ -163,13 +174,22 @@ TEST_F(MalformedFiles, EveryOpenCommandRefusesItsFileInOneLineAndChangesNothing)
             folder.write(f.companionName, f.companionText);
         const ModelState before(scene);
         const int frames = frame->canvas->framesShown();
+        // What an earlier command said, which a refusal must not leave standing.
+        frame->SetStatusText("Loaded good.trans", 0);
         ConsoleCapture console;
         commandWithFile(f.command, path);
-        EXPECT_EQ(console.lines().size(), 1u) << console.text();
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
         // The ".vol" header messages are the GL library's own fixed texts.
         if (!std::strstr(f.name, ".vol")) {
             EXPECT_TRUE(console.contains(f.name)) << console.text();
         }
+        // The line's reason, without the words that mark it an error.
+        std::string reason = console.lines()[0];
+        for (const std::string& prefix :
+             {std::string("ERROR [") + consoleErrorTag + "]: ", std::string("ERROR: "), std::string("Error: ")})
+            if (reason.rfind(prefix, 0) == 0)
+                reason = reason.substr(prefix.size());
+        EXPECT_NE(frame->GetStatusBar()->GetStatusText(0).ToStdString().find(reason), std::string::npos) << reason;
         EXPECT_TRUE(ModelState(scene) == before);
         EXPECT_TRUE(dialogs.titles.empty());
         // Still running: the command's tail painted a frame.

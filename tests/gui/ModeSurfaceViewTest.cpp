@@ -14,9 +14,9 @@
 #include "OpenGL/Scene.h"
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
+#include "QuonOGL/src/SurfaceProgramGL.h"
 #include "ShapeObjects/TetMesh.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
-#include "neutral_tracer/SurfaceProgramGL.h"
 #include "support/ModeTracerFixture.h"
 
 #include <GL/glew.h>
@@ -128,10 +128,10 @@ TEST_F(ModeSurfaceView, ShowModeSurfaceAllDrawsTheShadedSurfaceInsideTheMesh)
 
     field->showModeSurface = true;
     const CanvasImage surface = shown();
-    // Built on demand with the view's context, so it has its program.
+    // Built on demand; the view's painter made the program it draws with at this first draw.
     ASSERT_NE(field->mode_surface_tracer, nullptr);
-    ASSERT_NE(field->mode_surface_tracer->gl, nullptr);
-    EXPECT_NE(field->mode_surface_tracer->gl->program, 0u);
+    ASSERT_NE(scene->painter->modeSurfaceGL.gl, nullptr);
+    EXPECT_NE(scene->painter->modeSurfaceGL.gl->program, 0u);
     EXPECT_FALSE(field->mode_surface_tracer->region_verts.empty());
     EXPECT_GT(surface.countOtherThan(background), 5000);
     // In colour mode 3 (by normal) the surface shows many colours.
@@ -158,7 +158,7 @@ TEST_F(ModeSurfaceView, ShowAsTransSendsTheSurfaceThroughThePeelingOnly)
     };
     for (const Case& c : {Case{"all", &field->showModeSurface}, Case{"inside tet", &field->showModeSurfaceInTet},
                           Case{"two inside tet", &field->showTwoModeSurfacesInTet}}) {
-        releaseModeSurfaceTracers(*field, *field);
+        releaseModeSurfaceTracers(*field);
         *c.on = true;
         field->showModeSurfaceTransparent = true;
         const CanvasImage peeled = shown();
@@ -194,7 +194,7 @@ TEST_F(ModeSurfaceView, TheRoutinesLeaveFillModeAndNoOffset)
     OGLShaderPainter& painter = *scene->painter;
     painter.showWireframe = true;
     field->showTwoModeSurfacesAll = true;
-    buildModeSurface(*field, *field, *field, *field, *field, false);
+    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
     struct Case {
         const char* name;
         std::function<void()> draw;
@@ -511,7 +511,8 @@ TEST_F(ModeSurfaceView, TheVeroneseWireFramesOfTheTetMeshSurfaceAndTheModeQuadsD
     } steps[] = {{"tet-mesh surface", &field->showModeSurfaceTetMesh,
                   [&] { buildTetMeshModeSurface(*field, *field, *field, *field); }, "veronese-tet-mesh-surface.png"},
                  {"mode quads", &field->showMesQuadMesh,
-                  [&] { updateModeTetPatches(*field, *field, *field, *field, *field, 0); }, "veronese-mode-quads.png"}};
+                  [&] { updateModeTetPatches(*field, *field, *field, *field, field->panelText, 0); },
+                  "veronese-mode-quads.png"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const CanvasImage sphere = veroneseImage();

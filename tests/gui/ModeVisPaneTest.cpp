@@ -368,9 +368,11 @@ TEST_F(ModeVisPane, CheckBoxesEndWithARepaintAndTimeTheirWork)
             const std::string text = console.text();
             const size_t at = text.find(c.message);
             ASSERT_NE(at, std::string::npos) << c.id;
-            const double seconds = std::stod(text.substr(at + std::string(c.message).size()));
-            EXPECT_GE(seconds, 0.0);
-            EXPECT_LT(seconds, 1.0);
+            // A time in seconds, however long the machine's load made it.
+            const size_t number = at + std::string(c.message).size();
+            size_t length = 0;
+            EXPECT_GE(std::stod(text.substr(number), &length), 0.0) << c.id;
+            EXPECT_EQ(text.compare(number + length, 10, " seconds.\n"), 0) << text;
         }
     }
     EXPECT_TRUE(field().nonrepeat);

@@ -31,6 +31,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <clocale>
 #include <functional>
@@ -132,10 +134,11 @@ TEST_F(OptionPanes, VisOptionsSwitchTetsAxesAndGlyphsOnAndOff)
     // Each glyph kind draws at the vertices.
     click(visBox(1100), true);
     EXPECT_TRUE(field().showTensorGlyphs);
+    std::array<PainterRecord, 3> records;
     for (int kind = 0; kind < 3; ++kind) {
         choose(frame->visPanel->glyphKindBox, glyphKindChoices[kind]);
         EXPECT_EQ(field().glyphKind, kind);
-        PainterRecord record;
+        PainterRecord& record = records[kind];
         scene().painter->recorder = &record;
         scene().painter->layerDirty[1] = true;
         const CanvasImage glyphs = nextFrame();
@@ -143,6 +146,20 @@ TEST_F(OptionPanes, VisOptionsSwitchTetsAxesAndGlyphsOnAndOff)
         EXPECT_GT(record.glyphs.size(), 100u) << kind;
         EXPECT_GT(glyphs.differingPixels(axes), 5000) << kind;
         glyphs.save("glyphs-" + glyphKindChoices[kind].Lower().ToStdString() + ".png");
+    }
+    // A cube has the superquadric's extents, only in eigenvalue order: cubes were many times their
+    // size where the field is strong.
+    ASSERT_EQ(records[1].glyphs.size(), records[0].glyphs.size());
+    for (size_t i = 0; i < records[0].glyphs.size(); ++i) {
+        std::array<double, 3> cube, superquadric;
+        for (int k = 0; k < 3; ++k) {
+            cube[k] = records[1].glyphs[i].scale[k];
+            superquadric[k] = records[0].glyphs[i].scale[k];
+        }
+        std::sort(cube.begin(), cube.end());
+        std::sort(superquadric.begin(), superquadric.end());
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(cube[k], superquadric[k], 1e-9 * superquadric[2]) << i << " " << k;
     }
     click(visBox(1098), true);
     choose(frame->visPanel->glyphKindBox, "Superquadric");
@@ -666,7 +683,7 @@ TEST_F(OptionPanes, TracedStreamtubesAreShownGreyWhenTheRunEnds)
     click(wxWindow::FindWindowById(1181, frame->tensPanel));
     ASSERT_TRUE(pumpUntil([&] { return ended.load(); }, 120));
     ASSERT_GT(tracer.readPublishedLines().size(), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return grey(canvasImage()) > 2000; }));
     // The picture of a frame begun after the run: one painted while the worker was still
     // publishing lines shows only some of them, a different set from run to run.
     nextFrame().save("streamtubes-traced.png");
@@ -712,7 +729,12 @@ TEST_F(OptionPanes, FillInRemainingFieldSolvesTheSketchedDesignAndShowsIt)
     {
         ConsoleCapture console;
         click(fillIn);
+        pump();
         EXPECT_TRUE(console.contains("No vertex is constrained by a design element")) << console.text();
+        // Where the user looks, with what to do.
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+                  "No vertex is constrained by a design element: the field is left as it is. Move the cut plane "
+                  "into the mesh (TetMesh Options, Cut Plane) and sketch a curve on it first.");
     }
     for (size_t i = 0; i < sketchedField.size(); ++i)
         ASSERT_EQ((field().vertexTensors.values[i] - sketchedField[i]).frobeniusNorm(), 0.0) << i;

@@ -10,6 +10,7 @@
 #include "FileIO/FieldFormats.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
+#include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
@@ -25,7 +26,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +163,33 @@ LinearFieldRows fieldRows(const TensorComponents5& t0)
     rows[2] = {0, 1, 0, 0, 0};
     rows[3] = {0, 0, 1, 0, 0};
     return rows;
+}
+
+// The text GTK shows on a button, check box or static box (a mnemonic's "&" is not shown).
+std::string shownLabel(wxWindow* control)
+{
+    GtkWidget* widget = control->GetHandle();
+    GtkWidget* label = GTK_IS_FRAME(widget) ? gtk_frame_get_label_widget(GTK_FRAME(widget))
+                       : GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget))
+                                            : nullptr;
+    return label && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : std::string();
+}
+
+// A turn of the mouse wheel over the control as GTK hands one from the X server to its widget: up
+// (away from the user) or down. The event goes through GTK, not through the X server, where tests
+// side by side would receive each other's input.
+void turnWheel(wxWindow* control, bool up)
+{
+    GtkWidget* widget = control->GetHandle();
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->scroll.send_event = TRUE;
+    event->scroll.time = GDK_CURRENT_TIME;
+    event->scroll.direction = up ? GDK_SCROLL_UP : GDK_SCROLL_DOWN;
+    event->scroll.x = event->scroll.y = 4;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
+    gtk_propagate_event(widget, event);
+    gdk_event_free(event);
 }
 
 } // namespace
@@ -444,5 +474,176 @@ TEST_F(Panes, LoadingALinearFieldShowsItsBasisTensorsEigenvalues)
         EXPECT_EQ(panel->eigenvalueTexts[1][0]->GetLabel(), "1.0000");
         EXPECT_EQ(panel->eigenvalueTexts[1][2]->GetLabel(), "-1.0000");
         EXPECT_NEAR(std::abs(frame->canvas->scene->field->basisFrames[1].at(0, 0)), 1.0, 1e-12);
+    }
+}
+
+// "Linear Tensor Fields" at its width in a 1280 × 800 window showed one column of each matrix and
+// ran its eigenvector numbers together ("-1.00000.0000"): every number of the pane (matrices,
+// eigenvectors, eigenvalues, tetrahedron) is shown whole without a horizontal scroll, apart from
+// the numbers beside it.
+TEST_F(Panes, LinearTensorFieldsShowsEveryNumberWholeAndApartWithoutAHorizontalScroll)
+{
+    startAt1280x800();
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    EXPECT_LE(panel.GetVirtualSize().x, panel.GetClientSize().x);
+    EXPECT_GT(panel.GetClientSize().y, 0);
+
+    // Where each number is drawn, in screen pixels.
+    std::vector<std::pair<wxRect, std::string>> numbers;
+    std::vector<wxStaticText*> texts;
+    for (int r = 0; r < 4; ++r) {
+        texts.insert(texts.end(), panel.mirroredTexts[r].begin(), panel.mirroredTexts[r].end());
+        texts.insert(texts.end(), panel.eigenvectorTexts[r].begin(), panel.eigenvectorTexts[r].end());
+        texts.insert(texts.end(), panel.eigenvalueTexts[r].begin(), panel.eigenvalueTexts[r].end());
+    }
+    for (wxStaticText* text : texts) {
+        const std::string label = text->GetLabel().ToStdString();
+        ASSERT_FALSE(label.empty());
+        const wxSize allocated = gtkAllocatedSize(text);
+        const int width = text->GetTextExtent(label).x;
+        EXPECT_GE(allocated.x, width) << label;
+        // Right-aligned in its place.
+        const wxPoint at = text->GetScreenPosition();
+        numbers.emplace_back(wxRect(at.x + allocated.x - width, at.y, width, allocated.y), label);
+    }
+    std::vector<wxSpinCtrlDouble*> spins(panel.coefficientSpins.begin(), panel.coefficientSpins.end());
+    spins.insert(spins.end(), panel.vertexSpins.begin(), panel.vertexSpins.end());
+    for (wxSpinCtrlDouble* spin : spins) {
+        const std::string value = spin->GetTextValue().ToStdString();
+        GdkRectangle area;
+        gtk_entry_get_text_area(GTK_ENTRY(spin->GetHandle()), &area);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(spin->GetHandle())), &width, &height);
+        EXPECT_LE(width, area.width) << value;
+        numbers.emplace_back(wxRect(spin->GetScreenPosition(), gtkAllocatedSize(spin)), value);
+    }
+    // Numbers of one row stand apart by more than a few pixels.
+    constexpr int apart = 4;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        for (size_t j = 0; j < numbers.size(); ++j) {
+            const wxRect &a = numbers[i].first, &b = numbers[j].first;
+            const bool sameRow = a.y < b.GetBottom() && b.y < a.GetBottom();
+            if (i != j && sameRow && a.x <= b.x) {
+                EXPECT_GE(b.x - a.GetRight(), apart) << numbers[i].second << " beside " << numbers[j].second;
+            }
+        }
+}
+
+// GTK takes "&" in a control's label for a mnemonic: "Show Real & Complex" read "Show Real  Complex".
+TEST_F(Panes, AmpersandsOfLabelsAreShown)
+{
+    startAt1280x800();
+    showPane(7);
+    wxWindow* modePane = frame->modeVisPanel;
+    for (const auto& [id, label] : {std::pair{4008, "Show Real & Complex"}, std::pair{4009, "Show CWW & CW"},
+                                    std::pair{4077, "save front&back"}}) {
+        wxWindow* control = wxWindow::FindWindowById(id, modePane);
+        ASSERT_TRUE(control) << id;
+        EXPECT_EQ(shownLabel(control), label);
+    }
+    bool found = false;
+    for (wxWindow* child : modePane->GetChildren())
+        if (auto* box = dynamic_cast<wxStaticBox*>(child))
+            found = found || shownLabel(box) == "Mode Surface (MS) & Medium Eigenvector Sphere (MES)";
+    EXPECT_TRUE(found);
+}
+
+// The wheel over a spin or slider of a pane changed it while the user scrolled the pane (a mode
+// spin went from 0.46 to −0.14, re-running the analysis at each step; an A slider put the default
+// field in place of the user's). Without the focus the control keeps its value and the pane
+// scrolls; with it the spin takes the wheel.
+TEST_F(Panes, TheWheelScrollsThePaneOverAValueControlWithoutTheFocus)
+{
+    startAt1280x800();
+    showPane(7);
+    showPane(13);
+    auto* modeSpin = dynamic_cast<wxSpinCtrlDouble*>(wxWindow::FindWindowById(4005, frame->modeVisPanel));
+    ASSERT_TRUE(modeSpin);
+    const struct {
+        const char* name;
+        wxScrolledWindow* pane;
+        wxWindow* control;
+        std::function<double()> value;
+    } cases[] = {
+        {"coefficient spin", frame->fieldDesignPanel, frame->fieldDesignPanel->coefficientSpins[8],
+         [this] { return frame->fieldDesignPanel->coefficientSpins[8]->GetValue(); }},
+        {"mode spin", frame->modeVisPanel, modeSpin, [modeSpin] { return modeSpin->GetValue(); }},
+        {"A slider", frame->cannonLinTensPanel, frame->cannonLinTensPanel->parameterSliders[2],
+         [this] { return double(frame->cannonLinTensPanel->parameterSliders[2]->GetValue()); }},
+    };
+    const QuonMath::LinearCoefficients coefficients = frame->canvas->scene->field->linCoeffs;
+    const double modeValue = frame->canvas->scene->field->modeValue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->canvas->SetFocus();
+        settle();
+        const double value = c.value();
+        int x = 0, y = 0;
+        c.pane->GetViewStart(&x, &y);
+        turnWheel(c.control, false);
+        settle();
+        EXPECT_EQ(c.value(), value);
+        int scrolledX = 0, scrolledY = 0;
+        c.pane->GetViewStart(&scrolledX, &scrolledY);
+        // A pane taller than the window scrolls down; one that fits has nowhere to go.
+        if (c.pane->GetVirtualSize().y > c.pane->GetClientSize().y) {
+            EXPECT_GT(scrolledY, y);
+        }
+        turnWheel(c.control, true);
+        settle();
+        EXPECT_EQ(c.value(), value);
+    }
+    EXPECT_EQ(frame->canvas->scene->field->linCoeffs, coefficients);
+    EXPECT_EQ(frame->canvas->scene->field->modeValue, modeValue);
+
+    // A spin with the focus takes the wheel: one step up.
+    wxSpinCtrlDouble* spin = frame->fieldDesignPanel->coefficientSpins[8];
+    spin->SetFocus();
+    settle();
+    const double before = spin->GetValue();
+    turnWheel(spin, true);
+    settle();
+    EXPECT_NEAR(spin->GetValue(), before + spin->GetIncrement(), 1e-9);
+}
+
+// A floating pane is a window of its own, which the menu bar's accelerators did not reach: Alt+X
+// was ignored while a control of one had the focus. The key goes through GTK to the pane's window
+// as one from the X server would (not through the server, where tests side by side would receive each other's keys).
+TEST_F(Panes, AltXClosesTheProgramWhileAFloatingPaneHasTheFocus)
+{
+    ASSERT_TRUE(startProgram());
+    command(wxQuonGUI::showPaneFirstId + 4);
+    const wxAuiPaneInfo& pane = frame->auiManager->GetPane("visPanel");
+    ASSERT_TRUE(pane.IsFloating());
+    ASSERT_TRUE(pumpUntil([&] { return pane.frame && pane.window->IsShownOnScreen(); }));
+    wxWindow* control = nullptr;
+    for (wxWindow* child : pane.window->GetChildren())
+        if (!control && child->AcceptsFocus())
+            control = child;
+    ASSERT_TRUE(control);
+    control->SetFocus();
+    pump();
+
+    GtkWidget* window = pane.frame->GetHandle();
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = GDK_MOD1_MASK;
+    event->key.keyval = GDK_KEY_x;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_x, &keys, &count));
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+
+    EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 10));
+    if (wxTopLevelWindows.IsEmpty()) {
+        frame = nullptr;
+        wxTheApp->OnExit();
     }
 }

@@ -222,7 +222,9 @@ protected:
         wxTheApp->ProcessIdle();
     }
 
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 20)
+    // Pumps until done; false after the seconds. The bound only ends a hung test: a loaded machine
+    // (sanitizers, other builds) takes many times an idle one's time.
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 120)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {

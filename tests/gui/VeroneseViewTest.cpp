@@ -2,6 +2,7 @@
 // files), shown through the Window menu, picked with the right button, following the main view,
 // drawing nothing at rest and turned by keys.
 #include "CanvasInput.h"
+#include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
@@ -11,6 +12,7 @@
 
 #include <wx/aui/framemanager.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -44,18 +46,14 @@ protected:
             pump();
     }
 
-    // The toolkit's events and idle work for the seconds, as a program at rest gets them; returns
-    // the idle rounds handled.
-    int restFor(double seconds)
+    // The toolkit's events and idle work for this many rounds, as a program at rest gets them: a
+    // count of rounds, not a time, so a loaded machine only makes the rest longer.
+    void rest(int rounds)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int rounds = 0;
-        while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < rounds; ++i) {
             pump();
-            ++rounds;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return rounds;
     }
 };
 
@@ -223,7 +221,7 @@ TEST_F(VeroneseView, AtRestItDrawsNothingAndEachChangeRedrawsIt)
     // Shown, with no input: idle rounds come and go, and neither view draws a frame (each used to
     // redraw on every idle round, a core busy for a view at rest).
     int frames = canvas->framesShown();
-    EXPECT_GT(restFor(1.0), 50);
+    rest(200);
     EXPECT_EQ(canvas->framesShown(), frames);
     EXPECT_EQ(frame->canvas->framesShown(), mainFrames);
 
@@ -249,9 +247,9 @@ TEST_F(VeroneseView, AtRestItDrawsNothingAndEachChangeRedrawsIt)
         const CanvasImage drawn = veroneseImage();
         EXPECT_GT(drawn.countOtherThan(0xff00ff), drawn.width * drawn.height / 2);
         // A frame of the main view the toolkit paints late follows as one more; then it rests.
-        restFor(0.3);
+        rest(60);
         const int after = canvas->framesShown();
-        restFor(0.5);
+        rest(100);
         EXPECT_EQ(canvas->framesShown(), after);
     }
 }
@@ -273,6 +271,61 @@ TEST_F(VeroneseView, ALeftDragInTheMainViewRendersTheVeroneseViewAtOnce)
     const CanvasImage followed = veroneseImage();
     EXPECT_GT(followed.countOtherThan(0xff00ff), followed.width * followed.height / 2);
     mouse(main, wxEVT_LEFT_UP, 330, 260);
+}
+
+TEST_F(VeroneseView, WhileThePickedPointsPlaneIsShownABlueSphereMarksItsNormal)
+{
+    ASSERT_TRUE(startProgram());
+    showPane();
+    field().showNewDegenerateCurves = false;
+    wxVeroneseManifoldGLWindow* canvas = frame->veroneseCanvas;
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    TensorField3D& f = field();
+    DegeneratePoint point;
+    point.uniqueEigenvector = QuonMath::Vector3(0.48, 0.36, 0.8);
+    point.type = 1;
+    f.setPickedDegeneratePoint(f.linCoeffs, &point, nullptr);
+    f.updatePickedCurvePlane(f.linCoeffs);
+    ASSERT_NEAR((f.planeNormal - point.uniqueEigenvector).length(), 0.0, 1e-12);
+    // Where the normal is drawn (image pixels, bottom row 0), and how wide a marker is there.
+    auto imageOf = [&](const QuonMath::Vector3& p) {
+        const Eigen::Vector4d clip =
+            view().projectionMatrix() * view().modelViewMatrix() * Eigen::Vector4d(p.x, p.y, p.z, 1);
+        return std::array<double, 2>{view().viewportOffsetX + (clip.x() / clip.w() + 1) * 0.5 * view().viewportWidth,
+                                     view().viewportOffsetY + (clip.y() / clip.w() + 1) * 0.5 * view().viewportHeight};
+    };
+    const auto at = imageOf(f.planeNormal);
+    const double radius = std::hypot(imageOf(f.planeNormal + QuonMath::Vector3(0.05, 0, 0))[0] - at[0],
+                                     imageOf(f.planeNormal + QuonMath::Vector3(0.05, 0, 0))[1] - at[1]);
+    ASSERT_GT(radius, 3.0);
+    auto shown = [&](bool plane, bool lic) {
+        const int frames = canvas->framesShown();
+        click(panel.showPickedCurvePlaneBox, plane);
+        click(panel.showPickedCurvePlaneLicBox, lic);
+        EXPECT_TRUE(pumpUntil([&] { return canvas->framesShown() > frames; }));
+        return veroneseImage();
+    };
+    // Either display alone draws no marker: both frames are the same.
+    const CanvasImage bare = shown(true, false);
+    EXPECT_EQ(shown(false, true).differingPixels(bare), 0);
+    const CanvasImage marked = shown(true, true);
+    marked.save("veronese-plane-normal.png");
+    // Both: the frame differs only around the normal's image, where it is blue.
+    long blue = 0, inner = 0;
+    for (int y = 0; y < marked.height; ++y)
+        for (int x = 0; x < marked.width; ++x) {
+            const double d = std::hypot(x - at[0], y - at[1]);
+            if (marked.at(x, y) != bare.at(x, y)) {
+                EXPECT_LE(d, 1.2 * radius) << x << ", " << y;
+            }
+            if (d > 0.7 * radius)
+                continue;
+            const uint32_t p = marked.at(x, y);
+            const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+            ++inner;
+            blue += b > r + 80 && b > g + 80;
+        }
+    EXPECT_GT(blue, 0.8 * inner);
 }
 
 // The arrows pan by 20 pixels (0.005 × zoom each), Shift, Control and Alt follow down and up in

@@ -4,10 +4,12 @@
 
 #include "math/GPVector.h"
 #include "math/Preconditions.h"
+#include "math/TensorForms.h"
 #include "math/VectorN.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -29,15 +31,28 @@ std::string failureOf(Call call)
     return {};
 }
 
+// The place is named from the include root whatever folders hold the checkout: for a check in a
+// library's source, and for one in a header compiled into this test's own unit.
 TEST(Preconditions, AViolatedCheckReportsOneLineAndThrowsWithItsPlace)
 {
-    MathHookCapture capture;
     const QuonMath::VectorN a(3, 1.0), shorter(2, 1.0);
-    const std::string what = failureOf([&] { QuonMath::VectorN::dot(a, shorter); });
-    EXPECT_EQ(what.rfind("math/VectorN.cpp:", 0), 0u) << what;
-    EXPECT_NE(what.find("precondition failed: b.n >= a.n"), std::string::npos) << what;
-    ASSERT_EQ(MathHookCapture::errors().size(), 1u);
-    EXPECT_EQ(MathHookCapture::errors()[0], what + "\n");
+    const Eigen::VectorXd four = Eigen::VectorXd::Ones(4);
+    const struct {
+        std::function<void()> call;
+        const char* place;
+        const char* condition;
+    } cases[] = {
+        {[&] { QuonMath::VectorN::dot(a, shorter); }, "math/VectorN.cpp:", "b.n >= a.n"},
+        {[&] { QuonMath::tensor5_to_orthonormal(four); }, "math/TensorForms.h:", "v.size() == 5"},
+    };
+    for (const auto& c : cases) {
+        MathHookCapture capture;
+        const std::string what = failureOf(c.call);
+        EXPECT_EQ(what.rfind(c.place, 0), 0u) << what;
+        EXPECT_NE(what.find(std::string("precondition failed: ") + c.condition), std::string::npos) << what;
+        ASSERT_EQ(MathHookCapture::errors().size(), 1u) << what;
+        EXPECT_EQ(MathHookCapture::errors()[0], what + "\n");
+    }
     // The check that holds costs nothing to the result.
     EXPECT_EQ(QuonMath::VectorN::dot(shorter, a), 2.0);
 }

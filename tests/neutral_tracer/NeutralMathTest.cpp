@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
@@ -22,6 +23,7 @@ Eigen::Vector3d eig(const Vector3& v)
 }
 
 using neutral_fixture::randomTet;
+using neutral_fixture::tensorAt;
 
 Vector3 randomUnit(std::mt19937& random)
 {
@@ -29,15 +31,6 @@ Vector3 randomUnit(std::mt19937& random)
     Vector3 d(n(random), n(random), n(random));
     d.normalize();
     return d;
-}
-
-// The tensor of the tetrahedron's linear field at barycentric weights w (Σ w = 1).
-Eigen::Matrix3d tensorAt(const NeutralTetInfo& info, const Eigen::Vector4d& w)
-{
-    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
-    for (int k = 0; k < 4; ++k)
-        T += w[k] * QuonMath::tensor5_to_matrix(info.coeffs[k]);
-    return T;
 }
 
 Eigen::Vector4d baryOf(const NeutralTetInfo& info, const Eigen::Vector3d& x)
@@ -80,6 +73,34 @@ TEST(NeutralMath, IcosphereLevels)
         }
         EXPECT_EQ(directed.size(), 3 * c.tris);
     }
+}
+
+// Chain A samples a tetrahedron on a finer icosphere by subdividing each triangle of the tracer's:
+// the same triangles, to the bit and in the same turn, as the icosphere built that much finer, so
+// that neighbouring triangles share their new vertices exactly.
+TEST(NeutralMath, SubdividedIcosphereTrianglesAreTheFinerIcosphere)
+{
+    using Corners = std::array<double, 9>;
+    const auto corners = [](const Vector3& a, const Vector3& b, const Vector3& c) {
+        return Corners{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+    };
+    for (const unsigned level : {0u, 2u})
+        for (const unsigned more : {1u, 2u}) {
+            SCOPED_TRACE(std::to_string(level) + " + " + std::to_string(more));
+            std::vector<Vector3> verts;
+            std::vector<SphereTriangle> tris;
+            build_icosphere(level + more, verts, tris);
+            std::multiset<Corners> finer;
+            for (const SphereTriangle& t : tris)
+                finer.insert(corners(verts[t[0]], verts[t[1]], verts[t[2]]));
+            build_icosphere(level, verts, tris);
+            std::multiset<Corners> subdivided;
+            for (const SphereTriangle& t : tris)
+                subdivide_icosphere_triangle(
+                    verts[t[0]], verts[t[1]], verts[t[2]], more,
+                    [&](const Vector3& a, const Vector3& b, const Vector3& c) { subdivided.insert(corners(a, b, c)); });
+            EXPECT_EQ(subdivided, finer);
+        }
 }
 
 TEST(NeutralMath, DualTensorAndSingularDirections)

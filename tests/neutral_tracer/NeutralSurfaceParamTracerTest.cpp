@@ -7,6 +7,7 @@
 #include "support/SurfaceChecker.h"
 #include "support/ThreadCount.h"
 
+#include <Eigen/LU>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -131,6 +132,50 @@ TEST(NeutralStages, SingularInsertionFans)
         if (i != 1 && i != 5) {
             EXPECT_EQ(out[i].s[0].dir, out[i - 1].s[1].dir);
         }
+    }
+}
+
+// A singular direction on an axis, as simple fields have, is a vertex of the icosphere (to
+// rounding): the apex takes that vertex's place. Its sample had only noise for weights, and the
+// triangles around it that the cap test let through by rounding overlapped the fan.
+TEST(NeutralStages, SingularDirectionAtAnIcosphereVertex)
+{
+    std::mt19937 random(3);
+    NeutralTetInfo info = randomInfo(random);
+    std::vector<Vector3> verts;
+    std::vector<SphereTriangle> tris;
+    build_icosphere(2, verts, tris);
+    // The y axis is the midpoint of vertices 4 and 5; the singular direction there as rounding leaves it.
+    const Vector3 axis(0, 1, 0);
+    ASSERT_NE(std::find(verts.begin(), verts.end(), axis), verts.end());
+    for (const Vector3& h : {Vector3(3e-17, 1, -4e-18), Vector3(-2e-17, 1, 5e-18), axis}) {
+        info.sing_dir[0] = h;
+        std::vector<NeutralSampleTriangle> out;
+        ResultListStage list{out};
+        SingularInsertStage<ResultListStage> insert(list, 0, info);
+        for (const SphereTriangle& t : tris)
+            insert.process(
+                NeutralSampleTriangle{{sampleAt(verts[t[0]], 0), sampleAt(verts[t[1]], 0), sampleAt(verts[t[2]], 0)}});
+        insert.flush();
+        double area = 0.0;
+        int fan = 0;
+        for (const NeutralSampleTriangle& t : out) {
+            const Vector3& a = t.s[0].dir;
+            const Vector3& b = t.s[1].dir;
+            const Vector3& c = t.s[2].dir;
+            const double signedArea =
+                2.0 * std::atan2(Vector3::dot(a, Vector3::cross(b, c)),
+                                 1.0 + Vector3::dot(a, b) + Vector3::dot(b, c) + Vector3::dot(c, a));
+            EXPECT_GT(signedArea, 1e-6);
+            area += signedArea;
+            for (const NeutralSample& s : t.s) {
+                EXPECT_FALSE(s.kind != NeutralSample::Singular && (s.dir - axis).length() < 1e-6) << "a sample at h";
+                fan += s.kind == NeutralSample::Singular && s.dir == h;
+            }
+        }
+        EXPECT_NEAR(area, 4.0 * M_PI, 1e-9);
+        // The axis vertex has six neighbours at this level.
+        EXPECT_EQ(fan, 6);
     }
 }
 

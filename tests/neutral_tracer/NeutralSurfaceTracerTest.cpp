@@ -17,6 +17,7 @@
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
+using neutral_fixture::tensorAt;
 
 namespace {
 
@@ -40,14 +41,6 @@ Eigen::Vector4d baryOf(const NeutralTetInfo& info, const Vector3& x)
     const Eigen::Vector3d l =
         info.inv_edges * Eigen::Vector3d(x.x - info.points[0].x, x.y - info.points[0].y, x.z - info.points[0].z);
     return {1.0 - l.sum(), l.x(), l.y(), l.z()};
-}
-
-Eigen::Matrix3d tensorAt(const NeutralTetInfo& info, const Eigen::Vector4d& w)
-{
-    Eigen::Matrix3d T = Eigen::Matrix3d::Zero();
-    for (int k = 0; k < 4; ++k)
-        T += w[k] * QuonMath::tensor5_to_matrix(info.coeffs[k]);
-    return T;
 }
 
 // The point lies on the neutral surface with direction d: T(x)·d = 0 and the middle eigenvalue is 0.
@@ -325,14 +318,17 @@ TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
             c += Vector5d(2, 0, 0, 1, 0);
     for (bool chainA : {true, false}) {
         std::vector<NeutralSurfaceVertex> vertices[2];
-        size_t clips[2];
+        // The clip triangles' points (chain A's cut from its triangles where they cross a face).
+        std::vector<std::array<double, 3>> clips[2];
         std::vector<int> subdivided[2];
         for (int run = 0; run < 2; ++run) {
             const ThreadCount threads(run == 0 ? 1 : 4);
             NeutralSurfaceTracer tracer = makeTracer(tets, 0, 2);
             chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
             vertices[run] = tracer.vertex_data;
-            clips[run] = tracer.clip_triangles.size();
+            for (const NeutralClipTriangle& t : tracer.clip_triangles)
+                for (const NeutralSurfacePoint& p : t.p)
+                    clips[run].push_back({p.pos.x, p.pos.y, p.pos.z});
             subdivided[run] = tracer.subdivided_tets;
         }
         EXPECT_EQ(subdivided[0], subdivided[1]);
@@ -343,6 +339,7 @@ TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
         ASSERT_GT(vertices[0].size(), 0u);
         EXPECT_EQ(
             std::memcmp(vertices[0].data(), vertices[1].data(), vertices[0].size() * sizeof(NeutralSurfaceVertex)), 0);
+        EXPECT_FALSE(clips[0].empty());
         EXPECT_EQ(clips[0], clips[1]);
     }
 }
@@ -392,14 +389,17 @@ namespace {
 
 using Rows = std::array<std::array<double, 5>, 4>; // T0, TX, TY, TZ
 
-// Chain B on one tetrahedron: the checker's report on the clip triangles, and the console lines.
+// A chain on one tetrahedron: the checker's report on the clip triangles, and the console lines.
 struct StructuredRun {
     surface_check::Report report;
     std::vector<std::string> console;
     std::vector<int> unjoined;
 };
 
-StructuredRun runOnTet(const NeutralTetInput& in)
+// Chain B's part, or the icosphere's (chain A's), judged with the checker's distance tolerance or
+// the one given.
+StructuredRun runOnTet(const NeutralTetInput& in, bool icosphere = false,
+                       double distance = surface_check::Tolerances{}.distance)
 {
     surface_check::FieldMesh field;
     for (int k = 0; k < 4; ++k) {
@@ -411,7 +411,7 @@ StructuredRun runOnTet(const NeutralTetInput& in)
     StructuredRun run;
     {
         ConsoleCapture console;
-        tracer.fill_vertex_buffer_b();
+        icosphere ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         run.console = console.lines();
     }
     run.unjoined = tracer.unjoined_tets;
@@ -427,12 +427,14 @@ StructuredRun runOnTet(const NeutralTetInput& in)
     }
     surface_check::Options options;
     options.patchesPerTet = true;
+    options.tolerances.distance = distance;
     run.report = surface_check::checkSurface(field, {surface_check::Condition::Neutral, 0.0}, surface, options);
     return run;
 }
 
 // The same on the regular tetrahedron the field hands the tracer, with the linear field of the rows.
-StructuredRun runStructured(const Rows& rows)
+StructuredRun runStructured(const Rows& rows, bool icosphere = false,
+                            double distance = surface_check::Tolerances{}.distance)
 {
     const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
                                             Vector3(-1, 1, 1)};
@@ -443,7 +445,7 @@ StructuredRun runStructured(const Rows& rows)
             in.coeffs[k](i) = rows[0][i] + p.x * rows[1][i] + p.y * rows[2][i] + p.z * rows[3][i];
         in.points[k] = p;
     }
-    return runOnTet(in);
+    return runOnTet(in, icosphere, distance);
 }
 
 } // namespace
@@ -488,14 +490,52 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
          {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}},
          Crossing},
     };
+    for (const bool icosphere : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
+            const StructuredRun run = runStructured(c.rows, icosphere);
+            const std::vector<int> tet0 = {0};
+            const std::vector<std::string> named = {
+                named_tets_line("Neutral surface", {{redo_text::crossing, tet0},
+                                                    {redo_text::offSurface,
+                                                     c.named == CrossingOff ? tet0 : std::vector<int>{}}})};
+            EXPECT_EQ(run.console, c.named != None ? named : std::vector<std::string>{});
+            EXPECT_TRUE(run.report.passed()) << run.report.summary();
+        }
+}
+
+// The icosphere's clip triangles are its part inside the tetrahedron. Triangles with a point outside
+// were dropped, which left a band along the faces out, or the whole of a narrow part; now they are
+// cut at the faces. A singular direction on an axis is a vertex of the icosphere: the sample there
+// had only rounding noise for weights and cracked the part. Beside a singular direction the
+// icosphere's triangles map to slivers along the blown-up segment, and one could turn over: the
+// sphere is then sampled on a finer icosphere. Judged within half a per cent of the tetrahedron's size.
+TEST(NeutralSurfaceTracer, IcospherePartIsCutAtTheFaces)
+{
+    constexpr double halfAPerCent = 0.005;
+    struct Case {
+        const char* what;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"a narrow part around a mode -1 degenerate curve",
+         {{{-2, 0, 0, 1, 0}, {0, 1, 0, 0, 0.5}, {0.5, 0, 1, 0, 0}, {0, 0, 0.5, 0.5, 1}}}},
+        {"a singular direction on the y axis",
+         {{{0, 0, 1, 0, 0}, {0.5, -0.5, 0, -0.5, -0.5}, {1, 0.5, 0, 0.5, 0}, {0, 0.5, 1, 0.5, 0}}}},
+        {"a singular direction on the x axis",
+         {{{0, 0, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {1, -1, 0, -1, 0}, {0, -0.5, 0.5, 1, 0}}}},
+        {"a sliver beside a singular direction",
+         {{{0, 0, 0, -0.5, 0}, {1, -1, 0, -0.5, -1}, {1, -1, 0.5, 0, 0.5}, {-1, -1, -0.5, -0.5, 0}}}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const StructuredRun run = runStructured(c.rows);
-        const std::vector<int> tet0 = {0};
-        const std::vector<std::string> named = {named_tets_line(
-            "Neutral surface",
-            {{redo_text::crossing, tet0}, {redo_text::offSurface, c.named == CrossingOff ? tet0 : std::vector<int>{}}})};
-        EXPECT_EQ(run.console, c.named != None ? named : std::vector<std::string>{});
+        const StructuredRun run = runStructured(c.rows, true, halfAPerCent);
+        EXPECT_EQ(run.console, std::vector<std::string>{});
+        EXPECT_TRUE(run.report.passed()) << run.report.summary();
+    }
+    for (const NeutralTetInput& in : randomTets(6, 31)) {
+        const StructuredRun run = runOnTet(in, true, halfAPerCent);
+        EXPECT_EQ(run.console, std::vector<std::string>{});
         EXPECT_TRUE(run.report.passed()) << run.report.summary();
     }
 }
@@ -571,20 +611,21 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
            {Vector3(0, 1, 0.5), {0.5, 0, 0.25, -0.25, 0}}}},
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        NeutralTetInput in;
-        for (int k = 0; k < 4; ++k) {
-            in.points[k] = c.corners[k].first;
-            for (int i = 0; i < 5; ++i)
-                in.coeffs[k](i) = c.corners[k].second[i];
+    for (const bool icosphere : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
+            NeutralTetInput in;
+            for (int k = 0; k < 4; ++k) {
+                in.points[k] = c.corners[k].first;
+                for (int i = 0; i < 5; ++i)
+                    in.coeffs[k](i) = c.corners[k].second[i];
+            }
+            const StructuredRun run = runOnTet(in, icosphere);
+            const std::vector<std::string> named = {
+                "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
+            EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+            EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
-        const StructuredRun run = runOnTet(in);
-        const std::vector<std::string> named = {
-            "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
-        EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
-        EXPECT_TRUE(run.report.passed()) << run.report.summary();
-    }
 }
 
 // A part is joined when every edge used by one triangle lies on a face of the tetrahedron.

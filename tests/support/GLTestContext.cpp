@@ -35,10 +35,11 @@ GLXContext createContext(Display* display, GLXFBConfig config)
 }
 
 // Xvfb resets itself when its last client leaves, and refuses connections meanwhile; tests open
-// and close contexts one after another, so a refused connection is retried for a while.
+// and close contexts one after another, so a refused connection is retried for a while: up to
+// half a minute, which only a server that never comes back uses up (a loaded machine slows its reset).
 Display* openDisplay()
 {
-    constexpr int attempts = 100;
+    constexpr int attempts = 3000;
     const char* name = std::getenv("DISPLAY");
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (Display* display = XOpenDisplay(nullptr))

@@ -162,10 +162,10 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    releaseModeSurfaceTracers(field, field);
+    releaseModeSurfaceTracers(field);
     {
         ConsoleCapture console;
-        buildModeSurface(field, field, field, field, field, false);
+        buildModeSurface(field, field, field, field, field.panelText, false);
         e.consoleLines = console.lines();
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.
@@ -184,7 +184,8 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     }
 }
 
-void runNeutralClassified(const CorpusCase& c, Extraction& e)
+// The classified neutral surface (the angle grid, chain B) or the icosphere's (chain A).
+void runNeutralTracer(const CorpusCase& c, bool icosphere, Extraction& e)
 {
     e.field = c.field;
     e.function = {Condition::Neutral, 0.0};
@@ -201,7 +202,7 @@ void runNeutralClassified(const CorpusCase& c, Extraction& e)
     }
     // The console is extract's own capture: a nested one here would leave it empty.
     NeutralSurfaceTracer tracer(4, defaultSampling, defaultSampling, tets.data(), tets.data() + tets.size());
-    tracer.fill_vertex_buffer_b();
+    icosphere ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
     e.surface = surfaceOf(tracer);
 }
 
@@ -314,11 +315,18 @@ const char* extractorName(Extractor extractor)
     case Extractor::ModeTracer: return "traced mode surface";
     case Extractor::ModeDriver: return "traced mode surface (driver)";
     case Extractor::NeutralClassified: return "classified neutral surface";
+    case Extractor::NeutralIcosphere: return "icosphere neutral surface";
     case Extractor::NeutralParameterised: return "parameterised neutral surface";
     case Extractor::MarchingMode: return "marching-tetrahedra mode";
     case Extractor::MarchingDet: return "marching-tetrahedra det";
     }
     return "?";
+}
+
+bool neutral(Extractor extractor)
+{
+    return extractor == Extractor::NeutralClassified || extractor == Extractor::NeutralIcosphere ||
+           extractor == Extractor::NeutralParameterised;
 }
 
 bool perMode(Extractor extractor)
@@ -340,8 +348,7 @@ Extraction extract(Extractor extractor, const CorpusCase& c, double mode)
         // The drivers and the marching tetrahedra capture the console themselves, around the
         // extraction alone (not the field's set-up).
         std::unique_ptr<ConsoleCapture> console;
-        const bool ownConsole = extractor == Extractor::ModeTracer || extractor == Extractor::NeutralClassified ||
-                                extractor == Extractor::NeutralParameterised;
+        const bool ownConsole = extractor == Extractor::ModeTracer || neutral(extractor);
         if (ownConsole)
             console = std::make_unique<ConsoleCapture>();
         StdoutCapture out;
@@ -349,7 +356,8 @@ Extraction extract(Extractor extractor, const CorpusCase& c, double mode)
             switch (extractor) {
             case Extractor::ModeTracer: runModeTracer(c, mode, e); break;
             case Extractor::ModeDriver: runModeDriver(c, mode, e); break;
-            case Extractor::NeutralClassified: runNeutralClassified(c, e); break;
+            case Extractor::NeutralClassified:
+            case Extractor::NeutralIcosphere: runNeutralTracer(c, extractor == Extractor::NeutralIcosphere, e); break;
             case Extractor::NeutralParameterised: runNeutralParameterised(c, e); break;
             case Extractor::MarchingMode:
             case Extractor::MarchingDet: runMarching(extractor, c, mode, e); break;
@@ -365,10 +373,7 @@ Extraction extract(Extractor extractor, const CorpusCase& c, double mode)
     if (e.field.tets.empty()) {
         // Nothing ran far enough to say what it was given: check against the case.
         e.field = c.field;
-        e.function = {extractor == Extractor::NeutralClassified || extractor == Extractor::NeutralParameterised
-                          ? Condition::Neutral
-                          : Condition::Mode,
-                      mode};
+        e.function = {neutral(extractor) ? Condition::Neutral : Condition::Mode, mode};
     }
     return e;
 }

@@ -30,16 +30,21 @@ enum class Extractor {
     ModeDriver,
     // NeutralSurfaceTracer (the angle grid, its clip triangles) on every tetrahedron of the case.
     NeutralClassified,
+    // NeutralSurfaceTracer (the icosphere, its clip triangles) on every tetrahedron of the case, as
+    // "Show icos parameterization" builds it.
+    NeutralIcosphere,
     // NeutralSurfaceParamTracer on the case's mesh.
     NeutralParameterised,
     // The field's marching-tetrahedra surfaces of the vertex modes and determinants.
     MarchingMode,
     MarchingDet
 };
-constexpr std::array<Extractor, 6> allExtractors = {Extractor::ModeTracer,        Extractor::ModeDriver,
-                                                    Extractor::NeutralClassified, Extractor::NeutralParameterised,
-                                                    Extractor::MarchingMode,      Extractor::MarchingDet};
+constexpr std::array<Extractor, 7> allExtractors = {
+    Extractor::ModeTracer,           Extractor::ModeDriver,   Extractor::NeutralClassified, Extractor::NeutralIcosphere,
+    Extractor::NeutralParameterised, Extractor::MarchingMode, Extractor::MarchingDet};
 const char* extractorName(Extractor extractor);
+// Whether it extracts the neutral surface (else a mode or iso surface).
+bool neutral(Extractor extractor);
 // Whether it runs once per mode value of a case (else once per case).
 bool perMode(Extractor extractor);
 bool appliesTo(Extractor extractor, const CorpusCase& c);

@@ -42,20 +42,46 @@ std::string errorPrefix()
     return std::string("ERROR [") + consoleErrorTag + "]: ";
 }
 
-int emit(const std::string& text, bool endsLine)
+// "Error…" or "ERROR…": the libraries' own error lines.
+bool beginsWithError(const std::string& text)
+{
+    return text.rfind("Error", 0) == 0 || text.rfind("ERROR", 0) == 0;
+}
+
+StatusLine& statusLine()
+{
+    static StatusLine line;
+    return line;
+}
+
+// Under the sink's lock.
+void recordStatus(const std::string& text)
+{
+    StatusLine& line = statusLine();
+    ++line.serial;
+    line.text = text;
+}
+
+// A line held by a diversion and dropped never becomes the status line.
+int emit(const ConsoleDiversion::Piece& piece)
 {
     if (divertedTo) {
-        divertedTo->push_back({text, endsLine});
-        return static_cast<int>(text.size());
+        divertedTo->push_back(piece);
+        return static_cast<int>(piece.text.size());
     }
     std::lock_guard<std::mutex> lock(sinkMutex());
+    const std::string prefix = errorPrefix();
+    if (piece.text.rfind(prefix, 0) == 0)
+        recordStatus(piece.text.substr(prefix.size()));
+    else if (piece.status || (piece.endsLine && beginsWithError(piece.text)))
+        recordStatus(piece.text);
     try {
-        currentSink()(text, endsLine);
+        currentSink()(piece.text, piece.endsLine);
     } catch (...) {
         // A failing sink must not take the caller down; there is nowhere left to report it.
         return 0;
     }
-    return static_cast<int>(text.size());
+    return static_cast<int>(piece.text.size());
 }
 
 } // namespace
@@ -66,7 +92,7 @@ int consolePrint(const char* format, ...)
     va_start(args, format);
     const std::string text = formatCapped(format, args);
     va_end(args);
-    return emit(text, false);
+    return emit({text, false});
 }
 
 int consolePrintLine(const char* format, ...)
@@ -75,12 +101,12 @@ int consolePrintLine(const char* format, ...)
     va_start(args, format);
     const std::string text = formatCapped(format, args);
     va_end(args);
-    return emit(text, true);
+    return emit({text, true});
 }
 
 int consoleAppendLine(const char* line)
 {
-    return emit(line ? line : "", true);
+    return emit({line ? line : "", true});
 }
 
 int consoleError(const char* format, ...)
@@ -89,7 +115,28 @@ int consoleError(const char* format, ...)
     va_start(args, format);
     const std::string message = formatCapped(format, args);
     va_end(args);
-    return emit(errorPrefix() + message, true);
+    return emit({errorPrefix() + message, true, true});
+}
+
+int consoleStatus(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatCapped(format, args);
+    va_end(args);
+    return emit({text, true, true});
+}
+
+void setStatusLine(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    recordStatus(text);
+}
+
+StatusLine latestStatusLine()
+{
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    return statusLine();
 }
 
 ConsoleDiversion::ConsoleDiversion() : outer_(divertedTo)
@@ -117,7 +164,7 @@ void ConsoleDiversion::release()
     held.swap(pieces_);
     divertedTo = outer_;
     for (const Piece& piece : held)
-        emit(piece.text, piece.endsLine);
+        emit(piece);
     divertedTo = &pieces_;
 }
 

@@ -13,8 +13,21 @@ int consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int consolePrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Appends one finished line; the text is not interpreted as a format.
 int consoleAppendLine(const char* line);
-// Appends the line "ERROR [quonError]: <message>".
+// Appends the line "ERROR [quonError]: <message>"; the message is also the status line, as is every
+// line that begins with "Error" or "ERROR".
 int consoleError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Appends printf-formatted text as one line that is also the status line: what a command did not
+// do, or what it did, said where the user looks (the frame's status bar).
+int consoleStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes the text the status line without a console line (the console has a fuller one).
+void setStatusLine(const std::string& text);
+
+// The last status line from any thread; serial counts the status lines written so far (0: none).
+struct StatusLine {
+    unsigned long serial = 0;
+    std::string text;
+};
+StatusLine latestStatusLine();
 
 constexpr int consoleMaxMessage = 512;
 constexpr const char* consoleErrorTag = "quonError";
@@ -44,6 +57,8 @@ public:
     struct Piece {
         std::string text;
         bool endsLine;
+        // The line is also the status line (its text without the error prefix).
+        bool status = false;
     };
 
 private:

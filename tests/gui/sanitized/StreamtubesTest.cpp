@@ -24,9 +24,13 @@ TEST_F(Streamtubes, TracingAgainWhileTheViewRepaintsTheLastRunsTubes)
     choose(frame->visPanel->viewModeBox, "Streamtubes");
     wxWindow* trace = wxWindow::FindWindowById(1181, frame->tensPanel);
     ASSERT_TRUE(trace);
-    int frames = 0;
+    // Every repaint asked for is shown; those asked for while a run goes on draw the lines it
+    // may delete.
+    int repaints = 0, frames = 0, whileTracing = 0;
     const auto repaint = [&] {
         const int shown = frame->canvas->framesShown();
+        whileTracing += tracer.busy;
+        ++repaints;
         scene.redraw();
         frames += pumpUntil([&] { return frame->canvas->framesShown() > shown; });
     };
@@ -48,7 +52,9 @@ TEST_F(Streamtubes, TracingAgainWhileTheViewRepaintsTheLastRunsTubes)
     }
     EXPECT_EQ(console.lines(),
               std::vector<std::string>(4, "Identical thread running for this object. Retry when finished."));
-    EXPECT_GT(frames, 4);
+    EXPECT_EQ(frames, repaints);
+    // At least the first repaint of each run, asked for right after the press.
+    EXPECT_GE(whileTracing, 4);
     repaint();
     const CanvasImage tubes = canvasImage();
     tubes.save("streamtubes.png");

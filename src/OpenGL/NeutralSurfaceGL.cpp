@@ -1,5 +1,5 @@
 // The GL objects of a neutral surface and its drawing.
-#include "neutral_tracer/NeutralSurfaceGL.h"
+#include "OpenGL/NeutralSurfaceGL.h"
 
 #include <cstddef>
 

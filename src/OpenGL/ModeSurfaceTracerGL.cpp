@@ -1,10 +1,9 @@
-// The mode-surface tracer's GL part: its program and the immediate-mode drawing of the
-// boundary-path surface. The passes that compute the surface need no GL.
-#include "neutral_tracer/ModeSurfaceTracer.h"
-#include "neutral_tracer/SurfaceProgramGL.h"
+// The mode-surface tracers' program and the immediate-mode drawing of their boundary-path surface.
+#include "OpenGL/ModeSurfaceTracerGL.h"
 
 #include "QuonOGL/src/OGLOutput.h"
-#include "math/GeometryHelpers.h"
+#include "QuonOGL/src/SurfaceProgramGL.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include <cmath>
 
@@ -54,21 +53,20 @@ bool cornerColor(const ModeSurfaceVertex& v, int mode, bool unit, const Vector3&
 
 } // namespace
 
-Vector3 compress_to_unit_ball(const Vector3& p)
-{
-    return QuonMath::mapToUnitBall(p);
-}
+ModeSurfaceTracerGL::ModeSurfaceTracerGL() = default;
 
-ModeSurfaceTracer::~ModeSurfaceTracer() = default;
+ModeSurfaceTracerGL::~ModeSurfaceTracerGL() = default;
 
-void ModeSurfaceTracer::init_gl(const std::string& folder)
+void ModeSurfaceTracerGL::init_gl(const std::string& folder)
 {
+    if (gl)
+        return;
     gl = std::make_unique<SurfaceProgramGL>((folder + "modeSurface.vert").c_str(),
                                             (folder + "modeSurface.frag").c_str());
     check_gl_error(__LINE__);
 }
 
-void ModeSurfaceTracer::set_light_buffer(const std::array<float, 16>& words)
+void ModeSurfaceTracerGL::set_light_buffer(const std::array<float, 16>& words)
 {
     if (!gl)
         return;
@@ -76,8 +74,10 @@ void ModeSurfaceTracer::set_light_buffer(const std::array<float, 16>& words)
     check_gl_error(__LINE__);
 }
 
-void ModeSurfaceTracer::draw_immediate(const std::vector<ModeSurfaceVertex>& vertices, const float* mvp, bool wire,
-                                       bool draw_clipped, bool compress, int color_mode) const
+void ModeSurfaceTracerGL::draw_immediate(const ModeSurfaceTracer& tracer,
+                                         const std::vector<ModeSurfaceVertex>& vertices, const float* mvp, bool wire,
+                                         bool draw_clipped, bool compress, int color_mode,
+                                         const Vector3& surface_color) const
 {
     if (vertices.empty() || !gl)
         return;
@@ -97,7 +97,7 @@ void ModeSurfaceTracer::draw_immediate(const std::vector<ModeSurfaceVertex>& ver
     const auto place = [compress](const Vector3& p) { return compress ? compress_to_unit_ball(p) : p; };
     const auto inList = [&vertices](int v) { return v >= 0 && static_cast<size_t>(v) < vertices.size(); };
     glBegin(GL_TRIANGLES);
-    for (const ModeSurfaceTriangle& t : mode_triangles) {
+    for (const ModeSurfaceTriangle& t : tracer.mode_triangles) {
         // A list the triangles do not index is not read past its end.
         if (!inList(t.vertices[0]) || !inList(t.vertices[1]) || !inList(t.vertices[2]))
             continue;
@@ -108,7 +108,7 @@ void ModeSurfaceTracer::draw_immediate(const std::vector<ModeSurfaceVertex>& ver
     }
     glEnd();
     if (draw_clipped) {
-        for (const std::array<ModeSurfaceVertex, 3>& t : clipped_triangles) {
+        for (const std::array<ModeSurfaceVertex, 3>& t : tracer.clipped_triangles) {
             glBegin(GL_TRIANGLES);
             for (const ModeSurfaceVertex& v : t)
                 corner(v, place(v.position), false);

@@ -1,9 +1,12 @@
-// The GPU face batch of a TetMesh: every face as a triangle whose vertices also carry the
-// other two corners and the opposite vertices, for the tetrahedron shaders.
+// The GPU batches of the tetrahedral and triangle meshes.
 
-#include "ShapeObjects/TetMesh.h"
+#include "OpenGL/MeshBatches.h"
 
 #include "QuonOGL/src/OGLVertexBuffer.h"
+#include "ShapeObjects/TetMesh.h"
+#include "ShapeObjects/TriMesh.h"
+
+#include <GL/glew.h>
 
 using QuonMath::Vector3;
 
@@ -22,14 +25,14 @@ void setPointAttrib(OGLVertexBuffer& batch, int attrib, const Vector3& p)
 }
 } // namespace
 
-OGLVertexBuffer* TetMesh::buildFaceBatch()
+std::unique_ptr<OGLVertexBuffer> buildFaceBatch(const TetMesh& mesh)
 {
-    faceBatch = std::make_unique<OGLVertexBuffer>(GL_TRIANGLES, GL_STATIC_DRAW);
+    auto faceBatch = std::make_unique<OGLVertexBuffer>(GL_TRIANGLES, GL_STATIC_DRAW);
     OGLVertexBuffer& batch = *faceBatch;
     batch.begin();
     for (const int attrib : {nextCornerAttrib, secondCornerAttrib, firstOppositeAttrib, secondOppositeAttrib})
         batch.addAttrib(attrib, 3);
-    for (const TetFace* f : faces) {
+    for (const TetFace* f : mesh.faces) {
         batch.normal3v(f->normal);
         const auto opposite = f->oppositeVertices();
         setPointAttrib(batch, firstOppositeAttrib, opposite[0]->position);
@@ -44,5 +47,21 @@ OGLVertexBuffer* TetMesh::buildFaceBatch()
         }
     }
     batch.end();
-    return faceBatch.get();
+    return faceBatch;
+}
+
+std::unique_ptr<OGLVertexBuffer> createVertexBatch(const TriMesh& mesh)
+{
+    auto batch = std::make_unique<OGLVertexBuffer>(GL_TRIANGLES, GL_STATIC_DRAW);
+    batch->begin();
+    for (const Triangle* t : mesh.triangles) {
+        for (const Corner* c : t->corners) {
+            const Vertex* v = c->vertex;
+            batch->normal3v(v->normal);
+            batch->texCoord(static_cast<float>(v->texCoord.x), static_cast<float>(v->texCoord.y), 0.0f);
+            batch->vertex3v(v->position);
+        }
+    }
+    batch->end();
+    return batch;
 }

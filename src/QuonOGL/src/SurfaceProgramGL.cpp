@@ -1,5 +1,5 @@
 // The shared program, light block and draw state of the extracted surfaces.
-#include "neutral_tracer/SurfaceProgramGL.h"
+#include "QuonOGL/src/SurfaceProgramGL.h"
 
 #include "QuonOGL/src/GLSLFileHelpers.h"
 

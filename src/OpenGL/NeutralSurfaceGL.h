@@ -3,8 +3,8 @@
 // "neutral_tracer/neutral.vert" and ".frag" (see SurfaceProgramGL), a vertex buffer of 44-byte
 // NeutralSurfaceVertex records and the vertex array. Without its program the surface draws nothing.
 
+#include "QuonOGL/src/SurfaceProgramGL.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
-#include "neutral_tracer/SurfaceProgramGL.h"
 
 #include <GL/glew.h>
 

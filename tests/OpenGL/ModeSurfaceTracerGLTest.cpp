@@ -1,13 +1,14 @@
-// The mode-surface tracer's GL part on a real context: its program and light block, the pixels
-// draw_immediate puts on screen for the start-up field's boundary-path surface in each colouring,
-// the empty list, and a missing shader.
+// The painter's GL side of the mode-surface tracers on a real context: its program and light
+// block, the pixels draw_immediate puts on screen for the start-up field's boundary-path surface in
+// each colouring, the empty list, and a missing shader.
 
-#include "neutral_tracer/ModeSurfaceTracer.h"
-#include "neutral_tracer/SurfaceProgramGL.h"
+#include "OpenGL/ModeSurfaceTracerGL.h"
 
 #include "FileIO/wx/ImageFileWriter.h"
 #include "QuonOGL/OGLOutputHooks.h"
+#include "QuonOGL/src/SurfaceProgramGL.h"
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceTracer.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
@@ -115,16 +116,17 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
     const auto tracer = defaultFieldTracer(false);
     ASSERT_FALSE(tracer->region_verts.empty());
     ASSERT_FALSE(tracer->mode_triangles.empty());
-    tracer->init_gl();
-    ASSERT_NE(tracer->gl, nullptr);
-    const SurfaceProgramGL& gl = *tracer->gl;
+    ModeSurfaceTracerGL painterGL;
+    painterGL.init_gl();
+    ASSERT_NE(painterGL.gl, nullptr);
+    const SurfaceProgramGL& gl = *painterGL.gl;
     ASSERT_NE(gl.program, 0u);
     EXPECT_GE(gl.mvp_location, 0);
     ASSERT_NE(gl.light_block_index, GL_INVALID_INDEX);
     GLint binding = -1;
     glGetActiveUniformBlockiv(gl.program, gl.light_block_index, GL_UNIFORM_BLOCK_BINDING, &binding);
     EXPECT_EQ(binding, 0);
-    tracer->set_light_buffer(flatLight);
+    painterGL.set_light_buffer(flatLight);
     std::array<float, 16> stored{};
     glBindBuffer(GL_UNIFORM_BUFFER, gl.light_buffer);
     glGetBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof stored, stored.data());
@@ -132,8 +134,8 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
     EXPECT_EQ(stored, flatLight);
 
     // Colour mode 4: every drawn pixel is surface_color.
-    tracer->surface_color = Vector3(1.0, 0.0, 0.0);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 4);
+    const Vector3 surfaceColor(1.0, 0.0, 0.0);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, false, false, false, 4, surfaceColor);
     std::map<std::array<int, 3>, int> seen = colours();
     const int red = seen[{255, 0, 0}];
     EXPECT_GT(red, 2000);
@@ -141,7 +143,7 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
 
     // Wire: black lines on a white view, nothing else, fewer pixels than the filled surface.
     clear(1.0f);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, true, false, false, 4);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, true, false, false, 4, surfaceColor);
     seen = colours();
     const int black = seen[{0, 0, 0}];
     EXPECT_GT(black, 100);
@@ -151,17 +153,17 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
     // Colour mode 3 (by normal) puts more than one colour on the curved surface; an unknown mode
     // keeps the current colour.
     clear(0.0f);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 3);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, false, false, false, 3, surfaceColor);
     EXPECT_GT(colours().size(), 20u);
     clear(0.0f);
     glColor3f(0.0f, 1.0f, 0.0f);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 9);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, false, false, false, 9, surfaceColor);
     seen = colours();
     EXPECT_EQ((seen[{0, 255, 0}]), red);
 
     // Compressed into the unit ball, the surface covers less of the view.
     clear(0.0f);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, true, 4);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, false, false, true, 4, surfaceColor);
     const int compressed = pixelsOtherThan({0, 0, 0});
     EXPECT_GT(compressed, 0);
     EXPECT_LT(compressed, red);
@@ -170,11 +172,11 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
     // What a person looks at: the surface lit as the painter lights it, coloured by direction, with
     // its wire frame.
     clear(1.0f);
-    tracer->set_light_buffer({0, 0, 6, 1, 0.4f, 0.4f, 0.4f, 0, 2, 3, 6, 1, 0.4f, 0.4f, 0.6f, 10});
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 1);
+    painterGL.set_light_buffer({0, 0, 6, 1, 0.4f, 0.4f, 0.4f, 0, 2, 3, 6, 1, 0.4f, 0.4f, 0.6f, 10});
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, false, false, false, 1, surfaceColor);
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(-1.0f, -1.0f);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, true, false, false, 1);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, true, false, false, 1, surfaceColor);
     glDisable(GL_POLYGON_OFFSET_LINE);
     save("mode-surface.png");
     // The program, clip distances and polygon mode are given back.
@@ -188,15 +190,15 @@ TEST_F(ModeSurfaceGLTest, TheDefaultFieldsBoundaryPathSurfaceReachesTheScreenInE
 
 TEST_F(ModeSurfaceGLTest, AnEmptyVertexListDrawsNothing)
 {
+    ModeSurfaceTracerGL painterGL;
+    painterGL.init_gl();
     const auto boundary = defaultFieldTracer(false);
-    boundary->init_gl();
-    boundary->draw_immediate({}, cubeViewMvp, false, true, false, 4);
+    painterGL.draw_immediate(*boundary, {}, cubeViewMvp, false, true, false, 4, Vector3(1, 1, 1));
     // The traced path fills no region_verts, so the painter's call draws nothing.
     const auto traced = defaultFieldTracer(true);
     ASSERT_FALSE(traced->mode_triangles.empty());
     EXPECT_TRUE(traced->region_verts.empty());
-    traced->init_gl();
-    traced->draw_immediate(traced->region_verts, cubeViewMvp, false, true, false, 4);
+    painterGL.draw_immediate(*traced, traced->region_verts, cubeViewMvp, false, true, false, 4, Vector3(1, 1, 1));
     EXPECT_EQ(pixelsOtherThan({0, 0, 0}), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -204,16 +206,19 @@ TEST_F(ModeSurfaceGLTest, AnEmptyVertexListDrawsNothing)
 TEST_F(ModeSurfaceGLTest, AMissingShaderIsReportedInOneLineAndTheSurfaceNotDrawn)
 {
     const auto tracer = defaultFieldTracer(false);
+    ModeSurfaceTracerGL painterGL;
     ConsoleCapture console;
     {
         TempFolder elsewhere;
         WorkingDirectory inside(elsewhere.path(""));
-        tracer->init_gl();
+        painterGL.init_gl();
+        // Made once: a later first draw does not try again.
+        painterGL.init_gl();
     }
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Could not read shader \"neutral_tracer/modeSurface.vert\""});
-    ASSERT_NE(tracer->gl, nullptr);
-    EXPECT_EQ(tracer->gl->program, 0u);
-    tracer->draw_immediate(tracer->region_verts, cubeViewMvp, false, false, false, 4);
+    ASSERT_NE(painterGL.gl, nullptr);
+    EXPECT_EQ(painterGL.gl->program, 0u);
+    painterGL.draw_immediate(*tracer, tracer->region_verts, cubeViewMvp, false, false, false, 4, Vector3(1, 1, 1));
     EXPECT_EQ(pixelsOtherThan({0, 0, 0}), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
