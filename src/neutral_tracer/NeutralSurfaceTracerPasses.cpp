@@ -421,10 +421,10 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
             off_surface_tets.push_back(t);
     }
     const std::string line = named_tets_line("Neutral surface", {{redo_text::dependent, dependent},
-                                                                  {redo_text::crossing, crossing},
-                                                                  {redo_text::cracked, unjoined_tets},
-                                                                  {redo_text::bending, bent_tets},
-                                                                  {redo_text::offSurface, off_surface_tets}});
+                                                                 {redo_text::crossing, crossing},
+                                                                 {redo_text::cracked, unjoined_tets},
+                                                                 {redo_text::bending, bent_tets},
+                                                                 {redo_text::offSurface, off_surface_tets}});
     if (!line.empty())
         consoleAppendLine(line.c_str());
 }

@@ -1,5 +1,6 @@
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/NeutralTetFixture.h"
@@ -76,19 +77,7 @@ Eigen::Matrix3d tensorOf(const MeshVertexRecord& v)
     return QuonMath::tensor5_to_matrix(v.coeffs);
 }
 
-// What the surface checker reads of the mesh and of the tracer's surface.
-surface_check::FieldMesh fieldOf(const ParamMesh& mesh)
-{
-    surface_check::FieldMesh field;
-    for (const MeshVertexRecord& v : mesh.vertices) {
-        field.positions.push_back(v.position);
-        field.tensors.push_back(v.coeffs);
-    }
-    for (const MeshTetRecord& t : mesh.tets)
-        field.tets.push_back(t.vertices);
-    return field;
-}
-
+// What the surface checker reads of the tracer's surface.
 surface_check::Surface surfaceOf(const NeutralSurfaceParamTracer& tracer)
 {
     surface_check::Surface surface;
@@ -560,8 +549,8 @@ TEST(NeutralSurfaceParamTracer, ASubdividedTetIsJoinedToItsTracedNeighbour)
     ASSERT_FALSE(tracer.face_infos[mesh.tets[0].faces[3]].curves.empty());
     EXPECT_EQ(console.lines().back(),
               "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0");
-    const surface_check::Report report =
-        surface_check::checkSurface(fieldOf(mesh), {surface_check::Condition::Neutral, 0.0}, surfaceOf(tracer));
+    const surface_check::Report report = surface_check::checkSurface(
+        mode_mesh::fieldMeshOf(mesh), {surface_check::Condition::Neutral, 0.0}, surfaceOf(tracer));
     EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
     EXPECT_TRUE(report.passed()) << report.summary();
 }

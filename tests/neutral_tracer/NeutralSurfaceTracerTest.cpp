@@ -193,8 +193,9 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
         ConsoleCapture console;
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         // The cone's apex is sharper than 48 steps follow within half a per cent.
-        EXPECT_EQ(console.lines(), std::vector<std::string>{named_tets_line(
-                                       "Neutral surface", {{redo_text::dependent, {1, 3}}, {redo_text::offSurface, {1}}})});
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{named_tets_line(
+                      "Neutral surface", {{redo_text::dependent, {1, 3}}, {redo_text::offSurface, {1}}})});
         EXPECT_EQ(tracer.subdivided_tets, (std::vector<int>{1, 3}));
         std::set<int> chained;
         for (const NeutralSampleTriangle& t : tracer.triangles)
@@ -248,8 +249,9 @@ TEST(NeutralSurfaceTracer, SheetsCrossingAlongALineAreDoneOnASubdivision)
     ASSERT_FALSE(crossing.empty());
     EXPECT_EQ(tracer.subdivided_tets, crossing);
     // Marching tetrahedra cut the corners of the crossing: even 48 steps are off the surface there.
-    EXPECT_EQ(console.lines(), std::vector<std::string>{named_tets_line(
-                                   "Neutral surface", {{redo_text::crossing, crossing}, {redo_text::offSurface, crossing}})});
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{named_tets_line(
+                  "Neutral surface", {{redo_text::crossing, crossing}, {redo_text::offSurface, crossing}})});
     EXPECT_EQ(console.lines().front().rfind(
                   "Neutral surface: two sheets crossing along a line, done on a subdivision in tets", 0),
               0u);
@@ -495,10 +497,9 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
             SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
             const StructuredRun run = runStructured(c.rows, icosphere);
             const std::vector<int> tet0 = {0};
-            const std::vector<std::string> named = {
-                named_tets_line("Neutral surface", {{redo_text::crossing, tet0},
-                                                    {redo_text::offSurface,
-                                                     c.named == CrossingOff ? tet0 : std::vector<int>{}}})};
+            const std::vector<std::string> named = {named_tets_line(
+                "Neutral surface", {{redo_text::crossing, tet0},
+                                    {redo_text::offSurface, c.named == CrossingOff ? tet0 : std::vector<int>{}}})};
             EXPECT_EQ(run.console, c.named != None ? named : std::vector<std::string>{});
             EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
@@ -548,9 +549,8 @@ TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
     const StructuredRun run =
         runStructured({{{1, 0, -0.5, 0.5, 0}, {0, 0, -0.5, 1, 1}, {1, 0, 0, -1, 0.5}, {0, 0.5, 0, 0.5, -1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
-    EXPECT_EQ(run.console,
-              std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::cracked, {0}},
-                                                                           {redo_text::offSurface, {0}}})});
+    EXPECT_EQ(run.console, std::vector<std::string>{named_tets_line(
+                               "Neutral surface", {{redo_text::cracked, {0}}, {redo_text::offSurface, {0}}})});
     EXPECT_TRUE(run.report.passed()) << run.report.summary();
 }
 
@@ -574,7 +574,8 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
            {Vector3(-0.75, 0.5, -0.25),
             {0.4202406618460266, -0.9849726460518835, -0.31682777942891993, 0.6879925423750195, -0.63210222280936645}},
            {Vector3(-0.75, 0.5, 0),
-            {0.45727878289422685, -0.96900564157573921, -0.52432694978819283, 0.53138308419813607, -0.6716123468300379}},
+            {0.45727878289422685, -0.96900564157573921, -0.52432694978819283, 0.53138308419813607,
+             -0.6716123468300379}},
            {Vector3(-0.5, 0.5, 0),
             {0.83701559675040382, -0.86184322668006197, 0.027495471234694507, 1.0011416147663637,
              -0.52973863994497428}}}},
@@ -596,13 +597,11 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
          {{{Vector3(-0.25, 0.75, 0.75),
             {0.65879538897281864, 0.30251882262665031, -0.10065460810492, 1.3554643022070227, 0.19400377627005927}},
            {Vector3(-0.25, 1, 0.75),
-            {0.25600804048444348, 0.61260937462364629, -0.083664800420251428, 1.5051747344325321,
-             0.35468971169287561}},
+            {0.25600804048444348, 0.61260937462364629, -0.083664800420251428, 1.5051747344325321, 0.35468971169287561}},
            {Vector3(-0.25, 1, 1),
             {0.24703267630399647, 0.7909999499297089, -0.30359896254815899, 1.3719806394535672, 0.61769300357575774}},
            {Vector3(0, 1, 1),
-            {0.5301978375569667, 0.88474465505052291, 0.22070030614373098, 1.7464971556523761,
-             0.52854186689495231}}}},
+            {0.5301978375569667, 0.88474465505052291, 0.22070030614373098, 1.7464971556523761, 0.52854186689495231}}}},
          false},
         {"sheets crossing",
          {{{Vector3(-0.5, 0.5, 0), {0, 0, 0.5, -0.25, -0.5}},
