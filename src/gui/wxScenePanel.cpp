@@ -28,14 +28,11 @@ wxColour toColour(const float* c)
     return wxColour(toByte(c[0]), toByte(c[1]), toByte(c[2]), 255);
 }
 
-bool* light0Enabled(const PaneModel& model)
+// The switch of one of the scene's lights.
+template <SceneLight Scene::*light>
+bool* lightEnabled(const PaneModel& model)
 {
-    return &model.scene.light0.enabled;
-}
-
-bool* light1Enabled(const PaneModel& model)
-{
-    return &model.scene.light1.enabled;
+    return &(model.scene.*light).enabled;
 }
 
 void setFromColour(float* target, const wxColour& colour)
@@ -57,8 +54,8 @@ const std::vector<CheckBinding<wxScenePanel>>& wxScenePanel::checkBindings()
         model.scene.redraw();
     };
     static const std::vector<CheckBinding<Pane>> table = {
-        {lightIds[0][0], &light0Enabled, allLayers, applyLights},
-        {lightIds[1][0], &light1Enabled, allLayers, applyLights},
+        {lightIds[0][0], &lightEnabled<&Scene::light0>, allLayers, applyLights},
+        {lightIds[1][0], &lightEnabled<&Scene::light1>, allLayers, applyLights},
     };
     return table;
 }
@@ -185,7 +182,7 @@ void wxScenePanel::refresh()
         backgroundPicker->SetColour(toColour(scene->painter->backgroundColor.data()));
     shininessSlider->SetValue(static_cast<int>(scene->shininess));
     const SceneLight* lights[2] = {&scene->light0, &scene->light1};
-    showBindings(checkBindings(), model(), [this](int id) { return lightBoxes[id == lightIds[0][0] ? 0 : 1]; });
+    showBindings(checkBindings(), model(), [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
     for (int l = 0; l < 2; ++l) {
         const float* colours[3] = {lights[l]->diffuse, lights[l]->ambient, lights[l]->specular};
         for (int c = 0; c < 3; ++c)
