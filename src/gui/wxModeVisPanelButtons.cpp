@@ -329,12 +329,14 @@ void wxModeVisPanel::pickMidPoint()
 void wxModeVisPanel::smoothCurvature()
 {
     TensorField3D& field = *scene->field;
-    if (!field.showModeSurfaceLic || !field.modeSurfaceMesh)
+    if (!field.showModeSurfaceLic || !field.modeSurfaceMesh) {
+        consoleStatus("Nothing smoothed: there is no mode surface mesh (\"Show MS Curvature LIC\" builds it)");
         return;
+    }
     double weight = 0.0;
     // Text that is not a number smooths nothing.
     if (!smoothWeightText->GetValue().ToDouble(&weight)) {
-        consolePrintLine("Smooth Weight is not a number");
+        consoleStatus("Nothing smoothed: Smooth Weight is not a number");
         return;
     }
     field.modeSurfaceMesh->smoothLineField(weight);
