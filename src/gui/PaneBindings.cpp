@@ -15,19 +15,32 @@ T* ModelMember<T>::storage(const PaneModel& model) const
     case Owner::mesh: return &(*scene.tetMesh.*meshMember);
     case Owner::painter: return scene.painter ? &(*scene.painter.*painterMember) : nullptr;
     case Owner::veronesePainter: return model.veronesePainter ? &(*model.veronesePainter.*painterMember) : nullptr;
+    case Owner::found: return find(model);
     case Owner::none:
-    case Owner::painterNumber: break;
+    case Owner::painterNumber:
+    case Owner::fieldNumber: break;
     }
+    return nullptr;
+}
+
+template <class T>
+int* ModelMember<T>::number(const PaneModel& model) const
+{
+    Scene& scene = model.scene;
+    if (owner == Owner::painterNumber)
+        return scene.painter ? &(*scene.painter.*painterNumber) : nullptr;
+    if (owner == Owner::fieldNumber)
+        return &(*scene.field.*fieldNumber);
     return nullptr;
 }
 
 template <class T>
 std::optional<T> ModelMember<T>::read(const PaneModel& model) const
 {
-    if (owner == Owner::painterNumber) {
-        if (!model.scene.painter)
-            return std::nullopt;
-        return T((*model.scene.painter).*painterNumber != 0);
+    if (owner == Owner::painterNumber || owner == Owner::fieldNumber) {
+        if (const int* n = number(model))
+            return T(*n != 0);
+        return std::nullopt;
     }
     if (const T* value = storage(model))
         return *value;
@@ -37,9 +50,9 @@ std::optional<T> ModelMember<T>::read(const PaneModel& model) const
 template <class T>
 void ModelMember<T>::write(const PaneModel& model, T value) const
 {
-    if (owner == Owner::painterNumber) {
-        if (model.scene.painter)
-            (*model.scene.painter).*painterNumber = value ? onValue : 0;
+    if (owner == Owner::painterNumber || owner == Owner::fieldNumber) {
+        if (int* n = number(model))
+            *n = value ? onValue : 0;
         return;
     }
     if (T* stored = storage(model))

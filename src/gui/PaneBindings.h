@@ -48,21 +48,32 @@ struct PaneModel {
 };
 
 // The model value a control stands for: a member of the field, the main scene, the mesh, the main
-// or the Veronese painter, or none (the control's change is all in its action). A painter member
-// is absent while its painter does not exist: it is neither written nor shown.
+// or the Veronese painter, a value found deeper in the model, or none (the control's change is all
+// in its action). A painter member is absent while its painter does not exist: it is neither
+// written nor shown.
 template <class T>
 class ModelMember {
 public:
+    // Finds a value that is no direct member (a light of the scene), null while it is absent.
+    using Finder = T* (*)(const PaneModel& model);
+
     constexpr ModelMember() = default;
     constexpr ModelMember(T TensorField3D::*member) : owner(Owner::field), fieldMember(member) {}
     constexpr ModelMember(T Scene::*member) : owner(Owner::scene), sceneMember(member) {}
     constexpr ModelMember(T TetMesh::*member) : owner(Owner::mesh), meshMember(member) {}
     // Of the main painter.
     constexpr ModelMember(T OGLShaderPainter::*member) : owner(Owner::painter), painterMember(member) {}
+    constexpr ModelMember(Finder find) : owner(Owner::found), find(find) {}
     // A check box over a number of the main painter: onValue when checked, 0 when not.
     template <class U = T, std::enable_if_t<std::is_same_v<U, bool>, int> = 0>
     constexpr ModelMember(int OGLShaderPainter::*number, int onValue)
         : owner(Owner::painterNumber), painterNumber(number), onValue(onValue)
+    {
+    }
+    // A check box over a number of the field, likewise.
+    template <class U = T, std::enable_if_t<std::is_same_v<U, bool>, int> = 0>
+    constexpr ModelMember(int TensorField3D::*number, int onValue)
+        : owner(Owner::fieldNumber), fieldNumber(number), onValue(onValue)
     {
     }
 
@@ -79,23 +90,27 @@ public:
     void write(const PaneModel& model, T value) const;
 
 private:
-    enum class Owner { none, field, scene, mesh, painter, veronesePainter, painterNumber };
+    enum class Owner { none, field, scene, mesh, painter, veronesePainter, found, painterNumber, fieldNumber };
     // The storage of a member in the model, null when absent.
     T* storage(const PaneModel& model) const;
+    // The number of a check box, null when absent.
+    int* number(const PaneModel& model) const;
 
     Owner owner = Owner::none;
     T TensorField3D::*fieldMember = nullptr;
     T Scene::*sceneMember = nullptr;
     T TetMesh::*meshMember = nullptr;
     T OGLShaderPainter::*painterMember = nullptr;
+    Finder find = nullptr;
     int OGLShaderPainter::*painterNumber = nullptr;
+    int TensorField3D::*fieldNumber = nullptr;
     int onValue = 0;
 };
 
 // One row of a pane's table: the control id, the member it stands for, the layers a change marks
-// stale and what else a change triggers. The handlers write the member, run the action and mark
-// the layers, in this order; where a pane marks them (before its repaint or after), its handler
-// says.
+// stale, what else a change triggers and when a value is refused. The handlers write the member,
+// run the action and mark the layers, in this order; where a pane marks them (before its repaint or
+// after), its handler says.
 template <class Pane, class T>
 struct ControlBinding {
     int id;
@@ -105,6 +120,9 @@ struct ControlBinding {
     void (*then)(Pane& pane, const PaneModel& model, T value) = nullptr;
     // False for a control the pane's refresh leaves as it is (it keeps what the user gave it).
     bool refreshed = true;
+    // Why the model cannot take the value now, or null; null for a row that takes every value.
+    // A refused value writes and triggers nothing; the pane says why in the status bar.
+    const char* (*refusal)(const PaneModel& model, T value) = nullptr;
 };
 
 template <class Pane>
@@ -123,12 +141,17 @@ const ControlBinding<Pane, T>* findBinding(const std::vector<ControlBinding<Pane
 }
 
 // A control's new value into the model, then what it triggers; the layers are the caller's.
+// Returns why the row refused the value (nothing done then), or null.
 template <class Pane, class T>
-void applyBinding(const ControlBinding<Pane, T>& binding, Pane& pane, const PaneModel& model, T value)
+const char* applyBinding(const ControlBinding<Pane, T>& binding, Pane& pane, const PaneModel& model, T value)
 {
+    if (binding.refusal)
+        if (const char* why = binding.refusal(model, value))
+            return why;
     binding.member.write(model, value);
     if (binding.then)
         binding.then(pane, model, value);
+    return nullptr;
 }
 
 // Every refreshed row's member into its control (control(id) finds it), with setters that raise

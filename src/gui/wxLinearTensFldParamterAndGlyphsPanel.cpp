@@ -246,15 +246,10 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
             eigenvalueTexts[r][e]->SetLabel(number(field.basisEigenvalues[r][e]));
     if (scene->surfaceField)
         scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
-    showModeSurfaceInTetBox->SetValue(field.showModeSurfaceInTet);
-    showCurvesBox->SetValue(field.showNewDegenerateCurves);
-    // Before the first paint there is no painter: the box keeps its state.
-    if (scene->painter)
-        showIntersectionTetBox->SetValue(scene->painter->showIntersectionTetTrans);
+    // Before the first paint there is no painter: its box keeps its state.
+    showBindings(checkBindings(), model(), [this](int id) { return checkBox(id); });
     normalStyle->SetValue(field.modeUseNormalColor);
     transparentStyle->SetValue(field.showModeSurfaceTransparent);
     uniformStyle->SetValue(field.modeUseUniformColor);
-    showPickedCurvePlaneBox->SetValue(field.slicePlaneEnabled != 0);
-    showPickedCurvePlaneLicBox->SetValue(field.showPickedCurvePlaneLic);
     curvePlaneOffsetSlider->SetValue(static_cast<int>(std::lround((field.planeOffset + 1.0) / 2.0 * sliderRange)));
 }

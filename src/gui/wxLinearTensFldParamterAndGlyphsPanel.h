@@ -5,9 +5,12 @@
 // in the main view. It holds no model value: refresh writes the model into the controls, and every
 // handler writes a control into the model and recomputes.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
 
 #include <array>
+#include <vector>
 
 class Scene;
 class wxCheckBox;
@@ -66,6 +69,9 @@ public:
     // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
+    // The five check boxes: onCheckBox and refresh go through them.
+    static const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>& checkBindings();
+
 private:
     void buildBasisRows(class wxBoxSizer* column);
     void buildTetrahedronBox(class wxBoxSizer* row);
@@ -80,11 +86,13 @@ private:
     void onSpinDouble(wxSpinDoubleEvent& event);
     void onTetVertexSpin(wxSpinDoubleEvent& event);
     void onButton(wxCommandEvent& event);
+    // A refused switch says why in the status bar.
     void onCheckBox(wxCommandEvent& event);
     void onRadioButton(wxCommandEvent& event);
-    // A picked-plane switch: taken only while a degenerate point is picked.
-    void onPickedCurvePlaneBox(wxCommandEvent& event);
     void onCurvePlaneOffset(wxScrollEvent& event);
+    PaneModel model() const;
+    // The check box of an id.
+    wxCheckBox* checkBox(int id) const;
 
     wxQuonGUI* frame;
     Scene* scene;

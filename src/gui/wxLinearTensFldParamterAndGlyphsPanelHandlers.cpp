@@ -5,6 +5,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
+#include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/wxVessaGLGlyphWindow.h"
 #include "gui/PanelSupport.h"
 #include "gui/console/ConsoleLog.h"
@@ -22,17 +23,57 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::enlargeTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::shrinkTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::unitTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showCurvesId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showModeSurfaceInTetId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showIntersectionTetId, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
+    EVT_CHECKBOX(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showPickedCurvePlaneId, wxLinearTensFldParamterAndGlyphsPanel::onPickedCurvePlaneBox)
-    EVT_CHECKBOX(wxLinearTensFldParamterAndGlyphsPanel::showPickedCurvePlaneLicId, wxLinearTensFldParamterAndGlyphsPanel::onPickedCurvePlaneBox)
     EVT_COMMAND_SCROLL(wxLinearTensFldParamterAndGlyphsPanel::curvePlaneOffsetId, wxLinearTensFldParamterAndGlyphsPanel::onCurvePlaneOffset)
 wxEND_EVENT_TABLE()
 // clang-format on
+
+const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>&
+wxLinearTensFldParamterAndGlyphsPanel::checkBindings()
+{
+    using Pane = wxLinearTensFldParamterAndGlyphsPanel;
+    using F = TensorField3D;
+    // Either picked-plane switch needs a picked degenerate point to be put on.
+    static const auto needsPick = [](const PaneModel& model, bool v) -> const char* {
+        return v && !model.scene.field->pickedDegeneratePoint ? pickFirstMessage : nullptr;
+    };
+    // The visualization switches redraw these layers besides their own.
+    static constexpr LayerSet linearFieldLayers = {glyphLayer, tubeLayer, arrowLayer};
+    static const std::vector<CheckBinding<Pane>> table = {
+        {showCurvesId, &F::showNewDegenerateCurves, linearFieldLayers,
+         [](Pane&, const PaneModel& model, bool) { model.scene.updateLinearField(); }},
+        // Repainted before its layers are marked.
+        {showModeSurfaceInTetId, &F::showModeSurfaceInTet, allLayers,
+         [](Pane&, const PaneModel& model, bool) {
+             analyzeLinearField(*model.scene.field);
+             model.scene.redraw();
+         }},
+        {showIntersectionTetId, &OGLShaderPainter::showIntersectionTetTrans, allLayers},
+        {showPickedCurvePlaneId, {&F::slicePlaneEnabled, 1}, noLayers, nullptr, true, needsPick},
+        // The only one of the two that also says it on the console.
+        {showPickedCurvePlaneLicId, &F::showPickedCurvePlaneLic, noLayers, nullptr, true,
+         [](const PaneModel& model, bool v) -> const char* {
+             const char* why = needsPick(model, v);
+             if (why)
+                 consolePrintLine("%s", why);
+             return why;
+         }},
+    };
+    return table;
+}
+
+PaneModel wxLinearTensFldParamterAndGlyphsPanel::model() const
+{
+    return {*scene};
+}
+
+wxCheckBox* wxLinearTensFldParamterAndGlyphsPanel::checkBox(int id) const
+{
+    return static_cast<wxCheckBox*>(FindWindow(id));
+}
 
 void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
 {
@@ -106,29 +147,14 @@ void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
 
 void wxLinearTensFldParamterAndGlyphsPanel::onCheckBox(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const bool v = event.IsChecked();
-    switch (event.GetId()) {
-    case showCurvesId:
-        field.showNewDegenerateCurves = v;
-        scene->updateLinearField();
-        markLayers(*scene, {tubeLayer});
-        break;
-    case showModeSurfaceInTetId:
-        field.showModeSurfaceInTet = v;
-        analyzeLinearField(field);
-        scene->redraw();
-        markAllLayers(*scene);
-        break;
-    case showIntersectionTetId:
-        if (scene->painter)
-            scene->painter->showIntersectionTetTrans = v;
-        markLayers(*scene, {tetLayer, glyphLayer});
-        break;
-    default: break;
-    }
+    const CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>* binding = findBinding(checkBindings(), event.GetId());
+    if (!binding)
+        return;
+    if (const char* why = applyBinding(*binding, *this, model(), event.IsChecked()))
+        frame->SetStatusText(why, 0);
+    else
+        markLayers(*scene, binding->stale);
     refresh();
-    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     scene->redraw();
 }
 
@@ -141,24 +167,6 @@ void wxLinearTensFldParamterAndGlyphsPanel::onRadioButton(wxCommandEvent& event)
     field.showModeSurfaceTransparent = id == transparentStyleId;
     scene->redraw();
     markAllLayers(*scene);
-    scene->redraw();
-}
-
-void wxLinearTensFldParamterAndGlyphsPanel::onPickedCurvePlaneBox(wxCommandEvent& event)
-{
-    TensorField3D& field = *scene->field;
-    const bool v = event.IsChecked();
-    const bool lic = event.GetId() == showPickedCurvePlaneLicId;
-    if (v && !field.pickedDegeneratePoint) {
-        if (lic)
-            consolePrintLine("%s", pickFirstMessage);
-        frame->SetStatusText(pickFirstMessage, 0);
-    } else if (lic) {
-        field.showPickedCurvePlaneLic = v;
-    } else {
-        field.slicePlaneEnabled = v ? 1 : 0;
-    }
-    refresh();
     scene->redraw();
 }
 

@@ -64,9 +64,35 @@ private:
     void onSpinDouble(wxSpinDoubleEvent& event);
     void onSpin(wxSpinEvent& event);
     void onCheckBox(wxCommandEvent& event);
-    // The fourteen buttons (wxModeVisPanelButtons.cpp).
+    // The fourteen buttons (wxModeVisPanelButtons.cpp): each runs its command, then the pane and
+    // the main view are refreshed.
     void onButton(wxCommandEvent& event);
     PaneModel model() const;
+
+    // A button's id and the command it runs.
+    struct ButtonCommand {
+        int id;
+        void (wxModeVisPanel::*run)();
+    };
+    static const std::vector<ButtonCommand>& buttonCommands();
+    // The image and field series, each asking for its folder or file first.
+    void exportModes();
+    void exportSampledLevels();
+    void exportNeutralFaceParameters();
+    void saveFrontAndBack();
+    // A turn of the main or the sphere view by the frame-count spin's steps of one degree.
+    void animateSceneRotation();
+    void animateSphereRotation();
+    void animateRotation(bool main);
+    void cubeAnimation();
+    void resetCube();
+    // The sphere view turned by half a turn, or its rotation synced with the main view's.
+    void turnSphereOver();
+    void syncSphereRotation();
+    void syncSceneRotation();
+    void pickMidPoint();
+    void smoothCurvature();
+    void stereographicProjection();
 
     wxQuonGUI* frame;
     Scene* scene;

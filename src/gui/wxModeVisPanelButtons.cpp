@@ -1,5 +1,5 @@
-// The buttons of the "Mode Surface Vis Options" pane: image and field series, animations, view
-// syncing and the inspection tools. Every series runs through runSeries (one overwrite question,
+// The buttons of the "Mode Surface Vis Options" pane, one method each in the command table: image
+// and field series, animations, view syncing and the inspection tools. Every series runs through runSeries (one overwrite question,
 // a progress dialog whose Cancel stops after the current image).
 
 #include "gui/wxModeVisPanel.h"
@@ -29,6 +29,8 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,225 +50,300 @@ void saveSphereView(VeroneseManifoldScene& sphere, const char* viewFile, const s
     sphere.saveImage(path);
 }
 
+// What saves a series image of a view.
+template <class View>
+std::function<void(const std::string&)> imageSaver(View& view)
+{
+    return [&view](const std::string& path) { view.saveImage(path); };
+}
+
 } // namespace
+
+const std::vector<wxModeVisPanel::ButtonCommand>& wxModeVisPanel::buttonCommands()
+{
+    using P = wxModeVisPanel;
+    static const std::vector<ButtonCommand> table = {
+        {4074, &P::exportModes},
+        {4065, &P::exportSampledLevels},
+        {4060, &P::exportNeutralFaceParameters},
+        {4077, &P::saveFrontAndBack},
+        {4091, &P::animateSceneRotation},
+        {4092, &P::animateSphereRotation},
+        {4076, &P::turnSphereOver},
+        {4101, &P::syncSphereRotation},
+        {4103, &P::syncSceneRotation},
+        {4108, &P::cubeAnimation},
+        {4109, &P::resetCube},
+        {4107, &P::pickMidPoint},
+        {4043, &P::smoothCurvature},
+        {4085, &P::stereographicProjection},
+    };
+    return table;
+}
 
 void wxModeVisPanel::onButton(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
-    const auto saveMain = [this](const std::string& path) { scene->saveImage(path); };
-    const auto saveSphere = [&sphere](const std::string& path) { sphere.saveImage(path); };
-
-    switch (event.GetId()) {
-    case 4074:
-        if (const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images")) {
-            std::vector<SeriesStep> steps;
-            for (int i = 70; i <= 90; ++i) {
-                const std::string names = seriesStepText(i) + seriesModeText(i * 0.01) + ".png";
-                SeriesStep step;
-                step.prepare = [this, &field, &sphere, i] {
-                    field.modeValue = i * 0.01;
-                    modeSlider->SetValue(static_cast<int>((field.modeValue + 1.0) * 500000.0));
-                    modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
-                    field.applyModeSignSettings();
-                    analyzeLinearField(field);
-                    consolePrintLine("Mode Surface at mode:%f", field.modeValue);
-                    checkBoxes.at(4015)->SetValue(false);
-                    field.showModeSurface = false;
-                    markAllLayers(*scene);
-                    scene->redraw();
-                    sphere.redraw();
-                };
-                step.images = {{*dir + "CB_" + names, saveMain},
-                               {*dir + "MES_front_" + names, saveSphere},
-                               {*dir + "MES_back_" + names, [&sphere](const std::string& path) {
-                                    sphere.rotateY(180.0f);
-                                    sphere.saveImage(path);
-                                    sphere.rotateY(180.0f);
-                                }}};
-                steps.push_back(step);
-            }
-            if (runSeries(this, "Export Modes", steps))
-                consolePrintLine("done!");
-        }
-        break;
-    case 4065:
-        if (const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images")) {
-            const std::string mode = seriesModeText(field.modeValue);
-            const std::vector<double> levels = sampledLevels();
-            std::vector<SeriesStep> steps;
-            for (int i = 0; i < static_cast<int>(levels.size()); ++i) {
-                const double level = levels[i];
-                const std::string names = mode + seriesLevelText(level) + ".png";
-                const std::string step = *dir + seriesStepText(i);
-                SeriesStep s;
-                s.prepare = [this, &field, &sphere, level] {
-                    field.levelSetValue = level;
-                    levelSetSpin->SetValue(level);
-                    consolePrintLine("Mode Surface at mode:%f", field.modeValue);
-                    consolePrintLine("cts:%f", level);
-                    analyzeLinearField(field);
-                    markAllLayers(*scene);
-                    scene->redraw();
-                    sphere.redraw();
-                };
-                s.images = {{step + names, saveMain},
-                            {step + "MES_view1_" + names,
-                             [&sphere](const std::string& path) { saveSphereView(sphere, sphereFrontView, path); }},
-                            {step + "MES_view2_" + names,
-                             [&sphere](const std::string& path) { saveSphereView(sphere, sphereSideView, path); }}};
-                steps.push_back(s);
-            }
-            if (runSeries(this, "Export Sampled cts", steps))
-                consolePrintLine("done!");
-        }
-        break;
-    case 4060: {
-        consolePrintLine("several Mode surfaces will be selected and exported...");
-        const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output fields");
-        if (!dir)
+    for (const ButtonCommand& command : buttonCommands())
+        if (command.id == event.GetId()) {
+            (this->*command.run)();
             break;
-        // The values at corners 0 to 2 stay; the fourth turns. The barycentric matrix is the
-        // field's last valid one, so a flat tetrahedron never inverts a singular matrix here.
-        const Eigen::Matrix<double, 5, 4> corners =
-            evalLinearFieldAtTetVertices(field.getCoefficientMatrix(), field.tetCornerPoints);
-        std::vector<SeriesStep> steps;
-        for (int k = 0; k <= 40; ++k) {
-            const double theta = k * QuonMath::pi / 40.0;
-            SeriesStep step;
-            step.prepare = [this, &field, &sphere, corners, theta] {
-                field.linCoeffs.setMatrix(rotateLinearFieldConstant(theta, corners) * field.tetCornerTransform);
-                frame->linearFieldDisplay->refresh();
-                frame->fieldDesignPanel->refresh();
-                scene->setProjection();
-                scene->redraw();
-                sphere.redraw();
-                analyzeLinearField(field);
-                markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
-                scene->redraw();
-                frame->fieldDesignPanel->Refresh();
-                frame->fieldDesignPanel->Update();
-            };
-            step.images = {{*dir + seriesStepText(k) + seriesAngleText(theta) + ".png", saveMain}};
-            steps.push_back(step);
         }
-        runSeries(this, "Export NS Face Para", steps);
-        break;
-    }
-    case 4077: {
-        FileDialogRequest request;
-        request.title = "Save front and back images";
-        request.wildcard = "Images (*.png)|*.png";
-        request.save = true;
-        const std::optional<FileChoice> choice = chooseFile(this, request);
-        if (!choice)
-            break;
-        const std::string base = frontBackBase(choice->path);
-        const std::string mode = seriesModeText(field.modeValue);
-        markAllLayers(*scene);
-        scene->redraw();
-        sphere.redraw();
-        sphere.saveImage(base + mode + "_f.png");
-        writeVeroneseViewFile((base + ".trans").c_str(), sphere);
-        const std::string fieldPath = base + ".tetfield";
-        writeLinearFieldFile(fieldPath.c_str(), field);
-        consolePrintLine("write field to %s", fieldPath.c_str());
-        sphere.rotateY(180.0f);
-        sphere.redraw();
-        sphere.saveImage(base + mode + "_b.png");
-        break;
-    }
-    case 4091:
-    case 4092: {
-        const bool main = event.GetId() == 4091;
-        const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
-        const std::string mode = dir ? seriesModeText(field.modeValue) : std::string();
-        std::vector<SeriesStep> steps(animationStepCount(frameCountSpin->GetValue()));
-        for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
-            steps[i].prepare = [this, &sphere, main] {
-                // rotateY repaints its view at once.
-                if (main)
-                    scene->rotateY(1.0f);
-                else
-                    sphere.rotateY(1.0f);
-            };
-            if (dir)
-                steps[i].images = {{*dir + (main ? "MS_" : "MES_") + seriesStepText(i) + mode + ".png",
-                                    main ? std::function<void(const std::string&)>(saveMain) : saveSphere}};
-        }
-        runSeries(this, main ? "Anim Rot Scene" : "Anim Rot Sphere", steps);
-        break;
-    }
-    case 4076:
-        sphere.rotateY(180.0f);
-        sphere.redraw();
-        break;
-    case 4101:
-        std::copy(scene->rotation, scene->rotation + 16, sphere.rotation);
-        sphere.setModelView(true);
-        sphere.redraw();
-        break;
-    case 4103:
-        std::copy(sphere.rotation, sphere.rotation + 16, scene->rotation);
-        scene->setModelView(true);
-        scene->redraw();
-        break;
-    case 4108: {
-        const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
-        const double sx = readTextCtrlDouble(debugTexts[0]);
-        const double sy = readTextCtrlDouble(debugTexts[1]);
-        const double sz = readTextCtrlDouble(debugTexts[2]);
-        consolePrintLine("scalex: %f, scaley: %f, scalez: %f", sx, sy, sz);
-        std::vector<SeriesStep> steps;
-        if (dir)
-            steps.push_back({[] {}, {{*dir + "Physics_00_.png", saveMain}}});
-        for (int i = 0; i < 72; ++i) {
-            SeriesStep step;
-            step.prepare = [this, &field, i, sx, sy, sz] {
-                field.resetBoxCorners();
-                field.scaleBoxCorners(1.0 + i * sx / 72.0, 1.0 + i * sy / 72.0, 1.0 + i * sz / 72.0);
-                scene->redraw();
-            };
-            if (dir)
-                step.images = {{*dir + "Physics_" + seriesStepText(i + 1) + ".png", saveMain}};
-            steps.push_back(step);
-        }
-        runSeries(this, "CubeAnim", steps);
-        break;
-    }
-    case 4109:
-        field.resetBoxCorners();
-        scene->redraw();
-        break;
-    case 4107: {
-        const QuonMath::Vector3 p(pickSpins[0]->GetValue(), pickSpins[1]->GetValue(), pickSpins[2]->GetValue());
-        field.pickedMid = p;
-        field.pickedMidOpposite = p * -1.0;
-        field.mapSpherePointToSpace(field.modeValue, field.pickedPoint, nullptr, nullptr, field.pickedMid);
-        field.mapSpherePointToSpace(field.modeValue, field.pickedOppositePoint, nullptr, nullptr,
-                                    field.pickedMidOpposite);
-        field.reportMidPointRegion(field, field.modeValue);
-        scene->repickMid();
-        break;
-    }
-    case 4043:
-        if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
-            double weight = 0.0;
-            // Text that is not a number smooths nothing.
-            if (!smoothWeightText->GetValue().ToDouble(&weight)) {
-                consolePrintLine("Smooth Weight is not a number");
-                break;
-            }
-            field.modeSurfaceMesh->smoothLineField(weight);
-            consolePrintLine("Mode surface is smoothed");
-        }
-        break;
-    case 4085: showStereographicProjection(this, field); break;
-    default: break;
-    }
 
     refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     Refresh(true);
     scene->canvas->refreshNow();
+}
+
+void wxModeVisPanel::exportModes()
+{
+    const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
+    if (!dir)
+        return;
+    TensorField3D& field = *scene->field;
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    std::vector<SeriesStep> steps;
+    for (int i = 70; i <= 90; ++i) {
+        const std::string names = seriesStepText(i) + seriesModeText(i * 0.01) + ".png";
+        SeriesStep step;
+        step.prepare = [this, &field, &sphere, i] {
+            field.modeValue = i * 0.01;
+            modeSlider->SetValue(static_cast<int>((field.modeValue + 1.0) * 500000.0));
+            modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
+            field.applyModeSignSettings();
+            analyzeLinearField(field);
+            consolePrintLine("Mode Surface at mode:%f", field.modeValue);
+            checkBoxes.at(4015)->SetValue(false);
+            field.showModeSurface = false;
+            markAllLayers(*scene);
+            scene->redraw();
+            sphere.redraw();
+        };
+        step.images = {{*dir + "CB_" + names, imageSaver(*scene)},
+                       {*dir + "MES_front_" + names, imageSaver(sphere)},
+                       {*dir + "MES_back_" + names, [&sphere](const std::string& path) {
+                            sphere.rotateY(180.0f);
+                            sphere.saveImage(path);
+                            sphere.rotateY(180.0f);
+                        }}};
+        steps.push_back(step);
+    }
+    if (runSeries(this, "Export Modes", steps))
+        consolePrintLine("done!");
+}
+
+void wxModeVisPanel::exportSampledLevels()
+{
+    const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
+    if (!dir)
+        return;
+    TensorField3D& field = *scene->field;
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    const std::string mode = seriesModeText(field.modeValue);
+    const std::vector<double> levels = sampledLevels();
+    std::vector<SeriesStep> steps;
+    for (int i = 0; i < static_cast<int>(levels.size()); ++i) {
+        const double level = levels[i];
+        const std::string names = mode + seriesLevelText(level) + ".png";
+        const std::string step = *dir + seriesStepText(i);
+        SeriesStep s;
+        s.prepare = [this, &field, &sphere, level] {
+            field.levelSetValue = level;
+            levelSetSpin->SetValue(level);
+            consolePrintLine("Mode Surface at mode:%f", field.modeValue);
+            consolePrintLine("cts:%f", level);
+            analyzeLinearField(field);
+            markAllLayers(*scene);
+            scene->redraw();
+            sphere.redraw();
+        };
+        s.images = {{step + names, imageSaver(*scene)},
+                    {step + "MES_view1_" + names,
+                     [&sphere](const std::string& path) { saveSphereView(sphere, sphereFrontView, path); }},
+                    {step + "MES_view2_" + names,
+                     [&sphere](const std::string& path) { saveSphereView(sphere, sphereSideView, path); }}};
+        steps.push_back(s);
+    }
+    if (runSeries(this, "Export Sampled cts", steps))
+        consolePrintLine("done!");
+}
+
+void wxModeVisPanel::exportNeutralFaceParameters()
+{
+    consolePrintLine("several Mode surfaces will be selected and exported...");
+    const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output fields");
+    if (!dir)
+        return;
+    TensorField3D& field = *scene->field;
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    // The values at corners 0 to 2 stay; the fourth turns. The barycentric matrix is the field's
+    // last valid one, so a flat tetrahedron never inverts a singular matrix here.
+    const Eigen::Matrix<double, 5, 4> corners =
+        evalLinearFieldAtTetVertices(field.getCoefficientMatrix(), field.tetCornerPoints);
+    std::vector<SeriesStep> steps;
+    for (int k = 0; k <= 40; ++k) {
+        const double theta = k * QuonMath::pi / 40.0;
+        SeriesStep step;
+        step.prepare = [this, &field, &sphere, corners, theta] {
+            field.linCoeffs.setMatrix(rotateLinearFieldConstant(theta, corners) * field.tetCornerTransform);
+            frame->linearFieldDisplay->refresh();
+            frame->fieldDesignPanel->refresh();
+            scene->setProjection();
+            scene->redraw();
+            sphere.redraw();
+            analyzeLinearField(field);
+            markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+            scene->redraw();
+            frame->fieldDesignPanel->Refresh();
+            frame->fieldDesignPanel->Update();
+        };
+        step.images = {{*dir + seriesStepText(k) + seriesAngleText(theta) + ".png", imageSaver(*scene)}};
+        steps.push_back(step);
+    }
+    runSeries(this, "Export NS Face Para", steps);
+}
+
+void wxModeVisPanel::saveFrontAndBack()
+{
+    FileDialogRequest request;
+    request.title = "Save front and back images";
+    request.wildcard = "Images (*.png)|*.png";
+    request.save = true;
+    const std::optional<FileChoice> choice = chooseFile(this, request);
+    if (!choice)
+        return;
+    TensorField3D& field = *scene->field;
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    const std::string base = frontBackBase(choice->path);
+    const std::string mode = seriesModeText(field.modeValue);
+    markAllLayers(*scene);
+    scene->redraw();
+    sphere.redraw();
+    sphere.saveImage(base + mode + "_f.png");
+    writeVeroneseViewFile((base + ".trans").c_str(), sphere);
+    const std::string fieldPath = base + ".tetfield";
+    writeLinearFieldFile(fieldPath.c_str(), field);
+    consolePrintLine("write field to %s", fieldPath.c_str());
+    sphere.rotateY(180.0f);
+    sphere.redraw();
+    sphere.saveImage(base + mode + "_b.png");
+}
+
+void wxModeVisPanel::animateSceneRotation()
+{
+    animateRotation(true);
+}
+
+void wxModeVisPanel::animateSphereRotation()
+{
+    animateRotation(false);
+}
+
+void wxModeVisPanel::animateRotation(bool main)
+{
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
+    const std::string mode = dir ? seriesModeText(scene->field->modeValue) : std::string();
+    std::vector<SeriesStep> steps(animationStepCount(frameCountSpin->GetValue()));
+    for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
+        steps[i].prepare = [this, &sphere, main] {
+            // rotateY repaints its view at once.
+            if (main)
+                scene->rotateY(1.0f);
+            else
+                sphere.rotateY(1.0f);
+        };
+        if (dir)
+            steps[i].images = {{*dir + (main ? "MS_" : "MES_") + seriesStepText(i) + mode + ".png",
+                                main ? imageSaver(*scene) : imageSaver(sphere)}};
+    }
+    runSeries(this, main ? "Anim Rot Scene" : "Anim Rot Sphere", steps);
+}
+
+void wxModeVisPanel::turnSphereOver()
+{
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    sphere.rotateY(180.0f);
+    sphere.redraw();
+}
+
+void wxModeVisPanel::syncSphereRotation()
+{
+    VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    std::copy(scene->rotation, scene->rotation + 16, sphere.rotation);
+    sphere.setModelView(true);
+    sphere.redraw();
+}
+
+void wxModeVisPanel::syncSceneRotation()
+{
+    const VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
+    std::copy(sphere.rotation, sphere.rotation + 16, scene->rotation);
+    scene->setModelView(true);
+    scene->redraw();
+}
+
+void wxModeVisPanel::cubeAnimation()
+{
+    TensorField3D& field = *scene->field;
+    const std::optional<std::string> dir = chooseSeriesFolder("Select dir to output images");
+    const double sx = readTextCtrlDouble(debugTexts[0]);
+    const double sy = readTextCtrlDouble(debugTexts[1]);
+    const double sz = readTextCtrlDouble(debugTexts[2]);
+    consolePrintLine("scalex: %f, scaley: %f, scalez: %f", sx, sy, sz);
+    std::vector<SeriesStep> steps;
+    if (dir)
+        steps.push_back({[] {}, {{*dir + "Physics_00_.png", imageSaver(*scene)}}});
+    for (int i = 0; i < 72; ++i) {
+        SeriesStep step;
+        step.prepare = [this, &field, i, sx, sy, sz] {
+            field.resetBoxCorners();
+            field.scaleBoxCorners(1.0 + i * sx / 72.0, 1.0 + i * sy / 72.0, 1.0 + i * sz / 72.0);
+            scene->redraw();
+        };
+        if (dir)
+            step.images = {{*dir + "Physics_" + seriesStepText(i + 1) + ".png", imageSaver(*scene)}};
+        steps.push_back(step);
+    }
+    runSeries(this, "CubeAnim", steps);
+}
+
+void wxModeVisPanel::resetCube()
+{
+    scene->field->resetBoxCorners();
+    scene->redraw();
+}
+
+void wxModeVisPanel::pickMidPoint()
+{
+    TensorField3D& field = *scene->field;
+    const QuonMath::Vector3 p(pickSpins[0]->GetValue(), pickSpins[1]->GetValue(), pickSpins[2]->GetValue());
+    field.pickedMid = p;
+    field.pickedMidOpposite = p * -1.0;
+    field.mapSpherePointToSpace(field.modeValue, field.pickedPoint, nullptr, nullptr, field.pickedMid);
+    field.mapSpherePointToSpace(field.modeValue, field.pickedOppositePoint, nullptr, nullptr, field.pickedMidOpposite);
+    field.reportMidPointRegion(field, field.modeValue);
+    scene->repickMid();
+}
+
+void wxModeVisPanel::smoothCurvature()
+{
+    TensorField3D& field = *scene->field;
+    if (!field.showModeSurfaceLic || !field.modeSurfaceMesh) {
+        consoleStatus("Nothing smoothed: there is no mode surface mesh (\"Show MS Curvature LIC\" builds it)");
+        return;
+    }
+    double weight = 0.0;
+    // Text that is not a number smooths nothing.
+    if (!smoothWeightText->GetValue().ToDouble(&weight)) {
+        consoleStatus("Nothing smoothed: Smooth Weight is not a number");
+        return;
+    }
+    field.modeSurfaceMesh->smoothLineField(weight);
+    consolePrintLine("Mode surface is smoothed");
+}
+
+void wxModeVisPanel::stereographicProjection()
+{
+    showStereographicProjection(this, *scene->field);
 }

@@ -28,6 +28,13 @@ wxColour toColour(const float* c)
     return wxColour(toByte(c[0]), toByte(c[1]), toByte(c[2]), 255);
 }
 
+// The switch of one of the scene's lights.
+template <SceneLight Scene::*light>
+bool* lightEnabled(const PaneModel& model)
+{
+    return &(model.scene.*light).enabled;
+}
+
 void setFromColour(float* target, const wxColour& colour)
 {
     target[0] = colour.Red() / 255.0f;
@@ -37,6 +44,21 @@ void setFromColour(float* target, const wxColour& colour)
 }
 
 } // namespace
+
+const std::vector<CheckBinding<wxScenePanel>>& wxScenePanel::checkBindings()
+{
+    using Pane = wxScenePanel;
+    // The lights go to GL at once; every cached layer is lit by them.
+    static const auto applyLights = [](Pane&, const PaneModel& model, bool) {
+        model.scene.applyLights();
+        model.scene.redraw();
+    };
+    static const std::vector<CheckBinding<Pane>> table = {
+        {lightIds[0][0], &lightEnabled<&Scene::light0>, allLayers, applyLights},
+        {lightIds[1][0], &lightEnabled<&Scene::light1>, allLayers, applyLights},
+    };
+    return table;
+}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxScenePanel, wxScrolledWindow)
@@ -84,6 +106,11 @@ wxScenePanel::wxScenePanel(wxWindow* parent, Scene* scene)
     }
 }
 
+PaneModel wxScenePanel::model() const
+{
+    return {*scene};
+}
+
 float* wxScenePanel::lightColour(int id)
 {
     SceneLight* lights[2] = {&scene->light0, &scene->light1};
@@ -108,15 +135,10 @@ float* wxScenePanel::lightCoordinate(int id)
 
 void wxScenePanel::onCheckBox(wxCommandEvent& event)
 {
-    SceneLight* light = event.GetId() == lightIds[0][0]   ? &scene->light0
-                        : event.GetId() == lightIds[1][0] ? &scene->light1
-                                                          : nullptr;
-    if (light) {
-        light->enabled = event.IsChecked();
-        scene->applyLights();
-        scene->redraw();
+    if (const CheckBinding<wxScenePanel>* binding = findBinding(checkBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), event.IsChecked());
+        markLayers(*scene, binding->stale);
     }
-    markAllLayers(*scene);
 }
 
 void wxScenePanel::onColourChanged(wxColourPickerEvent& event)
@@ -160,8 +182,8 @@ void wxScenePanel::refresh()
         backgroundPicker->SetColour(toColour(scene->painter->backgroundColor.data()));
     shininessSlider->SetValue(static_cast<int>(scene->shininess));
     const SceneLight* lights[2] = {&scene->light0, &scene->light1};
+    showBindings(checkBindings(), model(), [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
     for (int l = 0; l < 2; ++l) {
-        lightBoxes[l]->SetValue(lights[l]->enabled);
         const float* colours[3] = {lights[l]->diffuse, lights[l]->ambient, lights[l]->specular};
         for (int c = 0; c < 3; ++c)
             lightPickers[l][c]->SetColour(toColour(colours[c]));

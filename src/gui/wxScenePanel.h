@@ -3,7 +3,11 @@
 // two lights (on/off, diffuse, ambient, specular, position). Every edit goes straight into the
 // scene's records and GL; refresh shows the model.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
+
+#include <vector>
 
 class Scene;
 class wxCheckBox;
@@ -31,6 +35,9 @@ public:
     wxColourPickerCtrl* lightPickers[2][3] = {};
     wxTextCtrl* positionFields[2][3] = {};
 
+    // The two lights' check boxes: onCheckBox and refresh go through them.
+    static const std::vector<CheckBinding<wxScenePanel>>& checkBindings();
+
 private:
     void onCheckBox(wxCommandEvent& event);
     void onColourChanged(wxColourPickerEvent& event);
@@ -40,6 +47,7 @@ private:
     float* lightColour(int id);
     // The position coordinate of a field id, or null.
     float* lightCoordinate(int id);
+    PaneModel model() const;
 
     Scene* scene;
 

@@ -59,6 +59,35 @@ int32_t surfaceSign(int degenerateType)
 
 } // namespace
 
+const std::vector<CheckBinding<wxTensorPanel3D>>& wxTensorPanel3D::checkBindings()
+{
+    using Pane = wxTensorPanel3D;
+    using F = TensorField3D;
+    // None of them changes a cached layer: the eraser and the curve transform act at the next edit.
+    static const std::vector<CheckBinding<Pane>> table = {
+        // The boundary surface's switch, which its field keeps; the box keeps what the user gave it.
+        {separatricesId, ModelMember<bool>(), noLayers,
+         [](Pane&, const PaneModel& model, bool s) {
+             if (model.scene.surfaceField)
+                 model.scene.surfaceField->setSeparatricesShown(s);
+             model.scene.redraw();
+         },
+         false},
+        {eraseConstraintsId, &F::brushClearsAll},
+        {onlyVisibleId, &F::brushVisibleOnly},
+        {rigidId, &F::transformCurvesRigidly},
+        // The export data kept so far goes with the switch.
+        {retainExportId, &F::retainExportData, noLayers,
+         [](Pane&, const PaneModel& model, bool s) {
+             if (!s) {
+                 model.scene.field->clearRegularGrid();
+                 model.scene.field->clearTetFrames();
+             }
+         }},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxTensorPanel3D, wxScrolledWindow)
     EVT_COMBOBOX(wxID_ANY, wxTensorPanel3D::onComboBox)
@@ -174,6 +203,11 @@ wxCheckBox* wxTensorPanel3D::checkBox(int id) const
     return dynamic_cast<wxCheckBox*>(FindWindowById(id, this));
 }
 
+PaneModel wxTensorPanel3D::model() const
+{
+    return {*scene};
+}
+
 int32_t wxTensorPanel3D::readTextCtrlLong(wxTextCtrl* field)
 {
     const std::string text = field->GetValue().ToStdString();
@@ -235,26 +269,8 @@ void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
 
 void wxTensorPanel3D::onCheckBox(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const bool s = event.IsChecked();
-    switch (event.GetId()) {
-    case separatricesId:
-        if (scene->surfaceField)
-            scene->surfaceField->setSeparatricesShown(s);
-        scene->redraw();
-        break;
-    case eraseConstraintsId: field.brushClearsAll = s; break;
-    case onlyVisibleId: field.brushVisibleOnly = s; break;
-    case rigidId: field.transformCurvesRigidly = s; break;
-    case retainExportId:
-        field.retainExportData = s;
-        if (!s) {
-            field.clearRegularGrid();
-            field.clearTetFrames();
-        }
-        break;
-    default: break;
-    }
+    if (const CheckBinding<wxTensorPanel3D>* binding = findBinding(checkBindings(), event.GetId()))
+        applyBinding(*binding, *this, model(), event.IsChecked());
 }
 
 void wxTensorPanel3D::onButton(wxCommandEvent& event)
@@ -477,10 +493,7 @@ void wxTensorPanel3D::refresh()
     slider(fieldRotationId)->SetValue(fieldRotationScale.position(rotationAngle));
     slider(deformationId)->SetValue(deformationScale.position(field.editSize));
     slider(eraserRadiusId)->SetValue(eraserRadiusScale.position(field.brushRadius));
-    checkBox(retainExportId)->SetValue(field.retainExportData);
-    checkBox(rigidId)->SetValue(field.transformCurvesRigidly);
-    checkBox(eraseConstraintsId)->SetValue(field.brushClearsAll);
-    checkBox(onlyVisibleId)->SetValue(field.brushVisibleOnly);
+    showBindings(checkBindings(), model(), [this](int id) { return checkBox(id); });
 
     const bool volumeField = scene->designDimension == 3;
     for (int id :

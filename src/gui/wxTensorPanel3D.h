@@ -3,11 +3,13 @@
 // type, the edited element's parameters, eraser, field rotation, boundary behaviour). Every value
 // lives in the model; refresh shows it.
 
+#include "gui/PaneBindings.h"
 #include "gui/SliderScale.h"
 
 #include <wx/scrolwin.h>
 
 #include <cstdint>
+#include <vector>
 
 class Scene;
 class wxCheckBox;
@@ -46,6 +48,9 @@ public:
     wxTextCtrl* smoothWeightText = nullptr;
     wxTextCtrl* smoothIterationsText = nullptr;
 
+    // The five check boxes: onCheckBox and refresh go through them.
+    static const std::vector<CheckBinding<wxTensorPanel3D>>& checkBindings();
+
 private:
     void onComboBox(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
@@ -54,6 +59,7 @@ private:
     void onButton(wxCommandEvent& event);
     // "Smooth" of the volume field on a worker under the progress dialog; Cancel keeps the field.
     void smoothVolumeField(double weight, int32_t iterations);
+    PaneModel model() const;
 
     Scene* scene;
 

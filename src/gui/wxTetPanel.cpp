@@ -25,6 +25,20 @@ constexpr double defaultQuality = 0.0001;
 
 } // namespace
 
+const std::vector<CheckBinding<wxTetPanel>>& wxTetPanel::checkBindings()
+{
+    using Pane = wxTetPanel;
+    static const std::vector<CheckBinding<Pane>> table = {
+        {fixCutPlaneId, &TetMesh::fixCutPlane, tetLayers},
+        // Carving starts with every vertex visible.
+        {carvingId, &TetMesh::maskEnabled, tetLayers,
+         [](Pane&, const PaneModel& model, bool on) { model.scene.tetMesh->setVertexMaskEnabled(on); }},
+        {cleanCutId, &TetMesh::cleanCut, tetLayers,
+         [](Pane&, const PaneModel& model, bool) { model.scene.tetMesh->updateVisibility(); }},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow)
     EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
@@ -63,6 +77,11 @@ wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
     sizer->Add(viewPlaneButton, 0, wxEXPAND | wxALL, 2);
     carvingBox = new wxCheckBox(this, carvingId, "Visibility Carving");
     sizer->Add(carvingBox, 0, wxALL, 2);
+}
+
+PaneModel wxTetPanel::model() const
+{
+    return {*scene};
 }
 
 void wxTetPanel::tetrahedralize()
@@ -121,17 +140,10 @@ void wxTetPanel::onSlider(wxScrollEvent& event)
 
 void wxTetPanel::onCheckBox(wxCommandEvent& event)
 {
-    TetMesh& mesh = *scene->tetMesh;
-    switch (event.GetId()) {
-    case fixCutPlaneId: mesh.fixCutPlane = event.IsChecked(); break;
-    case carvingId: mesh.setVertexMaskEnabled(event.IsChecked()); break;
-    case cleanCutId:
-        mesh.cleanCut = event.IsChecked();
-        mesh.updateVisibility();
-        break;
-    default: break;
+    if (const CheckBinding<wxTetPanel>* binding = findBinding(checkBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), event.IsChecked());
+        markLayers(*scene, binding->stale);
     }
-    markLayers(*scene, {tetLayer});
     scene->redraw();
 }
 
@@ -139,7 +151,5 @@ void wxTetPanel::refresh()
 {
     const TetMesh& mesh = *scene->tetMesh;
     cutSlider->SetValue(static_cast<int>((mesh.cutSliderOffset + 2.0) * 0.25 * sliderSteps));
-    fixCutPlaneBox->SetValue(mesh.fixCutPlane);
-    carvingBox->SetValue(mesh.maskEnabled);
-    cleanCutBox->SetValue(mesh.cleanCut);
+    showBindings(checkBindings(), model(), [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
 }

@@ -3,7 +3,11 @@
 // (offset slider, fixing it to the view, clean cut, turning it to the view, visibility carving).
 // Every value lives in the installed mesh; refresh shows it.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
+
+#include <vector>
 
 class Scene;
 class wxButton;
@@ -33,11 +37,15 @@ public:
     wxButton* viewPlaneButton = nullptr;
     wxCheckBox* carvingBox = nullptr;
 
+    // The three check boxes: onCheckBox and refresh go through them.
+    static const std::vector<CheckBinding<wxTetPanel>>& checkBindings();
+
 private:
     void onButton(wxCommandEvent& event);
     void onSlider(wxScrollEvent& event);
     void onCheckBox(wxCommandEvent& event);
     void tetrahedralize();
+    PaneModel model() const;
 
     Scene* scene;
 

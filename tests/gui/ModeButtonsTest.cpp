@@ -419,6 +419,8 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
         ConsoleCapture console;
         field->showModeSurfaceLic = true;
         press(4043);
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).rfind("Nothing smoothed: there is no mode surface mesh", 0),
+                  0u);
         press(4085);
         EXPECT_FALSE(console.contains("Mode surface is smoothed"));
         EXPECT_TRUE(dialogs.titles.empty());

@@ -1,12 +1,13 @@
-// The binding tables of the four option panes, every row through the real widget: a click on the
-// check box (a new value in the spin) reaches the member it stands for, and the pane's refresh
-// shows a member changed behind its back, or leaves the control as it is where the pane keeps what
-// the user gave it. A second table names the members directly, so a row bound to the wrong member
-// is caught too.
+// The binding tables of the option panes, every row through the real widget: a click on the check
+// box (a new value in the spin) reaches the member it stands for, and the pane's refresh shows a
+// member changed behind its back, or leaves the control as it is where the pane keeps what the
+// user gave it. A second table names the members directly, so a row bound to the wrong member is
+// caught too.
 
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -14,8 +15,12 @@
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PaneBindings.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxModeVisPanel.h"
 #include "gui/wxNeutralVisPanel.h"
+#include "gui/wxScenePanel.h"
+#include "gui/wxTensorPanel3D.h"
+#include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
 
 #include <wx/checkbox.h>
@@ -44,6 +49,15 @@ auto otherEnd(const Control* control)
     return value - control->GetMin() < control->GetMax() - value ? control->GetMax() : control->GetMin();
 }
 
+// The check boxes among the window's descendants.
+size_t checkBoxCount(const wxWindow& window)
+{
+    size_t count = 0;
+    for (const wxWindow* child : window.GetChildren())
+        count += (dynamic_cast<const wxCheckBox*>(child) ? 1 : 0) + checkBoxCount(*child);
+    return count;
+}
+
 } // namespace
 
 class PaneBindings : public ProgramTest {
@@ -64,16 +78,34 @@ protected:
     Scene& scene() { return *frame->canvas->scene; }
     PaneModel model() { return {scene(), frame->veronesePainter()}; }
 
-    // Every check box of the pane has a row, and every row a check box; each row is clicked to the
-    // opposite of its member, then the member is set behind the pane's back and the pane refreshed.
+    // Every check box of the pane has a row, and every row a check box; each row with a member is
+    // clicked to the opposite of its member, then the member is set behind the pane's back and the
+    // pane refreshed.
     template <class Pane>
     void checkEveryBox(Pane& pane)
     {
+        checkEveryBox(pane, [&pane](int id) { return pane.checkBoxes.at(id); });
+    }
+
+    // The same for a pane whose boxes are found by id (no other window of the pane has theirs).
+    template <class Pane>
+    void checkEveryBoxById(Pane& pane)
+    {
+        checkEveryBox(pane, [&pane](int id) { return dynamic_cast<wxCheckBox*>(pane.FindWindow(id)); });
+    }
+
+    template <class Pane, class BoxOf>
+    void checkEveryBox(Pane& pane, BoxOf boxOf)
+    {
         const auto& table = Pane::checkBindings();
-        EXPECT_EQ(table.size(), pane.checkBoxes.size());
+        EXPECT_EQ(table.size(), checkBoxCount(pane));
         for (const CheckBinding<Pane>& binding : table) {
             SCOPED_TRACE(binding.id);
-            wxCheckBox* box = pane.checkBoxes.at(binding.id);
+            wxCheckBox* box = boxOf(binding.id);
+            ASSERT_NE(box, nullptr);
+            // A row without one is all in its action, which the pane's own tests check.
+            if (!binding.member.bound())
+                continue;
             const std::optional<bool> before = binding.member.read(model());
             ASSERT_TRUE(before.has_value());
             const bool v = !*before;
@@ -123,6 +155,17 @@ TEST_F(PaneBindings, EveryCheckBoxReachesItsMemberAndTheRefreshShowsIt)
     checkEveryBox(*frame->degenerateCurvePanel);
     checkEveryBox(*frame->neutralVisPanel);
     checkEveryBox(*frame->modeVisPanel);
+    checkEveryBoxById(*frame->tensPanel);
+    checkEveryBoxById(*frame->tetPanel);
+    checkEveryBoxById(*frame->scenePanel);
+    // The picked-plane switches are taken only while a degenerate point is picked.
+    TensorField3D& field = *scene().field;
+    DegeneratePoint point;
+    point.uniqueEigenvector = QuonMath::Vector3(0.0, 0.0, 1.0);
+    point.type = 1;
+    field.setPickedDegeneratePoint(field.linCoeffs, &point, nullptr);
+    checkEveryBoxById(*frame->fieldDesignPanel);
+    field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
 }
 
 TEST_F(PaneBindings, EverySpinReachesItsMemberAndTheRefreshShowsIt)
@@ -160,6 +203,11 @@ TEST_F(PaneBindings, ControlsWriteTheMembersTheyStandFor)
         {"mode", frame->modeVisPanel->checkBoxes.at(4036), [&] { return field.nonrepeat; }},
         {"mode", frame->modeVisPanel->checkBoxes.at(4096), [&] { return painter.showIntersectionTetTransGrey; }},
         {"mode", frame->modeVisPanel->checkBoxes.at(2412), [&] { return scene().tetMesh->showIntersectionTet; }},
+        {"field", frame->tensPanel->checkBox(wxTensorPanel3D::rigidId), [&] { return field.transformCurvesRigidly; }},
+        {"tets", frame->tetPanel->carvingBox, [&] { return scene().tetMesh->maskEnabled; }},
+        {"scene", frame->scenePanel->lightBoxes[0], [&] { return scene().light0.enabled; }},
+        {"scene", frame->scenePanel->lightBoxes[1], [&] { return scene().light1.enabled; }},
+        {"linear", frame->fieldDesignPanel->showIntersectionTetBox, [&] { return painter.showIntersectionTetTrans; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pane) + " " + std::to_string(c.box->GetId()));
