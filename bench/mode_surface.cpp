@@ -10,7 +10,8 @@
 // 128 × 128 subdivision of each face that holds a curve. All run in the same program. The set-up
 // also counts the crossings a dense sampling of the mode along every edge finds and the pass
 // misses, and measures how far the traced curves', the patches' and the sampler's points are off
-// the surface.
+// the surface. The tracers' redo alone (every tetrahedron the surface crosses on the subdivision
+// it needs), one thread and all, beside the marching tetrahedra in the same run.
 
 #include "BackgroundLoad.h"
 #include "BallFixture.h"
@@ -33,6 +34,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
+#include <set>
 
 namespace {
 
@@ -287,6 +290,31 @@ void ModeIsoSurfaceMarchingTets(benchmark::State& state)
     conditions.report(state);
 }
 
+// The redo the tracers fall back on where they cannot trace, alone: every tetrahedron the traced
+// surface crosses made on the fewest of 12, 24 and 48 steps that follow the surface within half a
+// per cent (finest_needed_patch), on one thread and on all; the same triangles either way.
+void ModeSubdivisionRedo(benchmark::State& state)
+{
+    ModeBall& b = modeBall();
+    static const std::vector<int> crossed = [&b] {
+        std::set<int> tets;
+        for (const ModeSurfaceTriangle& t : b.tracer->mode_triangles)
+            tets.insert(t.tet);
+        return std::vector<int>(tets.begin(), tets.end());
+    }();
+    const ThreadCount count(threadsOf(state));
+    const TensorLevel level{TensorLevel::Mode, modeValue};
+    std::vector<size_t> sizes;
+    for (auto _ : state)
+        sizes = QuonMath::parallelCollect<size_t>(crossed.size(), [&](int i, std::vector<size_t>& out) {
+            const TetLevelFunction function(mode_mesh::subdivisionTetOf(b.mesh, crossed[i]), level);
+            out.push_back(function.finest_needed_patch().triangles.size());
+        });
+    state.counters["tetrahedra"] = double(crossed.size());
+    state.counters["triangles"] = double(std::accumulate(sizes.begin(), sizes.end(), size_t(0)));
+    state.counters["threads"] = threadsOf(state);
+}
+
 #ifdef VELTRANE_VTK_REFERENCE
 // VTK's contour of the same scalar on the same tetrahedra: independent triangles, no normals.
 void VtkContourOfTheMode(benchmark::State& state)
@@ -332,6 +360,7 @@ BENCHMARK(ModeSurfaceConstruction)->Apply(threadsQuietAndLoaded)->Unit(benchmark
 BENCHMARK(ModeSurfaceEdgePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EigenGeneralizedSolves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ModeIsoSurfaceMarchingTets)->Apply(threadsQuietAndLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ModeSubdivisionRedo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef VELTRANE_VTK_REFERENCE
 BENCHMARK(VtkContourOfTheMode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

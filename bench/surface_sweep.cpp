@@ -1,9 +1,10 @@
 // Every surface extractor over the whole corpus (tests/support/SurfaceCorpus.h), each extraction
 // judged by the surface checker: per extractor, how many extractions pass, are wrong only where
-// the extractor names the tetrahedra on the console, or are silently wrong, with the worst figures.
+// the extractor names the tetrahedra on the console, or are silently wrong, with the worst figures;
+// and how many of the named ones are still drawn off the surface, and how many have open edges.
 // The marching-tetrahedra surfaces of the same cases are the reference of the time.
 //   cd src && ../build/bench/bench_surface_sweep [--benchmark_filter=...]
-// VELTRANE_SWEEP_DETAILS=1 prints every failing extraction's report; VELTRANE_SWEEP_CASES=text keeps
+// VELTRANE_SWEEP_DETAILS=1 prints every failing extraction's report and console; VELTRANE_SWEEP_CASES=text keeps
 // the cases whose names contain the text.
 
 #include "support/SurfaceExtractors.h"
@@ -30,6 +31,10 @@ struct Row {
     int passed = 0;
     int reported = 0;
     int silent = 0;
+    // Named, but drawn further from the surface than the checker's distance (half a per cent of the
+    // tetrahedron's size) in a named tetrahedron; and runs with an open edge inside the mesh.
+    int namedOff = 0;
+    int openEdges = 0;
     int stdoutOnly = 0;
     // Silently wrong only in how the triangles and normals face.
     int orientationOnly = 0;
@@ -38,6 +43,8 @@ struct Row {
     double smallestArea = INFINITY, largestArea = 0.0;
     double extractSeconds = 0.0, checkSeconds = 0.0;
     std::vector<std::string> silentCases;
+    // The named runs drawn off the surface, with their tetrahedra.
+    std::vector<std::string> offCases;
     // Silently wrong runs with an offence of each fault in a tetrahedron the console does not name.
     std::map<surface_check::Fault, int> silentByFault;
 };
@@ -88,9 +95,24 @@ void sweep(benchmark::State& state, Extractor extractor)
                     row.largestArea = std::max(row.largestArea, r.area / r.referenceArea);
                 }
                 const std::string name = c.name + (perMode(extractor) ? " m=" + std::to_string(mode).substr(0, 5) : "");
+                using surface_check::Fault;
+                std::set<int> offTets;
+                for (const surface_check::Offence& o : r.offences)
+                    if (o.fault == Fault::FarFromReference || o.fault == Fault::MissingPiece)
+                        offTets.insert(o.tet);
+                row.openEdges += r.count(Fault::InteriorBoundaryEdge) > 0;
                 switch (j.verdict) {
                 case Verdict::Passed: ++row.passed; break;
-                case Verdict::Reported: ++row.reported; break;
+                case Verdict::Reported:
+                    ++row.reported;
+                    if (!offTets.empty()) {
+                        ++row.namedOff;
+                        std::string tets;
+                        for (const int t : offTets)
+                            tets += (tets.empty() ? " tets " : ", ") + std::to_string(t);
+                        row.offCases.push_back(name + ":" + tets);
+                    }
+                    break;
                 case Verdict::Silent: {
                     ++row.silent;
                     row.stdoutOnly += j.namedOnStdoutOnly;
@@ -102,16 +124,18 @@ void sweep(benchmark::State& state, Extractor extractor)
                             faults.insert(o.fault);
                     for (const surface_check::Fault f : faults)
                         ++row.silentByFault[f];
-                    using surface_check::Fault;
                     row.orientationOnly += std::all_of(faults.begin(), faults.end(), [](Fault f) {
                         return f == Fault::AgainstGradient || f == Fault::InconsistentEdge || f == Fault::WrongNormal;
                     });
                     break;
                 }
                 }
-                if (details && j.verdict != Verdict::Passed)
+                if (details && j.verdict != Verdict::Passed) {
                     std::printf("== %s, %s: %s%s%s\n%s", extractorName(extractor), name.c_str(), verdictName(j.verdict),
                                 e.thrown.empty() ? "" : ", threw: ", e.thrown.c_str(), r.summary().c_str());
+                    for (const std::string& line : e.consoleLines)
+                        std::printf("  console: %s\n", line.c_str());
+                }
             }
         }
         state.SetIterationTime(row.extractSeconds);
@@ -125,18 +149,21 @@ void printTable()
     std::ifstream("/proc/loadavg") >> load;
     std::printf("\nSurface sweep: %zu cases, load average %s on %u threads\n", corpus().size(), load.c_str(),
                 std::max(1u, static_cast<unsigned>(benchmark::CPUInfo::Get().num_cpus)));
-    std::printf("%-32s %5s %6s %8s %6s %7s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor", "runs",
-                "passed", "reported", "silent", "stdout", "orient.", "threw", "vertex", "direct.", "normal°", "to ref",
-                "from ref", "area/ref", "extract", "check");
+    std::printf("%-32s %5s %6s %8s %6s %6s %5s %7s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor",
+                "runs", "passed", "reported", "silent", "off", "open", "stdout", "orient.", "threw", "vertex", "direct.",
+                "normal°", "to ref", "from ref", "area/ref", "extract", "check");
     for (const auto& [extractor, row] : table()) {
-        std::printf("%-32s %5d %6d %8d %6d %7d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
-                    extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.stdoutOnly,
-                    row.orientationOnly, row.threw, row.vertex, row.direction, row.normal, row.toReference,
-                    row.fromReference, std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea,
-                    row.extractSeconds, row.checkSeconds);
+        std::printf(
+            "%-32s %5d %6d %8d %6d %6d %5d %7d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
+            extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.namedOff, row.openEdges,
+            row.stdoutOnly, row.orientationOnly, row.threw, row.vertex, row.direction, row.normal, row.toReference,
+            row.fromReference, std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea,
+            row.extractSeconds, row.checkSeconds);
     }
-    std::printf("(stdout: silently wrong on the console, but every failing tetrahedron named on standard output;\n"
-                " orient.: silently wrong only in how triangles or normals face; worst figures over all runs)\n");
+    std::printf("(off: named, but drawn further than the checker's distance from the surface in a named tetrahedron;\n"
+                " open: an open edge inside the mesh, named or not; stdout: silently wrong on the console, but every\n"
+                " failing tetrahedron named on standard output; orient.: silently wrong only in how triangles or\n"
+                " normals face; worst figures over all runs)\n");
     std::printf("\nSilently wrong runs by fault (a run counts once per fault it shows):\n");
     for (const auto& [extractor, row] : table()) {
         if (row.silentByFault.empty())
@@ -146,6 +173,14 @@ void printTable()
             std::printf("  %-40s %5d\n", surface_check::faultName(fault), runs);
     }
     constexpr size_t listed = 24;
+    for (const auto& [extractor, row] : table()) {
+        if (row.offCases.empty())
+            continue;
+        std::printf("\nnamed and off the surface, %s (%zu):", extractorName(extractor), row.offCases.size());
+        for (size_t i = 0; i < row.offCases.size() && i < listed; ++i)
+            std::printf(" [%s]", row.offCases[i].c_str());
+        std::printf("%s\n", row.offCases.size() > listed ? " ..." : "");
+    }
     for (const auto& [extractor, row] : table()) {
         if (row.silentCases.empty())
             continue;

@@ -140,6 +140,8 @@ struct ModeTetInfo {
     // traced, and the face curves ignore its orientation.
     double rank_ratio = 1.0;
     bool dependent = false;
+    // The steps per edge of the subdivision the tetrahedron pass made its patch on; 0 when traced.
+    int divisions = 0;
 
     // The traced path's patch: its boundary pieces, each piece's points as boundary_verts indices,
     // the de-duplicated boundary vertices (the triangulation appends its own), the singular slots

@@ -9,6 +9,7 @@
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
+#include "neutral_tracer/PatchSeams.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
 
 #include <Eigen/LU>
@@ -150,7 +151,7 @@ void ModeSurfaceTracer::set_up_tet(int t)
     info.section_dirs[1] = dual.frame * Eigen::Vector3d(-dual.alpha, 0.0, dual.beta);
 }
 
-void ModeSurfaceTracer::subdivide_tet(int t, PassOutput& output) const
+TetLevelFunction ModeSurfaceTracer::level_function(int t) const
 {
     SubdivisionTet tet;
     for (int k = 0; k < 4; ++k) {
@@ -159,62 +160,165 @@ void ModeSurfaceTracer::subdivide_tet(int t, PassOutput& output) const
         tet.coeffs[k] = vertices[v].coeffs;
         tet.ids[k] = v;
     }
-    SubdividedPatch patch = subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, mode_value});
-    // A small piece of surface near an edge or a corner can pass between the sub-edges' ends.
-    if (patch.triangles.empty() && !tet_infos[t].dependent)
-        patch = subdivided_tet_surface(tet, TensorLevel{TensorLevel::Mode, mode_value}, 2 * tetSubdivisions);
-    if (patch.triangles.empty())
+    return TetLevelFunction(tet, TensorLevel{TensorLevel::Mode, mode_value});
+}
+
+SubdividedPatch ModeSurfaceTracer::redone_patch(int t, int fewest) const
+{
+    return level_function(t).finest_needed_patch(fewest);
+}
+
+namespace {
+
+// A point of a subdivided patch as a vertex of the tracer.
+ModeSurfaceVertex subdivision_vertex(const SubdivisionPoint& p, int t)
+{
+    ModeSurfaceVertex vertex;
+    vertex.position = p.position;
+    vertex.direction = p.direction;
+    vertex.normal = p.normal;
+    vertex.kind = ModeSurfaceVertex::SubdivisionCrossing;
+    vertex.valid = 1;
+    vertex.source_a = t;
+    return vertex;
+}
+
+} // namespace
+
+void ModeSurfaceTracer::subdivide_tet(int t, PassOutput& output) const
+{
+    const SubdividedPatch patch = redone_patch(t);
+    // No surface inside: nothing to name.
+    if (patch.triangles.empty() && patch.follows)
         return;
-    output.subdivided = true;
+    output.divisions = patch.divisions;
+    output.off_surface = !patch.follows;
     const int first = static_cast<int>(mode_tets_verts.size() + output.verts.size());
-    for (const SubdivisionPoint& p : patch.points) {
-        ModeSurfaceVertex vertex;
-        vertex.position = p.position;
-        vertex.direction = p.direction;
-        vertex.normal = p.normal;
-        vertex.kind = ModeSurfaceVertex::SubdivisionCrossing;
-        vertex.valid = 1;
-        vertex.source_a = t;
-        output.verts.push_back(vertex);
-    }
+    for (const SubdivisionPoint& p : patch.points)
+        output.verts.push_back(subdivision_vertex(p, t));
     for (const std::array<int, 3>& triangle : patch.triangles)
         output.triangles.push_back({t, tets[t].id, {first + triangle[0], first + triangle[1], first + triangle[2]}});
 }
 
-void ModeSurfaceTracer::report_subdivided_tets() const
+void ModeSurfaceTracer::clear_traced_records(int t)
 {
-    if (subdivided_tets.empty())
-        return;
-    // The subdivision's points on a face shared with a traced patch are not the face curve's: the
-    // two patches do not join there.
-    std::vector<int> seams, dependent, failed;
-    for (int t : subdivided_tets) {
-        (tet_infos[t].dependent ? dependent : failed).push_back(t);
-        for (int f : tets[t].faces) {
-            const ModeFaceInfo& fi = face_infos[f];
-            for (int k = 0; k < fi.num_tets; ++k)
-                if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), fi.tets[k]) &&
-                    !fi.curves.empty())
-                    seams.push_back(fi.tets[k]);
+    ModeTetInfo& info = tet_infos[t];
+    info.tet_boundaries.clear();
+    info.mode_boundaries.clear();
+    info.boundary_verts.clear();
+    info.sing_slots = {};
+    info.tet_triangles.clear();
+}
+
+void ModeSurfaceTracer::join_redone_patches(int start)
+{
+    TetPatches patches;
+    patches.positions.reserve(mode_tets_verts.size());
+    for (const ModeSurfaceVertex& v : mode_tets_verts)
+        patches.positions.push_back(v.position);
+    patches.triangles.resize(tets.size());
+    for (const ModeSurfaceTriangle& triangle : mode_triangles)
+        patches.triangles[triangle.tet].push_back(triangle.vertices);
+    for (const ModeTetInfo& info : tet_infos)
+        patches.divisions.push_back(info.divisions);
+    const LevelOf levelOf = [this](int t) { return level_function(t); };
+    // A traced neighbour redone on the steps of the subdivision beside it, whose rim it then shares.
+    const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
+        const std::vector<std::pair<int, SubdividedPatch>> redone = QuonMath::parallelCollect<std::pair<int, SubdividedPatch>>(
+            again.size(), [&](int i, std::vector<std::pair<int, SubdividedPatch>>& out) {
+                out.emplace_back(again[i], redone_patch(again[i], into.divisions[again[i]]));
+            }, 1);
+        for (const auto& [t, patch] : redone) {
+            if (std::find(subdivided_tets.begin(), subdivided_tets.end(), t) == subdivided_tets.end()) {
+                subdivided_tets.push_back(t);
+                rejoined_tets.push_back(t);
+                clear_traced_records(t);
+            }
+            const int first = static_cast<int>(mode_tets_verts.size());
+            for (const SubdivisionPoint& p : patch.points) {
+                mode_tets_verts.push_back(subdivision_vertex(p, t));
+                into.positions.push_back(p.position);
+            }
+            into.triangles[t].clear();
+            for (const std::array<int, 3>& triangle : patch.triangles)
+                into.triangles[t].push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
+            into.divisions[t] = tet_infos[t].divisions = patch.divisions;
+            if (!patch.follows)
+                off_surface_tets.push_back(t);
+            else
+                off_surface_tets.erase(std::remove(off_surface_tets.begin(), off_surface_tets.end(), t),
+                                       off_surface_tets.end());
+        }
+    };
+    for (const std::array<int, 2>& pair : join_patches(patches, *this, levelOf, redo))
+        unjoined_tets.insert(unjoined_tets.end(), pair.begin(), pair.end());
+    for (std::vector<int>* list : {&subdivided_tets, &rejoined_tets, &off_surface_tets, &unjoined_tets}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+
+    for (const auto& [v, normal] : redone_vertex_normals(patches, levelOf))
+        mode_tets_verts[v].normal = normal;
+
+    // The vertices of the tetrahedron pass that no triangle and no traced patch's record uses go.
+    std::vector<char> used(mode_tets_verts.size(), 0);
+    for (const std::vector<std::array<int, 3>>& triangles : patches.triangles)
+        for (const std::array<int, 3>& triangle : triangles)
+            for (const int v : triangle)
+                used[v] = 1;
+    const auto forEachRecord = [this](auto&& visit) {
+        for (ModeTetInfo& info : tet_infos) {
+            for (TetBoundary& boundary : info.tet_boundaries)
+                for (BoundaryPoint& p : boundary.points)
+                    visit(p.vertex);
+            for (BoundaryVertex& v : info.boundary_verts)
+                visit(v.vertex);
+            for (SingularSlot& slot : info.sing_slots) {
+                visit(slot.vertex);
+                visit(slot.next);
+                visit(slot.prev);
+            }
+        }
+    };
+    forEachRecord([&used](int& v) {
+        if (v >= 0)
+            used[v] = 1;
+    });
+    std::vector<int> renumbered(mode_tets_verts.size(), -1);
+    int kept = start;
+    for (size_t v = 0; v < mode_tets_verts.size(); ++v) {
+        if (static_cast<int>(v) < start) {
+            renumbered[v] = static_cast<int>(v);
+        } else if (used[v]) {
+            mode_tets_verts[kept] = mode_tets_verts[v];
+            renumbered[v] = kept++;
         }
     }
-    std::sort(seams.begin(), seams.end());
-    seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
-    const auto list = [](const std::vector<int>& named) {
-        std::string text;
-        for (size_t i = 0; i < named.size(); ++i)
-            text += (i == 0 ? " " : ", ") + std::to_string(named[i]);
-        return text;
-    };
-    std::string line = "Mode surface: ";
-    if (!dependent.empty())
-        line += "linearly dependent vertex tensors, done on a subdivision in tets" + list(dependent);
-    if (!failed.empty())
-        line += std::string(dependent.empty() ? "" : "; ") +
-                "traced patches that failed, done on a subdivision in tets" + list(failed);
-    if (!seams.empty())
-        line += "; not joined to the traced tets" + list(seams);
-    consoleAppendLine(line.c_str());
+    mode_tets_verts.resize(kept);
+    forEachRecord([&renumbered](int& v) {
+        if (v >= 0)
+            v = renumbered[v];
+    });
+    mode_triangles.clear();
+    for (size_t t = 0; t < tets.size(); ++t)
+        for (const std::array<int, 3>& triangle : patches.triangles[t])
+            mode_triangles.push_back(
+                {static_cast<int>(t), tets[t].id, {renumbered[triangle[0]], renumbered[triangle[1]], renumbered[triangle[2]]}});
+}
+
+void ModeSurfaceTracer::report_subdivided_tets() const
+{
+    std::vector<int> dependent, failed;
+    for (int t : subdivided_tets)
+        if (!std::binary_search(rejoined_tets.begin(), rejoined_tets.end(), t))
+            (tet_infos[t].dependent ? dependent : failed).push_back(t);
+    const std::string line = named_tets_line("Mode surface", {{redo_text::dependent, dependent},
+                                                               {redo_text::traceFailed, failed},
+                                                               {redo_text::rejoined, rejoined_tets},
+                                                               {redo_text::offSurface, off_surface_tets},
+                                                               {redo_text::notJoined, unjoined_tets}});
+    if (!line.empty())
+        consoleAppendLine(line.c_str());
 }
 
 std::string ModeSurfaceTracer::dependent_tet_message(int t) const
@@ -249,7 +353,7 @@ void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
             output.element = e;
             work(e, output);
             if (!output.verts.empty() || !output.problematic.empty() || !output.triangles.empty() ||
-                !output.normals.empty() || output.subdivided)
+                !output.normals.empty() || output.divisions > 0)
                 out.push_back(std::move(output));
         });
     for (const PassOutput& output : outputs) {
@@ -257,8 +361,12 @@ void ModeSurfaceTracer::run_pass(size_t count, Work&& work, Renumber&& renumber)
         mode_tets_verts.insert(mode_tets_verts.end(), output.verts.begin(), output.verts.end());
         renumber(output.element, shift, start);
         problematic_tets.insert(problematic_tets.end(), output.problematic.begin(), output.problematic.end());
-        if (output.subdivided)
+        if (output.divisions > 0) {
             subdivided_tets.push_back(output.element);
+            tet_infos[output.element].divisions = output.divisions;
+            if (output.off_surface)
+                off_surface_tets.push_back(output.element);
+        }
         for (ModeSurfaceTriangle triangle : output.triangles) {
             for (int& v : triangle.vertices)
                 if (v >= start)
@@ -372,6 +480,7 @@ int ModeSurfaceTracer::corner_missed(int t, const std::vector<ModeSurfaceVertex>
 
 void ModeSurfaceTracer::trace_tets()
 {
+    const int start = static_cast<int>(mode_tets_verts.size());
     run_pass(
         tets.size(),
         [this](int t, PassOutput& output) {
@@ -383,8 +492,10 @@ void ModeSurfaceTracer::trace_tets()
             // A failed tetrahedron is named, and its patch made on a subdivision instead: where that is
             // right the surface has no hole.
             auto fallBack = [&] {
+                output.verts.clear();
                 output.triangles.clear();
                 output.normals.clear();
+                clear_traced_records(t);
                 subdivide_tet(t, output);
             };
             // Reported by the face pass: a patch without that face's curves would be wrong.
@@ -425,15 +536,17 @@ void ModeSurfaceTracer::trace_tets()
                 unfold_patch(t, output.verts, output.triangles);
                 if (const int corner = corner_missed(t, output.verts, output.triangles); corner != -1) {
                     output.problematic.push_back(t);
-                    std::printf("[Error] tet %d(%d): the surface passes through corner %d, which its patch misses\n", t,
-                                tets[t].id, corner);
+                    std::printf("[Error] tet %d(%d): the surface passes through corner %d, which its patch misses; "
+                                "done on a subdivision\n",
+                                t, tets[t].id, corner);
+                    fallBack();
                 } else if (const std::string fault = patch_fault(t, output.verts, output.triangles); !fault.empty()) {
                     // Marching tetrahedra on a subdivision is right to within its cells: better than
                     // a wrong patch or a hole.
                     std::printf("[Error] tet %d(%d): its traced patch has %s; done on a subdivision\n", t, tets[t].id,
                                 fault.c_str());
                     fallBack();
-                    if (!output.subdivided)
+                    if (output.divisions == 0)
                         output.problematic.push_back(t);
                 }
             } else {
@@ -461,4 +574,6 @@ void ModeSurfaceTracer::trace_tets()
                 fix(slot.prev);
             }
         });
+    if (!subdivided_tets.empty())
+        join_redone_patches(start);
 }

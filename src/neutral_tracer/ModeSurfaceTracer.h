@@ -8,6 +8,7 @@
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/ModeSurfaceRecords.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
@@ -60,8 +61,15 @@ public:
     std::vector<int> problematic_tets;
     // Tetrahedra whose patch was made by marching tetrahedra on a subdivision, ascending: those with
     // linearly dependent vertex tensors (the traced algorithm cannot invert their directions to
-    // points) and those whose tracing failed or whose traced patch failed its check.
+    // points), those whose tracing failed or whose traced patch failed its check, and traced ones
+    // redone so that their patch joins a subdivided neighbour's.
     std::vector<int> subdivided_tets;
+    // Of those, the traced ones redone to join a neighbour, and the ones whose patch is off the
+    // surface by more than patchSag of their size even on the finest subdivision; and the
+    // tetrahedra on either side of a face where two patches could not be joined; ascending.
+    std::vector<int> rejoined_tets;
+    std::vector<int> off_surface_tets;
+    std::vector<int> unjoined_tets;
 
     // The complex-boundary path (the constructor with trace off): every tetrahedron's
     // get_complex_boundary result in tetrahedron order, and the clipped triangles and far vertices
@@ -227,8 +235,9 @@ private:
         // the pass (added in element order by the merge, so the sums do not depend on threads).
         std::vector<ModeSurfaceTriangle> triangles;
         std::vector<SharedNormal> normals;
-        // The tetrahedron pass made the element's patch on a subdivision.
-        bool subdivided = false;
+        // The tetrahedron pass made the element's patch on a subdivision of that many steps.
+        int divisions = 0;
+        bool off_surface = false;
     };
 
     void set_up_tet(int t);
@@ -242,10 +251,21 @@ private:
     // surface there is missing), or −1.
     int corner_missed(int t, const std::vector<ModeSurfaceVertex>& worker,
                       const std::vector<ModeSurfaceTriangle>& triangles) const;
-    // The patch of a tetrahedron with dependent vertex tensors, or whose tracing failed, by
-    // subdivided_tet_surface.
+    // The mode's level function inside tetrahedron t.
+    TetLevelFunction level_function(int t) const;
+    // The patch of a tetrahedron with dependent vertex tensors, or whose tracing failed, on the
+    // fewest steps of at least `fewest` that follow the surface (TetLevelFunction::finest_needed_patch).
+    SubdividedPatch redone_patch(int t, int fewest = tetSubdivisions) const;
+    // The redone patch as the tetrahedron's output, its vertices the tracer's own.
     void subdivide_tet(int t, PassOutput& output) const;
-    // One console line naming the tetrahedra done on a subdivision.
+    // Forgets the traced patch of tetrahedron t: its boundary pieces and triangles over them.
+    void clear_traced_records(int t);
+    // Joins the subdivided patches to their neighbours (join_patches), redoing a traced neighbour
+    // where they do not join, and drops the vertices from `start` (the tetrahedron pass's) that no
+    // triangle and no traced patch's record uses.
+    void join_redone_patches(int start);
+    // One console line naming the tetrahedra done on a subdivision, those still off the surface and
+    // those not joined.
     void report_subdivided_tets() const;
     // The "[Error]" line of a tetrahedron whose vertex tensors are linearly dependent.
     std::string dependent_tet_message(int t) const;

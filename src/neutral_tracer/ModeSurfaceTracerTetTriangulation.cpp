@@ -7,6 +7,7 @@
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "neutral_tracer/SeededGenerator.h"
 #include "neutral_tracer/StereographicProjection.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/Triangulate.h"
 
 #include <Eigen/Geometry>
@@ -47,11 +48,9 @@ constexpr double splitMargin = 0.1;
 // rounding in slivers, which a split only multiplies.
 constexpr double shortestSplit = 1e-2;
 // A finished patch is redone when a corner's mode is further than this from the value, or a
-// triangle's centre or edge midpoint further than this fraction of the tetrahedron's size from the
-// surface (a triangle cutting across a tube), or an edge of one triangle has ends further than
-// this weight off a common face.
+// triangle does not follow the surface (TetLevelFunction::follows: cutting across a tube), or an
+// edge of one triangle has ends further than this weight off a common face.
 constexpr double patchVertexTolerance = 1e-8;
-constexpr double patchSag = 0.015;
 constexpr double rimSlack = 1e-8;
 // Triangles below this area, relative to the tetrahedron's size squared, are not judged by facing.
 constexpr double patchDegenerateArea = 1e-12;
@@ -490,29 +489,8 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     const Eigen::Vector3d origin = P.row(0).transpose();
     const double size = longest_corner_edge(P);
     auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
-    // How far a point lies from the surface: Newton steps along the mode's gradient, or the first
-    // step's length where they do not settle or that step is well within the limit (most points:
-    // one evaluation); 0 where the tensor is zero (every mode surface passes through there).
-    auto offset = [&](const Eigen::Vector3d& start) {
-        Eigen::Vector3d p = start;
-        double first = 0.0;
-        for (int step = 0; step < maxChordSteps; ++step) {
-            const auto [mode, gradient] = mode_and_gradient(t, p);
-            if (std::isnan(mode))
-                return step == 0 ? 0.0 : (p - start).norm();
-            const double residual = mode - mode_value;
-            if (std::abs(residual) <= chordModeTolerance)
-                return (p - start).norm();
-            if (!(gradient.squaredNorm() > 0.0))
-                break;
-            p -= residual / gradient.squaredNorm() * gradient;
-            if (step == 0)
-                first = (p - start).norm();
-            if (first < 0.5 * patchSag * size)
-                return first;
-        }
-        return first;
-    };
+    // The judge of the subdivisions: each triangle within judgedSag of the surface.
+    const TetLevelFunction level = level_function(t);
     std::map<int, Eigen::Vector3d> gradients;
     auto unitGradient = [&](int v) {
         const auto at = gradients.find(v);
@@ -564,10 +542,8 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
         const Eigen::Vector3d gradient = unitGradient(v[0]) + unitGradient(v[1]) + unitGradient(v[2]);
         if (gradient.norm() > 0.5 && winding.dot(gradient) < 0.0)
             return "a triangle facing decreasing mode";
-        for (const Eigen::Vector3d& p : {Eigen::Vector3d((a + b + c) / 3.0), Eigen::Vector3d(0.5 * (a + b)),
-                                         Eigen::Vector3d(0.5 * (b + c)), Eigen::Vector3d(0.5 * (c + a))})
-            if (offset(p) > patchSag * size)
-                return "a triangle far from the surface";
+        if (!level.follows({fromEigen(a), fromEigen(b), fromEigen(c)}))
+            return "a triangle far from the surface";
     }
     for (const auto& [edge, count] : uses) {
         if (count > 2)

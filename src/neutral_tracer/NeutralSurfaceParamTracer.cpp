@@ -47,30 +47,17 @@ void NeutralSurfaceParamTracer::report_subdivided_tets() const
 {
     std::vector<int> dependent;
     std::vector<int> crossing;
-    std::vector<int> unjoined;
-    // The subdivision's points on a face shared with a traced tetrahedron are not the face curve's:
-    // the two parts do not join there.
-    std::vector<int> seams;
-    for (const int t : subdivided_tets) {
-        (tet_infos[t].dependent ? dependent : tet_infos[t].sheets_cross ? crossing : unjoined).push_back(t);
-        for (const int f : tets[t].faces) {
-            const NeutralParamFaceInfo& face = face_infos[f];
-            for (int k = 0; k < face.num_tets; ++k) {
-                if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), face.tets[k]) &&
-                    !face.curves.empty())
-                    seams.push_back(face.tets[k]);
-            }
-        }
-    }
-    std::sort(seams.begin(), seams.end());
-    seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
-    std::string line = subdivision_line(dependent, crossing, unjoined);
-    if (!seams.empty()) {
-        line += "; not joined to the traced tets";
-        for (size_t i = 0; i < seams.size(); ++i)
-            line += (i == 0 ? " " : ", ") + std::to_string(seams[i]);
-    }
-    consoleAppendLine(line.c_str());
+    for (const int t : subdivided_tets)
+        if (tet_infos[t].dependent || tet_infos[t].sheets_cross)
+            (tet_infos[t].dependent ? dependent : crossing).push_back(t);
+    // The tetrahedra whose tracing failed are named on the problem line.
+    const std::string line = named_tets_line("Neutral surface", {{redo_text::dependent, dependent},
+                                                                  {redo_text::crossing, crossing},
+                                                                  {redo_text::rejoined, rejoined_tets},
+                                                                  {redo_text::offSurface, off_surface_tets},
+                                                                  {redo_text::notJoined, unjoined_tets}});
+    if (!line.empty())
+        consoleAppendLine(line.c_str());
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)

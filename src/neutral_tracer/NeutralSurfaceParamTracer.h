@@ -9,6 +9,8 @@
 #include "math/DenseSolvers.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
+#include "neutral_tracer/PatchSeams.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <Eigen/Core>
@@ -90,6 +92,8 @@ public:
         // Two sheets of the surface cross along a line (NeutralTetInfo::sheets_cross): done on a
         // subdivision too.
         bool sheets_cross = false;
+        // The steps per edge of the subdivision its part was made on; 0 when traced.
+        int divisions = 0;
         std::vector<int> boundary_ends;
         std::vector<BoundaryPoint> boundary_points;
     };
@@ -111,11 +115,17 @@ public:
     std::vector<std::array<int, 3>> neutral_triangles;
     // Bumped when the two lists change after construction, so the painter's copy follows them.
     QuonMath::DataGeneration generation;
-    // In index order.
+    // The tetrahedra whose tracing failed, in index order: done on a subdivision instead.
     std::vector<NeutralTetProblem> problematic_tets;
     // The tetrahedra done by subdivide_tet, in index order: linearly dependent vertex tensors,
-    // crossing sheets, or a part that neither the tracing nor the classification made sound.
+    // crossing sheets, a part the tracing did not make sound, or traced ones redone so that their
+    // part joins a subdivided neighbour's. Of those, the redone ones and the ones off the surface
+    // by more than patchSag of their size even on the finest subdivision; and the tetrahedra on
+    // either side of a face where two parts could not be joined.
     std::vector<int> subdivided_tets;
+    std::vector<int> rejoined_tets;
+    std::vector<int> off_surface_tets;
+    std::vector<int> unjoined_tets;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
@@ -143,25 +153,25 @@ public:
         std::vector<std::pair<int, QuonMath::Vector3>> normals;
         // Null when the tetrahedron was done its own way.
         const char* problem = nullptr;
-        // Drawn by classify_tet instead.
-        bool classified = false;
-        // Done on a subdivision, since neither the tracing nor classify_tet gave a sound part.
-        bool subdivided = false;
+        // Done on a subdivision of that many steps, which does not follow the surface when off.
+        int divisions = 0;
+        bool off_surface = false;
     };
     // Whether a traced part is sound: its vertices lie on the surface inside the tetrahedron,
-    // and every edge of one triangle lies on a face. `first` numbers out.verts.
+    // every edge of one triangle lies on a face, and it passes TetLevelFunction's judge (within
+    // patchSag of the surface, reaching its curves on the faces). `first` numbers out.verts.
     bool sound_part(const MeshTetRecord& tet, const TetOutput& out, int first) const;
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
     void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;
-    // Tetrahedron t's part of the surface from the direction classification (the angle grid's
-    // chain), in place of loops that could not be built: its own vertices, numbered from `first`,
-    // not joined to the neighbours' face curves.
-    void classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
+    // det T inside a tetrahedron.
+    TetLevelFunction level_function(const MeshTetRecord& tet) const;
     // The part of the surface inside a tetrahedron with linearly dependent vertex tensors or
-    // crossing sheets, by
-    // marching tetrahedra on a subdivision of it; not joined to the neighbours' face curves.
-    void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const;
+    // crossing sheets, or whose tracing failed, by marching tetrahedra on the fewest steps of at
+    // least `fewest` that follow the surface (TetLevelFunction::finest_needed_patch); its vertices
+    // numbered from `first`. Nothing, and no steps, where the surface misses the tetrahedron.
+    void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first,
+                       int fewest = tetSubdivisions) const;
 
     // The 44-byte records the painter uploads, one per vertex of neutral_verts, in order.
     std::vector<NeutralSurfaceVertex> vertex_records() const;
@@ -176,9 +186,13 @@ public:
     };
 
 private:
-    // One console line naming the tetrahedra done on a subdivision, and the traced neighbours
-    // across a face with curves, which their parts do not join.
+    // One console line naming the tetrahedra done on a subdivision, those still off the surface and
+    // those not joined.
     void report_subdivided_tets() const;
+    // Joins the subdivided parts to their neighbours (join_patches), redoing a traced neighbour
+    // where they do not join; the triangles go to neutral_triangles, and the vertices from `base`
+    // (the tetrahedron pass's) that no triangle uses are dropped.
+    void join_redone_parts(TetPatches& patches, int base);
     // Tetrahedron t's own records (inverse edges, QR, dual frame, singular directions).
     void set_up_tet(int t);
     // Every tetrahedron's edge keys and, in tetrahedron order, its faces' tetrahedra.

@@ -7,7 +7,6 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralMath.h"
-#include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/Triangulate.h"
@@ -576,55 +575,7 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
     }
 }
 
-void NeutralSurfaceParamTracer::classify_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const
-{
-    NeutralTetInput input;
-    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
-    const Eigen::Matrix<double, 4, 5> C = get_tet_coeffs(tet);
-    for (int k = 0; k < 4; ++k) {
-        input.points[k] = fromEigen(P.row(k).transpose());
-        input.coeffs[k] = C.row(k).transpose();
-    }
-    const NeutralTetInfo R = make_neutral_tet_info(input);
-    std::vector<NeutralSampleTriangle> triangles;
-    if (!R.det_one_sign)
-        NeutralSurfaceTracer::trace_tet_grid(R, t, theta_resolution, phi_resolution, triangles);
-    const bool faces_up = sphere_order_faces_up(R.inv_edges);
-    // The chain's triangles repeat their shared samples: one vertex per point.
-    std::map<std::array<double, 3>, int> vertexAt;
-    const auto vertexOf = [&](const NeutralSample& s) {
-        const NeutralSurfacePoint p = NeutralSurfaceTracer::surface_point(R, s);
-        const auto [at, added] =
-            vertexAt.emplace(std::array<double, 3>{p.pos.x, p.pos.y, p.pos.z}, first + int(out.verts.size()));
-        if (added) {
-            NeutralParamVertex v;
-            v.pos = p.pos;
-            v.dir = p.dir;
-            v.normal = p.normal.lengthSquared() > 0.0 ? p.normal / p.normal.length() : p.normal;
-            v.kind = s.kind == NeutralSample::Singular       ? NeutralParamVertex::Singular
-                     : s.kind == NeutralSample::EdgeCrossing ? NeutralParamVertex::EdgeCrossing
-                                                             : NeutralParamVertex::Interior;
-            v.ref0 = t;
-            if (s.kind == NeutralSample::EdgeCrossing) {
-                const int a = tet.vertices[s.ref & 0xFF];
-                const int b = tet.vertices[s.ref >> 8];
-                v.ref0 = std::min(a, b);
-                v.ref1 = std::max(a, b);
-            }
-            out.verts.push_back(v);
-        }
-        return at->second;
-    };
-    for (const NeutralSampleTriangle& triangle : triangles) {
-        std::array<int, 3> corner = {vertexOf(triangle.s[0]), vertexOf(triangle.s[1]), vertexOf(triangle.s[2])};
-        if (!faces_up)
-            std::swap(corner[1], corner[2]);
-        if (corner[0] != corner[1] && corner[1] != corner[2] && corner[2] != corner[0])
-            out.triangles.push_back(corner);
-    }
-}
-
-void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first) const
+TetLevelFunction NeutralSurfaceParamTracer::level_function(const MeshTetRecord& tet) const
 {
     SubdivisionTet corners;
     for (int k = 0; k < 4; ++k) {
@@ -633,7 +584,17 @@ void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, T
         corners.coeffs[k] = vertices[v].coeffs;
         corners.ids[k] = v;
     }
-    const SubdividedPatch patch = subdivided_tet_surface(corners, TensorLevel{TensorLevel::Determinant, 0.0});
+    return TetLevelFunction(corners, TensorLevel{TensorLevel::Determinant, 0.0});
+}
+
+void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first,
+                                              int fewest) const
+{
+    const SubdividedPatch patch = level_function(tet).finest_needed_patch(fewest);
+    if (patch.triangles.empty() && patch.follows)
+        return;
+    out.divisions = patch.divisions;
+    out.off_surface = !patch.follows;
     for (const SubdivisionPoint& p : patch.points) {
         NeutralParamVertex v;
         v.pos = p.position;
@@ -705,7 +666,11 @@ bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOu
         }
         i = next;
     }
-    return true;
+    std::vector<std::array<Vector3, 3>> part;
+    part.reserve(out.triangles.size());
+    for (const std::array<int, 3>& triangle : out.triangles)
+        part.push_back({positionOf(triangle[0]), positionOf(triangle[1]), positionOf(triangle[2])});
+    return level_function(tet).judge(part);
 }
 
 void NeutralSurfaceParamTracer::triangulate_tets()
@@ -736,19 +701,16 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             std::vector<BoundaryPoint>().swap(info.boundary_points);
         }
         if (out.problem) {
-            out = TetOutput{{}, {}, {}, out.problem, true};
-            classify_tet(t, tets[t], out, base);
+            out = TetOutput{{}, {}, {}, out.problem};
+            subdivide_tet(t, tets[t], out, base);
             // The surface misses it: nothing was to be drawn.
-            if (out.triangles.empty())
+            if (out.divisions == 0)
                 out.problem = nullptr;
-            // Neither way gave a sound part: the subdivision does it.
-            if (out.problem && !sound_part(tets[t], out, base)) {
-                out = TetOutput{};
-                subdivide_tet(t, tets[t], out, base);
-                out.subdivided = true;
-            }
         }
     });
+    TetPatches patches;
+    patches.triangles.resize(tets.size());
+    patches.divisions.resize(tets.size(), 0);
     for (size_t t = 0; t < outputs.size(); ++t) {
         TetOutput& out = outputs[t];
         const int shift = static_cast<int>(neutral_verts.size()) - base;
@@ -757,17 +719,93 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             for (int& i : tri)
                 if (i >= base)
                     i += shift;
-            neutral_triangles.push_back(tri);
         }
+        patches.triangles[t] = std::move(out.triangles);
         if (out.problem)
-            problematic_tets.push_back({static_cast<int>(t), out.problem, out.classified});
-        if (!out.triangles.empty() && (tet_infos[t].dependent || tet_infos[t].sheets_cross || out.subdivided))
+            problematic_tets.push_back({static_cast<int>(t), out.problem});
+        if (out.divisions > 0) {
             subdivided_tets.push_back(static_cast<int>(t));
+            patches.divisions[t] = tet_infos[t].divisions = out.divisions;
+            if (out.off_surface)
+                off_surface_tets.push_back(static_cast<int>(t));
+        }
         std::vector<NeutralParamVertex>().swap(out.verts);
-        std::vector<std::array<int, 3>>().swap(out.triangles);
     }
     // In tetrahedron order, so the sums do not depend on the threads.
     for (const TetOutput& out : outputs)
         for (const auto& [vertex, normal] : out.normals)
             neutral_verts[vertex].normal += normal;
+    if (!subdivided_tets.empty())
+        join_redone_parts(patches, base);
+    for (const std::vector<std::array<int, 3>>& triangles : patches.triangles)
+        neutral_triangles.insert(neutral_triangles.end(), triangles.begin(), triangles.end());
+}
+
+void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
+{
+    for (const NeutralParamVertex& v : neutral_verts)
+        patches.positions.push_back(v.pos);
+    const LevelOf levelOf = [this](int t) { return level_function(tets[t]); };
+    // A traced neighbour redone on the steps of the subdivision beside it, whose rim it then shares.
+    const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
+        std::vector<TetOutput> redone(again.size());
+        const int first = static_cast<int>(neutral_verts.size());
+        QuonMath::parallelFor(again.size(), [&](int i) {
+            subdivide_tet(again[i], tets[again[i]], redone[i], first, into.divisions[again[i]]);
+        });
+        for (size_t i = 0; i < again.size(); ++i) {
+            const int t = again[i];
+            TetOutput& out = redone[i];
+            const int shift = static_cast<int>(neutral_verts.size()) - first;
+            for (const NeutralParamVertex& v : out.verts) {
+                neutral_verts.push_back(v);
+                into.positions.push_back(v.pos);
+            }
+            for (std::array<int, 3>& tri : out.triangles)
+                for (int& v : tri)
+                    v += shift;
+            into.triangles[t] = std::move(out.triangles);
+            into.divisions[t] = tet_infos[t].divisions = out.divisions;
+            if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), t)) {
+                subdivided_tets.insert(std::upper_bound(subdivided_tets.begin(), subdivided_tets.end(), t), t);
+                rejoined_tets.push_back(t);
+            }
+            off_surface_tets.erase(std::remove(off_surface_tets.begin(), off_surface_tets.end(), t),
+                                   off_surface_tets.end());
+            if (out.off_surface)
+                off_surface_tets.push_back(t);
+        }
+    };
+    for (const std::array<int, 2>& pair : join_patches(patches, *this, levelOf, redo))
+        unjoined_tets.insert(unjoined_tets.end(), pair.begin(), pair.end());
+    for (std::vector<int>* list : {&rejoined_tets, &off_surface_tets, &unjoined_tets}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    for (const auto& [v, normal] :
+         redone_vertex_normals(patches, levelOf))
+        neutral_verts[v].normal = normal;
+
+    // The vertices of the tetrahedron pass that no triangle uses go (those of parts redone, or
+    // joined into a neighbour's).
+    std::vector<char> used(neutral_verts.size(), 0);
+    for (const std::vector<std::array<int, 3>>& triangles : patches.triangles)
+        for (const std::array<int, 3>& triangle : triangles)
+            for (const int v : triangle)
+                used[v] = 1;
+    std::vector<int> renumbered(neutral_verts.size(), -1);
+    int kept = base;
+    for (size_t v = 0; v < neutral_verts.size(); ++v) {
+        if (static_cast<int>(v) < base) {
+            renumbered[v] = static_cast<int>(v);
+        } else if (used[v]) {
+            neutral_verts[kept] = neutral_verts[v];
+            renumbered[v] = kept++;
+        }
+    }
+    neutral_verts.resize(kept);
+    for (std::vector<std::array<int, 3>>& triangles : patches.triangles)
+        for (std::array<int, 3>& triangle : triangles)
+            for (int& v : triangle)
+                v = renumbered[v];
 }

@@ -21,27 +21,26 @@ struct NeutralTetInput {
 };
 
 // A tetrahedron the surface may cross whose part an extraction could not build its own way: named,
-// with a fixed text saying why, and left out or drawn by the direction classification instead.
+// with a fixed text saying why, and done on a subdivision instead.
 struct NeutralTetProblem {
     int tet = 0;
     const char* reason = "";
-    bool classified = false;
     friend bool operator==(const NeutralTetProblem& a, const NeutralTetProblem& b)
     {
-        return a.tet == b.tet && a.classified == b.classified;
+        return a.tet == b.tet && std::string(a.reason) == b.reason;
     }
 };
 
-// The one console line that names them, grouped by what happened and why, in order of first
-// appearance: "Neutral surface: tetrahedra 3, 5 not drawn: <reason>; tetrahedra 8 drawn by direction
-// classification: <reason>".
+// The one console line that names them, grouped by why, in order of first appearance: "Neutral
+// surface: tetrahedra 3, 5 done on a subdivision: <reason>; tetrahedra 8 done on a subdivision:
+// <reason>".
 inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
 {
     std::vector<const NeutralTetProblem*> groups;
     for (const NeutralTetProblem& p : problems) {
         bool known = false;
         for (const NeutralTetProblem* g : groups)
-            known = known || (g->reason == p.reason && g->classified == p.classified);
+            known = known || std::string(g->reason) == p.reason;
         if (!known)
             groups.push_back(&p);
     }
@@ -50,40 +49,13 @@ inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
         line += g == groups.front() ? " tetrahedra" : "; tetrahedra";
         const char* separator = " ";
         for (const NeutralTetProblem& p : problems)
-            if (p.reason == g->reason && p.classified == g->classified) {
+            if (std::string(p.reason) == g->reason) {
                 line += separator + std::to_string(p.tet);
                 separator = ", ";
             }
-        line += g->classified ? " drawn by direction classification: " : " not drawn: ";
+        line += " done on a subdivision: ";
         line += g->reason;
     }
-    return line;
-}
-
-// The console line that names the tetrahedra whose part of the surface was made by marching
-// tetrahedra on a subdivision of them, by reason: linearly dependent vertex tensors, or two sheets
-// of the surface crossing along a line, or a part that the direction classification left cracked;
-// and those whose part the classification left off the surface, or short of it, even on its densest
-// grid.
-inline std::string subdivision_line(const std::vector<int>& dependent, const std::vector<int>& crossing = {},
-                                    const std::vector<int>& unjoined = {}, const std::vector<int>& off = {})
-{
-    std::string line = "Neutral surface: ";
-    const auto add = [&line](const char* what, const std::vector<int>& tets) {
-        if (tets.empty())
-            return;
-        if (line.back() != ' ')
-            line += "; ";
-        line += what;
-        for (size_t i = 0; i < tets.size(); ++i)
-            line += (i == 0 ? " " : ", ") + std::to_string(tets[i]);
-    };
-    add("linearly dependent vertex tensors, done on a subdivision in tets", dependent);
-    add("two sheets crossing along a line, done on a subdivision in tets", crossing);
-    add("surface not joined by the direction classification, done on a subdivision in tets", unjoined);
-    add("surface bending between the sampled directions, drawn off it or short of it by more than 1 % of the "
-        "tetrahedron's size in tets",
-        off);
     return line;
 }
 

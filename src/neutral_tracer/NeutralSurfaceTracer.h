@@ -40,9 +40,12 @@ public:
     // The tetrahedra whose part inside them the last pass left with a crack, in index order: done on
     // a subdivision too.
     std::vector<int> unjoined_tets;
-    // The tetrahedra whose part inside them the last pass left farther from the surface than
-    // patchSag, or short of its curves on the faces by as much, even on its densest sampling of
-    // directions, in index order: drawn so, and named.
+    // The tetrahedra whose part the last pass left farther from the surface than patchSag, or short
+    // of its curves on the faces by as much, even on its densest sampling of directions (chain B's
+    // densest grid, chain A's finest icosphere), in index order: done on a subdivision too.
+    std::vector<int> bent_tets;
+    // The subdivided tetrahedra whose part is off the surface by as much even on the finest
+    // subdivision, in index order: drawn so, and named.
     std::vector<int> off_surface_tets;
 
     void setup(unsigned subdivision_level);
@@ -79,9 +82,6 @@ public:
     // Chain B on one tetrahedron's record t: the triangles of its surface inside it, appended to out.
     static void trace_tet_grid(const NeutralTetInfo& R, int t, unsigned theta_resolution, unsigned phi_resolution,
                                std::vector<NeutralSampleTriangle>& out);
-    // A sample's point in space, its direction, its normal towards increasing det (divided by the
-    // size of its weights) and kind.
-    static NeutralSurfacePoint surface_point(const NeutralTetInfo& R, const NeutralSample& s);
 
     // Calls emit(quad) for every quad of the angle grid of tetrahedron t with record R, row by row;
     // with `evaluated` the weights of every sample but the singular corners are set once, as
@@ -94,8 +94,9 @@ private:
     // Chain A on tetrahedron t, fed the icosphere subdivided `refinement` more times: the triangles
     // of its whole surface, appended to out.
     void trace_chain_a(int t, unsigned refinement, std::vector<NeutralSampleTriangle>& out) const;
-    // The part inside tetrahedron t by marching tetrahedra on a subdivision of it: where its tensors
-    // are dependent or its sheets cross, or chain B left it cracked.
+    // The part inside tetrahedron t by marching tetrahedra on the finest subdivision of it it needs:
+    // where its tensors are dependent or its sheets cross, or a chain left it cracked or off the
+    // surface.
     SubdividedPatch subdivided_patch(int t) const;
 };
 

@@ -89,41 +89,6 @@ std::array<EvaluatedSample, 3> oriented_points(const std::vector<NeutralTetInfo>
     return e;
 }
 
-// Whether the part reaches the surface's curve on every face of the tetrahedron: a strip of surface
-// that the chords cut off along a face leaves points of its curve there out of reach of the part's
-// edges in that face.
-bool part_reaches_face_curves(const NeutralTetInfo& R, const TetLevelFunction& det,
-                              const std::vector<std::array<Vector3, 3>>& part)
-{
-    // Within this of 0, a point's weight of corner k puts it on the face opposite k.
-    constexpr double onFace = 1e-9;
-    // Each corner's weights, once.
-    std::vector<std::array<Eigen::Vector4d, 3>> weights(part.size());
-    for (size_t i = 0; i < part.size(); ++i)
-        for (int c = 0; c < 3; ++c) {
-            const Eigen::Vector3d w = R.inv_edges * toEigen(part[i][c] - R.points[0]);
-            weights[i][c] << 1.0 - w.sum(), w;
-        }
-    for (int k = 0; k < 4; ++k) {
-        std::vector<std::pair<Vector3, Vector3>> edges;
-        for (size_t i = 0; i < part.size(); ++i)
-            for (int e = 0; e < 3; ++e) {
-                const int f = (e + 1) % 3;
-                if (std::abs(weights[i][e](k)) <= onFace && std::abs(weights[i][f](k)) <= onFace)
-                    edges.emplace_back(part[i][e], part[i][f]);
-            }
-        for (const Vector3& p : det.face_curve_points(k)) {
-            const bool reached = std::any_of(edges.begin(), edges.end(), [&](const std::pair<Vector3, Vector3>& e) {
-                Vector3 nearest;
-                return QuonMath::closestPointOnSegment(e.first, e.second, p, nearest) <= det.reach_distance();
-            });
-            if (!reached)
-                return false;
-        }
-    }
-    return true;
-}
-
 // Whether tetrahedron t's part, the triangles of it that reach the result, follows the surface and
 // reaches its curves on the faces.
 bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const NeutralSampleTriangle* first,
@@ -137,10 +102,8 @@ bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const
         if (!e[0].inside || !e[1].inside || !e[2].inside || one_point(*triangle))
             continue;
         part.push_back({e[0].point.pos, e[1].point.pos, e[2].point.pos});
-        if (!det.follows(part.back()))
-            return false;
     }
-    return part_reaches_face_curves(R, det, part);
+    return det.judge(part);
 }
 
 // Whether every triangle of tetrahedron t's part [first, last) faces increasing det where the
@@ -244,13 +207,13 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
 {
     // Written by the pass at each tetrahedron's own place; most stay empty.
     std::vector<char> cracked(tet_infos.size(), 0);
-    std::vector<char> off(tet_infos.size(), 0);
+    std::vector<char> bent(tet_infos.size(), 0);
     std::vector<SubdividedPatch> patches(tet_infos.size());
     // Each tetrahedron's part inside it: where a triangle crosses a face, the piece inside.
     std::vector<std::vector<NeutralSampleTriangle>> parts(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this, &cracked, &off, &patches, &parts](int t, std::vector<NeutralSampleTriangle>& out) {
+        [this, &cracked, &bent, &patches, &parts](int t, std::vector<NeutralSampleTriangle>& out) {
             const NeutralTetInfo& R = tet_infos[t];
             if (R.dependent || R.sheets_cross) {
                 if (!R.det_one_sign)
@@ -288,18 +251,18 @@ void NeutralSurfaceTracer::fill_vertex_buffer_a()
                 part.swap(finerPart);
                 sound = follows(part);
             }
-            if (!joined) {
+            // Cracked on every icosphere, or still off on the finest: the subdivision does it
+            // instead, as in chain B.
+            if (!sound) {
                 out.resize(first);
                 part.clear();
-                cracked[t] = 1;
+                (joined ? bent : cracked)[t] = 1;
                 patches[t] = subdivided_patch(t);
-                return;
             }
-            off[t] = !sound;
         },
         tetsPerChunk);
     unjoined_tets = flagged(cracked);
-    off_surface_tets = flagged(off);
+    bent_tets = flagged(bent);
     std::vector<NeutralSampleTriangle> inside;
     for (const std::vector<NeutralSampleTriangle>& part : parts)
         inside.insert(inside.end(), part.begin(), part.end());
@@ -333,21 +296,16 @@ void NeutralSurfaceTracer::trace_tet_grid(const NeutralTetInfo& R, int t, unsign
     drop_triangles_in_faces(R, out, first);
 }
 
-NeutralSurfacePoint NeutralSurfaceTracer::surface_point(const NeutralTetInfo& R, const NeutralSample& s)
-{
-    return evaluate_point(R, s).point;
-}
-
 void NeutralSurfaceTracer::fill_vertex_buffer_b()
 {
     std::vector<char> cracked(tet_infos.size(), 0);
-    std::vector<char> off(tet_infos.size(), 0);
+    std::vector<char> bent(tet_infos.size(), 0);
     // As in chain A, the subdivision is done where the tetrahedron is met, so that the few
     // subdivided ones spread over the threads with the rest instead of ending the pass.
     std::vector<SubdividedPatch> patches(tet_infos.size());
     triangles = QuonMath::parallelCollect<NeutralSampleTriangle>(
         tet_infos.size(),
-        [this, &cracked, &off, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
+        [this, &cracked, &bent, &patches](int t, std::vector<NeutralSampleTriangle>& out) {
             const NeutralTetInfo& R = tet_infos[t];
             if (R.det_one_sign)
                 return;
@@ -379,11 +337,16 @@ void NeutralSurfaceTracer::fill_vertex_buffer_b()
                 out.insert(out.end(), denser.begin(), denser.end());
                 follows = part_follows_surface(tet_infos, t, out.data() + first, out.data() + out.size());
             }
-            off[t] = !follows;
+            // Still off on the densest grid: the subdivision does it instead.
+            if (!follows) {
+                out.resize(first);
+                bent[t] = 1;
+                patches[t] = subdivided_patch(t);
+            }
         },
         tetsPerChunk);
     unjoined_tets = flagged(cracked);
-    off_surface_tets = flagged(off);
+    bent_tets = flagged(bent);
     fill_vertices(patches);
 }
 
@@ -446,16 +409,24 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
     }
     generation.bump();
     subdivided_tets.clear();
+    off_surface_tets.clear();
     std::vector<int> dependent;
     std::vector<int> crossing;
-    std::vector<int> unjoined;
     for (const auto& [first, t] : patch_starts) {
         subdivided_tets.push_back(t);
         const NeutralTetInfo& R = tet_infos[t];
-        (R.dependent ? dependent : R.sheets_cross ? crossing : unjoined).push_back(t);
+        if (R.dependent || R.sheets_cross)
+            (R.dependent ? dependent : crossing).push_back(t);
+        if (!patches[t].follows)
+            off_surface_tets.push_back(t);
     }
-    if (!subdivided_tets.empty() || !off_surface_tets.empty())
-        consoleAppendLine(subdivision_line(dependent, crossing, unjoined, off_surface_tets).c_str());
+    const std::string line = named_tets_line("Neutral surface", {{redo_text::dependent, dependent},
+                                                                 {redo_text::crossing, crossing},
+                                                                 {redo_text::cracked, unjoined_tets},
+                                                                 {redo_text::bending, bent_tets},
+                                                                 {redo_text::offSurface, off_surface_tets}});
+    if (!line.empty())
+        consoleAppendLine(line.c_str());
 }
 
 std::vector<NeutralSurfaceQuad> NeutralSurfaceTracer::sample_quads(bool all) const

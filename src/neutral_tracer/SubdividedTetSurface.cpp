@@ -1,6 +1,7 @@
 #include "neutral_tracer/SubdividedTetSurface.h"
 
 #include "math/DenseSolvers.h"
+#include "math/GeometryHelpers.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 
 #include <Eigen/Geometry>
@@ -16,6 +17,11 @@ namespace {
 
 using QuonMath::Vector3;
 using QuonMath::Vector5d;
+
+// Within this of 0, a point's weight of corner k puts it on the face opposite k.
+constexpr double onFaceWeight = 1e-9;
+// The steps of the judge's search for the level set within the reach.
+constexpr int reachSteps = 16;
 
 // The root's bracket is narrowed to the last bit.
 constexpr int rootBits = 53;
@@ -110,13 +116,13 @@ double tensor_level_value(const TensorLevel& level, const Vector5d& t)
 SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
 {
     const int n = std::max(divisions, 1);
-    const int side = n + 1;
     std::array<int, 4> byId{0, 1, 2, 3};
     std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
 
-    // The lattice n ≥ x ≥ y ≥ z ≥ 0 with corner weights (n − x, x − y, y − z, z).
-    const auto index = [side](int x, int y, int z) { return (x * side + y) * side + z; };
-    std::vector<LatticePoint> lattice(static_cast<size_t>(side) * side * side);
+    // The lattice n ≥ x ≥ y ≥ z ≥ 0 with corner weights (n − x, x − y, y − z, z), stored layer by
+    // layer of x.
+    const auto index = [](int x, int y, int z) { return x * (x + 1) * (x + 2) / 6 + y * (y + 1) / 2 + z; };
+    std::vector<LatticePoint> lattice(static_cast<size_t>(n + 1) * (n + 2) * (n + 3) / 6);
     for (int x = 0; x <= n; ++x)
         for (int y = 0; y <= x; ++y)
             for (int z = 0; z <= y; ++z) {
@@ -237,6 +243,7 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
                     }
                 }
     orient_directions(patch);
+    patch.divisions = n;
     return patch;
 }
 
@@ -250,13 +257,18 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
     for (int k = 0; k < 3; ++k)
         edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
     weightGradients = edges.inverse();
-    reach = patchSag * longest;
+    reach = judgedSag * longest;
 }
 
 Vector5d TetLevelFunction::tensor_at(const Eigen::Vector3d& x) const
 {
-    const Eigen::Vector3d w = weightGradients * (x - toEigen(tet.points[0]));
-    return (1.0 - w.sum()) * tet.coeffs[0] + w(0) * tet.coeffs[1] + w(1) * tet.coeffs[2] + w(2) * tet.coeffs[3];
+    const Eigen::Vector4d w = weights_at(x);
+    return w(0) * tet.coeffs[0] + w(1) * tet.coeffs[1] + w(2) * tet.coeffs[2] + w(3) * tet.coeffs[3];
+}
+
+Vector3 TetLevelFunction::unit_gradient(const Vector3& x) const
+{
+    return fromEigen(levelGradient(level, tensorOf(tensor_at(toEigen(x))), tet.coeffs, weightGradients));
 }
 
 bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
@@ -282,34 +294,103 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
         if (small || here == 0.0)
             continue;
         // Along the gradient, or along the triangle's normal where the gradient points along a
-        // narrow neck of the set, a change of sign within the reach; stepped outwards, since the
-        // line can cross a narrow neck twice within it.
+        // narrow neck of the set, a change of sign within the reach; stepped outwards in sixteenths
+        // of it, since the line can cross a narrow neck or two crossing sheets twice within it.
+        // From a point on a face (a chord of the set's curve there) not through that face: the set
+        // beyond it is not this patch's.
+        const Eigen::Vector4d w = weights_at(x);
         const auto reached = [&](const Eigen::Vector3d& across) {
             if (across.isZero())
                 return false;
-            double below = here, above = here;
-            for (const double step : {1.0 / 32, 1.0 / 8, 1.0 / 4, 1.0 / 2, 3.0 / 4, 1.0}) {
-                const double nextBelow = value_at(x - step * reach * across);
-                const double nextAbove = value_at(x + step * reach * across);
-                if ((nextBelow < 0.0) != (below < 0.0) || (nextAbove < 0.0) != (above < 0.0) || nextBelow == 0.0 ||
-                    nextAbove == 0.0)
-                    return true;
-                below = nextBelow;
-                above = nextAbove;
-            }
+            std::array<double, 2> last{here, here};
+            std::array<bool, 2> open{true, true};
+            for (int step = 0; step <= reachSteps && (open[0] || open[1]); ++step)
+                for (int side = 0; side < 2; ++side) {
+                    if (!open[side])
+                        continue;
+                    const double along = step == 0 ? 0.5 / reachSteps : double(step) / reachSteps;
+                    const Eigen::Vector3d y = x + (side == 0 ? -along : along) * reach * across;
+                    const Eigen::Vector4d v = weights_at(y);
+                    for (int k = 0; k < 4; ++k)
+                        open[side] = open[side] && !(std::abs(w(k)) <= onFaceWeight && v(k) < -onFaceWeight);
+                    if (!open[side])
+                        continue;
+                    const double next = value_at(y);
+                    if ((next < 0.0) != (last[side] < 0.0) || next == 0.0)
+                        return true;
+                    last[side] = next;
+                }
             return false;
         };
-        if (!reached(gradient) && !reached(unitNormal))
+        if (reached(gradient) || reached(unitNormal))
+            continue;
+        // On a face: within the face, towards the curve.
+        bool inFace = false;
+        for (int k = 0; k < 4 && !inFace; ++k)
+            if (std::abs(w(k)) <= onFaceWeight) {
+                const Eigen::Vector3d n = face_normal(k);
+                inFace = reached(unit_or_zero(gradient - gradient.dot(n) * n));
+            }
+        if (!inFace)
             return false;
     }
     return true;
 }
 
-bool TetLevelFunction::follows(const SubdividedPatch& patch) const
+Eigen::Vector4d TetLevelFunction::weights_at(const Eigen::Vector3d& x) const
 {
-    return std::all_of(patch.triangles.begin(), patch.triangles.end(), [&](const std::array<int, 3>& t) {
-        return follows({patch.points[t[0]].position, patch.points[t[1]].position, patch.points[t[2]].position});
-    });
+    const Eigen::Vector3d w = weightGradients * (x - toEigen(tet.points[0]));
+    return Eigen::Vector4d(1.0 - w.sum(), w(0), w(1), w(2));
+}
+
+Eigen::Vector3d TetLevelFunction::face_normal(int k) const
+{
+    // The gradient of corner k's weight is normal to the face opposite it.
+    const Eigen::Vector3d g = k == 0 ? Eigen::Vector3d(-weightGradients.colwise().sum().transpose())
+                                     : Eigen::Vector3d(weightGradients.row(k - 1).transpose());
+    return g.normalized();
+}
+
+bool TetLevelFunction::judge(const std::vector<std::array<Vector3, 3>>& part) const
+{
+    return std::all_of(part.begin(), part.end(), [this](const std::array<Vector3, 3>& t) { return follows(t); }) &&
+           reaches_face_curves(part);
+}
+
+bool TetLevelFunction::judge(const SubdividedPatch& patch) const
+{
+    std::vector<std::array<Vector3, 3>> part;
+    part.reserve(patch.triangles.size());
+    for (const std::array<int, 3>& t : patch.triangles)
+        part.push_back({patch.points[t[0]].position, patch.points[t[1]].position, patch.points[t[2]].position});
+    return judge(part);
+}
+
+bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3, 3>>& part) const
+{
+    // Each corner's weights, once.
+    std::vector<std::array<Eigen::Vector4d, 3>> weights(part.size());
+    for (size_t i = 0; i < part.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            weights[i][c] = weights_at(toEigen(part[i][c]));
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::pair<Vector3, Vector3>> edges;
+        for (size_t i = 0; i < part.size(); ++i)
+            for (int e = 0; e < 3; ++e) {
+                const int f = (e + 1) % 3;
+                if (std::abs(weights[i][e](k)) <= onFaceWeight && std::abs(weights[i][f](k)) <= onFaceWeight)
+                    edges.emplace_back(part[i][e], part[i][f]);
+            }
+        for (const Vector3& p : face_curve_points(k)) {
+            const bool reached = std::any_of(edges.begin(), edges.end(), [&](const std::pair<Vector3, Vector3>& e) {
+                Vector3 nearest;
+                return QuonMath::closestPointOnSegment(e.first, e.second, p, nearest) <= reach;
+            });
+            if (!reached)
+                return false;
+        }
+    }
+    return true;
 }
 
 std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
@@ -358,13 +439,30 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
     return roots;
 }
 
-SubdividedPatch TetLevelFunction::finest_needed_patch() const
+SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
 {
     SubdividedPatch patch;
-    for (int divisions = tetSubdivisions; divisions <= 4 * tetSubdivisions; divisions *= 2) {
+    for (int divisions = tetSubdivisions; divisions <= finestTetSubdivisions; divisions *= 2) {
+        if (divisions < fewest && divisions < finestTetSubdivisions)
+            continue;
         patch = subdivided_tet_surface(tet, level, divisions);
-        if (follows(patch))
+        patch.follows = judge(patch);
+        if (patch.follows)
             break;
     }
     return patch;
+}
+
+std::string named_tets_line(const char* surface, const std::vector<NamedTets>& groups)
+{
+    std::string line;
+    for (const NamedTets& group : groups) {
+        if (group.tets.empty())
+            continue;
+        line += line.empty() ? std::string(surface) + ": " : "; ";
+        line += group.what;
+        for (size_t i = 0; i < group.tets.size(); ++i)
+            line += (i == 0 ? " in tets " : ", ") + std::to_string(group.tets[i]);
+    }
+    return line;
 }

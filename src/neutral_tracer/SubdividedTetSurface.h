@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <string>
 #include <vector>
 
 // One tetrahedron: corner positions, corner tensors (T11, T12, T13, T22, T23) and the corners'
@@ -42,10 +43,16 @@ struct SubdividedPatch {
     std::vector<SubdivisionPoint> points;
     // Wound towards increasing values of the function; none with two corners at one point.
     std::vector<std::array<int, 3>> triangles;
+    // Sub-edges per tetrahedron edge.
+    int divisions = 0;
+    // Whether it passed TetLevelFunction's judge (finest_needed_patch); otherwise it is off the
+    // surface, or short of it, by more than patchSag even on the finest subdivision.
+    bool follows = true;
 };
 
-// Sub-edges per tetrahedron edge.
+// Sub-edges per tetrahedron edge: the coarsest subdivision, and the finest a patch is redone on.
 constexpr int tetSubdivisions = 12;
+constexpr int finestTetSubdivisions = 4 * tetSubdivisions;
 
 // The function's value at a tensor (mode − level, or det).
 double tensor_level_value(const TensorLevel& level, const QuonMath::Vector5d& t);
@@ -56,27 +63,46 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
 
 // How far a patch's triangles may lie from the level set, relative to the tetrahedron's longest
 // edge: the chord of a part sampled too coarsely cuts across a bend or a narrow neck of the surface.
-constexpr double patchSag = 0.01;
+// Half a per cent is about what a user sees.
+constexpr double patchSag = 0.005;
+// The judges sample a triangle at its centre and its edges' midpoints, where the bulge of a
+// quadratic surface over corners on it comes to at least 8/9 of its largest: they keep those
+// points within this, so that no point of the triangle lies further than patchSag.
+constexpr double judgedSag = patchSag * 8.0 / 9.0;
 
 // The level's function over one tetrahedron, for judging a patch made inside it.
 class TetLevelFunction {
 public:
     TetLevelFunction(const SubdivisionTet& tet, const TensorLevel& level);
-    // How far a point may lie from a patch: patchSag of the tetrahedron's longest edge.
+    // How far a point may lie from a patch: judgedSag of the tetrahedron's longest edge.
     double reach_distance() const { return reach; }
+    // The function's unit spatial gradient at x (zero where it has none).
+    QuonMath::Vector3 unit_gradient(const QuonMath::Vector3& x) const;
     // Whether a triangle whose corners lie on the level set follows it: from its centre and its
-    // edges' midpoints the set lies within patchSag of the tetrahedron's longest edge along the
+    // edges' midpoints the set lies within judgedSag of the tetrahedron's longest edge along the
     // function's gradient (the triangle's normal where the gradient vanishes), and, unless the
     // triangle is a sliver, it faces increasing values.
     bool follows(const std::array<QuonMath::Vector3, 3>& corners) const;
-    bool follows(const SubdividedPatch& patch) const;
     // Points of the level set's curve on the face opposite corner k: a root on every edge of a
     // regular lattice on the face whose ends the set separates.
     std::vector<QuonMath::Vector3> face_curve_points(int k) const;
-    // The patch on the fewest divisions of 12, 24 and 48 that follows the level set, or on 48.
-    SubdividedPatch finest_needed_patch() const;
+    // Whether a part (triangles inside the tetrahedron) reaches the level set's curve on every
+    // face: each of face_curve_points lies within the reach of an edge of the part in that face. A
+    // strip of surface that chords cut off along a face, or a small piece that a coarse lattice
+    // passes by, leaves points of the curve out of reach.
+    bool reaches_face_curves(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
+    // Every triangle follows the level set, and the part reaches its curves on the faces.
+    bool judge(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
+    bool judge(const SubdividedPatch& patch) const;
+    // The patch on the fewest divisions of 12, 24 and 48, and at least `fewest`, that passes the
+    // judge; else the one on 48, marked as not following.
+    SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
 
 private:
+    // The weights of the corners at x.
+    Eigen::Vector4d weights_at(const Eigen::Vector3d& x) const;
+    // The unit normal of the face opposite corner k.
+    Eigen::Vector3d face_normal(int k) const;
     QuonMath::Vector5d tensor_at(const Eigen::Vector3d& x) const;
     double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
 
@@ -86,3 +112,24 @@ private:
     Eigen::Matrix3d weightGradients;
     double reach = 0.0;
 };
+
+// Tetrahedra named together on a surface's console line, with what was done with them.
+struct NamedTets {
+    const char* what;
+    std::vector<int> tets;
+};
+
+// "<surface>: <what> in tets 3, 5; <what> in tets 8", the groups without tetrahedra left out.
+std::string named_tets_line(const char* surface, const std::vector<NamedTets>& groups);
+
+// What the extractors did with the tetrahedra they name.
+namespace redo_text {
+constexpr const char* dependent = "linearly dependent vertex tensors, done on a subdivision";
+constexpr const char* crossing = "two sheets crossing along a line, done on a subdivision";
+constexpr const char* traceFailed = "traced patches that failed, done on a subdivision";
+constexpr const char* cracked = "surface not joined by the direction classification, done on a subdivision";
+constexpr const char* bending = "surface bending between the sampled directions, done on a subdivision";
+constexpr const char* rejoined = "traced patches redone on a subdivision to join their neighbours";
+constexpr const char* offSurface = "off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps";
+constexpr const char* notJoined = "patches not joined to their neighbours";
+} // namespace redo_text

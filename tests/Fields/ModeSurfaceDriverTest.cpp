@@ -169,7 +169,8 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
 }
 
 // A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, the tracer
-// names the tetrahedra that failed (and made on a subdivision) and the driver says how many.
+// names the tetrahedra that failed (and made on a subdivision, whose finest is 0.51 % off the
+// surface here) and the driver says how many.
 TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
 {
     // Coefficients uniform in [−1, 1] from seed 301, found by a search over seeds.
@@ -186,7 +187,9 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});
     EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"Mode surface: traced patches that failed, done on a subdivision in tets 0",
+              (std::vector<std::string>{"Mode surface: traced patches that failed, done on a subdivision in tets 0; "
+                                        "off the surface by more than 0.5 % of the tetrahedron's size even on 48 "
+                                        "steps in tets 0",
                                         "Mode surface: problematic tets 0", "There are problematic tets 1"}));
     EXPECT_NE(out.find("no pole outside the surface patch"), std::string::npos) << out;
 }

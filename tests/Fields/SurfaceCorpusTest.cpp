@@ -232,9 +232,9 @@ TEST(SurfaceCorpus, ExtractionsKeepTheExtractorsConsoleLines)
     }
 }
 
-// The traced patch of one tetrahedron of the cube at m = 0.5 curves more than the mesh's coarse
-// reference follows: that reference alone calls its area 9 % too large, a finer one finds it right;
-// half the patch gone is wrong under either.
+// The patch of one tetrahedron of the cube at m = 0.5 curves more than the mesh's coarse reference
+// follows: that reference alone calls it wrong, a finer one finds it right; half the patch gone is
+// wrong under either.
 TEST(SurfaceCorpus, AFinerReferenceDecidesWhereTheCoarseOneDisagrees)
 {
     const CorpusCase cube = meshCases().front();
@@ -245,7 +245,9 @@ TEST(SurfaceCorpus, AFinerReferenceDecidesWhereTheCoarseOneDisagrees)
     }
     one.field.tets = {{0, 1, 2, 3}};
     Extraction e = extract(Extractor::ModeTracer, one, 0.5);
-    ASSERT_TRUE(e.consoleLines.empty() && e.problematicTets.empty());
+    // Its traced patch sags more than half a per cent: the patch is a subdivision's, none off.
+    ASSERT_EQ(e.consoleLines,
+              std::vector<std::string>{"Mode surface: traced patches that failed, done on a subdivision in tets 0"});
     // The cube's divisions per tetrahedron.
     e.options.referenceDivisions = 6;
     Extraction half = e;

@@ -486,6 +486,9 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
 TEST_F(ModeSurfaceView, TheVeroneseViewShowsTheTracedRegionsAndCurves)
 {
     field->pickFromModeSurface = false;
+    // At 0.5 the traced patch sags more than half a per cent and is redone on a subdivision, which
+    // has no regions of directions; at 0 it is traced.
+    field->modeValue = 0.0;
     const CanvasImage sphere = veroneseImage();
     field->showMesTetRegions = true;
     field->showModeFaceIntersections = true;

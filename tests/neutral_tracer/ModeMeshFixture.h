@@ -5,6 +5,7 @@
 
 #include "math/TensorForms.h"
 #include "math/Vector3.h"
+#include "neutral_tracer/SubdividedTetSurface.h"
 #include "neutral_tracer/TracerMeshInput.h"
 #include "support/DefaultLinearField.h"
 
@@ -61,6 +62,19 @@ inline ModeMesh singleTet(const std::array<QuonMath::Vector3, 4>& positions,
     for (int k = 0; k < 4; ++k)
         mesh.vertices[k].coeffs = tensors[k];
     return mesh;
+}
+
+// Tetrahedron t of the mesh as a subdivision takes it.
+inline SubdivisionTet subdivisionTetOf(const ModeMesh& mesh, int t)
+{
+    SubdivisionTet tet;
+    for (int k = 0; k < 4; ++k) {
+        const MeshVertexRecord& v = mesh.vertices[mesh.tets[t].vertices[k]];
+        tet.points[k] = v.position;
+        tet.coeffs[k] = v.coeffs;
+        tet.ids[k] = mesh.tets[t].vertices[k];
+    }
+    return tet;
 }
 
 inline std::array<QuonMath::Vector3, 4> unitTetCorners()

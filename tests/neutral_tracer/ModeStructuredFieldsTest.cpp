@@ -56,6 +56,19 @@ Eigen::Matrix<double, 5, 4> coefficientsOf(const ModeMesh& mesh)
     return C;
 }
 
+// A tetrahedron whose field vanishes at the origin (dependent tensors), and a generic one beside it.
+ModeMesh dependentBesideGeneric()
+{
+    std::mt19937 random(9);
+    const Vector5d apex = randomTensor(random);
+    const Vector3 shift(0.3, 0.2, 0.4);
+    const std::vector<Vector3> positions = {shift, shift + Vector3(1, 0, 0), shift + Vector3(0, 1, 0),
+                                            shift + Vector3(0, 0, 1), shift + Vector3(0.8, 0.7, 0.9)};
+    ModeMesh mesh = fromTets(positions, {{0, 1, 2, 3}, {4, 1, 2, 3}}, fieldVanishingAtOrigin(4));
+    mesh.vertices[4].coeffs = apex;
+    return mesh;
+}
+
 std::unique_ptr<ModeSurfaceTracer> traceQuietly(const ModeMesh& mesh, double m, bool trace, std::string& out)
 {
     testing::internal::CaptureStdout();
@@ -144,14 +157,7 @@ TEST(ModeDependentTensors, ADependentTetrahedronIsDoneOnASubdivisionOrReported)
 
 TEST(ModeDependentTensors, TheNeighbourOfADependentTetrahedronStillTraces)
 {
-    const TensorAt dependent = fieldVanishingAtOrigin(4);
-    std::mt19937 random(9);
-    const Vector5d apex = randomTensor(random);
-    const Vector3 shift(0.3, 0.2, 0.4);
-    const std::vector<Vector3> positions = {shift, shift + Vector3(1, 0, 0), shift + Vector3(0, 1, 0),
-                                            shift + Vector3(0, 0, 1), shift + Vector3(0.8, 0.7, 0.9)};
-    ModeMesh mesh = fromTets(positions, {{0, 1, 2, 3}, {4, 1, 2, 3}}, dependent);
-    mesh.vertices[4].coeffs = apex;
+    const ModeMesh mesh = dependentBesideGeneric();
     int both = 0;
     for (double m : {-0.9, -0.6, -0.3, 0.0, 0.3, 0.6, 0.9}) {
         SCOPED_TRACE(testing::Message() << "m " << m);
@@ -417,4 +423,32 @@ TEST(ModeCornerOnTheSurface, ATetrahedronTheSurfaceEntersAtACornerPassesOrIsName
         const surface_check::Report report = checkTraced(mesh, 0.0, problematic, out);
         EXPECT_TRUE(report.offences.empty() || problematic == std::vector<int>{0}) << report.summary();
     }
+}
+
+// The patch of the dependent tetrahedron, made on a subdivision, and its traced neighbour's end in
+// the same edges on their common face: the subdivision's rim points there are not the face curve's,
+// and left open edges all along the seam. No open edge inside the mesh, at any mode value.
+TEST(ModeDependentTensors, ADependentTetrahedronIsJoinedToItsTracedNeighbour)
+{
+    const ModeMesh mesh = dependentBesideGeneric();
+    int seams = 0;
+    for (double m : {-0.9, -0.6, -0.3, 0.0, 0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(testing::Message() << "m " << m);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, m, true, false);
+        testing::internal::GetCapturedStdout();
+        const surface_check::Report report =
+            surface_check::checkSurface(fieldMeshOf(mesh), {surface_check::Condition::Mode, m}, tracedSurface(tracer));
+        EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
+        EXPECT_TRUE(tracer.unjoined_tets.empty());
+        // Where the surface crosses the common face, both patches end there.
+        const int shared = mesh.tets[0].faces[0];
+        if (tracer.face_infos[shared].curves.empty())
+            continue;
+        int ends[2] = {0, 0};
+        for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+            ++ends[t.tet];
+        seams += ends[0] > 0 && ends[1] > 0;
+    }
+    EXPECT_GT(seams, 2);
 }

@@ -7,7 +7,9 @@
 
 namespace mode_mesh {
 
-inline surface_check::FieldMesh fieldMeshOf(const ModeMesh& mesh)
+// Of any mesh held as lists of vertex and tetrahedron records, as the tracers take it.
+template <class Mesh>
+surface_check::FieldMesh fieldMeshOf(const Mesh& mesh)
 {
     surface_check::FieldMesh field;
     for (const MeshVertexRecord& v : mesh.vertices) {

@@ -29,13 +29,14 @@ namespace {
 
 // What the traced-surface checks saw across their cases.
 struct TracedCounts {
-    int refined = 0;
+    int redone = 0;
 };
 
 // The traced path of one field, variant and mode value on one and on four threads: every vertex on
 // the surface (mode, middle eigenvector, normal along the mode's gradient), valid indices, each
 // tetrahedron's triangles consistently wound, interior points only where the variant makes them,
-// no problematic tetrahedra, and both thread counts identical.
+// a patch redone on a subdivision leaving neither its traced records nor vertices no triangle or
+// curve uses, no problematic tetrahedra, and both thread counts identical.
 void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant, double m, TracedCounts& counts)
 {
     SCOPED_TRACE(testing::Message() << "variant " << variant << " m " << m);
@@ -119,8 +120,28 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
     if (variant == 3) {
         EXPECT_EQ(interior, 0);
     }
-    if (variant == 2)
-        counts.refined += interior;
+    // What a traced patch left when it failed and was redone (variant 2's refinement leaves holes).
+    std::vector<char> used(n, 0);
+    for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
+        for (int v : tri.vertices)
+            used[v] = 1;
+    for (const auto& [key, edge] : tracer.edge_infos)
+        for (int h = 0; h < edge.num_hits; ++h)
+            used[edge.hits[h].vertex] = 1;
+    for (const ModeFaceInfo& fi : tracer.face_infos)
+        for (const std::vector<ModeFacePoint>& curve : fi.curves)
+            for (const ModeFacePoint& p : curve)
+                used[p.vertex] = 1;
+    for (const ModeTetInfo& info : tracer.tet_infos)
+        for (const BoundaryVertex& b : info.boundary_verts)
+            used[b.vertex] = 1;
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(used[i]) << i << " kind " << tracer.mode_tets_verts[i].kind;
+    for (int t : tracer.subdivided_tets) {
+        const ModeTetInfo& info = tracer.tet_infos[t];
+        EXPECT_TRUE(info.tet_boundaries.empty() && info.boundary_verts.empty() && info.tet_triangles.empty()) << t;
+    }
+    counts.redone += static_cast<int>(tracer.subdivided_tets.size());
     ASSERT_EQ(many.mode_triangles.size(), tracer.mode_triangles.size());
     for (size_t i = 0; i < tracer.mode_triangles.size(); ++i)
         EXPECT_EQ(many.mode_triangles[i].vertices, tracer.mode_triangles[i].vertices);
@@ -156,7 +177,7 @@ TEST(ModeTetPass, TracedPatchesOfALinearFieldAreOnTheSurfaceAndConsistentlyWound
             for (double m : traceModes)
                 checkTracedSurface(mesh, field, variant, m, counts);
     }
-    EXPECT_GT(counts.refined, 0);
+    EXPECT_GT(counts.redone, 0);
 }
 
 // The program's start-up field over its reference tetrahedron, as the field's driver hands it over.

@@ -1,5 +1,6 @@
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
 #include "neutral_tracer/NeutralTetFixture.h"
@@ -74,6 +75,19 @@ ParamMesh randomTetMesh(std::mt19937& random)
 Eigen::Matrix3d tensorOf(const MeshVertexRecord& v)
 {
     return QuonMath::tensor5_to_matrix(v.coeffs);
+}
+
+// What the surface checker reads of the tracer's surface.
+surface_check::Surface surfaceOf(const NeutralSurfaceParamTracer& tracer)
+{
+    surface_check::Surface surface;
+    for (const NeutralParamVertex& v : tracer.neutral_verts) {
+        surface.positions.push_back(v.pos);
+        surface.directions.push_back(v.dir);
+        surface.normals.push_back(v.normal);
+    }
+    surface.triangles = tracer.neutral_triangles;
+    return surface;
 }
 
 } // namespace
@@ -188,13 +202,17 @@ TEST(NeutralSurfaceParamTracer, CrossingsLieOnTheSurface)
 
 TEST(NeutralSurfaceParamTracer, PassesAreTheSameOnOneAndFourThreads)
 {
-    // A strip of tetrahedra sharing faces, more edges and faces than a pass runs on one thread.
+    // A strip of tetrahedra sharing faces, more edges and faces than a pass runs on one thread;
+    // slowly turning tensors with some noise, so that few parts need redoing.
     std::mt19937 random(4);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     ParamMesh mesh;
-    for (int i = 0; i < 600; ++i)
-        mesh.vertices.push_back(
-            {Vector3(i * 0.1, u(random), u(random)), Vector5d(u(random), u(random), u(random), u(random), u(random))});
+    for (int i = 0; i < 600; ++i) {
+        Vector5d tensor;
+        for (int k = 0; k < 5; ++k)
+            tensor(k) = std::sin(0.05 * i + 1.3 * k) + 0.3 * u(random);
+        mesh.vertices.push_back({Vector3(i * 0.1, u(random), u(random)), tensor});
+    }
     for (int i = 0; i + 3 < 600; ++i)
         mesh.addTet({i, i + 1, i + 2, i + 3});
     std::vector<NeutralParamVertex> verts[2];
@@ -430,9 +448,9 @@ Eigen::Matrix3d fieldIn(const ParamMesh& mesh, const MeshTetRecord& tet, const E
 } // namespace
 
 // An open chain through the whole pass: the tetrahedron is listed once, with the message on
-// standard output and its reason on the console, and its part of the surface is the direction
-// classification's instead, triangle for triangle.
-TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndDrawnByTheClassification)
+// standard output and its reason on the console, and its part of the surface is redone on a
+// subdivision instead, triangle for triangle.
+TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndRedoneOnASubdivision)
 {
     std::mt19937 random(4);
     const ParamMesh mesh = randomTetMesh(random);
@@ -457,21 +475,12 @@ TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndDrawnByTheClassification)
     ASSERT_EQ(tracer.problematic_tets.size(), 1u);
     EXPECT_EQ(tracer.problematic_tets[0].tet, 0);
     EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::openLoop);
-    EXPECT_TRUE(tracer.problematic_tets[0].classified);
     EXPECT_EQ(problem_line(tracer.problematic_tets),
-              "Neutral surface: tetrahedra 0 drawn by direction classification: face curves do not close into loops");
+              "Neutral surface: tetrahedra 0 done on a subdivision: face curves do not close into loops");
+    EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
 
-    NeutralTetInput input;
-    for (int k = 0; k < 4; ++k) {
-        input.points[k] = mesh.vertices[k].position;
-        input.coeffs[k] = mesh.vertices[k].coeffs;
-    }
-    std::vector<NeutralSampleTriangle> classified;
-    NeutralSurfaceTracer::trace_tet_grid(make_neutral_tet_info(input), 0, 36, 36, classified);
-    ASSERT_FALSE(tracer.neutral_triangles.empty());
-    // Only triangles with two corners at one point are dropped.
-    EXPECT_LE(tracer.neutral_triangles.size(), classified.size());
-    EXPECT_GE(tracer.neutral_triangles.size() + 5, classified.size());
+    const SubdividedPatch redone = tracer.level_function(mesh.tets[0]).finest_needed_patch();
+    EXPECT_EQ(tracer.neutral_triangles.size(), redone.triangles.size());
     for (const std::array<int, 3>& tri : tracer.neutral_triangles)
         for (int i : tri) {
             ASSERT_GE(i, static_cast<int>(before));
@@ -517,9 +526,10 @@ TEST(NeutralSurfaceParamTracer, DependentTensorsAreDoneOnASubdivision)
         }
 }
 
-// A dependent tetrahedron beside a traced one whose surface crosses their common face: the line
-// that names the subdivided tetrahedron names the traced one too, which its part does not join.
-TEST(NeutralSurfaceParamTracer, SubdividedTetNamesTheTracedNeighboursItDoesNotJoin)
+// A dependent tetrahedron beside a traced one whose surface crosses their common face: the two
+// parts end in the same edges there (a subdivision's rim points are not the face curve's, and left
+// open edges all along the seam), and the line names the subdivided tetrahedron alone.
+TEST(NeutralSurfaceParamTracer, ASubdividedTetIsJoinedToItsTracedNeighbour)
 {
     ParamMesh mesh;
     const double c = std::cos(0.7), s = std::sin(0.7);
@@ -537,8 +547,12 @@ TEST(NeutralSurfaceParamTracer, SubdividedTetNamesTheTracedNeighboursItDoesNotJo
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
     ASSERT_FALSE(tracer.face_infos[mesh.tets[0].faces[3]].curves.empty());
-    EXPECT_EQ(console.lines().back(), "Neutral surface: linearly dependent vertex tensors, done on a subdivision in "
-                                      "tets 0; not joined to the traced tets 1");
+    EXPECT_EQ(console.lines().back(),
+              "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0");
+    const surface_check::Report report = surface_check::checkSurface(
+        mode_mesh::fieldMeshOf(mesh), {surface_check::Condition::Neutral, 0.0}, surfaceOf(tracer));
+    EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
+    EXPECT_TRUE(report.passed()) << report.summary();
 }
 
 // Random linear tetrahedra end to end: interior points on the surface and inside (those at a
@@ -724,30 +738,39 @@ TEST(NeutralSurfaceParamTracer, ALoopWithASignChangeListsTheTetrahedronQuietly)
 }
 
 // A strip of more tetrahedra than a pass runs on one thread: the same vertices (normals included),
-// triangles and problematic list on one thread and on four.
+// triangles, redone parts and problematic list on one thread and on four.
 TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
 {
     std::mt19937 random(9);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     ParamMesh mesh;
-    for (int i = 0; i < 1100; ++i)
-        mesh.vertices.push_back(
-            {Vector3(i * 0.1, u(random), u(random)), Vector5d(u(random), u(random), u(random), u(random), u(random))});
+    // Slowly turning tensors with a little noise: most tetrahedra are traced, some redone.
+    for (int i = 0; i < 1100; ++i) {
+        Vector5d tensor;
+        for (int k = 0; k < 5; ++k)
+            tensor(k) = std::sin(0.05 * i + 1.3 * k) + 0.3 * u(random);
+        mesh.vertices.push_back({Vector3(i * 0.1, u(random), u(random)), tensor});
+    }
     for (int i = 0; i + 3 < 1100; ++i)
         mesh.addTet({i, i + 1, i + 2, i + 3});
     std::vector<NeutralParamVertex> verts[2];
     std::vector<std::array<int, 3>> triangles[2];
     std::vector<NeutralTetProblem> problematic[2];
+    std::vector<int> subdivided[2];
     for (int run = 0; run < 2; ++run) {
         const ThreadCount threads(run == 0 ? 1 : 4);
         testing::internal::CaptureStdout();
         const NeutralSurfaceParamTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 16, 4, 4, 0.5);
         testing::internal::GetCapturedStdout();
+        subdivided[run] = tracer.subdivided_tets;
         verts[run] = tracer.neutral_verts;
         triangles[run] = tracer.neutral_triangles;
         problematic[run] = tracer.problematic_tets;
     }
     ASSERT_GT(triangles[0].size(), 1000u);
+    // Some parts redone, and joined to their traced neighbours, on all threads alike.
+    EXPECT_GT(subdivided[0].size(), 10u);
+    EXPECT_EQ(subdivided[0], subdivided[1]);
     EXPECT_EQ(triangles[0], triangles[1]);
     EXPECT_EQ(problematic[0], problematic[1]);
     ASSERT_EQ(verts[0].size(), verts[1].size());

@@ -192,9 +192,10 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
         NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
         ConsoleCapture console;
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
+        // The cone's apex is sharper than 48 steps follow within half a per cent.
         EXPECT_EQ(console.lines(),
-                  std::vector<std::string>{"Neutral surface: linearly dependent vertex tensors, done on a subdivision "
-                                           "in tets 1, 3"});
+                  std::vector<std::string>{named_tets_line(
+                      "Neutral surface", {{redo_text::dependent, {1, 3}}, {redo_text::offSurface, {1}}})});
         EXPECT_EQ(tracer.subdivided_tets, (std::vector<int>{1, 3}));
         std::set<int> chained;
         for (const NeutralSampleTriangle& t : tracer.triangles)
@@ -247,7 +248,10 @@ TEST(NeutralSurfaceTracer, SheetsCrossingAlongALineAreDoneOnASubdivision)
             crossing.push_back(t);
     ASSERT_FALSE(crossing.empty());
     EXPECT_EQ(tracer.subdivided_tets, crossing);
-    EXPECT_EQ(console.lines(), std::vector<std::string>{subdivision_line({}, crossing)});
+    // Marching tetrahedra cut the corners of the crossing: even 48 steps are off the surface there.
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{named_tets_line(
+                  "Neutral surface", {{redo_text::crossing, crossing}, {redo_text::offSurface, crossing}})});
     EXPECT_EQ(console.lines().front().rfind(
                   "Neutral surface: two sheets crossing along a line, done on a subdivision in tets", 0),
               0u);
@@ -307,12 +311,18 @@ TEST(NeutralSurfaceTracer, SubdividedNeighboursMakeTheSamePointsOnTheirFace)
 
 TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
 {
-    // More tetrahedra than a pass runs on one thread.
-    const std::vector<NeutralTetInput> tets = randomTets(1500, 3);
+    // More tetrahedra than a pass runs on one thread; an offset diag(2, 1, −3) keeps det T of one sign
+    // in most, so that the few the surface crosses, many of them on denser grids or redone, make up
+    // the work.
+    std::vector<NeutralTetInput> tets = randomTets(1500, 3);
+    for (NeutralTetInput& tet : tets)
+        for (Vector5d& c : tet.coeffs)
+            c += Vector5d(2, 0, 0, 1, 0);
     for (bool chainA : {true, false}) {
         std::vector<NeutralSurfaceVertex> vertices[2];
         // The clip triangles' points (chain A's cut from its triangles where they cross a face).
         std::vector<std::array<double, 3>> clips[2];
+        std::vector<int> subdivided[2];
         for (int run = 0; run < 2; ++run) {
             const ThreadCount threads(run == 0 ? 1 : 4);
             NeutralSurfaceTracer tracer = makeTracer(tets, 0, 2);
@@ -321,6 +331,11 @@ TEST(NeutralSurfaceTracer, SameResultOnOneAndFourThreads)
             for (const NeutralClipTriangle& t : tracer.clip_triangles)
                 for (const NeutralSurfacePoint& p : t.p)
                     clips[run].push_back({p.pos.x, p.pos.y, p.pos.z});
+            subdivided[run] = tracer.subdivided_tets;
+        }
+        EXPECT_EQ(subdivided[0], subdivided[1]);
+        if (!chainA) {
+            EXPECT_GT(subdivided[0].size(), 10u);
         }
         ASSERT_EQ(vertices[0].size(), vertices[1].size());
         ASSERT_GT(vertices[0].size(), 0u);
@@ -445,43 +460,47 @@ StructuredRun runStructured(const Rows& rows, bool icosphere = false,
 // tetrahedron made triangles that are one point.
 TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
 {
+    // The dual tensor's middle eigenvalue is 0: two sheets of the surface cross, and the part is
+    // made on a subdivision and named; where the judge finds the subdivision off the surface near the
+    // crossing, named so too (the judge is a sufficient test: the checker may pass it).
+    enum Named { None, Crossing, CrossingOff };
     struct Case {
         const char* what;
         Rows rows;
-        // The dual tensor's middle eigenvalue is 0: two sheets of the surface cross, and the part is
-        // made on a subdivision and named.
-        bool sheetsCross;
+        Named named;
     };
     const Case cases[] = {
         {"segment ending on an edge's midpoint",
          {{{0, 0.5, -0.5, 0, -0.5}, {0.5, 0, 0, 0, 0.5}, {0, 1, 0, 0, 0}, {0.5, 1, 0, -0.5, 0}}},
-         false},
+         None},
         {"segment ending on an edge",
          {{{0, -1, 0, 1, 1}, {0, -0.5, 0, 0, 1}, {0, -1, 0, 0, 0}, {0.5, -1, 0, -1, 0}}},
-         true},
+         CrossingOff},
         {"arcs of directions on a face's curve",
          {{{-0.5, 0, -1, 0, 0}, {-0.5, 0, 0, 0.5, -0.5}, {1, -1, 0.5, 0, -0.5}, {-1, -1, 0, 0.5, 0}}},
-         false},
+         None},
         {"arcs of directions on a face's curve, second",
          {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}},
-         false},
+         None},
         {"touching a corner",
          {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}},
-         false},
+         None},
         // Its fans around edge crossings folded over their neighbours and tore the part along long edges.
-        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}, false},
+        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}, None},
         // A fan around an edge crossing made a triangle of three points of a face's curve, flat in the face.
         {"a sliver in a face",
          {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}},
-         true},
+         Crossing},
     };
     for (const bool icosphere : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
             const StructuredRun run = runStructured(c.rows, icosphere);
-            const std::vector<std::string> named = {
-                "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
-            EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+            const std::vector<int> tet0 = {0};
+            const std::vector<std::string> named = {named_tets_line(
+                "Neutral surface", {{redo_text::crossing, tet0},
+                                    {redo_text::offSurface, c.named == CrossingOff ? tet0 : std::vector<int>{}}})};
+            EXPECT_EQ(run.console, c.named != None ? named : std::vector<std::string>{});
             EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
 }
@@ -523,14 +542,15 @@ TEST(NeutralSurfaceTracer, IcospherePartIsCutAtTheFaces)
 }
 
 // Where the chain leaves a crack inside a tetrahedron (here a field of simple coefficients whose
-// surface it tears), the tetrahedron is named and done on a subdivision.
+// surface it tears), the tetrahedron is named and done on a subdivision; the judge finds even 48
+// steps off the surface somewhere and names that too (a sufficient test: the checker passes it).
 TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
 {
     const StructuredRun run =
         runStructured({{{1, 0, -0.5, 0.5, 0}, {0, 0, -0.5, 1, 1}, {1, 0, 0, -1, 0.5}, {0, 0.5, 0, 0.5, -1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
-    EXPECT_EQ(run.console, std::vector<std::string>{"Neutral surface: surface not joined by the direction "
-                                                    "classification, done on a subdivision in tets 0"});
+    EXPECT_EQ(run.console, std::vector<std::string>{named_tets_line(
+                               "Neutral surface", {{redo_text::cracked, {0}}, {redo_text::offSurface, {0}}})});
     EXPECT_TRUE(run.report.passed()) << run.report.summary();
 }
 
@@ -554,7 +574,8 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
            {Vector3(-0.75, 0.5, -0.25),
             {0.4202406618460266, -0.9849726460518835, -0.31682777942891993, 0.6879925423750195, -0.63210222280936645}},
            {Vector3(-0.75, 0.5, 0),
-            {0.45727878289422685, -0.96900564157573921, -0.52432694978819283, 0.53138308419813607, -0.6716123468300379}},
+            {0.45727878289422685, -0.96900564157573921, -0.52432694978819283, 0.53138308419813607,
+             -0.6716123468300379}},
            {Vector3(-0.5, 0.5, 0),
             {0.83701559675040382, -0.86184322668006197, 0.027495471234694507, 1.0011416147663637,
              -0.52973863994497428}}}},
@@ -576,13 +597,11 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
          {{{Vector3(-0.25, 0.75, 0.75),
             {0.65879538897281864, 0.30251882262665031, -0.10065460810492, 1.3554643022070227, 0.19400377627005927}},
            {Vector3(-0.25, 1, 0.75),
-            {0.25600804048444348, 0.61260937462364629, -0.083664800420251428, 1.5051747344325321,
-             0.35468971169287561}},
+            {0.25600804048444348, 0.61260937462364629, -0.083664800420251428, 1.5051747344325321, 0.35468971169287561}},
            {Vector3(-0.25, 1, 1),
             {0.24703267630399647, 0.7909999499297089, -0.30359896254815899, 1.3719806394535672, 0.61769300357575774}},
            {Vector3(0, 1, 1),
-            {0.5301978375569667, 0.88474465505052291, 0.22070030614373098, 1.7464971556523761,
-             0.52854186689495231}}}},
+            {0.5301978375569667, 0.88474465505052291, 0.22070030614373098, 1.7464971556523761, 0.52854186689495231}}}},
          false},
         {"sheets crossing",
          {{{Vector3(-0.5, 0.5, 0), {0, 0, 0.5, -0.25, -0.5}},

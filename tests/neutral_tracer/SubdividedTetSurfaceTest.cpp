@@ -18,18 +18,6 @@ using QuonMath::Vector5d;
 
 namespace {
 
-SubdivisionTet subdivisionTetOf(const ModeMesh& mesh, int t)
-{
-    SubdivisionTet tet;
-    for (int k = 0; k < 4; ++k) {
-        const MeshVertexRecord& v = mesh.vertices[mesh.tets[t].vertices[k]];
-        tet.points[k] = v.position;
-        tet.coeffs[k] = v.coeffs;
-        tet.ids[k] = mesh.tets[t].vertices[k];
-    }
-    return tet;
-}
-
 // Every tetrahedron's patch, the points of each in a list of their own (the checker welds them).
 surface_check::Surface subdividedSurface(const ModeMesh& mesh, const TensorLevel& level)
 {
@@ -81,8 +69,12 @@ std::vector<FieldCase> fieldCases()
 TEST(SubdividedTetSurface, PassesTheCheckerForModeAndDeterminant)
 {
     surface_check::Options options;
-    // On the same lattice the reference's own root finder must find the same points.
+    // On the same lattice the reference's own root finder must find the same points: no finer one.
+    // The two triangulate a lattice cell differently, their chords up to about a per cent of the
+    // tetrahedron's size apart on 12 steps (how many steps a patch needs is the judge's business).
     options.referenceDivisions = tetSubdivisions;
+    options.refinedDivisions = 1;
+    options.tolerances.distance = 0.02;
     for (const FieldCase& c : fieldCases()) {
         const surface_check::FieldMesh field = fieldMeshOf(c.mesh);
         for (const TensorLevel& level :
@@ -152,8 +144,8 @@ TEST(SubdividedTetSurface, AFieldThatStaysOnOneSideGivesNothing)
 }
 
 // The judge of a patch made inside a tetrahedron, on T = diag(x, 1, −1 − x): det T = −x(x + 1)
-// vanishes on the planes x = 0 and x = −1, and increases towards −x on the first. The reach is 1 % of
-// the longest edge, 0.02 here.
+// vanishes on the planes x = 0 and x = −1, and increases towards −x on the first. The reach is 8/9
+// of half a per cent of the longest edge, 0.0089 here.
 TEST(SubdividedTetSurface, ATriangleFollowsTheLevelSetWithinReachAndFacingIncreasingValues)
 {
     SubdivisionTet tet;
@@ -174,13 +166,13 @@ TEST(SubdividedTetSurface, ATriangleFollowsTheLevelSetWithinReachAndFacingIncrea
     const Case cases[] = {
         {"in the plane", triangle(0.0, false), true},
         {"in the plane, facing decreasing det", triangle(0.0, true), false},
-        {"just within reach", triangle(0.015, false), true},
-        {"beyond reach", triangle(0.03, false), false},
+        {"just within reach", triangle(0.0075, false), true},
+        {"beyond reach", triangle(0.012, false), false},
         {"corners on both planes, its middle between them", {Vector3(0, 0.1, 0.1), Vector3(-1, 0.5, 0.1),
                                                              Vector3(0, 0.1, 0.5)}, false},
         {"in the plane x = −1, which faces +x", triangle(-1.0, true), true},
-        {"a triangle smaller than the reach, its corners on the set", {Vector3(0, 0.1, 0.1), Vector3(0.005, 0.1, 0.11),
-                                                                       Vector3(0, 0.11, 0.1)}, true},
+        {"a triangle smaller than the reach", {Vector3(0, 0.1, 0.1), Vector3(0.004, 0.1, 0.105),
+                                               Vector3(0, 0.105, 0.1)}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(det.follows(c.corners), c.follows) << c.what;
@@ -193,6 +185,26 @@ TEST(SubdividedTetSurface, ATriangleFollowsTheLevelSetWithinReachAndFacingIncrea
         for (const Vector3& p : points)
             EXPECT_NEAR(p.x, 0.0, 1e-4) << "face " << k;
     }
+}
+
+// A chord of the set's curve on a face is judged within the face: the set beyond the face is the
+// neighbour's. With T = diag(x + z, 1, −1 − x − z) on the same tetrahedron, det vanishes on the
+// plane x = −z, which meets the face z = 0 in the line x = 0; a triangle with an edge in that face at
+// x = 0.01 lies 0.01 from that line within the face, beyond the reach, though the plane passes
+// 0.0071 from the edge's middle outside the tetrahedron.
+TEST(SubdividedTetSurface, AChordInAFaceIsJudgedWithinTheFace)
+{
+    SubdivisionTet tet;
+    tet.points = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        tet.coeffs[k] << tet.points[k].x + tet.points[k].z, 0, 0, 1, 0;
+    const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
+    // Wound to face increasing det, towards −x − z; the third corner on the plane.
+    const auto triangle = [](double x) {
+        return std::array<Vector3, 3>{Vector3(x, 0.2, 0), Vector3(-0.3, 0.35, 0.3), Vector3(x, 0.5, 0)};
+    };
+    EXPECT_FALSE(det.follows(triangle(0.01)));
+    EXPECT_TRUE(det.follows(triangle(0.006)));
 }
 
 // A patch's directions take one sign across each of its edges where the middle eigenvector turns

@@ -334,6 +334,9 @@ bool edgeOnFace(const FieldMesh& field, const Vector3& a, const Vector3& b, cons
 std::optional<Offence> boundaryEdgeOffence(const CheckContext& c, const Vector3& a, const Vector3& b, int t)
 {
     const double within = c.options.tolerances.boundary * (t >= 0 ? c.functions[t].diameter() : c.meshDiameter);
+    // An edge along a mesh edge lies on two faces of t, and on faces of other tetrahedra: sound where
+    // any of them is on the boundary.
+    std::optional<Offence> inside;
     if (t >= 0)
         for (int k = 0; k < 4; ++k) {
             const std::array<int, 3> face = CheckContext::face(c.field.tets[t], k);
@@ -342,13 +345,14 @@ std::optional<Offence> boundaryEdgeOffence(const CheckContext& c, const Vector3&
             const std::vector<int>& sides = c.faceTets.at(face);
             if (sides.size() == 1 || c.options.patchesPerTet)
                 return std::nullopt;
-            return Offence{Fault::InteriorBoundaryEdge, t, (b - a).length(), a, b, sides[0] == t ? sides[1] : sides[0]};
+            if (!inside)
+                inside = Offence{Fault::InteriorBoundaryEdge, t, (b - a).length(), a, b, sides[0] == t ? sides[1] : sides[0]};
         }
     // A located tetrahedron may be a neighbour of the one the triangle was made in.
     for (const auto& [face, sides] : c.faceTets)
         if (sides.size() == 1 && edgeOnFace(c.field, a, b, face, within))
             return std::nullopt;
-    return Offence{Fault::InteriorBoundaryEdge, t, (b - a).length(), a, b};
+    return inside ? inside : Offence{Fault::InteriorBoundaryEdge, t, (b - a).length(), a, b};
 }
 
 // Orientation, duplicates and the edges of the welded triangles.
@@ -530,10 +534,17 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
     Report result;
     compareWithReference(c, s, tets, divisions, result);
     // Where the surface and the coarse reference disagree, a finer reference decides: its points lie
-    // on the surface as exactly, and more densely.
-    if (!result.offences.empty() && c.options.refinedDivisions > 1) {
+    // on the surface as exactly, and more densely. Thin tubes take a second refinement at half a
+    // per cent.
+    while (!result.offences.empty() && c.options.refinedDivisions > 1) {
+        bool refined = false;
         for (const int t : result.failingTets())
-            divisions[t] = n * c.options.refinedDivisions;
+            if (divisions[t] < c.options.finestDivisions) {
+                divisions[t] = std::min(divisions[t] * c.options.refinedDivisions, c.options.finestDivisions);
+                refined = true;
+            }
+        if (!refined)
+            break;
         result = Report();
         compareWithReference(c, s, tets, divisions, result);
     }

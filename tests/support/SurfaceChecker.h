@@ -62,8 +62,8 @@ struct Tolerances {
     // |A·d − μ·d| for A = T/|T|, μ = dᵀAd, plus how much nearer μ lies to another eigenvalue.
     double direction = 1e-6;
     double normalDegrees = 1.0;
-    // Hausdorff distance both ways to the reference.
-    double distance = 0.02;
+    // Hausdorff distance both ways to the reference: half a per cent, about what a user sees.
+    double distance = 0.005;
     // Area per tetrahedron: relative to the reference's, with a floor of areaFloor · diameter².
     double area = 0.05;
     double areaFloor = 2e-3;
@@ -82,9 +82,11 @@ struct Options {
     // Reference subdivisions per tetrahedron edge (n³ sub-tetrahedra per tetrahedron); 0 chooses
     // by the mesh: 24 for one tetrahedron, fewer for many, at least 6. Tetrahedra where the surface
     // disagrees with it are checked again against a reference of refinedDivisions times as many per
-    // edge: a coarse reference cuts corners off thin tubes and tight folds, a real fault stays.
+    // edge, and again, up to finestDivisions: a coarse reference cuts corners off thin tubes and
+    // tight folds, a real fault stays.
     int referenceDivisions = 0;
     int refinedDivisions = 4;
+    int finestDivisions = 96;
     // The extractor builds each tetrahedron's patch on its own: boundary edges may end on any
     // face of their tetrahedron, and only within `tolerances.boundary` of it.
     bool patchesPerTet = false;

@@ -81,6 +81,11 @@ const Five structuredX = {0, 1, 0, 0, 0.5};
 const Five structuredY = {0.5, 0, 1, 0, 0};
 const Five structuredZ = {0, 0, 0.5, 0.5, 1};
 
+// T0, TX, TY of the dependent fields.
+const Five dependentT0 = {0.5, 0, 1, -0.5, 0};
+const Five dependentTX = {1, 0, 0, 0, 0.5};
+const Five dependentTY = {0, 0.5, 0, 1, 0};
+
 // The sparse field on which the parameterised neutral surface failed whole, also on a cube mesh.
 const std::array<Five, 4> parameterisedNeutralFailsWhole = {
     {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
@@ -179,7 +184,7 @@ std::vector<CorpusCase> structuredCases()
 
     // Dependent tensors: T0 + x'·TX + y'·TY with TZ = 0, (x', y', z') a rotation of (x, y, z) by the
     // rational rotation matrix R; and TZ = TX + TY exactly.
-    const Five t0 = {0.5, 0, 1, -0.5, 0}, tx = {1, 0, 0, 0, 0.5}, ty = {0, 0.5, 0, 1, 0};
+    const Five &t0 = dependentT0, &tx = dependentTX, &ty = dependentTY;
     const double R[3][3] = {{2.0 / 3, -1.0 / 3, 2.0 / 3}, {2.0 / 3, 2.0 / 3, -1.0 / 3}, {-1.0 / 3, 2.0 / 3, 2.0 / 3}};
     add("dependent: TZ = 0 turned",
         {t0, plus(scaled(tx, R[0][0]), ty, R[1][0]), plus(scaled(tx, R[0][1]), ty, R[1][1]),
@@ -217,19 +222,45 @@ std::vector<CorpusCase> meshCases()
     for (auto& component : waves)
         for (Wave& w : component)
             w = {unit(random), Vector3(unit(random), unit(random), unit(random)) * 2.0, 3.0 * unit(random)};
+    const auto smooth = [&waves](const Vector3& p) {
+        Vector5d t = Vector5d::Zero();
+        for (int k = 0; k < 5; ++k)
+            for (const Wave& w : waves[k])
+                t(k) += w.amplitude * std::sin(w.frequency.x * p.x + w.frequency.y * p.y + w.frequency.z * p.z + w.phase);
+        return t;
+    };
     const std::unique_ptr<TetMesh> fine = cubeTetMesh(8);
-    cases.push_back({"random smooth field on 3072 tetrahedra",
-                     fieldOnMesh(*fine,
-                                 [&](const Vector3& p) {
-                                     Vector5d t = Vector5d::Zero();
-                                     for (int k = 0; k < 5; ++k)
-                                         for (const Wave& w : waves[k])
-                                             t(k) += w.amplitude * std::sin(w.frequency.x * p.x + w.frequency.y * p.y +
-                                                                            w.frequency.z * p.z + w.phase);
-                                     return t;
-                                 }),
+    cases.push_back({"random smooth field on 3072 tetrahedra", fieldOnMesh(*fine, smooth), std::nullopt, {0.0, 0.5}});
+
+    // Features on the faces and edges between tetrahedra, where patches made in different ways meet.
+    // On the 162-tetrahedron cube the origin is the middle of the main diagonal of the middle cell,
+    // an edge of its six tetrahedra: the degenerate curves of the structured fields run through it.
+    const std::unique_ptr<TetMesh> small = cubeTetMesh(3);
+    const auto linearOnSmall = [&](const std::string& name, const std::array<Five, 4>& rows,
+                                   std::vector<double> modes) {
+        const LinearCoefficients c = linearField(rows);
+        cases.push_back({name + " on 162 tetrahedra", fieldOnMesh(*small, [&](const Vector3& p) { return fiveAt(c, p); }),
+                         std::nullopt, std::move(modes)});
+    };
+    linearOnSmall("mode +1 degenerate curve", {modePlusOne, structuredX, structuredY, structuredZ}, {0.0, 0.5, 0.9});
+    linearOnSmall("mode -1 degenerate curve", {scaled(modePlusOne, -1.0), structuredX, structuredY, structuredZ},
+                  {-0.9, -0.5});
+    linearOnSmall("dependent: TZ = TX + TY", {dependentT0, dependentTX, dependentTY, plus(dependentTX, dependentTY)},
+                  {0.0, 0.5});
+    // The smooth field shifted so that the midpoint of the edge from (−1/3, −1/3, −1/3) to
+    // (1/3, −1/3, −1/3) interpolates a tensor of mode +1 (its ends' mean), and one of its ends
+    // takes a tensor of mode −1.
+    const Vector3 a(-1.0 / 3, -1.0 / 3, -1.0 / 3), b(1.0 / 3, -1.0 / 3, -1.0 / 3);
+    const Vector5d plusOne = Eigen::Map<const Vector5d>(modePlusOne.data());
+    const Vector5d atMidpoint = 0.5 * (smooth(a) + smooth(b));
+    cases.push_back({"random field with mode +1 at an edge's midpoint on 162 tetrahedra",
+                     fieldOnMesh(*small, [&](const Vector3& p) { return (smooth(p) - atMidpoint + plusOne).eval(); }),
                      std::nullopt,
-                     {0.0, 0.5}});
+                     {0.0, 0.5, 0.9}});
+    cases.push_back({"random field with mode -1 at a vertex on 162 tetrahedra",
+                     fieldOnMesh(*small, [&](const Vector3& p) { return (smooth(p) - smooth(a) - plusOne).eval(); }),
+                     std::nullopt,
+                     {-0.9, -0.5, 0.0}});
     return cases;
 }
 

@@ -40,8 +40,9 @@ std::vector<CorpusCase> sparseSweep();
 // curves through the tetrahedron, dependent tensors, the fields the issue names, the default field.
 std::vector<CorpusCase> structuredCases();
 
-// Meshes of many tetrahedra: a globally linear field on a cube of 384 tetrahedra, and a random
-// smooth field interpolated linearly over 3072.
+// Meshes of many tetrahedra: a globally linear field on a cube of 384 tetrahedra, a random smooth
+// field interpolated linearly over 3072, and on a cube of 162 degenerate curves through a mesh edge,
+// dependent tensors, and the smooth field with degenerate points on an edge and at a vertex.
 std::vector<CorpusCase> meshCases();
 
 // All of them: the structured cases, the mesh cases, then the sweep.
