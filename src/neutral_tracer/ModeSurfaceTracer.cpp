@@ -113,21 +113,7 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
     } else {
         build_complex_boundary_region();
     }
-    report_subdivided_tets();
-    report_problematic_tets();
-}
-
-void ModeSurfaceTracer::report_problematic_tets() const
-{
-    if (problematic_tets.empty())
-        return;
-    std::vector<int> named = problematic_tets;
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    std::string line = "Mode surface: problematic tets";
-    for (size_t i = 0; i < named.size(); ++i)
-        line += (i == 0 ? " " : ", ") + std::to_string(named[i]);
-    consoleAppendLine(line.c_str());
+    report_named_tets(trace);
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)
@@ -306,15 +292,15 @@ void ModeSurfaceTracer::join_redone_patches(int start)
                 {static_cast<int>(t), tets[t].id, {renumbered[triangle[0]], renumbered[triangle[1]], renumbered[triangle[2]]}});
 }
 
-void ModeSurfaceTracer::report_subdivided_tets() const
+void ModeSurfaceTracer::report_named_tets(bool traced) const
 {
-    std::vector<int> dependent, failed;
-    for (int t : subdivided_tets)
-        if (!std::binary_search(rejoined_tets.begin(), rejoined_tets.end(), t))
-            (tet_infos[t].dependent ? dependent : failed).push_back(t);
-    const std::string line = named_tets_line("Mode surface", {{redo_text::dependent, dependent},
-                                                               {redo_text::traceFailed, failed},
-                                                               {redo_text::rejoined, rejoined_tets},
+    std::vector<int> failed;
+    if (!traced) {
+        failed = problematic_tets;
+        std::sort(failed.begin(), failed.end());
+        failed.erase(std::unique(failed.begin(), failed.end()), failed.end());
+    }
+    const std::string line = named_tets_line("Mode surface", {{redo_text::failed, failed},
                                                                {redo_text::offSurface, off_surface_tets},
                                                                {redo_text::notJoined, unjoined_tets}});
     if (!line.empty())

@@ -241,9 +241,6 @@ private:
     };
 
     void set_up_tet(int t);
-    // One console line naming the problematic tetrahedra (their "[Error]" lines go to standard
-    // output), so that a user learns where nothing, or a part, is drawn.
-    void report_problematic_tets() const;
     // Whether the surface meets an edge of tetrahedron t: an edge crossing, corners on both sides
     // of the mode value, or a corner exactly on it.
     bool surface_meets_edges(int t) const;
@@ -264,9 +261,10 @@ private:
     // where they do not join, and drops the vertices from `start` (the tetrahedron pass's) that no
     // triangle and no traced patch's record uses.
     void join_redone_patches(int start);
-    // One console line naming the tetrahedra done on a subdivision, those still off the surface and
-    // those not joined.
-    void report_subdivided_tets() const;
+    // One console line naming what is still wrong: parts still off the surface, patches not joined,
+    // and, when the tetrahedra were not traced, the problematic ones left without their part (their
+    // "[Error]" lines go to standard output). A traced tetrahedron whose work failed is redone.
+    void report_named_tets(bool traced) const;
     // The "[Error]" line of a tetrahedron whose vertex tensors are linearly dependent.
     std::string dependent_tet_message(int t) const;
     // The complex boundary and its triangulation for every tetrahedron.

@@ -37,24 +37,12 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
     for (NeutralParamVertex& v : neutral_verts)
         if (v.normal.lengthSquared() > 0.0)
             v.normal.normalize();
-    if (!problematic_tets.empty())
-        consoleAppendLine(problem_line(problematic_tets).c_str());
-    if (!subdivided_tets.empty())
-        report_subdivided_tets();
+    report_named_tets();
 }
 
-void NeutralSurfaceParamTracer::report_subdivided_tets() const
+void NeutralSurfaceParamTracer::report_named_tets() const
 {
-    std::vector<int> dependent;
-    std::vector<int> crossing;
-    for (const int t : subdivided_tets)
-        if (tet_infos[t].dependent || tet_infos[t].sheets_cross)
-            (tet_infos[t].dependent ? dependent : crossing).push_back(t);
-    // The tetrahedra whose tracing failed are named on the problem line.
-    const std::string line = named_tets_line("Neutral surface", {{redo_text::dependent, dependent},
-                                                                  {redo_text::crossing, crossing},
-                                                                  {redo_text::rejoined, rejoined_tets},
-                                                                  {redo_text::offSurface, off_surface_tets},
+    const std::string line = named_tets_line("Neutral surface", {{redo_text::offSurface, off_surface_tets},
                                                                   {redo_text::notJoined, unjoined_tets}});
     if (!line.empty())
         consoleAppendLine(line.c_str());

@@ -186,9 +186,9 @@ public:
     };
 
 private:
-    // One console line naming the tetrahedra done on a subdivision, those still off the surface and
-    // those not joined.
-    void report_subdivided_tets() const;
+    // One console line naming what is still wrong: parts off the surface even on a subdivision,
+    // patches not joined. (Every problematic tetrahedron is redone on a subdivision.)
+    void report_named_tets() const;
     // Joins the subdivided parts to their neighbours (join_patches), redoing a traced neighbour
     // where they do not join; the triangles go to neutral_triangles, and the vertices from `base`
     // (the tetrahedron pass's) that no triangle uses are dropped.

@@ -20,8 +20,8 @@ struct NeutralTetInput {
     std::array<QuonMath::Vector5d, 4> coeffs;
 };
 
-// A tetrahedron the surface may cross whose part an extraction could not build its own way: named,
-// with a fixed text saying why, and done on a subdivision instead.
+// A tetrahedron the surface may cross whose part an extraction could not build its own way, with a
+// fixed text saying why; it is done on a subdivision instead.
 struct NeutralTetProblem {
     int tet = 0;
     const char* reason = "";
@@ -30,34 +30,6 @@ struct NeutralTetProblem {
         return a.tet == b.tet && std::string(a.reason) == b.reason;
     }
 };
-
-// The one console line that names them, grouped by why, in order of first appearance: "Neutral
-// surface: tetrahedra 3, 5 done on a subdivision: <reason>; tetrahedra 8 done on a subdivision:
-// <reason>".
-inline std::string problem_line(const std::vector<NeutralTetProblem>& problems)
-{
-    std::vector<const NeutralTetProblem*> groups;
-    for (const NeutralTetProblem& p : problems) {
-        bool known = false;
-        for (const NeutralTetProblem* g : groups)
-            known = known || std::string(g->reason) == p.reason;
-        if (!known)
-            groups.push_back(&p);
-    }
-    std::string line = "Neutral surface:";
-    for (const NeutralTetProblem* g : groups) {
-        line += g == groups.front() ? " tetrahedra" : "; tetrahedra";
-        const char* separator = " ";
-        for (const NeutralTetProblem& p : problems)
-            if (std::string(p.reason) == g->reason) {
-                line += separator + std::to_string(p.tet);
-                separator = ", ";
-            }
-        line += " done on a subdivision: ";
-        line += g->reason;
-    }
-    return line;
-}
 
 // The texts of the problems.
 namespace neutral_problem {

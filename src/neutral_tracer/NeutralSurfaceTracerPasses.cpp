@@ -410,21 +410,12 @@ void NeutralSurfaceTracer::fill_vertices(const std::vector<SubdividedPatch>& pat
     generation.bump();
     subdivided_tets.clear();
     off_surface_tets.clear();
-    std::vector<int> dependent;
-    std::vector<int> crossing;
     for (const auto& [first, t] : patch_starts) {
         subdivided_tets.push_back(t);
-        const NeutralTetInfo& R = tet_infos[t];
-        if (R.dependent || R.sheets_cross)
-            (R.dependent ? dependent : crossing).push_back(t);
         if (!patches[t].follows)
             off_surface_tets.push_back(t);
     }
-    const std::string line = named_tets_line("Neutral surface", {{redo_text::dependent, dependent},
-                                                                 {redo_text::crossing, crossing},
-                                                                 {redo_text::cracked, unjoined_tets},
-                                                                 {redo_text::bending, bent_tets},
-                                                                 {redo_text::offSurface, off_surface_tets}});
+    const std::string line = named_tets_line("Neutral surface", {{redo_text::offSurface, off_surface_tets}});
     if (!line.empty())
         consoleAppendLine(line.c_str());
 }

@@ -123,13 +123,9 @@ struct NamedTets {
 std::string named_tets_line(const char* surface, const std::vector<NamedTets>& groups);
 
 // What the extractors did with the tetrahedra they name.
+// A tetrahedron redone on a subdivision that follows the surface is right and goes unnamed.
 namespace redo_text {
-constexpr const char* dependent = "linearly dependent vertex tensors, done on a subdivision";
-constexpr const char* crossing = "two sheets crossing along a line, done on a subdivision";
-constexpr const char* traceFailed = "traced patches that failed, done on a subdivision";
-constexpr const char* cracked = "surface not joined by the direction classification, done on a subdivision";
-constexpr const char* bending = "surface bending between the sampled directions, done on a subdivision";
-constexpr const char* rejoined = "traced patches redone on a subdivision to join their neighbours";
+constexpr const char* failed = "parts that failed, left out";
 constexpr const char* offSurface = "off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps";
 constexpr const char* notJoined = "patches not joined to their neighbours";
 } // namespace redo_text

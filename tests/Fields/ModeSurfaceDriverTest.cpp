@@ -187,9 +187,8 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});
     EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"Mode surface: traced patches that failed, done on a subdivision in tets 0; "
-                                        "off the surface by more than 0.5 % of the tetrahedron's size even on 48 "
-                                        "steps in tets 0",
-                                        "Mode surface: problematic tets 0", "There are problematic tets 1"}));
+              (std::vector<std::string>{"Mode surface: off the surface by more than 0.5 % of the tetrahedron's size "
+                                        "even on 48 steps in tets 0",
+                                        "There are problematic tets 1"}));
     EXPECT_NE(out.find("no pole outside the surface patch"), std::string::npos) << out;
 }

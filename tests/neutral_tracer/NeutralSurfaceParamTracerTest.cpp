@@ -475,8 +475,6 @@ TEST(NeutralSurfaceParamTracer, AnOpenChainIsNamedAndRedoneOnASubdivision)
     ASSERT_EQ(tracer.problematic_tets.size(), 1u);
     EXPECT_EQ(tracer.problematic_tets[0].tet, 0);
     EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::openLoop);
-    EXPECT_EQ(problem_line(tracer.problematic_tets),
-              "Neutral surface: tetrahedra 0 done on a subdivision: face curves do not close into loops");
     EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
 
     const SubdividedPatch redone = tracer.level_function(mesh.tets[0]).finest_needed_patch();
@@ -507,9 +505,8 @@ TEST(NeutralSurfaceParamTracer, DependentTensorsAreDoneOnASubdivision)
     mesh.addTet({0, 1, 2, 3});
     ConsoleCapture console;
     const NeutralSurfaceParamTracer tracer = mesh.trace();
-    EXPECT_EQ(console.lines(),
-              std::vector<std::string>{
-                  "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0"});
+    // Redone right on a subdivision: nothing named.
+    EXPECT_TRUE(console.lines().empty());
     EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
     EXPECT_TRUE(tracer.problematic_tets.empty());
     ASSERT_FALSE(tracer.neutral_triangles.empty());
@@ -547,8 +544,7 @@ TEST(NeutralSurfaceParamTracer, ASubdividedTetIsJoinedToItsTracedNeighbour)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
     ASSERT_FALSE(tracer.face_infos[mesh.tets[0].faces[3]].curves.empty());
-    EXPECT_EQ(console.lines().back(),
-              "Neutral surface: linearly dependent vertex tensors, done on a subdivision in tets 0");
+    EXPECT_TRUE(console.lines().empty());
     const surface_check::Report report = surface_check::checkSurface(
         mode_mesh::fieldMeshOf(mesh), {surface_check::Condition::Neutral, 0.0}, surfaceOf(tracer));
     EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();

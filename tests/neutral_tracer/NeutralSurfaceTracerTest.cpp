@@ -194,8 +194,7 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
         // The cone's apex is sharper than 48 steps follow within half a per cent.
         EXPECT_EQ(console.lines(),
-                  std::vector<std::string>{named_tets_line(
-                      "Neutral surface", {{redo_text::dependent, {1, 3}}, {redo_text::offSurface, {1}}})});
+                  std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::offSurface, {1}}})});
         EXPECT_EQ(tracer.subdivided_tets, (std::vector<int>{1, 3}));
         std::set<int> chained;
         for (const NeutralSampleTriangle& t : tracer.triangles)
@@ -250,10 +249,10 @@ TEST(NeutralSurfaceTracer, SheetsCrossingAlongALineAreDoneOnASubdivision)
     EXPECT_EQ(tracer.subdivided_tets, crossing);
     // Marching tetrahedra cut the corners of the crossing: even 48 steps are off the surface there.
     EXPECT_EQ(console.lines(),
-              std::vector<std::string>{named_tets_line(
-                  "Neutral surface", {{redo_text::crossing, crossing}, {redo_text::offSurface, crossing}})});
-    EXPECT_EQ(console.lines().front().rfind(
-                  "Neutral surface: two sheets crossing along a line, done on a subdivision in tets", 0),
+              std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::offSurface, crossing}})});
+    EXPECT_EQ(console.lines().front().rfind("Neutral surface: off the surface by more than 0.5 % of the "
+                                            "tetrahedron's size even on 48 steps in tets",
+                                            0),
               0u);
     for (const NeutralSampleTriangle& t : tracer.triangles)
         EXPECT_EQ(t.s[0].tet, 1);
@@ -396,6 +395,7 @@ struct StructuredRun {
     surface_check::Report report;
     std::vector<std::string> console;
     std::vector<int> unjoined;
+    std::vector<int> subdivided;
 };
 
 // Chain B's part, or the icosphere's (chain A's), judged with the checker's distance tolerance or
@@ -417,6 +417,7 @@ StructuredRun runOnTet(const NeutralTetInput& in, bool icosphere = false,
         run.console = console.lines();
     }
     run.unjoined = tracer.unjoined_tets;
+    run.subdivided = tracer.subdivided_tets;
     surface_check::Surface surface;
     for (const NeutralClipTriangle& t : tracer.clip_triangles) {
         const int first = static_cast<int>(surface.positions.size());
@@ -497,10 +498,10 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
             SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
             const StructuredRun run = runStructured(c.rows, icosphere);
             const std::vector<int> tet0 = {0};
-            const std::vector<std::string> named = {named_tets_line(
-                "Neutral surface", {{redo_text::crossing, tet0},
-                                    {redo_text::offSurface, c.named == CrossingOff ? tet0 : std::vector<int>{}}})};
-            EXPECT_EQ(run.console, c.named != None ? named : std::vector<std::string>{});
+            // A crossing is redone on a subdivision; named only where that is still off.
+            const std::vector<std::string> named = {named_tets_line("Neutral surface", {{redo_text::offSurface, tet0}})};
+            EXPECT_EQ(run.subdivided, c.named != None ? tet0 : std::vector<int>{});
+            EXPECT_EQ(run.console, c.named == CrossingOff ? named : std::vector<std::string>{});
             EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
 }
@@ -542,15 +543,16 @@ TEST(NeutralSurfaceTracer, IcospherePartIsCutAtTheFaces)
 }
 
 // Where the chain leaves a crack inside a tetrahedron (here a field of simple coefficients whose
-// surface it tears), the tetrahedron is named and done on a subdivision; the judge finds even 48
-// steps off the surface somewhere and names that too (a sufficient test: the checker passes it).
+// surface it tears), the tetrahedron is done on a subdivision; the judge finds even 48 steps off the
+// surface somewhere and names it (a sufficient test: the checker passes it).
 TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
 {
     const StructuredRun run =
         runStructured({{{1, 0, -0.5, 0.5, 0}, {0, 0, -0.5, 1, 1}, {1, 0, 0, -1, 0.5}, {0, 0.5, 0, 0.5, -1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
-    EXPECT_EQ(run.console, std::vector<std::string>{named_tets_line(
-                               "Neutral surface", {{redo_text::cracked, {0}}, {redo_text::offSurface, {0}}})});
+    EXPECT_EQ(run.subdivided, std::vector<int>{0});
+    EXPECT_EQ(run.console,
+              std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::offSurface, {0}}})});
     EXPECT_TRUE(run.report.passed()) << run.report.summary();
 }
 
@@ -620,9 +622,9 @@ TEST(NeutralSurfaceTracer, PartsBendingBetweenTheSampledDirectionsFollowTheSurfa
                     in.coeffs[k](i) = c.corners[k].second[i];
             }
             const StructuredRun run = runOnTet(in, icosphere);
-            const std::vector<std::string> named = {
-                "Neutral surface: two sheets crossing along a line, done on a subdivision in tets 0"};
-            EXPECT_EQ(run.console, c.sheetsCross ? named : std::vector<std::string>{});
+            // Crossing sheets are redone on a subdivision, which follows them: nothing named.
+            EXPECT_EQ(run.subdivided, c.sheetsCross ? std::vector<int>{0} : std::vector<int>{});
+            EXPECT_TRUE(run.console.empty()) << run.console.front();
             EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
 }
