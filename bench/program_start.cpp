@@ -588,7 +588,7 @@ void BM_FrameTime1280x1024(benchmark::State& state)
         median = medianViewFrame(loop, canvas, view);
         state.SetIterationTime(median);
     }
-    state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+    state.counters["peel_passes"] = scene.painter->depthPeeler().passCount();
     state.counters["vertices"] = scene.tetMesh->vertices.size();
     if (scene.field->showTensorGlyphs) {
         state.counters["glyphs_per_frame"] = glyphCount(*scene.field);
@@ -896,7 +896,7 @@ void BM_FrameBesideBareCanvas(benchmark::State& state)
     state.counters["bare_scaling"] = reference[1] / reference[0];
     state.counters["scaling_vs_bare"] = (ours[1] / ours[0]) / (reference[1] / reference[0]);
     if (view == tetsPeeled)
-        state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+        state.counters["peel_passes"] = scene.painter->depthPeeler().passCount();
     state.counters["load_before"] = loadBefore[0];
     bench_load::reportLoad(state, 1);
     setView(scene, defaultView);
