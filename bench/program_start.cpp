@@ -363,7 +363,7 @@ wxQuonGUI* programAt1280x1024(wxEventLoopBase& loop)
         return nullptr;
     auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
     wxQuonGLWindow* canvas = frame->canvas;
-    pumpUntil(loop, [canvas] { return canvas->framesShown() > 0; });
+    pumpUntil(loop, [canvas] { return canvas->fullDetailShown(); });
     frame->auiManager->GetPane("fieldDesign").Hide();
     frame->auiManager->Update();
     frame->Maximize(false);
