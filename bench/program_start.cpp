@@ -1,8 +1,8 @@
 // The program's start-up and repaint under a real X display (Xvfb):
 //   cd src && xvfb-run -a -s "-screen 0 1280x1024x24" ../build/bench/bench_program_start
 // Start to first frame: this program starts itself again as a child that runs the program's
-// start-up (wxQuonApp::OnInit) and reports its first finished frame; the time runs from before the
-// child is spawned to that report. The reference child starts the toolkit with a bare frame and a
+// start-up (wxQuonApp::OnInit) and reports its first finished frame (drawn at the detail of a moving
+// view; the full one follows at once); the time runs from before the child is spawned to that report. The reference child starts the toolkit with a bare frame and a
 // GL canvas that only clears, so the difference is the program's own start-up. Both are started
 // in turn in each iteration, quiet and with one spinning process per core (BackgroundLoad.h); the
 // program's phases (the scene's own timers for mesh, fields, analysis and GL set-up) are counters
@@ -177,12 +177,27 @@ int runChild(const char* mode)
             return 1;
         auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
         const double built = since();
-        pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
         if (!idle) {
-            const Scene::StartTimes& t = frame->canvas->scene->startTimes;
-            std::printf("frame %f %f %f %f %f %f %f\n", toolkit, built, since(), t.mesh, t.fields, t.analysis,
-                        t.glSetUp);
+            // The line goes out as the first frame is swapped: the full-detail frame the view
+            // queues after it may be drawn within the same round of events.
+            wxQuonGLWindow* canvas = frame->canvas;
+            const auto reportFirstFrame = [&] {
+                const Scene::StartTimes& t = canvas->scene->startTimes;
+                std::printf("frame %f %f %f %f %f %f %f\n", toolkit, built, since(), t.mesh, t.fields, t.analysis,
+                            t.glSetUp);
+                std::fflush(stdout);
+                std::_Exit(0);
+            };
+            if (canvas->framesShown() > 0)
+                reportFirstFrame();
+            canvas->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+                canvas->onPaint(event);
+                if (canvas->framesShown() > 0)
+                    reportFirstFrame();
+            });
+            pumpUntil(loop, [] { return false; });
         } else {
+            pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
             if (std::strcmp(mode, idleShownChild) == 0) {
                 frame->auiManager->GetPane("veronese").Show();
                 frame->auiManager->Update();
@@ -363,7 +378,7 @@ wxQuonGUI* programAt1280x1024(wxEventLoopBase& loop)
         return nullptr;
     auto* frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
     wxQuonGLWindow* canvas = frame->canvas;
-    pumpUntil(loop, [canvas] { return canvas->framesShown() > 0; });
+    pumpUntil(loop, [canvas] { return canvas->fullDetailShown(); });
     frame->auiManager->GetPane("fieldDesign").Hide();
     frame->auiManager->Update();
     frame->Maximize(false);
@@ -588,7 +603,7 @@ void BM_FrameTime1280x1024(benchmark::State& state)
         median = medianViewFrame(loop, canvas, view);
         state.SetIterationTime(median);
     }
-    state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+    state.counters["peel_passes"] = scene.painter->depthPeeler().passCount();
     state.counters["vertices"] = scene.tetMesh->vertices.size();
     if (scene.field->showTensorGlyphs) {
         state.counters["glyphs_per_frame"] = glyphCount(*scene.field);
@@ -896,7 +911,7 @@ void BM_FrameBesideBareCanvas(benchmark::State& state)
     state.counters["bare_scaling"] = reference[1] / reference[0];
     state.counters["scaling_vs_bare"] = (ours[1] / ours[0]) / (reference[1] / reference[0]);
     if (view == tetsPeeled)
-        state.counters["peel_passes"] = scene.painter->depthPeeler->passCount();
+        state.counters["peel_passes"] = scene.painter->depthPeeler().passCount();
     state.counters["load_before"] = loadBefore[0];
     bench_load::reportLoad(state, 1);
     setView(scene, defaultView);

@@ -159,7 +159,6 @@ unsigned char noiseThreshold(int v)
 OGLShaderPainter::OGLShaderPainter()
 {
     shaderManager = std::make_unique<OGLShaderManager>();
-    depthPeeler = std::make_unique<DualDepthPeeler>();
     loadPrograms();
     createNoiseTextures();
     resizeRenderTargets();
@@ -264,6 +263,27 @@ void OGLShaderPainter::createNoiseTextures()
                                 GL_NEAREST, GL_REPEAT);
     greyNoiseTex = makeTexture(greyNoiseSize, greyNoiseSize, grey.data(), GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE,
                                GL_NEAREST, GL_REPEAT);
+}
+
+DualDepthPeeler& OGLShaderPainter::depthPeeler()
+{
+    if (!depthPeeler_) {
+        // Its set-up switches states off that the frame under way may have on.
+        glPushAttrib(GL_ENABLE_BIT);
+        depthPeeler_ = std::make_unique<DualDepthPeeler>();
+        glPopAttrib();
+        const auto& [x, y, width, height] = peelerViewport_;
+        if (width > 0 && height > 0)
+            depthPeeler_->resize(x, y, width, height);
+    }
+    return *depthPeeler_;
+}
+
+void OGLShaderPainter::placeDepthPeeler(int offsetX, int offsetY, int width, int height)
+{
+    peelerViewport_ = {offsetX, offsetY, width, height};
+    if (depthPeeler_)
+        depthPeeler_->resize(offsetX, offsetY, width, height);
 }
 
 void OGLShaderPainter::resizeRenderTargets()

@@ -483,7 +483,12 @@ public:
     std::array<std::array<std::unique_ptr<OGLVertexBuffer>, 2>, movingGlyphLevels> movingGlyphInstances;
     std::unique_ptr<PrimitiveBuffers> primitives;
     std::unique_ptr<OGLShaderManager> shaderManager;
-    std::unique_ptr<DualDepthPeeler> depthPeeler;
+
+    // Made at its first use, with the context current: most sessions never peel, and its four
+    // programs cost the first frame.
+    DualDepthPeeler& depthPeeler();
+    // The viewport the peeler takes, now or when it is made.
+    void placeDepthPeeler(int offsetX, int offsetY, int width, int height);
 
 private:
     // One of the clean cut's two polygon lists: the in-plane polygons facing against the cut
@@ -491,6 +496,8 @@ private:
     // carries its solid-texture coordinate.
     void drawSectionList(const TetMesh* mesh, bool inPlane, bool textured);
     void loadPrograms();
+    std::unique_ptr<DualDepthPeeler> depthPeeler_;
+    std::array<int, 4> peelerViewport_ = {0, 0, 0, 0};
     // A 512 × 512 convolution target of this colour format over offscreenDepth.
     RenderTarget makeOffscreenTarget(GLint internalFormat, GLenum type) const;
     void createNoiseTextures();

@@ -463,7 +463,9 @@ bool Scene::peelingRequested() const
 
 void Scene::peelOverFrame()
 {
-    DualDepthPeeler& peeler = *painter->depthPeeler;
+    DualDepthPeeler& peeler = painter->depthPeeler();
+    // A saved image takes the final pass into its own target.
+    peeler.finalIntoCurrentTarget = savingImage;
     gPeelPainter = painter.get();
     painter->peelTet = field.get();
     painter->peelSurfaces = field.get();

@@ -3,8 +3,6 @@
 
 #include "OpenGL/Scene.h"
 
-#include "QuonOGL/src/DualDepthPeeler.h"
-
 bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
 {
     if (!makeCurrent())
@@ -14,13 +12,13 @@ bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
     glActiveTexture(GL_TEXTURE0);
     bool finished = false;
     {
-        // Full detail for the passes even while the view moves, reset however they end.
+        // Full detail for the passes even while the view moves, and the peeler's final pass into the
+        // image's target; reset however they end.
         struct FullDetail {
             bool& flag;
             explicit FullDetail(bool& f) : flag(f) { flag = true; }
             ~FullDetail() { flag = false; }
         } fullDetail(savingImage);
-        painter->depthPeeler->finalIntoCurrentTarget = true;
         finished = writeJitteredSnapshot(
             snapshotSize, jitterX.back(), jitterY.back(), zoom * jitterScale,
             [this] {
@@ -28,7 +26,6 @@ bool Scene::saveImage(const std::string& path, const SnapshotSteps& afterPass)
                 render();
             },
             afterPass, [this] { makeCurrent(); }, path);
-        painter->depthPeeler->finalIntoCurrentTarget = false;
     }
     // The window's viewport, projection and targets again, and the pickers' matrices without jitter.
     setViewportSize(width, height);

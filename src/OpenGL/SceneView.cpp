@@ -27,7 +27,7 @@ void Scene::setProjection()
     checkGLErrors(__LINE__);
     glViewport(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
     if (painter)
-        painter->depthPeeler->resize(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
+        painter->placeDepthPeeler(viewportOffsetX, viewportOffsetY, viewportWidth, viewportHeight);
     checkGLErrors(__LINE__);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(projectionMatrix().data());

@@ -38,16 +38,14 @@ ViewGLCanvas::ViewGLCanvas(wxWindow* parent, wxWindowID id, const wxSize& size, 
     : wxGLCanvas(parent, canvasAttributes(), id, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
       settleTimer_(this, NewControlId())
 {
-    Bind(
-        wxEVT_TIMER,
-        [this](wxTimerEvent&) {
-            viewMoving_ = false;
-            if (movedFrameShown_) {
-                movedFrameShown_ = false;
-                refreshNow();
-            }
-        },
-        settleTimer_.GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { settle(); }, settleTimer_.GetId());
+}
+
+void ViewGLCanvas::settle()
+{
+    viewMoving_ = false;
+    if (lastFrameCoarse_)
+        refreshNow();
 }
 
 bool ViewGLCanvas::makeContextCurrent()
@@ -103,7 +101,7 @@ void ViewGLCanvas::showFrame()
 {
     SwapBuffers();
     ++framesShown_;
-    movedFrameShown_ = movedFrameShown_ || viewMoving_;
+    lastFrameCoarse_ = viewMoving_;
     if (followedScene)
         followedRenders_ = followedScene->renderCount;
 }
@@ -149,8 +147,21 @@ void ViewGLCanvas::onPaint(wxPaintEvent&)
     if (!makeContextCurrent())
         return;
     const bool hadPainter = panelPainter() != nullptr;
+    // The first frame comes at the detail of a moving view and the full one at once after it, as
+    // after a turn: the full-detail tubes of the start-up curves do not hold up the first frame.
+    const bool coarseFirst = coarserWhileMoving && framesShown() == 0;
+    if (coarseFirst)
+        viewMoving_ = true;
     renderScene();
     showFrame();
+    if (coarseFirst) {
+        viewMoving_ = false;
+        CallAfter([this] {
+            // Unless a move began meanwhile: its own stop settles the view.
+            if (!viewMoving_)
+                settle();
+        });
+    }
     if (framesShown() == 1)
         firstFrameShown();
     // The panels' controls of painter switches could not show the painter before it existed.

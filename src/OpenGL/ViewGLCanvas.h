@@ -32,10 +32,13 @@ public:
 
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }
-    // From a turn, pan or zoom of the view until settleDelayMs after the last one (only in a canvas
-    // that draws less detail meanwhile); then one frame is drawn at full detail.
+    // From a turn, pan or zoom of the view until settleDelayMs after the last one, and for the
+    // first frame (only in a canvas that draws less detail meanwhile); then one frame is drawn at
+    // full detail.
     bool viewMoving() const override { return viewMoving_; }
     static constexpr int settleDelayMs = 200;
+    // A frame is on screen and the last one was drawn at full detail.
+    bool fullDetailShown() const { return framesShown_ > 0 && !lastFrameCoarse_; }
 
     // While held (holds nest), every view keeps its last frame and its size: a long command
     // changes what the views draw on a worker thread, or renders into its own targets between
@@ -175,11 +178,13 @@ private:
     // The key turn: a drag from the window centre by (dx, dy) pixels.
     void keyStep(int dx, int dy);
     void keyPan(int dx, int dy);
+    // The view stops moving; a frame drawn while it moved is drawn again at full detail.
+    void settle();
 
     int framesShown_ = 0;
     bool viewMoving_ = false;
-    // A frame was drawn while moving: the stop redraws it.
-    bool movedFrameShown_ = false;
+    // The last frame was drawn while moving: the stop redraws it.
+    bool lastFrameCoarse_ = false;
     wxTimer settleTimer_;
     // The followed scene's render count when this view last drew.
     int followedRenders_ = -1;

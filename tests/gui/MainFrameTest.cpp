@@ -17,8 +17,10 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,32 @@ TEST_F(MainFrame, WhatTheFirstFrameDoesNotShowIsMadeAfterIt)
     scene.degenSubdivisionBuild.wait();
     EXPECT_EQ(scene.field->degenCurveTracer->subdivision().finestLevel, degenSubdivisionLevels);
     EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
+}
+
+TEST_F(MainFrame, TheFirstFrameIsDrawnCoarseAndTheFullOneFollowsWithoutInput)
+{
+    ASSERT_TRUE(wxTheApp->OnInit());
+    frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
+    ASSERT_NE(frame, nullptr);
+    wxQuonGLWindow* canvas = frame->canvas;
+    // What was on screen as each paint began (kept with the handler, which the close outlives).
+    const auto fullDetailBefore = std::make_shared<std::vector<bool>>();
+    canvas->Bind(wxEVT_PAINT, [canvas, fullDetailBefore](wxPaintEvent& event) {
+        fullDetailBefore->push_back(canvas->fullDetailShown());
+        event.Skip();
+    });
+    ASSERT_TRUE(pumpUntil([canvas] { return canvas->fullDetailShown(); }));
+    for (int i = 0; i < 200; ++i)
+        pump();
+    const int frames = canvas->framesShown();
+    for (int i = 0; i < 200; ++i)
+        pump();
+    EXPECT_EQ(canvas->framesShown(), frames) << "frames without end";
+    EXPECT_TRUE(canvas->fullDetailShown());
+    EXPECT_FALSE(canvas->viewMoving());
+    ASSERT_GE(fullDetailBefore->size(), 2u);
+    // The second paint found the first frame coarse.
+    EXPECT_FALSE((*fullDetailBefore)[1]);
 }
 
 TEST_F(MainFrame, MenusCarryTheirItemsAndTheWindowMenuShowsPanesAgain)

@@ -162,7 +162,7 @@ TEST_F(ModeSurfaceView, ShowAsTransSendsTheSurfaceThroughThePeelingOnly)
         *c.on = true;
         field->showModeSurfaceTransparent = true;
         const CanvasImage peeled = shown();
-        EXPECT_GT(scene->painter->depthPeeler->passCount(), 0) << c.name;
+        EXPECT_GT(scene->painter->depthPeeler().passCount(), 0) << c.name;
         // The opaque frame holds nothing of the surface: M12 to M14 drew nothing.
         ASSERT_TRUE(scene->makeCurrent());
         EXPECT_EQ(opaqueFrame(), plainOpaque) << c.name;

@@ -117,7 +117,7 @@ TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
     field.showTransPlane = true;
     const CanvasImage marker = nextFrame();
     marker.save("trans-plane.png");
-    EXPECT_GT(scene.painter->depthPeeler->passCount(), 0);
+    EXPECT_GT(scene.painter->depthPeeler().passCount(), 0);
     EXPECT_GT(marker.differingPixels(plain), plain.width * plain.height / 20);
 }
 
@@ -132,7 +132,7 @@ TEST_F(PainterViews, TheTranslucentIntersectionTetrahedronOverTheTetrahedra)
     const CanvasImage peeled = nextFrame();
     peeled.save("tets-peeled.png");
     // Its front faces, its back faces and the tetrahedra behind them: two passes.
-    EXPECT_EQ(scene.painter->depthPeeler->passCount(), 2);
+    EXPECT_EQ(scene.painter->depthPeeler().passCount(), 2);
     EXPECT_GT(peeled.differingPixels(tets), tets.width * tets.height / 10);
     // The peeling leaves no state behind that changes the next frame.
     scene.painter->showIntersectionTetTrans = false;

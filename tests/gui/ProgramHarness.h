@@ -183,8 +183,9 @@ protected:
         frame = dynamic_cast<wxQuonGUI*>(wxWindow::FindWindowById(wxQuonGUI::windowId));
         if (!frame)
             return nullptr;
-        if (!pumpUntil([this] { return frame->canvas->framesShown() > 0; }))
-            ADD_FAILURE() << "the canvas was never painted";
+        // The first frame is coarse; the full one follows at once.
+        if (!pumpUntil([this] { return frame->canvas->fullDetailShown(); }))
+            ADD_FAILURE() << "the canvas was never painted at full detail";
         return frame;
     }
 

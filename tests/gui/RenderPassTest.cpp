@@ -125,7 +125,7 @@ TEST_F(RenderPass, WithoutPeelingTheWindowReceivesTheFrameExactly)
     for (size_t i = 0; i < frameDepth.size(); ++i)
         largest = std::max(largest, std::abs(frameDepth[i] - window.depth[i]));
     EXPECT_LE(largest, 1.0f / (1 << 23));
-    EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0);
+    EXPECT_EQ(scene->painter->depthPeeler().passCount(), 0);
 }
 
 TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsItsGeometry)
@@ -133,7 +133,7 @@ TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsIt
     TensorField3D& field = *scene->field;
     field.selectedTetFace = 1;
     const Frame plain = renderFrame(*scene);
-    EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0);
+    EXPECT_EQ(scene->painter->depthPeeler().passCount(), 0);
     struct Case {
         const char* name;
         bool* on;
@@ -145,7 +145,7 @@ TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsIt
         *c.on = true;
         const Frame peeled = renderFrame(*scene);
         *c.on = false;
-        EXPECT_GT(scene->painter->depthPeeler->passCount(), 0) << c.name;
+        EXPECT_GT(scene->painter->depthPeeler().passCount(), 0) << c.name;
         EXPECT_EQ(gPeelPainter, scene->painter.get());
         const TensorField3D* f = scene->field.get();
         EXPECT_EQ(scene->painter->peelTet, f);
@@ -323,10 +323,12 @@ protected:
 
 TEST_F(RenderPassWithoutABlendShader, TheMissingFileIsNamedAndTranslucentGeometryIsDrawnUnpeeled)
 {
-    EXPECT_NE(consoleTextCtrl->GetValue().Find(
-                  "Could not read shader \"../shaders/DualDepthPeeling/dual_peeling_blend_fragment.glsl\""),
-              wxNOT_FOUND);
-    ASSERT_FALSE(scene->painter->depthPeeler->isUsable());
+    // The peeler is made at its first use, and names the file then.
+    const wxString missing = "Could not read shader \"../shaders/DualDepthPeeling/dual_peeling_blend_fragment.glsl\"";
+    EXPECT_EQ(consoleTextCtrl->GetValue().Find(missing), wxNOT_FOUND);
+    ASSERT_FALSE(scene->painter->depthPeeler().isUsable());
+    pump();
+    EXPECT_NE(consoleTextCtrl->GetValue().Find(missing), wxNOT_FOUND);
     TensorField3D& field = *scene->field;
     field.selectedTetFace = 1;
     const Frame plain = renderFrame(*scene);
@@ -345,7 +347,7 @@ TEST_F(RenderPassWithoutABlendShader, TheMissingFileIsNamedAndTranslucentGeometr
         if (c.screenshot)
             canvasImage().save(c.screenshot);
         *c.on = false;
-        EXPECT_EQ(scene->painter->depthPeeler->passCount(), 0) << c.name;
+        EXPECT_EQ(scene->painter->depthPeeler().passCount(), 0) << c.name;
         EXPECT_LT(drawn.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255)) << c.name;
         // Over the background it is translucent: no drawn pixel is darker than the background
         // lets through two layers (each geometry is convex) at the view's opacity.
