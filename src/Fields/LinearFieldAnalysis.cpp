@@ -177,16 +177,16 @@ void analyzeLinearField(TensorField3D& field)
     // The dependents.
     extractNormIsoSurface(field);
     if (field.showQuadVertices)
-        updateModeSurfaceLines(field, field, field, field, field.panelText);
+        updateModeSurfaceLines(field, field, field, field.panelText);
     if (field.showMesQuadMesh)
-        updateModeTetPatches(field, field, field, field, field.panelText, 1);
+        updateModeTetPatches(field, field, field, field.panelText, 1);
     field.buildInvariantPolynomials();
     if (field.showGammaLevelsets)
-        updateModeLevelSetCurves(field, field, field, field, field.panelText);
+        updateModeLevelSetCurves(field, field, field, field.panelText);
     if (field.mesh->showIntersectionTet || field.mesh->showInfinityIntersection)
         computeSphereIntersectionCurves(field, field, field, field);
     if (field.showInfiniteDualVerts || field.showMesQuadMesh || field.showQuadVertices || field.showComplexBoundaries)
-        buildModeSurface(field, field, field, field, field.panelText, false);
+        field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
     if (field.showSelectEVs)
         updateSelectEvDirections(field, field, field);
 

@@ -57,8 +57,10 @@ void refreshVisualizations(TensorField3D& field)
 {
     if (field.showMatchingTetsNeutralSurface)
         field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
-    if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads)
-        buildNeutralSurface(field, field, field, field, field.panelText);
+    if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads) {
+        field.invalidateNeutralSurface();
+        field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
+    }
     if (field.showModeSurfaceMarchingTets)
         field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
     if (field.showModeSurfaceTetMesh)
@@ -68,12 +70,12 @@ void refreshVisualizations(TensorField3D& field)
         const auto index = [](double v) {
             return v != v ? 0 : static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
         };
-        findSameFrameVertices(field, field, field, field, field, field.panelText,
-                              index(field.panelText.sameFrameFirst()), index(field.panelText.sameFrameSecond()),
-                              field.sameFrameAll, field.showSameFrameLinesOnModeSurface);
+        findSameFrameVertices(field, field, field, field, field.panelText, index(field.panelText.sameFrameFirst()),
+                              index(field.panelText.sameFrameSecond()), field.sameFrameAll,
+                              field.showSameFrameLinesOnModeSurface);
     }
     if (field.showGammaRZeroPoints)
-        findGammaRZeroPoints(field, field, field, field, field, field.panelText);
+        findGammaRZeroPoints(field, field, field, field, field.panelText);
     if (field.showAPatch) {
         field.setupAPatch(field);
         field.aPatchControlPoints = field.aPatch->controlPoints;
@@ -82,8 +84,8 @@ void refreshVisualizations(TensorField3D& field)
     }
     // Always: the next draw rebuilds the parameterised neutral surface and the mode surfaces for
     // the current field.
-    releaseNeutralParamSurfaceTracer(field);
-    releaseModeSurfaceTracers(field);
+    field.invalidateNeutralParamSurface();
+    field.invalidateModeSurface();
 }
 
 double LinearFieldBasis::directionalGradient(double x, double y, double z) const

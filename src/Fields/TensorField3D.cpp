@@ -1,6 +1,5 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
-#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -135,23 +134,15 @@ TensorField3D::~TensorField3D()
     degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
-    releaseNeutralParamSurfaceTracer(*this);
-    mode_surface_tracer.reset();
-    modeTracer2.reset();
+    invalidateNeutralParamSurface();
+    invalidateModeSurface();
     modeSurfaceMesh.reset();
     degenCurveTreeFinder.reset();
     fastMarching.reset();
     slicePlaneMesh.reset();
     for (auto& slider : modeSliders)
         slider.reset();
-    neutralTracer.reset();
+    invalidateNeutralSurface();
     // Joins a running trace before anything it reads is freed.
     streamTracer.reset();
-}
-
-// Here, in the field's core, since the destructor calls it; the tracer goes through its bound
-// deleter, so the core does not link the extraction library.
-void releaseNeutralParamSurfaceTracer(NeutralSurfaceState& surfaces)
-{
-    surfaces.neutral_surface_param_tracer.reset();
 }

@@ -1,10 +1,7 @@
 // The surface parts built from a basis and a reference tetrahedron alone: no mesh, no scene, no GL.
-#include "Fields/DisplaySwitches.h"
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/ModeSurfaceDrivers.h"
-#include "Fields/ModeSurfaceState.h"
 #include "Fields/NeutralSurfaceDrivers.h"
-#include "Fields/NeutralSurfaceState.h"
 #include "Fields/PanelTextValues.h"
 #include "Fields/ReferenceTet.h"
 #include "support/DefaultLinearField.h"
@@ -59,7 +56,6 @@ TEST(FeatureParts, ReferenceTetStartsRegularWithItsTransformAndSurface)
 TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
 {
     const ReferenceTet tet;
-    const DisplaySwitches switches;
     PanelTextValues panelText;
     panelText.neutralSphereText = [] { return std::string("3"); };
     const std::vector<QuonMath::LinearCoefficients> cases = fields();
@@ -70,7 +66,7 @@ TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
         for (const double mode : {0.5, -0.3}) {
             ModeSurfaceState mode_surface;
             mode_surface.modeValue = mode;
-            buildModeSurface(mode_surface, basis, tet, switches, panelText, true);
+            mode_surface.ensureModeSurface(modeSurfaceInput(mode_surface, basis, tet, panelText, true));
             ASSERT_NE(mode_surface.mode_surface_tracer, nullptr) << mode;
             ASSERT_NE(mode_surface.modeSurfaceMesh, nullptr) << mode;
             int inside = 0;
@@ -93,9 +89,9 @@ TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
         }
 
         NeutralSurfaceState neutral;
-        ModeSurfaceState records;
-        buildNeutralParamSurface(neutral, records, basis, tet, panelText, true);
-        buildNeutralSurface(neutral, basis, tet, switches, panelText);
+        neutral.ensureNeutralParamSurface(neutralSurfaceInput(neutral, basis, tet, panelText, true));
+        neutral.ensureNeutralSurface(neutralSurfaceInput(neutral, basis, tet, panelText));
+        ASSERT_NE(neutral.neutralParamSurfaceMesh, nullptr);
         ASSERT_NE(neutral.neutral_surface_param_tracer, nullptr);
         ASSERT_NE(neutral.neutralTracer, nullptr);
         std::vector<Vector3> points = neutral.allClipSingVerts;
