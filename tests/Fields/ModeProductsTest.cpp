@@ -1,6 +1,7 @@
 #include "Fields/ModeProducts.h"
 #include "FieldFixtures.h"
 #include "Fields/LinearFieldAnalysis.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeSurfaceDrivers.h"
 
