@@ -2,6 +2,7 @@
 // The default mesh with the default linear field on it, built once per benchmark program; console
 // output is dropped. Run from src/, where the default data lies at ../data.
 
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"

@@ -27,9 +27,9 @@ void BM_SameFrameAllDirectionsModeSweep(benchmark::State& state)
     if (!field)
         return;
     field->modeValue = 0.5;
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     for (auto _ : state)
-        findSameFrameVertices(*field, *field, *field, *field, *field, field->panelText, 0, 0, true, false);
+        findSameFrameVertices(*field, *field, *field, *field, field->panelText, 0, 0, true, false);
     state.counters["directions"] = field->sameFrameDirections.size();
     state.counters["points"] = field->sameFrameVerts.size();
 }

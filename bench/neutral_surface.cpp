@@ -242,8 +242,8 @@ void NeutralParamDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
-        releaseNeutralParamSurfaceTracer(*field);
-        buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+        field->invalidateNeutralParamSurface();
+        field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     }
     state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
     state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
@@ -260,8 +260,10 @@ void NeutralDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     field->showIcosParameterization = state.range(1) != 0;
-    for (auto _ : state)
-        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
+    for (auto _ : state) {
+        field->invalidateNeutralSurface();
+        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+    }
     state.counters["triangles"] = field->neutralTracer->tri_count;
 }
 

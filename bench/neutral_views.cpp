@@ -94,7 +94,7 @@ void BM_ClippingSurfaceFrame(benchmark::State& state)
     frames(state);
     state.counters["triangles"] = field.neutralTracer->tri_count;
     field.showClippingNeutralSurface = false;
-    deleteNeutralSurfaceTracer(field);
+    field.invalidateNeutralSurface();
 }
 
 void BM_ParamSurfaceFrame(benchmark::State& state)
@@ -118,13 +118,14 @@ void BM_IcosTubeSceneFrame(benchmark::State& state)
     Scene& scene = *fixture().scene;
     TensorField3D& field = *scene.field;
     field.showIcosParameterization = true;
-    buildNeutralSurface(field, field, field, field, field.panelText);
+    field.invalidateNeutralSurface();
+    field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
     field.neutralIcosParameterization = field.neutralTracer->triangles;
     framesCountingMarkers(state);
     state.counters["triangles"] = double(field.neutralIcosParameterization.size());
     field.showIcosParameterization = false;
     field.neutralIcosParameterization.clear();
-    deleteNeutralSurfaceTracer(field);
+    field.invalidateNeutralSurface();
 }
 
 // The check box's work: the refresh that builds the surface, then the first frame.
@@ -141,7 +142,7 @@ void BM_ClippingSwitchAndFirstFrame(benchmark::State& state)
         glFinish();
         state.PauseTiming();
         field.showClippingNeutralSurface = false;
-        deleteNeutralSurfaceTracer(field);
+        field.invalidateNeutralSurface();
         state.ResumeTiming();
     }
 }
@@ -151,9 +152,11 @@ void BM_ClippingBuildAlone(benchmark::State& state)
     if (!ready(state))
         return;
     TensorField3D& field = *fixture().scene->field;
-    for (auto _ : state)
-        buildNeutralSurface(field, field, field, field, field.panelText);
-    deleteNeutralSurfaceTracer(field);
+    for (auto _ : state) {
+        field.invalidateNeutralSurface();
+        field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
+    }
+    field.invalidateNeutralSurface();
 }
 
 // A mode-surface view switched on for the loop; the surface is built before it (mode 0.5, as the
@@ -168,14 +171,14 @@ void modeSurfaceFrames(benchmark::State& state, bool TensorField3D::*view, bool 
     field.modeValue = 0.5;
     field.*view = true;
     field.showModeSurfaceTransparent = translucent;
-    releaseModeSurfaceTracers(field);
-    buildModeSurface(field, field, field, field, field.panelText, false);
+    field.invalidateModeSurface();
+    field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
     framesCountingMarkers(state);
     const ModeSurfaceTracer& tracer = *field.mode_surface_tracer;
     state.counters["triangles"] = double(tracer.mode_triangles.size() + tracer.clipped_triangles.size());
     field.*view = false;
     field.showModeSurfaceTransparent = false;
-    releaseModeSurfaceTracers(field);
+    field.invalidateModeSurface();
 }
 
 void BM_ModeSurfaceShadedFrame(benchmark::State& state)

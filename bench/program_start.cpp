@@ -773,8 +773,8 @@ double medianSliderStep(wxEventLoopBase& loop, wxQuonGUI* frame, SliderStep step
             break;
         case extraction:
             field.modeValue = position / 500000.0 - 1.0;
-            releaseModeSurfaceTracers(field);
-            buildModeSurface(field, field, field, field, field.panelText, false);
+            field.invalidateModeSurface();
+            field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
         }
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
@@ -796,7 +796,7 @@ public:
     {
         field.showModeSurface = false;
         field.modeValue = mode;
-        releaseModeSurfaceTracers(field);
+        field.invalidateModeSurface();
         frame->modeVisPanel->refresh();
     }
     ModeSurfaceShown(const ModeSurfaceShown&) = delete;

@@ -1,7 +1,8 @@
 #pragma once
 // The display switches of the panels: what the main, Veronese and glyph views draw and how,
 // and the few switches that steer the analyses behind those displays. Plain values; the panels
-// bind their check boxes to them.
+// bind their check boxes to them. The mode and neutral surfaces' switches are
+// their parts' (ModeSurfaceState.h, NeutralSurfaceState.h).
 
 struct DisplaySwitches {
     // Overlays of the median-eigenvector sphere.
@@ -17,26 +18,9 @@ struct DisplaySwitches {
     bool showInfiniteSphereXyz = false;
     // The cut-plane marker drawn translucent by the depth peeling ("Show Trans Plane").
     bool showTransPlane = false;
-    // Display switches of the neutral-surface and mode-surface panels.
+    // The iso-surfaces of the discrete field: the neutral one and the mode one.
     bool showMatchingTetsNeutralSurface = false;
-    bool showClippingNeutralSurface = false;
-    bool showNeutralSurfaceQuads = false;
-    // The neutral panel's displays of the two extractions' results.
-    bool showClippingSingularities = false;
-    bool showParamSingularities = false;
-    bool showParamNeutralSurface = false;
-    bool showParamFaceIntersections = false;
-    bool showParamOneFaceIntersection = false;
-    bool showNeutralSurfaceCurvatureLic = false;
-    // The neutral surface from the icosphere (first variant) instead of the angle grid.
-    bool showIcosParameterization = false;
     bool showModeSurfaceMarchingTets = false;
-    bool showModeSurfaceTetMesh = false;
-    bool showSameFrameVerts = false;
-    bool sameFrameAll = false;
-    bool showSameFrameLinesOnModeSurface = false;
-    bool showGammaRZeroPoints = false;
-    bool showAPatch = false;
     // Switches that steer the linear-field analysis.
     bool showNeutralSurfaceLic = false;
     // On at set-up: the view opens on the median-eigenvector directions, which the analysis then
@@ -46,13 +30,6 @@ struct DisplaySwitches {
     bool twoDirsComplex = false;
     bool majorLic = true;
     bool minorLic = true;
-    bool showQuadVertices = false;
-    bool showMesQuadMesh = false;
-    bool showGammaLevelsets = false;
-    bool showComplexBoundaries = false;
-    bool showColoredComplexBoundaries = false;
-    bool showComplexYellow = false;
-    bool showInfiniteDualVerts = false;
     bool showSelectEVs = false;
     // The Veronese view's sphere and overlays: the neutral level set with "Show Neutral Surface
     // LIC", the translucent shell, the projected critical points, the picked mid points.
@@ -80,30 +57,8 @@ struct DisplaySwitches {
     bool showHyperstreamlines = false;
     bool showNormalMap = false;
     bool showWedgeTrisectorMap = false;
-    // The mode surface inside the intersection tetrahedron and its render style (one of three).
-    bool showModeSurfaceInTet = false;
-    bool showTwoModeSurfacesInTet = false;
-    bool showTwoModeSurfacesAll = false;
-    bool showModeEdgeIntersections = false;
-    bool showModeFaceIntersections = false;
-    bool showModeSubFaceInfo = false;
-    bool showModeComplexSection = false;
-    bool showModeComplexFaceIntersections = false;
-    bool showModeSurfaceLic = false;
-    bool modeUseNormalColor = true;
-    bool modeUseUniformColor = false;
-    // A mode change re-applies the colour set of the new sign (applyModeSignSettings).
-    bool modeUsePredefinedColor = true;
     // The regions of the median-eigenvector sphere on the intersection tetrahedron.
     bool showMesTetRegions = false;
-    bool showModeSurfaceTransparent = false;
-    // "Show MS ALL (Para)" and "Show MS inside TET Wire".
-    bool showModeSurface = false;
-    bool showModeSurfaceInTetWire = false;
-    // The tracers' far (clipped) triangles are drawn with the surface and take part in the picks.
-    bool showInfiniteTriangles = true;
-    // Draws the traced mode surfaces unshaded: only their translucent or wire forms.
-    bool modeNoShading = false;
     // The reference tetrahedron's selected face drawn on its own ("Show Tet Face").
     bool showTetFace = false;
     // The selected face drawn translucent by the depth peeling ("Show Trans Tet Face ").

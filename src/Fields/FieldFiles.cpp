@@ -4,6 +4,7 @@
 #include "Fields/DesignOperations.h"
 #include "Fields/ExportFiles.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/ReferenceTetMoves.h"
 #include "Fields/TensorField3D.h"
 #include "FileIO/FieldFormats.h"
@@ -213,4 +214,31 @@ bool writeVertConstFile(const char* path, const TensorField3D& field)
         record.constraints.push_back({rootIndexOf(mesh, v), QuonMath::fiveComponents(T)});
     }
     return writeVertConstArrays(path, record);
+}
+
+namespace {
+
+// (x, y, z, constant) per component M00, M01, M02, M11, M12.
+// clang-format off
+constexpr QuonMath::LinearCoefficients defaultLinearCoefficients = {{
+    2.0, -1.0, -1.0, 0.5, //
+    0.0, 0.5,  -1.0, 0.0, //
+    1.0, 0.0,  0.0,  0.3, //
+    -1.0, 2.0, -1.0, 0.0, //
+    0.5, 1.0,  0.0,  0.0}};
+// clang-format on
+
+} // namespace
+
+void setDefaultLinearCoefficients(TensorField3D& field)
+{
+    field.linCoeffs = defaultLinearCoefficients;
+    // A missing default file leaves the table in force.
+    readLinearFieldFile(defaultLinearFieldPath, field);
+}
+
+void loadDefaultLinearField(TensorField3D& field)
+{
+    setDefaultLinearCoefficients(field);
+    analyzeLinearField(field);
 }

@@ -21,6 +21,10 @@ bool writeTens3dFile(const char* path, const TensorField3D& field);
 // corners (centred on their centroid with tetFieldOffset) and analyses the new field once.
 bool readLinearFieldFile(const char* path, TensorField3D& field);
 bool writeLinearFieldFile(const char* path, const TensorField3D& field);
+// The default coefficients, replaced by the default ".lintens3d" when it reads.
+void setDefaultLinearCoefficients(TensorField3D& field);
+// setDefaultLinearCoefficients, then the analysis.
+void loadDefaultLinearField(TensorField3D& field);
 
 // One tangent vector per boundary-surface vertex, read as a unit line direction in the vertex's
 // tangent frame; count and order 2 must match ("Error: file mismatch.").

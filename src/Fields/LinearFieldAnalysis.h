@@ -4,6 +4,8 @@
 
 #include "math/Matrix33.h"
 
+#include <Eigen/Core>
+
 struct DiscreteField;
 struct FieldAnalysers;
 struct FieldPicks;
@@ -12,6 +14,10 @@ struct LinearFieldResults;
 struct ModeSurfaceState;
 struct ReferenceTet;
 
+// The traceless tensor of the five components q (M00, M01, M02, M11, M12).
+QuonMath::Matrix33 dualTensor(const Eigen::Matrix<double, 5, 1>& q);
+// The unit tensor Frobenius-orthogonal to T0, TX, TY and TZ, with det ≥ 0, and its eigen data.
+void computeTBarPrime(const LinearFieldBasis& basis, LinearFieldResults& field);
 // The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
 // direction as its distinct eigenvector, into surfaces.sameFrameDirections; T0's components
 // outside the span of TX, TY, TZ into results. Dependent TX, TY, TZ leave the list empty with one

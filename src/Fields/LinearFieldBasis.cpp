@@ -11,6 +11,7 @@
 
 using QuonMath::Matrix33;
 using QuonMath::Quaternion;
+using QuonMath::Vector2;
 using QuonMath::Vector3;
 
 namespace {
@@ -85,6 +86,17 @@ void setModeSliderFromTensor(ModeSlider* slider, const Matrix33& T)
     slider->magnitude = magnitude;
     slider->frame = columnsOf(e1, e2, e3);
     slider->updateTensor();
+}
+
+LinearFieldBasis::LinearFieldBasis()
+{
+    // The slider row at the bottom left of the view.
+    constexpr double sliderSize = 0.25;
+    for (int k = 0; k < 4; ++k)
+        modeSliders[k] = std::make_unique<ModeSlider>(sliderSize, Vector2(-1.0 + sliderSize * k, -1.0));
+    updateBasisEigenFrames();
+    computeBasisModes();
+    updateBasisTensorInfo();
 }
 
 void LinearFieldBasis::computeBasisModes()

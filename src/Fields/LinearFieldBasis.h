@@ -1,7 +1,8 @@
 #pragma once
 // The linear field T0 + x·TX + y·TY + z·TZ: its twenty coefficients, the invariants, frames and
 // axis–angle form of the four basis tensors with their glyphs and mode sliders, and the
-// polynomials of its invariants. The basis operations read and write nothing else.
+// polynomials of its invariants. The basis operations read and write nothing else. Bodies in
+// LinearFieldBasis.cpp.
 
 #include "Fields/ModeSlider.h"
 #include "Fields/TensorElem3D.h"
@@ -16,6 +17,8 @@
 #include <memory>
 
 struct LinearFieldBasis {
+    // The default coefficients with their sliders, frames, modes and axis–angle form.
+    LinearFieldBasis();
     // Component i (M00, M01, M02, M11, M12; M22 = −(M00 + M11)) by x, y, z, constant.
     QuonMath::LinearCoefficients linCoeffs = {{2, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1, 2, -1, 0, 0, 1, 0, 0}};
     // Row i = component i (M00, M01, M02, M11, M12), columns x, y, z, constant.

@@ -1,7 +1,8 @@
 #pragma once
 // The analysis of the linear field and the refresh of what is derived from the field: they read
-// and rebuild results of every part (the surface drivers among them), so they take the whole
-// field.
+// and rebuild results of every part (the surface parts among them), so they take the whole
+// field. Bodies in LinearFieldPipeline.cpp; the analyses of a few parts are LinearFieldAnalysis.h,
+// the default linear field is read by FieldFiles.h.
 
 class TensorField3D;
 
@@ -14,7 +15,3 @@ void analyzeLinearField(TensorField3D& field);
 void refreshVisualizations(TensorField3D& field);
 // buildNormIsoSurface of the field, then refreshVisualizations.
 void extractNormIsoSurface(TensorField3D& field);
-// The default coefficients, replaced by the default ".lintens3d" when it reads.
-void setDefaultLinearCoefficients(TensorField3D& field);
-// setDefaultLinearCoefficients, then the analysis.
-void loadDefaultLinearField(TensorField3D& field);

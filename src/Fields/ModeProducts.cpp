@@ -115,31 +115,28 @@ void FieldPicks::reportMidPointRegion(const LinearFieldBasis& basis, double mode
 }
 
 void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                            const DisplaySwitches& switches, const PanelTextValues& panelText)
+                            const PanelTextValues& panelText)
 {
     surfaces.complexBoundaryVerts.clear();
-    if (!surfaces.mode_surface_tracer)
-        buildModeSurface(surfaces, basis, tet, switches, panelText, false);
+    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     if (surfaces.mode_surface_tracer)
         queryModeTracer(
             [&surfaces] { surfaces.complexBoundaryVerts = surfaces.mode_surface_tracer->get_complex_boundary(0); });
 }
 
 void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                          const DisplaySwitches& switches, const PanelTextValues& panelText, int flag)
+                          const PanelTextValues& panelText, int flag)
 {
     surfaces.modeTetQuads.clear();
-    if (!surfaces.mode_surface_tracer)
-        buildModeSurface(surfaces, basis, tet, switches, panelText, false);
+    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     if (surfaces.mode_surface_tracer)
         surfaces.mode_surface_tracer->collect_tet_quads(surfaces.modeTetQuads, flag != 0);
 }
 
 void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                              const DisplaySwitches& switches, const PanelTextValues& panelText)
+                              const PanelTextValues& panelText)
 {
-    if (!surfaces.mode_surface_tracer)
-        buildModeSurface(surfaces, basis, tet, switches, panelText, false);
+    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     surfaces.modeLevelSetVerts.clear();
     if (surfaces.mode_surface_tracer)
         queryModeTracer([&surfaces] {
@@ -149,8 +146,8 @@ void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis
 }
 
 void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                           const ReferenceTet& tet, const DisplaySwitches& switches, const PanelTextValues& panelText,
-                           int first, int last, bool all, bool onModeSurface)
+                           const ReferenceTet& tet, const PanelTextValues& panelText, int first, int last, bool all,
+                           bool onModeSurface)
 {
     collectDegenerateDirections(surfaces, results, basis.linCoeffs.T0(), basis.linCoeffs.TX(), basis.linCoeffs.TY(),
                                 basis.linCoeffs.TZ());
@@ -165,7 +162,7 @@ void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& resul
     }
 
     surfaces.sameFrameVerts.clear();
-    buildModeSurface(surfaces, basis, tet, switches, panelText, false);
+    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     if (!surfaces.mode_surface_tracer)
         return;
     std::vector<double> modes;
@@ -207,13 +204,13 @@ void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& resul
 }
 
 void findGammaRZeroPoints(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                          const ReferenceTet& tet, const DisplaySwitches& switches, const PanelTextValues& panelText)
+                          const ReferenceTet& tet, const PanelTextValues& panelText)
 {
     collectDegenerateDirections(surfaces, results, basis.linCoeffs.T0(), basis.linCoeffs.TX(), basis.linCoeffs.TY(),
                                 basis.linCoeffs.TZ());
     if (surfaces.sameFrameDirections.empty())
         return;
-    buildModeSurface(surfaces, basis, tet, switches, panelText, false);
+    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     const double m = searchModeValue(surfaces.modeValue);
     surfaces.gammaRZeroPoints.clear();
     if (!surfaces.mode_surface_tracer)

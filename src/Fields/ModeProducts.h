@@ -1,12 +1,11 @@
 #pragma once
 // What is derived from the mode surface: the mode tracer's result lists, the same-frame and
 // gamma-r points of the degenerate directions, and the mode surface sampled at the mesh vertices.
-// The finders build the mode tracer when it is missing (ModeSurfaceDrivers.h), so they take what
-// its build reads; without a tracer their lists stay empty.
+// The finders ensure the mode tracer (ModeSurfaceDrivers.h), so they take what its input reads;
+// without a tracer their lists stay empty.
 
 class PanelTextValues;
 struct DiscreteField;
-struct DisplaySwitches;
 struct FieldAnalysers;
 struct LinearFieldBasis;
 struct LinearFieldResults;
@@ -16,19 +15,19 @@ struct ReferenceTet;
 // The mode tracer's complex boundary, direction-grid quads (flag: all of them, else those with no
 // complex direction) and level-set curves at levelSetValue.
 void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                            const DisplaySwitches& switches, const PanelTextValues& panelText);
+                            const PanelTextValues& panelText);
 void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                          const DisplaySwitches& switches, const PanelTextValues& panelText, int flag);
+                          const PanelTextValues& panelText, int flag);
 void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                              const DisplaySwitches& switches, const PanelTextValues& panelText);
+                              const PanelTextValues& panelText);
 // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all of
 // them with all): at the mode value (onModeSurface) or across the mode sweep.
 void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                           const ReferenceTet& tet, const DisplaySwitches& switches, const PanelTextValues& panelText,
-                           int first, int last, bool all, bool onModeSurface);
+                           const ReferenceTet& tet, const PanelTextValues& panelText, int first, int last, bool all,
+                           bool onModeSurface);
 // For each degenerate direction d, then −d: its mode-surface point in the reference tetrahedron.
 void findGammaRZeroPoints(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                          const ReferenceTet& tet, const DisplaySwitches& switches, const PanelTextValues& panelText);
+                          const ReferenceTet& tet, const PanelTextValues& panelText);
 // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and its
 // opposite mapped onto the surface, joined tetrahedron by tetrahedron. The vertex tensors are
 // written first, as the analysis of the linear field writes them.

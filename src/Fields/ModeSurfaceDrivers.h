@@ -1,18 +1,14 @@
 #pragma once
-// The drivers of the mode-surface tracers: the linear field over the reference tetrahedron handed
-// to them as records, sampled at the neutral panel's sphere level. The tracers hold CPU results
-// only; the painter draws them.
+// What the mode-surface tracers are built from: the linear field over the reference tetrahedron,
+// sampled at the neutral panel's sphere level, with the mode part's own settings. The tracers hold
+// CPU results only; the painter draws them.
+
+#include "Fields/ModeSurfaceState.h"
 
 class PanelTextValues;
-struct DisplaySwitches;
 struct LinearFieldBasis;
-struct ModeSurfaceState;
 struct ReferenceTet;
 
-// Creates the missing mode tracers (for modeValue and, with a two-surface switch, its negation);
-// with mesh, rebuilds modeSurfaceMesh from the first one. A tracer whose construction fails stays
-// null, with the reason on the console, so the next caller tries again.
-void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                      const DisplaySwitches& switches, const PanelTextValues& panelText, bool mesh);
-// Deletes both mode tracers.
-void releaseModeSurfaceTracers(ModeSurfaceState& surfaces);
+// The one input record of surfaces.ensureModeSurface; with mesh, modeSurfaceMesh is wanted too.
+ModeSurfaceInput modeSurfaceInput(const ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
+                                  const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh = false);

@@ -1,4 +1,5 @@
-// The colours of the mode-surface views by the sign of the mode value.
+// The colours of the mode-surface views by the sign of the mode value, and dropping the tracers
+// (through their bound deleters, so the field's core does not link the extraction library).
 #include "Fields/ModeSurfaceState.h"
 
 void ModeSurfaceState::applyModeSignSettings()
@@ -10,4 +11,11 @@ void ModeSurfaceState::applyModeSignSettings()
         modeColors = {S[2], S[0], S[5], S[3]};
     else
         modeColors = {S[1], S[1], S[4], S[4]};
+}
+
+void ModeSurfaceState::invalidateModeSurface()
+{
+    mode_surface_tracer.reset();
+    modeTracer2.reset();
+    modeSurfaceMeshStale = true;
 }

@@ -2,7 +2,11 @@
 // The mode surface of the linear field at modeValue: the tracers over the reference
 // tetrahedron and the records they read, their products (complex boundary, direction-grid quads,
 // level-set curves, same-frame and γ_r = 0 points), the surface sampled at the mesh vertices,
-// the A-patch of the discrete field's mode surface, and the colours the views shade them in.
+// the A-patch of the discrete field's mode surface, the colours the views shade them in, and the
+// switches of the mode-surface displays. The tracers and their mesh are built once from one
+// ModeSurfaceInput by ensureModeSurface and dropped by invalidateModeSurface. Bodies in
+// ModeSurfaceState.cpp and, for what needs the extraction library, SurfaceDrivers.cpp and
+// ModeSurfaceAPatch.cpp.
 
 #include "Miscellaneous/APatchRecords.h"
 #include "ShapeObjects/TriMesh.h"
@@ -10,6 +14,7 @@
 #include "math/GPVector.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+#include "neutral_tracer/NeutralSurfaceRecords.h"
 #include "neutral_tracer/TracerMeshInput.h"
 
 #include <array>
@@ -20,9 +25,36 @@ class APatchTet;
 struct DiscreteField;
 class TetVert;
 
+// What the mode tracers are built from (made by modeSurfaceInput, ModeSurfaceDrivers.h): the
+// linear field at the reference tetrahedron's corners, the sphere field's value (its level's
+// sampling count is taken by the build, which reports a clamp), the interior variant
+// (0 direction grid, 1 level sets, 3 none), the mode clamped inside (−1, 1), whether the tracers
+// trace each tetrahedron, whether the negated mode's surface is wanted too, whether the passes
+// run on one thread, and whether modeSurfaceMesh is wanted.
+struct ModeSurfaceInput {
+    NeutralTetInput tet;
+    double sphereValue = 0.0;
+    int variant = 0;
+    double mode = 0.0;
+    bool trace = false;
+    bool secondSurface = false;
+    bool stereographic = false;
+    bool mesh = false;
+};
+
 struct ModeSurfaceState {
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
+    // Builds what is missing from input: the tracer of input.mode, that of its negation when
+    // input.secondSurface, and with input.mesh modeSurfaceMesh from the first tracer. What exists
+    // stays until invalidateModeSurface. A tracer whose construction fails stays null, with the
+    // reason on the console, so the next call tries again.
+    void ensureModeSurface(const ModeSurfaceInput& input);
+    // The field the tracers show changed: they are dropped (nothing draws a stale surface) and the
+    // next ensureModeSurface rebuilds them and the mesh.
+    void invalidateModeSurface();
+    // modeSurfaceMesh is not made from the current first tracer.
+    bool modeSurfaceMeshStale = true;
     // The linear field over the reference tetrahedron as the three record arrays the mode tracers
     // read; they persist between builds and outlive the tracers.
     std::vector<MeshVertexRecord> tracerVertexRecords;
@@ -85,4 +117,45 @@ struct ModeSurfaceState {
     std::array<QuonMath::Vector3, 4> modeColors;
     // modeColors from modeColorSets by the sign of modeValue.
     void applyModeSignSettings();
+
+    // The displays of the mode surface and what is derived from it.
+    bool showModeSurfaceTetMesh = false;
+    bool showSameFrameVerts = false;
+    bool sameFrameAll = false;
+    bool showSameFrameLinesOnModeSurface = false;
+    bool showGammaRZeroPoints = false;
+    bool showAPatch = false;
+    bool showQuadVertices = false;
+    bool showMesQuadMesh = false;
+    bool showGammaLevelsets = false;
+    bool showComplexBoundaries = false;
+    bool showColoredComplexBoundaries = false;
+    bool showComplexYellow = false;
+    bool showInfiniteDualVerts = false;
+    // The mode surface inside the intersection tetrahedron and its render style (one of three).
+    bool showModeSurfaceInTet = false;
+    bool showTwoModeSurfacesInTet = false;
+    bool showTwoModeSurfacesAll = false;
+    bool showModeEdgeIntersections = false;
+    bool showModeFaceIntersections = false;
+    bool showModeSubFaceInfo = false;
+    bool showModeComplexSection = false;
+    bool showModeComplexFaceIntersections = false;
+    bool showModeSurfaceLic = false;
+    bool modeUseNormalColor = true;
+    bool modeUseUniformColor = false;
+    // A mode change re-applies the colour set of the new sign (applyModeSignSettings).
+    bool modeUsePredefinedColor = true;
+    bool showModeSurfaceTransparent = false;
+    // "Show MS ALL (Para)" and "Show MS inside TET Wire".
+    bool showModeSurface = false;
+    bool showModeSurfaceInTetWire = false;
+    // The tracers' far (clipped) triangles are drawn with the surface and take part in the picks.
+    bool showInfiniteTriangles = true;
+    // Draws the traced mode surfaces unshaded: only their translucent or wire forms.
+    bool modeNoShading = false;
+
+private:
+    // The records from input, then the first and second tracers as asked.
+    void buildModeTracers(const ModeSurfaceInput& input, bool first, bool second);
 };

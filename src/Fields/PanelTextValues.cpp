@@ -18,9 +18,8 @@ double PanelTextValues::parseDouble(const std::string& text)
     return *end == '\0' ? value : 0.0;
 }
 
-int PanelTextValues::neutralSphereLevel() const
+int PanelTextValues::sphereLevel(double value)
 {
-    const double value = parseDouble(neutralSphereText());
     const int level = static_cast<int>(std::clamp(value, 0.0, double(maxSphereLevel)));
     if (value <= -1.0 || value >= maxSphereLevel + 1.0)
         consolePrintLine("Sphere level %g is outside 0..%d; %d is used", value, maxSphereLevel, level);

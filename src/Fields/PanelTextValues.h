@@ -18,7 +18,11 @@ public:
     // The sphere field truncated to an integer level K, the sampling level of every surface
     // extraction: clamped to [0, maxSphereLevel] with one console line, since a negative or huge
     // level has no icosphere and its sampling count overflows or vanishes.
-    int neutralSphereLevel() const;
+    int neutralSphereLevel() const { return sphereLevel(parseDouble(neutralSphereText())); }
+    // The sphere field's value as typed (0 when it does not parse), and the level of such a value;
+    // a surface's input keeps the value, so only its build reports a clamp.
+    double neutralSphereValue() const { return parseDouble(neutralSphereText()); }
+    static int sphereLevel(double value);
     static constexpr int maxSphereLevel = 7;
     // The sampling count of level K: 9·2^(K−2), or 9 >> (2 − K) below 2.
     static int samplingCount(int level);

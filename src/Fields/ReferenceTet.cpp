@@ -6,6 +6,22 @@
 
 using QuonMath::Vector3;
 
+ReferenceTet::ReferenceTet()
+{
+    // Four vertices, placed by updateTetSurface, and the four faces.
+    constexpr int faces[4][3] = {{2, 1, 3}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
+    for (int k = 0; k < 4; ++k)
+        tetSurface.vertices.add(new Vertex(0, 0, 0));
+    for (const auto& f : faces)
+        tetSurface.triangles.add(
+            new Triangle(tetSurface.vertices[f[0]], tetSurface.vertices[f[1]], tetSurface.vertices[f[2]]));
+    tetSurface.build(false);
+    // One corner per column.
+    tetCornerPoints << -1, 1, 1, -1, -1, 1, -1, 1, -1, -1, 1, 1;
+    updateTetTransform();
+    updateTetSurface();
+}
+
 void ReferenceTet::updateTetSurface()
 {
     for (int k = 0; k < 4; ++k)

@@ -1,7 +1,7 @@
 #pragma once
 // The field's reference tetrahedron, inside which the linear field's surfaces are extracted and
 // shown (its corners, their barycentric transform and its surface, the picked corner and faces),
-// and the view box with the cut-plane marker.
+// and the view box with the cut-plane marker. Bodies in ReferenceTet.cpp.
 
 #include "ShapeObjects/TriMesh.h"
 #include "math/Vector3.h"
@@ -20,6 +20,8 @@ struct CutPlaneMarker {
 };
 
 struct ReferenceTet {
+    // A regular tetrahedron inscribed in the cube [−1, 1]³, with its transform and surface.
+    ReferenceTet();
     // The corners (one per column), the inverse of the 4×4 matrix of homogeneous corners
     // (barycentric coordinates of a point), and the surface.
     Eigen::Matrix<double, 3, 4> tetCornerPoints;

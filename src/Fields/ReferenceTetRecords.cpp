@@ -2,7 +2,6 @@
 
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/LinearFieldMath.h"
-#include "Fields/ModeSurfaceState.h"
 #include "Fields/ReferenceTet.h"
 
 using QuonMath::Vector3;
@@ -19,15 +18,14 @@ NeutralTetInput referenceNeutralTet(const LinearFieldBasis& basis, const Referen
     return input;
 }
 
-void fillReferenceTetRecords(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet)
+void fillReferenceTetRecords(std::vector<MeshVertexRecord>& vertices, std::vector<MeshFaceRecord>& faces,
+                             std::vector<MeshTetRecord>& tets, const NeutralTetInput& input)
 {
-    const NeutralTetInput input = referenceNeutralTet(basis, tet);
-    surfaces.tracerVertexRecords.clear();
-    surfaces.tracerFaceRecords.clear();
-    surfaces.tracerTetRecords.clear();
+    vertices.clear();
+    tets.clear();
     for (int c = 0; c < 4; ++c)
-        surfaces.tracerVertexRecords.push_back({input.points[c], input.coeffs[c]});
+        vertices.push_back({input.points[c], input.coeffs[c]});
     // Face i leaves out corner i.
-    surfaces.tracerFaceRecords = {{{1, 2, 3}}, {{0, 2, 3}}, {{0, 1, 3}}, {{0, 1, 2}}};
-    surfaces.tracerTetRecords.push_back({0, {0, 1, 2, 3}, {0, 1, 2, 3}});
+    faces = {{{1, 2, 3}}, {{0, 2, 3}}, {{0, 1, 3}}, {{0, 1, 2}}};
+    tets.push_back({0, {0, 1, 2, 3}, {0, 1, 2, 3}});
 }

@@ -3,13 +3,15 @@
 // linear, so its values at the corners reproduce it over the tetrahedron.
 
 #include "neutral_tracer/NeutralSurfaceRecords.h"
+#include "neutral_tracer/TracerMeshInput.h"
+
+#include <vector>
 
 struct LinearFieldBasis;
-struct ModeSurfaceState;
 struct ReferenceTet;
 
 // The neutral tracer's one record.
 NeutralTetInput referenceNeutralTet(const LinearFieldBasis& basis, const ReferenceTet& tet);
-// The three record arrays the mode tracers read, into surfaces' records, which persist between
-// builds and outlive the tracers.
-void fillReferenceTetRecords(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet);
+// The one tetrahedron as the three record arrays the mode and parameterised neutral tracers read.
+void fillReferenceTetRecords(std::vector<MeshVertexRecord>& vertices, std::vector<MeshFaceRecord>& faces,
+                             std::vector<MeshTetRecord>& tets, const NeutralTetInput& input);

@@ -1,11 +1,8 @@
-// The drivers of the mode and neutral surface extractors: the linear field over the reference
-// tetrahedron handed to the extractors, and the results the painter reads.
-#include "Fields/DisplaySwitches.h"
+// The builds of the mode and neutral surface parts: their input records from the linear field
+// over the reference tetrahedron, the extractors run on them, and the results the painter reads.
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/ModeSurfaceDrivers.h"
-#include "Fields/ModeSurfaceState.h"
 #include "Fields/NeutralSurfaceDrivers.h"
-#include "Fields/NeutralSurfaceState.h"
 #include "Fields/PanelTextValues.h"
 #include "Fields/ReferenceTet.h"
 #include "Fields/ReferenceTetRecords.h"
@@ -45,25 +42,57 @@ std::unique_ptr<TriMesh> triangleMesh(const Vertices& verts, const Triangles& tr
     return std::make_unique<TriMesh>(allVerts, allTris, false, false);
 }
 
+// The sampling count of the sphere level of value, with one console line when it is clamped.
+int samplingCount(double sphereValue)
+{
+    return PanelTextValues::samplingCount(PanelTextValues::sphereLevel(sphereValue));
+}
+
 } // namespace
 
-void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                      const DisplaySwitches& switches, const PanelTextValues& panelText, bool mesh)
+ModeSurfaceInput modeSurfaceInput(const ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
+                                  const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh)
 {
-    fillReferenceTetRecords(surfaces, basis, tet);
-    const unsigned samples = static_cast<unsigned>(PanelTextValues::samplingCount(panelText.neutralSphereLevel()));
-    const double mode = std::clamp(surfaces.modeValue, -0.9999, 0.9999);
-    const bool trace = switches.showModeSurfaceInTet || switches.showTwoModeSurfacesInTet ||
-                       switches.showModeEdgeIntersections || switches.showModeFaceIntersections ||
-                       switches.showModeSubFaceInfo || switches.showModeComplexSection ||
-                       switches.showModeComplexFaceIntersections || switches.showModeSurfaceLic;
-    const int variant = surfaces.useQuadMesh ? 0 : surfaces.useLevelsetsQuadMesh ? 1 : 3;
-    // A failed construction leaves the pointer null, so the next caller tries again.
+    ModeSurfaceInput input;
+    input.tet = referenceNeutralTet(basis, tet);
+    input.sphereValue = panelText.neutralSphereValue();
+    input.variant = surfaces.useQuadMesh ? 0 : surfaces.useLevelsetsQuadMesh ? 1 : 3;
+    input.mode = std::clamp(surfaces.modeValue, -0.9999, 0.9999);
+    input.trace = surfaces.showModeSurfaceInTet || surfaces.showTwoModeSurfacesInTet ||
+                  surfaces.showModeEdgeIntersections || surfaces.showModeFaceIntersections ||
+                  surfaces.showModeSubFaceInfo || surfaces.showModeComplexSection ||
+                  surfaces.showModeComplexFaceIntersections || surfaces.showModeSurfaceLic;
+    input.secondSurface = surfaces.showTwoModeSurfacesAll || surfaces.showTwoModeSurfacesInTet;
+    input.stereographic = surfaces.outputStereographicVerts;
+    input.mesh = mesh;
+    return input;
+}
+
+void ModeSurfaceState::ensureModeSurface(const ModeSurfaceInput& input)
+{
+    const bool first = !mode_surface_tracer;
+    const bool second = !modeTracer2 && input.secondSurface;
+    if (first || second)
+        buildModeTracers(input, first, second);
+    if (!input.mesh || !mode_surface_tracer || !modeSurfaceMeshStale)
+        return;
+    const ModeSurfaceTracer& tracer = *mode_surface_tracer;
+    modeSurfaceMesh = triangleMesh(
+        tracer.triangle_vertices(), tracer.mode_triangles,
+        [](const ModeSurfaceVertex& v) { return std::make_pair(v.position, v.normal); },
+        [](const ModeSurfaceTriangle& t) { return t.vertices; });
+    modeSurfaceMeshStale = false;
+}
+
+void ModeSurfaceState::buildModeTracers(const ModeSurfaceInput& input, bool first, bool second)
+{
+    fillReferenceTetRecords(tracerVertexRecords, tracerFaceRecords, tracerTetRecords, input.tet);
+    const auto samples = static_cast<unsigned>(samplingCount(input.sphereValue));
+    // A failed construction leaves the pointer null, so the next call tries again.
     auto build = [&](QuonMath::BoundPtr<ModeSurfaceTracer>& tracer, double m) {
         try {
-            tracer = std::make_unique<ModeSurfaceTracer>(surfaces.tracerVertexRecords, surfaces.tracerFaceRecords,
-                                                         surfaces.tracerTetRecords, samples, variant, m, trace,
-                                                         surfaces.outputStereographicVerts);
+            tracer = std::make_unique<ModeSurfaceTracer>(tracerVertexRecords, tracerFaceRecords, tracerTetRecords,
+                                                         samples, input.variant, m, input.trace, input.stereographic);
         } catch (const std::exception& e) {
             consolePrintLine("%s", e.what());
             return;
@@ -71,46 +100,39 @@ void buildModeSurface(ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
         if (!tracer->problematic_tets.empty())
             consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
     };
-    if (!surfaces.mode_surface_tracer)
-        build(surfaces.mode_surface_tracer, mode);
-    if (!surfaces.modeTracer2 && (switches.showTwoModeSurfacesAll || switches.showTwoModeSurfacesInTet))
-        build(surfaces.modeTracer2, -mode);
+    if (first) {
+        build(mode_surface_tracer, input.mode);
+        modeSurfaceMeshStale = true;
+    }
+    if (second)
+        build(modeTracer2, -input.mode);
+}
 
-    if (!mesh || !surfaces.mode_surface_tracer)
+NeutralSurfaceInput neutralSurfaceInput(const NeutralSurfaceState& surfaces, const LinearFieldBasis& basis,
+                                        const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh)
+{
+    NeutralSurfaceInput input;
+    input.tet = referenceNeutralTet(basis, tet);
+    input.sphereValue = panelText.neutralSphereValue();
+    input.icosphere = surfaces.showIcosParameterization;
+    input.mesh = mesh;
+    return input;
+}
+
+void NeutralSurfaceState::ensureNeutralSurface(const NeutralSurfaceInput& input)
+{
+    if (neutralTracer)
         return;
-    const ModeSurfaceTracer& tracer = *surfaces.mode_surface_tracer;
-    surfaces.modeSurfaceMesh = triangleMesh(
-        tracer.triangle_vertices(), tracer.mode_triangles,
-        [](const ModeSurfaceVertex& v) { return std::make_pair(v.position, v.normal); },
-        [](const ModeSurfaceTriangle& t) { return t.vertices; });
-}
-
-void releaseModeSurfaceTracers(ModeSurfaceState& surfaces)
-{
-    surfaces.mode_surface_tracer.reset();
-    surfaces.modeTracer2.reset();
-}
-
-void deleteNeutralSurfaceTracer(NeutralSurfaceState& surfaces)
-{
-    surfaces.neutralTracer.reset();
-}
-
-void buildNeutralSurface(NeutralSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                         const DisplaySwitches& switches, const PanelTextValues& panelText)
-{
-    surfaces.neutralTracer.reset();
-    const NeutralTetInput input = referenceNeutralTet(basis, tet);
-    const int level = panelText.neutralSphereLevel();
+    const int level = PanelTextValues::sphereLevel(input.sphereValue);
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
-    surfaces.neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &input, &input + 1);
-    if (switches.showIcosParameterization)
-        surfaces.neutralTracer->fill_vertex_buffer_a();
+    neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &input.tet, &input.tet + 1);
+    if (input.icosphere)
+        neutralTracer->fill_vertex_buffer_a();
     else
-        surfaces.neutralTracer->fill_vertex_buffer_b();
+        neutralTracer->fill_vertex_buffer_b();
 
-    surfaces.allClipSingVerts.clear();
-    for (const NeutralClipTriangle& tri : surfaces.neutralTracer->clip_triangles) {
+    allClipSingVerts.clear();
+    for (const NeutralClipTriangle& tri : neutralTracer->clip_triangles) {
         int singular = 0;
         for (const NeutralSurfacePoint& p : tri.p)
             singular += p.kind == NeutralSample::Singular;
@@ -118,29 +140,41 @@ void buildNeutralSurface(NeutralSurfaceState& surfaces, const LinearFieldBasis& 
             continue;
         for (const NeutralSurfacePoint& p : tri.p)
             if (p.kind == NeutralSample::Singular)
-                surfaces.allClipSingVerts.push_back(p.pos);
+                allClipSingVerts.push_back(p.pos);
     }
-    assert(surfaces.allClipSingVerts.size() % 2 == 0);
+    assert(allClipSingVerts.size() % 2 == 0);
 }
 
-void buildNeutralParamSurface(NeutralSurfaceState& surfaces, ModeSurfaceState& records, const LinearFieldBasis& basis,
-                              const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh)
+void NeutralSurfaceState::ensureNeutralParamSurface(const NeutralSurfaceInput& input)
 {
-    if (surfaces.neutral_surface_param_tracer)
+    if (!neutral_surface_param_tracer) {
+        buildNeutralParamTracer(input);
+        neutralParamSurfaceMeshStale = true;
+    }
+    if (!input.mesh || !neutralParamSurfaceMeshStale)
         return;
-    fillReferenceTetRecords(records, basis, tet);
-    const int samples = PanelTextValues::samplingCount(panelText.neutralSphereLevel());
-    surfaces.neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
-        records.tracerVertexRecords, records.tracerFaceRecords, records.tracerTetRecords, 4 * samples, samples, samples,
-        QuonMath::pi / samples);
-    const NeutralSurfaceParamTracer& tracer = *surfaces.neutral_surface_param_tracer;
+    const NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
+    neutralParamSurfaceMesh = triangleMesh(
+        tracer.neutral_verts, tracer.neutral_triangles,
+        [](const NeutralParamVertex& v) { return std::make_pair(v.pos, v.normal); },
+        [](const std::array<int, 3>& t) { return t; });
+    neutralParamSurfaceMeshStale = false;
+}
+
+void NeutralSurfaceState::buildNeutralParamTracer(const NeutralSurfaceInput& input)
+{
+    fillReferenceTetRecords(paramVertexRecords, paramFaceRecords, paramTetRecords, input.tet);
+    const int samples = samplingCount(input.sphereValue);
+    neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
+        paramVertexRecords, paramFaceRecords, paramTetRecords, 4 * samples, samples, samples, QuonMath::pi / samples);
+    const NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
     if (!tracer.problematic_tets.empty())
         consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
 
-    surfaces.allParaSingVerts.clear();
+    allParaSingVerts.clear();
     std::vector<int> taken;
     for (const std::array<int, 3>& tri : tracer.neutral_triangles) {
-        if (surfaces.allParaSingVerts.size() >= 4)
+        if (allParaSingVerts.size() >= 4)
             break;
         std::vector<int> singular;
         for (int i : tri)
@@ -152,15 +186,9 @@ void buildNeutralParamSurface(NeutralSurfaceState& surfaces, ModeSurfaceState& r
         if (isTaken(singular[0]) && isTaken(singular[1]))
             continue;
         for (int i : singular) {
-            surfaces.allParaSingVerts.push_back(tracer.neutral_verts[i].pos);
+            allParaSingVerts.push_back(tracer.neutral_verts[i].pos);
             taken.push_back(i);
         }
     }
-    assert(surfaces.allParaSingVerts.size() % 2 == 0);
-
-    if (mesh)
-        surfaces.neutralParamSurfaceMesh = triangleMesh(
-            tracer.neutral_verts, tracer.neutral_triangles,
-            [](const NeutralParamVertex& v) { return std::make_pair(v.pos, v.normal); },
-            [](const std::array<int, 3>& t) { return t; });
+    assert(allParaSingVerts.size() % 2 == 0);
 }

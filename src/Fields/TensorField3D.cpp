@@ -1,6 +1,5 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
-#include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -12,13 +11,10 @@
 #include <vector>
 
 using QuonMath::Matrix33;
-using QuonMath::Vector2;
 using QuonMath::Vector3;
 
 namespace {
 
-// The slider row at the bottom left of the view.
-constexpr double modeSliderSize = 0.25;
 // The tensor of the constrained first vertex of a new field (traceless).
 const Matrix33 firstVertexTensor(0.75, 2, 1, 2, 0.25, 3, 1, 3, -1);
 
@@ -65,30 +61,11 @@ void fillSliceDisk(TriMesh& disk)
         }
 }
 
-// Four vertices at the origin and the four faces of the reference tetrahedron.
-void fillTetSurface(TriMesh& surface)
+// Run once by the constructor, after the parts' own defaults: the sphere trace of the default
+// coefficients and the squared-norm surface at the default level. The settings' defaults are
+// their initialisers, written nowhere else.
+void setDefaultField(const LinearFieldBasis& basis, FieldAnalysers& analysers, const DiscreteField& field)
 {
-    constexpr int faces[4][3] = {{2, 1, 3}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
-    for (int k = 0; k < 4; ++k)
-        surface.vertices.add(new Vertex(0, 0, 0));
-    for (const auto& f : faces)
-        surface.triangles.add(new Triangle(surface.vertices[f[0]], surface.vertices[f[1]], surface.vertices[f[2]]));
-    surface.build(false);
-}
-
-// Run once by the constructor: the reference tetrahedron from its default corners, then the
-// basis-tensor analysis of the default coefficients and the squared-norm surface at the default
-// level. The settings' defaults are their initialisers, written nowhere else.
-void setDefaultField(ReferenceTet& tet, LinearFieldBasis& basis, FieldAnalysers& analysers, const DiscreteField& field)
-{
-    // A regular tetrahedron inscribed in the cube [−1, 1]³, one corner per column.
-    tet.tetCornerPoints << -1, 1, 1, -1, -1, 1, -1, 1, -1, -1, 1, 1;
-    tet.updateTetTransform();
-    tet.updateTetSurface();
-
-    basis.updateBasisEigenFrames();
-    basis.computeBasisModes();
-    basis.updateBasisTensorInfo();
     // The level the sphere trace finds is replaced by the default one.
     analysers.sphereTracer->traceSphere(basis.linCoeffs);
     analysers.sphereTracer->normIsoLevel = analysers.normIsoLevel;
@@ -125,12 +102,7 @@ TensorField3D::TensorField3D(TetMesh* mesh) : DiscreteField(mesh)
     normIsoSurface = std::make_unique<IsoSurface>(mesh);
     streamTracer = std::make_unique<HyperstreamlineTracer>(fieldView());
 
-    for (int k = 0; k < 4; ++k)
-        modeSliders[k] = std::make_unique<ModeSlider>(modeSliderSize, Vector2(-1.0 + modeSliderSize * k, -1.0));
-
-    fillTetSurface(tetSurface);
-
-    setDefaultField(*this, *this, *this, *this);
+    setDefaultField(*this, *this, *this);
 
     for (TetVert* v : mesh->vertices)
         QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
@@ -162,23 +134,15 @@ TensorField3D::~TensorField3D()
     degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
-    releaseNeutralParamSurfaceTracer(*this);
-    mode_surface_tracer.reset();
-    modeTracer2.reset();
+    invalidateNeutralParamSurface();
+    invalidateModeSurface();
     modeSurfaceMesh.reset();
     degenCurveTreeFinder.reset();
     fastMarching.reset();
     slicePlaneMesh.reset();
     for (auto& slider : modeSliders)
         slider.reset();
-    neutralTracer.reset();
+    invalidateNeutralSurface();
     // Joins a running trace before anything it reads is freed.
     streamTracer.reset();
-}
-
-// Here, in the field's core, since the destructor calls it; the tracer goes through its bound
-// deleter, so the core does not link the extraction library.
-void releaseNeutralParamSurfaceTracer(NeutralSurfaceState& surfaces)
-{
-    surfaces.neutral_surface_param_tracer.reset();
 }

@@ -13,20 +13,20 @@
 //   LinearFieldResults   what the spatial-gradient and linear-field analyses find
 //   DesignState          design elements, design settings, curve coordinates
 //   ReferenceTet         the reference tetrahedron, the view box and the cut-plane marker
-//   ModeSurfaceState     mode-surface tracers, their records and products, the A-patch
-//   NeutralSurfaceState  the neutral-surface tracers and their products
+//   ModeSurfaceState     mode-surface tracers, their records and products, the A-patch, the switches
+//   NeutralSurfaceState  the neutral-surface tracers and their products, the switches
 //   FieldPicks           picked points and the cut planes laid through them
-//   DisplaySwitches      what the views draw
+//   DisplaySwitches      what the views draw, where no feature part owns the switch
 //   FieldAnalysers       the owned tracers, finders and iso-surfaces
 //   SceneHooks           what the scene installs: the panel texts, the boundary surface field
 // An operation of one part is a member of that part; every other one is a free function of the
 // parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
 // DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, DesignOperations.h (the design
 // pipeline, and writeTensors, the one write path of the vertex tensors), ModeSurfaceDrivers.h and
-// NeutralSurfaceDrivers.h (the surface extractors, CPU results only; the painter draws them),
-// ModeProducts.h; the analysis of the linear field with its refreshes (LinearFieldPipeline.h) and
-// the reference tetrahedron's moves (ReferenceTetMoves.h) read and rebuild every part and take the
-// whole field. A caller holding the field passes it once per part.
+// NeutralSurfaceDrivers.h (the input records of the surface parts' ensures; CPU results only, the
+// painter draws them), ModeProducts.h; the analysis of the linear field with its refreshes
+// (LinearFieldPipeline.h) and the reference tetrahedron's moves (ReferenceTetMoves.h) read and
+// rebuild every part and take the whole field. A caller holding the field passes it once per part.
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the

@@ -298,17 +298,15 @@ public:
     // (its modeColors entry), 3 (by normal), 1 beside a second surface, else 0; the second tracer,
     // while "Show Two MS All (Para)" is on, in 4, 3 or 2. compress maps every position into the unit
     // ball.
-    void drawModeSurfaceShaded(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool compress);
+    void drawModeSurfaceShaded(const ModeSurfaceState& surfaces, bool compress);
     // One tracer (the second when second is set): translucent on the sphere of directions, or
     // through the mode-surface program in colour mode 4, 3 or 0; wire adds black lines.
-    void drawModeSurface(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool translucent, bool wire,
-                         bool compress, bool second);
+    void drawModeSurface(const ModeSurfaceState& surfaces, bool translucent, bool wire, bool compress, bool second);
     // The Veronese view's mode surface: the tracer's per-tetrahedron triangles on the sphere of
     // directions at 1.01 times, mirrored vertices negated, translucent yellow, both faces.
     void drawModeSurfaceColored(const ModeSurfaceState& surfaces);
     // Inside the depth peeling: the tracers' triangles and far triangles in the peel colours.
-    void drawModeSurfacePeel(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool unitBall,
-                             int side);
+    void drawModeSurfacePeel(const ModeSurfaceState& surfaces, bool unitBall, int side);
     // The first tracer's triangles as black lines, its far triangles red.
     void drawModeSurfaceWireframe(const ModeSurfaceState& surfaces);
 
@@ -327,11 +325,11 @@ public:
     // Spheres at the ends of each tetrahedron's curves: at mode 0 a yellow one at each curve's
     // complex-boundary first point, else green (yellow with the yellow-curve switch) ones at both
     // ends of curves that begin and end on the complex boundary.
-    void drawModeCurvePoints(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool onSphere);
+    void drawModeCurvePoints(const ModeSurfaceState& surfaces, bool onSphere);
     // Blue tubes along each tetrahedron's curves, except between two complex-boundary vertices.
     void drawModeCurveTubes(const ModeSurfaceState& surfaces, bool onSphere);
     // Only those between two complex-boundary vertices, green (yellow with the yellow-curve switch).
-    void drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces, const DisplaySwitches& switches, bool onSphere);
+    void drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces, bool onSphere);
     // The curves as black lines with a red sphere at every point.
     void drawModeCurveLines(const ModeSurfaceState& surfaces);
     // Per-tetrahedron diagnostics on the sphere of directions, record by record up to the first

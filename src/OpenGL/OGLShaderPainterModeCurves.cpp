@@ -137,14 +137,13 @@ void OGLShaderPainter::drawModeDegeneratePoints(const ModeSurfaceState& surfaces
     phongColorProgram->end();
 }
 
-void OGLShaderPainter::drawModeCurvePoints(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
-                                           bool onSphere)
+void OGLShaderPainter::drawModeCurvePoints(const ModeSurfaceState& surfaces, bool onSphere)
 {
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
-    const Rgba& ends = switches.showComplexYellow ? yellow : green;
+    const Rgba& ends = surfaces.showComplexYellow ? yellow : green;
     setLitFillState();
     phongColorProgram->begin();
     auto mark = [&](const BoundaryPoint& entry) {
@@ -192,14 +191,13 @@ void OGLShaderPainter::drawModeCurveTubes(const ModeSurfaceState& surfaces, bool
     drawTubeSegments(tubes);
 }
 
-void OGLShaderPainter::drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
-                                               bool onSphere)
+void OGLShaderPainter::drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces, bool onSphere)
 {
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
     const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
-    const Vector3 color = rgb(switches.showComplexYellow ? yellow : green);
+    const Vector3 color = rgb(surfaces.showComplexYellow ? yellow : green);
     std::vector<PainterRecord::Tube> tubes;
     forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
         const ModeSurfaceVertex &va = verts[a.vertex], &vb = verts[b.vertex];

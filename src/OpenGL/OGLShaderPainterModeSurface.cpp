@@ -67,43 +67,42 @@ void drawTranslucentOnSphere(const ModeSurfaceTracer& tracer, bool wire)
 }
 
 // Colour mode of the uniform and normal switches; fallback otherwise.
-int colorMode(const DisplaySwitches& switches, int fallback)
+int colorMode(const ModeSurfaceState& surfaces, int fallback)
 {
-    return switches.modeUseUniformColor ? 4 : switches.modeUseNormalColor ? 3 : fallback;
+    return surfaces.modeUseUniformColor ? 4 : surfaces.modeUseNormalColor ? 3 : fallback;
 }
 
 } // namespace
 
-void OGLShaderPainter::drawModeSurfaceShaded(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
-                                             bool compress)
+void OGLShaderPainter::drawModeSurfaceShaded(const ModeSurfaceState& surfaces, bool compress)
 {
     if (!surfaces.mode_surface_tracer)
         return;
     modeSurfaceGL.init_gl();
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
     const std::array<float, 16> light = lightBlock();
-    const bool two = switches.showTwoModeSurfacesAll;
+    const bool two = surfaces.showTwoModeSurfacesAll;
     auto draw = [&](const ModeSurfaceTracer& tracer, const Vector3& color, int mode) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
         modeSurfaceGL.set_light_buffer(light);
         modeSurfaceGL.draw_immediate(tracer, tracer.triangle_vertices(), mvp.data(), false,
-                                     switches.showInfiniteTriangles, compress, mode, color);
+                                     surfaces.showInfiniteTriangles, compress, mode, color);
         checkGLErrors(__LINE__);
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (showWireframe) {
             modeSurfaceGL.draw_immediate(tracer, tracer.triangle_vertices(), mvp.data(), true,
-                                         switches.showInfiniteTriangles, compress, mode, color);
+                                         surfaces.showInfiniteTriangles, compress, mode, color);
             checkGLErrors(__LINE__);
         }
     };
-    draw(*surfaces.mode_surface_tracer, surfaces.modeColors[0], colorMode(switches, two ? 1 : 0));
+    draw(*surfaces.mode_surface_tracer, surfaces.modeColors[0], colorMode(surfaces, two ? 1 : 0));
     if (two && surfaces.modeTracer2)
-        draw(*surfaces.modeTracer2, surfaces.modeColors[1], colorMode(switches, 2));
+        draw(*surfaces.modeTracer2, surfaces.modeColors[1], colorMode(surfaces, 2));
 }
 
-void OGLShaderPainter::drawModeSurface(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
-                                       bool translucent, bool wire, bool compress, bool second)
+void OGLShaderPainter::drawModeSurface(const ModeSurfaceState& surfaces, bool translucent, bool wire, bool compress,
+                                       bool second)
 {
     const ModeSurfaceTracer* tracer = second ? surfaces.modeTracer2.get() : surfaces.mode_surface_tracer.get();
     if (!tracer)
@@ -113,18 +112,18 @@ void OGLShaderPainter::drawModeSurface(const ModeSurfaceState& surfaces, const D
         checkGLErrors(__LINE__);
         return;
     }
-    if (switches.modeNoShading)
+    if (surfaces.modeNoShading)
         return;
     modeSurfaceGL.init_gl();
     const std::array<float, 16> mvp = readCurrentMatrices().mvp;
     const Vector3& color = surfaces.modeColors[second ? 1 : 0];
     modeSurfaceGL.set_light_buffer(lightBlock());
-    const int mode = colorMode(switches, 0);
+    const int mode = colorMode(surfaces, 0);
     modeSurfaceGL.draw_immediate(*tracer, tracer->triangle_vertices(), mvp.data(), false,
-                                 switches.showInfiniteTriangles, compress, mode, color);
+                                 surfaces.showInfiniteTriangles, compress, mode, color);
     if (wire)
         modeSurfaceGL.draw_immediate(*tracer, tracer->triangle_vertices(), mvp.data(), true,
-                                     switches.showInfiniteTriangles, compress, mode, color);
+                                     surfaces.showInfiniteTriangles, compress, mode, color);
     checkGLErrors(__LINE__);
 }
 
@@ -136,8 +135,7 @@ void OGLShaderPainter::drawModeSurfaceColored(const ModeSurfaceState& surfaces)
     }
 }
 
-void OGLShaderPainter::drawModeSurfacePeel(const ModeSurfaceState& surfaces, const DisplaySwitches& switches,
-                                           bool unitBall, int side)
+void OGLShaderPainter::drawModeSurfacePeel(const ModeSurfaceState& surfaces, bool unitBall, int side)
 {
     if (!surfaces.mode_surface_tracer)
         return;
@@ -162,7 +160,7 @@ void OGLShaderPainter::drawModeSurfacePeel(const ModeSurfaceState& surfaces, con
         glEnd();
     };
     draw(*surfaces.mode_surface_tracer, surfaces.modeColors[2]);
-    if ((switches.showTwoModeSurfacesAll || switches.showTwoModeSurfacesInTet) && surfaces.modeTracer2)
+    if ((surfaces.showTwoModeSurfacesAll || surfaces.showTwoModeSurfacesInTet) && surfaces.modeTracer2)
         draw(*surfaces.modeTracer2, surfaces.modeColors[3]);
     checkGLErrors(__LINE__);
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -38,11 +38,11 @@ void peelSceneCallback()
     }
     painter.checkGLErrors(__LINE__);
     const ModeSurfaceState* surfaces = painter.peelSurfaces;
-    if (surfaces && shown && shown->showModeSurfaceTransparent) {
-        if (shown->showModeSurface || shown->showTwoModeSurfacesAll)
-            painter.drawModeSurfacePeel(*surfaces, *shown, painter.peelUnitBall, 0);
-        if (shown->showModeSurfaceInTet || shown->showTwoModeSurfacesInTet)
-            painter.drawModeSurfacePeel(*surfaces, *shown, painter.peelUnitBall, 1);
+    if (surfaces && shown && surfaces->showModeSurfaceTransparent) {
+        if (surfaces->showModeSurface || surfaces->showTwoModeSurfacesAll)
+            painter.drawModeSurfacePeel(*surfaces, painter.peelUnitBall, 0);
+        if (surfaces->showModeSurfaceInTet || surfaces->showTwoModeSurfacesInTet)
+            painter.drawModeSurfacePeel(*surfaces, painter.peelUnitBall, 1);
     }
     painter.checkGLErrors(__LINE__);
     glPopMatrix();

@@ -44,11 +44,11 @@ void pickModeSurface(FieldPicks& picks, const ModeSurfaceState& surfaces, const 
         for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
             test(verts[tri.vertices[0]].position, verts[tri.vertices[1]].position, verts[tri.vertices[2]].position,
                  state);
-        if (switches.showInfiniteTriangles)
+        if (surfaces.showInfiniteTriangles)
             for (const std::array<ModeSurfaceVertex, 3>& tri : tracer.clipped_triangles)
                 test(tri[0].position, tri[1].position, tri[2].position, state);
     };
     testTracer(*surfaces.mode_surface_tracer, 1);
-    if ((switches.showTwoModeSurfacesAll || switches.showTwoModeSurfacesInTet) && surfaces.modeTracer2)
+    if ((surfaces.showTwoModeSurfacesAll || surfaces.showTwoModeSurfacesInTet) && surfaces.modeTracer2)
         testTracer(*surfaces.modeTracer2, 0);
 }

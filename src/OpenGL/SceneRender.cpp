@@ -206,12 +206,9 @@ void Scene::drawPickedMidPoints()
 void Scene::buildShownSurfaces()
 {
     TensorField3D& f = *field;
-    // The first step that shows the mode surface builds it: with its mesh only when that step is
+    // Each step that shows a surface ensures it: built once, with the mode surface's mesh only for
     // the curvature convolution.
-    const auto buildMode = [&f](bool mesh) {
-        if (!f.mode_surface_tracer)
-            buildModeSurface(f, f, f, f, f.panelText, mesh);
-    };
+    const auto buildMode = [&f](bool mesh) { f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText, mesh)); };
     const bool surfaceShown =
         f.showModeSurface || f.showTwoModeSurfacesAll || f.showModeSurfaceInTet || f.showTwoModeSurfacesInTet;
     if (viewMode == 2 || viewMode == 3) {
@@ -219,15 +216,15 @@ void Scene::buildShownSurfaces()
             buildMode(false);
         if (f.showModeSurfaceLic)
             buildMode(true);
-        if (f.showNeutralSurfaceCurvatureLic && !f.neutral_surface_param_tracer)
-            buildNeutralParamSurface(f, f, f, f, f.panelText, true);
+        if (f.showNeutralSurfaceCurvatureLic)
+            f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText, true));
         if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
             f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
             f.showColoredComplexBoundaries)
             buildMode(false);
         if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
             f.showParamNeutralSurface)
-            buildNeutralParamSurface(f, f, f, f, f.panelText, false);
+            f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
     }
     if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
         buildMode(false);
@@ -264,15 +261,15 @@ void Scene::drawModeSurfaceSteps()
     // Translucent, they go through the depth peeling instead.
     if (!f->showModeSurfaceTransparent) {
         if (f->showModeSurface || f->showTwoModeSurfacesAll)
-            painter->drawModeSurfaceShaded(*f, *f, s);
+            painter->drawModeSurfaceShaded(*f, s);
         // "Show MS inside TET Wire" outlines the surfaces inside the tetrahedron without the
         // wire frame of every other surface.
         const bool wire = painter->showWireframe || f->showModeSurfaceInTetWire;
         if (f->showModeSurfaceInTet)
-            painter->drawModeSurface(*f, *f, false, wire, s, false);
+            painter->drawModeSurface(*f, false, wire, s, false);
         if (f->showTwoModeSurfacesInTet) {
-            painter->drawModeSurface(*f, *f, false, wire, s, false);
-            painter->drawModeSurface(*f, *f, false, wire, s, true);
+            painter->drawModeSurface(*f, false, wire, s, false);
+            painter->drawModeSurface(*f, false, wire, s, true);
         }
     }
     if (f->showSameFrameVerts) {
@@ -308,8 +305,8 @@ void Scene::drawModeResultSteps()
         {f->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(*f, false); }},
         {f->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(*f, false); }},
         {f->showModeSubFaceInfo, [&] { painter->drawModeCurveLines(*f); }},
-        {f->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(*f, *f, false); }},
-        {f->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(*f, *f, false); }},
+        {f->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(*f, false); }},
+        {f->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(*f, false); }},
         {f->showComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*f, false, s, true); }},
         {f->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*f, false, s, false); }}};
     for (const auto& [on, draw] : steps)

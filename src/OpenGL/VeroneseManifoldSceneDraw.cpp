@@ -196,7 +196,7 @@ void VeroneseManifoldScene::drawScene()
     if (modeSurfaceShown)
         painter->drawModeSurfaceWireframe(field);
     if (field.showMesTetRegions)
-        painter->drawModeSurface(*mainScene->field, field, true, painter->showWireframe, false, false);
+        painter->drawModeSurface(*mainScene->field, true, painter->showWireframe, false, false);
 
     // The neutral surfaces on the sphere of directions.
     if (field.showClippingNeutralSurface && field.neutralTracer)
@@ -259,10 +259,10 @@ void VeroneseManifoldScene::buildShownSurfaces()
                            f.showMesTetRegions || f.showComplexBoundaries || f.showColoredComplexBoundaries ||
                            f.showModeFaceIntersections || f.showModeEdgeIntersections || f.showModeComplexSection ||
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
-    if (modeShown && !f.mode_surface_tracer)
-        buildModeSurface(f, f, f, f, f.panelText, false);
-    if (f.showParamNeutralSurface && !f.neutral_surface_param_tracer)
-        buildNeutralParamSurface(f, f, f, f, f.panelText, false);
+    if (modeShown)
+        f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
+    if (f.showParamNeutralSurface)
+        f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
 }
 
 void VeroneseManifoldScene::drawModeSurfaceSteps()
@@ -279,8 +279,8 @@ void VeroneseManifoldScene::drawModeSurfaceSteps()
         {field->showColoredComplexBoundaries, [&] { painter->drawCurveTubesAndPoints(*field, true, false, false); }},
         {field->showModeFaceIntersections, [&] { painter->drawModeCurveTubes(*field, true); }},
         {field->showModeEdgeIntersections, [&] { painter->drawModeDegeneratePoints(*field, true); }},
-        {field->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(*field, *field, true); }},
-        {field->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(*field, *field, true); }}};
+        {field->showModeComplexSection, [&] { painter->drawModeCurveKind4Tubes(*field, true); }},
+        {field->showModeComplexFaceIntersections, [&] { painter->drawModeCurvePoints(*field, true); }}};
     for (const auto& [on, draw] : steps)
         if (on)
             draw();

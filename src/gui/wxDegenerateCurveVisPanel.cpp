@@ -2,6 +2,7 @@
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxQuonGLWindow.h"

@@ -236,7 +236,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
         {4018, &F::showMesQuadMesh, noLayers,
          [](Pane& pane, const PaneModel& model, bool v) {
              if (v)
-                 updateModeTetPatches(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
+                 updateModeTetPatches(*model.scene.field, *model.scene.field, *model.scene.field,
                                       model.scene.field->panelText, 0);
              timed(pane, paraMessage);
          }},
@@ -281,7 +281,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
         {4056, &F::showSameFrameLinesOnModeSurface, noLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
-                 updateModeSurfaceLines(*model.scene.field, *model.scene.field, *model.scene.field, *model.scene.field,
+                 updateModeSurfaceLines(*model.scene.field, *model.scene.field, *model.scene.field,
                                         model.scene.field->panelText);
          }},
         {4058, &F::showGammaRZeroPoints, noLayers, analysis},

@@ -73,7 +73,7 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
              if (v)
                  refreshVisualizations(*model.scene.field);
              else
-                 deleteNeutralSurfaceTracer(*model.scene.field);
+                 model.scene.field->invalidateNeutralSurface();
          }},
         {3004, &F::showParamSingularities, tetLayers},
         {3003, &F::showParamNeutralSurface, tetLayers},
@@ -98,13 +98,14 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
          [](Pane&, const PaneModel& model, bool v) {
              TensorField3D& field = *model.scene.field;
              if (!v) {
-                 deleteNeutralSurfaceTracer(field);
+                 field.invalidateNeutralSurface();
                  field.showClippingNeutralSurface = false;
                  field.neutralIcosParameterization.clear();
              } else if (!model.scene.makeCurrent()) {
                  consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
              } else {
-                 buildNeutralSurface(field, field, field, field, field.panelText);
+                 field.invalidateNeutralSurface();
+                 field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
                  field.neutralIcosParameterization = field.neutralTracer->triangles;
              }
          }},

@@ -3,6 +3,7 @@
 
 #include "FieldFixtures.h"
 #include "Fields/DesignOperations.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TetTensFldModeEvaluator.h"
 #include "Miscellaneous/APatchSurfaceCheck.h"

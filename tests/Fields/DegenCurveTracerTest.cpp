@@ -1,5 +1,6 @@
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "math/Constants.h"

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ReferenceTetRecords.h"
 #include "neutral_tracer/ModeBoundaryPathChecks.h"

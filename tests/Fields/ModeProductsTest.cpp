@@ -1,6 +1,7 @@
 #include "Fields/ModeProducts.h"
 #include "FieldFixtures.h"
 #include "Fields/LinearFieldAnalysis.h"
+#include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeSurfaceDrivers.h"
 
@@ -117,8 +118,8 @@ TEST_F(ModeProducts, SpherePointsMapToTheSpacePointWhereTheFieldIsAPositiveMulti
     std::mt19937 rng(7);
     for (double mode : {0.5, -0.3, 0.0}) {
         field->modeValue = mode;
-        releaseModeSurfaceTracers(*field);
-        buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+        field->invalidateModeSurface();
+        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         int real = 0, notReal = 0, none = 0;
         for (int i = 0; i < 300; ++i) {
@@ -204,8 +205,8 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
     // The searches then leave their lists as they were.
     field->sameFrameVerts.assign(3, SameFramePoint());
     field->gammaRZeroPoints.assign(2, TensorField3D::GammaRZeroPoint());
-    findSameFrameVertices(*field, *field, *field, *field, *field, field->panelText, 0, 10, true, true);
-    findGammaRZeroPoints(*field, *field, *field, *field, *field, field->panelText);
+    findSameFrameVertices(*field, *field, *field, *field, field->panelText, 0, 10, true, true);
+    findGammaRZeroPoints(*field, *field, *field, *field, field->panelText);
     EXPECT_EQ(field->sameFrameVerts.size(), 3u);
     EXPECT_EQ(field->gammaRZeroPoints.size(), 2u);
 }
@@ -223,7 +224,7 @@ TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
     for (const Case& c : {Case{5, 2, false, 1, 5}, Case{-3, -1, false, 1, 0}, Case{3, 6, false, 4, -1},
                           Case{5, 2, true, 629, -1}, Case{700, 900, false, 1, 628}}) {
         ConsoleCapture console;
-        findSameFrameVertices(*field, *field, *field, *field, *field, field->panelText, c.first, c.last, c.all, true);
+        findSameFrameVertices(*field, *field, *field, *field, field->panelText, c.first, c.last, c.all, true);
         const int failures = reportedFailures(console);
         ASSERT_GE(failures, 0);
         // Every successful solve gives the two points of ±v.
@@ -242,7 +243,7 @@ TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
 TEST_F(ModeProducts, SameFrameSweepRunsTwoHundredAndOneModeValuesPerDirectionEndingAtOne)
 {
     ConsoleCapture console;
-    findSameFrameVertices(*field, *field, *field, *field, *field, field->panelText, 10, 12, false, false);
+    findSameFrameVertices(*field, *field, *field, *field, field->panelText, 10, 12, false, false);
     const int failures = reportedFailures(console);
     EXPECT_EQ(static_cast<int>(field->sameFrameVerts.size() / 2) + failures, 3 * 201);
     double largest = -2.0;
@@ -263,7 +264,7 @@ TEST_F(ModeProducts, GammaRPointsComeInPairsForEachDirectionAndItsOppositeWithTh
 {
     putConstantInSpan(0.4, -0.7);
     field->modeValue = 0.4;
-    findGammaRZeroPoints(*field, *field, *field, *field, *field, field->panelText);
+    findGammaRZeroPoints(*field, *field, *field, *field, field->panelText);
     const std::vector<Vector3>& dirs = field->sameFrameDirections;
     ASSERT_EQ(field->gammaRZeroPoints.size(), 2 * dirs.size());
     ASSERT_NE(field->mode_surface_tracer, nullptr);
@@ -524,7 +525,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     // of step 10.8 fails for a zero field.
     field->showInfiniteDualVerts = true;
     std::fill(field->linCoeffs.begin(), field->linCoeffs.end(), 0.0);
-    releaseModeSurfaceTracers(*field);
+    field->invalidateModeSurface();
     analyzeLinearField(*field);
     if (!field->mode_surface_tracer) {
         EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
@@ -534,7 +535,7 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
     field->showQuadVertices = true;
     field->showMesQuadMesh = true;
     field->showGammaLevelsets = true;
-    releaseModeSurfaceTracers(*field);
+    field->invalidateModeSurface();
     analyzeLinearField(*field);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_FALSE(field->complexBoundaryVerts.empty());
@@ -580,8 +581,7 @@ TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)
     using List = std::vector<ModeSurfaceVertex>;
     const struct {
         const char* name;
-        void (*update)(ModeSurfaceState&, const LinearFieldBasis&, const ReferenceTet&, const DisplaySwitches&,
-                       const PanelTextValues&);
+        void (*update)(ModeSurfaceState&, const LinearFieldBasis&, const ReferenceTet&, const PanelTextValues&);
         List TensorField3D::*list;
     } queries[] = {{"complex boundary and quad vertices", updateModeSurfaceLines, &TensorField3D::complexBoundaryVerts},
                    {"level-set curves", updateModeLevelSetCurves, &TensorField3D::modeLevelSetVerts}};
@@ -589,17 +589,17 @@ TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)
     // The start-up field gives both lists.
     for (const auto& q : queries) {
         ConsoleCapture quiet;
-        q.update(*field, *field, *field, *field, field->panelText);
+        q.update(*field, *field, *field, field->panelText);
         EXPECT_FALSE((field.get()->*q.list).empty()) << q.name;
     }
     // T22 zero everywhere (the T11 row the negative of the T00 row): the normal tensor has a double
     // eigenvalue, and sampling the complex boundary fails.
     for (int k = 0; k < 4; ++k)
         field->linCoeffs(3, k) = -field->linCoeffs(0, k);
-    releaseModeSurfaceTracers(*field);
+    field->invalidateModeSurface();
     for (const auto& q : queries) {
         ConsoleCapture console;
-        q.update(*field, *field, *field, *field, field->panelText);
+        q.update(*field, *field, *field, field->panelText);
         EXPECT_TRUE((field.get()->*q.list).empty()) << q.name;
         EXPECT_TRUE(console.contains("sampling complex boundary goes wrong, eigenvalues of the normal tensor coincide"))
             << q.name;

@@ -51,8 +51,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
     };
     for (const Case& c : {Case{1.0, 0.9999}, Case{-1.5, -0.9999}, Case{0.5, 0.5}}) {
         field->modeValue = c.mode;
-        releaseModeSurfaceTracers(*field);
-        buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+        field->invalidateModeSurface();
+        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
         ASSERT_NE(field->mode_surface_tracer, nullptr) << c.mode;
         ASSERT_NE(field->modeTracer2, nullptr) << c.mode;
         EXPECT_EQ(field->mode_surface_tracer->mode_value, c.used);
@@ -80,11 +80,11 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
 
     // An existing tracer is kept; without a two-surface switch no second one is made.
     const ModeSurfaceTracer* first = field->mode_surface_tracer.get();
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     EXPECT_EQ(field->mode_surface_tracer.get(), first);
     field->showTwoModeSurfacesAll = false;
-    releaseModeSurfaceTracers(*field);
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->invalidateModeSurface();
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     EXPECT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
@@ -99,14 +99,14 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
     field->modeValue = 0.5;
     {
         ConsoleCapture console;
-        buildModeSurface(*field, *field, *field, *field, field->panelText, true);
+        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
         EXPECT_EQ(field->mode_surface_tracer, nullptr);
         EXPECT_EQ(field->modeSurfaceMesh, nullptr);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
     }
     field->linCoeffs = defaultLinearCoefficients;
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracers)
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
 
     field->showTwoModeSurfacesInTet = true;
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     ASSERT_NE(field->modeTracer2, nullptr);
     field->showTwoModeSurfacesInTet = false;
@@ -146,8 +146,8 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
         field->showModeSurfaceInTet = trace;
         field->useLevelsetsQuadMesh = !trace;
         field->modeValue = 0.5;
-        releaseModeSurfaceTracers(*field);
-        buildModeSurface(*field, *field, *field, *field, field->panelText, true);
+        field->invalidateModeSurface();
+        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
         ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
         ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
         const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
@@ -182,7 +182,7 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     field->modeValue = 0.5;
     ConsoleCapture console;
     testing::internal::CaptureStdout();
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});

@@ -29,13 +29,14 @@ TEST_F(NeutralSurfaceDriver, SphereTextGivesTheLevelAndSamplingCounts)
                           Case{"-3", 0, 2}, Case{"abc", 0, 2}}) {
         const std::string text = c.text;
         field->panelText.neutralSphereText = [text] { return text; };
-        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
+        field->invalidateNeutralSurface();
+        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
         ASSERT_NE(field->neutralTracer, nullptr) << c.text;
         EXPECT_EQ(field->neutralTracer->sphere_verts.size(), 10u * (1u << (2 * c.level)) + 2) << c.text;
         EXPECT_EQ(field->neutralTracer->theta_resolution, c.samples) << c.text;
         EXPECT_EQ(field->neutralTracer->phi_resolution, c.samples) << c.text;
     }
-    deleteNeutralSurfaceTracer(*field);
+    field->invalidateNeutralSurface();
     EXPECT_EQ(field->neutralTracer, nullptr);
 }
 
@@ -48,7 +49,8 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     field->linCoeffs = defaultLinearCoefficients;
     for (const bool icosphere : {false, true}) {
         field->showIcosParameterization = icosphere;
-        buildNeutralSurface(*field, *field, *field, *field, field->panelText);
+        field->invalidateNeutralSurface();
+        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
         ASSERT_FALSE(field->neutralTracer->clip_triangles.empty());
         const std::vector<Vector3>& points = field->allClipSingVerts;
         ASSERT_FALSE(points.empty()) << icosphere;
@@ -95,13 +97,13 @@ double triangleArea(const Vector3& a, const Vector3& b, const Vector3& c)
 
 } // namespace
 
-// The sphere text's counts reach the tracer; a second build does nothing, with the mesh flag too;
-// the singular end points come in at most two pairs; the mesh has the tracer's triangles.
+// The sphere text's counts reach the tracer; a second ensure keeps it, and with the mesh flag makes
+// the mesh of that tracer once; the singular end points come in at most two pairs; the mesh has the tracer's triangles.
 TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
     const NeutralSurfaceParamTracer* tracer = field->neutral_surface_param_tracer.get();
     EXPECT_EQ(tracer->curve_resolution, 144);
@@ -113,10 +115,14 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 
     const size_t triangles = tracer->neutral_triangles.size();
     field->panelText.neutralSphereText = [] { return std::string("2"); };
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, true);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText, true));
     EXPECT_EQ(field->neutral_surface_param_tracer.get(), tracer);
     EXPECT_EQ(tracer->neutral_triangles.size(), triangles);
-    EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
+    ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
+    EXPECT_EQ(field->neutralParamSurfaceMesh->triangles.size(), triangles);
+    const TriMesh* first = field->neutralParamSurfaceMesh.get();
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText, true));
+    EXPECT_EQ(field->neutralParamSurfaceMesh.get(), first);
 
     const std::vector<Vector3>& ends = field->allParaSingVerts;
     EXPECT_LE(ends.size(), 4u);
@@ -128,9 +134,9 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
         EXPECT_TRUE(singular);
     }
 
-    releaseNeutralParamSurfaceTracer(*field);
+    field->invalidateNeutralParamSurface();
     EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, true);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText, true));
     ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
     const NeutralSurfaceParamTracer& rebuilt = *field->neutral_surface_param_tracer;
     EXPECT_EQ(rebuilt.theta_resolution, 9);
@@ -153,8 +159,9 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
-    buildNeutralSurface(*field, *field, *field, *field, field->panelText);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+    field->invalidateNeutralSurface();
+    field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     const NeutralSurfaceParamTracer& param = *field->neutral_surface_param_tracer;
     EXPECT_TRUE(param.problematic_tets.empty());
     double paramArea = 0.0;
@@ -175,7 +182,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurface)
 {
     field->linCoeffs = defaultLinearCoefficients;
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
     refreshVisualizations(*field);
     EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);

@@ -187,7 +187,7 @@ TEST_F(PainterModeCurves, CurveTubesSplitAtTheComplexBoundary)
     for (const bool yellowCurves : {false, true}) {
         field->showComplexYellow = yellowCurves;
         record = {};
-        painter->drawModeCurveKind4Tubes(*field, *field, false);
+        painter->drawModeCurveKind4Tubes(*field, false);
         ASSERT_EQ(record.tubes.size(), 1u);
         expectNear(record.tubes[0].p0, v(2).position);
         expectNear(record.tubes[0].p1, v(3).position);
@@ -200,7 +200,7 @@ TEST_F(PainterModeCurves, CurveTubesSplitAtTheComplexBoundary)
 TEST_F(PainterModeCurves, CurvePointsMarkTheComplexBoundaryEnds)
 {
     curveTracer(0.5);
-    painter->drawModeCurvePoints(*field, *field, false);
+    painter->drawModeCurvePoints(*field, false);
     // The one-entry curve at v2 (both its ends), then v3 and v2 of the second record's curve.
     ASSERT_EQ(record.spheres.size(), 4u);
     const int ends[4] = {2, 2, 3, 2};
@@ -210,14 +210,14 @@ TEST_F(PainterModeCurves, CurvePointsMarkTheComplexBoundaryEnds)
         EXPECT_DOUBLE_EQ(record.spheres[k].radius, 0.05 * 2.0);
     }
     record = {};
-    painter->drawModeCurvePoints(*field, *field, true);
+    painter->drawModeCurvePoints(*field, true);
     ASSERT_EQ(record.spheres.size(), 8u);
     expectNear(record.spheres[4].position, v(3).direction);
     expectNear(record.spheres[5].position, v(3).direction * -1.0);
 
     curveTracer(0.0);
     record = {};
-    painter->drawModeCurvePoints(*field, *field, false);
+    painter->drawModeCurvePoints(*field, false);
     // The one-entry curve at v2 and the second record's curve at v3.
     ASSERT_EQ(record.spheres.size(), 2u);
     expectNear(record.spheres[0].position, v(2).position);
@@ -255,8 +255,8 @@ TEST_F(PainterModeCurves, ZoomZeroStillIssuesEveryDraw)
     curveTracer();
     field->modeLevelSetVerts = {modeVertex(Vector3(1, 0, 0), Vector3(1, 0, 0), 0)};
     const std::function<void()> routines[] = {[&] { painter->drawModeCurveTubes(*field, true); },
-                                              [&] { painter->drawModeCurveKind4Tubes(*field, *field, true); },
-                                              [&] { painter->drawModeCurvePoints(*field, *field, true); },
+                                              [&] { painter->drawModeCurveKind4Tubes(*field, true); },
+                                              [&] { painter->drawModeCurvePoints(*field, true); },
                                               [&] { painter->drawModeDegeneratePoints(*field, false); },
                                               [&] { painter->drawModeCurveLines(*field); },
                                               [&] { painter->drawModeTracerSpheres(*field, true); },

@@ -83,8 +83,9 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
     painter->drawNeutralParamSurface(*field);
     EXPECT_EQ(drawnPixels(), 0) << "no tracers, nothing drawn";
     EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr);
-    buildNeutralSurface(*field, *field, *field, *field, field->panelText);
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    field->invalidateNeutralSurface();
+    field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr) << "the builds make no GL object";
     EXPECT_EQ(painter->neutralParamSurfaceGL.gl, nullptr);
     for (const bool wireframe : {false, true}) {
@@ -107,7 +108,7 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 // Index 0 … 3 draws that face's curves alone, −1 (or any other index) all of them.
 TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 {
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     painter->drawNeutralParamCurves(*field, -1);
     const int all = drawnPixels();
     EXPECT_GT(all, 20);
@@ -134,7 +135,7 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 // blending, culling and two-sided lighting off and depth writes on.
 TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 {
-    buildNeutralParamSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     painter->drawNeutralParamSphereTranslucent(*field);
     EXPECT_GT(drawnPixels(), 20);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -187,7 +188,8 @@ TEST_F(PainterNeutral, QuadWireframes)
 {
     drawQuadListWireframe(field->neutralQuads);
     EXPECT_EQ(drawnPixels(), 0) << "no quads";
-    buildNeutralSurface(*field, *field, *field, *field, field->panelText);
+    field->invalidateNeutralSurface();
+    field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
     field->neutralQuads = field->neutralTracer->sample_quads(false);
     ASSERT_FALSE(field->neutralQuads.empty());
     drawQuadListWireframe(field->neutralQuads);

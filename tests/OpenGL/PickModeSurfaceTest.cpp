@@ -59,7 +59,7 @@ TEST(PickModeSurface, NearestHitInFrontOfTheRayOverOneOrBothSurfaces)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.z1 << " " << c.z2 << " " << c.both);
         PickParts parts(c.z1, c.z2);
-        parts.switches.showTwoModeSurfacesAll = c.both;
+        parts.surfaces.showTwoModeSurfacesAll = c.both;
         EXPECT_EQ(parts.pick(), c.state);
         if (c.state >= 0) {
             EXPECT_NEAR((parts.picks.pickedPoint - Vector3(0.02, 0.0, c.pickedZ)).length(), 0.0, 1e-12);
@@ -77,7 +77,7 @@ TEST(PickModeSurface, SwitchedOffOrWithoutATracerPicksNothingAndKeepsThePoint)
     EXPECT_EQ(parts.picks.pickedPoint, Vector3(7, 8, 9));
 
     parts.switches.pickFromModeSurface = true;
-    parts.surfaces.mode_surface_tracer.reset();
+    parts.surfaces.invalidateModeSurface();
     parts.picks.midPointState = 1;
     EXPECT_EQ(parts.pick(), -1);
     EXPECT_EQ(parts.picks.pickedPoint, Vector3(7, 8, 9));

@@ -397,7 +397,8 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     const std::vector<unsigned char> empty = frame();
     {
         ConsoleCapture quiet;
-        buildNeutralSurface(field(), field(), field(), field(), field().panelText);
+        field().invalidateNeutralSurface();
+        field().ensureNeutralSurface(neutralSurfaceInput(field(), field(), field(), field().panelText));
     }
     field().neutralQuads = field().neutralTracer->sample_quads(false);
     bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
@@ -412,8 +413,8 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     }
     EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(frame(), empty);
-    releaseNeutralParamSurfaceTracer(field());
-    deleteNeutralSurfaceTracer(field());
+    field().invalidateNeutralParamSurface();
+    field().invalidateNeutralSurface();
     field().neutralQuads.clear();
     field().pickFromModeSurface = true;
 }

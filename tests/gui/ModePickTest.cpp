@@ -38,7 +38,7 @@ protected:
         field = scene->field.get();
         field->modeValue = 0.5;
         field->showTwoModeSurfacesAll = true;
-        buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         ASSERT_NE(field->modeTracer2, nullptr);
     }

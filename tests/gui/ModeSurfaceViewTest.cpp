@@ -158,7 +158,7 @@ TEST_F(ModeSurfaceView, ShowAsTransSendsTheSurfaceThroughThePeelingOnly)
     };
     for (const Case& c : {Case{"all", &field->showModeSurface}, Case{"inside tet", &field->showModeSurfaceInTet},
                           Case{"two inside tet", &field->showTwoModeSurfacesInTet}}) {
-        releaseModeSurfaceTracers(*field);
+        field->invalidateModeSurface();
         *c.on = true;
         field->showModeSurfaceTransparent = true;
         const CanvasImage peeled = shown();
@@ -194,19 +194,19 @@ TEST_F(ModeSurfaceView, TheRoutinesLeaveFillModeAndNoOffset)
     OGLShaderPainter& painter = *scene->painter;
     painter.showWireframe = true;
     field->showTwoModeSurfacesAll = true;
-    buildModeSurface(*field, *field, *field, *field, field->panelText, false);
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
     struct Case {
         const char* name;
         std::function<void()> draw;
     };
     const Case cases[] = {
         {"wire frame", [&] { painter.drawModeSurfaceWireframe(*field); }},
-        {"shaded", [&] { painter.drawModeSurfaceShaded(*field, *field, false); }},
-        {"shaded in the ball", [&] { painter.drawModeSurfaceShaded(*field, *field, true); }},
-        {"translucent", [&] { painter.drawModeSurface(*field, *field, true, true, false, false); }},
-        {"through the program", [&] { painter.drawModeSurface(*field, *field, false, true, false, true); }},
+        {"shaded", [&] { painter.drawModeSurfaceShaded(*field, false); }},
+        {"shaded in the ball", [&] { painter.drawModeSurfaceShaded(*field, true); }},
+        {"translucent", [&] { painter.drawModeSurface(*field, true, true, false, false); }},
+        {"through the program", [&] { painter.drawModeSurface(*field, false, true, false, true); }},
         {"Veronese", [&] { painter.drawModeSurfaceColored(*field); }},
-        {"peel", [&] { painter.drawModeSurfacePeel(*field, *field, true, 0); }},
+        {"peel", [&] { painter.drawModeSurfacePeel(*field, true, 0); }},
     };
     for (const Case& c : cases) {
         c.draw();
@@ -514,7 +514,7 @@ TEST_F(ModeSurfaceView, TheVeroneseWireFramesOfTheTetMeshSurfaceAndTheModeQuadsD
     } steps[] = {{"tet-mesh surface", &field->showModeSurfaceTetMesh,
                   [&] { buildTetMeshModeSurface(*field, *field, *field, *field); }, "veronese-tet-mesh-surface.png"},
                  {"mode quads", &field->showMesQuadMesh,
-                  [&] { updateModeTetPatches(*field, *field, *field, *field, field->panelText, 0); },
+                  [&] { updateModeTetPatches(*field, *field, *field, field->panelText, 0); },
                   "veronese-mode-quads.png"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

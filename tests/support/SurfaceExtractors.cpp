@@ -162,10 +162,10 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    releaseModeSurfaceTracers(field);
+    field.invalidateModeSurface();
     {
         ConsoleCapture console;
-        buildModeSurface(field, field, field, field, field.panelText, false);
+        field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
         e.consoleLines = console.lines();
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.

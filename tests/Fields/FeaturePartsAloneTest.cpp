@@ -1,0 +1,113 @@
+// The surface parts built from a basis and a reference tetrahedron alone: no mesh, no scene, no GL.
+#include "Fields/LinearFieldBasis.h"
+#include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/PanelTextValues.h"
+#include "Fields/ReferenceTet.h"
+#include "support/DefaultLinearField.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using QuonMath::Matrix33;
+using QuonMath::Vector3;
+
+namespace {
+
+// Barycentric coordinates of p in the reference tetrahedron all at least −1e-9.
+bool insideTet(const ReferenceTet& tet, const Vector3& p)
+{
+    const Eigen::Vector4d bary = tet.tetCornerTransform * Eigen::Vector4d(p.x, p.y, p.z, 1.0);
+    return bary.minCoeff() >= -1e-9;
+}
+
+// The fields: the one the program loads and one with coefficients from {0, ±0.5, ±1}. (The basis's
+// own default has linearly dependent corner tensors: no mode surface inside.)
+std::vector<QuonMath::LinearCoefficients> fields()
+{
+    return {defaultLinearCoefficients,
+            {{1.0, 0.5, 0.0, -0.5, 0.0, 0.0, -1.0, 0.5, 0.0, 1.0, 0.5, 0.0, -1.0, 1.0, 0.0, 0.5, 0.0, 0.0, 1.0, -0.5}}};
+}
+
+} // namespace
+
+TEST(FeatureParts, ReferenceTetStartsRegularWithItsTransformAndSurface)
+{
+    const ReferenceTet tet;
+    ASSERT_EQ(tet.tetSurface.vertices.size(), 4u);
+    ASSERT_EQ(tet.tetSurface.triangles.size(), 4u);
+    for (int c = 0; c < 4; ++c) {
+        const Vector3 corner(tet.tetCornerPoints(0, c), tet.tetCornerPoints(1, c), tet.tetCornerPoints(2, c));
+        // A corner of the cube [−1, 1]³, on the surface, with barycentric coordinates e_c.
+        EXPECT_DOUBLE_EQ(std::abs(corner.x) + std::abs(corner.y) + std::abs(corner.z), 3.0) << c;
+        EXPECT_EQ(tet.tetSurface.vertices[c]->position, corner) << c;
+        const Eigen::Vector4d bary = tet.tetCornerTransform * Eigen::Vector4d(corner.x, corner.y, corner.z, 1.0);
+        EXPECT_TRUE(bary.isApprox(Eigen::Vector4d::Unit(c), 1e-12)) << c;
+        for (int d = 0; d < c; ++d)
+            EXPECT_NEAR((tet.tetCornerPoints.col(c) - tet.tetCornerPoints.col(d)).norm(), std::sqrt(8.0), 1e-12);
+    }
+}
+
+// Every vertex of the mode surface inside the tetrahedron has the mode up to sign (the surface is
+// where the tensor is a multiple of one of that mode, of either sign); every vertex of the
+// parameterised neutral surface and every clip end point a zero middle eigenvalue.
+TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
+{
+    const ReferenceTet tet;
+    PanelTextValues panelText;
+    panelText.neutralSphereText = [] { return std::string("3"); };
+    const std::vector<QuonMath::LinearCoefficients> cases = fields();
+    for (size_t field = 0; field < cases.size(); ++field) {
+        const QuonMath::LinearCoefficients& coeffs = cases[field];
+        LinearFieldBasis basis;
+        basis.linCoeffs = coeffs;
+        for (const double mode : {0.5, -0.3}) {
+            ModeSurfaceState mode_surface;
+            mode_surface.modeValue = mode;
+            mode_surface.ensureModeSurface(modeSurfaceInput(mode_surface, basis, tet, panelText, true));
+            ASSERT_NE(mode_surface.mode_surface_tracer, nullptr) << mode;
+            ASSERT_NE(mode_surface.modeSurfaceMesh, nullptr) << mode;
+            int inside = 0;
+            const ModeSurfaceTracer& tracer = *mode_surface.mode_surface_tracer;
+            std::set<int> used;
+            for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+                used.insert(t.vertices.begin(), t.vertices.end());
+            for (const int i : used) {
+                const ModeSurfaceVertex& v = tracer.triangle_vertices()[i];
+                if (!insideTet(tet, v.position))
+                    continue;
+                ++inside;
+                const Matrix33 T = coeffs.at(v.position);
+                // 3·√6·|det T| = |mode|·|T|³, which holds also where the surface meets T = 0.
+                const double cube = std::pow(T.frobeniusNorm(), 3);
+                EXPECT_NEAR(3.0 * std::sqrt(6.0) * std::abs(T.determinant()), std::abs(mode) * cube, 1e-6 * cube)
+                    << mode << " field " << field << " vertex " << i;
+            }
+            EXPECT_GT(inside, 10) << mode;
+        }
+
+        NeutralSurfaceState neutral;
+        neutral.ensureNeutralParamSurface(neutralSurfaceInput(neutral, basis, tet, panelText, true));
+        neutral.ensureNeutralSurface(neutralSurfaceInput(neutral, basis, tet, panelText));
+        ASSERT_NE(neutral.neutralParamSurfaceMesh, nullptr);
+        ASSERT_NE(neutral.neutral_surface_param_tracer, nullptr);
+        ASSERT_NE(neutral.neutralTracer, nullptr);
+        std::vector<Vector3> points = neutral.allClipSingVerts;
+        int inside = 0;
+        for (const NeutralParamVertex& v : neutral.neutral_surface_param_tracer->neutral_verts)
+            if (insideTet(tet, v.pos)) {
+                points.push_back(v.pos);
+                ++inside;
+            }
+        EXPECT_GT(inside, 10);
+        for (const Vector3& p : points) {
+            Vector3 eigenvalues;
+            Matrix33 vectors;
+            const Matrix33 T = coeffs.at(p);
+            T.symmetricEigen(eigenvalues, vectors);
+            EXPECT_NEAR(eigenvalues.y, 0.0, 1e-6 * (1.0 + T.frobeniusNorm()));
+        }
+    }
+}
