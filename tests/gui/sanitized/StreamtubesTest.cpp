@@ -39,9 +39,15 @@ TEST_F(Streamtubes, TracingAgainWhileTheViewRepaintsTheLastRunsTubes)
     tracer.separation = 0.2;
     for (int run = 0; run < 4; ++run) {
         // The press starts the next run, which deletes the lines the view has just drawn; a
-        // second press while it goes on is refused. The view repaints all along.
-        click(trace);
-        click(trace);
+        // second press while it goes on is refused. The view repaints all along. Holding the
+        // lines read here keeps the run from deleting them until the view has repainted once
+        // with the run under way, however fast the run is (readers go before a waiting writer).
+        {
+            const PublishedLines held(tracer);
+            click(trace);
+            click(trace);
+            repaint();
+        }
         ASSERT_TRUE(pumpUntil(
             [&] {
                 repaint();
@@ -53,7 +59,7 @@ TEST_F(Streamtubes, TracingAgainWhileTheViewRepaintsTheLastRunsTubes)
     EXPECT_EQ(console.lines(),
               std::vector<std::string>(4, "Identical thread running for this object. Retry when finished."));
     EXPECT_EQ(frames, repaints);
-    // At least the first repaint of each run, asked for right after the press.
+    // At least the repaint of each run made while its lines were held.
     EXPECT_GE(whileTracing, 4);
     repaint();
     const CanvasImage tubes = canvasImage();
