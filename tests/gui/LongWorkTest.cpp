@@ -443,9 +443,19 @@ TEST_F(LongWork, TheToolkitsDialogShowsTheStepsOverTheHeldView)
         wxMemoryDC memory(bitmap);
         memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
         memory.SelectObject(wxNullBitmap);
-        std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
-        EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/long-work-progress.png",
-                                                     wxBITMAP_TYPE_PNG));
+        // Written by the harness, not by the toolkit's PNG handler, which only an export registers.
+        const wxImage shot = bitmap.ConvertToImage();
+        CanvasImage image;
+        image.width = shot.GetWidth();
+        image.height = shot.GetHeight();
+        const unsigned char* rgb = shot.GetData();
+        // Bottom row first, as the canvas reads back.
+        for (int y = image.height - 1; y >= 0; --y)
+            for (int x = 0; x < image.width; ++x) {
+                const unsigned char* p = rgb + 3 * (static_cast<size_t>(y) * image.width + x);
+                image.pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        image.save("long-work-progress.png");
     }
     EXPECT_FALSE(ViewGLCanvas::paintsHeld());
 }

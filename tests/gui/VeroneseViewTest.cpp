@@ -41,7 +41,9 @@ protected:
     void showPane()
     {
         command(veronesePaneCommand);
-        ASSERT_TRUE(pumpUntil([this] { return frame->veroneseCanvas->framesShown() > 0; }));
+        // The pane narrows the main view, which draws at a moving view's detail and then in full.
+        ASSERT_TRUE(pumpUntil(
+            [this] { return frame->veroneseCanvas->framesShown() > 0 && frame->canvas->fullDetailShown(); }));
         for (int i = 0; i < 10; ++i)
             pump();
     }
