@@ -46,6 +46,27 @@ bool sameTensors(const std::vector<QuonMath::Matrix33>& a, const std::vector<Quo
     return true;
 }
 
+// Writes what the screen shows in the area as build/screenshots/<name>, through the project's own
+// image writer (the toolkit's PNG handler is registered only by an export).
+void saveScreenArea(const wxRect& area, const std::string& name)
+{
+    wxScreenDC screen;
+    wxBitmap bitmap(area.width, area.height);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage shot = bitmap.ConvertToImage();
+    RGBImage image;
+    image.width = shot.GetWidth();
+    image.height = shot.GetHeight();
+    // Bottom row first, as the views' pixels are.
+    for (int y = image.height - 1; y >= 0; --y)
+        image.pixels.insert(image.pixels.end(), shot.GetData() + image.rowBytes() * y,
+                            shot.GetData() + image.rowBytes() * (y + 1));
+    std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
+    writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/" + name, image);
+}
+
 } // namespace
 
 class LongWork : public ProgramTest {
@@ -213,22 +234,7 @@ TEST_F(LongWork, TheProgressDialogKeepsItsWidthAndCancelItsPlaceWhenTheStageGrow
         EXPECT_EQ(cancel->GetScreenRect(), cancelPlace) << stage;
     }
     // The dialog as the screen shows it, with the longest stage.
-    const wxRect area = dialog->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap bitmap(area.width, area.height);
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    memory.SelectObject(wxNullBitmap);
-    const wxImage shot = bitmap.ConvertToImage();
-    RGBImage image;
-    image.width = shot.GetWidth();
-    image.height = shot.GetHeight();
-    // Bottom row first, as the views' pixels are.
-    for (int y = image.height - 1; y >= 0; --y)
-        image.pixels.insert(image.pixels.end(), shot.GetData() + image.rowBytes() * y,
-                            shot.GetData() + image.rowBytes() * (y + 1));
-    std::filesystem::create_directories(VELTRANE_SCREENSHOT_DIR);
-    writeImageFile(std::string(VELTRANE_SCREENSHOT_DIR) + "/progress-dialog.png", image);
+    saveScreenArea(dialog->GetScreenRect(), "progress-dialog.png");
 }
 
 // A paint asked for while work runs is held (the work may change what the view draws) and made
@@ -437,25 +443,7 @@ TEST_F(LongWork, TheToolkitsDialogShowsTheStepsOverTheHeldView)
             progress.step(40, 64);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const wxRect area = frame->GetScreenRect().Union(shown->GetScreenRect());
-        wxScreenDC screen;
-        wxBitmap bitmap(area.width, area.height);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-        memory.SelectObject(wxNullBitmap);
-        // Written by the harness, not by the toolkit's PNG handler, which only an export registers.
-        const wxImage shot = bitmap.ConvertToImage();
-        CanvasImage image;
-        image.width = shot.GetWidth();
-        image.height = shot.GetHeight();
-        const unsigned char* rgb = shot.GetData();
-        // Bottom row first, as the canvas reads back.
-        for (int y = image.height - 1; y >= 0; --y)
-            for (int x = 0; x < image.width; ++x) {
-                const unsigned char* p = rgb + 3 * (static_cast<size_t>(y) * image.width + x);
-                image.pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-            }
-        image.save("long-work-progress.png");
+        saveScreenArea(frame->GetScreenRect().Union(shown->GetScreenRect()), "long-work-progress.png");
     }
     EXPECT_FALSE(ViewGLCanvas::paintsHeld());
 }
