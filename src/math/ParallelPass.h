@@ -86,6 +86,19 @@ void parallelFor(size_t count, Pass&& pass)
     });
 }
 
+// As parallelFor, for elements that each take long (a surface inside a tetrahedron): a thread
+// takes one at a time, so that the threads share the costly elements evenly, and a pass of a
+// few such elements already runs on all threads.
+template <class Pass>
+void parallelForCostly(size_t count, Pass&& pass)
+{
+    constexpr long costlyPassMinimum = 2;
+    parallelChunks(static_cast<long>(count), 1, costlyPassMinimum, [&pass](long begin, long end) {
+        for (long i = begin; i < end; ++i)
+            pass(static_cast<int>(i));
+    });
+}
+
 // Writes one byte on every page of fresh storage, on all threads: a large allocation's pages are
 // slow to fault in, and the one thread that fills it next would otherwise take every fault.
 void firstTouchInParallel(void* storage, size_t bytes);

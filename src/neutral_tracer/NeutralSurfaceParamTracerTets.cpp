@@ -677,7 +677,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
 {
     const int base = static_cast<int>(neutral_verts.size());
     std::vector<TetOutput> outputs(tets.size());
-    QuonMath::parallelFor(tets.size(), [&](int t) {
+    QuonMath::parallelForCostly(tets.size(), [&](int t) {
         NeutralParamTetInfo& info = tet_infos[t];
         TetOutput& out = outputs[t];
         if (info.dependent || info.sheets_cross) {
@@ -750,7 +750,7 @@ void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
     const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
         std::vector<TetOutput> redone(again.size());
         const int first = static_cast<int>(neutral_verts.size());
-        QuonMath::parallelFor(again.size(), [&](int i) {
+        QuonMath::parallelForCostly(again.size(), [&](int i) {
             subdivide_tet(again[i], tets[again[i]], redone[i], first, into.divisions[again[i]]);
         });
         for (size_t i = 0; i < again.size(); ++i) {
