@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -153,8 +154,9 @@ std::vector<Result> parallelCollect(size_t count, Collect&& collect, long chunk 
     results.reserve(total);
     // A large result's fresh pages would otherwise all fault in on the thread that joins.
     firstTouchInParallel(results.data(), total * sizeof(Result));
-    for (const std::vector<Result>& chunk : perChunk)
-        results.insert(results.end(), chunk.begin(), chunk.end());
+    // Moved, not copied: a result that holds lists (a tetrahedron's patch) keeps its storage.
+    for (std::vector<Result>& chunk : perChunk)
+        results.insert(results.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
     return results;
 }
 
