@@ -653,50 +653,83 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     return {};
 }
 
-void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker,
-                                     std::vector<ModeSurfaceTriangle>& triangles) const
-{
-    const ModeTetInfo& info = tet_infos[t];
-    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
-    const Eigen::Vector3d origin = P.row(0).transpose();
-    const double size = longest_corner_edge(P);
-    const int first = static_cast<int>(mode_tets_verts.size());
-    auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
-    auto weightsAt = [&](const Eigen::Vector3d& p) {
+namespace {
+
+// One tetrahedron's patch unfolded: triangles facing decreasing mode flipped across an edge, split
+// at a surface point, or rid of a sample that folds them, round after round. The stages of
+// ModeSurfaceTracer::unfold_patch; run() takes them in order.
+class PatchUnfolding {
+public:
+    PatchUnfolding(const ModeSurfaceTracer& tracer, int t, std::vector<ModeSurfaceVertex>& worker,
+                   std::vector<ModeSurfaceTriangle>& triangles)
+        : tracer(tracer), t(t), info(tracer.tet_infos[t]), worker(worker), triangles(triangles),
+          P(tracer.get_tet_points(tracer.tets[t])), origin(P.row(0).transpose()), size(longest_corner_edge(P)),
+          first(static_cast<int>(tracer.mode_tets_verts.size()))
+    {
+        for (size_t i = 0; i < triangles.size(); ++i)
+            remember(i);
+    }
+
+    void run()
+    {
+        turn_folded_blocks(triangles, [this](const std::array<int, 3>& v) { return facing(v); }, uses);
+        for (int round = 0; round < maxUnfoldRounds; ++round) {
+            bool changed = false;
+            // The triangles a split adds wait for the next round, which bounds the refinement.
+            const size_t count = triangles.size();
+            for (size_t i = 0; i < count; ++i)
+                if (facing(triangles[i].vertices) < 0.0)
+                    changed = flip(i) || split(i) || collapse(i) || changed;
+            if (!changed)
+                break;
+        }
+        triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
+                                       [](const ModeSurfaceTriangle& tri) {
+                                           const std::array<int, 3>& v = tri.vertices;
+                                           return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
+                                       }),
+                        triangles.end());
+    }
+
+private:
+    Eigen::Vector3d position(int v) const { return toEigen(vertex_at(v, worker, tracer).position); }
+    Eigen::Vector4d weights_at(const Eigen::Vector3d& p) const
+    {
         const Eigen::Vector3d l = info.inverse_edge_matrix * (p - origin);
         return Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2));
-    };
-    std::map<int, Eigen::Vector3d> gradients;
-    auto gradient = [&](int v) {
+    }
+    Eigen::Vector3d gradient(int v)
+    {
         const auto at = gradients.find(v);
         if (at != gradients.end())
             return at->second;
-        const Eigen::Vector3d g = toEigen(normal_at_weights(t, weightsAt(position(v))));
+        const Eigen::Vector3d g = toEigen(tracer.normal_at_weights(t, weights_at(position(v))));
         return gradients[v] = g.allFinite() ? g : Eigen::Vector3d::Zero();
-    };
+    }
     // How a triangle faces: its winding against the sum of the unit gradients at its corners, as a
     // cosine; not a number for a triangle without area.
-    auto facing = [&](const std::array<int, 3>& v) {
+    double facing(const std::array<int, 3>& v)
+    {
         const Eigen::Vector3d n = (position(v[1]) - position(v[0])).cross(position(v[2]) - position(v[0]));
         const Eigen::Vector3d g = gradient(v[0]) + gradient(v[1]) + gradient(v[2]);
         return n.dot(g) / (n.norm() * g.norm());
-    };
-    std::map<Edge, std::vector<size_t>> uses;
-    auto forget = [&](size_t i) {
+    }
+    void forget(size_t i)
+    {
         for (int k = 0; k < 3; ++k) {
             std::vector<size_t>& list = uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])];
             list.erase(std::find(list.begin(), list.end(), i));
         }
-    };
-    auto remember = [&](size_t i) {
+    }
+    void remember(size_t i)
+    {
         for (int k = 0; k < 3; ++k)
             uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])].push_back(i);
-    };
-    for (size_t i = 0; i < triangles.size(); ++i)
-        remember(i);
+    }
     // The other triangle on the edge a→b of triangle i, and its third corner; none on the patch's
     // boundary (where a split would leave the neighbouring patch a corner it does not have).
-    auto across = [&](size_t i, int a, int b) -> std::optional<std::pair<size_t, int>> {
+    std::optional<std::pair<size_t, int>> across(size_t i, int a, int b)
+    {
         const std::vector<size_t>& shared = uses[sorted_edge(a, b)];
         if (shared.size() != 2)
             return std::nullopt;
@@ -706,8 +739,11 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             if (other[l] == b && other[(l + 1) % 3] == a)
                 return std::pair{j, other[(l + 2) % 3]};
         return std::nullopt;
-    };
-    auto flip = [&](size_t i) {
+    }
+
+    // Flips an edge of triangle i where both new triangles face increasing mode.
+    bool flip(size_t i)
+    {
         for (int k = 0; k < 3; ++k) {
             const std::array<int, 3> own = triangles[i].vertices;
             const int a = own[k], b = own[(k + 1) % 3], c = own[(k + 2) % 3];
@@ -730,10 +766,11 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             return true;
         }
         return false;
-    };
-    int splits = 0;
+    }
+
     // Splits the longest inner edge of triangle i, and the triangle across it, at a surface point.
-    auto split = [&](size_t i) {
+    bool split(size_t i)
+    {
         const std::array<int, 3> own = triangles[i].vertices;
         int k = 0;
         for (int l = 1; l < 3; ++l)
@@ -747,7 +784,8 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         const double length = (position(b) - position(a)).norm();
         if (!(length > shortestSplit * size))
             return false;
-        const std::optional<Eigen::Vector3d> point = chord_surface_point(t, 0.5 * (position(a) + position(b)), length);
+        const std::optional<Eigen::Vector3d> point =
+            tracer.chord_surface_point(t, 0.5 * (position(a) + position(b)), length);
         // A point near an end of the edge would leave slivers (at the singular points of the mode
         // value 0 the edge's ends can be twins).
         if (!point || (*point - position(a)).norm() < splitMargin * length ||
@@ -757,9 +795,9 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         const int s = first + static_cast<int>(worker.size());
         ModeSurfaceVertex& vertex = worker.emplace_back();
         vertex.position = fromEigen(*point);
-        vertex.direction = eval_param_tensor(t, vertex.position, mode_value);
+        vertex.direction = tracer.eval_param_tensor(t, vertex.position, tracer.mode_value);
         vertex.source_a = t;
-        vertex.normal = normal_at_weights(t, weightsAt(*point));
+        vertex.normal = tracer.normal_at_weights(t, weights_at(*point));
         // Where the surface bends a split leaves about as many folds; in a region wound the wrong
         // way it only multiplies them.
         const std::array<std::array<int, 3>, 4> parts{{{a, s, c}, {b, s, d}, {s, b, c}, {s, a, d}}};
@@ -780,44 +818,54 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         for (size_t n : {i, j, triangles.size() - 2, triangles.size() - 1})
             remember(n);
         return true;
-    };
+    }
+
+    // Only a sample inside the patch (two triangles on each of its edges) whose common neighbours
+    // with u are the corners of the two triangles on their edge moves: the patch stays a surface
+    // with the same rim. The triangles around v when it may move.
+    std::optional<std::set<size_t>> movable_star(int v, int u) const
+    {
+        std::set<size_t> star;
+        std::set<int> aroundV, aroundU;
+        bool closed = true;
+        for (const auto& [edge, list] : uses) {
+            if (list.empty())
+                continue;
+            if (edge.first == v || edge.second == v) {
+                star.insert(list.begin(), list.end());
+                aroundV.insert(edge.first == v ? edge.second : edge.first);
+                closed = closed && list.size() == 2;
+            }
+            if (edge.first == u || edge.second == u)
+                aroundU.insert(edge.first == u ? edge.second : edge.first);
+        }
+        int common = 0;
+        for (int w : aroundV)
+            common += aroundU.count(w) > 0 ? 1 : 0;
+        if (!closed || common != 2)
+            return std::nullopt;
+        return star;
+    }
+
     // Moves an interior sample at a corner of triangle i onto the nearest other corner where that
     // leaves no triangle of the sample folded: a sample close to a boundary chord folds the thin
     // triangles between them. The triangles it leaves without area are dropped at the end.
-    auto collapse = [&](size_t i) {
+    bool collapse(size_t i)
+    {
         const std::array<int, 3> own = triangles[i].vertices;
         for (int k = 0; k < 3; ++k) {
             const int v = own[k];
-            if (v < first || vertex_at(v, worker, *this).kind != ModeSurfaceVertex::GridDirection)
+            if (v < first || vertex_at(v, worker, tracer).kind != ModeSurfaceVertex::GridDirection)
                 continue;
             const int u =
                 (position(own[(k + 1) % 3]) - position(v)).norm() < (position(own[(k + 2) % 3]) - position(v)).norm()
                     ? own[(k + 1) % 3]
                     : own[(k + 2) % 3];
-            // Only a sample inside the patch (two triangles on each of its edges) whose common
-            // neighbours with u are the corners of the two triangles on their edge moves: the
-            // patch stays a surface with the same rim.
-            std::set<size_t> star; // the triangles around v
-            std::set<int> aroundV, aroundU;
-            bool closed = true;
-            for (const auto& [edge, list] : uses) {
-                if (list.empty())
-                    continue;
-                if (edge.first == v || edge.second == v) {
-                    star.insert(list.begin(), list.end());
-                    aroundV.insert(edge.first == v ? edge.second : edge.first);
-                    closed = closed && list.size() == 2;
-                }
-                if (edge.first == u || edge.second == u)
-                    aroundU.insert(edge.first == u ? edge.second : edge.first);
-            }
-            int common = 0;
-            for (int w : aroundV)
-                common += aroundU.count(w) > 0 ? 1 : 0;
-            if (!closed || common != 2)
+            const std::optional<std::set<size_t>> star = movable_star(v, u);
+            if (!star)
                 continue;
             bool folds = false;
-            for (size_t j : star) {
+            for (size_t j : *star) {
                 std::array<int, 3> moved = triangles[j].vertices;
                 std::replace(moved.begin(), moved.end(), v, u);
                 const bool keeps = moved[0] != moved[1] && moved[1] != moved[2] && moved[2] != moved[0];
@@ -825,7 +873,7 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             }
             if (folds)
                 continue;
-            for (size_t j : star) {
+            for (size_t j : *star) {
                 forget(j);
                 std::replace(triangles[j].vertices.begin(), triangles[j].vertices.end(), v, u);
                 const std::array<int, 3>& moved = triangles[j].vertices;
@@ -835,22 +883,26 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             return true;
         }
         return false;
-    };
-    turn_folded_blocks(triangles, facing, uses);
-    for (int round = 0; round < maxUnfoldRounds; ++round) {
-        bool changed = false;
-        // The triangles a split adds wait for the next round, which bounds the refinement.
-        const size_t count = triangles.size();
-        for (size_t i = 0; i < count; ++i)
-            if (facing(triangles[i].vertices) < 0.0)
-                changed = flip(i) || split(i) || collapse(i) || changed;
-        if (!changed)
-            break;
     }
-    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
-                                   [](const ModeSurfaceTriangle& tri) {
-                                       const std::array<int, 3>& v = tri.vertices;
-                                       return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
-                                   }),
-                    triangles.end());
+
+    const ModeSurfaceTracer& tracer;
+    const int t;
+    const ModeTetInfo& info;
+    std::vector<ModeSurfaceVertex>& worker;
+    std::vector<ModeSurfaceTriangle>& triangles;
+    const Eigen::Matrix<double, 4, 3> P;
+    const Eigen::Vector3d origin;
+    const double size;
+    const int first;
+    std::map<int, Eigen::Vector3d> gradients;
+    std::map<Edge, std::vector<size_t>> uses;
+    int splits = 0;
+};
+
+} // namespace
+
+void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker,
+                                     std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    PatchUnfolding(*this, t, worker, triangles).run();
 }
