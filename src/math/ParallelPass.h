@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,19 @@ void parallelFor(size_t count, Pass&& pass)
     });
 }
 
+// As parallelFor, for elements that each take long (a surface inside a tetrahedron): a thread
+// takes one at a time, so that the threads share the costly elements evenly, and a pass of a
+// few such elements already runs on all threads.
+template <class Pass>
+void parallelForCostly(size_t count, Pass&& pass)
+{
+    constexpr long costlyPassMinimum = 2;
+    parallelChunks(static_cast<long>(count), 1, costlyPassMinimum, [&pass](long begin, long end) {
+        for (long i = begin; i < end; ++i)
+            pass(static_cast<int>(i));
+    });
+}
+
 // Writes one byte on every page of fresh storage, on all threads: a large allocation's pages are
 // slow to fault in, and the one thread that fills it next would otherwise take every fault.
 void firstTouchInParallel(void* storage, size_t bytes);
@@ -140,8 +154,9 @@ std::vector<Result> parallelCollect(size_t count, Collect&& collect, long chunk 
     results.reserve(total);
     // A large result's fresh pages would otherwise all fault in on the thread that joins.
     firstTouchInParallel(results.data(), total * sizeof(Result));
-    for (const std::vector<Result>& chunk : perChunk)
-        results.insert(results.end(), chunk.begin(), chunk.end());
+    // Moved, not copied: a result that holds lists (a tetrahedron's patch) keeps its storage.
+    for (std::vector<Result>& chunk : perChunk)
+        results.insert(results.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
     return results;
 }
 

@@ -193,84 +193,125 @@ bool ModeSurfaceTracer::min_branch_positive(const ModeFaceTriangle& triangle, co
     return face_curve_direction(triangle.tensors, mode_value, b)(smallest) > 0.0;
 }
 
-void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeFaceInfo& fi,
-                                   std::vector<ModeFacePoint>& edge_points,
-                                   std::vector<std::vector<ModeFacePoint>>& curves,
-                                   std::vector<ModeSurfaceVertex>& worker, int depth, ModeFacePoint start) const
-{
-    if (depth >= maxDepth)
-        throw std::logic_error("tracing depth limit");
-    const double m = mode_value;
-    const int firstWorkerIndex = static_cast<int>(mode_tets_verts.size());
-    const int tetCount = std::min(fi.num_tets, 2);
-    const ModeSurfaceVertex& startVertex = vertex_at(start.vertex, worker, *this);
-    const bool startsAtOrientationChange = startVertex.kind == ModeSurfaceVertex::ComplexBoundary;
-    const int startTet = startVertex.source_a, startSecondTet = startVertex.source_b;
-    Eigen::Vector3d r = toEigen(startVertex.direction);
+namespace {
 
-    const mode_trace_rhs field(triangle.tensors, m);
-    Stepper stepper(0.0, stepTolerance, 0.0, 1.0, 0.0, true);
-    stepper.initialize(State{start.barycentric[0], start.barycentric[1], start.barycentric[2]}, 0.0, firstStepLength);
-    auto stateAt = [&stepper](double tau) {
+// One call of ModeSurfaceTracer::trace_face: the curve followed from its start through the
+// triangle, its points recorded, and the piece closed on the nearest unused edge point or handed
+// on where an orientation changes. run() takes the stages in order.
+class FaceCurveTrace {
+public:
+    FaceCurveTrace(const ModeSurfaceTracer& tracer, const ModeFaceTriangle& triangle, const ModeFaceInfo& fi,
+                   std::vector<ModeFacePoint>& edge_points, std::vector<std::vector<ModeFacePoint>>& curves,
+                   std::vector<ModeSurfaceVertex>& worker, int depth, ModeFacePoint start)
+        : tracer(tracer), triangle(triangle), fi(fi), edge_points(edge_points), curves(curves), worker(worker),
+          depth(depth), start(start), m(tracer.mode_value),
+          firstWorkerIndex(static_cast<int>(tracer.mode_tets_verts.size())), tetCount(std::min(fi.num_tets, 2)),
+          field(triangle.tensors, m), stepper(0.0, stepTolerance, 0.0, 1.0, 0.0, true)
+    {
+        const ModeSurfaceVertex& startVertex = vertex_at(start.vertex, worker, tracer);
+        startsAtOrientationChange = startVertex.kind == ModeSurfaceVertex::ComplexBoundary;
+        startTet = startVertex.source_a;
+        startSecondTet = startVertex.source_b;
+        r = toEigen(startVertex.direction);
+        stepper.initialize(State{start.barycentric[0], start.barycentric[1], start.barycentric[2]}, 0.0,
+                           firstStepLength);
+    }
+
+    void run()
+    {
+        follow_curve();
+        make_piece();
+        if (exit == OrientationChanged)
+            hand_on();
+        else
+            close_on_edge_point();
+    }
+
+private:
+    enum Exit { Running = 0, ReachedEdge = 2, OrientationChanged = 3 };
+
+    Eigen::Vector3d state_at(double tau) const
+    {
         State s;
         stepper.calc_state(tau, s);
         return vectorOf(s);
-    };
+    }
 
-    std::array<double, 2> stored{};
-    std::vector<StepRecord> records;
-    std::vector<double> recordTimes; // of records, where m ≠ 0
-    enum Exit { Running = 0, ReachedEdge = 2, OrientationChanged = 3 } exit = Running;
-    int changedTet = -1;
-    std::array<bool, 2> changedAtEnd{false, false};
-    int stepsTaken = 0;
-    for (int step = 0; step < maxSteps; ++step) {
-        Eigen::Vector3d x = vectorOf(stepper.current_state());
-        double t = stepper.current_time();
-        const double tLow = stepsTaken >= 2 ? stepper.previous_time() : firstBracketStart;
-
-        if (step > 0) {
-            const Eigen::Vector3d old = vectorOf(stepper.previous_state());
-            auto locateEdge = [&](int j) {
-                t = root_upper_end([&](double tau) { return stateAt(tau)(j); }, tLow, t, old(j), x(j));
-                x = stateAt(t);
-                for (int i = 0; i <= j; ++i)
-                    x(i) = std::max(x(i), 0.0);
-            };
-            if (x(0) > 0.0 && x(1) > 0.0 && x(2) > 0.0) {
-                // A tangency can dip out of the triangle and back within one step.
-                const Eigen::Vector3d middle = stateAt((tLow + t) / 2.0);
-                for (int i = 0; i < 3; ++i) {
-                    const double e = x(i), mu = middle(i), o = old(i);
-                    const double kappa = -4.0 * (mu - e) + 2.0 * (o - e), beta = 4.0 * (mu - e) - (o - e);
-                    const double s = -beta / (2.0 * kappa);
-                    if (!(s >= 0.0 && s <= 1.0) || !(kappa * s * s + beta * s + e < 0.0))
-                        continue;
-                    const double tDip = (1.0 - s) * t + s * tLow;
-                    if (tDip < t) {
-                        t = tDip;
-                        x = stateAt(tDip);
-                    }
-                    locateEdge(i);
-                    exit = ReachedEdge;
-                    break;
-                }
-            } else if (x(0) < 0.0 || x(1) < 0.0 || x(2) < 0.0) {
-                for (int j = 0; j < 3; ++j)
-                    if (x(j) < 0.0)
-                        locateEdge(j);
-                exit = ReachedEdge;
+    // Steps along the curve, recording its points, until it leaves the triangle or an orientation
+    // of a tetrahedron of the face changes.
+    void follow_curve()
+    {
+        int stepsTaken = 0;
+        for (int step = 0; step < maxSteps; ++step) {
+            Eigen::Vector3d x = vectorOf(stepper.current_state());
+            double t = stepper.current_time();
+            const double tLow = stepsTaken >= 2 ? stepper.previous_time() : firstBracketStart;
+            if (step > 0)
+                find_edge_exit(x, t, tLow);
+            find_orientation_changes(step, x, t, tLow);
+            if (m == 0.0 && step == 1 && startsAtOrientationChange) {
+                const Eigen::Vector3d near = state_at(0.1 * t + 0.9 * firstBracketStart);
+                records.push_back({near, oriented_frame(field.tensor_at(near), r).vectors.col(1)});
             }
+            if (m != 0.0 && step > 0)
+                record_chord_points(x, t);
+            records.push_back({x, r});
+            recordTimes.push_back(t);
+            if (exit != Running)
+                break;
+            stepper.do_step(std::cref(field));
+            ++stepsTaken;
         }
+    }
 
+    // Where the last step left the triangle: the step cut back to the edge it crossed.
+    void find_edge_exit(Eigen::Vector3d& x, double& t, double tLow)
+    {
+        const Eigen::Vector3d old = vectorOf(stepper.previous_state());
+        auto locateEdge = [&](int j) {
+            t = root_upper_end([&](double tau) { return state_at(tau)(j); }, tLow, t, old(j), x(j));
+            x = state_at(t);
+            for (int i = 0; i <= j; ++i)
+                x(i) = std::max(x(i), 0.0);
+        };
+        if (x(0) > 0.0 && x(1) > 0.0 && x(2) > 0.0) {
+            // A tangency can dip out of the triangle and back within one step.
+            const Eigen::Vector3d middle = state_at((tLow + t) / 2.0);
+            for (int i = 0; i < 3; ++i) {
+                const double e = x(i), mu = middle(i), o = old(i);
+                const double kappa = -4.0 * (mu - e) + 2.0 * (o - e), beta = 4.0 * (mu - e) - (o - e);
+                const double s = -beta / (2.0 * kappa);
+                if (!(s >= 0.0 && s <= 1.0) || !(kappa * s * s + beta * s + e < 0.0))
+                    continue;
+                const double tDip = (1.0 - s) * t + s * tLow;
+                if (tDip < t) {
+                    t = tDip;
+                    x = state_at(tDip);
+                }
+                locateEdge(i);
+                exit = ReachedEdge;
+                break;
+            }
+        } else if (x(0) < 0.0 || x(1) < 0.0 || x(2) < 0.0) {
+            for (int j = 0; j < 3; ++j)
+                if (x(j) < 0.0)
+                    locateEdge(j);
+            exit = ReachedEdge;
+        }
+    }
+
+    // Where the orientation of a tetrahedron of the face changes sign along the last step: the
+    // step cut back to the change.
+    void find_orientation_changes(int step, Eigen::Vector3d& x, double& t, double tLow)
+    {
         OrientedFrame frame = oriented_frame(field.tensor_at(x), r);
         r = frame.vectors.col(1);
         for (int j = 0; j < tetCount; ++j) {
-            const ModeTetInfo& info = tet_infos[fi.tets[j]];
+            const ModeTetInfo& info = tracer.tet_infos[fi.tets[j]];
             // A dependent tetrahedron's orientation is noise and would cut the curve anywhere.
             if (changedAtEnd[j] || info.dependent)
                 continue;
-            const double v = medium_orientation_value(frame.vectors, frame.values, m, beta, info.normal_tensor);
+            const double v = medium_orientation_value(frame.vectors, frame.values, m, tracer.beta, info.normal_tensor);
             const bool changed = step > 0 && (stored[j] < 0.0) != (v < 0.0);
             // The curve leaves an orientation change of this tetrahedron it started on.
             const bool leavingStart =
@@ -279,41 +320,13 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
                 stored[j] = v;
                 continue;
             }
-            const mode_orientation_root_function f{stepper, field, r, *this, info.normal_tensor};
+            const mode_orientation_root_function f{stepper, field, r, tracer, info.normal_tensor};
             t = root_upper_end(f, stepper.previous_time(), t, stored[j], v);
-            x = stateAt(t);
+            x = state_at(t);
             frame = oriented_frame(field.tensor_at(x), r);
             r = frame.vectors.col(1);
             if (m == 0.0) {
-                // The exact point: T(b)·n = 0 for a section direction n of the tetrahedron.
-                bool taken = false;
-                double best = noScore;
-                Eigen::Vector3d point, direction;
-                for (const Eigen::Vector3d& section : info.section_dirs) {
-                    Eigen::Matrix3d A;
-                    for (int i = 0; i < 3; ++i)
-                        A.col(i) = field.corner_tensors[i] * section;
-                    const Eigen::Vector3d z = solve_unit_z_direction(A);
-                    if (z.sum() == 0.0)
-                        throw std::logic_error("orientation change: the null vector's weights sum to 0");
-                    const Eigen::Vector3d w = normalize_weights3(z(0), z(1), z(2));
-                    if (w(0) < 0.0 || w(1) < 0.0 || w(2) < 0.0)
-                        continue;
-                    const Eigen::Vector3d n = section.dot(r) < 0.0 ? Eigen::Vector3d(-section) : section;
-                    const double score = n.dot(r);
-                    if (!(score > 0.0) || (taken && !(score > best)))
-                        continue;
-                    taken = true;
-                    best = score;
-                    point = w;
-                    direction = n;
-                }
-                if (!taken)
-                    throw std::logic_error("orientation change: no section direction gives weights in the triangle");
-                const Eigen::Vector3d before = stateAt(0.9 * t + 0.1 * tLow);
-                records.push_back({before, oriented_frame(field.tensor_at(before), r).vectors.col(1)});
-                x = point;
-                r = direction;
+                take_section_point(info, x, t, tLow);
                 frame = oriented_frame(field.tensor_at(x), r);
             }
             exit = OrientationChanged;
@@ -323,47 +336,73 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             // change at the same points; the other's value here is then rounding noise, whose sign
             // would cut the curve again at once. It is named too, the second recorded first.
             const int other = 1 - j;
-            if (tetCount == 2 && !changedAtEnd[other] && !tet_infos[fi.tets[other]].dependent &&
-                std::abs(medium_orientation_value(frame.vectors, frame.values, m, beta,
-                                                  tet_infos[fi.tets[other]].normal_tensor)) <= orientationNoise) {
+            if (tetCount == 2 && !changedAtEnd[other] && !tracer.tet_infos[fi.tets[other]].dependent &&
+                std::abs(medium_orientation_value(frame.vectors, frame.values, m, tracer.beta,
+                                                  tracer.tet_infos[fi.tets[other]].normal_tensor)) <=
+                    orientationNoise) {
                 changedAtEnd[other] = true;
                 changedTet = 1;
             }
         }
-        if (m == 0.0 && step == 1 && startsAtOrientationChange) {
-            const Eigen::Vector3d near = stateAt(0.1 * t + 0.9 * firstBracketStart);
-            records.push_back({near, oriented_frame(field.tensor_at(near), r).vectors.col(1)});
-        }
-        if (m != 0.0 && step > 0) {
-            // The stepper's steps follow the curve's smoothness in the face; the patch's boundary
-            // is its chords, which must stay close to the curve too. A chord's sag grows with the
-            // square of its length.
-            const double tLast = recordTimes.back();
-            const Eigen::Vector3d from = records.back().point;
-            const double sag = (stateAt(0.5 * (tLast + t)) - 0.5 * (from + x)).norm();
-            // A sag that is not a number (a step the dense output cannot evaluate) cuts nothing.
-            const int parts = sag > maxChordSag ? static_cast<int>(std::ceil(std::sqrt(std::min(
-                                                      sag / maxChordSag, double(maxRecordParts) * maxRecordParts))))
-                                                : 1;
-            for (int k = 1; k < parts; ++k) {
-                const Eigen::Vector3d between = field.onto_curve(stateAt(tLast + (t - tLast) * k / parts));
-                records.push_back({between, oriented_frame(field.tensor_at(between), r).vectors.col(1)});
-                recordTimes.push_back(tLast + (t - tLast) * k / parts);
-            }
-        }
-        records.push_back({x, r});
-        recordTimes.push_back(t);
-        if (exit != Running)
-            break;
-        stepper.do_step(std::cref(field));
-        ++stepsTaken;
     }
 
-    // The curve piece: the start point, then one vertex per distinct record inside the triangle.
-    std::vector<ModeFacePoint> piece{start};
+    // At mode 0 the exact point of an orientation change: T(b)·n = 0 for a section direction n of
+    // the tetrahedron. A point just before it is recorded first.
+    void take_section_point(const ModeTetInfo& info, Eigen::Vector3d& x, double t, double tLow)
+    {
+        bool taken = false;
+        double best = noScore;
+        Eigen::Vector3d point, direction;
+        for (const Eigen::Vector3d& section : info.section_dirs) {
+            Eigen::Matrix3d A;
+            for (int i = 0; i < 3; ++i)
+                A.col(i) = field.corner_tensors[i] * section;
+            const Eigen::Vector3d z = solve_unit_z_direction(A);
+            if (z.sum() == 0.0)
+                throw std::logic_error("orientation change: the null vector's weights sum to 0");
+            const Eigen::Vector3d w = normalize_weights3(z(0), z(1), z(2));
+            if (w(0) < 0.0 || w(1) < 0.0 || w(2) < 0.0)
+                continue;
+            const Eigen::Vector3d n = section.dot(r) < 0.0 ? Eigen::Vector3d(-section) : section;
+            const double score = n.dot(r);
+            if (!(score > 0.0) || (taken && !(score > best)))
+                continue;
+            taken = true;
+            best = score;
+            point = w;
+            direction = n;
+        }
+        if (!taken)
+            throw std::logic_error("orientation change: no section direction gives weights in the triangle");
+        const Eigen::Vector3d before = state_at(0.9 * t + 0.1 * tLow);
+        records.push_back({before, oriented_frame(field.tensor_at(before), r).vectors.col(1)});
+        x = point;
+        r = direction;
+    }
+
+    // The stepper's steps follow the curve's smoothness in the face; the patch's boundary is its
+    // chords, which must stay close to the curve too. A chord's sag grows with the square of its
+    // length: points between are recorded where it sags.
+    void record_chord_points(const Eigen::Vector3d& x, double t)
+    {
+        const double tLast = recordTimes.back();
+        const Eigen::Vector3d from = records.back().point;
+        const double sag = (state_at(0.5 * (tLast + t)) - 0.5 * (from + x)).norm();
+        // A sag that is not a number (a step the dense output cannot evaluate) cuts nothing.
+        const int parts = sag > maxChordSag ? static_cast<int>(std::ceil(std::sqrt(
+                                                  std::min(sag / maxChordSag, double(maxRecordParts) * maxRecordParts))))
+                                            : 1;
+        for (int k = 1; k < parts; ++k) {
+            const Eigen::Vector3d between = field.onto_curve(state_at(tLast + (t - tLast) * k / parts));
+            records.push_back({between, oriented_frame(field.tensor_at(between), r).vectors.col(1)});
+            recordTimes.push_back(tLast + (t - tLast) * k / parts);
+        }
+    }
+
     // A new vertex of this trace at the point p, appended to the piece.
-    auto emit = [&](const Eigen::Vector3d& p, const Eigen::Vector3d& direction, int kind,
-                    const std::array<uint8_t, 2>& flag) -> ModeSurfaceVertex& {
+    ModeSurfaceVertex& emit(const Eigen::Vector3d& p, const Eigen::Vector3d& direction, int kind,
+                            const std::array<uint8_t, 2>& flag)
+    {
         ModeFacePoint point;
         point.vertex = firstWorkerIndex + static_cast<int>(worker.size());
         point.barycentric = {p(0), p(1), p(2)};
@@ -374,38 +413,49 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
         vertex.direction = fromEigen(direction);
         vertex.kind = kind;
         return vertex;
-    };
-    for (size_t i = 1; i < records.size(); ++i) {
-        const Eigen::Vector3d& p = records[i].point;
-        const Eigen::Vector3d& e = records[i].direction;
-        if (close_relative(p, records[i - 1].point, sameRecord))
-            continue;
-        if ((p.array() < 0.0).any() || (p.array() > 1.0).any())
-            continue;
-        if (close_relative(e, toEigen(vertex_at(piece.back().vertex, worker, *this).direction), sameRecord))
-            continue;
-        emit(p, e, ModeSurfaceVertex::FaceSegmentPoint, start.flag);
     }
+
+    // The curve piece: the start point, then one vertex per distinct record inside the triangle.
+    void make_piece()
+    {
+        piece.assign(1, start);
+        for (size_t i = 1; i < records.size(); ++i) {
+            const Eigen::Vector3d& p = records[i].point;
+            const Eigen::Vector3d& e = records[i].direction;
+            if (close_relative(p, records[i - 1].point, sameRecord))
+                continue;
+            if ((p.array() < 0.0).any() || (p.array() > 1.0).any())
+                continue;
+            if (close_relative(e, toEigen(vertex_at(piece.back().vertex, worker, tracer).direction), sameRecord))
+                continue;
+            emit(p, e, ModeSurfaceVertex::FaceSegmentPoint, start.flag);
+        }
+    }
+
     // The last point's vertex, which this trace made: true when the piece has more than its start.
-    auto ownLastVertex = [&]() -> ModeSurfaceVertex& {
+    ModeSurfaceVertex& own_last_vertex()
+    {
         const int index = piece.back().vertex - firstWorkerIndex;
         if (piece.size() < 2 || index != static_cast<int>(worker.size()) - 1)
             throw std::logic_error("face tracing lost its last vertex");
         return worker[index];
-    };
+    }
 
-    if (exit == OrientationChanged) {
+    // The piece ends where an orientation changed; the curve goes on from there with that
+    // tetrahedron's flag turned.
+    void hand_on()
+    {
         if (piece.size() < 2) {
-            std::printf("tets%d", tets[fi.tets[0]].id);
+            std::printf("tets%d", tracer.tets[fi.tets[0]].id);
             if (fi.num_tets > 1)
-                std::printf(" %d", tets[fi.tets[1]].id);
+                std::printf(" %d", tracer.tets[fi.tets[1]].id);
             std::printf("\n");
             throw std::logic_error("tracing too short");
         }
         if (changedTet < 0)
             throw std::logic_error("tracing is wrong");
         curves.push_back(piece);
-        ModeSurfaceVertex& last = ownLastVertex();
+        ModeSurfaceVertex& last = own_last_vertex();
         last.kind = ModeSurfaceVertex::ComplexBoundary;
         last.source_a = fi.tets[changedTet];
         ModeFacePoint next = piece.back();
@@ -415,58 +465,107 @@ void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeF
             last.source_b = fi.tets[other];
             next.flag[other] ^= 1;
         }
-        trace_face(triangle, fi, edge_points, curves, worker, depth + 1, next);
-        return;
+        tracer.trace_face(triangle, fi, edge_points, curves, worker, depth + 1, next);
     }
 
-    // The end: the nearest edge point not yet used.
-    int match = -1;
-    double nearest = noDistance;
-    const Eigen::Vector3d end(piece.back().barycentric[0], piece.back().barycentric[1], piece.back().barycentric[2]);
-    for (size_t i = 0; i < edge_points.size(); ++i) {
-        if (edge_points[i].used)
-            continue;
-        const std::array<double, 3>& b = edge_points[i].barycentric;
-        const double distance = (Eigen::Vector3d(b[0], b[1], b[2]) - end).norm();
-        if (distance < nearest) {
-            nearest = distance;
-            match = static_cast<int>(i);
+    // The nearest edge point not yet used to the piece's end.
+    int nearest_edge_point() const
+    {
+        int match = -1;
+        double nearest = noDistance;
+        const Eigen::Vector3d end(piece.back().barycentric[0], piece.back().barycentric[1],
+                                  piece.back().barycentric[2]);
+        for (size_t i = 0; i < edge_points.size(); ++i) {
+            if (edge_points[i].used)
+                continue;
+            const std::array<double, 3>& b = edge_points[i].barycentric;
+            const double distance = (Eigen::Vector3d(b[0], b[1], b[2]) - end).norm();
+            if (distance < nearest) {
+                nearest = distance;
+                match = static_cast<int>(i);
+            }
         }
+        if (match < 0)
+            throw std::logic_error("Face tracing did not find edge intersection ends");
+        return match;
     }
-    if (match < 0)
-        throw std::logic_error("Face tracing did not find edge intersection ends");
-    // Without a point of its own the curve would give up its start point and a vertex it did not make.
-    if (piece.size() < 2)
-        throw std::logic_error(too_short_message(fi, tets));
 
-    ModeFacePoint& matched = edge_points[match];
-    const ModeSurfaceVertex removedVertex = ownLastVertex();
-    const Eigen::Vector3d lastDirection = toEigen(removedVertex.direction);
-    const bool flip = toEigen(vertex_at(matched.vertex, worker, *this).direction).dot(lastDirection) < 0.0;
-    const ModeFacePoint removed = piece.back();
-    piece.pop_back();
-    worker.pop_back();
+    // The piece's last point, on an edge, becomes the nearest unused edge point; where their
+    // orientations disagree the curve passes an orientation change before it, and is cut there.
+    void close_on_edge_point()
+    {
+        const int match = nearest_edge_point();
+        // Without a point of its own the curve would give up its start point and a vertex it did not make.
+        if (piece.size() < 2)
+            throw std::logic_error(too_short_message(fi, tracer.tets));
 
-    std::array<uint8_t, 2> xf{};
-    for (int j = 0; j < tetCount; ++j)
-        if (!tet_infos[fi.tets[j]].dependent)
-            xf[j] = (matched.flag[j] ^ removed.flag[j] ^ static_cast<uint8_t>(flip)) & 1;
-    if (xf[0] || xf[1]) {
-        // The orientations disagree: the curve passes an orientation change before the end point.
-        Eigen::Vector3d mid;
-        for (int i = 0; i < 3; ++i)
-            mid(i) = 0.5 * (matched.barycentric[i] + removed.barycentric[i]);
-        ModeSurfaceVertex& vertex = emit(mid, oriented_frame(field.tensor_at(mid), lastDirection).vectors.col(1),
-                                         ModeSurfaceVertex::ComplexBoundary, removed.flag);
-        vertex.source_a = xf[0] ? fi.tets[0] : fi.tets[1];
-        vertex.source_b = xf[0] && xf[1] ? fi.tets[1] : -1;
+        ModeFacePoint& matched = edge_points[match];
+        const ModeSurfaceVertex removedVertex = own_last_vertex();
+        const Eigen::Vector3d lastDirection = toEigen(removedVertex.direction);
+        const bool flip = toEigen(vertex_at(matched.vertex, worker, tracer).direction).dot(lastDirection) < 0.0;
+        const ModeFacePoint removed = piece.back();
+        piece.pop_back();
+        worker.pop_back();
+
+        std::array<uint8_t, 2> xf{};
+        for (int j = 0; j < tetCount; ++j)
+            if (!tracer.tet_infos[fi.tets[j]].dependent)
+                xf[j] = (matched.flag[j] ^ removed.flag[j] ^ static_cast<uint8_t>(flip)) & 1;
+        if (xf[0] || xf[1]) {
+            Eigen::Vector3d mid;
+            for (int i = 0; i < 3; ++i)
+                mid(i) = 0.5 * (matched.barycentric[i] + removed.barycentric[i]);
+            ModeSurfaceVertex& vertex = emit(mid, oriented_frame(field.tensor_at(mid), lastDirection).vectors.col(1),
+                                             ModeSurfaceVertex::ComplexBoundary, removed.flag);
+            vertex.source_a = xf[0] ? fi.tets[0] : fi.tets[1];
+            vertex.source_b = xf[0] && xf[1] ? fi.tets[1] : -1;
+            curves.push_back(piece);
+            ModeFacePoint point = piece.back();
+            point.flag[0] ^= xf[0];
+            point.flag[1] ^= xf[1];
+            piece.assign(1, point);
+        }
+        matched.used = 1;
+        piece.push_back(matched);
         curves.push_back(piece);
-        ModeFacePoint point = piece.back();
-        point.flag[0] ^= xf[0];
-        point.flag[1] ^= xf[1];
-        piece.assign(1, point);
     }
-    matched.used = 1;
-    piece.push_back(matched);
-    curves.push_back(piece);
+
+    const ModeSurfaceTracer& tracer;
+    const ModeFaceTriangle& triangle;
+    const ModeFaceInfo& fi;
+    std::vector<ModeFacePoint>& edge_points;
+    std::vector<std::vector<ModeFacePoint>>& curves;
+    std::vector<ModeSurfaceVertex>& worker;
+    const int depth;
+    const ModeFacePoint start;
+    const double m;
+    const int firstWorkerIndex;
+    const int tetCount;
+    const mode_trace_rhs field;
+    Stepper stepper;
+    bool startsAtOrientationChange = false;
+    int startTet = -1, startSecondTet = -1;
+    // The reference direction, turned to the middle eigenvector at every point met.
+    Eigen::Vector3d r;
+
+    // Each tetrahedron's orientation value at the last point.
+    std::array<double, 2> stored{};
+    std::vector<StepRecord> records;
+    std::vector<double> recordTimes; // of records, where m ≠ 0
+    Exit exit = Running;
+    int changedTet = -1;
+    std::array<bool, 2> changedAtEnd{false, false};
+    std::vector<ModeFacePoint> piece;
+};
+
+} // namespace
+
+void ModeSurfaceTracer::trace_face(const ModeFaceTriangle& triangle, const ModeFaceInfo& fi,
+                                   std::vector<ModeFacePoint>& edge_points,
+                                   std::vector<std::vector<ModeFacePoint>>& curves,
+                                   std::vector<ModeSurfaceVertex>& worker, int depth, ModeFacePoint start) const
+{
+    if (depth >= maxDepth)
+        throw std::logic_error("tracing depth limit");
+    FaceCurveTrace(*this, triangle, fi, edge_points, curves, worker, depth, start).run();
 }

@@ -116,199 +116,255 @@ void turn_folded_blocks(std::vector<ModeSurfaceTriangle>& triangles, Facing&& fa
 
 } // namespace
 
-void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
-                                                 std::vector<ModeSurfaceVertex>& worker,
-                                                 std::vector<ModeSurfaceTriangle>& triangles,
-                                                 std::vector<int>& problematic)
-{
-    const double m = mode_value;
-    // 1. The pole: the same for a tetrahedron on any thread, since the generator is seeded per call.
-    SeededGenerator generator;
-    Eigen::Matrix3d R;
-    bool found = false;
-    for (int draw = 0; draw < maxPoleDraws && !found; ++draw) {
-        R = random_unit_quaternion(generator).toRotationMatrix();
-        const Eigen::Vector3d p = R.col(2);
-        if (std::acos(p.dot(info.section_dirs[0])) > poleAngle || std::acos(p.dot(info.section_dirs[1])) > poleAngle)
-            continue;
-        Eigen::Vector4d w;
-        weights_of_direction(t, fromEigen(p), m, w);
-        found = !(w.array() >= 0.0).all();
+namespace {
+
+// One tetrahedron's patch of the traced mode surface: the region inside its boundary loops on the
+// sphere of directions, projected from a pole outside it, triangulated with interior samples,
+// chords split at surface points, and laid out in combined vertex indices. The stages of
+// ModeSurfaceTracer::fill_and_triangulate_tet, which run() takes in order.
+class PatchTriangulation {
+public:
+    PatchTriangulation(ModeSurfaceTracer& tracer, int t, const MeshTetRecord& tet, ModeTetInfo& info,
+                       std::vector<ModeSurfaceVertex>& worker, std::vector<ModeSurfaceTriangle>& triangles,
+                       std::vector<int>& problematic)
+        : tracer(tracer), t(t), tet(tet), info(info), worker(worker), triangles(triangles), problematic(problematic),
+          m(tracer.mode_value), P(tracer.get_tet_points(tet))
+    {
     }
-    if (!found)
-        throw std::logic_error("no pole outside the surface patch");
-    auto planePoint = [&R](const Eigen::Vector3d& d) { return stereographic_project(fromEigen(R.transpose() * d)); };
+
+    void run()
+    {
+        choose_pole();
+        project_boundary();
+        if (!triangulate())
+            return;
+        add_chord_midpoints();
+        split_triangles();
+        lay_out();
+        if (m == 0.0)
+            join_singular_vertices();
+    }
+
+private:
+    QuonMath::Vector2 plane_point(const Eigen::Vector3d& d) const
+    {
+        return stereographic_project(fromEigen(R.transpose() * d));
+    }
+
+    // 1. The pole: the same for a tetrahedron on any thread, since the generator is seeded per call.
+    void choose_pole()
+    {
+        SeededGenerator generator;
+        bool found = false;
+        for (int draw = 0; draw < maxPoleDraws && !found; ++draw) {
+            R = random_unit_quaternion(generator).toRotationMatrix();
+            const Eigen::Vector3d p = R.col(2);
+            if (std::acos(p.dot(info.section_dirs[0])) > poleAngle || std::acos(p.dot(info.section_dirs[1])) > poleAngle)
+                continue;
+            Eigen::Vector4d w;
+            tracer.weights_of_direction(t, fromEigen(p), m, w);
+            found = !(w.array() >= 0.0).all();
+        }
+        if (!found)
+            throw std::logic_error("no pole outside the surface patch");
+    }
 
     // 2. and 3. The boundary vertices in the plane.
-    const int B = static_cast<int>(info.boundary_verts.size());
-    std::vector<QuonMath::Vector2> points;
-    for (const BoundaryVertex& bv : info.boundary_verts) {
-        const Eigen::Vector3d d = toEigen(vertex_at(bv.vertex, worker, *this).direction);
-        points.push_back(planePoint(bv.flip ? Eigen::Vector3d(-d) : d));
+    void project_boundary()
+    {
+        boundaryCount = static_cast<int>(info.boundary_verts.size());
+        for (const BoundaryVertex& bv : info.boundary_verts) {
+            const Eigen::Vector3d d = toEigen(vertex_at(bv.vertex, worker, tracer).direction);
+            points.push_back(plane_point(bv.flip ? Eigen::Vector3d(-d) : d));
+        }
+        if (tracer.single_thread_debug)
+            for (const std::vector<int>& loop : info.mode_boundaries)
+                for (int i : loop)
+                    tracer.sampling_debug_points.push_back(points[i]);
     }
-    if (single_thread_debug)
-        for (const std::vector<int>& loop : info.mode_boundaries)
-            for (int i : loop)
-                sampling_debug_points.push_back(points[i]);
 
     // A new vertex of the patch at the surface point of direction d with tetrahedron weights w.
-    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
-    auto addVertex = [&](const Eigen::Vector3d& position, const Eigen::Vector3d& direction) -> ModeSurfaceVertex& {
-        info.boundary_verts.push_back({static_cast<int>(mode_tets_verts.size() + worker.size()), -1, -1, false});
+    ModeSurfaceVertex& add_vertex(const Eigen::Vector3d& position, const Eigen::Vector3d& direction)
+    {
+        info.boundary_verts.push_back(
+            {static_cast<int>(tracer.mode_tets_verts.size() + worker.size()), -1, -1, false});
         ModeSurfaceVertex& vertex = worker.emplace_back();
         vertex.position = fromEigen(position);
         vertex.direction = fromEigen(direction);
         vertex.source_a = t;
         return vertex;
-    };
+    }
+
     // A direction whose surface point lies in the tetrahedron becomes a vertex, while points are accepted.
-    auto acceptDirection = [&](const Eigen::Vector3d& d) {
+    bool accept_direction(const Eigen::Vector3d& d)
+    {
         Eigen::Vector4d w;
-        const bool ok = weights_of_direction(t, fromEigen(d), m, w);
-        if ((w.array() < 0.0).any() || !accept_interior_points || !ok)
+        const bool ok = tracer.weights_of_direction(t, fromEigen(d), m, w);
+        if ((w.array() < 0.0).any() || !tracer.accept_interior_points || !ok)
             return false;
-        addVertex(P.transpose() * (w / w.sum()), d).normal += normal_at_weights(t, w);
+        add_vertex(P.transpose() * (w / w.sum()), d).normal += tracer.normal_at_weights(t, w);
         return true;
-    };
-    const triangulate::PointCallback accept_refinement_point = [&](const QuonMath::Vector3& s) {
-        return acceptDirection(R * toEigen(s));
-    };
-    const triangulate::TriangleCallback sample_interior_points = [&](const triangulate::Triangle*, std::size_t) {
+    }
+
+    // The interior samples of the boundary variant that become vertices, as plane points.
+    std::vector<QuonMath::Vector2> sample_interior_points()
+    {
         std::vector<QuonMath::Vector2> added;
         std::vector<ModeSurfaceVertex> samples;
-        if (boundary_variant == 0)
-            samples = sample_direction_grid(t);
-        else if (boundary_variant == 1)
-            samples = trace_level_sets(t, {}, true);
+        if (tracer.boundary_variant == 0)
+            samples = tracer.sample_direction_grid(t);
+        else if (tracer.boundary_variant == 1)
+            samples = tracer.trace_level_sets(t, {}, true);
         for (const ModeSurfaceVertex& sample : samples)
-            if (sample.kind == ModeSurfaceVertex::GridDirection && acceptDirection(toEigen(sample.direction)))
-                added.push_back(planePoint(toEigen(sample.direction)));
-        if (single_thread_debug)
-            sampling_debug_points.insert(sampling_debug_points.end(), added.begin(), added.end());
+            if (sample.kind == ModeSurfaceVertex::GridDirection && accept_direction(toEigen(sample.direction)))
+                added.push_back(plane_point(toEigen(sample.direction)));
+        if (tracer.single_thread_debug)
+            tracer.sampling_debug_points.insert(tracer.sampling_debug_points.end(), added.begin(), added.end());
         return added;
-    };
-
-    // 4. The triangulation, its failures reported here.
-    std::vector<std::array<int, 3>> working;
-    try {
-        const std::vector<triangulate::Triangle> result = triangulate::triangulate_and_refine(
-            points.data(), B, info.mode_boundaries, boundary_variant == 2, dump_boundaries, sample_interior_points,
-            angle_step, accept_refinement_point);
-        for (const triangulate::Triangle& tri : result)
-            working.push_back({static_cast<int>(tri[0]), static_cast<int>(tri[1]), static_cast<int>(tri[2])});
-    } catch (const std::exception& error) {
-        problematic.push_back(t);
-        std::printf("[Error] tet %d(%d) triangulate_bounded_region_mode: %s\n", t, tet.id, error.what());
-        return;
     }
-    info.tet_triangles = working;
 
-    // 5. Chords: edges between two boundary vertices of one face that are not boundary edges.
-    std::set<Edge> boundaryEdges;
-    for (const std::vector<int>& loop : info.mode_boundaries)
-        for (size_t i = 1; i < loop.size(); ++i)
-            boundaryEdges.insert(sorted_edge(loop[i - 1], loop[i]));
-    auto shareLabel = [&](int a, int b) {
-        const BoundaryVertex &va = info.boundary_verts[a], &vb = info.boundary_verts[b];
-        for (int la : {va.label_a, va.label_b})
-            if (la != -1 && (la == vb.label_a || la == vb.label_b))
-                return true;
-        return false;
-    };
-    std::map<Edge, int> midpoints;
-    for (const std::array<int, 3>& tri : working) {
-        if (tri[0] >= B || tri[1] >= B || tri[2] >= B)
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            const Edge edge = sorted_edge(tri[k], tri[(k + 1) % 3]);
-            if (midpoints.count(edge) || !shareLabel(edge.first, edge.second) || boundaryEdges.count(edge))
+    // 4. The triangulation, its failures reported here: false after one.
+    bool triangulate()
+    {
+        const triangulate::PointCallback accept_refinement_point = [this](const QuonMath::Vector3& s) {
+            return accept_direction(R * toEigen(s));
+        };
+        const triangulate::TriangleCallback sample_interior = [this](const triangulate::Triangle*, std::size_t) {
+            return sample_interior_points();
+        };
+        try {
+            const std::vector<triangulate::Triangle> result = triangulate::triangulate_and_refine(
+                points.data(), boundaryCount, info.mode_boundaries, tracer.boundary_variant == 2,
+                tracer.dump_boundaries, sample_interior, tracer.angle_step, accept_refinement_point);
+            for (const triangulate::Triangle& tri : result)
+                working.push_back({static_cast<int>(tri[0]), static_cast<int>(tri[1]), static_cast<int>(tri[2])});
+        } catch (const std::exception& error) {
+            problematic.push_back(t);
+            std::printf("[Error] tet %d(%d) triangulate_bounded_region_mode: %s\n", t, tet.id, error.what());
+            return false;
+        }
+        info.tet_triangles = working;
+        return true;
+    }
+
+    // 5. Chords: edges between two boundary vertices of one face that are not boundary edges, each
+    // given a vertex at the surface point of its midpoint.
+    void add_chord_midpoints()
+    {
+        std::set<Edge> boundaryEdges;
+        for (const std::vector<int>& loop : info.mode_boundaries)
+            for (size_t i = 1; i < loop.size(); ++i)
+                boundaryEdges.insert(sorted_edge(loop[i - 1], loop[i]));
+        auto shareLabel = [&](int a, int b) {
+            const BoundaryVertex &va = info.boundary_verts[a], &vb = info.boundary_verts[b];
+            for (int la : {va.label_a, va.label_b})
+                if (la != -1 && (la == vb.label_a || la == vb.label_b))
+                    return true;
+            return false;
+        };
+        const int B = boundaryCount;
+        for (const std::array<int, 3>& tri : working) {
+            if (tri[0] >= B || tri[1] >= B || tri[2] >= B)
                 continue;
-            const Eigen::Vector3d a =
-                toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, *this).position);
-            const Eigen::Vector3d b =
-                toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, *this).position);
-            midpoints[edge] = static_cast<int>(info.boundary_verts.size());
-            // The chord's midpoint lies on the face plane; the vertex goes onto the surface. Where
-            // no surface point is found the midpoint stays, and the patch fails its check.
-            const Eigen::Vector3d point = chord_surface_point(t, 0.5 * (a + b), (b - a).norm()).value_or(0.5 * (a + b));
-            const QuonMath::Vector3 direction = eval_param_tensor(t, fromEigen(point), m);
-            ModeSurfaceVertex& vertex = addVertex(point, toEigen(direction));
-            Eigen::Vector4d w;
-            // Weights that fail would give the normal 0/0.
-            if (weights_of_direction(t, direction, m, w))
-                vertex.normal += normal_at_weights(t, w);
+            for (int k = 0; k < 3; ++k) {
+                const Edge edge = sorted_edge(tri[k], tri[(k + 1) % 3]);
+                if (midpoints.count(edge) || !shareLabel(edge.first, edge.second) || boundaryEdges.count(edge))
+                    continue;
+                const Eigen::Vector3d a =
+                    toEigen(vertex_at(info.boundary_verts[edge.first].vertex, worker, tracer).position);
+                const Eigen::Vector3d b =
+                    toEigen(vertex_at(info.boundary_verts[edge.second].vertex, worker, tracer).position);
+                midpoints[edge] = static_cast<int>(info.boundary_verts.size());
+                // The chord's midpoint lies on the face plane; the vertex goes onto the surface. Where
+                // no surface point is found the midpoint stays, and the patch fails its check.
+                const Eigen::Vector3d point =
+                    tracer.chord_surface_point(t, 0.5 * (a + b), (b - a).norm()).value_or(0.5 * (a + b));
+                const QuonMath::Vector3 direction = tracer.eval_param_tensor(t, fromEigen(point), m);
+                ModeSurfaceVertex& vertex = add_vertex(point, toEigen(direction));
+                Eigen::Vector4d w;
+                // Weights that fail would give the normal 0/0.
+                if (tracer.weights_of_direction(t, direction, m, w))
+                    vertex.normal += tracer.normal_at_weights(t, w);
+            }
         }
     }
 
     // 6. Triangles with split edges are replaced, each part wound as its parent.
-    std::vector<std::array<int, 3>> kept, queued;
-    for (const std::array<int, 3>& tri : working) {
-        std::map<int, Eigen::Vector3d> local; // corners and midpoints in the parent's coordinates
-        std::vector<std::pair<Edge, int>> split;
-        for (int k = 0; k < 3; ++k) {
-            local[tri[k]] = Eigen::Vector3d::Unit(k);
-            const auto at = midpoints.find(sorted_edge(tri[k], tri[(k + 1) % 3]));
-            if (at != midpoints.end()) {
-                split.push_back({{tri[k], tri[(k + 1) % 3]}, at->second});
-                local[at->second] = 0.5 * (Eigen::Vector3d::Unit(k) + Eigen::Vector3d::Unit((k + 1) % 3));
+    void split_triangles()
+    {
+        std::vector<std::array<int, 3>> queued;
+        for (const std::array<int, 3>& tri : working) {
+            std::map<int, Eigen::Vector3d> local; // corners and midpoints in the parent's coordinates
+            std::vector<std::pair<Edge, int>> split;
+            for (int k = 0; k < 3; ++k) {
+                local[tri[k]] = Eigen::Vector3d::Unit(k);
+                const auto at = midpoints.find(sorted_edge(tri[k], tri[(k + 1) % 3]));
+                if (at != midpoints.end()) {
+                    split.push_back({{tri[k], tri[(k + 1) % 3]}, at->second});
+                    local[at->second] = 0.5 * (Eigen::Vector3d::Unit(k) + Eigen::Vector3d::Unit((k + 1) % 3));
+                }
+            }
+            if (split.empty()) {
+                kept.push_back(tri);
+                continue;
+            }
+            auto add = [&](int a, int b, int c) {
+                Eigen::Matrix3d corners;
+                corners << local[a], local[b], local[c];
+                queued.push_back(corners.determinant() > 0.0 ? std::array<int, 3>{a, b, c}
+                                                             : std::array<int, 3>{a, c, b});
+            };
+            auto midpoint = [&](int a, int b) { return midpoints.at(sorted_edge(a, b)); };
+            if (split.size() == 3) {
+                const int m01 = midpoint(tri[0], tri[1]), m12 = midpoint(tri[1], tri[2]),
+                          m20 = midpoint(tri[2], tri[0]);
+                add(tri[0], m01, m20);
+                add(tri[1], m12, m01);
+                add(tri[2], m20, m12);
+                add(m01, m12, m20);
+            } else if (split.size() == 2) {
+                const auto [a, b] = split[0].first;
+                const auto [c, d] = split[1].first;
+                const int s = (a == c || a == d) ? a : b;
+                const int x = a == s ? b : a, y = c == s ? d : c;
+                const int m1 = split[0].second, m2 = split[1].second;
+                add(s, m1, m2);
+                add(x, m1, m2);
+                add(x, y, m2);
+            } else {
+                const auto [a, b] = split[0].first;
+                int i = 0;
+                while (tri[i] == a || tri[i] == b)
+                    ++i;
+                add(tri[i], tri[(i + 1) % 3], split[0].second);
+                add(tri[i], tri[(i + 2) % 3], split[0].second);
             }
         }
-        if (split.empty()) {
-            kept.push_back(tri);
-            continue;
-        }
-        auto add = [&](int a, int b, int c) {
-            Eigen::Matrix3d corners;
-            corners << local[a], local[b], local[c];
-            queued.push_back(corners.determinant() > 0.0 ? std::array<int, 3>{a, b, c} : std::array<int, 3>{a, c, b});
-        };
-        auto midpoint = [&](int a, int b) { return midpoints.at(sorted_edge(a, b)); };
-        if (split.size() == 3) {
-            const int m01 = midpoint(tri[0], tri[1]), m12 = midpoint(tri[1], tri[2]), m20 = midpoint(tri[2], tri[0]);
-            add(tri[0], m01, m20);
-            add(tri[1], m12, m01);
-            add(tri[2], m20, m12);
-            add(m01, m12, m20);
-        } else if (split.size() == 2) {
-            const auto [a, b] = split[0].first;
-            const auto [c, d] = split[1].first;
-            const int s = (a == c || a == d) ? a : b;
-            const int x = a == s ? b : a, y = c == s ? d : c;
-            const int m1 = split[0].second, m2 = split[1].second;
-            add(s, m1, m2);
-            add(x, m1, m2);
-            add(x, y, m2);
-        } else {
-            const auto [a, b] = split[0].first;
-            int i = 0;
-            while (tri[i] == a || tri[i] == b)
-                ++i;
-            add(tri[i], tri[(i + 1) % 3], split[0].second);
-            add(tri[i], tri[(i + 2) % 3], split[0].second);
-        }
+        kept.insert(kept.end(), queued.begin(), queued.end());
     }
-    kept.insert(kept.end(), queued.begin(), queued.end());
 
-    // 7. Output in combined indices; with the mode value 0 the singular vertices are joined.
-    const int count = static_cast<int>(info.boundary_verts.size());
-    const size_t first = triangles.size();
-    std::map<Edge, int> edgeUses;
-    for (const std::array<int, 3>& tri : kept) {
-        std::array<int, 3> v{};
-        for (int k = 0; k < 3; ++k) {
-            if (tri[k] < 0 || tri[k] >= count)
-                throw std::logic_error("wrong triangle when splitting");
-            v[k] = info.boundary_verts[tri[k]].vertex;
+    // 7. Output in combined indices.
+    void lay_out()
+    {
+        const int count = static_cast<int>(info.boundary_verts.size());
+        first = triangles.size();
+        for (const std::array<int, 3>& tri : kept) {
+            std::array<int, 3> v{};
+            for (int k = 0; k < 3; ++k) {
+                if (tri[k] < 0 || tri[k] >= count)
+                    throw std::logic_error("wrong triangle when splitting");
+                v[k] = info.boundary_verts[tri[k]].vertex;
+            }
+            triangles.push_back({t, tet.id, v});
+            for (int k = 0; k < 3; ++k)
+                ++edgeUses[sorted_edge(v[k], v[(k + 1) % 3])];
         }
-        triangles.push_back({t, tet.id, v});
-        for (int k = 0; k < 3; ++k)
-            ++edgeUses[sorted_edge(v[k], v[(k + 1) % 3])];
     }
-    if (m != 0.0)
-        return;
+
     // A join closes the gap between two singular vertices; one whose edge already has two
     // triangles would fold a third sheet onto it, and it is left out.
-    auto join = [&](int a, int b, int c) {
+    void join(int a, int b, int c)
+    {
         if (a == b || b == c || c == a)
             return;
         const Edge edges[3] = {sorted_edge(a, b), sorted_edge(b, c), sorted_edge(c, a)};
@@ -331,26 +387,60 @@ void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet
                     reverse = p == x && q == y;
                 }
         triangles.push_back({t, tet.id, reverse ? std::array<int, 3>{a, c, b} : corners});
-    };
-    const size_t last = triangles.size();
-    for (size_t i = first; i < last; ++i) {
-        const std::array<int, 3> v = triangles[i].vertices;
-        for (int k = 0; k < 3; ++k) {
-            const ModeSurfaceVertex& corner = vertex_at(v[k], worker, *this);
-            if (corner.kind != ModeSurfaceVertex::ComplexBoundary || (corner.source_a != t && corner.source_b != t))
-                continue;
-            const int u1 = v[(k + 1) % 3], u2 = v[(k + 2) % 3];
-            for (int l = 0; l < 4; ++l) {
-                if (info.sing_slots[l].vertex != v[k])
+    }
+
+    // With the mode value 0 the singular vertices are joined to their partners.
+    void join_singular_vertices()
+    {
+        const size_t last = triangles.size();
+        for (size_t i = first; i < last; ++i) {
+            const std::array<int, 3> v = triangles[i].vertices;
+            for (int k = 0; k < 3; ++k) {
+                const ModeSurfaceVertex& corner = vertex_at(v[k], worker, tracer);
+                if (corner.kind != ModeSurfaceVertex::ComplexBoundary || (corner.source_a != t && corner.source_b != t))
                     continue;
-                const SingularSlot& partner = info.sing_slots[l ^ 1];
-                if (u1 == partner.next || u2 == partner.next)
-                    join(v[k], partner.vertex, partner.next);
-                else if (u1 == partner.prev || u2 == partner.prev)
-                    join(v[k], partner.vertex, partner.prev);
+                const int u1 = v[(k + 1) % 3], u2 = v[(k + 2) % 3];
+                for (int l = 0; l < 4; ++l) {
+                    if (info.sing_slots[l].vertex != v[k])
+                        continue;
+                    const SingularSlot& partner = info.sing_slots[l ^ 1];
+                    if (u1 == partner.next || u2 == partner.next)
+                        join(v[k], partner.vertex, partner.next);
+                    else if (u1 == partner.prev || u2 == partner.prev)
+                        join(v[k], partner.vertex, partner.prev);
+                }
             }
         }
     }
+
+    ModeSurfaceTracer& tracer;
+    const int t;
+    const MeshTetRecord& tet;
+    ModeTetInfo& info;
+    std::vector<ModeSurfaceVertex>& worker;
+    std::vector<ModeSurfaceTriangle>& triangles;
+    std::vector<int>& problematic;
+    const double m;
+    const Eigen::Matrix<double, 4, 3> P;
+    Eigen::Matrix3d R;
+    int boundaryCount = 0;
+    std::vector<QuonMath::Vector2> points;
+    std::vector<std::array<int, 3>> working;
+    std::map<Edge, int> midpoints;
+    std::vector<std::array<int, 3>> kept;
+    // The patch's first triangle in the output, and the uses of every edge of the patch there.
+    size_t first = 0;
+    std::map<Edge, int> edgeUses;
+};
+
+} // namespace
+
+void ModeSurfaceTracer::fill_and_triangulate_tet(int t, const MeshTetRecord& tet, ModeTetInfo& info,
+                                                 std::vector<ModeSurfaceVertex>& worker,
+                                                 std::vector<ModeSurfaceTriangle>& triangles,
+                                                 std::vector<int>& problematic)
+{
+    PatchTriangulation(*this, t, tet, info, worker, triangles, problematic).run();
 }
 
 size_t ModeSurfaceTracer::orient_patch(int t, const std::vector<ModeSurfaceVertex>& worker,
@@ -563,50 +653,83 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     return {};
 }
 
-void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker,
-                                     std::vector<ModeSurfaceTriangle>& triangles) const
-{
-    const ModeTetInfo& info = tet_infos[t];
-    const Eigen::Matrix<double, 4, 3> P = get_tet_points(tets[t]);
-    const Eigen::Vector3d origin = P.row(0).transpose();
-    const double size = longest_corner_edge(P);
-    const int first = static_cast<int>(mode_tets_verts.size());
-    auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
-    auto weightsAt = [&](const Eigen::Vector3d& p) {
+namespace {
+
+// One tetrahedron's patch unfolded: triangles facing decreasing mode flipped across an edge, split
+// at a surface point, or rid of a sample that folds them, round after round. The stages of
+// ModeSurfaceTracer::unfold_patch; run() takes them in order.
+class PatchUnfolding {
+public:
+    PatchUnfolding(const ModeSurfaceTracer& tracer, int t, std::vector<ModeSurfaceVertex>& worker,
+                   std::vector<ModeSurfaceTriangle>& triangles)
+        : tracer(tracer), t(t), info(tracer.tet_infos[t]), worker(worker), triangles(triangles),
+          P(tracer.get_tet_points(tracer.tets[t])), origin(P.row(0).transpose()), size(longest_corner_edge(P)),
+          first(static_cast<int>(tracer.mode_tets_verts.size()))
+    {
+        for (size_t i = 0; i < triangles.size(); ++i)
+            remember(i);
+    }
+
+    void run()
+    {
+        turn_folded_blocks(triangles, [this](const std::array<int, 3>& v) { return facing(v); }, uses);
+        for (int round = 0; round < maxUnfoldRounds; ++round) {
+            bool changed = false;
+            // The triangles a split adds wait for the next round, which bounds the refinement.
+            const size_t count = triangles.size();
+            for (size_t i = 0; i < count; ++i)
+                if (facing(triangles[i].vertices) < 0.0)
+                    changed = flip(i) || split(i) || collapse(i) || changed;
+            if (!changed)
+                break;
+        }
+        triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
+                                       [](const ModeSurfaceTriangle& tri) {
+                                           const std::array<int, 3>& v = tri.vertices;
+                                           return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
+                                       }),
+                        triangles.end());
+    }
+
+private:
+    Eigen::Vector3d position(int v) const { return toEigen(vertex_at(v, worker, tracer).position); }
+    Eigen::Vector4d weights_at(const Eigen::Vector3d& p) const
+    {
         const Eigen::Vector3d l = info.inverse_edge_matrix * (p - origin);
         return Eigen::Vector4d(1.0 - l.sum(), l(0), l(1), l(2));
-    };
-    std::map<int, Eigen::Vector3d> gradients;
-    auto gradient = [&](int v) {
+    }
+    Eigen::Vector3d gradient(int v)
+    {
         const auto at = gradients.find(v);
         if (at != gradients.end())
             return at->second;
-        const Eigen::Vector3d g = toEigen(normal_at_weights(t, weightsAt(position(v))));
+        const Eigen::Vector3d g = toEigen(tracer.normal_at_weights(t, weights_at(position(v))));
         return gradients[v] = g.allFinite() ? g : Eigen::Vector3d::Zero();
-    };
+    }
     // How a triangle faces: its winding against the sum of the unit gradients at its corners, as a
     // cosine; not a number for a triangle without area.
-    auto facing = [&](const std::array<int, 3>& v) {
+    double facing(const std::array<int, 3>& v)
+    {
         const Eigen::Vector3d n = (position(v[1]) - position(v[0])).cross(position(v[2]) - position(v[0]));
         const Eigen::Vector3d g = gradient(v[0]) + gradient(v[1]) + gradient(v[2]);
         return n.dot(g) / (n.norm() * g.norm());
-    };
-    std::map<Edge, std::vector<size_t>> uses;
-    auto forget = [&](size_t i) {
+    }
+    void forget(size_t i)
+    {
         for (int k = 0; k < 3; ++k) {
             std::vector<size_t>& list = uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])];
             list.erase(std::find(list.begin(), list.end(), i));
         }
-    };
-    auto remember = [&](size_t i) {
+    }
+    void remember(size_t i)
+    {
         for (int k = 0; k < 3; ++k)
             uses[sorted_edge(triangles[i].vertices[k], triangles[i].vertices[(k + 1) % 3])].push_back(i);
-    };
-    for (size_t i = 0; i < triangles.size(); ++i)
-        remember(i);
+    }
     // The other triangle on the edge a→b of triangle i, and its third corner; none on the patch's
     // boundary (where a split would leave the neighbouring patch a corner it does not have).
-    auto across = [&](size_t i, int a, int b) -> std::optional<std::pair<size_t, int>> {
+    std::optional<std::pair<size_t, int>> across(size_t i, int a, int b)
+    {
         const std::vector<size_t>& shared = uses[sorted_edge(a, b)];
         if (shared.size() != 2)
             return std::nullopt;
@@ -616,8 +739,11 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             if (other[l] == b && other[(l + 1) % 3] == a)
                 return std::pair{j, other[(l + 2) % 3]};
         return std::nullopt;
-    };
-    auto flip = [&](size_t i) {
+    }
+
+    // Flips an edge of triangle i where both new triangles face increasing mode.
+    bool flip(size_t i)
+    {
         for (int k = 0; k < 3; ++k) {
             const std::array<int, 3> own = triangles[i].vertices;
             const int a = own[k], b = own[(k + 1) % 3], c = own[(k + 2) % 3];
@@ -640,10 +766,11 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             return true;
         }
         return false;
-    };
-    int splits = 0;
+    }
+
     // Splits the longest inner edge of triangle i, and the triangle across it, at a surface point.
-    auto split = [&](size_t i) {
+    bool split(size_t i)
+    {
         const std::array<int, 3> own = triangles[i].vertices;
         int k = 0;
         for (int l = 1; l < 3; ++l)
@@ -657,7 +784,8 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         const double length = (position(b) - position(a)).norm();
         if (!(length > shortestSplit * size))
             return false;
-        const std::optional<Eigen::Vector3d> point = chord_surface_point(t, 0.5 * (position(a) + position(b)), length);
+        const std::optional<Eigen::Vector3d> point =
+            tracer.chord_surface_point(t, 0.5 * (position(a) + position(b)), length);
         // A point near an end of the edge would leave slivers (at the singular points of the mode
         // value 0 the edge's ends can be twins).
         if (!point || (*point - position(a)).norm() < splitMargin * length ||
@@ -667,9 +795,9 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         const int s = first + static_cast<int>(worker.size());
         ModeSurfaceVertex& vertex = worker.emplace_back();
         vertex.position = fromEigen(*point);
-        vertex.direction = eval_param_tensor(t, vertex.position, mode_value);
+        vertex.direction = tracer.eval_param_tensor(t, vertex.position, tracer.mode_value);
         vertex.source_a = t;
-        vertex.normal = normal_at_weights(t, weightsAt(*point));
+        vertex.normal = tracer.normal_at_weights(t, weights_at(*point));
         // Where the surface bends a split leaves about as many folds; in a region wound the wrong
         // way it only multiplies them.
         const std::array<std::array<int, 3>, 4> parts{{{a, s, c}, {b, s, d}, {s, b, c}, {s, a, d}}};
@@ -690,44 +818,54 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
         for (size_t n : {i, j, triangles.size() - 2, triangles.size() - 1})
             remember(n);
         return true;
-    };
+    }
+
+    // Only a sample inside the patch (two triangles on each of its edges) whose common neighbours
+    // with u are the corners of the two triangles on their edge moves: the patch stays a surface
+    // with the same rim. The triangles around v when it may move.
+    std::optional<std::set<size_t>> movable_star(int v, int u) const
+    {
+        std::set<size_t> star;
+        std::set<int> aroundV, aroundU;
+        bool closed = true;
+        for (const auto& [edge, list] : uses) {
+            if (list.empty())
+                continue;
+            if (edge.first == v || edge.second == v) {
+                star.insert(list.begin(), list.end());
+                aroundV.insert(edge.first == v ? edge.second : edge.first);
+                closed = closed && list.size() == 2;
+            }
+            if (edge.first == u || edge.second == u)
+                aroundU.insert(edge.first == u ? edge.second : edge.first);
+        }
+        int common = 0;
+        for (int w : aroundV)
+            common += aroundU.count(w) > 0 ? 1 : 0;
+        if (!closed || common != 2)
+            return std::nullopt;
+        return star;
+    }
+
     // Moves an interior sample at a corner of triangle i onto the nearest other corner where that
     // leaves no triangle of the sample folded: a sample close to a boundary chord folds the thin
     // triangles between them. The triangles it leaves without area are dropped at the end.
-    auto collapse = [&](size_t i) {
+    bool collapse(size_t i)
+    {
         const std::array<int, 3> own = triangles[i].vertices;
         for (int k = 0; k < 3; ++k) {
             const int v = own[k];
-            if (v < first || vertex_at(v, worker, *this).kind != ModeSurfaceVertex::GridDirection)
+            if (v < first || vertex_at(v, worker, tracer).kind != ModeSurfaceVertex::GridDirection)
                 continue;
             const int u =
                 (position(own[(k + 1) % 3]) - position(v)).norm() < (position(own[(k + 2) % 3]) - position(v)).norm()
                     ? own[(k + 1) % 3]
                     : own[(k + 2) % 3];
-            // Only a sample inside the patch (two triangles on each of its edges) whose common
-            // neighbours with u are the corners of the two triangles on their edge moves: the
-            // patch stays a surface with the same rim.
-            std::set<size_t> star; // the triangles around v
-            std::set<int> aroundV, aroundU;
-            bool closed = true;
-            for (const auto& [edge, list] : uses) {
-                if (list.empty())
-                    continue;
-                if (edge.first == v || edge.second == v) {
-                    star.insert(list.begin(), list.end());
-                    aroundV.insert(edge.first == v ? edge.second : edge.first);
-                    closed = closed && list.size() == 2;
-                }
-                if (edge.first == u || edge.second == u)
-                    aroundU.insert(edge.first == u ? edge.second : edge.first);
-            }
-            int common = 0;
-            for (int w : aroundV)
-                common += aroundU.count(w) > 0 ? 1 : 0;
-            if (!closed || common != 2)
+            const std::optional<std::set<size_t>> star = movable_star(v, u);
+            if (!star)
                 continue;
             bool folds = false;
-            for (size_t j : star) {
+            for (size_t j : *star) {
                 std::array<int, 3> moved = triangles[j].vertices;
                 std::replace(moved.begin(), moved.end(), v, u);
                 const bool keeps = moved[0] != moved[1] && moved[1] != moved[2] && moved[2] != moved[0];
@@ -735,7 +873,7 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             }
             if (folds)
                 continue;
-            for (size_t j : star) {
+            for (size_t j : *star) {
                 forget(j);
                 std::replace(triangles[j].vertices.begin(), triangles[j].vertices.end(), v, u);
                 const std::array<int, 3>& moved = triangles[j].vertices;
@@ -745,22 +883,26 @@ void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& work
             return true;
         }
         return false;
-    };
-    turn_folded_blocks(triangles, facing, uses);
-    for (int round = 0; round < maxUnfoldRounds; ++round) {
-        bool changed = false;
-        // The triangles a split adds wait for the next round, which bounds the refinement.
-        const size_t count = triangles.size();
-        for (size_t i = 0; i < count; ++i)
-            if (facing(triangles[i].vertices) < 0.0)
-                changed = flip(i) || split(i) || collapse(i) || changed;
-        if (!changed)
-            break;
     }
-    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
-                                   [](const ModeSurfaceTriangle& tri) {
-                                       const std::array<int, 3>& v = tri.vertices;
-                                       return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
-                                   }),
-                    triangles.end());
+
+    const ModeSurfaceTracer& tracer;
+    const int t;
+    const ModeTetInfo& info;
+    std::vector<ModeSurfaceVertex>& worker;
+    std::vector<ModeSurfaceTriangle>& triangles;
+    const Eigen::Matrix<double, 4, 3> P;
+    const Eigen::Vector3d origin;
+    const double size;
+    const int first;
+    std::map<int, Eigen::Vector3d> gradients;
+    std::map<Edge, std::vector<size_t>> uses;
+    int splits = 0;
+};
+
+} // namespace
+
+void ModeSurfaceTracer::unfold_patch(int t, std::vector<ModeSurfaceVertex>& worker,
+                                     std::vector<ModeSurfaceTriangle>& triangles) const
+{
+    PatchUnfolding(*this, t, worker, triangles).run();
 }

@@ -190,23 +190,58 @@ double segment_distance(const Eigen::Vector3d& p, const Eigen::Vector3d& a, cons
 
 } // namespace
 
-void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base)
-{
-    const MeshFaceRecord& face = faces[f];
-    NeutralParamFaceInfo& info = face_infos[f];
-    const std::array<int, 3>& c = face.vertices;
-    const Eigen::Matrix3d P = get_tri_points(c[0], c[1], c[2]);
-    const Eigen::Matrix<double, 3, 5> coeffs = get_tri_coeffs(c[0], c[1], c[2]);
-    std::array<Eigen::Matrix3d, 3> T;
-    for (int i = 0; i < 3; ++i)
-        T[i] = QuonMath::tensor5_to_matrix(coeffs.row(i).transpose());
-    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(Eigen::Matrix<double, 5, 3>(coeffs.transpose()));
-    const Eigen::Matrix<double, 5, 2> N = Q.rightCols<2>();
+namespace {
 
-    const auto vertexAt = [&](int index) -> const NeutralParamVertex& {
-        return index < first ? neutral_verts[index] : verts[index - first];
-    };
-    const auto addVertex = [&](const Eigen::Vector3d& b, const Eigen::Vector3d& d, int kind) {
+using Tracer = NeutralSurfaceParamTracer;
+using Branches = std::pair<Eigen::Vector3d, Eigen::Vector3d>;
+
+// One face's curves of the surface, sampled on the circle of its dual tensors between its
+// records (edge crossings and singular directions of the tetrahedra beside it), bisected where
+// they sag. The stages of NeutralSurfaceParamTracer::trace_face; run() takes them in order.
+class FaceCurveSampling {
+public:
+    FaceCurveSampling(Tracer& tracer, int f, std::vector<NeutralParamVertex>& verts, int first, int base)
+        : tracer(tracer), f(f), verts(verts), first(first), base(base), info(tracer.face_infos[f]),
+          c(tracer.faces[f].vertices), P(tracer.get_tri_points(c[0], c[1], c[2])),
+          h(QuonMath::pi / tracer.curve_resolution)
+    {
+        const Eigen::Matrix<double, 3, 5> coeffs = tracer.get_tri_coeffs(c[0], c[1], c[2]);
+        for (int i = 0; i < 3; ++i)
+            T[i] = QuonMath::tensor5_to_matrix(coeffs.row(i).transpose());
+        const Eigen::Matrix<double, 5, 5> Q =
+            QuonMath::householderQ(Eigen::Matrix<double, 5, 3>(coeffs.transpose()));
+        N = Q.rightCols<2>();
+        double longestEdge = 0.0;
+        for (int k = 0; k < 3; ++k)
+            longestEdge = std::max(longestEdge, (P.row(k) - P.row((k + 1) % 3)).norm());
+        sag = curveSag * longestEdge;
+    }
+
+    void run()
+    {
+        add_edge_records();
+        add_singular_records();
+        if (records.empty())
+            return;
+        std::stable_sort(records.begin(), records.end(),
+                         [](const Tracer::FaceSample& a, const Tracer::FaceSample& b) { return a.alpha < b.alpha; });
+        start_branches();
+        const Tracer::FaceSample* previous = &last;
+        double previousAlpha = beta;
+        for (Tracer::FaceSample& record : records) {
+            sample_to(record, *previous, previousAlpha);
+            previous = &record;
+            previousAlpha = record.alpha;
+        }
+    }
+
+private:
+    const NeutralParamVertex& vertex_at(int index) const
+    {
+        return index < first ? tracer.neutral_verts[index] : verts[index - first];
+    }
+    int add_vertex(const Eigen::Vector3d& b, const Eigen::Vector3d& d, int kind)
+    {
         NeutralParamVertex v;
         v.pos = fromEigen(P.transpose() * b);
         v.dir = fromEigen(d);
@@ -214,157 +249,166 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
         v.ref0 = f;
         verts.push_back(v);
         return first + static_cast<int>(verts.size()) - 1;
-    };
-    const auto point = [](int vertex, const Eigen::Vector3d& b, int side) {
-        return CurvePoint{vertex, {b.x(), b.y(), b.z()}, side};
-    };
+    }
+    static Tracer::CurvePoint point(int vertex, const Eigen::Vector3d& b, int side)
+    {
+        return Tracer::CurvePoint{vertex, {b.x(), b.y(), b.z()}, side};
+    }
+    Eigen::Vector3d position_of(const Tracer::CurvePoint& p) const
+    {
+        return Eigen::Vector3d(P.transpose() * Eigen::Vector3d(p.bary[0], p.bary[1], p.bary[2]));
+    }
+    Branches frame(double angle) { return eval_rotated_eigenframe(N, angle, running); }
 
-    std::vector<FaceSample> records;
     // Edge records, the edges in the order (1, 2), (2, 0), (0, 1).
-    for (int e = 0; e < 3; ++e) {
-        const int i0 = (e + 1) % 3;
-        const int i1 = (e + 2) % 3;
-        const EdgeKey key(std::min(c[i0], c[i1]), std::max(c[i0], c[i1]));
-        const NeutralParamEdgeInfo& edge = edges.at(key);
-        for (int h = 0; h < edge.count; ++h) {
-            const NeutralParamEdgeInfo::Entry& entry = edge.entries[h];
-            Eigen::Vector3d b = Eigen::Vector3d::Zero();
-            b[c[i0] == key.first ? i0 : i1] = entry.w0;
-            b[c[i0] == key.first ? i1 : i0] = entry.w1;
-            const Eigen::Vector3d d = toEigen(vertexAt(entry.vertex).dir);
-            Eigen::Matrix<double, 5, 5> M;
-            M.col(0) = N.col(0);
-            M.col(1) = N.col(1);
-            M.col(2) << d.x(), d.y(), d.z(), 0.0, 0.0;
-            M.col(3) << 0.0, d.x(), 0.0, d.y(), d.z();
-            M.col(4) << -d.z(), 0.0, d.x(), -d.z(), d.y();
-            const Eigen::Matrix<double, 5, 5> QM = QuonMath::householderQ(Eigen::Matrix<double, 5, 5>(M.transpose()));
-            Eigen::Matrix<double, 5, 1> x = QM.col(4);
-            if (x(1) < 0.0)
-                x.head<2>() = -x.head<2>();
-            FaceSample record;
-            record.alpha = std::atan2(x(1), x(0));
-            record.items[0] = point(entry.vertex, b, 0);
-            record.present[0] = true;
-            const Eigen::Vector3d d2 = x.tail<3>().normalized();
-            const Eigen::Vector3d b2 = face_barycentrics(T, d2);
-            if (on_face(b2)) {
-                record.items[1] = point(addVertex(b2, d2, NeutralParamVertex::FaceSample), b2, 0);
-                record.present[1] = true;
+    void add_edge_records()
+    {
+        for (int e = 0; e < 3; ++e) {
+            const int i0 = (e + 1) % 3;
+            const int i1 = (e + 2) % 3;
+            const Tracer::EdgeKey key(std::min(c[i0], c[i1]), std::max(c[i0], c[i1]));
+            const NeutralParamEdgeInfo& edge = tracer.edges.at(key);
+            for (int hit = 0; hit < edge.count; ++hit) {
+                const NeutralParamEdgeInfo::Entry& entry = edge.entries[hit];
+                Eigen::Vector3d b = Eigen::Vector3d::Zero();
+                b[c[i0] == key.first ? i0 : i1] = entry.w0;
+                b[c[i0] == key.first ? i1 : i0] = entry.w1;
+                const Eigen::Vector3d d = toEigen(vertex_at(entry.vertex).dir);
+                Eigen::Matrix<double, 5, 5> M;
+                M.col(0) = N.col(0);
+                M.col(1) = N.col(1);
+                M.col(2) << d.x(), d.y(), d.z(), 0.0, 0.0;
+                M.col(3) << 0.0, d.x(), 0.0, d.y(), d.z();
+                M.col(4) << -d.z(), 0.0, d.x(), -d.z(), d.y();
+                const Eigen::Matrix<double, 5, 5> QM =
+                    QuonMath::householderQ(Eigen::Matrix<double, 5, 5>(M.transpose()));
+                Eigen::Matrix<double, 5, 1> x = QM.col(4);
+                if (x(1) < 0.0)
+                    x.head<2>() = -x.head<2>();
+                Tracer::FaceSample record;
+                record.alpha = std::atan2(x(1), x(0));
+                record.items[0] = point(entry.vertex, b, 0);
+                record.present[0] = true;
+                const Eigen::Vector3d d2 = x.tail<3>().normalized();
+                const Eigen::Vector3d b2 = face_barycentrics(T, d2);
+                if (on_face(b2)) {
+                    record.items[1] = point(add_vertex(b2, d2, NeutralParamVertex::FaceSample), b2, 0);
+                    record.present[1] = true;
+                }
+                records.push_back(record);
             }
+        }
+    }
+
+    // Singular records: the singular directions of the tetrahedra on either side.
+    void add_singular_records()
+    {
+        for (int slot = 0; slot < info.num_tets; ++slot) {
+            const int t = info.tets[slot];
+            const Tracer::NeutralParamTetInfo& tet = tracer.tet_infos[t];
+            if (tet.dependent)
+                continue;
+            Tracer::FaceSample record;
+            for (int j = 0; j < 2; ++j) {
+                const Eigen::Vector3d n = toEigen(tet.sing_dir[j]);
+                const Eigen::Vector3d b = face_barycentrics(T, n);
+                if (!on_face(b))
+                    continue;
+                record.items[j] = point(add_vertex(b, n, NeutralParamVertex::Singular), b, 2 * slot + j);
+                record.present[j] = true;
+            }
+            if (!record.present[0] && !record.present[1])
+                continue;
+            const QuonMath::Vector5d r = QuonMath::applyHouseholderQ(tet.coeff_qr, QuonMath::Vector5d::Unit(4));
+            double cs = N.col(0).dot(r);
+            double sn = N.col(1).dot(r);
+            if (sn < 0.0) {
+                cs = -cs;
+                sn = -sn;
+            }
+            record.alpha = std::atan2(sn, cs);
             records.push_back(record);
         }
     }
-    // Singular records: the singular directions of the tetrahedra on either side.
-    for (int slot = 0; slot < info.num_tets; ++slot) {
-        const int t = info.tets[slot];
-        if (tet_infos[t].dependent)
-            continue;
-        FaceSample record;
-        for (int j = 0; j < 2; ++j) {
-            const Eigen::Vector3d n = toEigen(tet_infos[t].sing_dir[j]);
-            const Eigen::Vector3d b = face_barycentrics(T, n);
-            if (!on_face(b))
-                continue;
-            record.items[j] = point(addVertex(b, n, NeutralParamVertex::Singular), b, 2 * slot + j);
-            record.present[j] = true;
-        }
-        if (!record.present[0] && !record.present[1])
-            continue;
-        const QuonMath::Vector5d r = QuonMath::applyHouseholderQ(tet_infos[t].coeff_qr, QuonMath::Vector5d::Unit(4));
-        double cs = N.col(0).dot(r);
-        double sn = N.col(1).dot(r);
-        if (sn < 0.0) {
-            cs = -cs;
-            sn = -sn;
-        }
-        record.alpha = std::atan2(sn, cs);
-        records.push_back(record);
-    }
-    if (records.empty())
-        return;
-    std::stable_sort(records.begin(), records.end(),
-                     [](const FaceSample& a, const FaceSample& b) { return a.alpha < b.alpha; });
-    const double h = QuonMath::pi / curve_resolution;
 
-    Eigen::Quaterniond running = Eigen::Quaterniond::Identity();
-    const auto frame = [&](double angle) { return eval_rotated_eigenframe(N, angle, running); };
-    const auto match = [&](FaceSample& record, const std::pair<Eigen::Vector3d, Eigen::Vector3d>& branches) {
+    // The record's items in the order of the branches.
+    void match(Tracer::FaceSample& record, const Branches& branches) const
+    {
         const int k = record.present[0] ? 0 : 1;
         const Eigen::Vector3d fk = k == 0 ? branches.first : branches.second;
         const Eigen::Vector3d fo = k == 0 ? branches.second : branches.first;
-        const Eigen::Vector3d v = toEigen(vertexAt(record.items[k].vertex).dir);
+        const Eigen::Vector3d v = toEigen(vertex_at(record.items[k].vertex).dir);
         const auto distance = [&v](const Eigen::Vector3d& f) { return ((v.dot(f) < 0.0 ? -v : v) - f).squaredNorm(); };
         if (distance(fk) > distance(fo)) {
             std::swap(record.items[0], record.items[1]);
             std::swap(record.present[0], record.present[1]);
         }
-    };
+    }
 
-    FaceSample last = records.back();
-    const double beta = last.alpha - QuonMath::pi;
-    const std::pair<Eigen::Vector3d, Eigen::Vector3d> probe = frame(std::min(beta / 2.0, beta + h));
-    std::array<bool, 2> active = {on_face(face_barycentrics(T, probe.first)),
-                                  on_face(face_barycentrics(T, probe.second))};
-    match(last, frame(beta));
-    for (int i = 0; i < 2; ++i)
-        if (active[i] && !last.present[i])
-            bad_face(f, "fail face info computing prev->present[0]");
+    // The branches on the face before the first record: from the last record, half a turn back.
+    void start_branches()
+    {
+        last = records.back();
+        beta = last.alpha - QuonMath::pi;
+        const Branches probe = frame(std::min(beta / 2.0, beta + h));
+        active = {on_face(face_barycentrics(T, probe.first)), on_face(face_barycentrics(T, probe.second))};
+        match(last, frame(beta));
+        for (int i = 0; i < 2; ++i)
+            if (active[i] && !last.present[i])
+                bad_face(f, "fail face info computing prev->present[0]");
+    }
 
-    double longestEdge = 0.0;
-    for (int k = 0; k < 3; ++k)
-        longestEdge = std::max(longestEdge, (P.row(k) - P.row((k + 1) % 3)).norm());
-    const double sag = curveSag * longestEdge;
-    const auto positionOf = [&](const CurvePoint& p) {
-        return Eigen::Vector3d(P.transpose() * Eigen::Vector3d(p.bary[0], p.bary[1], p.bary[2]));
-    };
     // The samples of branch i strictly between a and b (at angles a0 < a1, the frame at a0 being q0)
     // that bring the curve within the sag of its chords, in order.
-    const auto bisect = [&](const auto& self, int i, const CurvePoint& a, double a0, const Eigen::Quaterniond& q0,
-                            const CurvePoint& b, double a1, int depth, FaceCurve& out) -> void {
+    void bisect(int i, const Tracer::CurvePoint& a, double a0, const Eigen::Quaterniond& q0,
+                const Tracer::CurvePoint& b, double a1, int depth, Tracer::FaceCurve& out)
+    {
         if (depth == maxCurveBisections)
             return;
         const double middle = 0.5 * (a0 + a1);
         Eigen::Quaterniond q = q0;
-        const std::pair<Eigen::Vector3d, Eigen::Vector3d> branches = eval_rotated_eigenframe(N, middle, q);
+        const Branches branches = eval_rotated_eigenframe(N, middle, q);
         const Eigen::Vector3d& d = i == 0 ? branches.first : branches.second;
         const Eigen::Vector3d bary = face_barycentrics(T, d);
-        if (!on_face(bary) || !(segment_distance(P.transpose() * bary, positionOf(a), positionOf(b)) > sag))
+        if (!on_face(bary) || !(segment_distance(P.transpose() * bary, position_of(a), position_of(b)) > sag))
             return;
-        const CurvePoint m = point(addVertex(bary, d, NeutralParamVertex::FaceSample), bary, 0);
-        self(self, i, a, a0, q0, m, middle, depth + 1, out);
+        const Tracer::CurvePoint m = point(add_vertex(bary, d, NeutralParamVertex::FaceSample), bary, 0);
+        bisect(i, a, a0, q0, m, middle, depth + 1, out);
         out.push_back(m);
-        self(self, i, m, middle, q, b, a1, depth + 1, out);
-    };
+        bisect(i, m, middle, q, b, a1, depth + 1, out);
+    }
+
     // Curve i's samples at the angles, with the frames there, bisected where they sag.
-    const auto refine = [&](int i, const FaceCurve& curve, const std::vector<double>& angles,
-                            const std::vector<Eigen::Quaterniond>& frames) {
+    Tracer::FaceCurve refine(int i, const Tracer::FaceCurve& curve, const std::vector<double>& angles,
+                             const std::vector<Eigen::Quaterniond>& frames)
+    {
         std::vector<char> bent(curve.size(), 0);
         for (size_t k = 1; k + 1 < curve.size(); ++k)
-            bent[k] = segment_distance(positionOf(curve[k]), positionOf(curve[k - 1]), positionOf(curve[k + 1])) > sag;
-        FaceCurve out{curve.front()};
+            bent[k] = segment_distance(position_of(curve[k]), position_of(curve[k - 1]), position_of(curve[k + 1])) > sag;
+        Tracer::FaceCurve out{curve.front()};
         for (size_t k = 1; k < curve.size(); ++k) {
             if (bent[k - 1] || bent[k])
-                bisect(bisect, i, curve[k - 1], angles[k - 1], frames[k - 1], curve[k], angles[k], 0, out);
+                bisect(i, curve[k - 1], angles[k - 1], frames[k - 1], curve[k], angles[k], 0, out);
             out.push_back(curve[k]);
         }
         return out;
-    };
+    }
 
-    const FaceSample* previous = &last;
-    double previousAlpha = beta;
-    for (FaceSample& record : records) {
+    // The active branches' curves from the previous record to this one, sampled evenly in angle
+    // and refined; a branch turns on or off at an edge crossing.
+    void sample_to(Tracer::FaceSample& record, const Tracer::FaceSample& previous, double previousAlpha)
+    {
         const double diff = record.alpha - previousAlpha;
         const int n = std::max(static_cast<int>(diff / h), 2);
         const double step = diff / n;
-        std::array<FaceCurve, 2> curves;
+        std::array<Tracer::FaceCurve, 2> curves;
         for (int i = 0; i < 2; ++i)
             if (active[i])
-                curves[i].push_back(previous->items[i]);
+                curves[i].push_back(previous.items[i]);
         std::vector<double> angles{previousAlpha};
         std::vector<Eigen::Quaterniond> frames{running};
         for (int k = 1; k < n; ++k) {
-            const std::pair<Eigen::Vector3d, Eigen::Vector3d> branches = frame(previousAlpha + k * step);
+            const Branches branches = frame(previousAlpha + k * step);
             angles.push_back(previousAlpha + k * step);
             frames.push_back(running);
             for (int i = 0; i < 2; ++i) {
@@ -374,7 +418,7 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
                 const Eigen::Vector3d b = face_barycentrics(T, d);
                 if (!on_face(b))
                     bad_face(f, "fail face info computing bary outside");
-                curves[i].push_back(point(addVertex(b, d, NeutralParamVertex::FaceSample), b, 0));
+                curves[i].push_back(point(add_vertex(b, d, NeutralParamVertex::FaceSample), b, 0));
             }
         }
         match(record, frame(record.alpha));
@@ -390,13 +434,37 @@ void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex
             }
             if (record.present[i]) {
                 const int index = record.items[i].vertex;
-                if (index < base && vertexAt(index).kind == NeutralParamVertex::EdgeCrossing)
+                if (index < base && vertex_at(index).kind == NeutralParamVertex::EdgeCrossing)
                     active[i] = !active[i];
             }
         }
-        previous = &record;
-        previousAlpha = record.alpha;
     }
+
+    Tracer& tracer;
+    const int f;
+    std::vector<NeutralParamVertex>& verts;
+    const int first;
+    const int base;
+    Tracer::NeutralParamFaceInfo& info;
+    const std::array<int, 3>& c;
+    const Eigen::Matrix3d P;
+    const double h;
+    std::array<Eigen::Matrix3d, 3> T;
+    Eigen::Matrix<double, 5, 2> N;
+    double sag = 0.0;
+    std::vector<Tracer::FaceSample> records;
+    // The frame of the last angle sampled, which the next one turns on from.
+    Eigen::Quaterniond running = Eigen::Quaterniond::Identity();
+    Tracer::FaceSample last;
+    double beta = 0.0;
+    std::array<bool, 2> active{};
+};
+
+} // namespace
+
+void NeutralSurfaceParamTracer::trace_face(int f, std::vector<NeutralParamVertex>& verts, int first, int base)
+{
+    FaceCurveSampling(*this, f, verts, first, base).run();
 }
 
 void NeutralSurfaceParamTracer::find_face_intersections()

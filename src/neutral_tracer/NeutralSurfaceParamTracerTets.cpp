@@ -235,48 +235,95 @@ void NeutralSurfaceParamTracer::get_intersection_neighborhood(int t, const MeshT
     }
 }
 
-void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info,
-                                                TetOutput& out, int first) const
-{
-    try {
-        std::vector<BoundaryPoint>& points = info.boundary_points;
-        const Eigen::Matrix<double, 4, 3> P = get_tet_points(tet);
-        const TetTensors tensors(get_tet_coeffs(tet));
-        const Eigen::Vector3d& mu = info.eigenvalues;
-        const double q = (mu(1) - mu(0)) / (mu(2) - mu(1));
-        const double s = std::sqrt(q);
+namespace {
 
+using ParamTetInfo = NeutralSurfaceParamTracer::NeutralParamTetInfo;
+using ParamBoundaryPoint = NeutralSurfaceParamTracer::BoundaryPoint;
+
+// One tetrahedron's region of directions inside its loops, triangulated in the stereographic plane
+// and laid on the surface: the stages of NeutralSurfaceParamTracer::triangulate_tet, which run()
+// takes in order. A stage that fails throws, or marks the output as problematic.
+class RegionTriangulation {
+public:
+    RegionTriangulation(const NeutralSurfaceParamTracer& tracer, int t, const MeshTetRecord& tet, ParamTetInfo& info,
+                        NeutralSurfaceParamTracer::TetOutput& out, int first)
+        : tracer(tracer), t(t), info(info), out(out), first(first), points(info.boundary_points),
+          P(tracer.get_tet_points(tet)), tensors(tracer.get_tet_coeffs(tet)), frame(info.frame)
+    {
+        const Eigen::Vector3d& mu = info.eigenvalues;
+        q = (mu(1) - mu(0)) / (mu(2) - mu(1));
+        s = std::sqrt(q);
         // The pole of the projection on the negative side, outside the region.
-        Eigen::Matrix3d R0 = projectionRotation;
+        R0 = projectionRotation;
         if (tensors.positive(fromEigen(R0.col(2)))) {
             R0.col(0) = -R0.col(0);
             R0.col(2) = -R0.col(2);
         }
-        const auto planePoint = [&R0](const Vector3& d) {
-            return stereographic_project(fromEigen(R0.transpose() * toEigen(d)));
-        };
+        dTheta = QuonMath::pi / tracer.theta_resolution;
+        dPhi = QuonMath::pi / tracer.phi_resolution;
+        middle = fromEigen(frame.col(1));
+    }
 
-        // Every loop is checked before any normal goes to a shared vertex.
-        std::vector<Vector3> dirs;
-        std::vector<Vector2> plane;
+    void run()
+    {
+        if (!project_loops())
+            return;
+        contribute_normals();
+        const std::vector<triangulate::Triangle> triangles = triangulate_region();
+        link_loops();
+        place_segment_ends(triangles);
+        for (const triangulate::Triangle& tri : triangles)
+            lay_triangle(tri);
+        // Towards increasing det: the plane's order maps to the surface's by the tetrahedron's
+        // orientation (every boundary direction has a positive weight sum).
+        if (flip)
+            for (std::array<int, 3>& tri : out.triangles)
+                std::swap(tri[1], tri[2]);
+    }
+
+private:
+    Vector2 plane_point(const Vector3& d) const
+    {
+        return stereographic_project(fromEigen(R0.transpose() * toEigen(d)));
+    }
+    const NeutralParamVertex& vertex(int i) const
+    {
+        return i >= first ? out.verts[i - first] : tracer.neutral_verts[i];
+    }
+    static std::pair<int, int> segment_of(const ParamBoundaryPoint& e)
+    {
+        return std::make_pair(std::min(e.vertex, e.pair), std::max(e.vertex, e.pair));
+    }
+
+    // The loops' directions, each agreeing with the one before, and their plane points. Every loop
+    // is checked before any normal goes to a shared vertex: false where a direction of a loop lies
+    // on the negative side.
+    bool project_loops()
+    {
         dirs.reserve(points.size());
         plane.reserve(points.size());
         int loopStart = 0;
         for (const int end : info.boundary_ends) {
             const int refEntry = points[loopStart].pair != -1 && loopStart + 1 < end ? loopStart + 1 : loopStart;
-            Vector3 reference = tensors.made_positive(neutral_verts[points[refEntry].vertex].dir);
+            Vector3 reference = tensors.made_positive(tracer.neutral_verts[points[refEntry].vertex].dir);
             for (int i = loopStart; i < end; ++i) {
-                const Vector3 v = agreeing(neutral_verts[points[i].vertex].dir, reference);
+                const Vector3 v = agreeing(tracer.neutral_verts[points[i].vertex].dir, reference);
                 if (points[i].pair == -1 && !tensors.positive(v)) {
                     out.problem = neutral_problem::negativeSide;
-                    return;
+                    return false;
                 }
                 reference = v;
                 dirs.push_back(v);
-                plane.push_back(planePoint(v));
+                plane.push_back(plane_point(v));
             }
             loopStart = end;
         }
+        return true;
+    }
+
+    // This tetrahedron's normal at each boundary vertex, once per vertex.
+    void contribute_normals()
+    {
         std::vector<int> met;
         const auto contribute = [&](int vertex, const Vector3& d) {
             if (std::find(met.begin(), met.end(), vertex) != met.end())
@@ -292,283 +339,349 @@ void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet,
             if (points[i].pair != -1)
                 contribute(points[i].pair, dirs[i]);
         }
+    }
 
-        // The surface point of direction d when it lies inside t (all weights ≥ 0, a positive sum;
-        // all weights 0 at a singular direction give no point), appended to out.verts.
-        const auto addPoint = [&](const Vector3& d) {
-            const DirProducts V = tensors.products(d);
-            const Eigen::Vector4d lambda = kernel_minors(V);
-            const double sum = lambda.sum();
-            if (!(lambda.array() >= 0.0).all() || !(sum > 0.0))
-                return false;
-            NeutralParamVertex v;
-            const Eigen::Vector3d pos = P.transpose() * (lambda / sum);
-            v.pos = fromEigen(pos);
-            v.dir = d;
-            v.normal = surface_normal(V, info.inv_edges, d);
-            v.kind = NeutralParamVertex::Interior;
-            v.ref0 = t;
-            out.verts.push_back(v);
-            return true;
-        };
-        const auto addInterior = [&](const Vector3& d) {
-            if (!accept_interior || !addPoint(d))
-                return false;
-            points.push_back({first + static_cast<int>(out.verts.size()) - 1, -1, 0, -1, -1});
-            dirs.push_back(d);
-            return true;
-        };
+    // The surface point of direction d when it lies inside t (all weights ≥ 0, a positive sum;
+    // all weights 0 at a singular direction give no point), appended to out.verts.
+    bool add_point(const Vector3& d)
+    {
+        const DirProducts V = tensors.products(d);
+        const Eigen::Vector4d lambda = kernel_minors(V);
+        const double sum = lambda.sum();
+        if (!(lambda.array() >= 0.0).all() || !(sum > 0.0))
+            return false;
+        NeutralParamVertex v;
+        const Eigen::Vector3d pos = P.transpose() * (lambda / sum);
+        v.pos = fromEigen(pos);
+        v.dir = d;
+        v.normal = surface_normal(V, info.inv_edges, d);
+        v.kind = NeutralParamVertex::Interior;
+        v.ref0 = t;
+        out.verts.push_back(v);
+        return true;
+    }
+    bool add_interior(const Vector3& d)
+    {
+        if (!tracer.accept_interior || !add_point(d))
+            return false;
+        points.push_back({first + static_cast<int>(out.verts.size()) - 1, -1, 0, -1, -1});
+        dirs.push_back(d);
+        return true;
+    }
 
-        const double dTheta = QuonMath::pi / theta_resolution;
-        const double dPhi = QuonMath::pi / phi_resolution;
-        const Eigen::Matrix3d& frame = info.frame;
-        const Vector3 middle = fromEigen(frame.col(1));
-        const Vector3 nPlus = info.sing_dir[0];
-        const Vector3 nMinus = info.sing_dir[1];
-        // Per point, as its direction is met again in every triangle around it.
-        std::vector<std::pair<double, double>> gridAngles;
-        std::vector<char> gridAngleKnown;
-        const auto anglesOf = [&](int point) {
-            const Vector3& d = dirs.at(point);
-            if (static_cast<size_t>(point) >= gridAngles.size()) {
-                gridAngles.resize(dirs.size());
-                gridAngleKnown.resize(dirs.size(), 0);
-            }
-            if (!gridAngleKnown[point]) {
-                gridAngles[point] = direction_to_grid_angles(fromEigen(frame.transpose() * toEigen(d)), s, q);
-                gridAngleKnown[point] = 1;
-            }
-            return gridAngles[point];
-        };
-        const auto sample = [&](const triangulate::Triangle* triangles, std::size_t count) {
-            std::vector<Vector2> added;
-            for (std::size_t k = 0; k < count; ++k) {
-                const triangulate::Triangle& tri = triangles[k];
-                int refCorner = -1;
-                for (int c = 0; c < 3 && refCorner < 0; ++c)
-                    if (points.at(tri[c]).pair == -1)
-                        refCorner = c;
-                if (refCorner < 0)
-                    throw std::logic_error("nonsing != 3");
-                std::array<int, 3> corner;
-                std::array<std::pair<double, double>, 3> angle;
-                for (int m = 0; m < 3; ++m) {
-                    corner[m] = static_cast<int>(tri[(refCorner + m) % 3]);
-                    angle[m] = anglesOf(corner[m]);
-                }
-                const Vector3& dRef = dirs[corner[0]];
-                const bool refSide = Vector3::dot(middle, dRef) >= 0.0;
-                for (int m = 1; m < 3; ++m) {
-                    auto& [theta, phi] = angle[m];
-                    const Vector3& d = dirs[corner[m]];
-                    if (points[corner[m]].pair != -1) {
-                        phi = phi > QuonMath::halfPi ? QuonMath::pi : 0.0;
-                        if (!(theta > QuonMath::halfPi && theta < 1.5 * QuonMath::pi))
-                            theta = refSide ? 0.0 : QuonMath::twoPi;
-                        continue;
-                    }
-                    if ((Vector3::dot(middle, d) >= 0.0) == refSide)
-                        continue;
-                    const Vector3 x = Vector3::cross(dRef, d);
-                    const bool bPlus = Vector3::dot(x, nPlus) >= 0.0;
-                    const bool bMinus = Vector3::dot(x, nMinus) >= 0.0;
-                    if (bPlus == bMinus) {
-                        // Both true on the positive side, or both false on the other: unchanged.
-                        if (bPlus != refSide)
-                            theta += refSide ? -QuonMath::twoPi : QuonMath::twoPi;
-                    } else if (bPlus == refSide) {
-                        theta = QuonMath::twoPi - theta;
-                        phi = -phi;
-                    } else {
-                        theta = QuonMath::twoPi - theta;
-                        phi = QuonMath::twoPi - phi;
-                    }
-                }
-                std::array<std::pair<double, double>, 3> grid;
-                for (int m = 0; m < 3; ++m)
-                    grid[m] = {angle[m].first / dTheta, angle[m].second / dPhi};
-                scan_grid_triangle(grid, [&](int i, int j) {
-                    // The singular directions.
-                    if (i % theta_resolution == 0 && j % phi_resolution == 0)
-                        return;
-                    const double theta = i * dTheta;
-                    const double phi = j * dPhi;
-                    const double c = std::cos(phi);
-                    const Eigen::Vector3d w = Eigen::Vector3d(std::sqrt(1.0 + (q - 1.0) * c * c) * std::cos(theta),
-                                                              std::sin(phi) * std::sin(theta), c)
-                                                  .normalized();
-                    const Vector3 d = fromEigen(frame * w);
-                    if (addInterior(d))
-                        added.push_back(planePoint(d));
-                });
-            }
-            return added;
-        };
-        const auto refineCallback = [&](const Vector3& u) { return addInterior(fromEigen(R0 * toEigen(u))); };
+    // Per point, as its direction is met again in every triangle around it.
+    std::pair<double, double> angles_of(int point)
+    {
+        const Vector3& d = dirs.at(point);
+        if (static_cast<size_t>(point) >= gridAngles.size()) {
+            gridAngles.resize(dirs.size());
+            gridAngleKnown.resize(dirs.size(), 0);
+        }
+        if (!gridAngleKnown[point]) {
+            gridAngles[point] = direction_to_grid_angles(fromEigen(frame.transpose() * toEigen(d)), s, q);
+            gridAngleKnown[point] = 1;
+        }
+        return gridAngles[point];
+    }
 
-        const int boundaryCount = static_cast<int>(plane.size());
-        const std::vector<triangulate::Triangle> triangles = triangulate::triangulate_region(
+    // A triangle's corners on the tetrahedron's angle grid, unwrapped to one sheet from its first
+    // corner off a singular direction.
+    std::array<std::pair<double, double>, 3> grid_corners(const triangulate::Triangle& tri)
+    {
+        int refCorner = -1;
+        for (int c = 0; c < 3 && refCorner < 0; ++c)
+            if (points.at(tri[c]).pair == -1)
+                refCorner = c;
+        if (refCorner < 0)
+            throw std::logic_error("nonsing != 3");
+        std::array<int, 3> corner;
+        std::array<std::pair<double, double>, 3> angle;
+        for (int m = 0; m < 3; ++m) {
+            corner[m] = static_cast<int>(tri[(refCorner + m) % 3]);
+            angle[m] = angles_of(corner[m]);
+        }
+        const Vector3& nPlus = info.sing_dir[0];
+        const Vector3& nMinus = info.sing_dir[1];
+        const Vector3& dRef = dirs[corner[0]];
+        const bool refSide = Vector3::dot(middle, dRef) >= 0.0;
+        for (int m = 1; m < 3; ++m) {
+            auto& [theta, phi] = angle[m];
+            const Vector3& d = dirs[corner[m]];
+            if (points[corner[m]].pair != -1) {
+                phi = phi > QuonMath::halfPi ? QuonMath::pi : 0.0;
+                if (!(theta > QuonMath::halfPi && theta < 1.5 * QuonMath::pi))
+                    theta = refSide ? 0.0 : QuonMath::twoPi;
+                continue;
+            }
+            if ((Vector3::dot(middle, d) >= 0.0) == refSide)
+                continue;
+            const Vector3 x = Vector3::cross(dRef, d);
+            const bool bPlus = Vector3::dot(x, nPlus) >= 0.0;
+            const bool bMinus = Vector3::dot(x, nMinus) >= 0.0;
+            if (bPlus == bMinus) {
+                // Both true on the positive side, or both false on the other: unchanged.
+                if (bPlus != refSide)
+                    theta += refSide ? -QuonMath::twoPi : QuonMath::twoPi;
+            } else if (bPlus == refSide) {
+                theta = QuonMath::twoPi - theta;
+                phi = -phi;
+            } else {
+                theta = QuonMath::twoPi - theta;
+                phi = QuonMath::twoPi - phi;
+            }
+        }
+        std::array<std::pair<double, double>, 3> grid;
+        for (int m = 0; m < 3; ++m)
+            grid[m] = {angle[m].first / dTheta, angle[m].second / dPhi};
+        return grid;
+    }
+
+    // The interior points of the angle grid inside the triangles, added as surface points; their
+    // plane points are returned.
+    std::vector<Vector2> sample(const triangulate::Triangle* triangles, std::size_t count)
+    {
+        std::vector<Vector2> added;
+        for (std::size_t k = 0; k < count; ++k)
+            scan_grid_triangle(grid_corners(triangles[k]), [&](int i, int j) {
+                // The singular directions.
+                if (i % tracer.theta_resolution == 0 && j % tracer.phi_resolution == 0)
+                    return;
+                const double theta = i * dTheta;
+                const double phi = j * dPhi;
+                const double c = std::cos(phi);
+                const Eigen::Vector3d w =
+                    Eigen::Vector3d(std::sqrt(1.0 + (q - 1.0) * c * c) * std::cos(theta), std::sin(phi) * std::sin(theta), c)
+                        .normalized();
+                const Vector3 d = fromEigen(frame * w);
+                if (add_interior(d))
+                    added.push_back(plane_point(d));
+            });
+        return added;
+    }
+
+    std::vector<triangulate::Triangle> triangulate_region()
+    {
+        boundaryCount = static_cast<int>(plane.size());
+        return triangulate::triangulate_region(
             plane.data(), boundaryCount, info.boundary_ends.data(), static_cast<int>(info.boundary_ends.size()),
-            refine_on_sphere, sample, max_sphere_edge, refineCallback);
+            tracer.refine_on_sphere,
+            [this](const triangulate::Triangle* triangles, std::size_t count) { return sample(triangles, count); },
+            tracer.max_sphere_edge, [this](const Vector3& u) { return add_interior(fromEigen(R0 * toEigen(u))); });
+    }
 
-        // A singular direction stands for a segment of the tetrahedron: the loop reaches it at one
-        // end and leaves it at the other, and a direction approaching it along a tangent tends to
-        // one point of the segment. So each edge of the region at a singular entry ends where its
-        // own tangent leads, and the triangles there span the segment instead of fanning from one
-        // end. A loop that passes the direction twice (both sides of the sheet) meets the segment
-        // twice: both passes run through every point either one puts on it.
-        std::vector<int> loopNext(boundaryCount);
-        loopStart = 0;
+    // A singular direction stands for a segment of the tetrahedron: the loop reaches it at one
+    // end and leaves it at the other, and a direction approaching it along a tangent tends to
+    // one point of the segment. So each edge of the region at a singular entry ends where its
+    // own tangent leads, and the triangles there span the segment instead of fanning from one
+    // end. A loop that passes the direction twice (both sides of the sheet) meets the segment
+    // twice: both passes run through every point either one puts on it.
+    void link_loops()
+    {
+        loopNext.resize(boundaryCount);
+        int loopStart = 0;
         for (const int end : info.boundary_ends) {
             for (int i = loopStart; i < end; ++i)
                 loopNext[i] = i + 1 < end ? i + 1 : loopStart;
             loopStart = end;
         }
-        const auto vertex = [&](int i) -> const NeutralParamVertex& {
-            return i >= first ? out.verts[i - first] : neutral_verts[i];
-        };
-        const auto segmentOf = [&](const BoundaryPoint& e) {
-            return std::make_pair(std::min(e.vertex, e.pair), std::max(e.vertex, e.pair));
-        };
-        // Per segment (its end vertices, ascending), its points by their place from the first end.
-        std::map<std::pair<int, int>, std::vector<std::pair<double, int>>> segments;
-        std::map<std::pair<int, int>, int> edgeEnds;
-        const auto segmentEnd = [&](int k, int j) {
-            const BoundaryPoint& e = points[k];
-            if (j < boundaryCount && j == loopNext[k])
-                return e.pair;
-            if (j < boundaryCount && loopNext[j] == k)
-                return e.vertex;
-            const auto [at, added] = edgeEnds.emplace(std::make_pair(k, j), -1);
-            const auto [from, to] = segmentOf(e);
-            const Vector3 along = vertex(to).pos - vertex(from).pos;
-            // A segment of no length (its ends one point) is that point.
-            if (added && !(along.lengthSquared() > 0.0)) {
-                at->second = e.vertex;
-            } else if (added) {
-                const NeutralParamVertex v = segment_limit_point(t, tensors, P, info.inv_edges, R0, dirs[k], dirs[j]);
-                auto& inside = segments[{from, to}];
-                if (inside.empty())
-                    inside = {{0.0, from}, {1.0, to}};
-                // A long edge's chord can lead beyond the segment: then to its end.
-                const double place =
-                    std::clamp(Vector3::dot(v.pos - vertex(from).pos, along) / along.lengthSquared(), 0.0, 1.0);
-                // Edges that lead to one point share its vertex.
-                const auto same = std::find_if(inside.begin(), inside.end(),
-                                               [place](const auto& p) { return std::abs(p.first - place) <= 1e-9; });
-                if (same != inside.end()) {
-                    at->second = same->second;
-                } else {
-                    at->second = first + static_cast<int>(out.verts.size());
-                    out.verts.push_back(v);
-                    inside.emplace_back(place, at->second);
-                }
+    }
+
+    // The vertex where the region's edge from singular entry k towards corner j ends.
+    int segment_end(int k, int j)
+    {
+        const ParamBoundaryPoint& e = points[k];
+        if (j < boundaryCount && j == loopNext[k])
+            return e.pair;
+        if (j < boundaryCount && loopNext[j] == k)
+            return e.vertex;
+        const auto [at, added] = edgeEnds.emplace(std::make_pair(k, j), -1);
+        const auto [from, to] = segment_of(e);
+        const Vector3 along = vertex(to).pos - vertex(from).pos;
+        // A segment of no length (its ends one point) is that point.
+        if (added && !(along.lengthSquared() > 0.0)) {
+            at->second = e.vertex;
+        } else if (added) {
+            const NeutralParamVertex v = segment_limit_point(t, tensors, P, info.inv_edges, R0, dirs[k], dirs[j]);
+            auto& inside = segments[{from, to}];
+            if (inside.empty())
+                inside = {{0.0, from}, {1.0, to}};
+            // A long edge's chord can lead beyond the segment: then to its end.
+            const double place =
+                std::clamp(Vector3::dot(v.pos - vertex(from).pos, along) / along.lengthSquared(), 0.0, 1.0);
+            // Edges that lead to one point share its vertex.
+            const auto same = std::find_if(inside.begin(), inside.end(),
+                                           [place](const auto& p) { return std::abs(p.first - place) <= 1e-9; });
+            if (same != inside.end()) {
+                at->second = same->second;
+            } else {
+                at->second = first + static_cast<int>(out.verts.size());
+                out.verts.push_back(v);
+                inside.emplace_back(place, at->second);
             }
-            return at->second;
-        };
+        }
+        return at->second;
+    }
+
+    // Every segment's points, from the edges of all triangles at its entries, in order along it.
+    void place_segment_ends(const std::vector<triangulate::Triangle>& triangles)
+    {
         for (const triangulate::Triangle& tri : triangles)
             for (int k = 0; k < 3; ++k)
                 if (points.at(tri[k]).pair != -1) {
-                    segmentEnd(static_cast<int>(tri[k]), static_cast<int>(tri[(k + 2) % 3]));
-                    segmentEnd(static_cast<int>(tri[k]), static_cast<int>(tri[(k + 1) % 3]));
+                    segment_end(static_cast<int>(tri[k]), static_cast<int>(tri[(k + 2) % 3]));
+                    segment_end(static_cast<int>(tri[k]), static_cast<int>(tri[(k + 1) % 3]));
                 }
         for (auto& [ends, inside] : segments)
             std::sort(inside.begin(), inside.end());
-        // The points of entry k's segment from vertex a to vertex b, both included.
-        const auto appendSpan = [&](std::vector<int>& polygon, const BoundaryPoint& e, int a, int b) {
-            const auto found = segments.find(segmentOf(e));
-            if (found == segments.end()) {
-                polygon.push_back(a);
-                polygon.push_back(b);
-                return;
-            }
-            const auto& inside = found->second;
-            const auto place = [&](int v) {
-                return std::find_if(inside.begin(), inside.end(), [v](const auto& p) { return p.second == v; }) -
-                       inside.begin();
-            };
-            const long from = place(a), to = place(b);
-            for (long i = from;; i += to > from ? 1 : -1) {
-                polygon.push_back(inside[i].second);
-                if (i == to)
-                    break;
-            }
-        };
-        // Whether the triangle, in the plane's order, faces increasing det: against the sum of the
-        // unit normals at its corners, as the surface's normals are made.
-        const bool flip = !sphere_order_faces_up(info.inv_edges);
-        const auto faces_up = [&](int a, int b, int c) {
-            const Vector3 winding = Vector3::cross(vertex(b).pos - vertex(a).pos, vertex(c).pos - vertex(a).pos);
-            Vector3 gradient(0, 0, 0);
-            for (const int i : {a, b, c}) {
-                const Vector3& d = vertex(i).dir;
-                const Vector3 n = surface_normal(tensors.products(d), info.inv_edges, d);
-                if (n.lengthSquared() > 0.0)
-                    gradient += n / n.length();
-            }
-            return !((flip ? -1.0 : 1.0) * Vector3::dot(winding, gradient) < 0.0);
-        };
-        std::vector<int> polygon;
-        std::vector<char> onSegment;
-        for (const triangulate::Triangle& tri : triangles) {
-            polygon.clear();
-            onSegment.clear();
-            for (int k = 0; k < 3; ++k) {
-                const int c = static_cast<int>(tri[k]);
-                const BoundaryPoint& e = points.at(c);
-                if (e.pair == -1) {
-                    polygon.push_back(e.vertex);
-                } else {
-                    appendSpan(polygon, e, segmentEnd(c, static_cast<int>(tri[(k + 2) % 3])),
-                               segmentEnd(c, static_cast<int>(tri[(k + 1) % 3])));
-                }
-                onSegment.resize(polygon.size(), e.pair != -1);
-            }
-            // Without repeats, and fanned from the first corner off the segments whose triangles
-            // all face increasing det (a fan from a segment point would lay a flat triangle on it).
-            for (size_t i = polygon.size(); i-- > 0 && polygon.size() > 1;)
-                if (polygon[i] == polygon[(i + 1) % polygon.size()]) {
-                    polygon.erase(polygon.begin() + i);
-                    onSegment.erase(onSegment.begin() + i);
-                }
-            const size_t size = polygon.size();
-            bool fanned = false;
-            for (size_t apex = 0; apex < size && !fanned; ++apex) {
-                if (onSegment[apex] && size > 3)
-                    continue;
-                const auto at = [&](size_t i) { return polygon[(apex + i) % size]; };
-                fanned = true;
-                for (size_t i = 1; i + 1 < size && fanned; ++i)
-                    fanned = faces_up(at(0), at(i), at(i + 1));
-                if (fanned)
-                    for (size_t i = 1; i + 1 < size; ++i)
-                        out.triangles.push_back({at(0), at(i), at(i + 1)});
-            }
-            // A coarse triangle beside a segment can twist more than one fan follows: fanned from the
-            // surface point of the triangle's middle direction instead.
-            if (!fanned) {
-                Vector2 middle(0.0, 0.0);
-                for (int k = 0; k < 3; ++k)
-                    middle = middle + planePoint(dirs[tri[k]]) * (1.0 / 3.0);
-                const Vector3 d = fromEigen(R0 * toEigen(inverse_stereographic(middle.x, middle.y)));
-                if (addPoint(d)) {
-                    const int centre = first + static_cast<int>(out.verts.size()) - 1;
-                    fanned = true;
-                    for (size_t i = 0; i < size && fanned; ++i)
-                        fanned = faces_up(centre, polygon[i], polygon[(i + 1) % size]);
-                    if (fanned)
-                        for (size_t i = 0; i < size; ++i)
-                            out.triangles.push_back({centre, polygon[i], polygon[(i + 1) % size]});
-                }
-            }
-            if (!fanned)
-                throw std::logic_error("a triangle of the region faces decreasing det");
+        flip = !sphere_order_faces_up(info.inv_edges);
+    }
+
+    // The points of entry e's segment from vertex a to vertex b, both included.
+    void append_span(std::vector<int>& polygon, const ParamBoundaryPoint& e, int a, int b) const
+    {
+        const auto found = segments.find(segment_of(e));
+        if (found == segments.end()) {
+            polygon.push_back(a);
+            polygon.push_back(b);
+            return;
         }
-        // Towards increasing det: the plane's order maps to the surface's by the tetrahedron's
-        // orientation (every boundary direction has a positive weight sum).
-        if (flip)
-            for (std::array<int, 3>& tri : out.triangles)
-                std::swap(tri[1], tri[2]);
+        const auto& inside = found->second;
+        const auto place = [&](int v) {
+            return std::find_if(inside.begin(), inside.end(), [v](const auto& p) { return p.second == v; }) -
+                   inside.begin();
+        };
+        const long from = place(a), to = place(b);
+        for (long i = from;; i += to > from ? 1 : -1) {
+            polygon.push_back(inside[i].second);
+            if (i == to)
+                break;
+        }
+    }
+
+    // Whether the triangle, in the plane's order, faces increasing det: against the sum of the
+    // unit normals at its corners, as the surface's normals are made.
+    bool faces_up(int a, int b, int c) const
+    {
+        const Vector3 winding = Vector3::cross(vertex(b).pos - vertex(a).pos, vertex(c).pos - vertex(a).pos);
+        Vector3 gradient(0, 0, 0);
+        for (const int i : {a, b, c}) {
+            const Vector3& d = vertex(i).dir;
+            const Vector3 n = surface_normal(tensors.products(d), info.inv_edges, d);
+            if (n.lengthSquared() > 0.0)
+                gradient += n / n.length();
+        }
+        return !((flip ? -1.0 : 1.0) * Vector3::dot(winding, gradient) < 0.0);
+    }
+
+    // The triangle's polygon on the surface, its singular corners spanning their segments, without
+    // repeats; which of its points lie on a segment.
+    void polygon_of(const triangulate::Triangle& tri)
+    {
+        polygon.clear();
+        onSegment.clear();
+        for (int k = 0; k < 3; ++k) {
+            const int c = static_cast<int>(tri[k]);
+            const ParamBoundaryPoint& e = points.at(c);
+            if (e.pair == -1) {
+                polygon.push_back(e.vertex);
+            } else {
+                append_span(polygon, e, segment_end(c, static_cast<int>(tri[(k + 2) % 3])),
+                            segment_end(c, static_cast<int>(tri[(k + 1) % 3])));
+            }
+            onSegment.resize(polygon.size(), e.pair != -1);
+        }
+        for (size_t i = polygon.size(); i-- > 0 && polygon.size() > 1;)
+            if (polygon[i] == polygon[(i + 1) % polygon.size()]) {
+                polygon.erase(polygon.begin() + i);
+                onSegment.erase(onSegment.begin() + i);
+            }
+    }
+
+    // The polygon fanned from its first corner off the segments whose triangles all face
+    // increasing det (a fan from a segment point would lay a flat triangle on it).
+    bool fan_from_corner()
+    {
+        const size_t size = polygon.size();
+        for (size_t apex = 0; apex < size; ++apex) {
+            if (onSegment[apex] && size > 3)
+                continue;
+            const auto at = [&](size_t i) { return polygon[(apex + i) % size]; };
+            bool fanned = true;
+            for (size_t i = 1; i + 1 < size && fanned; ++i)
+                fanned = faces_up(at(0), at(i), at(i + 1));
+            if (fanned) {
+                for (size_t i = 1; i + 1 < size; ++i)
+                    out.triangles.push_back({at(0), at(i), at(i + 1)});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A coarse triangle beside a segment can twist more than one fan follows: fanned from the
+    // surface point of the triangle's middle direction instead.
+    bool fan_from_middle(const triangulate::Triangle& tri)
+    {
+        Vector2 centre2(0.0, 0.0);
+        for (int k = 0; k < 3; ++k)
+            centre2 = centre2 + plane_point(dirs[tri[k]]) * (1.0 / 3.0);
+        const Vector3 d = fromEigen(R0 * toEigen(inverse_stereographic(centre2.x, centre2.y)));
+        if (!add_point(d))
+            return false;
+        const int centre = first + static_cast<int>(out.verts.size()) - 1;
+        const size_t size = polygon.size();
+        bool fanned = true;
+        for (size_t i = 0; i < size && fanned; ++i)
+            fanned = faces_up(centre, polygon[i], polygon[(i + 1) % size]);
+        if (fanned)
+            for (size_t i = 0; i < size; ++i)
+                out.triangles.push_back({centre, polygon[i], polygon[(i + 1) % size]});
+        return fanned;
+    }
+
+    void lay_triangle(const triangulate::Triangle& tri)
+    {
+        polygon_of(tri);
+        if (!fan_from_corner() && !fan_from_middle(tri))
+            throw std::logic_error("a triangle of the region faces decreasing det");
+    }
+
+    const NeutralSurfaceParamTracer& tracer;
+    const int t;
+    ParamTetInfo& info;
+    NeutralSurfaceParamTracer::TetOutput& out;
+    const int first;
+    std::vector<ParamBoundaryPoint>& points;
+    const Eigen::Matrix<double, 4, 3> P;
+    const TetTensors tensors;
+    const Eigen::Matrix3d& frame;
+    double q = 0.0, s = 0.0;
+    Eigen::Matrix3d R0;
+    double dTheta = 0.0, dPhi = 0.0;
+    Vector3 middle;
+    // The loops' directions and plane points, then the interior points' directions after them.
+    std::vector<Vector3> dirs;
+    std::vector<Vector2> plane;
+    std::vector<std::pair<double, double>> gridAngles;
+    std::vector<char> gridAngleKnown;
+    int boundaryCount = 0;
+    std::vector<int> loopNext;
+    // Per segment (its end vertices, ascending), its points by their place from the first end.
+    std::map<std::pair<int, int>, std::vector<std::pair<double, int>>> segments;
+    std::map<std::pair<int, int>, int> edgeEnds;
+    bool flip = false;
+    // The triangle being laid.
+    std::vector<int> polygon;
+    std::vector<char> onSegment;
+};
+
+} // namespace
+
+void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info,
+                                                TetOutput& out, int first) const
+{
+    try {
+        RegionTriangulation(*this, t, tet, info, out, first).run();
     } catch (const std::exception& error) {
         out.problem = neutral_problem::triangulation;
         std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
@@ -677,7 +790,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
 {
     const int base = static_cast<int>(neutral_verts.size());
     std::vector<TetOutput> outputs(tets.size());
-    QuonMath::parallelFor(tets.size(), [&](int t) {
+    QuonMath::parallelForCostly(tets.size(), [&](int t) {
         NeutralParamTetInfo& info = tet_infos[t];
         TetOutput& out = outputs[t];
         if (info.dependent || info.sheets_cross) {
@@ -750,7 +863,7 @@ void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
     const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
         std::vector<TetOutput> redone(again.size());
         const int first = static_cast<int>(neutral_verts.size());
-        QuonMath::parallelFor(again.size(), [&](int i) {
+        QuonMath::parallelForCostly(again.size(), [&](int i) {
             subdivide_tet(again[i], tets[again[i]], redone[i], first, into.divisions[again[i]]);
         });
         for (size_t i = 0; i < again.size(); ++i) {

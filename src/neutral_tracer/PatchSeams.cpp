@@ -10,7 +10,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
 using QuonMath::Vector3;
 
@@ -109,27 +108,25 @@ void split(JoinTriangles& joinTriangles, int t, const RimEdge& edge, const std::
 }
 
 // Tetrahedron t's triangle edges whose ends both pass `on`, each as its triangle runs it, in
-// joined vertices; those of a triangle with two corners at one vertex left out.
+// joined vertices; those of a triangle with two corners at one vertex left out. The test is cheap
+// (a plane's distance): it runs at every corner, which costs less than remembering it per vertex.
 template <class On>
 std::vector<RimEdge> edges_on(const JoinTriangles& joinTriangles, const JoinedVertices& joined, int t, On&& on)
 {
     std::vector<RimEdge> edges;
-    std::unordered_map<int, bool> at;
-    const auto onSeamAt = [&](int v) {
-        const auto [found, added] = at.emplace(v, false);
-        if (added)
-            found->second = on(joinTriangles.base().positions[v]);
-        return found->second;
-    };
+    const std::vector<Vector3>& positions = joinTriangles.base().positions;
     const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     for (size_t i = 0; i < triangles.size(); ++i) {
         std::array<int, 3> v;
-        for (int k = 0; k < 3; ++k)
+        std::array<bool, 3> passes;
+        for (int k = 0; k < 3; ++k) {
             v[k] = joined.of(triangles[i][k]);
+            passes[k] = on(positions[v[k]]);
+        }
         if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
             continue;
         for (int k = 0; k < 3; ++k)
-            if (onSeamAt(v[k]) && onSeamAt(v[(k + 1) % 3]))
+            if (passes[k] && passes[(k + 1) % 3])
                 edges.push_back({v[k], v[(k + 1) % 3], static_cast<int>(i), k});
     }
     return edges;
@@ -410,15 +407,13 @@ std::map<MeshEdge, std::vector<RimEdge>> edges_along_edges(const JoinTriangles& 
     for (int k = 0; k < 3; ++k)
         edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
     const Eigen::Matrix3d inverse = edgeMatrix.inverse();
-    std::unordered_map<int, Eigen::Vector4d> weights;
-    const auto weightsOf = [&](int v) -> const Eigen::Vector4d& {
-        const auto [at, added] = weights.emplace(v, Eigen::Vector4d::Zero());
-        if (added) {
-            const Vector3& p = joinTriangles.base().positions[v];
-            const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
-            at->second << 1.0 - w.sum(), w;
-        }
-        return at->second;
+    // Computed at every corner: cheaper than remembering them per vertex.
+    const auto weightsOf = [&](int v) {
+        const Vector3& p = joinTriangles.base().positions[v];
+        const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
+        Eigen::Vector4d weights;
+        weights << 1.0 - w.sum(), w;
+        return weights;
     };
     std::map<MeshEdge, std::vector<RimEdge>> along;
     const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
@@ -428,8 +423,9 @@ std::map<MeshEdge, std::vector<RimEdge>> edges_along_edges(const JoinTriangles& 
             v[k] = joined.of(triangles[i][k]);
         if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
             continue;
+        const std::array<Eigen::Vector4d, 3> weights{weightsOf(v[0]), weightsOf(v[1]), weightsOf(v[2])};
         for (int k = 0; k < 3; ++k) {
-            const Eigen::Vector4d &wa = weightsOf(v[k]), &wb = weightsOf(v[(k + 1) % 3]);
+            const Eigen::Vector4d &wa = weights[k], &wb = weights[(k + 1) % 3];
             // Both ends off the two corners not on the edge.
             std::array<int, 4> on{};
             int count = 0;
@@ -582,21 +578,28 @@ std::vector<std::pair<int, Vector3>> redone_vertex_normals(const TetPatches& pat
             for (const std::array<int, 3>& triangle : patches.triangles[t])
                 for (const int v : triangle)
                     redone[v] = 1;
-    // Each tetrahedron's unit gradient at each such vertex its triangles use, once.
+    // Each tetrahedron's unit gradient at each such vertex its triangles use, once, found on all
+    // threads and summed in tetrahedron order.
+    const std::vector<std::pair<int, Vector3>> gradients = QuonMath::parallelCollect<std::pair<int, Vector3>>(
+        patches.triangles.size(),
+        [&](int t, std::vector<std::pair<int, Vector3>>& out) {
+            std::vector<int> used;
+            for (const std::array<int, 3>& triangle : patches.triangles[t])
+                for (const int v : triangle)
+                    if (redone[v])
+                        used.push_back(v);
+            if (used.empty())
+                return;
+            std::sort(used.begin(), used.end());
+            used.erase(std::unique(used.begin(), used.end()), used.end());
+            const TetLevelFunction level = levelOf(t);
+            for (const int v : used)
+                out.emplace_back(v, level.unit_gradient(patches.positions[v]));
+        },
+        16);
     std::vector<Vector3> sums(patches.positions.size(), Vector3(0, 0, 0));
-    std::vector<int> lastTet(patches.positions.size(), -1);
-    for (size_t t = 0; t < patches.triangles.size(); ++t) {
-        std::optional<TetLevelFunction> level;
-        for (const std::array<int, 3>& triangle : patches.triangles[t])
-            for (const int v : triangle) {
-                if (!redone[v] || lastTet[v] == static_cast<int>(t))
-                    continue;
-                lastTet[v] = static_cast<int>(t);
-                if (!level)
-                    level = levelOf(static_cast<int>(t));
-                sums[v] += level->unit_gradient(patches.positions[v]);
-            }
-    }
+    for (const auto& [v, gradient] : gradients)
+        sums[v] += gradient;
     std::vector<std::pair<int, Vector3>> normals;
     for (size_t v = 0; v < sums.size(); ++v)
         if (redone[v])

@@ -53,13 +53,17 @@ TEST(ParallelPass, CollectedResultsComeInElementOrderForAnyThreadCount)
     }
 }
 
+// The pass of cheap elements and the one that hands out costly elements one at a time.
 TEST(ParallelPass, EveryElementIsVisitedOnce)
 {
     const ThreadCount threadCount(several());
     for (const size_t count : passSizes) {
-        std::vector<int> visits(count, 0);
+        std::vector<int> visits(count, 0), costlyVisits(count, 0);
         parallelFor(count, [&visits](int i) { ++visits[i]; });
+        parallelForCostly(count, [&costlyVisits](int i) { ++costlyVisits[i]; });
         EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), static_cast<long>(count)) << count << " elements";
+        EXPECT_EQ(std::count(costlyVisits.begin(), costlyVisits.end(), 1), static_cast<long>(count))
+            << count << " costly elements";
     }
 }
 
