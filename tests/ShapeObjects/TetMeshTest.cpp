@@ -520,8 +520,9 @@ TEST(TetMesh, MeshesThatEncloseNoVolumeAreRefusedInOneLine)
                       1)
                 << console.text();
             EXPECT_FALSE(console.contains("couldn't tetrahedralize")) << console.text();
-            if (mesh)
+            if (mesh) {
                 EXPECT_TRUE(mesh->vertices.empty() && mesh->tets.empty());
+            }
         }
     }
 }
