@@ -152,6 +152,22 @@ struct ModeTetInfo {
     std::vector<BoundaryVertex> boundary_verts;
     std::array<SingularSlot, 4> sing_slots{};
     std::vector<std::array<int, 3>> tet_triangles;
+
+    // Every index into the tracer's vertices that the patch's records hold, for renumbering.
+    template <class Visit>
+    void for_each_vertex_index(Visit&& visit)
+    {
+        for (TetBoundary& boundary : tet_boundaries)
+            for (BoundaryPoint& p : boundary.points)
+                visit(p.vertex);
+        for (BoundaryVertex& v : boundary_verts)
+            visit(v.vertex);
+        for (SingularSlot& slot : sing_slots) {
+            visit(slot.vertex);
+            visit(slot.next);
+            visit(slot.prev);
+        }
+    }
 };
 
 // Four grid directions of a tetrahedron's direction grid.

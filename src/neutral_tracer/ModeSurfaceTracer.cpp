@@ -253,18 +253,8 @@ void ModeSurfaceTracer::join_redone_patches(int start)
             for (const int v : triangle)
                 used[v] = 1;
     const auto forEachRecord = [this](auto&& visit) {
-        for (ModeTetInfo& info : tet_infos) {
-            for (TetBoundary& boundary : info.tet_boundaries)
-                for (BoundaryPoint& p : boundary.points)
-                    visit(p.vertex);
-            for (BoundaryVertex& v : info.boundary_verts)
-                visit(v.vertex);
-            for (SingularSlot& slot : info.sing_slots) {
-                visit(slot.vertex);
-                visit(slot.next);
-                visit(slot.prev);
-            }
-        }
+        for (ModeTetInfo& info : tet_infos)
+            info.for_each_vertex_index(visit);
     };
     forEachRecord([&used](int& v) {
         if (v >= 0)
@@ -544,21 +534,10 @@ void ModeSurfaceTracer::trace_tets()
         },
         // The patch keeps its vertices' final numbers for the painter.
         [this](int t, int shift, int start) {
-            ModeTetInfo& info = tet_infos[t];
-            auto fix = [shift, start](int& v) {
+            tet_infos[t].for_each_vertex_index([shift, start](int& v) {
                 if (v >= start)
                     v += shift;
-            };
-            for (TetBoundary& boundary : info.tet_boundaries)
-                for (BoundaryPoint& p : boundary.points)
-                    fix(p.vertex);
-            for (BoundaryVertex& v : info.boundary_verts)
-                fix(v.vertex);
-            for (SingularSlot& slot : info.sing_slots) {
-                fix(slot.vertex);
-                fix(slot.next);
-                fix(slot.prev);
-            }
+            });
         });
     if (!subdivided_tets.empty())
         join_redone_patches(start);
