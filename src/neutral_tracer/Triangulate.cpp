@@ -1,12 +1,11 @@
 // The triangulation helpers of Triangulate.h: input, domain marking, the fans around vertices the
-// caller did not give, the refinement sized on the sphere and the "boundary.txt" dumps. The one
-// source that instantiates CGAL's triangulation and mesher.
+// caller did not give and the "boundary.txt" dumps. The refinement sized on the sphere, which
+// instantiates CGAL's mesher, is in TriangulateRefine.cpp: together the two took half a minute.
 
 #include "neutral_tracer/TriangulateCdt.h"
 
 #include "neutral_tracer/StereographicProjection.h"
 
-#include <CGAL/Delaunay_mesher_2.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/property_map.h>
 #include <CGAL/spatial_sort.h>
@@ -26,14 +25,8 @@ using QuonMath::Vector3;
 namespace triangulate {
 
 namespace {
-
-using Vertex_handle = Cdt::Vertex_handle;
-using Face_handle = Cdt::Face_handle;
-using Edge = Cdt::Edge;
-using VisitedEdges = std::set<std::pair<const void*, int>>;
-
-constexpr double shapeBound = 0.125; // squared sine of about 20.7°, CGAL's default
 constexpr const char* dumpFileName = "boundary.txt";
+} // namespace
 
 // An internal consistency check that must hold in every build: the callers catch it per tetrahedron.
 void check(bool holds, const char* what)
@@ -41,6 +34,27 @@ void check(bool holds, const char* what)
     if (!holds)
         throw std::logic_error(what);
 }
+
+// "boundary.txt" is opened for appending and closed after each write; a failing write changes nothing.
+void writePointLine(std::ostream& out, const Vector2& p)
+{
+    out << p.x << ", " << p.y << ";\n";
+}
+
+std::ofstream openDump()
+{
+    std::ofstream out(dumpFileName, std::ios::app);
+    out << std::setprecision(20);
+    return out;
+}
+
+namespace {
+
+using Vertex_handle = Cdt::Vertex_handle;
+using Face_handle = Cdt::Face_handle;
+using Edge = Cdt::Edge;
+using VisitedEdges = std::set<std::pair<const void*, int>>;
+
 
 // The exact kernel cannot represent an infinite coordinate: refuse the input before anything exists.
 void rejectInfinitePoints(const Vector2* points, int n)
@@ -53,11 +67,6 @@ void rejectInfinitePoints(const Vector2* points, int n)
 bool hasNaN(const Vector2& p)
 {
     return std::isnan(p.x) || std::isnan(p.y);
-}
-
-Cdt::Point planePoint(const Vector2& p)
-{
-    return {p.x, p.y};
 }
 
 // Inserts the points in spatial order, each located from the one before, as CGAL's own range
@@ -97,24 +106,6 @@ void insertConstraint(Cdt& cdt, Vertex_handle a, Vertex_handle b, int loop, int 
         return;
     }
     cdt.insert_constraint(a, b);
-}
-
-Vector3 sphereDirection(const Cdt::Point& p)
-{
-    return inverse_stereographic(CGAL::to_double(p.x()), CGAL::to_double(p.y()));
-}
-
-// "boundary.txt" is opened for appending and closed after each write; a failing write changes nothing.
-void writePointLine(std::ostream& out, const Vector2& p)
-{
-    out << p.x << ", " << p.y << ";\n";
-}
-
-std::ofstream openDump()
-{
-    std::ofstream out(dumpFileName, std::ios::app);
-    out << std::setprecision(20);
-    return out;
 }
 
 void dumpLoops(const Vector2* points, const std::vector<std::vector<int>>& loops)
@@ -268,24 +259,6 @@ bool intersection_neighborhoods(const Cdt& cdt, std::vector<Triangle>& triangles
     return unindexed;
 }
 
-// A mesher vertex on a constraint splits it in two: CGAL removes no vertex with incident constraints,
-// so lift them, remove the vertex and join its two constrained neighbours again.
-void removeVertex(Cdt& cdt, Vertex_handle v)
-{
-    std::vector<Vertex_handle> constrainedNeighbours;
-    Cdt::Edge_circulator e = cdt.incident_edges(v);
-    const Cdt::Edge_circulator done = e;
-    do {
-        if (cdt.is_constrained(*e))
-            constrainedNeighbours.push_back(e->first->vertex(Cdt::ccw(e->second)));
-    } while (++e != done);
-    if (!constrainedNeighbours.empty())
-        cdt.remove_incident_constraints(v);
-    cdt.remove(v);
-    if (constrainedNeighbours.size() == 2)
-        cdt.insert_constraint(constrainedNeighbours[0], constrainedNeighbours[1]);
-}
-
 std::vector<Triangle> triangulate_marked(Cdt& cdt, int base, bool refine, bool dump,
                                          const TriangleCallback& triangleCallback, double size,
                                          const PointCallback& pointCallback)
@@ -320,24 +293,6 @@ std::vector<Triangle> triangulate_marked(Cdt& cdt, int base, bool refine, bool d
 }
 
 } // namespace
-
-CGAL::Mesh_2::Face_badness SphereSizeCriteria::Is_bad::operator()(const Quality& quality) const
-{
-    if (quality.size() > 1)
-        return CGAL::Mesh_2::IMPERATIVELY_BAD;
-    return quality.sine() < B ? CGAL::Mesh_2::BAD : CGAL::Mesh_2::NOT_BAD;
-}
-
-CGAL::Mesh_2::Face_badness SphereSizeCriteria::Is_bad::operator()(const Cdt::Face_handle& face, Quality& quality) const
-{
-    Base::Is_bad::operator()(face, quality.first);
-    const Vector3 s[3] = {sphereDirection(face->vertex(0)->point()), sphereDirection(face->vertex(1)->point()),
-                          sphereDirection(face->vertex(2)->point())};
-    const double longest =
-        std::max({(s[0] - s[1]).lengthSquared(), (s[1] - s[2]).lengthSquared(), (s[2] - s[0]).lengthSquared()});
-    quality.second = longest / squaredSizeBound;
-    return (*this)(quality);
-}
 
 void insert_loops(Cdt& cdt, const Vector2* points, int n, const int* ends, int loopCount)
 {
@@ -409,42 +364,6 @@ std::vector<Vector2> mark_domains(Cdt& cdt)
         mark_domains_from(g, level + 1, border, cdt);
     }
     return seeds;
-}
-
-void refine_mesh(Cdt& cdt, int& n, double size, const PointCallback& pointCallback, bool dump)
-{
-    // Every face is too large for a size that is not positive: the mesher would never stop.
-    check(size > 0.0, "refinement size must be positive");
-    std::vector<Cdt::Point> seeds;
-    for (const Vector2& s : mark_domains(cdt))
-        seeds.push_back(planePoint(s));
-    for (const Vertex_handle v : cdt.finite_vertex_handles())
-        if (v->info().index == -1)
-            v->info().index = -2;
-    // With mark false the components holding a seed (the holes) stay as they are.
-    CGAL::refine_Delaunay_mesh_2(cdt, seeds.begin(), seeds.end(), SphereSizeCriteria(shapeBound, size * size), false);
-    std::vector<Vertex_handle> rejected;
-    std::vector<Vector2> kept;
-    for (const Vertex_handle v : cdt.finite_vertex_handles()) {
-        if (v->info().index != -1)
-            continue;
-        if (pointCallback(sphereDirection(v->point()))) {
-            v->info().index = n++;
-            kept.emplace_back(CGAL::to_double(v->point().x()), CGAL::to_double(v->point().y()));
-        } else {
-            rejected.push_back(v);
-        }
-    }
-    if (dump) {
-        std::ofstream out = openDump();
-        for (const Vector2& p : kept)
-            writePointLine(out, p);
-    }
-    for (const Vertex_handle v : rejected)
-        removeVertex(cdt, v);
-    for (const Vertex_handle v : cdt.finite_vertex_handles())
-        if (v->info().index == -2)
-            v->info().index = -1;
 }
 
 std::vector<Triangle> triangulate_region(const Vector2* points, int n, const int* ends, int loopCount, bool refine,

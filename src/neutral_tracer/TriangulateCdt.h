@@ -16,6 +16,9 @@
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <fstream>
+#include <ostream>
+
 namespace triangulate {
 
 // The caller's index of a vertex's point; −1 for a vertex the caller did not give (a constraint
@@ -97,5 +100,12 @@ std::vector<QuonMath::Vector2> mark_domains(Cdt& cdt);
 // numbers the kept ones from n on (n advances), removes the rejected ones. A size that is not
 // positive throws a logic error.
 void refine_mesh(Cdt& cdt, int& n, double size, const PointCallback& pointCallback, bool dump);
+
+// Shared by the two sources of the helpers. An internal consistency check that must hold in every
+// build: throws a logic error with the text, which the callers catch per tetrahedron.
+void check(bool holds, const char* what);
+// "boundary.txt" opened for appending, at full precision; a failing write changes nothing.
+std::ofstream openDump();
+void writePointLine(std::ostream& out, const QuonMath::Vector2& p);
 
 } // namespace triangulate

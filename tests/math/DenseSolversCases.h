@@ -1,8 +1,8 @@
 #pragma once
 // What the dense decompositions' tests share: equality to the bit, and structured 5×C matrices
 // (entries from {0, ±0.5, ±1}, dependent columns, zero) beside random ones. The tests are one
-// unit per decomposition, each alone: Eigen's own decompositions, their reference, are most of a
-// minute of compile time each.
+// unit per decomposition, each alone, and the QR's and the SVD's one more for their 5×4 size:
+// Eigen's own decompositions, their reference, take most of a minute to compile.
 
 #include <Eigen/Core>
 

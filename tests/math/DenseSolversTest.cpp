@@ -1,44 +1,16 @@
 // The dense decompositions behind plain calls give Eigen's own results to the bit, on structured
-// matrices (entries from {0, ±0.5, ±1}, dependent columns, zero) and random ones: the column-pivoting QR.
-#include "DenseSolversCases.h"
-
-#include "math/DenseSolvers.h"
-
-#include <gtest/gtest.h>
-
-#include <Eigen/QR>
+// matrices (entries from {0, ±0.5, ±1}, dependent columns, zero) and random ones: the column-pivoting
+// QR of three and two columns, and the numerical rank (four columns: DenseSolversQR5x4Test.cpp).
+#include "DenseSolversQRCheck.h"
 
 using namespace QuonMath;
 
 namespace {
 
-template <int C>
-void expectEigensQR(const Eigen::Matrix<double, 5, C>& A)
-{
-    const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, C>> reference(A);
-    const ColPivQR<5, C> qr = colPivQR(A);
-    EXPECT_EQ(qr.rank, reference.rank());
-    EXPECT_TRUE(sameBits(qr.packed, reference.matrixQR()));
-    EXPECT_TRUE(sameBits(qr.permutation.indices(), reference.colsPermutation().indices()));
-    const Eigen::Matrix<double, 5, 1> b(0.5, -1.0, 0.0, 1.0, 0.25);
-    const Eigen::Matrix<double, C, 1> x = reference.solve(b);
-    EXPECT_TRUE(sameBits(solve(qr, b), x)) << A;
-    const Eigen::Matrix<double, 5, 5> Q = reference.householderQ();
-    EXPECT_TRUE(sameBits(householderQ(qr), Q));
-    EXPECT_TRUE(sameBits(householderQ(A), Q));
-}
-
 TEST(DenseSolvers, ColumnPivotingQRIsEigensToTheBit)
 {
     for (const auto& A : fiveRowMatrices<3>())
         expectEigensQR<3>(A);
-    for (const auto& A : fiveRowMatrices<4>()) {
-        expectEigensQR<4>(A);
-        const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 4>> reference(A);
-        const Eigen::Matrix<double, 5, 1> e = Eigen::Matrix<double, 5, 1>::Unit(4);
-        const Eigen::Matrix<double, 5, 1> Qe = reference.householderQ() * e;
-        EXPECT_TRUE(sameBits(applyHouseholderQ(colPivQR(A), e), Qe));
-    }
     for (const auto& A : fiveRowMatrices<2>()) {
         const Eigen::ColPivHouseholderQR<Eigen::Matrix<double, 5, 2>> reference(A);
         const Eigen::Matrix<double, 5, 2> thin = reference.householderQ() * Eigen::Matrix<double, 5, 2>::Identity();
