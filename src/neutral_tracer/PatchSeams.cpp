@@ -416,6 +416,29 @@ std::vector<SharedFace> seams_of(const TetPatches& patches, const std::vector<Sh
 // Looser than onSeam, so that every point a join may make one with another counts.
 constexpr double onSide = 1e-6;
 
+// The weights of a tetrahedron's corners at points.
+class CornerWeights {
+public:
+    CornerWeights(const TracerMeshInput& mesh, int t) : P(mesh.get_tet_points(mesh.tets[t]))
+    {
+        Eigen::Matrix3d edgeMatrix;
+        for (int k = 0; k < 3; ++k)
+            edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
+        inverse = edgeMatrix.inverse();
+    }
+    Eigen::Vector4d at(const Vector3& p) const
+    {
+        const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
+        Eigen::Vector4d weights;
+        weights << 1.0 - w.sum(), w;
+        return weights;
+    }
+
+private:
+    Eigen::Matrix<double, 4, 3> P;
+    Eigen::Matrix3d inverse;
+};
+
 // The tetrahedra beside the seams of a round, as the round starts: the vertices their triangles
 // use, and the mesh edges and corners of theirs that those vertices lie on (where the points of
 // all the tetrahedra around are joined into one).
@@ -549,20 +572,14 @@ private:
     // The edges and corners of tetrahedron t that a vertex lies on, as bits.
     unsigned sides_holding(int t, const std::vector<int>& vertices, const std::vector<Vector3>& positions) const
     {
-        const Eigen::Matrix<double, 4, 3> P = mesh.get_tet_points(mesh.tets[t]);
-        Eigen::Matrix3d edgeMatrix;
-        for (int k = 0; k < 3; ++k)
-            edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
-        const Eigen::Matrix3d inverse = edgeMatrix.inverse();
+        const CornerWeights weightsOf(mesh, t);
         unsigned sides = 0;
         for (const int v : vertices) {
-            const Vector3& p = positions[v];
-            const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
-            const std::array<double, 4> weights{1.0 - w.sum(), w(0), w(1), w(2)};
+            const Eigen::Vector4d weights = weightsOf.at(positions[v]);
             std::array<int, 4> on{};
             int count = 0;
             for (int c = 0; c < 4; ++c)
-                if (std::abs(weights[c]) > onSide)
+                if (std::abs(weights(c)) > onSide)
                     on[count++] = c;
             if (count == 1)
                 sides |= cornerBit(on[0]);
@@ -671,19 +688,9 @@ std::map<MeshEdge, std::vector<RimEdge>> edges_along_edges(const JoinTriangles& 
                                                            int t)
 {
     const std::array<int, 4>& corners = mesh.tets[t].vertices;
-    const Eigen::Matrix<double, 4, 3> P = mesh.get_tet_points(mesh.tets[t]);
-    Eigen::Matrix3d edgeMatrix;
-    for (int k = 0; k < 3; ++k)
-        edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
-    const Eigen::Matrix3d inverse = edgeMatrix.inverse();
+    const CornerWeights cornerWeights(mesh, t);
     // Computed at every corner: cheaper than remembering them per vertex.
-    const auto weightsOf = [&](int v) {
-        const Vector3& p = joinTriangles.base().positions[v];
-        const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
-        Eigen::Vector4d weights;
-        weights << 1.0 - w.sum(), w;
-        return weights;
-    };
+    const auto weightsOf = [&](int v) { return cornerWeights.at(joinTriangles.base().positions[v]); };
     std::map<MeshEdge, std::vector<RimEdge>> along;
     const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     for (size_t i = 0; i < triangles.size(); ++i) {
@@ -722,11 +729,21 @@ void join_along_edges(JoinTriangles& joinTriangles, JoinedVertices& joined, cons
             at->second = edges_along_edges(joinTriangles, joined, mesh, t);
         return at->second;
     };
-    std::set<MeshEdge> edges;
+    // The redone tetrahedra's, found on all threads before any join here changes them.
+    std::vector<int> redone;
     for (size_t t = 0; t < mesh.tets.size(); ++t)
         if (patches.divisions[t] > 0)
-            for (const auto& [key, pieces] : alongOf(static_cast<int>(t)))
-                edges.insert(key);
+            redone.push_back(static_cast<int>(t));
+    std::vector<std::map<MeshEdge, std::vector<RimEdge>>> redoneAlong(redone.size());
+    QuonMath::parallelForCostly(redone.size(), [&](int i) {
+        redoneAlong[i] = edges_along_edges(joinTriangles, joined, mesh, redone[i]);
+    });
+    std::set<MeshEdge> edges;
+    for (size_t i = 0; i < redone.size(); ++i) {
+        for (const auto& [key, pieces] : redoneAlong[i])
+            edges.insert(key);
+        known.emplace(redone[i], std::move(redoneAlong[i]));
+    }
     if (edges.empty())
         return;
     // The tetrahedra around each mesh edge.
@@ -821,7 +838,8 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
         if (again.empty() || round == maxRounds) {
             join_along_edges(joinTriangles, joined, mesh);
             joinTriangles.move_into(patches);
-            for (std::vector<std::array<int, 3>>& triangles : patches.triangles) {
+            QuonMath::parallelFor(patches.triangles.size(), [&](int tet) {
+                std::vector<std::array<int, 3>>& triangles = patches.triangles[tet];
                 for (std::array<int, 3>& t : triangles)
                     for (int& v : t)
                         v = joined.of(v);
@@ -830,7 +848,7 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
                                                    return t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
                                                }),
                                 triangles.end());
-            }
+            });
             return unjoined;
         }
         std::vector<int> tets;
