@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 using QuonMath::Vector3;
 
@@ -37,18 +39,42 @@ public:
             v = into[v];
         return v;
     }
-    void join(int v, int with)
+    // Joins the sets of v and with; moved(u) is called for every vertex u that another vertex
+    // stands for afterwards.
+    template <class Moved>
+    void join(int v, int with, Moved&& moved)
     {
         const int a = of(v), b = of(with);
         if (a == b)
             return;
-        for (int i = static_cast<int>(into.size()); i <= std::max(a, b); ++i)
+        const int kept = std::min(a, b), gone = std::max(a, b);
+        for (int i = static_cast<int>(into.size()); i <= gone; ++i)
             into.push_back(i);
-        into[std::max(a, b)] = std::min(a, b);
+        into[gone] = kept;
+        std::vector<int>& keptMembers = members[kept];
+        if (keptMembers.empty())
+            keptMembers.push_back(kept);
+        const auto goneMembers = members.find(gone);
+        if (goneMembers == members.end()) {
+            keptMembers.push_back(gone);
+            moved(gone);
+            return;
+        }
+        for (const int u : goneMembers->second) {
+            keptMembers.push_back(u);
+            moved(u);
+        }
+        members.erase(goneMembers);
+    }
+    void join(int v, int with)
+    {
+        join(v, with, [](int) {});
     }
 
 private:
     std::vector<int> into;
+    // The vertices of each set of more than one, by the vertex that stands for it.
+    std::unordered_map<int, std::vector<int>> members;
 };
 
 // An edge of a patch's rim, as its triangle runs it: from the triangle's corner `corner` to the
@@ -376,14 +402,6 @@ std::optional<JoinPlan> plan_join(const JoinTriangles& joinTriangles, const Join
     return plan;
 }
 
-void apply(const JoinPlan& plan, JoinTriangles& joinTriangles, JoinedVertices& joined)
-{
-    for (const auto& [v, with] : plan.same)
-        joined.join(v, with);
-    for (const JoinPlan::Split& piece : plan.splits)
-        split(joinTriangles, piece.tet, piece.edge, piece.points);
-}
-
 // The faces beside a redone patch.
 std::vector<SharedFace> seams_of(const TetPatches& patches, const std::vector<SharedFace>& faces)
 {
@@ -394,6 +412,274 @@ std::vector<SharedFace> seams_of(const TetPatches& patches, const std::vector<Sh
     return seams;
 }
 
+// A weight of a point in a tetrahedron below this is zero: the point lies on the opposite face.
+// Looser than onSeam, so that every point a join may make one with another counts.
+constexpr double onSide = 1e-6;
+
+// The weights of a tetrahedron's corners at points.
+class CornerWeights {
+public:
+    CornerWeights(const TracerMeshInput& mesh, int t) : P(mesh.get_tet_points(mesh.tets[t]))
+    {
+        Eigen::Matrix3d edgeMatrix;
+        for (int k = 0; k < 3; ++k)
+            edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
+        inverse = edgeMatrix.inverse();
+    }
+    Eigen::Vector4d at(const Vector3& p) const
+    {
+        const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
+        Eigen::Vector4d weights;
+        weights << 1.0 - w.sum(), w;
+        return weights;
+    }
+
+private:
+    Eigen::Matrix<double, 4, 3> P;
+    Eigen::Matrix3d inverse;
+};
+
+// The tetrahedra beside the seams of a round, as the round starts: the vertices their triangles
+// use, and the mesh edges and corners of theirs that those vertices lie on (where the points of
+// all the tetrahedra around are joined into one).
+class SeamTets {
+public:
+    SeamTets(const TetPatches& patches, const TracerMeshInput& mesh, const std::vector<SharedFace>& seams)
+        : mesh(mesh)
+    {
+        for (size_t f = 0; f < seams.size(); ++f)
+            for (const int t : seams[f].tets)
+                seamsOfTet.emplace_back(t, static_cast<int>(f));
+        std::sort(seamsOfTet.begin(), seamsOfTet.end());
+        for (const auto& [t, f] : seamsOfTet)
+            if (tets.empty() || tets.back() != t)
+                tets.push_back(t);
+        std::vector<std::vector<int>> vertices(tets.size());
+        onSides.resize(tets.size());
+        // Each thread marks the vertices a tetrahedron uses with its place in the list, plus one.
+        struct Marks {
+            std::vector<int> of;
+        };
+        QuonMath::parallelForWithScratch<Marks>(tets.size(), [&](int i, Marks& marks) {
+            marks.of.resize(patches.positions.size(), 0);
+            std::vector<int>& used = vertices[i];
+            for (const std::array<int, 3>& triangle : patches.triangles[tets[i]])
+                for (const int v : triangle)
+                    if (marks.of[v] != i + 1) {
+                        marks.of[v] = i + 1;
+                        used.push_back(v);
+                    }
+            onSides[i] = sides_holding(tets[i], used, patches.positions);
+        });
+        firstUser.assign(patches.positions.size() + 1, 0);
+        for (const std::vector<int>& used : vertices)
+            for (const int v : used)
+                ++firstUser[v + 1];
+        for (size_t v = 1; v < firstUser.size(); ++v)
+            firstUser[v] += firstUser[v - 1];
+        users.resize(firstUser.back());
+        std::vector<int> next(firstUser.begin(), firstUser.end() - 1);
+        for (size_t i = 0; i < tets.size(); ++i)
+            for (const int v : vertices[i])
+                users[next[v]++] = tets[i];
+    }
+
+    // The order in which the faces' joins may run: the faces of one level are planned at once,
+    // each on what the levels before it left, then applied in face order. A face comes after
+    // every earlier face that shares a tetrahedron with it; and a face whose tetrahedra have points
+    // on one of its mesh edges or corners (which its joins may make one with the points of the
+    // tetrahedra around) after every earlier face of a tetrahedron with points there, before every
+    // later one. So each face is planned on what joining one face after another leaves it, unless
+    // a join makes one points that lie off such edges and corners (JoinRound checks).
+    std::vector<int> levels(const std::vector<SharedFace>& seams) const
+    {
+        // The last level that read and the last that changed each tetrahedron's triangles and the
+        // points on each mesh edge and corner.
+        struct Uses {
+            int read = 0;
+            int changed = 0;
+        };
+        std::unordered_map<uint64_t, Uses> uses;
+        const uint64_t tetCount = mesh.tets.size(), vertexCount = mesh.vertices.size();
+        const auto cornerKey = [&](int v) { return tetCount + static_cast<uint64_t>(v); };
+        const auto edgeKey = [&](int a, int b) {
+            const auto [low, high] = std::minmax(a, b);
+            return tetCount + vertexCount * (1 + static_cast<uint64_t>(low)) + static_cast<uint64_t>(high);
+        };
+        std::vector<int> levels;
+        levels.reserve(seams.size());
+        std::vector<uint64_t> reads, changes;
+        for (const SharedFace& face : seams) {
+            reads.clear();
+            changes.clear();
+            std::set<uint64_t> held;
+            for (const int t : face.tets) {
+                changes.push_back(static_cast<uint64_t>(t));
+                const std::array<int, 4>& corners = mesh.tets[t].vertices;
+                const unsigned sides = onSides[index_of(t)];
+                for (int a = 0; a < 4; ++a) {
+                    if (sides & cornerBit(a))
+                        held.insert(cornerKey(corners[a]));
+                    for (int b = a + 1; b < 4; ++b)
+                        if (sides & edgeBit(a, b))
+                            held.insert(edgeKey(corners[a], corners[b]));
+                }
+            }
+            reads.assign(held.begin(), held.end());
+            for (int k = 0; k < 3; ++k)
+                for (const uint64_t key :
+                     {cornerKey(face.corners[k]), edgeKey(face.corners[k], face.corners[(k + 1) % 3])})
+                    if (held.count(key))
+                        changes.push_back(key);
+            int level = 0;
+            for (const uint64_t key : reads)
+                level = std::max(level, uses[key].changed);
+            for (const uint64_t key : changes)
+                level = std::max({level, uses[key].read, uses[key].changed});
+            ++level;
+            for (const uint64_t key : reads)
+                uses[key].read = std::max(uses[key].read, level);
+            for (const uint64_t key : changes) {
+                uses[key].read = std::max(uses[key].read, level);
+                uses[key].changed = level;
+            }
+            levels.push_back(level);
+        }
+        return levels;
+    }
+
+    // Calls visit(t) for each tetrahedron whose triangles use vertex v as the round starts.
+    template <class Visit>
+    void each_user(int v, Visit&& visit) const
+    {
+        for (int i = firstUser[v]; i < firstUser[v + 1]; ++i)
+            visit(users[i]);
+    }
+
+    // Calls visit(f) for each seam of tetrahedron t.
+    template <class Visit>
+    void each_seam(int t, Visit&& visit) const
+    {
+        for (auto at = std::lower_bound(seamsOfTet.begin(), seamsOfTet.end(), std::pair{t, -1});
+             at != seamsOfTet.end() && at->first == t; ++at)
+            visit(at->second);
+    }
+
+private:
+    static unsigned cornerBit(int c) { return 1u << c; }
+    static unsigned edgeBit(int a, int b) { return 1u << (4 + a * 4 + b); }
+
+    // The edges and corners of tetrahedron t that a vertex lies on, as bits.
+    unsigned sides_holding(int t, const std::vector<int>& vertices, const std::vector<Vector3>& positions) const
+    {
+        const CornerWeights weightsOf(mesh, t);
+        unsigned sides = 0;
+        for (const int v : vertices) {
+            const Eigen::Vector4d weights = weightsOf.at(positions[v]);
+            std::array<int, 4> on{};
+            int count = 0;
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(weights(c)) > onSide)
+                    on[count++] = c;
+            if (count == 1)
+                sides |= cornerBit(on[0]);
+            else if (count == 2)
+                sides |= edgeBit(on[0], on[1]);
+        }
+        return sides;
+    }
+
+    int index_of(int t) const
+    {
+        return static_cast<int>(std::lower_bound(tets.begin(), tets.end(), t) - tets.begin());
+    }
+
+    const TracerMeshInput& mesh;
+    // The tetrahedra, ascending, and the edges and corners of each that its vertices lie on.
+    std::vector<int> tets;
+    std::vector<unsigned> onSides;
+    // The tetrahedra using each vertex v: users[firstUser[v]] to users[firstUser[v + 1] − 1].
+    std::vector<int> firstUser;
+    std::vector<int> users;
+    // (tetrahedron, seam), sorted.
+    std::vector<std::pair<int, int>> seamsOfTet;
+};
+
+// One round of joins over the seams, on what the patches hold.
+class JoinRound {
+public:
+    JoinRound(const TetPatches& patches, const TracerMeshInput& mesh, const std::vector<SharedFace>& seams)
+        : joinTriangles(patches), mesh(mesh), seams(seams)
+    {
+    }
+
+    // Joins every seam, one level after another (SeamTets::levels). Each join that makes one
+    // vertex stand for another checks that every seam of a tetrahedron using that vertex is
+    // planned on the right side of it (before it if the seam comes earlier, after it if later),
+    // as joining one face after another would plan them; false where one is not (the round must
+    // then go face by face). Without tetrahedra to check against, the levels must follow the faces.
+    bool run(const std::vector<int>& levels, const LevelOf& levelOf, const SeamTets* check = nullptr)
+    {
+        const int deepest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+        std::vector<std::vector<int>> byLevel(static_cast<size_t>(deepest) + 1);
+        for (size_t f = 0; f < seams.size(); ++f)
+            byLevel[levels[f]].push_back(static_cast<int>(f));
+        std::vector<std::pair<int, std::array<int, 2>>> failed;
+        for (const std::vector<int>& faces : byLevel) {
+            std::vector<std::optional<JoinPlan>> plans(faces.size());
+            QuonMath::parallelForCostly(faces.size(), [&](int i) {
+                const SharedFace& face = seams[faces[i]];
+                plans[i] = plan_join(joinTriangles, joined, FacePlane(mesh, face), face, levelOf);
+            });
+            for (size_t i = 0; i < faces.size(); ++i) {
+                const int by = faces[i];
+                if (!plans[i]) {
+                    failed.emplace_back(by, seams[by].tets);
+                    continue;
+                }
+                bool inTurn = true;
+                const auto inTurnOf = [&](int t) {
+                    check->each_seam(t, [&](int f) {
+                        if (f != by && (f < by) != (levels[f] <= levels[by]))
+                            inTurn = false;
+                    });
+                };
+                for (const auto& [v, with] : plans[i]->same)
+                    joined.join(v, with, [&](int u) {
+                        if (!check)
+                            return;
+                        check->each_user(u, inTurnOf);
+                        for (auto [at, end] = givenTo.equal_range(u); at != end; ++at)
+                            inTurnOf(at->second);
+                    });
+                if (!inTurn)
+                    return false;
+                for (const JoinPlan::Split& piece : plans[i]->splits) {
+                    split(joinTriangles, piece.tet, piece.edge, piece.points);
+                    // The points are vertices that none other stood for so far.
+                    for (const int p : piece.points)
+                        givenTo.emplace(p, piece.tet);
+                }
+            }
+        }
+        std::sort(failed.begin(), failed.end());
+        for (const auto& [f, tets] : failed)
+            unjoined.push_back(tets);
+        return true;
+    }
+
+    JoinTriangles joinTriangles;
+    JoinedVertices joined;
+    // The pairs of tetrahedra whose patches did not join, in face order.
+    std::vector<std::array<int, 2>> unjoined;
+
+private:
+    const TracerMeshInput& mesh;
+    const std::vector<SharedFace>& seams;
+    // Vertices a split gave to a tetrahedron's triangles.
+    std::unordered_multimap<int, int> givenTo;
+};
+
 using MeshEdge = std::pair<int, int>;
 
 // Tetrahedron t's triangle edges along its own edges, by the mesh edge.
@@ -402,19 +688,9 @@ std::map<MeshEdge, std::vector<RimEdge>> edges_along_edges(const JoinTriangles& 
                                                            int t)
 {
     const std::array<int, 4>& corners = mesh.tets[t].vertices;
-    const Eigen::Matrix<double, 4, 3> P = mesh.get_tet_points(mesh.tets[t]);
-    Eigen::Matrix3d edgeMatrix;
-    for (int k = 0; k < 3; ++k)
-        edgeMatrix.col(k) = (P.row(k + 1) - P.row(0)).transpose();
-    const Eigen::Matrix3d inverse = edgeMatrix.inverse();
+    const CornerWeights cornerWeights(mesh, t);
     // Computed at every corner: cheaper than remembering them per vertex.
-    const auto weightsOf = [&](int v) {
-        const Vector3& p = joinTriangles.base().positions[v];
-        const Eigen::Vector3d w = inverse * (Eigen::Vector3d(p.x, p.y, p.z) - P.row(0).transpose());
-        Eigen::Vector4d weights;
-        weights << 1.0 - w.sum(), w;
-        return weights;
-    };
+    const auto weightsOf = [&](int v) { return cornerWeights.at(joinTriangles.base().positions[v]); };
     std::map<MeshEdge, std::vector<RimEdge>> along;
     const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     for (size_t i = 0; i < triangles.size(); ++i) {
@@ -453,11 +729,21 @@ void join_along_edges(JoinTriangles& joinTriangles, JoinedVertices& joined, cons
             at->second = edges_along_edges(joinTriangles, joined, mesh, t);
         return at->second;
     };
-    std::set<MeshEdge> edges;
+    // The redone tetrahedra's, found on all threads before any join here changes them.
+    std::vector<int> redone;
     for (size_t t = 0; t < mesh.tets.size(); ++t)
         if (patches.divisions[t] > 0)
-            for (const auto& [key, pieces] : alongOf(static_cast<int>(t)))
-                edges.insert(key);
+            redone.push_back(static_cast<int>(t));
+    std::vector<std::map<MeshEdge, std::vector<RimEdge>>> redoneAlong(redone.size());
+    QuonMath::parallelForCostly(redone.size(), [&](int i) {
+        redoneAlong[i] = edges_along_edges(joinTriangles, joined, mesh, redone[i]);
+    });
+    std::set<MeshEdge> edges;
+    for (size_t i = 0; i < redone.size(); ++i) {
+        for (const auto& [key, pieces] : redoneAlong[i])
+            edges.insert(key);
+        known.emplace(redone[i], std::move(redoneAlong[i]));
+    }
     if (edges.empty())
         return;
     // The tetrahedra around each mesh edge.
@@ -524,19 +810,22 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
 {
     const std::vector<SharedFace> faces = shared_faces(mesh);
     for (int round = 1;; ++round) {
-        // Joined face after face, each on what the joins before it left (a triangle at two faces is
-        // fanned twice), apart from the patches: where joins fail, patches are redone and all is
-        // joined again.
-        JoinTriangles joinTriangles(patches);
-        JoinedVertices joined;
-        std::vector<std::array<int, 2>> unjoined;
-        for (const SharedFace& face : seams_of(patches, faces)) {
-            if (const std::optional<JoinPlan> plan =
-                    plan_join(joinTriangles, joined, FacePlane(mesh, face), face, levelOf))
-                apply(*plan, joinTriangles, joined);
-            else
-                unjoined.push_back(face.tets);
+        // Joined as face after face, each on what the joins before it left (a triangle at two faces
+        // is fanned twice), apart from the patches: where joins fail, patches are redone and all is
+        // joined again. Faces whose joins touch none of the same triangles and points are planned
+        // on all threads; where the levels missed a join's reach, the round goes face by face.
+        const std::vector<SharedFace> seams = seams_of(patches, faces);
+        const SeamTets seamTets(patches, mesh, seams);
+        std::optional<JoinRound> joins(std::in_place, patches, mesh, seams);
+        if (!joins->run(seamTets.levels(seams), levelOf, &seamTets)) {
+            std::vector<int> oneByOne(seams.size());
+            std::iota(oneByOne.begin(), oneByOne.end(), 1);
+            joins.emplace(patches, mesh, seams);
+            joins->run(oneByOne, levelOf);
         }
+        JoinTriangles& joinTriangles = joins->joinTriangles;
+        JoinedVertices& joined = joins->joined;
+        const std::vector<std::array<int, 2>>& unjoined = joins->unjoined;
         // The traced side is redone on the other's steps, or the coarser subdivision on the finer's.
         std::map<int, int> again;
         for (const auto& [a, b] : unjoined) {
@@ -549,7 +838,8 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
         if (again.empty() || round == maxRounds) {
             join_along_edges(joinTriangles, joined, mesh);
             joinTriangles.move_into(patches);
-            for (std::vector<std::array<int, 3>>& triangles : patches.triangles) {
+            QuonMath::parallelFor(patches.triangles.size(), [&](int tet) {
+                std::vector<std::array<int, 3>>& triangles = patches.triangles[tet];
                 for (std::array<int, 3>& t : triangles)
                     for (int& v : t)
                         v = joined.of(v);
@@ -558,7 +848,7 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
                                                    return t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
                                                }),
                                 triangles.end());
-            }
+            });
             return unjoined;
         }
         std::vector<int> tets;
