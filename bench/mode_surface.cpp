@@ -5,7 +5,8 @@
 // beside one spinning process per core, where all threads must not lose to fewer). The
 // whole construction runs beside marching tetrahedra of mode − m on the same tetrahedra and, where
 // VTK is installed, VTK's contour of the same scalar. The edge pass's reference is Eigen's bare
-// GeneralizedEigenSolver on the 6×6 pencils of exactly the edges the pre-test sends to the solve;
+// GeneralizedEigenSolver (behind the dense solvers' plain call, which compiles it once) on the 6×6
+// pencils of exactly the edges the pre-test sends to the solve;
 // the face pass's is a brute-force sampler of the same faces: marching triangles of mode − m on a
 // 128 × 128 subdivision of each face that holds a curve. All run in the same program. The set-up
 // also counts the crossings a dense sampling of the mode along every edge finds and the pass
@@ -16,6 +17,7 @@
 #include "BackgroundLoad.h"
 #include "BallFixture.h"
 #include "ShapeObjects/IsoSurface.h"
+#include "math/DenseSolvers.h"
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -28,8 +30,6 @@
 #ifdef VELTRANE_VTK_REFERENCE
 #include "VtkContour.h"
 #endif
-
-#include <Eigen/Eigenvalues>
 
 #include <cmath>
 #include <cstdio>
@@ -339,8 +339,7 @@ void EigenGeneralizedSolves(benchmark::State& state)
     std::vector<double> firstAlpha(b.pencils.size());
     for (auto _ : state) {
         QuonMath::parallelFor(b.pencils.size(), [&](int i) {
-            const Eigen::GeneralizedEigenSolver<ModePencil::Matrix6d> solver(b.pencils[i].M, b.pencils[i].N, true);
-            firstAlpha[i] = solver.alphas()(0).real();
+            firstAlpha[i] = QuonMath::generalizedEigen<6>(b.pencils[i].M, b.pencils[i].N, true).alphas(0).real();
         });
         benchmark::DoNotOptimize(firstAlpha.data());
     }

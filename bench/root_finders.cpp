@@ -1,8 +1,8 @@
 // Roots per second of the closed-form cubic solvers on random cubics (half with three real
-// roots, half with one) and of rpoly on random polynomials of degree 20, each beside Eigen's
-// polynomial solver (companion-matrix eigenvalues) on the same polynomials in the same run.
+// roots, half with one), beside Eigen's polynomial solver (companion-matrix eigenvalues) on the
+// same cubics in the same run. rpoly on degree 20: bench/rpoly.cpp (each of Eigen's solvers, the
+// references, is half a minute of compile time).
 
-#include "math/JenkinsTraub.h"
 #include "math/RootFinders.h"
 
 #include <benchmark/benchmark.h>
@@ -17,8 +17,6 @@ using namespace QuonMath;
 namespace {
 
 constexpr int cubicCount = 100000;
-constexpr int rpolyCount = 1000;
-constexpr int rpolyDegree = 20;
 
 // Monic coefficients (a, b, c) of x³ + a·x² + b·x + c: roots r0, r1, r2 in [−10, 10], or r0 and
 // the pair s ± i·t.
@@ -95,61 +93,10 @@ void EigenCubic(benchmark::State& state)
     state.SetItemsProcessed(roots);
 }
 
-// Standard normal coefficients, leading first.
-const std::vector<std::array<double, rpolyDegree + 1>>& degree20Polynomials()
-{
-    static const std::vector<std::array<double, rpolyDegree + 1>> all = [] {
-        std::mt19937 rng(20);
-        std::normal_distribution<double> normal;
-        std::vector<std::array<double, rpolyDegree + 1>> polynomials(rpolyCount);
-        for (auto& p : polynomials)
-            for (double& c : p)
-                c = normal(rng);
-        return polynomials;
-    }();
-    return all;
-}
-
-void RpolyDegree20(benchmark::State& state)
-{
-    const auto& polynomials = degree20Polynomials();
-    long long roots = 0;
-    double zr[rpolyDegree], zi[rpolyDegree];
-    for (auto _ : state) {
-        for (const auto& p : polynomials) {
-            int degree = rpolyDegree;
-            rpoly(p.data(), degree, zr, zi);
-            benchmark::DoNotOptimize(zr);
-            benchmark::DoNotOptimize(zi);
-            roots += degree;
-        }
-    }
-    state.SetItemsProcessed(roots);
-}
-
-void EigenDegree20(benchmark::State& state)
-{
-    Eigen::PolynomialSolver<double, rpolyDegree> solver;
-    long long roots = 0;
-    for (auto _ : state) {
-        for (const auto& p : degree20Polynomials()) {
-            Eigen::Matrix<double, rpolyDegree + 1, 1> lowestFirst;
-            for (int k = 0; k <= rpolyDegree; ++k)
-                lowestFirst[k] = p[rpolyDegree - k];
-            solver.compute(lowestFirst);
-            benchmark::DoNotOptimize(solver.roots().data());
-            roots += rpolyDegree;
-        }
-    }
-    state.SetItemsProcessed(roots);
-}
-
 } // namespace
 
 BENCHMARK(SolveCubic)->Unit(benchmark::kMillisecond);
 BENCHMARK(SolveMonicCubic)->Unit(benchmark::kMillisecond);
 BENCHMARK(EigenCubic)->Unit(benchmark::kMillisecond);
-BENCHMARK(RpolyDegree20)->Unit(benchmark::kMillisecond);
-BENCHMARK(EigenDegree20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
