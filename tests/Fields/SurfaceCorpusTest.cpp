@@ -87,10 +87,7 @@ std::string lines(const char* title, const std::vector<std::string>& text)
 // least one of its levels, so a mended run cannot stay listed; the list only shrinks.
 const std::set<std::string>& knownSilentFaults()
 {
-    // Tetrahedron 177 of the cube is redone on a subdivision that its judge passes, yet the
-    // reference finds a strip along the face y = 1 0.65 % of its size from the surface.
-    static const std::set<std::string> runs = {"traced mode surface on cube of 384 tetrahedra, linear field",
-                                               "parameterised neutral surface on cube of 384 tetrahedra, linear field"};
+    static const std::set<std::string> runs;
     return runs;
 }
 
