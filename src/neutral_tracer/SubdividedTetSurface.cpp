@@ -357,16 +357,18 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
                 }
             return false;
         };
-        if (reached(gradient) || reached(unitNormal))
-            continue;
-        // On a face: within the face, towards the curve.
-        bool inFace = false;
+        // On a face, within the face towards the curve: the point is on a chord of the set's curve
+        // there, and the set just inside, where it meets the face at a slant, can be much nearer
+        // than the curve bulging from the chord.
+        bool onFace = false, inFace = false;
         for (int k = 0; k < 4 && !inFace; ++k)
             if (std::abs(w(k)) <= onFaceWeight) {
+                onFace = true;
                 const Eigen::Vector3d n = face_normal(k);
-                inFace = reached(unit_or_zero(gradient - gradient.dot(n) * n));
+                inFace = reached(unit_or_zero(gradient - gradient.dot(n) * n)) ||
+                         reached(unit_or_zero(unitNormal - unitNormal.dot(n) * n));
             }
-        if (!inFace)
+        if (!(onFace ? inFace : reached(gradient) || reached(unitNormal)))
             return false;
     }
     return true;
