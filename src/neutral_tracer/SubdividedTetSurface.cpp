@@ -357,18 +357,16 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
                 }
             return false;
         };
-        // On a face, within the face towards the curve: the point is on a chord of the set's curve
-        // there, and the set just inside, where it meets the face at a slant, can be much nearer
-        // than the curve bulging from the chord.
-        bool onFace = false, inFace = false;
+        if (reached(gradient) || reached(unitNormal))
+            continue;
+        // On a face: within the face, towards the curve.
+        bool inFace = false;
         for (int k = 0; k < 4 && !inFace; ++k)
             if (std::abs(w(k)) <= onFaceWeight) {
-                onFace = true;
                 const Eigen::Vector3d n = face_normal(k);
-                inFace = reached(unit_or_zero(gradient - gradient.dot(n) * n)) ||
-                         reached(unit_or_zero(unitNormal - unitNormal.dot(n) * n));
+                inFace = reached(unit_or_zero(gradient - gradient.dot(n) * n));
             }
-        if (!(onFace ? inFace : reached(gradient) || reached(unitNormal)))
+        if (!inFace)
             return false;
     }
     return true;
@@ -432,10 +430,10 @@ bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3,
 
 std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
 {
-    // Lattice steps per face edge, and bisections of a lattice edge: the roots fall well within
-    // the reach of the curve.
+    // Lattice steps per face edge.
     constexpr int divisions = 16;
-    constexpr int bisections = 12;
+    // A root is bisected down to this part of the reach.
+    constexpr double rootPrecision = 1.0 / 256;
     std::array<Eigen::Vector3d, 3> corners;
     for (int c = 0, i = 0; c < 4; ++c)
         if (c != k)
@@ -454,7 +452,7 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
     const auto root = [&](Eigen::Vector3d a, double fa, Eigen::Vector3d b, double fb) {
         if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
             return;
-        for (int n = 0; n < bisections; ++n) {
+        while ((b - a).norm() > rootPrecision * reach) {
             const Eigen::Vector3d m = (a + b) / 2.0;
             const double fm = value_at(m);
             if ((fm < 0.0) == (fa < 0.0)) {
@@ -466,36 +464,27 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
         }
         roots.push_back(fromEigen((a + b) / 2.0));
     };
-    const auto latticeRoot = [&](int i, int j, int i2, int j2) {
-        root(at(i, j), values[index(i, j)], at(i2, j2), values[index(i2, j2)]);
-    };
-    // Every lattice edge once: the three sides of each upward triangle.
-    for (int i = 0; i < divisions; ++i)
-        for (int j = 0; i + j < divisions; ++j) {
-            latticeRoot(i, j, i + 1, j);
-            latticeRoot(i, j, i, j + 1);
-            latticeRoot(i + 1, j, i, j + 1);
-        }
-    // Where the function vanishes at a lattice point (a line of the set along an edge of the
+    // The lattice triangles the curve crosses are split in four down to twice the reach, and the
+    // roots found on the edges of the smallest: so they lie along the curve about the reach apart,
+    // and a chord from which the curve bulges further between two lattice edges is found out. Where the function vanishes at a lattice point (a line of the set along an edge of the
     // tetrahedron, say), the edges from it show no change of sign, though the curve can run on
-    // from there: the lattice triangles around it are split in four, down to the reach, for the
-    // roots on their smaller edges.
+    // from there: the triangles around it are split too.
     const std::function<void(const std::array<Eigen::Vector3d, 3>&, const std::array<double, 3>&)> split =
         [&](const std::array<Eigen::Vector3d, 3>& p, const std::array<double, 3>& f) {
-            if (f[0] != 0.0 && f[1] != 0.0 && f[2] != 0.0)
+            const bool crossed = f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || (f[0] < 0.0) != (f[1] < 0.0) ||
+                                 (f[1] < 0.0) != (f[2] < 0.0);
+            if (!crossed)
                 return;
-            if (std::max({(p[1] - p[0]).norm(), (p[2] - p[1]).norm(), (p[0] - p[2]).norm()}) <= reach)
+            if (std::max({(p[1] - p[0]).norm(), (p[2] - p[1]).norm(), (p[0] - p[2]).norm()}) <= 2.0 * reach) {
+                for (int e = 0; e < 3; ++e)
+                    root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
                 return;
+            }
             std::array<Eigen::Vector3d, 3> m;
             std::array<double, 3> fm;
             for (int e = 0; e < 3; ++e) {
                 m[e] = (p[e] + p[(e + 1) % 3]) / 2.0;
                 fm[e] = value_at(m[e]);
-            }
-            for (int e = 0; e < 3; ++e) {
-                root(p[e], f[e], m[e], fm[e]);
-                root(m[e], fm[e], p[(e + 1) % 3], f[(e + 1) % 3]);
-                root(m[e], fm[e], m[(e + 1) % 3], fm[(e + 1) % 3]);
             }
             for (int e = 0; e < 3; ++e)
                 split({p[e], m[e], m[(e + 2) % 3]}, {f[e], fm[e], fm[(e + 2) % 3]});

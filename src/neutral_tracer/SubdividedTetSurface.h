@@ -80,12 +80,12 @@ public:
     QuonMath::Vector3 unit_gradient(const QuonMath::Vector3& x) const;
     // Whether a triangle whose corners lie on the level set follows it: from its centre and its
     // edges' midpoints the set lies within judgedSag of the tetrahedron's longest edge along the
-    // function's gradient (the triangle's normal where the gradient vanishes), from a point on a
-    // face within the face, and, unless the triangle is a sliver, it faces increasing values.
+    // function's gradient (the triangle's normal where the gradient vanishes), and, unless the
+    // triangle is a sliver, it faces increasing values.
     bool follows(const std::array<QuonMath::Vector3, 3>& corners) const;
     // Points of the level set's curve on the face opposite corner k: a root on every edge of a
-    // regular lattice on the face whose ends the set separates, and around a lattice point on the
-    // set, on the edges of its lattice triangles split down to the reach.
+    // regular lattice on the face whose ends the set separates, and on the edges of the lattice
+    // triangles the curve crosses or that have a corner on the set, split down to twice the reach.
     std::vector<QuonMath::Vector3> face_curve_points(int k) const;
     // Whether a part (triangles inside the tetrahedron) reaches the level set's curve on every
     // face: each of face_curve_points lies within the reach of an edge of the part in that face. A

@@ -321,3 +321,23 @@ TEST(SurfaceCorpus, AnOrientationChangeOnAnEdgePointIsThatPoint)
         for (size_t b = a + 1; b < onDiagonal.size(); ++b)
             EXPECT_GT((onDiagonal[a] - onDiagonal[b]).length(), 1e-9);
 }
+
+// Tetrahedron 1143 of the random smooth field: on the icosphere its small part's chord along the face
+// y = 1 sat 0.0023 from the face's curve, beyond the judge's reach but between the curve's points
+// the judge sampled, and went unnamed. Its sphere is now sampled finely enough.
+TEST(SurfaceCorpus, AChordTheFaceCurveBulgesFromIsNotTakenForIt)
+{
+    const std::vector<CorpusCase> meshes = meshCases();
+    const CorpusCase& random = *std::find_if(meshes.begin(), meshes.end(), [](const CorpusCase& c) {
+        return c.name == "random smooth field on 3072 tetrahedra";
+    });
+    CorpusCase one{"tetrahedron 1143 of the random smooth field", {}, std::nullopt, {0.0}};
+    for (const int v : random.field.tets[1143]) {
+        one.field.positions.push_back(random.field.positions[v]);
+        one.field.tensors.push_back(random.field.tensors[v]);
+    }
+    one.field.tets = {{0, 1, 2, 3}};
+    const Extraction e = extract(Extractor::NeutralIcosphere, one, 0.0);
+    const Judgement j = judge(e);
+    EXPECT_EQ(j.verdict, Verdict::Passed) << verdictName(j.verdict) << "\n" << j.report.summary();
+}

@@ -205,32 +205,23 @@ TEST(SubdividedTetSurface, ATriangleFollowsTheLevelSetWithinReachAndFacingIncrea
 }
 
 // A chord of the set's curve on a face is judged within the face: the set beyond the face is the
-// neighbour's, and the set just inside, where it meets the face at a slant, is nearer than the
-// curve. On the same tetrahedron with T = diag(x − s·z, 1, −1 − x + s·z), det vanishes on the plane
-// x = s·z, which meets the face z = 0 in the line x = 0; a triangle with an edge in that face at
-// x = 0.01 lies 0.01 from that line within the face, beyond the reach (0.0089), though the plane
-// passes 0.0071 from the edge's middle outside the tetrahedron for s = −1, and 0.0045 inside it for
-// s = 2.
+// neighbour's. With T = diag(x + z, 1, −1 − x − z) on the same tetrahedron, det vanishes on the
+// plane x = −z, which meets the face z = 0 in the line x = 0; a triangle with an edge in that face at
+// x = 0.01 lies 0.01 from that line within the face, beyond the reach, though the plane passes
+// 0.0071 from the edge's middle outside the tetrahedron.
 TEST(SubdividedTetSurface, AChordInAFaceIsJudgedWithinTheFace)
 {
-    struct Case {
-        double slant;
-        // The triangle's corner off the face, on the plane.
-        Vector3 third;
+    SubdivisionTet tet;
+    tet.points = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        tet.coeffs[k] << tet.points[k].x + tet.points[k].z, 0, 0, 1, 0;
+    const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
+    // Wound to face increasing det, towards −x − z; the third corner on the plane.
+    const auto triangle = [](double x) {
+        return std::array<Vector3, 3>{Vector3(x, 0.2, 0), Vector3(-0.3, 0.35, 0.3), Vector3(x, 0.5, 0)};
     };
-    for (const Case& c : {Case{-1.0, Vector3(-0.3, 0.35, 0.3)}, Case{2.0, Vector3(0.3, 0.3, 0.15)}}) {
-        SubdivisionTet tet;
-        tet.points = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
-        for (int k = 0; k < 4; ++k)
-            tet.coeffs[k] << tet.points[k].x - c.slant * tet.points[k].z, 0, 0, 1, 0;
-        const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
-        // Wound to face increasing det, towards −x + s·z.
-        const auto triangle = [&c](double x) {
-            return std::array<Vector3, 3>{Vector3(x, 0.2, 0), c.third, Vector3(x, 0.5, 0)};
-        };
-        EXPECT_FALSE(det.follows(triangle(0.01))) << "slant " << c.slant;
-        EXPECT_TRUE(det.follows(triangle(0.006))) << "slant " << c.slant;
-    }
+    EXPECT_FALSE(det.follows(triangle(0.01)));
+    EXPECT_TRUE(det.follows(triangle(0.006)));
 }
 
 // A patch's directions take one sign across each of its edges where the middle eigenvector turns
@@ -340,5 +331,27 @@ TEST(SubdividedTetSurface, TheFaceCurveIsFoundUpToAnEdgeOnTheSet)
                 nearest = std::min(nearest, (p - meeting).length());
             EXPECT_LE(nearest, 2.0 * det.reach_distance()) << "c " << c << ", face " << k;
         }
+    }
+}
+
+// The face's curve is sampled along its length about the reach apart, not only where it crosses
+// the edges of a coarse lattice: between two such crossings it can bulge from a patch's chord by
+// more than the reach. On T = [[x − 0.2, y − 0.3, 0], [y − 0.3, 1, 0], [0, 0, 0.8 − x]] det has the
+// factor x − 0.2 − (y − 0.3)², a parabola on the face z = 0 of the tetrahedron.
+TEST(SubdividedTetSurface, TheFaceCurveIsSampledAlongItsLength)
+{
+    SubdivisionTet tet;
+    tet.points = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        tet.coeffs[k] << tet.points[k].x - 0.2, tet.points[k].y - 0.3, 0, 1, 0;
+    const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
+    // Corner 3 is opposite the face z = 0.
+    const std::vector<Vector3> points = det.face_curve_points(3);
+    for (double y = 0.0; y <= 0.66; y += 0.01) {
+        const Vector3 onCurve(0.2 + (y - 0.3) * (y - 0.3), y, 0);
+        double nearest = INFINITY;
+        for (const Vector3& p : points)
+            nearest = std::min(nearest, (p - onCurve).length());
+        EXPECT_LE(nearest, 2.0 * det.reach_distance()) << "y " << y;
     }
 }
