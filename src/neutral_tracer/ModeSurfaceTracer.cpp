@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -539,6 +540,49 @@ void ModeSurfaceTracer::trace_tets()
                     v += shift;
             });
         });
+    merge_orientation_changes_at_edge_points();
     if (!subdivided_tets.empty())
         join_redone_patches(start);
+}
+
+void ModeSurfaceTracer::merge_orientation_changes_at_edge_points()
+{
+    // Barycentric weights on a face closer than this are one point.
+    constexpr double samePoint = 1e-9;
+    const auto kind = [this](int v) { return mode_tets_verts[v].kind; };
+    const std::vector<std::pair<int, int>> merged = QuonMath::parallelCollect<std::pair<int, int>>(
+        face_infos.size(), [&](int f, std::vector<std::pair<int, int>>& out) {
+            for (const std::vector<ModeFacePoint>& curve : face_infos[f].curves)
+                for (size_t j = 1; j < curve.size(); ++j) {
+                    const ModeFacePoint &a = curve[j - 1], &b = curve[j];
+                    if (a.vertex == b.vertex)
+                        continue;
+                    double apart = 0.0;
+                    for (int i = 0; i < 3; ++i)
+                        apart = std::max(apart, std::abs(a.barycentric[i] - b.barycentric[i]));
+                    if (apart > samePoint)
+                        continue;
+                    if (kind(a.vertex) == ModeSurfaceVertex::ComplexBoundary &&
+                        kind(b.vertex) == ModeSurfaceVertex::EdgeCrossing)
+                        out.emplace_back(a.vertex, b.vertex);
+                    else if (kind(b.vertex) == ModeSurfaceVertex::ComplexBoundary &&
+                             kind(a.vertex) == ModeSurfaceVertex::EdgeCrossing)
+                        out.emplace_back(b.vertex, a.vertex);
+                }
+        });
+    if (merged.empty())
+        return;
+    std::map<int, int> edgePointOf(merged.begin(), merged.end());
+    QuonMath::parallelFor(mode_triangles.size(), [&](int i) {
+        for (int& v : mode_triangles[i].vertices)
+            if (const auto at = edgePointOf.find(v); at != edgePointOf.end())
+                v = at->second;
+    });
+    // A triangle between the two points covered nothing.
+    mode_triangles.erase(std::remove_if(mode_triangles.begin(), mode_triangles.end(),
+                                        [](const ModeSurfaceTriangle& t) {
+                                            const std::array<int, 3>& v = t.vertices;
+                                            return v[0] == v[1] || v[1] == v[2] || v[2] == v[0];
+                                        }),
+                         mode_triangles.end());
 }

@@ -257,6 +257,10 @@ private:
     void subdivide_tet(int t, PassOutput& output) const;
     // Forgets the traced patch of tetrahedron t: its boundary pieces and triangles over them.
     void clear_traced_records(int t);
+    // Where a face's curve passes an orientation change exactly at an edge point, the face pass
+    // makes a complex-boundary point on top of the edge point; the triangles take the edge point,
+    // which the tetrahedra around the edge share, so that one vertex there carries one normal.
+    void merge_orientation_changes_at_edge_points();
     // Joins the subdivided patches to their neighbours (join_patches), redoing a traced neighbour
     // where they do not join, and drops the vertices from `start` (the tetrahedron pass's) that no
     // triangle and no traced patch's record uses.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -22,6 +23,9 @@ using QuonMath::Vector5d;
 constexpr double onFaceWeight = 1e-9;
 // The steps of the judge's search for the level set within the reach.
 constexpr int reachSteps = 16;
+
+// Samples along a sub-edge from a lattice point on the set, for a sheet of the set that crosses it.
+constexpr int zeroEndSamples = 8;
 
 // The root's bracket is narrowed to the last bit.
 constexpr int rootBits = 53;
@@ -108,8 +112,10 @@ double tensor_level_value(const TensorLevel& level, const Vector5d& t)
     if (level.kind == TensorLevel::Determinant)
         return T.determinant();
     const double norm = T.norm();
-    // Scaled first, so tiny tensors neither underflow nor give 0/0.
-    const double mode = norm > 0.0 ? 3.0 * std::sqrt(6.0) * (T / norm).determinant() : 0.0;
+    // Scaled first, so tiny tensors neither underflow nor give 0/0; where the determinant itself is
+    // exactly 0 the scaled one would be rounding noise of either sign.
+    const double mode =
+        norm > 0.0 && T.determinant() != 0.0 ? 3.0 * std::sqrt(6.0) * (T / norm).determinant() : 0.0;
     return std::clamp(mode, -1.0, 1.0) - level.value;
 }
 
@@ -128,15 +134,22 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
             for (int z = 0; z <= y; ++z) {
                 const std::array<int, 4> a{n - x, x - y, y - z, z};
                 LatticePoint& p = lattice[index(x, y, z)];
+                // Summed with the integer weights and scaled once: where the corner tensors are
+                // short binary fractions the sum is exact, and a lattice point that lies on the set
+                // has the value 0, not rounding noise of either sign.
+                Vector5d sum = Vector5d::Zero();
                 for (int k : byId) {
                     if (a[k] == 0)
                         continue;
-                    const double w = double(a[k]) / n;
-                    p.tensor += w * tet.coeffs[k];
-                    p.position += w * toEigen(tet.points[k]);
+                    sum += double(a[k]) * tet.coeffs[k];
+                    p.position += double(a[k]) * toEigen(tet.points[k]);
                     p.key[p.keyLength++] = {tet.ids[k], a[k]};
                 }
-                p.value = tensor_level_value(level, p.tensor);
+                p.tensor = sum / double(n);
+                p.position /= double(n);
+                p.value = level.kind == TensorLevel::Determinant
+                              ? tensor_level_value(level, sum) / (double(n) * n * n)
+                              : tensor_level_value(level, sum);
             }
 
     Eigen::Matrix3d edges;
@@ -158,16 +171,38 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
         const LatticePoint& b = lattice[forward ? j : i];
         const Vector5d step = b.tensor - a.tensor;
         const auto f = [&](double s) { return tensor_level_value(level, a.tensor + s * step); };
-        double s = 0.0;
-        if (a.value == 0.0) {
-            s = 0.0;
-        } else if (b.value == 0.0) {
-            s = 1.0;
-        } else {
+        // The root in [s0, s1], where the function takes values f0 and f1 of the two signs.
+        const auto rootIn = [&](double s0, double s1, double f0, double f1) {
+            if (f0 == 0.0)
+                return s0;
+            if (f1 == 0.0)
+                return s1;
             std::uintmax_t iterations = maxRootIterations;
             const std::pair<double, double> bracket = boost::math::tools::toms748_solve(
-                f, 0.0, 1.0, a.value, b.value, boost::math::tools::eps_tolerance<double>(rootBits), iterations);
-            s = std::abs(f(bracket.first)) <= std::abs(f(bracket.second)) ? bracket.first : bracket.second;
+                f, s0, s1, f0, f1, boost::math::tools::eps_tolerance<double>(rootBits), iterations);
+            return std::abs(f(bracket.first)) <= std::abs(f(bracket.second)) ? bracket.first : bracket.second;
+        };
+        // A lattice point on the set counts as below it. The crossing is that point where the
+        // function rises from it towards the other end; where it first falls, another sheet of the
+        // set crosses the sub-edge, and the crossing is that sheet's root nearest the end above
+        // (pulled onto the point it would pinch the two sheets together there).
+        double s = 0.0;
+        if (a.value == 0.0 || b.value == 0.0) {
+            const bool fromA = a.value == 0.0;
+            s = fromA ? 0.0 : 1.0;
+            double previous = fromA ? b.value : a.value;
+            for (int k = zeroEndSamples - 1; k > 0; --k) {
+                const double at = fromA ? double(k) / zeroEndSamples : 1.0 - double(k) / zeroEndSamples;
+                const double value = f(at);
+                if (value <= 0.0) {
+                    const double next = fromA ? at + 1.0 / zeroEndSamples : at - 1.0 / zeroEndSamples;
+                    s = fromA ? rootIn(at, next, value, previous) : rootIn(next, at, previous, value);
+                    break;
+                }
+                previous = value;
+            }
+        } else {
+            s = rootIn(0.0, 1.0, a.value, b.value);
         }
         const Eigen::Vector3d position = a.position + s * (b.position - a.position);
         const auto [known, isNew] = pointAt.emplace(std::array<double, 3>{position.x(), position.y(), position.z()},
@@ -395,10 +430,10 @@ bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3,
 
 std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
 {
-    // Lattice steps per face edge, and bisections of a lattice edge: the roots fall well within
-    // the reach of the curve.
+    // Lattice steps per face edge.
     constexpr int divisions = 16;
-    constexpr int bisections = 12;
+    // A root is bisected down to this part of the reach.
+    constexpr double rootPrecision = 1.0 / 256;
     std::array<Eigen::Vector3d, 3> corners;
     for (int c = 0, i = 0; c < 4; ++c)
         if (c != k)
@@ -412,12 +447,12 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
             values.push_back(value_at(at(i, j)));
     const auto index = [](int i, int j) { return i * (divisions + 1) - i * (i - 1) / 2 + j; };
     std::vector<Vector3> roots;
-    const auto root = [&](int i, int j, int i2, int j2) {
-        double fa = values[index(i, j)], fb = values[index(i2, j2)];
+    // The root on the segment from a to b where the function takes values of the two signs at its
+    // ends; none where an end is on the set.
+    const auto root = [&](Eigen::Vector3d a, double fa, Eigen::Vector3d b, double fb) {
         if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
             return;
-        Eigen::Vector3d a = at(i, j), b = at(i2, j2);
-        for (int n = 0; n < bisections; ++n) {
+        while ((b - a).norm() > rootPrecision * reach) {
             const Eigen::Vector3d m = (a + b) / 2.0;
             const double fm = value_at(m);
             if ((fm < 0.0) == (fa < 0.0)) {
@@ -429,12 +464,39 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
         }
         roots.push_back(fromEigen((a + b) / 2.0));
     };
-    // Every lattice edge once: the three sides of each upward triangle.
+    // The lattice triangles the curve crosses are split in four down to twice the reach, and the
+    // roots found on the edges of the smallest: so they lie along the curve about the reach apart,
+    // and a chord from which the curve bulges further between two lattice edges is found out. Where the function vanishes at a lattice point (a line of the set along an edge of the
+    // tetrahedron, say), the edges from it show no change of sign, though the curve can run on
+    // from there: the triangles around it are split too.
+    const std::function<void(const std::array<Eigen::Vector3d, 3>&, const std::array<double, 3>&)> split =
+        [&](const std::array<Eigen::Vector3d, 3>& p, const std::array<double, 3>& f) {
+            const bool crossed = f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || (f[0] < 0.0) != (f[1] < 0.0) ||
+                                 (f[1] < 0.0) != (f[2] < 0.0);
+            if (!crossed)
+                return;
+            if (std::max({(p[1] - p[0]).norm(), (p[2] - p[1]).norm(), (p[0] - p[2]).norm()}) <= 2.0 * reach) {
+                for (int e = 0; e < 3; ++e)
+                    root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
+                return;
+            }
+            std::array<Eigen::Vector3d, 3> m;
+            std::array<double, 3> fm;
+            for (int e = 0; e < 3; ++e) {
+                m[e] = (p[e] + p[(e + 1) % 3]) / 2.0;
+                fm[e] = value_at(m[e]);
+            }
+            for (int e = 0; e < 3; ++e)
+                split({p[e], m[e], m[(e + 2) % 3]}, {f[e], fm[e], fm[(e + 2) % 3]});
+            split(m, fm);
+        };
     for (int i = 0; i < divisions; ++i)
         for (int j = 0; i + j < divisions; ++j) {
-            root(i, j, i + 1, j);
-            root(i, j, i, j + 1);
-            root(i + 1, j, i, j + 1);
+            split({at(i, j), at(i + 1, j), at(i, j + 1)},
+                  {values[index(i, j)], values[index(i + 1, j)], values[index(i, j + 1)]});
+            if (i + j + 1 < divisions)
+                split({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)},
+                      {values[index(i + 1, j)], values[index(i + 1, j + 1)], values[index(i, j + 1)]});
         }
     return roots;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -87,10 +88,7 @@ std::string lines(const char* title, const std::vector<std::string>& text)
 // least one of its levels, so a mended run cannot stay listed; the list only shrinks.
 const std::set<std::string>& knownSilentFaults()
 {
-    // Tetrahedron 177 of the cube is redone on a subdivision that its judge passes, yet the
-    // reference finds a strip along the face y = 1 0.65 % of its size from the surface.
-    static const std::set<std::string> runs = {"traced mode surface on cube of 384 tetrahedra, linear field",
-                                               "parameterised neutral surface on cube of 384 tetrahedra, linear field"};
+    static const std::set<std::string> runs;
     return runs;
 }
 
@@ -271,4 +269,75 @@ TEST(SurfaceCorpus, AFinerReferenceDecidesWhereTheCoarseOneDisagrees)
             EXPECT_GT(r.count(Fault::AreaMismatch) + r.count(Fault::MissingPiece), 0) << r.summary();
         }
     }
+}
+
+// The random field with mode +1 at an edge's midpoint, in the middle cell of the 162-tetrahedron
+// cube (its six tetrahedra around the main diagonal): at m = 0.5 a face's curve changes orientation
+// exactly where it meets the diagonal. The face pass made a complex-boundary point on top of the
+// edge point there and the tetrahedra around the diagonal took one or the other, each point with a
+// normal that leant towards tetrahedra whose triangles did not use it. One vertex there now.
+TEST(SurfaceCorpus, AnOrientationChangeOnAnEdgePointIsThatPoint)
+{
+    const std::vector<CorpusCase> meshes = meshCases();
+    const CorpusCase& random = *std::find_if(meshes.begin(), meshes.end(), [](const CorpusCase& c) {
+        return c.name == "random field with mode +1 at an edge's midpoint on 162 tetrahedra";
+    });
+    CorpusCase cell{"the middle cell", {}, std::nullopt, {0.5}};
+    std::map<int, int> vertexOf;
+    for (const std::array<int, 4>& tet : random.field.tets) {
+        if (!std::all_of(tet.begin(), tet.end(), [&](int v) {
+                const QuonMath::Vector3& p = random.field.positions[v];
+                return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) < 0.34;
+            }))
+            continue;
+        std::array<int, 4> corners;
+        for (int k = 0; k < 4; ++k) {
+            const auto [at, added] = vertexOf.emplace(tet[k], static_cast<int>(cell.field.positions.size()));
+            if (added) {
+                cell.field.positions.push_back(random.field.positions[tet[k]]);
+                cell.field.tensors.push_back(random.field.tensors[tet[k]]);
+            }
+            corners[k] = at->second;
+        }
+        cell.field.tets.push_back(corners);
+    }
+    ASSERT_EQ(cell.field.tets.size(), 6u);
+    const Extraction e = extract(Extractor::ModeTracer, cell, 0.5);
+    const Judgement j = judge(e);
+    EXPECT_EQ(j.report.count(surface_check::Fault::WrongNormal), 0) << j.report.summary();
+    EXPECT_EQ(j.verdict, Verdict::Passed) << j.report.summary();
+    // The points the triangles use on the diagonal, each one vertex.
+    std::set<int> used;
+    for (const std::array<int, 3>& t : e.surface.triangles)
+        used.insert(t.begin(), t.end());
+    std::vector<QuonMath::Vector3> onDiagonal;
+    for (const int v : used) {
+        const QuonMath::Vector3& p = e.surface.positions[v];
+        if (std::abs(p.x - p.y) < 1e-9 && std::abs(p.y - p.z) < 1e-9)
+            onDiagonal.push_back(p);
+    }
+    EXPECT_FALSE(onDiagonal.empty());
+    for (size_t a = 0; a < onDiagonal.size(); ++a)
+        for (size_t b = a + 1; b < onDiagonal.size(); ++b)
+            EXPECT_GT((onDiagonal[a] - onDiagonal[b]).length(), 1e-9);
+}
+
+// Tetrahedron 1143 of the random smooth field: on the icosphere its small part's chord along the face
+// y = 1 sat 0.0023 from the face's curve, beyond the judge's reach but between the curve's points
+// the judge sampled, and went unnamed. Its sphere is now sampled finely enough.
+TEST(SurfaceCorpus, AChordTheFaceCurveBulgesFromIsNotTakenForIt)
+{
+    const std::vector<CorpusCase> meshes = meshCases();
+    const CorpusCase& random = *std::find_if(meshes.begin(), meshes.end(), [](const CorpusCase& c) {
+        return c.name == "random smooth field on 3072 tetrahedra";
+    });
+    CorpusCase one{"tetrahedron 1143 of the random smooth field", {}, std::nullopt, {0.0}};
+    for (const int v : random.field.tets[1143]) {
+        one.field.positions.push_back(random.field.positions[v]);
+        one.field.tensors.push_back(random.field.tensors[v]);
+    }
+    one.field.tets = {{0, 1, 2, 3}};
+    const Extraction e = extract(Extractor::NeutralIcosphere, one, 0.0);
+    const Judgement j = judge(e);
+    EXPECT_EQ(j.verdict, Verdict::Passed) << verdictName(j.verdict) << "\n" << j.report.summary();
 }

@@ -462,32 +462,31 @@ StructuredRun runStructured(const Rows& rows, bool icosphere = false,
 TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
 {
     // The dual tensor's middle eigenvalue is 0: two sheets of the surface cross, and the part is
-    // made on a subdivision and named; where the judge finds the subdivision off the surface near the
-    // crossing, named so too (the judge is a sufficient test: the checker may pass it).
-    enum Named { None, Crossing, CrossingOff };
+    // made on a subdivision, which follows them.
+    enum Part { Traced, Crossing };
     struct Case {
         const char* what;
         Rows rows;
-        Named named;
+        Part part;
     };
     const Case cases[] = {
         {"segment ending on an edge's midpoint",
          {{{0, 0.5, -0.5, 0, -0.5}, {0.5, 0, 0, 0, 0.5}, {0, 1, 0, 0, 0}, {0.5, 1, 0, -0.5, 0}}},
-         None},
+         Traced},
         {"segment ending on an edge",
          {{{0, -1, 0, 1, 1}, {0, -0.5, 0, 0, 1}, {0, -1, 0, 0, 0}, {0.5, -1, 0, -1, 0}}},
-         CrossingOff},
+         Crossing},
         {"arcs of directions on a face's curve",
          {{{-0.5, 0, -1, 0, 0}, {-0.5, 0, 0, 0.5, -0.5}, {1, -1, 0.5, 0, -0.5}, {-1, -1, 0, 0.5, 0}}},
-         None},
+         Traced},
         {"arcs of directions on a face's curve, second",
          {{{0.5, 0, 0, 0, 0.5}, {-0.5, 0, 0.5, 0, 1}, {0, 0.5, 0, -0.5, 0}, {0.5, 1, -1, 0, 0}}},
-         None},
+         Traced},
         {"touching a corner",
          {{{0, 0, 0.5, 0, -1}, {0, -0.5, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {-0.5, 0, 0, 0.5, 0}}},
-         None},
+         Traced},
         // Its fans around edge crossings folded over their neighbours and tore the part along long edges.
-        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}, None},
+        {"fans that folded", {{{0, 0.5, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0.5, 0.5, 1, 0.5}, {1, 0, 0, 0, 0}}}, Traced},
         // A fan around an edge crossing made a triangle of three points of a face's curve, flat in the face.
         {"a sliver in a face",
          {{{0, 0.5, 0.5, -0.5, -0.5}, {-0.5, 0, 0, 0, 0}, {0, 0, -0.5, 0.5, 0}, {1, 0, 0, 0.5, 0}}},
@@ -498,10 +497,9 @@ TEST(NeutralSurfaceTracer, StructuredFieldsPassTheChecker)
             SCOPED_TRACE(std::string(c.what) + (icosphere ? ", icosphere" : ", angle grid"));
             const StructuredRun run = runStructured(c.rows, icosphere);
             const std::vector<int> tet0 = {0};
-            // A crossing is redone on a subdivision; named only where that is still off.
-            const std::vector<std::string> named = {named_tets_line("Neutral surface", {{redo_text::offSurface, tet0}})};
-            EXPECT_EQ(run.subdivided, c.named != None ? tet0 : std::vector<int>{});
-            EXPECT_EQ(run.console, c.named == CrossingOff ? named : std::vector<std::string>{});
+            // A crossing is redone on a subdivision, and nothing is named.
+            EXPECT_EQ(run.subdivided, c.part == Crossing ? tet0 : std::vector<int>{});
+            EXPECT_EQ(run.console, std::vector<std::string>{});
             EXPECT_TRUE(run.report.passed()) << run.report.summary();
         }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -18,23 +20,35 @@ using QuonMath::Vector5d;
 
 namespace {
 
-// Every tetrahedron's patch, the points of each in a list of their own (the checker welds them).
-surface_check::Surface subdividedSurface(const ModeMesh& mesh, const TensorLevel& level)
+// Tetrahedron t's patch, its points in a list of their own (the checker welds them).
+void appendPatch(surface_check::Surface& surface, const SubdividedPatch& patch, int t)
+{
+    const int first = static_cast<int>(surface.positions.size());
+    for (const SubdivisionPoint& p : patch.points) {
+        surface.positions.push_back(p.position);
+        surface.directions.push_back(p.direction);
+        surface.normals.push_back(p.normal);
+    }
+    for (const std::array<int, 3>& tri : patch.triangles) {
+        surface.triangles.push_back({tri[0] + first, tri[1] + first, tri[2] + first});
+        surface.triangleTets.push_back(t);
+    }
+}
+
+// Every tetrahedron's patch.
+surface_check::Surface subdividedSurface(const ModeMesh& mesh, const TensorLevel& level, int divisions)
 {
     surface_check::Surface surface;
-    for (size_t t = 0; t < mesh.tets.size(); ++t) {
-        const SubdividedPatch patch = subdivided_tet_surface(subdivisionTetOf(mesh, static_cast<int>(t)), level);
-        const int first = static_cast<int>(surface.positions.size());
-        for (const SubdivisionPoint& p : patch.points) {
-            surface.positions.push_back(p.position);
-            surface.directions.push_back(p.direction);
-            surface.normals.push_back(p.normal);
-        }
-        for (const std::array<int, 3>& tri : patch.triangles) {
-            surface.triangles.push_back({tri[0] + first, tri[1] + first, tri[2] + first});
-            surface.triangleTets.push_back(static_cast<int>(t));
-        }
-    }
+    for (size_t t = 0; t < mesh.tets.size(); ++t)
+        appendPatch(surface, subdivided_tet_surface(subdivisionTetOf(mesh, static_cast<int>(t)), level, divisions),
+                    static_cast<int>(t));
+    return surface;
+}
+
+surface_check::Surface patchSurface(const SubdividedPatch& patch)
+{
+    surface_check::Surface surface;
+    appendPatch(surface, patch, 0);
     return surface;
 }
 
@@ -71,8 +85,11 @@ TEST(SubdividedTetSurface, PassesTheCheckerForModeAndDeterminant)
     surface_check::Options options;
     // On the same lattice the reference's own root finder must find the same points: no finer one.
     // The two triangulate a lattice cell differently, their chords up to about a per cent of the
-    // tetrahedron's size apart on 12 steps (how many steps a patch needs is the judge's business).
-    options.referenceDivisions = tetSubdivisions;
+    // tetrahedron's size apart (how many steps a patch needs is the judge's business). On 24 steps:
+    // where two sheets of the set cross a sub-edge from a lattice point on the set, the patch takes
+    // the crossing of the sheet that does not pass through the point and the reference the point,
+    // and on 12 steps the sheet each leaves out is two per cent of the size long.
+    options.referenceDivisions = 2 * tetSubdivisions;
     options.refinedDivisions = 1;
     options.tolerances.distance = 0.02;
     for (const FieldCase& c : fieldCases()) {
@@ -83,7 +100,7 @@ TEST(SubdividedTetSurface, PassesTheCheckerForModeAndDeterminant)
             const surface_check::SurfaceFunction function{
                 level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
                 level.value};
-            const surface_check::Surface surface = subdividedSurface(c.mesh, level);
+            const surface_check::Surface surface = subdividedSurface(c.mesh, level, options.referenceDivisions);
             const surface_check::Report report = surface_check::checkSurface(field, function, surface, options);
             // Where the surface folds inside one sub-tetrahedron (around degenerate curves, at the
             // apex of a cone) a triangle can face against the gradient while it winds with its
@@ -218,4 +235,123 @@ TEST(SubdividedTetSurface, DirectionsKeepOneSignAcrossThePatch)
     for (const std::array<int, 3>& t : patch.triangles)
         for (int e = 0; e < 3; ++e)
             EXPECT_GE(Vector3::dot(patch.points[t[e]].direction, patch.points[t[(e + 1) % 3]].direction), 0.0);
+}
+
+namespace {
+
+// The linear field T0 + x·TX + y·TY + z·TZ on the regular tetrahedron the field hands its
+// extractors, from its ".lintens3d" rows.
+SubdivisionTet structuredTet(const std::array<std::array<double, 5>, 4>& rows)
+{
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
+    SubdivisionTet tet;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& p = corners[k];
+        tet.points[k] = p;
+        for (int i = 0; i < 5; ++i)
+            tet.coeffs[k](i) = rows[0][i] + p.x * rows[1][i] + p.y * rows[2][i] + p.z * rows[3][i];
+    }
+    return tet;
+}
+
+} // namespace
+
+// Coefficients from {0, ±0.5, ±1} put lines and planes of lattice points exactly on the set: the
+// lattice values there are exact zeros, not rounding noise of either sign (which made two copies of
+// a piece, or three triangles on an edge), and a sheet that crosses a sub-edge from such a point is
+// not pulled onto it. On every lattice the patch is a manifold without duplicate triangles, and the
+// patch the judge picks passes the checker.
+TEST(SubdividedTetSurface, LatticePointsOnTheSetGiveAManifold)
+{
+    struct Case {
+        const char* what;
+        std::array<std::array<double, 5>, 4> rows;
+    };
+    const Case cases[] = {
+        {"a line of the set in a smooth sheet",
+         {{{0, 0.5, 0.5, 0, -0.5}, {0, 0, 0, -0.5, 0}, {0, 0.5, 1, 0, -0.5}, {0, 0, 1, 0, -1}}}},
+        {"planes of lattice points on the set",
+         {{{0, 0, 0, 0, -0.5}, {0, 0, 0, 0.5, 0}, {1, -1, 0, -1, 0}, {0, -0.5, 0.5, 1, 0}}}},
+        {"sheets crossing at lattice points",
+         {{{0, -0.5, 1, 0, 0}, {0, 0.5, 0, -1, 0.5}, {0, 0.5, 0, 1, -1}, {0, -1, 0, 0, -0.5}}}},
+        {"a sheet touching a face along a line",
+         {{{0.5, 0, 0, -1, -1}, {-0.5, 0, 0, 0, 0}, {-0.5, 0, 0, 0.5, 1}, {-0.5, 1, -0.5, -1, 0}}}},
+    };
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        const SubdivisionTet tet = structuredTet(c.rows);
+        field.positions.assign(tet.points.begin(), tet.points.end());
+        field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
+        for (const TensorLevel& level : {TensorLevel{TensorLevel::Mode, 0.0}, TensorLevel{TensorLevel::Determinant, 0.0}}) {
+            const surface_check::SurfaceFunction function{
+                level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
+                level.value};
+            for (const int divisions : {tetSubdivisions, 2 * tetSubdivisions, finestTetSubdivisions}) {
+                SCOPED_TRACE(std::string(c.what) + (level.kind == TensorLevel::Mode ? ", mode 0, " : ", det, ") +
+                             std::to_string(divisions) + " steps");
+                const SubdividedPatch patch = subdivided_tet_surface(tet, level, divisions);
+                ASSERT_FALSE(patch.triangles.empty());
+                const surface_check::Report report =
+                    surface_check::checkSurface(field, function, patchSurface(patch));
+                EXPECT_EQ(report.count(surface_check::Fault::NonManifoldEdge), 0) << report.summary();
+                EXPECT_EQ(report.count(surface_check::Fault::DuplicateTriangle), 0) << report.summary();
+            }
+            const SubdividedPatch judged = TetLevelFunction(tet, level).finest_needed_patch();
+            if (judged.follows) {
+                const surface_check::Report report =
+                    surface_check::checkSurface(field, function, patchSurface(judged));
+                EXPECT_TRUE(report.passed()) << c.what << "\n" << report.summary();
+            }
+        }
+    }
+}
+
+// Where the set holds an edge of the tetrahedron, the lattice points on it are on the set and the
+// lattice edges from them show no change of sign: the face's curve is still found up to where it
+// meets that edge, so a patch that stops a lattice step short of it is not judged whole. On the unit
+// tetrahedron T = diag(x − c, y + z, c − x − y − z): det vanishes on the edge y = z = 0, and the curve
+// x = c on the face z = 0 (and on y = 0) runs into it at (c, 0, 0).
+TEST(SubdividedTetSurface, TheFaceCurveIsFoundUpToAnEdgeOnTheSet)
+{
+    for (const double c : {0.3, 0.55}) {
+        SubdivisionTet tet;
+        tet.points = unitTetCorners();
+        for (int k = 0; k < 4; ++k) {
+            const Vector3& p = tet.points[k];
+            tet.coeffs[k] = diagonal(p.x - c, p.y + p.z);
+        }
+        const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
+        const Vector3 meeting(c, 0, 0);
+        // Corners 3 (0, 0, 1) and 2 (0, 1, 0) are opposite the faces z = 0 and y = 0.
+        for (const int k : {2, 3}) {
+            double nearest = INFINITY;
+            for (const Vector3& p : det.face_curve_points(k))
+                nearest = std::min(nearest, (p - meeting).length());
+            EXPECT_LE(nearest, 2.0 * det.reach_distance()) << "c " << c << ", face " << k;
+        }
+    }
+}
+
+// The face's curve is sampled along its length about the reach apart, not only where it crosses
+// the edges of a coarse lattice: between two such crossings it can bulge from a patch's chord by
+// more than the reach. On T = [[x − 0.2, y − 0.3, 0], [y − 0.3, 1, 0], [0, 0, 0.8 − x]] det has the
+// factor x − 0.2 − (y − 0.3)², a parabola on the face z = 0 of the tetrahedron.
+TEST(SubdividedTetSurface, TheFaceCurveIsSampledAlongItsLength)
+{
+    SubdivisionTet tet;
+    tet.points = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int k = 0; k < 4; ++k)
+        tet.coeffs[k] << tet.points[k].x - 0.2, tet.points[k].y - 0.3, 0, 1, 0;
+    const TetLevelFunction det(tet, TensorLevel{TensorLevel::Determinant, 0.0});
+    // Corner 3 is opposite the face z = 0.
+    const std::vector<Vector3> points = det.face_curve_points(3);
+    for (double y = 0.0; y <= 0.66; y += 0.01) {
+        const Vector3 onCurve(0.2 + (y - 0.3) * (y - 0.3), y, 0);
+        double nearest = INFINITY;
+        for (const Vector3& p : points)
+            nearest = std::min(nearest, (p - onCurve).length());
+        EXPECT_LE(nearest, 2.0 * det.reach_distance()) << "y " << y;
+    }
 }
