@@ -428,8 +428,11 @@ bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3,
     return true;
 }
 
-std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
+const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
 {
+    std::optional<std::vector<Vector3>>& found = faceCurvePoints[k];
+    if (found)
+        return *found;
     // Lattice steps per face edge.
     constexpr int divisions = 16;
     // A root is bisected down to this part of the reach.
@@ -466,7 +469,8 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
     };
     // The lattice triangles the curve crosses are split in four down to twice the reach, and the
     // roots found on the edges of the smallest: so they lie along the curve about the reach apart,
-    // and a chord from which the curve bulges further between two lattice edges is found out. Where the function vanishes at a lattice point (a line of the set along an edge of the
+    // and a chord from which the curve bulges further between two lattice edges is found out.
+    // Where the function vanishes at a lattice point (a line of the set along an edge of the
     // tetrahedron, say), the edges from it show no change of sign, though the curve can run on
     // from there: the triangles around it are split too.
     const std::function<void(const std::array<Eigen::Vector3d, 3>&, const std::array<double, 3>&)> split =
@@ -498,7 +502,7 @@ std::vector<Vector3> TetLevelFunction::face_curve_points(int k) const
                 split({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)},
                       {values[index(i + 1, j)], values[index(i + 1, j + 1)], values[index(i, j + 1)]});
         }
-    return roots;
+    return found.emplace(std::move(roots));
 }
 
 SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const

@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ public:
     // Points of the level set's curve on the face opposite corner k: a root on every edge of a
     // regular lattice on the face whose ends the set separates, and on the edges of the lattice
     // triangles the curve crosses or that have a corner on the set, split down to twice the reach.
-    std::vector<QuonMath::Vector3> face_curve_points(int k) const;
+    // Found once per face: the judge asks again for every number of steps it tries.
+    const std::vector<QuonMath::Vector3>& face_curve_points(int k) const;
     // Whether a part (triangles inside the tetrahedron) reaches the level set's curve on every
     // face: each of face_curve_points lies within the reach of an edge of the part in that face. A
     // strip of surface that chords cut off along a face, or a small piece that a coarse lattice
@@ -112,6 +114,9 @@ private:
     // Rows: the gradients of the weights of corners 1..3.
     Eigen::Matrix3d weightGradients;
     double reach = 0.0;
+    // face_curve_points of each face once found. Each pass makes its own level function (they are
+    // values), so no two threads share the cache.
+    mutable std::array<std::optional<std::vector<QuonMath::Vector3>>, 4> faceCurvePoints;
 };
 
 // Tetrahedra named together on a surface's console line, with what was done with them.
