@@ -84,10 +84,10 @@ public:
     // function's gradient (the triangle's normal where the gradient vanishes), and, unless the
     // triangle is a sliver, it faces increasing values.
     bool follows(const std::array<QuonMath::Vector3, 3>& corners) const;
-    // Points of the level set's curve on the face opposite corner k: a root on every edge of a
-    // regular lattice on the face whose ends the set separates, and on the edges of the lattice
-    // triangles the curve crosses or that have a corner on the set, split down to twice the reach.
-    // Found once per face: the judge asks again for every number of steps it tries.
+    // Points of the level set's curve on the face opposite corner k: the roots on the edges of the
+    // triangles of a regular lattice on the face that the curve crosses or that have a corner on
+    // the set, split down to twice the reach, so that the points lie about the reach apart along
+    // the curve. Found once per face: the judge asks again for every number of steps it tries.
     const std::vector<QuonMath::Vector3>& face_curve_points(int k) const;
     // Whether a part (triangles inside the tetrahedron) reaches the level set's curve on every
     // face: each of face_curve_points lies within the reach of an edge of the part in that face. A
