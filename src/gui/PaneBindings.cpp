@@ -15,8 +15,9 @@ T* ModelMember<T>::storage(const PaneModel& model) const
     case Owner::mesh: return &(*scene.tetMesh.*meshMember);
     case Owner::painter: return scene.painter ? &(*scene.painter.*painterMember) : nullptr;
     case Owner::veronesePainter: return model.veronesePainter ? &(*model.veronesePainter.*painterMember) : nullptr;
-    case Owner::found: return find(model);
+    case Owner::found: return find(model, index);
     case Owner::none:
+    case Owner::accessed:
     case Owner::painterNumber:
     case Owner::fieldNumber: break;
     }
@@ -42,6 +43,8 @@ std::optional<T> ModelMember<T>::read(const PaneModel& model) const
             return T(*n != 0);
         return std::nullopt;
     }
+    if (owner == Owner::accessed)
+        return get(model, index);
     if (const T* value = storage(model))
         return *value;
     return std::nullopt;
@@ -55,10 +58,15 @@ void ModelMember<T>::write(const PaneModel& model, T value) const
             *n = value ? onValue : 0;
         return;
     }
+    if (owner == Owner::accessed) {
+        set(model, index, value);
+        return;
+    }
     if (T* stored = storage(model))
         *stored = value;
 }
 
 template class ModelMember<bool>;
 template class ModelMember<int>;
+template class ModelMember<float>;
 template class ModelMember<double>;

@@ -1,6 +1,6 @@
 #pragma once
 // What the control panels share: their window style, marking the main view's cached layers stale,
-// formatting, the choice lists' lookup and "Detect Field Topology".
+// formatting and "Detect Field Topology".
 
 #include "OpenGL/Scene.h"
 #include "gui/PaneBindings.h"
@@ -36,13 +36,4 @@ void detectFieldTopology(wxWindow* parent, TensorField3D& field);
 inline wxString formatNumber(const char* format, double value)
 {
     return wxString::Format(format, value);
-}
-
-// The entry matching text without regard to case, or −1.
-inline int choiceIndex(const wxString* choices, int count, const wxString& text)
-{
-    for (int i = 0; i < count; ++i)
-        if (choices[i].IsSameAs(text, false))
-            return i;
-    return -1;
 }

@@ -1,18 +1,35 @@
 #pragma once
-// The "Field Options" pane's sliders: a slider's value from its fraction of the range, and the
-// position that shows a value. The sliders of a selected element's settings run over the spans the
-// design elements allow, so each setting of an element shows on its slider.
+// A slider's value from its position, and the position that shows a value: the scale of a slider
+// row of the panes' tables (gui/PaneBindings.h). The sliders of a selected element's settings run
+// over the spans the design elements allow, so each setting of an element shows on its slider.
 
 #include "Fields/DesignLimits.h"
+
+#include <cmath>
 
 struct SliderScale {
     // Positions run from 0 to this.
     static constexpr int range = 1000000;
-    double offset, span;
+    double offset = 0.0, span = 1.0;
+    // Whether a value shows at the nearest position rather than the one below it.
+    bool rounded = false;
 
     static constexpr SliderScale over(ValueSpan s) { return {s.low, s.high - s.low}; }
+    // The value at a fraction of the range, and a value's fraction.
     double value(double f) const { return offset + span * f; }
-    int position(double v) const { return static_cast<int>((v - offset) / span * range); }
+    double fraction(double v) const { return (v - offset) / span; }
+    int position(double v) const
+    {
+        const double p = fraction(v) * range;
+        return static_cast<int>(rounded ? std::lround(p) : p);
+    }
+    // As a row's scale: the value at the slider's position, and the position of a value shown.
+    double fromControl(int p) const { return value(static_cast<double>(p) / range); }
+    template <class Slider>
+    void show(Slider* slider, double v) const
+    {
+        slider->SetValue(position(v));
+    }
 };
 
 // The sliders of the selected element's settings: a curve element's three, which a region element

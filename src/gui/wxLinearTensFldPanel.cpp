@@ -15,13 +15,87 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <optional>
+
 namespace {
 
 // Spins show what the refresh writes ("%.8f"), so the model keeps the value as typed.
 constexpr unsigned coefficientDigits = 8;
-constexpr double magnitudeSpan = 5.0;
+
+// Coefficient n of the linear field.
+double* linearCoefficient(const PaneModel& model, int n)
+{
+    return &model.scene.field->linCoeffs[n];
+}
+
+// Parameter n of basis tensor k at index 6·k + n: axis x, y, z, angle, first and second eigenvalue.
+std::optional<double> basisParameter(const PaneModel& model, int index)
+{
+    const TensorField3D& field = *model.scene.field;
+    const int k = index / 6, n = index % 6;
+    const QuonMath::Vector3& eigenvalues = field.basisEigenvalueParams[k];
+    switch (n) {
+    case 3: return field.basisAngles[k];
+    case 4: return eigenvalues.x;
+    case 5: return eigenvalues.y;
+    default: return field.basisAxes[k][n];
+    }
+}
+
+// The other parameters as the field stands now, so the edit changes only this one; the third
+// eigenvalue keeps the trace zero.
+void setBasisParameter(const PaneModel& model, int index, double v)
+{
+    TensorField3D& field = *model.scene.field;
+    const int k = index / 6, n = index % 6;
+    field.refreshBasisParameters();
+    QuonMath::Vector3& eigenvalues = field.basisEigenvalueParams[k];
+    switch (n) {
+    case 3: field.basisAngles[k] = v; break;
+    case 4: eigenvalues.x = v; break;
+    case 5: eigenvalues.y = v; break;
+    default: field.basisAxes[k][n] = v; break;
+    }
+    eigenvalues.z = -(eigenvalues.x + eigenvalues.y);
+}
 
 } // namespace
+
+const std::vector<SpinBinding<wxLinearTensFldPanel, double>>& wxLinearTensFldPanel::spinBindings()
+{
+    using Pane = wxLinearTensFldPanel;
+    static const std::vector<SpinBinding<Pane, double>> table = [] {
+        // Every edit replaces the designed field with the new linear one.
+        constexpr LayerSet stale = {glyphLayer, arrowLayer, tubeLayer};
+        std::vector<SpinBinding<Pane, double>> rows;
+        for (int n = 0; n < 20; ++n)
+            rows.push_back({coefficientSpinId + n, {linearCoefficient, n}, stale,
+                            [](Pane&, const PaneModel& model, double) { model.scene.field->updateBasisTensorInfo(); }});
+        // Every basis tensor is rebuilt from its stored parameters, typed or not.
+        for (int k = 0; k < 4; ++k)
+            for (int n = 0; n < 6; ++n)
+                rows.push_back({parameterSpinIds[k][n], {basisParameter, setBasisParameter, 6 * k + n}, stale,
+                                [](Pane&, const PaneModel& model, double) { model.scene.field->setBasisFromAxisAngle(); }});
+        return rows;
+    }();
+    return table;
+}
+
+const std::vector<SliderBinding<wxLinearTensFldPanel>>& wxLinearTensFldPanel::sliderBindings()
+{
+    using Pane = wxLinearTensFldPanel;
+    using F = TensorField3D;
+    static_assert(sliderRange == SliderScale::range);
+    static const std::vector<SliderBinding<Pane>> table = {
+        {magnitudeSliderId, &F::normIsoLevel, tetAndGlyphLayers,
+         [](Pane&, const PaneModel& model, double) { extractNormIsoSurface(*model.scene.field); }, true, nullptr,
+         SliderScale{0.0, 5.0}},
+        {determinantSliderId, &F::invariantIsoLevel, tetAndGlyphLayers,
+         [](Pane&, const PaneModel& model, double) { refreshVisualizations(*model.scene.field); }, true, nullptr,
+         SliderScale{-1.0, 2.0}},
+    };
+    return table;
+}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxScrolledWindow)
@@ -99,6 +173,27 @@ wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
     }
 }
 
+PaneModel wxLinearTensFldPanel::model() const
+{
+    return {*scene};
+}
+
+wxSpinCtrlDouble* wxLinearTensFldPanel::spin(int id) const
+{
+    if (id >= coefficientSpinId && id < coefficientSpinId + 20)
+        return coefficientSpins[id - coefficientSpinId];
+    for (int k = 0; k < 4; ++k)
+        for (int n = 0; n < 6; ++n)
+            if (parameterSpinIds[k][n] == id)
+                return parameterSpins[k][n];
+    return nullptr;
+}
+
+wxSlider* wxLinearTensFldPanel::slider(int id) const
+{
+    return id == magnitudeSliderId ? magnitudeSlider : id == determinantSliderId ? determinantSlider : nullptr;
+}
+
 void wxLinearTensFldPanel::refresh()
 {
     TensorField3D& field = *scene->field;
@@ -106,85 +201,42 @@ void wxLinearTensFldPanel::refresh()
     field.refreshBasisParameters();
     const auto& c = field.linCoeffs;
     auto show = [](wxStaticText* text, double value) { text->SetLabel(formatNumber("%.8f", value)); };
+    const PaneModel current = model();
+    showBindings(spinBindings(), current, [this](int id) { return spin(id); });
     for (int k : {3, 0, 1, 2}) {
-        for (int i = 0; i < 5; ++i)
-            coefficientSpins[QuonMath::LinearCoefficients::index(i, k)]->SetValue(c(i, k));
         show(elementTexts[k][0], c(1, k));
         show(elementTexts[k][1], c(2, k));
         show(elementTexts[k][2], c(4, k));
         show(elementTexts[k][3], -(c(0, k) + c(3, k)));
     }
-    for (int k : {0, 1, 2, 3}) {
-        auto& p = parameterSpins[k];
-        for (int j = 0; j < 3; ++j)
-            p[j]->SetValue(field.basisAxes[k][j]);
-        p[3]->SetValue(field.basisAngles[k]);
-        p[4]->SetValue(field.basisEigenvalueParams[k].x);
-        p[5]->SetValue(field.basisEigenvalueParams[k].y);
+    for (int k : {0, 1, 2, 3})
         show(thirdEigenvalueTexts[k], field.basisEigenvalueParams[k].z);
-    }
-    determinantSlider->SetValue(static_cast<int>((field.invariantIsoLevel + 1.0) * 0.5 * sliderRange));
-    magnitudeSlider->SetValue(static_cast<int>(field.normIsoLevel / magnitudeSpan * sliderRange));
-}
-
-bool wxLinearTensFldPanel::storeParameter(int id)
-{
-    TensorField3D& field = *scene->field;
-    for (int k = 0; k < 4; ++k)
-        for (int n = 0; n < 6; ++n) {
-            if (parameterSpinIds[k][n] != id)
-                continue;
-            // The other parameters as the field stands now, so the edit changes only this one.
-            field.refreshBasisParameters();
-            const double v = parameterSpins[k][n]->GetValue();
-            QuonMath::Vector3& eigenvalues = field.basisEigenvalueParams[k];
-            switch (n) {
-            case 3: field.basisAngles[k] = v; break;
-            case 4: eigenvalues.x = v; break;
-            case 5: eigenvalues.y = v; break;
-            default: field.basisAxes[k][n] = v; break;
-            }
-            eigenvalues.z = -(eigenvalues.x + eigenvalues.y);
-            return true;
-        }
-    return false;
+    showBindings(sliderBindings(), current, [this](int id) { return slider(id); });
 }
 
 void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const int j = event.GetId() - coefficientSpinId;
-    if (j >= 0 && j < 20) {
-        field.linCoeffs[j] = coefficientSpins[j]->GetValue();
-        field.updateBasisTensorInfo();
-    } else if (storeParameter(event.GetId())) {
-        // Every basis tensor is rebuilt from its stored parameters, typed or not.
-        field.setBasisFromAxisAngle();
-    } else {
+    const SpinBinding<wxLinearTensFldPanel, double>* binding = findBinding(spinBindings(), event.GetId());
+    if (!binding)
         return;
-    }
+    applyBinding(*binding, *this, model(), spin(binding->id)->GetValue());
     refresh();
     frame->linearFieldDisplay->refresh();
+    TensorField3D& field = *scene->field;
     field.updateBasisEigenFrames();
     // The edit replaces the designed field.
     clearDesignElements(field, field, field, field, field);
     analyzeLinearField(field);
     field.midPointState = -1;
-    markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
+    markLayers(*scene, binding->stale);
     scene->redraw();
 }
 
 void wxLinearTensFldPanel::onSlider(wxScrollEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const double p = static_cast<double>(event.GetPosition()) / sliderRange;
-    if (event.GetId() == magnitudeSliderId) {
-        field.normIsoLevel = p * magnitudeSpan;
-        extractNormIsoSurface(field);
-    } else {
-        field.invariantIsoLevel = p * 2.0 - 1.0;
-        refreshVisualizations(field);
+    if (const SliderBinding<wxLinearTensFldPanel>* binding = findBinding(sliderBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetPosition()));
+        markLayers(*scene, binding->stale);
     }
-    markLayers(*scene, {tetLayer, glyphLayer});
     scene->redraw();
 }

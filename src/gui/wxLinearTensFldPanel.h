@@ -4,9 +4,12 @@
 // of the magnitude and determinant surfaces. It holds no model value: refresh writes the model
 // into the controls, and every handler writes a control into the model and recomputes.
 
+#include "gui/PaneBindings.h"
+
 #include <wx/scrolwin.h>
 
 #include <array>
+#include <vector>
 
 class Scene;
 class wxQuonGUI;
@@ -42,11 +45,18 @@ public:
     wxSlider* magnitudeSlider = nullptr;
     wxSlider* determinantSlider = nullptr;
 
+    // The coefficient and parameter spins and the two sliders: the handlers and refresh go
+    // through them.
+    static const std::vector<SpinBinding<wxLinearTensFldPanel, double>>& spinBindings();
+    static const std::vector<SliderBinding<wxLinearTensFldPanel>>& sliderBindings();
+
 private:
     void onSpinDouble(wxSpinDoubleEvent& event);
     void onSlider(wxScrollEvent& event);
-    // Writes the spin of an axis, angle or eigenvalue id into the field; false for other ids.
-    bool storeParameter(int id);
+    // The spin of a coefficient or parameter id (one of them shares its id with a slider).
+    wxSpinCtrlDouble* spin(int id) const;
+    wxSlider* slider(int id) const;
+    PaneModel model() const;
 
     wxQuonGUI* frame;
     Scene* scene;

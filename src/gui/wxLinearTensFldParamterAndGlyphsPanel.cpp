@@ -20,8 +20,6 @@
 #include <wx/stattext.h>
 #include <wx/wrapsizer.h>
 
-#include <cmath>
-
 namespace {
 
 // The panel's rows T0, TX, TY, TZ and their coefficient column k in linCoeffs.
@@ -226,8 +224,6 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
     auto number = [](double v) { return wxString::Format("%.4f", v); };
     for (int r = 0; r < 4; ++r) {
         const int k = rowBasis[r];
-        for (int i = 0; i < 5; ++i)
-            coefficientSpins[QuonMath::LinearCoefficients::index(i, k)]->SetValue(number(c(i, k)));
         mirroredTexts[r][0]->SetLabel(number(c(1, k)));
         mirroredTexts[r][1]->SetLabel(number(c(2, k)));
         mirroredTexts[r][2]->SetLabel(number(c(4, k)));
@@ -238,18 +234,17 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
                 eigenvectorTexts[r][3 * row + col]->SetLabel(number(field.basisFrames[r].at(row, col)));
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j)
-            vertexSpins[3 * i + j]->SetValue(number(field.tetCornerPoints(j, i)));
     for (int r = 0; r < 4; ++r)
         for (int e = 0; e < 3; ++e)
             eigenvalueTexts[r][e]->SetLabel(number(field.basisEigenvalues[r][e]));
     if (scene->surfaceField)
         scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
     // Before the first paint there is no painter: its box keeps its state.
-    showBindings(checkBindings(), model(), [this](int id) { return checkBox(id); });
+    const PaneModel current = model();
+    showBindings(checkBindings(), current, [this](int id) { return checkBox(id); });
     normalStyle->SetValue(field.modeUseNormalColor);
     transparentStyle->SetValue(field.showModeSurfaceTransparent);
     uniformStyle->SetValue(field.modeUseUniformColor);
-    curvePlaneOffsetSlider->SetValue(static_cast<int>(std::lround((field.planeOffset + 1.0) / 2.0 * sliderRange)));
+    showBindings(spinBindings(), current, [this](int id) { return static_cast<wxSpinCtrlDouble*>(FindWindow(id)); });
+    showBindings(sliderBindings(), current, [this](int) { return curvePlaneOffsetSlider; });
 }

@@ -69,8 +69,11 @@ public:
     // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
-    // The five check boxes: onCheckBox and refresh go through them.
+    // The five check boxes, the coefficient and vertex spins and the plane's offset slider: the
+    // handlers and refresh go through them.
     static const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>& checkBindings();
+    static const std::vector<SpinBinding<wxLinearTensFldParamterAndGlyphsPanel, double, ShownAs>>& spinBindings();
+    static const std::vector<SliderBinding<wxLinearTensFldParamterAndGlyphsPanel>>& sliderBindings();
 
 private:
     void buildBasisRows(class wxBoxSizer* column);
@@ -80,16 +83,16 @@ private:
     // A spin whose text holds this many characters.
     wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, double increment, int characters);
     // After the linear field or the tetrahedron changed: display panel, sphere colours, the
-    // spatial-gradient analysis, the Veronese view, layers and the main view.
+    // spatial-gradient analysis, the Veronese view and the glyph views; the layers and the main
+    // view are the caller's.
     void afterLinearFieldChange();
 
     void onSpinDouble(wxSpinDoubleEvent& event);
-    void onTetVertexSpin(wxSpinDoubleEvent& event);
     void onButton(wxCommandEvent& event);
     // A refused switch says why in the status bar.
     void onCheckBox(wxCommandEvent& event);
     void onRadioButton(wxCommandEvent& event);
-    void onCurvePlaneOffset(wxScrollEvent& event);
+    void onSlider(wxScrollEvent& event);
     PaneModel model() const;
     // The check box of an id.
     wxCheckBox* checkBox(int id) const;

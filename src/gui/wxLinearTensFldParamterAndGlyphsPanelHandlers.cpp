@@ -27,7 +27,7 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_COMMAND_SCROLL(wxLinearTensFldParamterAndGlyphsPanel::curvePlaneOffsetId, wxLinearTensFldParamterAndGlyphsPanel::onCurvePlaneOffset)
+    EVT_COMMAND_SCROLL(wxLinearTensFldParamterAndGlyphsPanel::curvePlaneOffsetId, wxLinearTensFldParamterAndGlyphsPanel::onSlider)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -65,6 +65,74 @@ wxLinearTensFldParamterAndGlyphsPanel::checkBindings()
     return table;
 }
 
+namespace {
+
+// Coefficient n of the linear field.
+double* linearCoefficient(const PaneModel& model, int n)
+{
+    return &model.scene.field->linCoeffs[n];
+}
+
+// Coordinate j of vertex i of the tetrahedron, at index 4·j + i as the vertex spins' ids run.
+double* tetVertexCoordinate(const PaneModel& model, int index)
+{
+    return &model.scene.field->tetCornerPoints(index / 4, index % 4);
+}
+
+} // namespace
+
+const std::vector<SpinBinding<wxLinearTensFldParamterAndGlyphsPanel, double, ShownAs>>&
+wxLinearTensFldParamterAndGlyphsPanel::spinBindings()
+{
+    using Pane = wxLinearTensFldParamterAndGlyphsPanel;
+    // The spins show (and keep) four decimals, the refresh's own precision.
+    static constexpr ShownAs fourDecimals{"%.4f"};
+    static const std::vector<SpinBinding<Pane, double, ShownAs>> table = [] {
+        std::vector<SpinBinding<Pane, double, ShownAs>> rows;
+        // A coefficient replaces the basis; the picked mid point belongs to the former field.
+        for (int n = 0; n < 20; ++n)
+            rows.push_back({coefficientSpinId + n, {linearCoefficient, n}, {glyphLayer, tubeLayer, arrowLayer},
+                            [](Pane& pane, const PaneModel& model, double) {
+                                TensorField3D& field = *model.scene.field;
+                                field.updateBasisTensorInfo();
+                                pane.refresh();
+                                field.midPointState = -1;
+                                analyzeLinearField(field);
+                                pane.afterLinearFieldChange();
+                            },
+                            true, nullptr, fourDecimals});
+        for (int n = 0; n < 12; ++n)
+            rows.push_back({vertexSpinId + n, {tetVertexCoordinate, n}, {tubeLayer, arrowLayer},
+                            [](Pane& pane, const PaneModel& model, double) {
+                                TensorField3D& field = *model.scene.field;
+                                resetTetVertices(field, true);
+                                pane.refresh();
+                                analyzeLinearField(field);
+                            },
+                            true, nullptr, fourDecimals});
+        return rows;
+    }();
+    return table;
+}
+
+const std::vector<SliderBinding<wxLinearTensFldParamterAndGlyphsPanel>>&
+wxLinearTensFldParamterAndGlyphsPanel::sliderBindings()
+{
+    using Pane = wxLinearTensFldParamterAndGlyphsPanel;
+    static_assert(sliderRange == SliderScale::range);
+    // The offset along the picked point's eigenvector runs over [−1, 1] and shows at the nearest
+    // position.
+    static const std::vector<SliderBinding<Pane>> table = {
+        {curvePlaneOffsetId, &TensorField3D::planeOffset, noLayers,
+         [](Pane&, const PaneModel& model, double) {
+             TensorField3D& field = *model.scene.field;
+             field.updatePickedCurvePlane(field.linCoeffs);
+         },
+         true, nullptr, SliderScale{-1.0, 2.0, true}},
+    };
+    return table;
+}
+
 PaneModel wxLinearTensFldParamterAndGlyphsPanel::model() const
 {
     return {*scene};
@@ -84,39 +152,16 @@ void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
     frame->veroneseCanvas->Refresh();
     for (wxVessaGLGlyphWindow* glyph : glyphCanvases)
         glyph->Refresh();
-    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
-    scene->redraw();
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble(wxSpinDoubleEvent& event)
 {
-    const int id = event.GetId();
-    if (id >= vertexSpinId && id < vertexSpinId + 12) {
-        onTetVertexSpin(event);
+    const auto* binding = findBinding(spinBindings(), event.GetId());
+    if (!binding)
         return;
-    }
-    const int n = id - coefficientSpinId;
-    if (n < 0 || n >= 20)
-        return;
-    TensorField3D& field = *scene->field;
-    field.linCoeffs[n] = coefficientSpins[n]->GetValue();
-    field.updateBasisTensorInfo();
-    refresh();
-    field.midPointState = -1;
-    analyzeLinearField(field);
-    afterLinearFieldChange();
-}
-
-void wxLinearTensFldParamterAndGlyphsPanel::onTetVertexSpin(wxSpinDoubleEvent& event)
-{
-    const int offset = event.GetId() - vertexSpinId;
-    const int i = offset % 4, j = offset / 4;
-    TensorField3D& field = *scene->field;
-    field.tetCornerPoints(j, i) = vertexSpins[3 * i + j]->GetValue();
-    resetTetVertices(field, true);
-    refresh();
-    analyzeLinearField(field);
-    markLayers(*scene, {tubeLayer, arrowLayer});
+    const auto* control = static_cast<wxSpinCtrlDouble*>(FindWindow(binding->id));
+    applyBinding(*binding, *this, model(), binding->scale.fromControl(control->GetValue()));
+    markLayers(*scene, binding->stale);
     scene->redraw();
 }
 
@@ -142,6 +187,8 @@ void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
     analyzeLinearField(field);
     refresh();
     afterLinearFieldChange();
+    markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
+    scene->redraw();
     Refresh();
 }
 
@@ -170,10 +217,9 @@ void wxLinearTensFldParamterAndGlyphsPanel::onRadioButton(wxCommandEvent& event)
     scene->redraw();
 }
 
-void wxLinearTensFldParamterAndGlyphsPanel::onCurvePlaneOffset(wxScrollEvent& event)
+void wxLinearTensFldParamterAndGlyphsPanel::onSlider(wxScrollEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    field.planeOffset = 2.0 * event.GetPosition() / sliderRange - 1.0;
-    field.updatePickedCurvePlane(field.linCoeffs);
+    if (const auto* binding = findBinding(sliderBindings(), event.GetId()))
+        applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetPosition()));
     scene->redraw();
 }

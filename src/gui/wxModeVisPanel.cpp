@@ -39,7 +39,9 @@ constexpr int transAlphaSpinId = 4087;
 constexpr int colorSpinIds[3] = {4088, 4089, 4090};
 constexpr int pickSpinIds[3] = {4067, 4068, 4069};
 constexpr int tetFaceSpinId = 4071;
-constexpr int sliderSteps = 1000000;
+constexpr int sliderSteps = SliderScale::range;
+// Mode and angle run over [−1, 1] on slider positions 1 … 1,000,000; positions truncate.
+constexpr SliderScale modeScale{-1.0, 2.0};
 // Room for a level such as "-12345.0000".
 constexpr int levelSpinCharacters = 11;
 
@@ -65,17 +67,6 @@ void add(wxSizer* sizer, wxWindow* item, Place place)
 void addLine(wxSizer* sizer, wxWindow* parent)
 {
     sizer->Add(new wxStaticLine(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0, wxEXPAND, 0);
-}
-
-// Mode and angle run over [−1, 1] on slider positions 1 … 1,000,000; positions truncate.
-double valueAt(int position)
-{
-    return static_cast<double>(position) / sliderSteps * 2.0 - 1.0;
-}
-
-int positionOf(double value)
-{
-    return static_cast<int>((value + 1.0) * 500000.0);
 }
 
 struct CheckDef {
@@ -125,6 +116,12 @@ wxSpinCtrlDouble* makeSpin(wxWindow* parent, int id, const wxSize& size, double 
     spin->SetDigits(4);
     spin->SetValue(initial);
     return spin;
+}
+
+// A component of the uniform colour of the mode surface.
+double* uniformColour(const PaneModel& model, int component)
+{
+    return &model.scene.field->modeColors[0][component];
 }
 
 // With "use Predefined Color" on, the colour set of the mode's sign, its first colour shown.
@@ -343,15 +340,12 @@ const std::vector<SpinBinding<wxModeVisPanel, double>>& wxModeVisPanel::spinDoub
 {
     using Pane = wxModeVisPanel;
     using F = TensorField3D;
-    static const auto uniformColour = [](const PaneModel& model, int k, double v) {
-        model.scene.field->modeColors[0][k] = v;
-    };
     // The spins of the mode, the angle and the level keep what was typed: refresh leaves them.
     static const std::vector<SpinBinding<Pane, double>> table = {
         {modeSpinId, &F::modeValue, allLayers,
          [](Pane& pane, const PaneModel& model, double) {
              TensorField3D& field = *model.scene.field;
-             pane.modeSlider->SetValue(positionOf(field.modeValue));
+             pane.modeSlider->SetValue(modeScale.position(field.modeValue));
              consolePrintLine("Mode Surface at mode:%f", field.modeValue);
              applyColorSet(field, pane);
              analyzeLinearField(field);
@@ -362,7 +356,7 @@ const std::vector<SpinBinding<wxModeVisPanel, double>>& wxModeVisPanel::spinDoub
         {t2BarThetaSpinId, &F::t2BarTheta, allLayers,
          [](Pane& pane, const PaneModel& model, double) {
              TensorField3D& field = *model.scene.field;
-             pane.t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
+             pane.t2BarThetaSlider->SetValue(modeScale.position(field.t2BarTheta));
              consolePrintLine("T2 bar theta:%f", field.t2BarTheta);
              analyzeLinearField(field);
          },
@@ -378,16 +372,38 @@ const std::vector<SpinBinding<wxModeVisPanel, double>>& wxModeVisPanel::spinDoub
              consolePrintLine("trans Alpha:%f", model.scene.transparencyAlpha);
          }},
         // The colour spins are shown only by setSpinValues.
-        {colorSpinIds[0], ModelMember<double>(), allLayers,
-         [](Pane&, const PaneModel& model, double v) { uniformColour(model, 0, v); }},
-        {colorSpinIds[1], ModelMember<double>(), allLayers,
-         [](Pane&, const PaneModel& model, double v) { uniformColour(model, 1, v); }},
-        {colorSpinIds[2], ModelMember<double>(), allLayers,
-         [](Pane&, const PaneModel& model, double v) { uniformColour(model, 2, v); }},
+        {colorSpinIds[0], {uniformColour, 0}, allLayers, nullptr, false},
+        {colorSpinIds[1], {uniformColour, 1}, allLayers, nullptr, false},
+        {colorSpinIds[2], {uniformColour, 2}, allLayers, nullptr, false},
         // The pick spins only hold the direction that "pick" reads.
         {pickSpinIds[0]},
         {pickSpinIds[1]},
         {pickSpinIds[2]},
+    };
+    return table;
+}
+
+const std::vector<SliderBinding<wxModeVisPanel>>& wxModeVisPanel::sliderBindings()
+{
+    using Pane = wxModeVisPanel;
+    using F = TensorField3D;
+    // The spin beside a slider shows its value.
+    static const std::vector<SliderBinding<Pane>> table = {
+        {modeSliderId, &F::modeValue, noLayers,
+         [](Pane& pane, const PaneModel& model, double) {
+             TensorField3D& field = *model.scene.field;
+             pane.modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
+             applyColorSet(field, pane);
+             analyzeLinearField(field);
+         },
+         true, nullptr, modeScale},
+        {t2BarThetaSliderId, &F::t2BarTheta, noLayers,
+         [](Pane& pane, const PaneModel& model, double) {
+             TensorField3D& field = *model.scene.field;
+             pane.t2BarThetaSpin->SetValue(formatNumber("%.4f", field.t2BarTheta));
+             analyzeLinearField(field);
+         },
+         true, nullptr, modeScale},
     };
     return table;
 }
@@ -408,12 +424,12 @@ wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxScrolledWindow)
     EVT_SPINCTRLDOUBLE(t2BarThetaSpinId, wxModeVisPanel::onSpinDouble)
     EVT_SPINCTRLDOUBLE(levelSetSpinId, wxModeVisPanel::onSpinDouble)
     EVT_SPINCTRLDOUBLE(transAlphaSpinId, wxModeVisPanel::onSpinDouble)
-    EVT_SPINCTRLDOUBLE(4088, wxModeVisPanel::onSpinDouble)
-    EVT_SPINCTRLDOUBLE(4089, wxModeVisPanel::onSpinDouble)
-    EVT_SPINCTRLDOUBLE(4090, wxModeVisPanel::onSpinDouble)
-    EVT_SPINCTRLDOUBLE(4067, wxModeVisPanel::onSpinDouble)
-    EVT_SPINCTRLDOUBLE(4068, wxModeVisPanel::onSpinDouble)
-    EVT_SPINCTRLDOUBLE(4069, wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(colorSpinIds[0], wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(colorSpinIds[1], wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(colorSpinIds[2], wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(pickSpinIds[0], wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(pickSpinIds[1], wxModeVisPanel::onSpinDouble)
+    EVT_SPINCTRLDOUBLE(pickSpinIds[2], wxModeVisPanel::onSpinDouble)
     EVT_SPINCTRL(tetFaceSpinId, wxModeVisPanel::onSpin)
     // Every check box and button of the pane; the text fields and the frame-count spin bind none.
     EVT_CHECKBOX(wxID_ANY, wxModeVisPanel::onCheckBox)
@@ -606,10 +622,8 @@ PaneModel wxModeVisPanel::model() const
 
 void wxModeVisPanel::refresh()
 {
-    const TensorField3D& field = *scene->field;
-    modeSlider->SetValue(positionOf(field.modeValue));
-    t2BarThetaSlider->SetValue(positionOf(field.t2BarTheta));
     const PaneModel current = model();
+    showBindings(sliderBindings(), current, [this](int id) { return static_cast<wxSlider*>(FindWindow(id)); });
     showBindings(checkBindings(), current, [this](int id) { return checkBoxes.at(id); });
     showBindings(spinDoubleBindings(), current,
                  [this](int id) { return static_cast<wxSpinCtrlDouble*>(FindWindow(id)); });
@@ -625,21 +639,10 @@ void wxModeVisPanel::setSpinValues()
 
 void wxModeVisPanel::onSlider(wxScrollEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const double value = valueAt(event.GetPosition());
-    switch (event.GetId()) {
-    case modeSliderId:
-        field.modeValue = value;
-        modeSpin->SetValue(formatNumber("%.4f", field.modeValue));
-        applyColorSet(field, *this);
-        break;
-    case t2BarThetaSliderId:
-        field.t2BarTheta = value;
-        t2BarThetaSpin->SetValue(formatNumber("%.4f", field.t2BarTheta));
-        break;
-    default: return;
-    }
-    analyzeLinearField(field);
+    const SliderBinding<wxModeVisPanel>* binding = findBinding(sliderBindings(), event.GetId());
+    if (!binding)
+        return;
+    applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetPosition()));
     // No cached layer (tetrahedra, glyphs, design elements, curve tubes) depends on the mode or
     // the angle: a step repaints the surfaces over the kept layers.
     scene->canvas->refreshNow();

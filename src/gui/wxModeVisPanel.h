@@ -53,9 +53,10 @@ public:
     // Every check box by id.
     std::map<int, wxCheckBox*> checkBoxes;
 
-    // The sixty-five check boxes, the double spins and the face spin: the handlers and refresh go
-    // through them.
+    // The sixty-five check boxes, the mode and angle sliders, the double spins and the face spin:
+    // the handlers and refresh go through them.
     static const std::vector<CheckBinding<wxModeVisPanel>>& checkBindings();
+    static const std::vector<SliderBinding<wxModeVisPanel>>& sliderBindings();
     static const std::vector<SpinBinding<wxModeVisPanel, double>>& spinDoubleBindings();
     static const std::vector<SpinBinding<wxModeVisPanel, int>>& spinBindings();
 

@@ -28,11 +28,18 @@ wxColour toColour(const float* c)
     return wxColour(toByte(c[0]), toByte(c[1]), toByte(c[2]), 255);
 }
 
-// The switch of one of the scene's lights.
-template <SceneLight Scene::*light>
-bool* lightEnabled(const PaneModel& model)
+// The switch of light 0 or 1 of the scene.
+bool* lightEnabled(const PaneModel& model, int light)
 {
-    return &(model.scene.*light).enabled;
+    return &(light == 0 ? model.scene.light0 : model.scene.light1).enabled;
+}
+
+// The lights go to GL at once.
+template <class T>
+void applyLights(wxScenePanel&, const PaneModel& model, T)
+{
+    model.scene.applyLights();
+    model.scene.redraw();
 }
 
 void setFromColour(float* target, const wxColour& colour)
@@ -47,15 +54,18 @@ void setFromColour(float* target, const wxColour& colour)
 
 const std::vector<CheckBinding<wxScenePanel>>& wxScenePanel::checkBindings()
 {
-    using Pane = wxScenePanel;
-    // The lights go to GL at once; every cached layer is lit by them.
-    static const auto applyLights = [](Pane&, const PaneModel& model, bool) {
-        model.scene.applyLights();
-        model.scene.redraw();
+    // Every cached layer is lit by the lights.
+    static const std::vector<CheckBinding<wxScenePanel>> table = {
+        {lightIds[0][0], {lightEnabled, 0}, allLayers, applyLights<bool>},
+        {lightIds[1][0], {lightEnabled, 1}, allLayers, applyLights<bool>},
     };
-    static const std::vector<CheckBinding<Pane>> table = {
-        {lightIds[0][0], &lightEnabled<&Scene::light0>, allLayers, applyLights},
-        {lightIds[1][0], &lightEnabled<&Scene::light1>, allLayers, applyLights},
+    return table;
+}
+
+const std::vector<ControlBinding<wxScenePanel, float>>& wxScenePanel::sliderBindings()
+{
+    static const std::vector<ControlBinding<wxScenePanel, float>> table = {
+        {shininessId, &Scene::shininess, allLayers, applyLights<float>},
     };
     return table;
 }
@@ -170,19 +180,20 @@ void wxScenePanel::onTextEnter(wxCommandEvent& event)
 
 void wxScenePanel::onSlider(wxScrollEvent& event)
 {
-    scene->shininess = static_cast<float>(event.GetPosition());
-    scene->applyLights();
-    scene->redraw();
-    markAllLayers(*scene);
+    if (const auto* binding = findBinding(sliderBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), static_cast<float>(binding->scale.fromControl(event.GetPosition())));
+        markLayers(*scene, binding->stale);
+    }
 }
 
 void wxScenePanel::refresh()
 {
     if (scene->painter)
         backgroundPicker->SetColour(toColour(scene->painter->backgroundColor.data()));
-    shininessSlider->SetValue(static_cast<int>(scene->shininess));
     const SceneLight* lights[2] = {&scene->light0, &scene->light1};
-    showBindings(checkBindings(), model(), [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
+    const PaneModel current = model();
+    showBindings(sliderBindings(), current, [this](int) { return shininessSlider; });
+    showBindings(checkBindings(), current, [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
     for (int l = 0; l < 2; ++l) {
         const float* colours[3] = {lights[l]->diffuse, lights[l]->ambient, lights[l]->specular};
         for (int c = 0; c < 3; ++c)

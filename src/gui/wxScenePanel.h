@@ -35,8 +35,10 @@ public:
     wxColourPickerCtrl* lightPickers[2][3] = {};
     wxTextCtrl* positionFields[2][3] = {};
 
-    // The two lights' check boxes: onCheckBox and refresh go through them.
+    // The two lights' check boxes and the shininess slider (its position is the value): the
+    // handlers and refresh go through them.
     static const std::vector<CheckBinding<wxScenePanel>>& checkBindings();
+    static const std::vector<ControlBinding<wxScenePanel, float>>& sliderBindings();
 
 private:
     void onCheckBox(wxCommandEvent& event);

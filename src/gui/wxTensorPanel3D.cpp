@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 const wxString designModeChoices[3] = {"Design", "Editing", "Linear Field Design"};
 const wxString toolChoices[3] = {"Volume Sketch", "Surface Paint", "Eraser"};
@@ -41,10 +42,6 @@ namespace {
 using QuonMath::pi;
 using QuonMath::twoPi;
 
-constexpr SliderScale lpFactorScale = DesignSliders::lpFactor;
-constexpr SliderScale curveRotationScale = DesignSliders::curveRotation;
-constexpr SliderScale influenceScale = DesignSliders::influence;
-constexpr SliderScale regionInfluenceScale = DesignSliders::regionWidth;
 constexpr SliderScale surfaceLpFactorScale{-1.0, 2.0};
 constexpr SliderScale fieldRotationScale{-pi, twoPi};
 constexpr SliderScale deformationScale{0.2, 1.8};
@@ -55,6 +52,123 @@ int32_t surfaceSign(int degenerateType)
     return degenerateType == 0   ? TensorElem2D::regular
            : degenerateType == 1 ? TensorElem2D::wedge
                                  : TensorElem2D::trisector;
+}
+
+// The element the design sliders edit besides the field's values for new elements: the selected
+// curve while sketching in the volume, the selected region while painting the surface.
+struct EditedElement {
+    TensorCurveElem* curve = nullptr;
+    BoundSurfTensorRegionElem* region = nullptr;
+};
+
+EditedElement editedElement(const Scene& scene)
+{
+    return {scene.interactionMode == 0 ? scene.field->currentCurveElem : nullptr,
+            scene.interactionMode == 1 && scene.surfaceField ? gSelectedElement : nullptr};
+}
+
+// The design after the edited element changed.
+void updateEditedElement(Scene& scene, const EditedElement& edited)
+{
+    TensorField3D& field = *scene.field;
+    if (edited.curve)
+        updateDesign(field, field, field, field.boundSurfField);
+    else if (edited.region)
+        applyRegionElements(field, field, *scene.surfaceField);
+}
+
+// A setting of the design sliders: where new elements keep it, where a selected curve and a
+// selected region keep it, and the scale of the slider. A region's width runs over a span of its
+// own on the influence slider: the slider's fraction is its value there.
+struct DesignSetting {
+    double DesignState::*newElements;
+    double TensorCurveElem::*curve;
+    double BoundSurfTensorRegionElem::*region;
+    SliderScale scale;
+    const SliderScale* regionScale = nullptr;
+};
+enum DesignSettingIndex { lpFactorSetting, curveRotationSetting, influenceSetting };
+constexpr DesignSetting designSettings[] = {
+    {&DesignState::newElemLpFactor, &TensorCurveElem::lpFactor, &BoundSurfTensorRegionElem::normalPart,
+     DesignSliders::lpFactor},
+    {&DesignState::newElemRotation, &TensorCurveElem::constraintRotAboutCurve, &BoundSurfTensorRegionElem::turn,
+     DesignSliders::curveRotation},
+    {&DesignState::newElemInfluenceDist, &TensorCurveElem::influenceDist, &BoundSurfTensorRegionElem::width,
+     DesignSliders::influence, &DesignSliders::regionWidth},
+};
+
+// The edited element's setting, else the new elements'.
+std::optional<double> designSettingShown(const PaneModel& model, int index)
+{
+    const DesignSetting& s = designSettings[index];
+    const EditedElement edited = editedElement(model.scene);
+    if (edited.curve)
+        return edited.curve->*s.curve;
+    if (edited.region) {
+        const double v = edited.region->*s.region;
+        return s.regionScale ? s.scale.value(s.regionScale->fraction(v)) : v;
+    }
+    return static_cast<const DesignState&>(*model.scene.field).*s.newElements;
+}
+
+// The new elements' setting and the edited element's.
+void setDesignSetting(const PaneModel& model, int index, double v)
+{
+    const DesignSetting& s = designSettings[index];
+    static_cast<DesignState&>(*model.scene.field).*s.newElements = v;
+    const EditedElement edited = editedElement(model.scene);
+    if (edited.curve)
+        edited.curve->*s.curve = v;
+    else if (edited.region)
+        edited.region->*s.region = s.regionScale ? s.regionScale->value(s.scale.fraction(v)) : v;
+}
+
+// The angle the rotation slider shows: the surface field's while the surface is designed, else the
+// one reached about the chosen axis.
+std::optional<double> fieldRotationShown(const PaneModel& model, int)
+{
+    const Scene& scene = model.scene;
+    if (scene.designDimension == 2 && scene.surfaceField)
+        return scene.surfaceField->rotationAngle;
+    const TensorField3D& field = *scene.field;
+    return field.rotationAngles[field.rotationAxis];
+}
+
+// The field turned by the change of its angle.
+void turnField(const PaneModel& model, int, double a)
+{
+    Scene& scene = model.scene;
+    TensorField3D& field = *scene.field;
+    BoundSurfTensorField* surface = scene.surfaceField.get();
+    if (scene.designDimension == 2 && surface) {
+        const double d = a - surface->rotationAngle;
+        surface->rotationAngle = a;
+        surface->rotateVertices(d, surface->mesh->vertices);
+    } else if (scene.designDimension == 3) {
+        double& angle = field.rotationAngles[field.rotationAxis];
+        const double d = a - angle;
+        angle = a;
+        rotateTensorsAboutAxis(field, field, field, d);
+    }
+}
+
+// The degenerate type the choice shows: the selected curve's, none for a selected region, else the
+// new elements'.
+int* degenerateTypeShown(const PaneModel& model, int)
+{
+    const EditedElement edited = editedElement(model.scene);
+    if (edited.curve)
+        return &edited.curve->singType;
+    return edited.region ? nullptr : &model.scene.field->newElemSingType;
+}
+
+// The current curve element takes the new elements' degenerate type and behaviour.
+void reapplyCurrentCurve(TensorField3D& field)
+{
+    if (field.currentCurveElem) {
+        field.currentCurveElem->singType = field.newElemSingType;
+        updateDesign(field, field, field, field.boundSurfField);
+    }
 }
 
 } // namespace
@@ -84,6 +198,81 @@ const std::vector<CheckBinding<wxTensorPanel3D>>& wxTensorPanel3D::checkBindings
                  model.scene.field->clearTetFrames();
              }
          }},
+    };
+    return table;
+}
+
+const std::vector<SliderBinding<wxTensorPanel3D>>& wxTensorPanel3D::sliderBindings()
+{
+    using Pane = wxTensorPanel3D;
+    using F = TensorField3D;
+    // A design setting repaints before the edited element is applied, and again after.
+    static const auto editDesign = [](Pane&, const PaneModel& model, double) {
+        model.scene.redraw();
+        updateEditedElement(model.scene, editedElement(model.scene));
+    };
+    static constexpr LayerSet glyphs = {glyphLayer};
+    // The deformation strength and the eraser's radius act at the next edit: no repaint.
+    static const std::vector<SliderBinding<Pane>> table = {
+        {lpFactorId, {designSettingShown, setDesignSetting, lpFactorSetting}, glyphs, editDesign, true, nullptr,
+         DesignSliders::lpFactor},
+        {curveRotationId, {designSettingShown, setDesignSetting, curveRotationSetting}, glyphs, editDesign, true,
+         nullptr, DesignSliders::curveRotation},
+        {influenceId, {designSettingShown, setDesignSetting, influenceSetting}, glyphs,
+         [](Pane&, const PaneModel& model, double) {
+             const EditedElement edited = editedElement(model.scene);
+             if (edited.region)
+                 model.scene.surfaceField->updateRegionElem(edited.region);
+             updateEditedElement(model.scene, edited);
+         },
+         true, nullptr, DesignSliders::influence},
+        // The slider keeps where the user left it.
+        {surfaceLpFactorId, &F::boundaryNormalValue, glyphs,
+         [](Pane&, const PaneModel& model, double) {
+             TensorField3D& field = *model.scene.field;
+             setBoundaryFromSurfaceField(field, field, field, model.scene.surfaceField.get());
+         },
+         false,
+         [](const PaneModel& model, double) -> const char* {
+             return model.scene.surfaceField ? nullptr : noSurfaceFieldMessage;
+         },
+         surfaceLpFactorScale},
+        {fieldRotationId, {fieldRotationShown, turnField}, glyphs, nullptr, true, nullptr, fieldRotationScale},
+        {deformationId, &F::editSize, noLayers, nullptr, true, nullptr, deformationScale},
+        {eraserRadiusId, &F::brushRadius, noLayers, nullptr, true, nullptr, eraserRadiusScale},
+    };
+    return table;
+}
+
+const std::vector<ChoiceBinding<wxTensorPanel3D>>& wxTensorPanel3D::choiceBindings()
+{
+    using Pane = wxTensorPanel3D;
+    using F = TensorField3D;
+    static const auto refreshPane = [](Pane& pane, const PaneModel&, int) { pane.refresh(); };
+    static const std::vector<ChoiceBinding<Pane>> table = {
+        {designModeId, &F::designWorkflow, noLayers,
+         [](Pane&, const PaneModel& model, int workflow) {
+             if (model.scene.surfaceField)
+                 model.scene.surfaceField->editMode = workflow == 1 ? 1 : 0;
+         },
+         true, nullptr, designModeChoices},
+        // The tool decides which element the sliders show.
+        {toolId, &Scene::interactionMode, noLayers, refreshPane, true, nullptr, toolChoices},
+        {degenerateTypeId, degenerateTypeShown, {glyphLayer, arrowLayer},
+         [](Pane&, const PaneModel& model, int type) {
+             TensorField3D& field = *model.scene.field;
+             field.newElemSingType = type;
+             if (model.scene.surfaceField)
+                 model.scene.surfaceField->newElementType = surfaceSign(type);
+             reapplyCurrentCurve(field);
+         },
+         true, nullptr, degenerateTypeChoices},
+        {boundaryBehaviorId, &F::designMode, {glyphLayer},
+         [](Pane&, const PaneModel& model, int) { reapplyCurrentCurve(*model.scene.field); }, true, nullptr,
+         boundaryBehaviorChoices},
+        // The rotation slider shows the angle about the chosen axis.
+        {rotationAxisId, &F::rotationAxis, noLayers, refreshPane, true, nullptr, rotationAxisChoices},
+        {eraserShapeId, &F::brushShape, noLayers, nullptr, true, nullptr, eraserShapeChoices},
     };
     return table;
 }
@@ -220,49 +409,16 @@ int32_t wxTensorPanel3D::readTextCtrlLong(wxTextCtrl* field)
     return value;
 }
 
+// Every choice repaints.
 void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    BoundSurfTensorField* surface = scene->surfaceField.get();
-    const wxString text = event.GetString();
-    auto pick = [&](const wxString* choices, int count, auto& value) {
-        if (const int i = choiceIndex(choices, count, text); i >= 0)
-            value = i;
-    };
-    auto reapplyCurrentCurve = [&] {
-        if (field.currentCurveElem) {
-            field.currentCurveElem->singType = field.newElemSingType;
-            updateDesign(field, field, field, field.boundSurfField);
-        }
-    };
-    switch (event.GetId()) {
-    case designModeId:
-        pick(designModeChoices, 3, field.designWorkflow);
-        if (surface)
-            surface->editMode = field.designWorkflow == 1 ? 1 : 0;
-        break;
-    case toolId:
-        pick(toolChoices, 3, scene->interactionMode);
-        refresh();
-        break;
-    case degenerateTypeId:
-        pick(degenerateTypeChoices, 3, field.newElemSingType);
-        if (surface)
-            surface->newElementType = surfaceSign(field.newElemSingType);
-        reapplyCurrentCurve();
-        markLayers(*scene, {glyphLayer, arrowLayer});
-        break;
-    case boundaryBehaviorId:
-        pick(boundaryBehaviorChoices, 4, field.designMode);
-        reapplyCurrentCurve();
-        markLayers(*scene, {glyphLayer});
-        break;
-    case rotationAxisId:
-        pick(rotationAxisChoices, 3, field.rotationAxis);
-        refresh();
-        break;
-    case eraserShapeId: pick(eraserShapeChoices, 2, field.brushShape); break;
-    default: return;
+    const ChoiceBinding<wxTensorPanel3D>* binding = findBinding(choiceBindings(), event.GetId());
+    if (!binding)
+        return;
+    // A read-only box gives one of its entries; any other text changes nothing.
+    if (const int choice = binding->scale.fromControl(event.GetString()); choice >= 0) {
+        applyBinding(*binding, *this, model(), choice);
+        markLayers(*scene, binding->stale);
     }
     scene->redraw();
 }
@@ -373,81 +529,19 @@ void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
     }
 }
 
+// A slider that marks no layer changes only the model.
 void wxTensorPanel3D::onSlider(wxScrollEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    BoundSurfTensorField* surface = scene->surfaceField.get();
-    const double f = static_cast<double>(event.GetPosition()) / sliderRange;
-    // The element the sliders edit besides the field's values for new elements.
-    TensorCurveElem* curve = scene->interactionMode == 0 ? field.currentCurveElem : nullptr;
-    BoundSurfTensorRegionElem* region = scene->interactionMode == 1 && surface ? gSelectedElement : nullptr;
-    switch (event.GetId()) {
-    case lpFactorId: {
-        const double v = lpFactorScale.value(f);
-        field.newElemLpFactor = v;
-        scene->redraw();
-        if (curve) {
-            curve->lpFactor = v;
-            updateDesign(field, field, field, field.boundSurfField);
-        } else if (region) {
-            region->normalPart = v;
-            applyRegionElements(field, field, *surface);
-        }
-        markLayers(*scene, {glyphLayer});
-        break;
+    const SliderBinding<wxTensorPanel3D>* binding = findBinding(sliderBindings(), event.GetId());
+    if (!binding)
+        return;
+    if (const char* why = applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetPosition()))) {
+        setStatusLine(why);
+        return;
     }
-    case curveRotationId: {
-        const double v = curveRotationScale.value(f);
-        field.newElemRotation = v;
-        scene->redraw();
-        if (curve) {
-            curve->constraintRotAboutCurve = v;
-            updateDesign(field, field, field, field.boundSurfField);
-        } else if (region) {
-            region->turn = v;
-            applyRegionElements(field, field, *surface);
-        }
-        markLayers(*scene, {glyphLayer});
-        break;
-    }
-    case influenceId: {
-        const double v = influenceScale.value(f);
-        field.newElemInfluenceDist = v;
-        markLayers(*scene, {glyphLayer});
-        if (curve) {
-            curve->influenceDist = v;
-            updateDesign(field, field, field, field.boundSurfField);
-        } else if (region) {
-            region->width = regionInfluenceScale.value(f);
-            surface->updateRegionElem(region);
-            applyRegionElements(field, field, *surface);
-        }
-        break;
-    }
-    case surfaceLpFactorId:
-        field.boundaryNormalValue = surfaceLpFactorScale.value(f);
-        setBoundaryFromSurfaceField(field, field, field, surface);
-        markLayers(*scene, {glyphLayer});
-        break;
-    case fieldRotationId: {
-        const double a = fieldRotationScale.value(f);
-        if (scene->designDimension == 2 && surface) {
-            const double d = a - surface->rotationAngle;
-            surface->rotationAngle = a;
-            surface->rotateVertices(d, surface->mesh->vertices);
-        } else if (scene->designDimension == 3) {
-            double& angle = field.rotationAngles[field.rotationAxis];
-            const double d = a - angle;
-            angle = a;
-            rotateTensorsAboutAxis(field, field, field, d);
-        }
-        markLayers(*scene, {glyphLayer});
-        break;
-    }
-    case deformationId: field.editSize = deformationScale.value(f); return;
-    case eraserRadiusId: field.brushRadius = eraserRadiusScale.value(f); return;
-    default: return;
-    }
+    if (binding->stale.empty())
+        return;
+    markLayers(*scene, binding->stale);
     scene->redraw();
 }
 
@@ -457,43 +551,15 @@ void wxTensorPanel3D::refresh()
         return;
     TensorField3D& field = *scene->field;
     BoundSurfTensorField* surface = scene->surfaceField.get();
-    auto show = [this](int id, const wxString* choices, int count, int value) {
-        if (value >= 0 && value < count)
-            comboBox(id)->SetValue(choices[value]);
-    };
-    show(boundaryBehaviorId, boundaryBehaviorChoices, 4, field.designMode);
-    show(designModeId, designModeChoices, 3, field.designWorkflow);
-    show(toolId, toolChoices, 3, scene->interactionMode);
-    show(rotationAxisId, rotationAxisChoices, 3, field.rotationAxis);
-    show(eraserShapeId, eraserShapeChoices, 2, field.brushShape);
+    const PaneModel current = model();
+    showBindings(choiceBindings(), current, [this](int id) { return comboBox(id); });
     if (surface)
         surface->editMode = field.designWorkflow == 1 ? 1 : 0;
-
-    const TensorCurveElem* curve = scene->interactionMode == 0 ? field.currentCurveElem : nullptr;
-    const BoundSurfTensorRegionElem* region = scene->interactionMode == 1 && surface ? gSelectedElement : nullptr;
-    if (curve) {
-        slider(lpFactorId)->SetValue(lpFactorScale.position(curve->lpFactor));
-        slider(curveRotationId)->SetValue(curveRotationScale.position(curve->constraintRotAboutCurve));
-        slider(influenceId)->SetValue(influenceScale.position(curve->influenceDist));
-        show(degenerateTypeId, degenerateTypeChoices, 3, curve->singType);
-    } else if (region) {
-        slider(lpFactorId)->SetValue(lpFactorScale.position(region->normalPart));
-        slider(curveRotationId)->SetValue(curveRotationScale.position(region->turn));
-        slider(influenceId)->SetValue(regionInfluenceScale.position(region->width));
-    } else {
-        slider(lpFactorId)->SetValue(lpFactorScale.position(field.newElemLpFactor));
-        slider(curveRotationId)->SetValue(curveRotationScale.position(field.newElemRotation));
-        slider(influenceId)->SetValue(influenceScale.position(field.newElemInfluenceDist));
-        show(degenerateTypeId, degenerateTypeChoices, 3, field.newElemSingType);
-        if (surface)
-            surface->newElementType = surfaceSign(field.newElemSingType);
-    }
-    const double rotationAngle =
-        scene->designDimension == 2 && surface ? surface->rotationAngle : field.rotationAngles[field.rotationAxis];
-    slider(fieldRotationId)->SetValue(fieldRotationScale.position(rotationAngle));
-    slider(deformationId)->SetValue(deformationScale.position(field.editSize));
-    slider(eraserRadiusId)->SetValue(eraserRadiusScale.position(field.brushRadius));
-    showBindings(checkBindings(), model(), [this](int id) { return checkBox(id); });
+    const EditedElement edited = editedElement(*scene);
+    if (!edited.curve && !edited.region && surface)
+        surface->newElementType = surfaceSign(field.newElemSingType);
+    showBindings(sliderBindings(), current, [this](int id) { return slider(id); });
+    showBindings(checkBindings(), current, [this](int id) { return checkBox(id); });
 
     const bool volumeField = scene->designDimension == 3;
     for (int id :

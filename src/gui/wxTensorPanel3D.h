@@ -48,8 +48,14 @@ public:
     wxTextCtrl* smoothWeightText = nullptr;
     wxTextCtrl* smoothIterationsText = nullptr;
 
-    // The five check boxes: onCheckBox and refresh go through them.
+    // The five check boxes, the seven sliders and the six choices: the handlers and refresh go
+    // through them.
     static const std::vector<CheckBinding<wxTensorPanel3D>>& checkBindings();
+    static const std::vector<SliderBinding<wxTensorPanel3D>>& sliderBindings();
+    static const std::vector<ChoiceBinding<wxTensorPanel3D>>& choiceBindings();
+    // Why "Surface Constraint LP Factor" is refused while the scene has no surface field.
+    static constexpr const char* noSurfaceFieldMessage =
+        "Surface Constraint LP Factor not applied: there is no surface field";
 
 private:
     void onComboBox(wxCommandEvent& event);

@@ -39,6 +39,18 @@ const std::vector<CheckBinding<wxTetPanel>>& wxTetPanel::checkBindings()
     return table;
 }
 
+const std::vector<SliderBinding<wxTetPanel>>& wxTetPanel::sliderBindings()
+{
+    static_assert(sliderSteps == SliderScale::range);
+    // The offset runs over [−2, 2]; the cut plane follows it.
+    static const std::vector<SliderBinding<wxTetPanel>> table = {
+        {cutSliderId, &TetMesh::cutSliderOffset, tetAndGlyphLayers,
+         [](wxTetPanel&, const PaneModel& model, double offset) { model.scene.setCutPlaneOffset(offset); }, true,
+         nullptr, SliderScale{-2.0, 4.0}},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow)
     EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
@@ -132,9 +144,10 @@ void wxTetPanel::onButton(wxCommandEvent& event)
 
 void wxTetPanel::onSlider(wxScrollEvent& event)
 {
-    if (event.GetId() == cutSliderId)
-        scene->setCutPlaneOffset(static_cast<double>(event.GetPosition() * 4) / sliderSteps - 2.0);
-    markLayers(*scene, {tetLayer, glyphLayer});
+    if (const SliderBinding<wxTetPanel>* binding = findBinding(sliderBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetPosition()));
+        markLayers(*scene, binding->stale);
+    }
     scene->redraw();
 }
 
@@ -149,7 +162,7 @@ void wxTetPanel::onCheckBox(wxCommandEvent& event)
 
 void wxTetPanel::refresh()
 {
-    const TetMesh& mesh = *scene->tetMesh;
-    cutSlider->SetValue(static_cast<int>((mesh.cutSliderOffset + 2.0) * 0.25 * sliderSteps));
-    showBindings(checkBindings(), model(), [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
+    const PaneModel current = model();
+    showBindings(sliderBindings(), current, [this](int) { return cutSlider; });
+    showBindings(checkBindings(), current, [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
 }

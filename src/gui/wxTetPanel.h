@@ -37,8 +37,9 @@ public:
     wxButton* viewPlaneButton = nullptr;
     wxCheckBox* carvingBox = nullptr;
 
-    // The three check boxes: onCheckBox and refresh go through them.
+    // The three check boxes and the cut slider: the handlers and refresh go through them.
     static const std::vector<CheckBinding<wxTetPanel>>& checkBindings();
+    static const std::vector<SliderBinding<wxTetPanel>>& sliderBindings();
 
 private:
     void onButton(wxCommandEvent& event);

@@ -1,12 +1,13 @@
 // The binding tables of the option panes, every row through the real widget: a click on the check
-// box (a new value in the spin) reaches the member it stands for, and the pane's refresh shows a
-// member changed behind its back, or leaves the control as it is where the pane keeps what the
-// user gave it. A second table names the members directly, so a row bound to the wrong member is
-// caught too.
+// box (a new value in the spin, a slider's new position, another entry of a choice) reaches the
+// member it stands for, and the pane's refresh shows a member changed behind its back, or leaves
+// the control as it is where the pane keeps what the user gave it. A second table names the members
+// directly, so a row bound to the wrong member is caught too.
 
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -14,7 +15,9 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PaneBindings.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
+#include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxModeVisPanel.h"
 #include "gui/wxNeutralVisPanel.h"
@@ -24,9 +27,14 @@
 #include "gui/wxVisPanel.h"
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/statusbr.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -47,6 +55,42 @@ auto otherEnd(const Control* control)
 {
     const auto value = control->GetValue();
     return value - control->GetMin() < control->GetMax() - value ? control->GetMax() : control->GetMin();
+}
+
+// A step of the spin from its value, the way there is room.
+double stepAway(const wxSpinCtrlDouble* control)
+{
+    const double v = control->GetValue(), step = control->GetIncrement();
+    return v + step <= control->GetMax() ? v + step : v - step;
+}
+
+// The value a spin shows for v: the value itself, or the text of the row's format read back.
+double shownValue(const SameValue&, double v)
+{
+    return v;
+}
+
+int shownValue(const SameValue&, int v)
+{
+    return v;
+}
+
+double shownValue(const ShownAs& scale, double v)
+{
+    double shown = 0.0;
+    EXPECT_TRUE(wxString::Format(scale.format, v).ToCDouble(&shown));
+    return shown;
+}
+
+// The control shows v: a double spin to its digits, which its text keeps.
+void expectShows(const wxSpinCtrlDouble* control, double v)
+{
+    EXPECT_NEAR(control->GetValue(), v, 0.5 * std::pow(10.0, -static_cast<double>(control->GetDigits())));
+}
+
+void expectShows(const wxSpinCtrl* control, int v)
+{
+    EXPECT_EQ(control->GetValue(), v);
 }
 
 // The check boxes among the window's descendants.
@@ -125,26 +169,98 @@ protected:
         }
     }
 
-    // Each spin row with a member, through its control: the new value reaches the member; the
-    // refresh shows a member set behind the pane's back where the row says so.
+    // Each spin row with a member, through its control (controlOf finds it): the value pick chooses
+    // reaches the member; the refresh shows a member set behind the pane's back where the row says
+    // so, as its scale shows it. The member is put back after each row.
+    template <class Pane, class T, class Scale, class Control, class ControlOf, class Pick>
+    void checkEverySpin(Pane& pane, const std::vector<ControlBinding<Pane, T, Scale>>& table,
+                        const std::function<void(Control*, T)>& enter, ControlOf controlOf, Pick pick)
+    {
+        for (const ControlBinding<Pane, T, Scale>& binding : table) {
+            if (!binding.member.bound())
+                continue;
+            SCOPED_TRACE(binding.id);
+            Control* control = controlOf(binding.id);
+            ASSERT_NE(control, nullptr);
+            const std::optional<T> before = binding.member.read(model());
+            const T entered = pick(control);
+            enter(control, entered);
+            EXPECT_EQ(binding.member.read(model()), entered);
+
+            const T behind = pick(control);
+            binding.member.write(model(), behind);
+            pane.refresh();
+            expectShows(control, binding.refreshed ? shownValue(binding.scale, behind) : entered);
+            if (before)
+                binding.member.write(model(), *before);
+        }
+    }
+
     template <class Pane, class T, class Control>
     void checkEverySpin(Pane& pane, const std::vector<SpinBinding<Pane, T>>& table,
                         const std::function<void(Control*, T)>& enter)
     {
-        for (const SpinBinding<Pane, T>& binding : table) {
+        checkEverySpin(
+            pane, table, enter, [&pane](int id) { return dynamic_cast<Control*>(pane.FindWindow(id)); },
+            [](const Control* control) { return otherEnd(control); });
+    }
+
+    // Each slider row with a member: a position a quarter from one end reaches the member as the
+    // scale's value there; the refresh shows a member set behind the pane's back at its position
+    // (one below where the value falls just under it) where the row says so.
+    template <class Pane, class T, class Scale, class SliderOf>
+    void checkEverySlider(Pane& pane, const std::vector<ControlBinding<Pane, T, Scale>>& table, SliderOf sliderOf)
+    {
+        for (const ControlBinding<Pane, T, Scale>& binding : table) {
             if (!binding.member.bound())
                 continue;
             SCOPED_TRACE(binding.id);
-            auto* control = dynamic_cast<Control*>(pane.FindWindow(binding.id));
-            ASSERT_NE(control, nullptr);
-            const T entered = otherEnd(control);
-            enter(control, entered);
-            EXPECT_EQ(binding.member.read(model()), entered);
+            wxSlider* slider = sliderOf(binding.id);
+            ASSERT_NE(slider, nullptr);
+            const std::optional<T> before = binding.member.read(model());
+            ASSERT_TRUE(before.has_value());
+            const int low = slider->GetMin() + (slider->GetMax() - slider->GetMin()) / 4;
+            const int high = slider->GetMax() - (slider->GetMax() - slider->GetMin()) / 4;
+            const int entered = slider->GetValue() < (low + high) / 2 ? high : low;
+            slide(slider, entered);
+            EXPECT_EQ(binding.member.read(model()), static_cast<T>(binding.scale.fromControl(entered)));
+            EXPECT_EQ(slider->GetValue(), entered);
 
-            const T behind = otherEnd(control);
+            const int behind = entered == low ? high : low;
+            binding.member.write(model(), static_cast<T>(binding.scale.fromControl(behind)));
+            pane.refresh();
+            EXPECT_NEAR(slider->GetValue(), binding.refreshed ? behind : entered, 1);
+            binding.member.write(model(), *before);
+            pane.refresh();
+        }
+    }
+
+    // Each choice row with a member: the next entry reaches the member as its index; the refresh
+    // shows the entry of a member set behind the pane's back.
+    template <class Pane>
+    void checkEveryChoice(Pane& pane, const std::vector<ChoiceBinding<Pane>>& table)
+    {
+        for (const ChoiceBinding<Pane>& binding : table) {
+            if (!binding.member.bound())
+                continue;
+            SCOPED_TRACE(binding.id);
+            auto* box = dynamic_cast<wxComboBox*>(pane.FindWindow(binding.id));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(static_cast<int>(box->GetCount()), binding.scale.count);
+            const std::optional<int> before = binding.member.read(model());
+            ASSERT_TRUE(before.has_value());
+            const int count = binding.scale.count;
+            const int entered = (*before + 1) % count;
+            choose(box, binding.scale.entries[entered]);
+            EXPECT_EQ(binding.member.read(model()), entered);
+            EXPECT_EQ(box->GetValue(), binding.scale.entries[entered]);
+
+            const int behind = (entered + 1) % count;
             binding.member.write(model(), behind);
             pane.refresh();
-            EXPECT_EQ(control->GetValue(), binding.refreshed ? behind : entered);
+            EXPECT_EQ(box->GetValue(), binding.scale.entries[binding.refreshed ? behind : entered]);
+            binding.member.write(model(), *before);
+            pane.refresh();
         }
     }
 };
@@ -175,6 +291,75 @@ TEST_F(PaneBindings, EverySpinReachesItsMemberAndTheRefreshShowsIt)
     checkEverySpin(*frame->modeVisPanel, wxModeVisPanel::spinDoubleBindings(), enterDouble);
     checkEverySpin(*frame->modeVisPanel, wxModeVisPanel::spinBindings(), enterInt);
     checkEverySpin(*frame->neutralVisPanel, wxNeutralVisPanel::spinBindings(), enterInt);
+    // The linear field's spins a step from their values: the other end of a coefficient's range
+    // would make every analysis of the rows after it one of an extreme field.
+    wxLinearTensFldParamterAndGlyphsPanel& linear = *frame->fieldDesignPanel;
+    checkEverySpin(
+        linear, wxLinearTensFldParamterAndGlyphsPanel::spinBindings(), enterDouble,
+        [&linear](int id) { return dynamic_cast<wxSpinCtrlDouble*>(linear.FindWindow(id)); }, stepAway);
+    // The axis, angle and eigenvalue spins show the field's own parameters, derived anew from its
+    // tensors once they no longer make them: one is named below, in ControlsWriteTheMembersTheyStandFor.
+    wxLinearTensFldPanel& params = *frame->linTensPanel;
+    std::vector<SpinBinding<wxLinearTensFldPanel, double>> coefficients;
+    for (const auto& binding : wxLinearTensFldPanel::spinBindings())
+        if (binding.id >= wxLinearTensFldPanel::coefficientSpinId && binding.id < wxLinearTensFldPanel::coefficientSpinId + 20)
+            coefficients.push_back(binding);
+    EXPECT_EQ(coefficients.size(), 20u);
+    checkEverySpin(
+        params, coefficients, enterDouble,
+        [&params](int id) { return params.coefficientSpins[id - wxLinearTensFldPanel::coefficientSpinId]; },
+        stepAway);
+}
+
+TEST_F(PaneBindings, EverySliderReachesItsMemberAndTheRefreshShowsIt)
+{
+    auto byId = [](wxWindow& pane) { return [&pane](int id) { return dynamic_cast<wxSlider*>(pane.FindWindow(id)); }; };
+    checkEverySlider(*frame->tensPanel, wxTensorPanel3D::sliderBindings(), byId(*frame->tensPanel));
+    checkEverySlider(*frame->tetPanel, wxTetPanel::sliderBindings(), byId(*frame->tetPanel));
+    checkEverySlider(*frame->scenePanel, wxScenePanel::sliderBindings(), byId(*frame->scenePanel));
+    checkEverySlider(*frame->modeVisPanel, wxModeVisPanel::sliderBindings(), byId(*frame->modeVisPanel));
+    checkEverySlider(*frame->fieldDesignPanel, wxLinearTensFldParamterAndGlyphsPanel::sliderBindings(),
+                     byId(*frame->fieldDesignPanel));
+    // A magnitude slider shares its id with a spin.
+    wxLinearTensFldPanel& params = *frame->linTensPanel;
+    checkEverySlider(params, wxLinearTensFldPanel::sliderBindings(), [&params](int id) {
+        return id == wxLinearTensFldPanel::magnitudeSliderId ? params.magnitudeSlider : params.determinantSlider;
+    });
+}
+
+TEST_F(PaneBindings, EveryChoiceReachesItsMemberAndTheRefreshShowsIt)
+{
+    checkEveryChoice(*frame->tensPanel, wxTensorPanel3D::choiceBindings());
+}
+
+// Without a surface field the boundary has nothing to take its tensors from: the slider is refused
+// with the reason in the status bar, and the field is left as it was.
+TEST_F(PaneBindings, SurfaceConstraintLpFactorIsRefusedWithoutASurfaceField)
+{
+    wxTensorPanel3D& panel = *frame->tensPanel;
+    wxSlider* slider = panel.slider(wxTensorPanel3D::surfaceLpFactorId);
+    TensorField3D& field = *scene().field;
+    const std::vector<QuonMath::Matrix33> tensors = field.vertexTensors.values;
+    auto changedTensors = [&] {
+        size_t changed = 0;
+        for (size_t i = 0; i < tensors.size(); ++i)
+            changed += (field.vertexTensors.values[i] - tensors[i]).frobeniusNorm() != 0.0 ? 1 : 0;
+        return changed;
+    };
+    const double normal = field.boundaryNormalValue;
+    std::unique_ptr<BoundSurfTensorField> surface = std::move(scene().surfaceField);
+    slide(slider, 750000);
+    scene().surfaceField = std::move(surface);
+    EXPECT_EQ(latestStatusLine().text, wxTensorPanel3D::noSurfaceFieldMessage);
+    EXPECT_EQ(field.boundaryNormalValue, normal);
+    EXPECT_EQ(changedTensors(), 0u);
+    pump();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxTensorPanel3D::noSurfaceFieldMessage);
+
+    // With one the boundary takes the surface's directions and the new normal value.
+    slide(slider, 750000);
+    EXPECT_DOUBLE_EQ(field.boundaryNormalValue, 0.5);
+    EXPECT_GT(changedTensors(), 0u);
 }
 
 // The members the panes' controls stand for, by name: one or more of every kind of owner.
@@ -220,6 +405,27 @@ TEST_F(PaneBindings, ControlsWriteTheMembersTheyStandFor)
     }
     spin(frame->modeVisPanel->transAlphaSpin, 0.9);
     EXPECT_DOUBLE_EQ(scene().transparencyAlpha, 0.9);
+    // Members found by index: the colour's components, the coefficients and the tetrahedron's
+    // coordinates (spin 2400 + 4·j + i for coordinate j of vertex i).
+    spin(frame->modeVisPanel->colorSpins[1], 0.3);
+    EXPECT_DOUBLE_EQ(field.modeColors[0][1], 0.3);
+    wxLinearTensFldParamterAndGlyphsPanel& linear = *frame->fieldDesignPanel;
+    spin(linear.coefficientSpins[7], 0.25);
+    EXPECT_DOUBLE_EQ(field.linCoeffs[7], 0.25);
+    spin(dynamic_cast<wxSpinCtrlDouble*>(linear.FindWindow(wxLinearTensFldParamterAndGlyphsPanel::vertexSpinId + 4 + 2)),
+         0.5);
+    EXPECT_DOUBLE_EQ(field.tetCornerPoints(1, 2), 0.5);
+    EXPECT_EQ(linear.vertexSpins[3 * 2 + 1]->GetValue(), 0.5);
+    // A parameter read and written by functions: the angle of TY, the others as the field stood.
+    wxLinearTensFldPanel& params = *frame->linTensPanel;
+    params.refresh();
+    const QuonMath::Vector3 axis = field.basisAxes[1];
+    spin(params.parameterSpins[1][3], 0.125);
+    EXPECT_DOUBLE_EQ(field.basisAngles[1], 0.125);
+    EXPECT_EQ(field.basisAxes[1][0], axis[0]);
+    // A slider whose position is the value.
+    slide(frame->scenePanel->shininessSlider, 40);
+    EXPECT_EQ(scene().shininess, 40.0f);
     spinTo(frame->neutralVisPanel->faceSpin, 3);
     EXPECT_EQ(field.selectedTetFace, 3);
 }
