@@ -106,7 +106,18 @@ public:
     void write(const PaneModel& model, T value) const;
 
 private:
-    enum class Owner { none, field, scene, mesh, painter, veronesePainter, found, accessed, painterNumber, fieldNumber };
+    enum class Owner {
+        none,
+        field,
+        scene,
+        mesh,
+        painter,
+        veronesePainter,
+        found,
+        accessed,
+        painterNumber,
+        fieldNumber
+    };
     // The storage of a member in the model, null when absent.
     T* storage(const PaneModel& model) const;
     // The number of a check box, null when absent.
@@ -171,7 +182,7 @@ struct ChoiceList {
 
     constexpr ChoiceList() = default;
     template <std::size_t N>
-    constexpr ChoiceList(const wxString (&entries)[N]) : entries(entries), count(static_cast<int>(N))
+    constexpr ChoiceList(const wxString (&list)[N]) : entries(list), count(static_cast<int>(N))
     {
     }
     // The index of the chosen entry, −1 for a text that is none.
@@ -242,8 +253,7 @@ const char* applyBinding(const ControlBinding<Pane, T, Scale>& binding, Pane& pa
 // Every refreshed row's member into its control (control(id) finds it), through the row's scale,
 // with setters that raise no event; a control whose member is absent keeps its state.
 template <class Pane, class T, class Scale, class ControlOf>
-void showBindings(const std::vector<ControlBinding<Pane, T, Scale>>& table, const PaneModel& model,
-                  ControlOf control)
+void showBindings(const std::vector<ControlBinding<Pane, T, Scale>>& table, const PaneModel& model, ControlOf control)
 {
     for (const ControlBinding<Pane, T, Scale>& binding : table)
         if (binding.refreshed)

@@ -69,13 +69,18 @@ const std::vector<SpinBinding<wxLinearTensFldPanel, double>>& wxLinearTensFldPan
         constexpr LayerSet stale = {glyphLayer, arrowLayer, tubeLayer};
         std::vector<SpinBinding<Pane, double>> rows;
         for (int n = 0; n < 20; ++n)
-            rows.push_back({coefficientSpinId + n, {linearCoefficient, n}, stale,
-                            [](Pane&, const PaneModel& model, double) { model.scene.field->updateBasisTensorInfo(); }});
+            rows.push_back(
+                {coefficientSpinId + n, {linearCoefficient, n}, stale, [](Pane&, const PaneModel& model, double) {
+                     model.scene.field->updateBasisTensorInfo();
+                 }});
         // Every basis tensor is rebuilt from its stored parameters, typed or not.
         for (int k = 0; k < 4; ++k)
             for (int n = 0; n < 6; ++n)
-                rows.push_back({parameterSpinIds[k][n], {basisParameter, setBasisParameter, 6 * k + n}, stale,
-                                [](Pane&, const PaneModel& model, double) { model.scene.field->setBasisFromAxisAngle(); }});
+                rows.push_back(
+                    {parameterSpinIds[k][n],
+                     {basisParameter, setBasisParameter, 6 * k + n},
+                     stale,
+                     [](Pane&, const PaneModel& model, double) { model.scene.field->setBasisFromAxisAngle(); }});
         return rows;
     }();
     return table;

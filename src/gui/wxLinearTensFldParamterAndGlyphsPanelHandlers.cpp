@@ -91,7 +91,9 @@ wxLinearTensFldParamterAndGlyphsPanel::spinBindings()
         std::vector<SpinBinding<Pane, double, ShownAs>> rows;
         // A coefficient replaces the basis; the picked mid point belongs to the former field.
         for (int n = 0; n < 20; ++n)
-            rows.push_back({coefficientSpinId + n, {linearCoefficient, n}, {glyphLayer, tubeLayer, arrowLayer},
+            rows.push_back({coefficientSpinId + n,
+                            {linearCoefficient, n},
+                            {glyphLayer, tubeLayer, arrowLayer},
                             [](Pane& pane, const PaneModel& model, double) {
                                 TensorField3D& field = *model.scene.field;
                                 field.updateBasisTensorInfo();
@@ -100,16 +102,22 @@ wxLinearTensFldParamterAndGlyphsPanel::spinBindings()
                                 analyzeLinearField(field);
                                 pane.afterLinearFieldChange();
                             },
-                            true, nullptr, fourDecimals});
+                            true,
+                            nullptr,
+                            fourDecimals});
         for (int n = 0; n < 12; ++n)
-            rows.push_back({vertexSpinId + n, {tetVertexCoordinate, n}, {tubeLayer, arrowLayer},
+            rows.push_back({vertexSpinId + n,
+                            {tetVertexCoordinate, n},
+                            {tubeLayer, arrowLayer},
                             [](Pane& pane, const PaneModel& model, double) {
                                 TensorField3D& field = *model.scene.field;
                                 resetTetVertices(field, true);
                                 pane.refresh();
                                 analyzeLinearField(field);
                             },
-                            true, nullptr, fourDecimals});
+                            true,
+                            nullptr,
+                            fourDecimals});
         return rows;
     }();
     return table;

@@ -214,18 +214,32 @@ const std::vector<SliderBinding<wxTensorPanel3D>>& wxTensorPanel3D::sliderBindin
     static constexpr LayerSet glyphs = {glyphLayer};
     // The deformation strength and the eraser's radius act at the next edit: no repaint.
     static const std::vector<SliderBinding<Pane>> table = {
-        {lpFactorId, {designSettingShown, setDesignSetting, lpFactorSetting}, glyphs, editDesign, true, nullptr,
+        {lpFactorId,
+         {designSettingShown, setDesignSetting, lpFactorSetting},
+         glyphs,
+         editDesign,
+         true,
+         nullptr,
          DesignSliders::lpFactor},
-        {curveRotationId, {designSettingShown, setDesignSetting, curveRotationSetting}, glyphs, editDesign, true,
-         nullptr, DesignSliders::curveRotation},
-        {influenceId, {designSettingShown, setDesignSetting, influenceSetting}, glyphs,
+        {curveRotationId,
+         {designSettingShown, setDesignSetting, curveRotationSetting},
+         glyphs,
+         editDesign,
+         true,
+         nullptr,
+         DesignSliders::curveRotation},
+        {influenceId,
+         {designSettingShown, setDesignSetting, influenceSetting},
+         glyphs,
          [](Pane&, const PaneModel& model, double) {
              const EditedElement edited = editedElement(model.scene);
              if (edited.region)
                  model.scene.surfaceField->updateRegionElem(edited.region);
              updateEditedElement(model.scene, edited);
          },
-         true, nullptr, DesignSliders::influence},
+         true,
+         nullptr,
+         DesignSliders::influence},
         // The slider keeps where the user left it.
         {surfaceLpFactorId, &F::boundaryNormalValue, glyphs,
          [](Pane&, const PaneModel& model, double) {
@@ -258,7 +272,9 @@ const std::vector<ChoiceBinding<wxTensorPanel3D>>& wxTensorPanel3D::choiceBindin
          true, nullptr, designModeChoices},
         // The tool decides which element the sliders show.
         {toolId, &Scene::interactionMode, noLayers, refreshPane, true, nullptr, toolChoices},
-        {degenerateTypeId, degenerateTypeShown, {glyphLayer, arrowLayer},
+        {degenerateTypeId,
+         degenerateTypeShown,
+         {glyphLayer, arrowLayer},
          [](Pane&, const PaneModel& model, int type) {
              TensorField3D& field = *model.scene.field;
              field.newElemSingType = type;
@@ -266,9 +282,15 @@ const std::vector<ChoiceBinding<wxTensorPanel3D>>& wxTensorPanel3D::choiceBindin
                  model.scene.surfaceField->newElementType = surfaceSign(type);
              reapplyCurrentCurve(field);
          },
-         true, nullptr, degenerateTypeChoices},
-        {boundaryBehaviorId, &F::designMode, {glyphLayer},
-         [](Pane&, const PaneModel& model, int) { reapplyCurrentCurve(*model.scene.field); }, true, nullptr,
+         true,
+         nullptr,
+         degenerateTypeChoices},
+        {boundaryBehaviorId,
+         &F::designMode,
+         {glyphLayer},
+         [](Pane&, const PaneModel& model, int) { reapplyCurrentCurve(*model.scene.field); },
+         true,
+         nullptr,
          boundaryBehaviorChoices},
         // The rotation slider shows the angle about the chosen axis.
         {rotationAxisId, &F::rotationAxis, noLayers, refreshPane, true, nullptr, rotationAxisChoices},

@@ -302,13 +302,13 @@ TEST_F(PaneBindings, EverySpinReachesItsMemberAndTheRefreshShowsIt)
     wxLinearTensFldPanel& params = *frame->linTensPanel;
     std::vector<SpinBinding<wxLinearTensFldPanel, double>> coefficients;
     for (const auto& binding : wxLinearTensFldPanel::spinBindings())
-        if (binding.id >= wxLinearTensFldPanel::coefficientSpinId && binding.id < wxLinearTensFldPanel::coefficientSpinId + 20)
+        if (binding.id >= wxLinearTensFldPanel::coefficientSpinId &&
+            binding.id < wxLinearTensFldPanel::coefficientSpinId + 20)
             coefficients.push_back(binding);
     EXPECT_EQ(coefficients.size(), 20u);
     checkEverySpin(
         params, coefficients, enterDouble,
-        [&params](int id) { return params.coefficientSpins[id - wxLinearTensFldPanel::coefficientSpinId]; },
-        stepAway);
+        [&params](int id) { return params.coefficientSpins[id - wxLinearTensFldPanel::coefficientSpinId]; }, stepAway);
 }
 
 TEST_F(PaneBindings, EverySliderReachesItsMemberAndTheRefreshShowsIt)
@@ -412,8 +412,9 @@ TEST_F(PaneBindings, ControlsWriteTheMembersTheyStandFor)
     wxLinearTensFldParamterAndGlyphsPanel& linear = *frame->fieldDesignPanel;
     spin(linear.coefficientSpins[7], 0.25);
     EXPECT_DOUBLE_EQ(field.linCoeffs[7], 0.25);
-    spin(dynamic_cast<wxSpinCtrlDouble*>(linear.FindWindow(wxLinearTensFldParamterAndGlyphsPanel::vertexSpinId + 4 + 2)),
-         0.5);
+    spin(
+        dynamic_cast<wxSpinCtrlDouble*>(linear.FindWindow(wxLinearTensFldParamterAndGlyphsPanel::vertexSpinId + 4 + 2)),
+        0.5);
     EXPECT_DOUBLE_EQ(field.tetCornerPoints(1, 2), 0.5);
     EXPECT_EQ(linear.vertexSpins[3 * 2 + 1]->GetValue(), 0.5);
     // A parameter read and written by functions: the angle of TY, the others as the field stood.
