@@ -1,23 +1,34 @@
 #pragma once
 // Analyses of the linear field that read and write only a few of the field's parts;
-// analyzeLinearField (LinearFieldPipeline.h) runs the last three among its steps.
+// analyzeLinearField (LinearFieldPipeline.h) runs analyzeLinearFieldBasis and the vertex tensors'
+// write among its steps.
 
+#include "Fields/LinearFieldResults.h"
 #include "math/Matrix33.h"
 
 #include <Eigen/Core>
+
+#include <cstddef>
 
 struct DiscreteField;
 struct FieldAnalysers;
 struct FieldPicks;
 struct LinearFieldBasis;
-struct LinearFieldResults;
 struct ModeSurfaceState;
 struct ReferenceTet;
 
 // The traceless tensor of the five components q (M00, M01, M02, M11, M12).
 QuonMath::Matrix33 dualTensor(const Eigen::Matrix<double, 5, 1>& q);
 // The unit tensor Frobenius-orthogonal to T0, TX, TY and TZ, with det ≥ 0, and its eigen data.
-void computeTBarPrime(const LinearFieldBasis& basis, LinearFieldResults& field);
+void computeTBarPrime(const LinearFieldBasis& basis, LinearFieldAnalysisResults& field);
+// The angle α of the complex boundary at the mode value: sin α = √3·tan(asin(mode)/3).
+double complexBoundaryAngle(double modeValue);
+// What the linear field's basis gives: the characteristic tensors, the section directions and the
+// critical points of the mode at infinity. Writes the analysis's console lines (the bifurcation
+// mode, cos²α of the complex boundary at modeValue, the sphere's vertex count, the degenerate
+// points, neutral curves and critical points at infinity).
+LinearFieldAnalysisResults analyzeLinearFieldBasis(const LinearFieldBasis& basis, double modeValue,
+                                                   std::size_t sphereVertexCount);
 // The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
 // direction as its distinct eigenvector, into surfaces.sameFrameDirections; T0's components
 // outside the span of TX, TY, TZ into results. Dependent TX, TY, TZ leave the list empty with one
