@@ -154,6 +154,7 @@ Vector3 normalizedUnlessZero(Vector3 v)
 
 void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results)
 {
+    results.selectEvDirsStale = false;
     computeTBarPrime(basis, results);
     const Vector3 u = picks.pickedMid;
     const Vector3 h = std::abs(static_cast<float>(u.x)) > 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
@@ -177,6 +178,7 @@ void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& p
 void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
                                      LinearFieldResults& results)
 {
+    results.sphereIntersectionStale = false;
     const TriMesh& sphere = *field.mesh->boundarySurface;
     std::vector<Vector3> directions;
     directions.reserve(sphere.vertices.size());
@@ -217,6 +219,19 @@ void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFie
                 segments.push_back({crossings[0], crossings[1]});
         }
     }
+}
+
+void ensureSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results)
+{
+    if (results.selectEvDirsStale)
+        updateSelectEvDirections(basis, picks, results);
+}
+
+void ensureSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                                    LinearFieldResults& results)
+{
+    if (results.sphereIntersectionStale)
+        computeSphereIntersectionCurves(field, basis, tet, results);
 }
 
 void writeLinearFieldTensors(DiscreteField& field, FieldAnalysers& analysers, const LinearFieldBasis& basis)

@@ -37,13 +37,18 @@ void collectDegenerateDirections(ModeSurfaceState& surfaces, LinearFieldResults&
                                  const QuonMath::Matrix33& TX, const QuonMath::Matrix33& TY,
                                  const QuonMath::Matrix33& TZ);
 // tBarPrime and its eigen data from the coefficients, then the two select-EV directions in the
-// plane orthogonal to the picked middle direction.
+// plane orthogonal to the picked middle direction; they are then current.
 void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results);
+// updateSelectEvDirections while the analysis has left them stale.
+void ensureSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results);
 // The zero curves of det(M0·d, M1·d, M2·d) on the boundary surface's directions (the field's
 // sphere of directions): for each corner of the reference tetrahedron the three other corners'
-// tensors, then the three basis tensors TX, TY, TZ.
+// tensors, then the three basis tensors TX, TY, TZ. They are then current.
 void computeSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
                                      LinearFieldResults& results);
+// computeSphereIntersectionCurves while the analysis has left them stale.
+void ensureSphereIntersectionCurves(const DiscreteField& field, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                                    LinearFieldResults& results);
 // The vertex tensors from the linear field at the mesh positions scaled by tScale and the
 // per-axis scales, the constant term by tScale·t0Scale, through writeTensors.
 void writeLinearFieldTensors(DiscreteField& field, FieldAnalysers& analysers, const LinearFieldBasis& basis);

@@ -103,36 +103,12 @@ void analyzeLinearField(TensorField3D& field)
             if (v->surfaceVertex)
                 setLicData(field, v->surfaceVertex, alpha);
 
-    // The dependents.
+    // The dependents; what the views derive from the field is rebuilt by the next draw that shows it.
     extractNormIsoSurface(field);
-    if (field.showQuadVertices)
-        updateModeSurfaceLines(field, field, field, field.panelText);
-    if (field.showMesQuadMesh)
-        updateModeTetPatches(field, field, field, field.panelText, 1);
     field.buildInvariantPolynomials();
-    if (field.showGammaLevelsets)
-        updateModeLevelSetCurves(field, field, field, field.panelText);
-    if (field.mesh->showIntersectionTet || field.mesh->showInfinityIntersection)
-        computeSphereIntersectionCurves(field, field, field, field);
-    if (field.showInfiniteDualVerts || field.showMesQuadMesh || field.showQuadVertices || field.showComplexBoundaries)
-        field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
-    if (field.showSelectEVs)
-        updateSelectEvDirections(field, field, field);
-
-    // The far vertices of the mode surface, reversed, back in space where they have a real point.
-    if (field.showInfiniteDualVerts && field.mode_surface_tracer) {
-        field.infiniteDualVerts.clear();
-        const std::vector<ModeSurfaceVertex> far = field.mode_surface_tracer->far_verts;
-        for (const ModeSurfaceVertex& r : far) {
-            ModeSurfaceVertex v;
-            v.direction = r.direction * -1.0;
-            double weight = 0.0;
-            bool noRealPoint = true;
-            field.mapSpherePointToSpace(field.modeValue, v.position, &weight, &noRealPoint, v.direction);
-            if (weight > 0.0 && !noRealPoint)
-                field.infiniteDualVerts.push_back(v);
-        }
-    }
+    field.markModeProductsStale();
+    field.selectEvDirsStale = true;
+    field.sphereIntersectionStale = true;
 }
 
 void extractNormIsoSurface(TensorField3D& field)

@@ -75,6 +75,11 @@ struct LinearFieldResults : LinearFieldAnalysisResults {
 
     // The select-EV directions about pickedMid, from the characteristic tensor.
     std::array<QuonMath::Vector3, 2> selectEvDirs;
+    // selectEvDirs and sphereIntersectionSegments are not made for the current linear field: each
+    // analysis sets these, the build of each clears its own (LinearFieldAnalysis.h); a draw that
+    // shows one ensures it.
+    bool selectEvDirsStale = true;
+    bool sphereIntersectionStale = true;
     // Curves 0–3: zero sets on the sphere for the four faces of the reference tetrahedron;
     // curve 4: for TX, TY, TZ.
     std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;

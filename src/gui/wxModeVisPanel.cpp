@@ -242,7 +242,10 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          }},
         {4020, &F::showQuadVertices, noLayers,
          [](Pane& pane, const PaneModel& model, bool) {
-             analyzeLinearField(*model.scene.field);
+             TensorField3D& field = *model.scene.field;
+             analyzeLinearField(field);
+             if (field.showQuadVertices)
+                 ensureModeSurfaceLines(field, field, field, field.panelText);
              timed(pane, paraMessage);
          }},
         {4034, &F::pickFromModeSurface, allLayers, pickUpdate},

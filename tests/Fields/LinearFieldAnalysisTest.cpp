@@ -255,6 +255,9 @@ TEST_F(LinearFieldAnalysis, SelectEvDirectionsBisectTheInPlaneEigenDirections)
     field->pickedMid = Vector3(0.3, -0.5, 0.8);
     field->showSelectEVs = true;
     analyze();
+    ASSERT_TRUE(field->selectEvDirsStale);
+    ensureSelectEvDirections(*field, *field, *field);
+    EXPECT_FALSE(field->selectEvDirsStale);
     const Vector3 &s = field->selectEvDirs[0], &d = field->selectEvDirs[1];
     const Matrix33& C = field->tBarPrime;
     EXPECT_NEAR(s.length(), 1.0, 1e-12);
@@ -430,19 +433,28 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
     }
 }
 
-TEST_F(LinearFieldAnalysis, IntersectionCurvesFollowTheMeshSwitches)
+// The analysis computes no intersection curves: it marks them stale; the ensure computes them once,
+// and again after the next analysis.
+TEST_F(LinearFieldAnalysis, IntersectionCurvesAreBuiltByTheirEnsureAfterEachAnalysis)
 {
     field->linCoeffs = defaultLinearCoefficients;
+    mesh->showIntersectionTet = mesh->showInfinityIntersection = true;
     analyze();
     for (const auto& segments : field->sphereIntersectionSegments)
         EXPECT_TRUE(segments.empty());
-    for (bool* on : {&mesh->showIntersectionTet, &mesh->showInfinityIntersection}) {
-        *on = true;
-        analyze();
-        EXPECT_FALSE(field->sphereIntersectionSegments[4].empty());
-        *on = false;
-        field->sphereIntersectionSegments[4].clear();
-    }
+    EXPECT_TRUE(field->sphereIntersectionStale);
+    ensureSphereIntersectionCurves(*field, *field, *field, *field);
+    EXPECT_FALSE(field->sphereIntersectionStale);
+    const std::vector<SphereSegment> first = field->sphereIntersectionSegments[4];
+    ASSERT_FALSE(first.empty());
+    // Current: cleared by hand, it stays cleared.
+    field->sphereIntersectionSegments[4].clear();
+    ensureSphereIntersectionCurves(*field, *field, *field, *field);
+    EXPECT_TRUE(field->sphereIntersectionSegments[4].empty());
+    // The next analysis makes them stale: the ensure computes them again.
+    analyze();
+    ensureSphereIntersectionCurves(*field, *field, *field, *field);
+    EXPECT_EQ(field->sphereIntersectionSegments[4].size(), first.size());
 }
 
 TEST_F(LinearFieldAnalysis, BifurcationModeOfALinearTBarPrimeIsZeroNotNaN)
