@@ -167,31 +167,16 @@ void updateInfiniteDualVerts(ModeSurfaceState& surfaces, const LinearFieldBasis&
     }
 }
 
-void ensureModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                            const PanelTextValues& panelText)
+void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                        const PanelTextValues& panelText, const ModeProductsShown& shown)
 {
-    if (surfaces.complexBoundaryStale)
+    if (shown.complexBoundary && surfaces.complexBoundaryStale)
         updateModeSurfaceLines(surfaces, basis, tet, panelText);
-}
-
-void ensureModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                          const PanelTextValues& panelText)
-{
-    if (surfaces.modeTetQuadsStale)
+    if (shown.quads && surfaces.modeTetQuadsStale)
         updateModeTetPatches(surfaces, basis, tet, panelText, 1);
-}
-
-void ensureModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                              const PanelTextValues& panelText)
-{
-    if (surfaces.modeLevelSetsStale)
+    if (shown.levelSets && surfaces.modeLevelSetsStale)
         updateModeLevelSetCurves(surfaces, basis, tet, panelText);
-}
-
-void ensureInfiniteDualVerts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
-                             const PanelTextValues& panelText)
-{
-    if (surfaces.infiniteDualVertsStale)
+    if (shown.dualVerts && surfaces.infiniteDualVertsStale)
         updateInfiniteDualVerts(surfaces, basis, tet, panelText);
 }
 

@@ -227,12 +227,8 @@ void Scene::buildShownSurfaces()
         if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
             f.showParamNeutralSurface)
             f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
-        if (f.showInfiniteDualVerts)
-            ensureInfiniteDualVerts(f, f, f, f.panelText);
-        if (f.showQuadVertices)
-            ensureModeSurfaceLines(f, f, f, f.panelText);
-        if (f.showGammaLevelsets)
-            ensureModeLevelSetCurves(f, f, f, f.panelText);
+        ensureModeProducts(f, f, f, f.panelText,
+                           {f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts});
     }
     if (f.showIcosParameterization && f.neutralTracer &&
         (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))

@@ -265,14 +265,8 @@ void VeroneseManifoldScene::buildShownSurfaces()
         f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
     if (f.showParamNeutralSurface)
         f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
-    if (f.showMesQuadMesh)
-        ensureModeTetPatches(f, f, f, f.panelText);
-    if (f.showQuadVertices)
-        ensureModeSurfaceLines(f, f, f, f.panelText);
-    if (f.showGammaLevelsets)
-        ensureModeLevelSetCurves(f, f, f, f.panelText);
-    if (f.showInfiniteDualVerts)
-        ensureInfiniteDualVerts(f, f, f, f.panelText);
+    ensureModeProducts(f, f, f, f.panelText,
+                       {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
     if (mainScene->tetMesh->showInfinityIntersection)
         ensureSphereIntersectionCurves(f, f, f, f);
     if (f.showSelectEVs)

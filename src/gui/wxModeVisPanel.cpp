@@ -244,8 +244,7 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          [](Pane& pane, const PaneModel& model, bool) {
              TensorField3D& field = *model.scene.field;
              analyzeLinearField(field);
-             if (field.showQuadVertices)
-                 ensureModeSurfaceLines(field, field, field, field.panelText);
+             ensureModeProducts(field, field, field, field.panelText, {field.showQuadVertices});
              timed(pane, paraMessage);
          }},
         {4034, &F::pickFromModeSurface, allLayers, pickUpdate},

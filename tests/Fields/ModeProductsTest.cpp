@@ -515,7 +515,6 @@ TEST_F(ModeProducts, AnalysisMarksTheProductsStaleAndEachEnsureBuildsItOnce)
 {
     ConsoleCapture quiet;
     field->modeValue = 0.5;
-    using Ensure = void (*)(ModeSurfaceState&, const LinearFieldBasis&, const ReferenceTet&, const PanelTextValues&);
     // A one-vertex list at a point no product has marks a list no ensure has rebuilt.
     const Vector3 mark(99.0, 99.0, 99.0);
     const auto setSentinel = [&](ModeSurfaceState& s, int product) {
@@ -541,12 +540,15 @@ TEST_F(ModeProducts, AnalysisMarksTheProductsStaleAndEachEnsureBuildsItOnce)
     };
     const struct {
         const char* name;
-        Ensure ensure;
+        ModeProductsShown shown;
         bool ModeSurfaceState::*stale;
-    } products[] = {{"complex boundary", ensureModeSurfaceLines, &ModeSurfaceState::complexBoundaryStale},
-                    {"quads", ensureModeTetPatches, &ModeSurfaceState::modeTetQuadsStale},
-                    {"level sets", ensureModeLevelSetCurves, &ModeSurfaceState::modeLevelSetsStale},
-                    {"dual vertices", ensureInfiniteDualVerts, &ModeSurfaceState::infiniteDualVertsStale}};
+    } products[] = {{"complex boundary", {true, false, false, false}, &ModeSurfaceState::complexBoundaryStale},
+                    {"quads", {false, true, false, false}, &ModeSurfaceState::modeTetQuadsStale},
+                    {"level sets", {false, false, true, false}, &ModeSurfaceState::modeLevelSetsStale},
+                    {"dual vertices", {false, false, false, true}, &ModeSurfaceState::infiniteDualVertsStale}};
+    const auto ensure = [&](const ModeProductsShown& shown) {
+        ensureModeProducts(*field, *field, *field, field->panelText, shown);
+    };
     // With every display on the analysis still builds no tracer and leaves every list as it is.
     field->showQuadVertices = field->showMesQuadMesh = field->showGammaLevelsets = field->showInfiniteDualVerts = true;
     for (int p = 0; p < 4; ++p)
@@ -557,19 +559,23 @@ TEST_F(ModeProducts, AnalysisMarksTheProductsStaleAndEachEnsureBuildsItOnce)
         const auto& product = products[p];
         EXPECT_TRUE(sentinelKept(*field, p)) << product.name;
         EXPECT_TRUE((*field).*product.stale) << product.name;
-        product.ensure(*field, *field, *field, field->panelText);
+        ensure(product.shown);
         EXPECT_FALSE(sentinelKept(*field, p)) << product.name;
         EXPECT_FALSE((*field).*product.stale) << product.name;
+        // Nothing that is not shown is built.
+        for (int q = p + 1; q < 4; ++q) {
+            EXPECT_TRUE(sentinelKept(*field, q)) << product.name << " built " << products[q].name;
+            EXPECT_TRUE((*field).*products[q].stale) << product.name << " built " << products[q].name;
+        }
         // Current: a second ensure builds nothing.
         setSentinel(*field, p);
-        product.ensure(*field, *field, *field, field->panelText);
+        ensure(product.shown);
         EXPECT_TRUE(sentinelKept(*field, p)) << product.name;
     }
     EXPECT_NE(field->mode_surface_tracer, nullptr);
-    EXPECT_FALSE(field->complexBoundaryVerts.empty() && field->modeTetQuads.empty());
     analyzeLinearField(*field);
     for (int p = 0; p < 4; ++p) {
-        products[p].ensure(*field, *field, *field, field->panelText);
+        ensure(products[p].shown);
         EXPECT_FALSE(sentinelKept(*field, p)) << products[p].name;
     }
     EXPECT_FALSE(field->complexBoundaryVerts.empty());
@@ -590,7 +596,7 @@ TEST_F(ModeProducts, AnalysisMarksTheProductsStaleAndEachEnsureBuildsItOnce)
     for (int k = 0; k < 4; ++k)
         field->linCoeffs(3, k) = -field->linCoeffs(0, k);
     analyzeLinearField(*field);
-    ensureInfiniteDualVerts(*field, *field, *field, field->panelText);
+    ensure(products[3].shown);
     ASSERT_EQ(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
 }
