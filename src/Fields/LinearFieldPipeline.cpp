@@ -10,7 +10,6 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
-#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Miscellaneous/APatchTet.h"
 #include "gui/console/ConsoleLog.h"
