@@ -10,7 +10,6 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
-#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Miscellaneous/APatchTet.h"
 #include "gui/console/ConsoleLog.h"
@@ -19,7 +18,6 @@
 #include "math/Matrix22.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
-#include "neutral_tracer/ConicPencils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,22 +29,6 @@ using QuonMath::Vector2;
 using QuonMath::Vector3;
 
 namespace {
-
-using CoefficientMatrix = Eigen::Matrix<double, 5, 4>;
-
-// The position given for every corner of the plane at infinity; the records' positions go unused.
-constexpr double farPosition = 10000.0;
-
-// The least-squares solution X of A·X = I5: the rows of the columns beyond A's numerical rank are
-// zero (so A = 0 gives X = 0), which the QR's own solve does not give for an exactly zero A.
-Eigen::Matrix<double, 4, 5> leastSquaresInverse(const QuonMath::ColPivQR<5, 4>& qr)
-{
-    const int rank = qr.rank;
-    const Eigen::Matrix<double, 5, 5> Qt = QuonMath::householderQ(qr).transpose();
-    Eigen::Matrix<double, 4, 5> Y = Eigen::Matrix<double, 4, 5>::Zero();
-    Y.topRows(rank) = qr.packed.topLeftCorner(rank, rank).triangularView<Eigen::Upper>().solve(Qt.topRows(rank));
-    return qr.permutation * Y;
-}
 
 Eigen::Matrix2d rotation(double phi)
 {
@@ -109,22 +91,9 @@ void setLicData(TensorField3D& field, Vertex* s, double alpha)
 
 void analyzeLinearField(TensorField3D& field)
 {
-    // The characteristic tensors.
-    const CoefficientMatrix A = field.getCoefficientMatrix();
-    const Eigen::Matrix<double, 4, 5> X = leastSquaresInverse(QuonMath::colPivQR(A));
-    for (int i = 0; i < 5; ++i)
-        field.t0Prime[i] = X(3, i);
-    field.t0PrimeTensor = QuonMath::tracelessTensorFrom5(field.t0Prime[0], field.t0Prime[1], field.t0Prime[2],
-                                                         field.t0Prime[3], field.t0Prime[4]);
-    computeTBarPrime(field, field);
-    // Rounding can carry the mode a hair beyond ±1.
-    const double mode = std::clamp(field.tBarPrimeMode, -1.0, 1.0);
-    consolePrintLine("The bifurcation mode:%.8f", std::sqrt(1.0 - mode * mode));
-
-    const double theta = std::asin(std::clamp(field.modeValue, -1.0, 1.0)) / 3.0;
-    const double alpha = std::asin(std::clamp(std::sqrt(3.0) * std::tan(theta), -1.0, 1.0));
-    consolePrintLine("complex boundary cts:%f", std::cos(alpha) * std::cos(alpha));
-    consolePrintLine("number of verts on sphere%d", static_cast<int>(field.mesh->vertices.size()));
+    static_cast<LinearFieldAnalysisResults&>(field) =
+        analyzeLinearFieldBasis(field, field.modeValue, field.mesh->vertices.size());
+    const double alpha = complexBoundaryAngle(field.modeValue);
 
     // The vertex tensors from the scaled coefficients.
     writeLinearFieldTensors(field, field, field);
@@ -133,69 +102,12 @@ void analyzeLinearField(TensorField3D& field)
             if (v->surfaceVertex)
                 setLicData(field, v->surfaceVertex, alpha);
 
-    // Normals of the two planes on which the form of tBarPrime is its middle eigenvalue.
-    Eigen::Matrix3d C;
-    C << field.tBarPrime.m00, field.tBarPrime.m01, field.tBarPrime.m02, field.tBarPrime.m10, field.tBarPrime.m11,
-        field.tBarPrime.m12, field.tBarPrime.m20, field.tBarPrime.m21, field.tBarPrime.m22;
-    const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(C);
-    const Eigen::Vector3d& l = eigen.eigenvalues;
-    Eigen::Vector2d ab(std::sqrt(std::max(0.0, l(1) - l(0))), std::sqrt(std::max(0.0, l(2) - l(1))));
-    if (ab.squaredNorm() > 0.0)
-        ab.normalize();
-    const Eigen::Vector3d first = ab(0) * eigen.eigenvectors.col(0) + ab(1) * eigen.eigenvectors.col(2);
-    const Eigen::Vector3d second = ab(0) * eigen.eigenvectors.col(0) - ab(1) * eigen.eigenvectors.col(2);
-    field.sectionDirs = {Vector3(first(0), first(1), first(2)), Vector3(second(0), second(1), second(2))};
-
-    // The dependents.
+    // The dependents; what the views derive from the field is rebuilt by the next draw that shows it.
     extractNormIsoSurface(field);
-    if (field.showQuadVertices)
-        updateModeSurfaceLines(field, field, field, field.panelText);
-    if (field.showMesQuadMesh)
-        updateModeTetPatches(field, field, field, field.panelText, 1);
     field.buildInvariantPolynomials();
-    if (field.showGammaLevelsets)
-        updateModeLevelSetCurves(field, field, field, field.panelText);
-    if (field.mesh->showIntersectionTet || field.mesh->showInfinityIntersection)
-        computeSphereIntersectionCurves(field, field, field, field);
-    if (field.showInfiniteDualVerts || field.showMesQuadMesh || field.showQuadVertices || field.showComplexBoundaries)
-        field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
-    if (field.showSelectEVs)
-        updateSelectEvDirections(field, field, field);
-
-    // Degenerate points at infinity: the directions in which a tensor of the span of TX, TY, TZ is
-    // degenerate, from the two tensors orthogonal to that span.
-    const Eigen::Matrix<double, 5, 3> G = A.leftCols<3>();
-    const Eigen::Matrix<double, 5, 5> Q = QuonMath::householderQ(G);
-    Vector3 directions[4];
-    int32_t count = 0;
-    solveGeneralizedEigen33(directions, count, dualTensor(Q.col(3)), dualTensor(Q.col(4)));
-    consolePrintLine("infinite degenerate point num: %d", count);
-    consolePrintLine("infinite neutral curve num: %d", sample_frame_half_turn(G));
-
-    // Critical points of the mode at infinity; the positions are not used.
-    field.criticalPoints.clear();
-    find_critical_points(Eigen::Matrix3d::Constant(farPosition), G, field.criticalPoints, false, 0);
-    consolePrintLine("Critical points num: %d", static_cast<int>(field.criticalPoints.size()));
-    std::array<int, 4> kinds{};
-    for (const ModeCriticalPoint& p : field.criticalPoints)
-        if (p.kind >= 0 && p.kind < 4)
-            ++kinds[p.kind];
-    consolePrintLine("Global Max(%d) Local Max(%d) Local Min(%d) Saddle(%d)", kinds[0], kinds[1], kinds[2], kinds[3]);
-
-    // The far vertices of the mode surface, reversed, back in space where they have a real point.
-    if (field.showInfiniteDualVerts && field.mode_surface_tracer) {
-        field.infiniteDualVerts.clear();
-        const std::vector<ModeSurfaceVertex> far = field.mode_surface_tracer->far_verts;
-        for (const ModeSurfaceVertex& r : far) {
-            ModeSurfaceVertex v;
-            v.direction = r.direction * -1.0;
-            double weight = 0.0;
-            bool noRealPoint = true;
-            field.mapSpherePointToSpace(field.modeValue, v.position, &weight, &noRealPoint, v.direction);
-            if (weight > 0.0 && !noRealPoint)
-                field.infiniteDualVerts.push_back(v);
-        }
-    }
+    field.markModeProductsStale();
+    field.selectEvDirsStale = true;
+    field.sphereIntersectionStale = true;
 }
 
 void extractNormIsoSurface(TensorField3D& field)

@@ -6,9 +6,11 @@
 
 class TensorField3D;
 
-// The vertex tensors from the scaled coefficients, the characteristic tensors, the LIC data of
-// the boundary field, section and select-EV directions, the dependents whose switches are on, the
-// degenerate points, neutral curves and critical points at infinity.
+// The characteristic tensors, section directions, degenerate points, neutral curves and critical
+// points at infinity (analyzeLinearFieldBasis), the vertex tensors from the scaled coefficients,
+// the LIC data of the boundary field and the dependents whose switches are on; what the views
+// derive (select-EV directions, sphere intersection curves, the mode tracer's products) is marked
+// stale for the draws that show it.
 void analyzeLinearField(TensorField3D& field);
 // Rebuilds every derived result whose display switch is on; the parameterised neutral surface
 // and the mode surfaces are released, for the next draw to rebuild.

@@ -1,8 +1,9 @@
 #pragma once
 // What the analyses of the linear field find: the spatial-gradient analysis (the degenerate
-// lines with their directions, colours and scalar lists) and the linear-field analysis (the
-// tensors orthogonal to the basis, section and select-EV directions, the critical points of the
-// mode at infinity, the zero sets on the sphere of directions).
+// lines with their directions, colours and scalar lists), the linear-field analysis of the basis
+// (the tensors orthogonal to the basis, section directions, the critical points of the mode at
+// infinity) and what its follow-ups derive (select-EV directions, the zero sets on the sphere of
+// directions).
 
 #include "Fields/LinearFieldMath.h"
 #include "math/Matrix33.h"
@@ -14,7 +15,27 @@
 #include <cstdint>
 #include <vector>
 
-struct LinearFieldResults {
+// What the analysis of the linear field finds from the basis alone (analyzeLinearFieldBasis,
+// LinearFieldAnalysis.h): the constant row of the coefficient matrix's least-squares inverse, the
+// tensor orthogonal to T0, TX, TY, TZ (det ≥ 0) with its eigen data, its two section directions
+// and the critical points of the mode at infinity.
+struct LinearFieldAnalysisResults {
+    std::array<double, 5> t0Prime = {};
+    QuonMath::Matrix33 t0PrimeTensor;
+    QuonMath::Matrix33 tBarPrime;
+    std::array<double, 3> tBarPrimeEigenvalues = {};
+    std::array<QuonMath::Vector3, 3> tBarPrimeEigenvectors;
+    double tBarPrimeNorm = 0.0;
+    double tBarPrimeDet = 0.0;
+    double tBarPrimeMode = 0.0;
+    // Normals of the two planes on which the form of tBarPrime is its middle eigenvalue.
+    std::array<QuonMath::Vector3, 2> sectionDirs;
+    // Critical points of the mode on the sphere of directions at infinity; the weights are the
+    // direction (x, y, z) up to scale.
+    std::vector<ModeCriticalPoint> criticalPoints;
+};
+
+struct LinearFieldResults : LinearFieldAnalysisResults {
     // Results of the spatial-gradient analysis; lists with one prefix run in parallel.
     int32_t spatialGradientCase = 0;
     int32_t linearFieldTypeCode = 0;
@@ -52,23 +73,13 @@ struct LinearFieldResults {
     // scalarColorsA and scalarColorsB appended by value on the range of scalarListA.
     void colorizeScalarLists();
 
-    // Results of the linear-field analysis: the constant row of the coefficient matrix's
-    // least-squares inverse, the tensor orthogonal to T0, TX, TY, TZ (det ≥ 0) with its eigen
-    // data, its two section directions, the select-EV directions about pickedMid and the critical
-    // points of the mode at infinity.
-    std::array<double, 5> t0Prime = {};
-    QuonMath::Matrix33 t0PrimeTensor;
-    QuonMath::Matrix33 tBarPrime;
-    std::array<double, 3> tBarPrimeEigenvalues = {};
-    std::array<QuonMath::Vector3, 3> tBarPrimeEigenvectors;
-    double tBarPrimeNorm = 0.0;
-    double tBarPrimeDet = 0.0;
-    double tBarPrimeMode = 0.0;
-    std::array<QuonMath::Vector3, 2> sectionDirs;
+    // The select-EV directions about pickedMid, from the characteristic tensor.
     std::array<QuonMath::Vector3, 2> selectEvDirs;
-    // Critical points of the mode on the sphere of directions at infinity; the weights are the
-    // direction (x, y, z) up to scale.
-    std::vector<ModeCriticalPoint> criticalPoints;
+    // selectEvDirs and sphereIntersectionSegments are not made for the current linear field: each
+    // analysis sets these, the build of each clears its own (LinearFieldAnalysis.h); a draw that
+    // shows one ensures it.
+    bool selectEvDirsStale = true;
+    bool sphereIntersectionStale = true;
     // Curves 0–3: zero sets on the sphere for the four faces of the reference tetrahedron;
     // curve 4: for TX, TY, TZ.
     std::array<std::vector<SphereSegment>, 5> sphereIntersectionSegments;

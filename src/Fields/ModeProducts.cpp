@@ -117,6 +117,7 @@ void FieldPicks::reportMidPointRegion(const LinearFieldBasis& basis, double mode
 void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                             const PanelTextValues& panelText)
 {
+    surfaces.complexBoundaryStale = false;
     surfaces.complexBoundaryVerts.clear();
     surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     if (surfaces.mode_surface_tracer)
@@ -127,6 +128,7 @@ void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& 
 void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                           const PanelTextValues& panelText, int flag)
 {
+    surfaces.modeTetQuadsStale = false;
     surfaces.modeTetQuads.clear();
     surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     if (surfaces.mode_surface_tracer)
@@ -136,6 +138,7 @@ void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& ba
 void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                               const PanelTextValues& panelText)
 {
+    surfaces.modeLevelSetsStale = false;
     surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
     surfaces.modeLevelSetVerts.clear();
     if (surfaces.mode_surface_tracer)
@@ -143,6 +146,38 @@ void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis
             surfaces.modeLevelSetVerts =
                 surfaces.mode_surface_tracer->trace_level_sets(0, {surfaces.levelSetValue}, true);
         });
+}
+
+void updateInfiniteDualVerts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                             const PanelTextValues& panelText)
+{
+    surfaces.infiniteDualVertsStale = false;
+    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
+    if (!surfaces.mode_surface_tracer)
+        return;
+    surfaces.infiniteDualVerts.clear();
+    for (const ModeSurfaceVertex& r : surfaces.mode_surface_tracer->far_verts) {
+        ModeSurfaceVertex v;
+        v.direction = r.direction * -1.0;
+        double weight = 0.0;
+        bool noRealPoint = true;
+        basis.mapSpherePointToSpace(surfaces.modeValue, v.position, &weight, &noRealPoint, v.direction);
+        if (weight > 0.0 && !noRealPoint)
+            surfaces.infiniteDualVerts.push_back(v);
+    }
+}
+
+void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                        const PanelTextValues& panelText, const ModeProductsShown& shown)
+{
+    if (shown.complexBoundary && surfaces.complexBoundaryStale)
+        updateModeSurfaceLines(surfaces, basis, tet, panelText);
+    if (shown.quads && surfaces.modeTetQuadsStale)
+        updateModeTetPatches(surfaces, basis, tet, panelText, 1);
+    if (shown.levelSets && surfaces.modeLevelSetsStale)
+        updateModeLevelSetCurves(surfaces, basis, tet, panelText);
+    if (shown.dualVerts && surfaces.infiniteDualVertsStale)
+        updateInfiniteDualVerts(surfaces, basis, tet, panelText);
 }
 
 void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,

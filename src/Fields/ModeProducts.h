@@ -13,13 +13,29 @@ struct ModeSurfaceState;
 struct ReferenceTet;
 
 // The mode tracer's complex boundary, direction-grid quads (flag: all of them, else those with no
-// complex direction) and level-set curves at levelSetValue.
+// complex direction) and level-set curves at levelSetValue; each is then current.
 void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                             const PanelTextValues& panelText);
 void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                           const PanelTextValues& panelText, int flag);
 void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                               const PanelTextValues& panelText);
+// The far vertices of the mode tracer's triangulation, reversed, back in space where they have a
+// real point; without a tracer the list stays as it is.
+void updateInfiniteDualVerts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                             const PanelTextValues& panelText);
+// Which of the mode tracer's products a view shows.
+struct ModeProductsShown {
+    bool complexBoundary = false;
+    bool quads = false;
+    bool levelSets = false;
+    bool dualVerts = false;
+};
+// Each shown product the analysis of the linear field left stale
+// (ModeSurfaceState::markModeProductsStale), built by its update above (all the quads); a current
+// one stays as it is.
+void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
+                        const PanelTextValues& panelText, const ModeProductsShown& shown);
 // The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all of
 // them with all): at the mode value (onModeSurface) or across the mode sweep.
 void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,

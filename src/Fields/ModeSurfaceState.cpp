@@ -13,6 +13,11 @@ void ModeSurfaceState::applyModeSignSettings()
         modeColors = {S[1], S[1], S[4], S[4]};
 }
 
+void ModeSurfaceState::markModeProductsStale()
+{
+    complexBoundaryStale = modeTetQuadsStale = modeLevelSetsStale = infiniteDualVertsStale = true;
+}
+
 void ModeSurfaceState::invalidateModeSurface()
 {
     mode_surface_tracer.reset();

@@ -95,6 +95,15 @@ struct ModeSurfaceState {
     QuonMath::GPAttribute<TetVert, std::array<int, 3>> tetMeshModeSurfaceMarks;
     // The far vertices of the mode surface's triangulation mapped back into space, reversed.
     std::vector<ModeSurfaceVertex> infiniteDualVerts;
+    // complexBoundaryVerts, modeTetQuads, modeLevelSetVerts and infiniteDualVerts are not made
+    // for the current linear field: each analysis sets these (markModeProductsStale), the build
+    // of each clears its own (the ensures and updates of ModeProducts.h). A draw that shows one
+    // ensures it, so nothing hidden is built and nothing shown is stale.
+    bool complexBoundaryStale = true;
+    bool modeTetQuadsStale = true;
+    bool modeLevelSetsStale = true;
+    bool infiniteDualVertsStale = true;
+    void markModeProductsStale();
 
     // The A-patch of the discrete field's mode surface: made by the first setupAPatch, then
     // rebuilt by each.

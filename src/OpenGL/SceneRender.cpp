@@ -5,6 +5,8 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/LinearFieldAnalysis.h"
+#include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
@@ -225,7 +227,12 @@ void Scene::buildShownSurfaces()
         if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
             f.showParamNeutralSurface)
             f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
+        ensureModeProducts(f, f, f, f.panelText,
+                           {f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts});
     }
+    if (f.showIcosParameterization && f.neutralTracer &&
+        (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))
+        ensureSphereIntersectionCurves(f, f, f, f);
     if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
         buildMode(false);
 }

@@ -7,7 +7,9 @@
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
+#include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
+#include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
@@ -263,6 +265,12 @@ void VeroneseManifoldScene::buildShownSurfaces()
         f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
     if (f.showParamNeutralSurface)
         f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
+    ensureModeProducts(f, f, f, f.panelText,
+                       {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
+    if (mainScene->tetMesh->showInfinityIntersection)
+        ensureSphereIntersectionCurves(f, f, f, f);
+    if (f.showSelectEVs)
+        ensureSelectEvDirections(f, f, f);
 }
 
 void VeroneseManifoldScene::drawModeSurfaceSteps()

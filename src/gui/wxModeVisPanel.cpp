@@ -239,7 +239,9 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
          }},
         {4020, &F::showQuadVertices, noLayers,
          [](Pane& pane, const PaneModel& model, bool) {
-             analyzeLinearField(*model.scene.field);
+             TensorField3D& field = *model.scene.field;
+             analyzeLinearField(field);
+             ensureModeProducts(field, field, field, field.panelText, {field.showQuadVertices});
              timed(pane, paraMessage);
          }},
         {4034, &F::pickFromModeSurface, allLayers, pickUpdate},

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 
 using QuonMath::Matrix33;
@@ -164,6 +166,70 @@ TEST_F(LinearFieldAnalysis, CriticalPointsAtInfinityAreCountedByKind)
     EXPECT_NEAR(points[0].barycentric(2) / points[0].barycentric(0), std::sqrt(2.0), 1e-12);
 }
 
+// The analysis of a basis alone (no mesh, no field) finds what the field's analysis leaves on the
+// field, bit for bit, with the same report; a second analysis replaces the first one's results.
+TEST_F(LinearFieldAnalysis, TheBasisAloneGivesTheFieldsResults)
+{
+    std::mt19937 rng(11);
+    QuonMath::LinearCoefficients random;
+    for (double& c : random)
+        c = std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+    // TX, TY, TZ dependent: TZ = TX + TY.
+    QuonMath::LinearCoefficients dependent = random;
+    for (int i = 0; i < 5; ++i)
+        dependent(i, 2) = dependent(i, 0) + dependent(i, 1);
+    const QuonMath::LinearCoefficients cases[] = {
+        defaultLinearCoefficients,
+        {{1.0, 0.5, 0.0, -0.5, 0.0, 0.0, -1.0, 0.5, 0.0, 1.0, 0.5, 0.0, -1.0, 1.0, 0.0, 0.5, 0.0, 0.0, 1.0, -0.5}},
+        {{1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0}},
+        random,
+        dependent};
+    const auto sameVector = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const auto sameTensor = [](const Matrix33& a, const Matrix33& b) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (a.at(r, c) != b.at(r, c))
+                    return false;
+        return true;
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        LinearFieldBasis basis;
+        basis.linCoeffs = cases[n];
+        field->linCoeffs = cases[n];
+        field->modeValue = 0.3 * static_cast<double>(n) - 0.5;
+        std::vector<std::string> alone;
+        LinearFieldAnalysisResults found;
+        {
+            ConsoleCapture console;
+            found = analyzeLinearFieldBasis(basis, field->modeValue, mesh->vertices.size());
+            alone = reportLines(console);
+        }
+        analyze();
+        EXPECT_EQ(alone, report) << n;
+        ASSERT_EQ(report.size(), 7u) << n;
+        EXPECT_EQ(report[5], "Critical points num: " + std::to_string(found.criticalPoints.size())) << n;
+        EXPECT_EQ(found.t0Prime, field->t0Prime) << n;
+        EXPECT_TRUE(sameTensor(found.t0PrimeTensor, field->t0PrimeTensor)) << n;
+        EXPECT_TRUE(sameTensor(found.tBarPrime, field->tBarPrime)) << n;
+        EXPECT_EQ(found.tBarPrimeEigenvalues, field->tBarPrimeEigenvalues) << n;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(sameVector(found.tBarPrimeEigenvectors[k], field->tBarPrimeEigenvectors[k])) << n;
+        EXPECT_EQ(found.tBarPrimeNorm, field->tBarPrimeNorm) << n;
+        EXPECT_EQ(found.tBarPrimeDet, field->tBarPrimeDet) << n;
+        EXPECT_EQ(found.tBarPrimeMode, field->tBarPrimeMode) << n;
+        for (int k = 0; k < 2; ++k)
+            EXPECT_TRUE(sameVector(found.sectionDirs[k], field->sectionDirs[k])) << n;
+        ASSERT_EQ(found.criticalPoints.size(), field->criticalPoints.size()) << n;
+        for (size_t i = 0; i < found.criticalPoints.size(); ++i) {
+            const ModeCriticalPoint &a = found.criticalPoints[i], &b = field->criticalPoints[i];
+            EXPECT_EQ(a.kind, b.kind) << n << " point " << i;
+            EXPECT_EQ(a.barycentric, b.barycentric) << n << " point " << i;
+            EXPECT_EQ(a.tensor, b.tensor) << n << " point " << i;
+            EXPECT_EQ(a.mode, b.mode) << n << " point " << i;
+        }
+    }
+}
+
 TEST_F(LinearFieldAnalysis, ComplexBoundaryLineFollowsTheModeValue)
 {
     field->linCoeffs = defaultLinearCoefficients;
@@ -189,6 +255,9 @@ TEST_F(LinearFieldAnalysis, SelectEvDirectionsBisectTheInPlaneEigenDirections)
     field->pickedMid = Vector3(0.3, -0.5, 0.8);
     field->showSelectEVs = true;
     analyze();
+    ASSERT_TRUE(field->selectEvDirsStale);
+    ensureSelectEvDirections(*field, *field, *field);
+    EXPECT_FALSE(field->selectEvDirsStale);
     const Vector3 &s = field->selectEvDirs[0], &d = field->selectEvDirs[1];
     const Matrix33& C = field->tBarPrime;
     EXPECT_NEAR(s.length(), 1.0, 1e-12);
@@ -364,19 +433,28 @@ TEST_F(SphereIntersection, CrossingsConvergeQuadraticallyToTheZeroSet)
     }
 }
 
-TEST_F(LinearFieldAnalysis, IntersectionCurvesFollowTheMeshSwitches)
+// The analysis computes no intersection curves: it marks them stale; the ensure computes them once,
+// and again after the next analysis.
+TEST_F(LinearFieldAnalysis, IntersectionCurvesAreBuiltByTheirEnsureAfterEachAnalysis)
 {
     field->linCoeffs = defaultLinearCoefficients;
+    mesh->showIntersectionTet = mesh->showInfinityIntersection = true;
     analyze();
     for (const auto& segments : field->sphereIntersectionSegments)
         EXPECT_TRUE(segments.empty());
-    for (bool* on : {&mesh->showIntersectionTet, &mesh->showInfinityIntersection}) {
-        *on = true;
-        analyze();
-        EXPECT_FALSE(field->sphereIntersectionSegments[4].empty());
-        *on = false;
-        field->sphereIntersectionSegments[4].clear();
-    }
+    EXPECT_TRUE(field->sphereIntersectionStale);
+    ensureSphereIntersectionCurves(*field, *field, *field, *field);
+    EXPECT_FALSE(field->sphereIntersectionStale);
+    const std::vector<SphereSegment> first = field->sphereIntersectionSegments[4];
+    ASSERT_FALSE(first.empty());
+    // Current: cleared by hand, it stays cleared.
+    field->sphereIntersectionSegments[4].clear();
+    ensureSphereIntersectionCurves(*field, *field, *field, *field);
+    EXPECT_TRUE(field->sphereIntersectionSegments[4].empty());
+    // The next analysis makes them stale: the ensure computes them again.
+    analyze();
+    ensureSphereIntersectionCurves(*field, *field, *field, *field);
+    EXPECT_EQ(field->sphereIntersectionSegments[4].size(), first.size());
 }
 
 TEST_F(LinearFieldAnalysis, BifurcationModeOfALinearTBarPrimeIsZeroNotNaN)

@@ -509,35 +509,75 @@ TEST_F(ModeProducts, DegeneratePointPlaneTurnsItsDirectionsForAPlanarPointAndNee
     field->setPickedDegeneratePoint(field->linCoeffs, nullptr, nullptr);
 }
 
-TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
+// The analysis builds none of the mode tracer's products: it marks them stale, each ensure then
+// builds its own once, and the next analysis marks it stale again.
+TEST_F(ModeProducts, AnalysisMarksTheProductsStaleAndEachEnsureBuildsItOnce)
 {
     ConsoleCapture quiet;
     field->modeValue = 0.5;
-    // Everything off: no product list changes.
-    field->complexBoundaryVerts.assign(1, ModeSurfaceVertex());
-    field->infiniteDualVerts.assign(1, ModeSurfaceVertex());
+    // A one-vertex list at a point no product has marks a list no ensure has rebuilt.
+    const Vector3 mark(99.0, 99.0, 99.0);
+    const auto setSentinel = [&](ModeSurfaceState& s, int product) {
+        ModeSurfaceVertex v;
+        v.position = mark;
+        switch (product) {
+        case 0: s.complexBoundaryVerts = {v}; break;
+        case 1: s.modeTetQuads.assign(1, TetQuad{{v, v, v, v}}); break;
+        case 2: s.modeLevelSetVerts = {v}; break;
+        default: s.infiniteDualVerts = {v}; break;
+        }
+    };
+    const auto sentinelKept = [&](const ModeSurfaceState& s, int product) {
+        const auto one = [&](const std::vector<ModeSurfaceVertex>& list) {
+            return list.size() == 1 && list[0].position == mark;
+        };
+        switch (product) {
+        case 0: return one(s.complexBoundaryVerts);
+        case 1: return s.modeTetQuads.size() == 1 && s.modeTetQuads[0].verts[0].position == mark;
+        case 2: return one(s.modeLevelSetVerts);
+        default: return one(s.infiniteDualVerts);
+        }
+    };
+    const struct {
+        const char* name;
+        ModeProductsShown shown;
+        bool ModeSurfaceState::*stale;
+    } products[] = {{"complex boundary", {true, false, false, false}, &ModeSurfaceState::complexBoundaryStale},
+                    {"quads", {false, true, false, false}, &ModeSurfaceState::modeTetQuadsStale},
+                    {"level sets", {false, false, true, false}, &ModeSurfaceState::modeLevelSetsStale},
+                    {"dual vertices", {false, false, false, true}, &ModeSurfaceState::infiniteDualVertsStale}};
+    const auto ensure = [&](const ModeProductsShown& shown) {
+        ensureModeProducts(*field, *field, *field, field->panelText, shown);
+    };
+    // With every display on the analysis still builds no tracer and leaves every list as it is.
+    field->showQuadVertices = field->showMesQuadMesh = field->showGammaLevelsets = field->showInfiniteDualVerts = true;
+    for (int p = 0; p < 4; ++p)
+        setSentinel(*field, p);
     analyzeLinearField(*field);
-    EXPECT_EQ(field->complexBoundaryVerts.size(), 1u);
-    EXPECT_TRUE(field->modeTetQuads.empty());
-    EXPECT_TRUE(field->modeLevelSetVerts.empty());
-    EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
-    // Without a tracer infiniteDualVerts stays as it is, also with its switch on: here the build
-    // of step 10.8 fails for a zero field.
-    field->showInfiniteDualVerts = true;
-    std::fill(field->linCoeffs.begin(), field->linCoeffs.end(), 0.0);
-    field->invalidateModeSurface();
-    analyzeLinearField(*field);
-    if (!field->mode_surface_tracer) {
-        EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
+    EXPECT_EQ(field->mode_surface_tracer, nullptr);
+    for (int p = 0; p < 4; ++p) {
+        const auto& product = products[p];
+        EXPECT_TRUE(sentinelKept(*field, p)) << product.name;
+        EXPECT_TRUE((*field).*product.stale) << product.name;
+        ensure(product.shown);
+        EXPECT_FALSE(sentinelKept(*field, p)) << product.name;
+        EXPECT_FALSE((*field).*product.stale) << product.name;
+        // Nothing that is not shown is built.
+        for (int q = p + 1; q < 4; ++q) {
+            EXPECT_TRUE(sentinelKept(*field, q)) << product.name << " built " << products[q].name;
+            EXPECT_TRUE((*field).*products[q].stale) << product.name << " built " << products[q].name;
+        }
+        // Current: a second ensure builds nothing.
+        setSentinel(*field, p);
+        ensure(product.shown);
+        EXPECT_TRUE(sentinelKept(*field, p)) << product.name;
     }
-    field->linCoeffs = defaultLinearCoefficients;
-
-    field->showQuadVertices = true;
-    field->showMesQuadMesh = true;
-    field->showGammaLevelsets = true;
-    field->invalidateModeSurface();
+    EXPECT_NE(field->mode_surface_tracer, nullptr);
     analyzeLinearField(*field);
-    ASSERT_NE(field->mode_surface_tracer, nullptr);
+    for (int p = 0; p < 4; ++p) {
+        ensure(products[p].shown);
+        EXPECT_FALSE(sentinelKept(*field, p)) << products[p].name;
+    }
     EXPECT_FALSE(field->complexBoundaryVerts.empty());
     EXPECT_FALSE(field->modeTetQuads.empty());
     EXPECT_FALSE(field->modeLevelSetVerts.empty());
@@ -550,7 +590,22 @@ TEST_F(ModeProducts, AnalysisAndRefreshHooksRunWithTheirSwitchesOnly)
         EXPECT_GT(w, 0.0);
         EXPECT_EQ(x, v.position);
     }
+    // Without a tracer the dual vertices stay as they are: here the build fails, T22 being zero
+    // everywhere (the T11 row the negative of the T00 row).
+    field->infiniteDualVerts.assign(1, ModeSurfaceVertex());
+    for (int k = 0; k < 4; ++k)
+        field->linCoeffs(3, k) = -field->linCoeffs(0, k);
+    analyzeLinearField(*field);
+    ensure(products[3].shown);
+    ASSERT_EQ(field->mode_surface_tracer, nullptr);
+    EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
+}
 
+// The refresh rebuilds what its switches ask for, then releases the mode tracer.
+TEST_F(ModeProducts, RefreshHooksRunWithTheirSwitchesOnly)
+{
+    ConsoleCapture quiet;
+    field->modeValue = 0.5;
     // Refresh: the tet-mesh surface, the same-frame points from the panel's two fields and the
     // gamma-r points with their switches; off, nothing.
     refreshVisualizations(*field);

@@ -126,15 +126,17 @@ TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracers)
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
 
-// The analysis builds the mode surface when a display that needs it is on.
-TEST_F(ModeSurfaceDriver, AnalysisBuildsTheSurfaceForItsDisplays)
+// The analysis leaves the mode surface to the draws that show it, also with its displays on; a
+// tracer built before it is released, so no draw shows the surface of the field before.
+TEST_F(ModeSurfaceDriver, AnalysisLeavesTheSurfaceToTheDraws)
 {
     ConsoleCapture quiet;
+    field->showComplexBoundaries = field->showQuadVertices = field->showMesQuadMesh = true;
+    field->showInfiniteDualVerts = true;
+    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    ASSERT_NE(field->mode_surface_tracer, nullptr);
     analyzeLinearField(*field);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
-    field->showComplexBoundaries = true;
-    analyzeLinearField(*field);
-    EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
 // On both paths the mesh is the tracer's triangles over the vertex list they index (the mesh build

@@ -239,6 +239,9 @@ TEST_F(ModeSurfaceView, EachMainViewRowDrawsWhileItsSwitchIsOn)
     field->criticalPoints.assign(1, ModeCriticalPoint{});
     field->criticalPoints[0].barycentric = Eigen::Vector3d(0, 0, 1);
     field->criticalPoints[0].kind = ModeCriticalPoint::LocalMax;
+    // The lists stand for built ones: the draws keep them.
+    field->complexBoundaryStale = field->modeTetQuadsStale = field->modeLevelSetsStale = false;
+    field->infiniteDualVertsStale = field->sphereIntersectionStale = false;
     const double zoom = scene->painter->zoom;
     const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, cyan{0, 1, 1, 1}, orange{1, 0.5f, 0, 1};
     const Row rows[] = {
@@ -357,6 +360,9 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
     field->criticalPoints[1].kind = ModeCriticalPoint::LocalMin;
     for (auto& list : field->sphereIntersectionSegments)
         list = {{Vector3(1, 0, 0), Vector3(0, 1, 0)}};
+    // The lists stand for built ones: the draws keep them.
+    field->complexBoundaryStale = field->modeTetQuadsStale = field->modeLevelSetsStale = false;
+    field->infiniteDualVertsStale = field->sphereIntersectionStale = false;
     const Vector3 mirroredV1 = field->mode_surface_tracer->mode_tets_verts[1].direction * -1.0;
     const Rgba blue{0, 0, 1, 1};
     bool infinityIntersection = false;
