@@ -31,8 +31,8 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
-    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
+wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame, wxWindow* host)
+    : wxScrolledWindow(host, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -164,7 +164,7 @@ void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
         return;
     }
     refresh();
-    frame->linearFieldDisplay->refresh();
+    frame->linearFieldDisplay.refreshIfMade();
     field.updateBasisEigenFrames();
     // The edit replaces the designed field.
     clearDesignElements(field, field, field, field, field);
