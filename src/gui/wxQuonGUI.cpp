@@ -215,6 +215,11 @@ void wxQuonGUI::replacePlaceholder(const PaneLayout& layout, wxWindow& window)
     // makes its new one, and none comes sooner: an update now would repaint the views.
     window.Hide();
     window.Reparent(this);
+#ifdef __WXGTK__
+    // The toolkit would show a window moved into a shown parent only at the next idle time, after
+    // the dock manager's layout, and the views would be drawn again for it.
+    window.m_showOnIdle = false;
+#endif
     wxWindow* placeholder = all[index].window;
     auiManager->DetachPane(placeholder);
     placeholder->Destroy();
