@@ -158,8 +158,7 @@ void printIdleCpu(wxGUIEventLoop& loop, const wxQuonGUI* frame)
     const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     runLoopFor(loop, idleSeconds);
     std::printf("idle %f %f %d\n", cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread,
-                cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process,
-                veroneseFrames() - framesBefore);
+                cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process, veroneseFrames() - framesBefore);
 }
 
 // Runs in the child: start-up to the first finished frame and one line to the parent (or, in the

@@ -103,9 +103,9 @@ TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
 TEST_F(MainFrame, HiddenPanesAreMadeWhenFirstAskedForWithTheModelAsItIsThen)
 {
     ASSERT_TRUE(startProgram());
-    const char* hidden[] = {"veronese",    "visPanel", "degenerateCurvePanel", "neutralVisPanel",
-                            "modeVisPanel", "scenePanel", "tetPanel", "tensPanel", "linTensPanel",
-                            "linTensDispPanel", "cannonLinTensPanel"};
+    const char* hidden[] = {
+        "veronese", "visPanel",  "degenerateCurvePanel", "neutralVisPanel",  "modeVisPanel",      "scenePanel",
+        "tetPanel", "tensPanel", "linTensPanel",         "linTensDispPanel", "cannonLinTensPanel"};
     for (const char* name : hidden)
         EXPECT_EQ(frame->panes.ifMade(name), nullptr) << name;
 
