@@ -149,12 +149,16 @@ void runLoopFor(wxGUIEventLoop& loop, double seconds)
 void printIdleCpu(wxGUIEventLoop& loop, const wxQuonGUI* frame)
 {
     runLoopFor(loop, 1.0);
-    const int framesBefore = frame ? frame->veroneseCanvas->framesShown() : 0;
+    // The Veronese view is made when first shown; while unmade it draws nothing.
+    const auto veroneseFrames = [frame] {
+        const wxVeroneseManifoldGLWindow* view = frame ? frame->veroneseCanvas.ifMade() : nullptr;
+        return view ? view->framesShown() : 0;
+    };
+    const int framesBefore = veroneseFrames();
     const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID), process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     runLoopFor(loop, idleSeconds);
     std::printf("idle %f %f %d\n", cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread,
-                cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process,
-                frame ? frame->veroneseCanvas->framesShown() - framesBefore : 0);
+                cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process, veroneseFrames() - framesBefore);
 }
 
 // Runs in the child: start-up to the first finished frame and one line to the parent (or, in the
@@ -199,8 +203,11 @@ int runChild(const char* mode)
         } else {
             pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
             if (std::strcmp(mode, idleShownChild) == 0) {
-                frame->auiManager->GetPane("veronese").Show();
-                frame->auiManager->Update();
+                // As the Window menu shows it (the pane is made then).
+                const int veroneseIndex =
+                    frame->auiManager->GetAllPanes().Index(frame->auiManager->GetPane("veronese"));
+                wxCommandEvent show(wxEVT_MENU, wxQuonGUI::showPaneFirstId + veroneseIndex);
+                frame->GetEventHandler()->ProcessEvent(show);
                 pumpUntil(loop, [frame] { return frame->veroneseCanvas->framesShown() > 0; });
             }
             printIdleCpu(loop, frame);

@@ -50,8 +50,10 @@ void ViewGLCanvas::settle()
 
 bool ViewGLCanvas::makeContextCurrent()
 {
-    // The toolkit refuses (and complains) before the canvas has its own X window.
-    if (GetXWindow() == 0)
+    // The toolkit refuses (and complains) before the canvas has its own X window. A view made
+    // hidden after the frame is on screen has one at once: until first shown it makes no context
+    // either, as a view made hidden with the frame (the Veronese view draws off screen meanwhile).
+    if (GetXWindow() == 0 || (!context && !IsShownOnScreen()))
         return false;
     // Made at the first use: the views hidden at start (the glyph views, the Veronese view) cost
     // the first frame nothing.

@@ -56,8 +56,8 @@ wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(wxQuonGUI* frame)
-    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
+wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(wxQuonGUI* frame, wxWindow* host)
+    : wxScrolledWindow(host, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -123,8 +123,8 @@ void wxCannonicalLinTensFldPanel::refresh()
 
 void wxCannonicalLinTensFldPanel::afterFieldChange()
 {
-    frame->linearFieldDisplay->refresh();
-    frame->linTensPanel->refresh();
+    frame->linearFieldDisplay.refreshIfMade();
+    frame->linTensPanel.refreshIfMade();
     frame->fieldDesignPanel->refresh();
 }
 

@@ -25,7 +25,7 @@ public:
     // T, T0, Tx, Ty, Tz.
     static constexpr int scaleSliderIds[5] = {1234, 1240, 1236, 1237, 1238};
 
-    explicit wxCannonicalLinTensFldPanel(wxQuonGUI* frame);
+    wxCannonicalLinTensFldPanel(wxQuonGUI* frame, wxWindow* host);
     // Re-reads A and D; the scales are not re-read.
     void refresh();
 

@@ -77,8 +77,8 @@ wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxDegenerateCurveVisPanel::wxDegenerateCurveVisPanel(wxQuonGUI* frame, const wxSize& size)
-    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
+wxDegenerateCurveVisPanel::wxDegenerateCurveVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size)
+    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
@@ -149,12 +149,13 @@ void wxDegenerateCurveVisPanel::onButton(wxCommandEvent& event)
     default: break;
     }
     refresh();
-    frame->linearFieldDisplay->refresh();
+    frame->linearFieldDisplay.refreshIfMade();
     frame->fieldDesignPanel->refresh();
     if (frame->visPanel->wedgeTrisectorMapTicked())
         scene->colorSphereVertices();
     scene->updateLinearField();
-    frame->veroneseCanvas->Refresh();
+    if (wxWindow* view = frame->veroneseCanvas.ifMade())
+        view->Refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     Refresh();
     scene->redraw();

@@ -19,7 +19,7 @@ public:
     static constexpr int detectTopologyId = 1239;
     static constexpr int resetId = 2357;
 
-    wxDegenerateCurveVisPanel(wxQuonGUI* frame, const wxSize& size);
+    wxDegenerateCurveVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size);
     void refresh();
 
     // The six check boxes, in the layout's order; onCheckBox and refresh go through it.

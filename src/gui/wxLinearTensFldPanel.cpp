@@ -110,8 +110,8 @@ wxBEGIN_EVENT_TABLE(wxLinearTensFldPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame)
-    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
+wxLinearTensFldPanel::wxLinearTensFldPanel(wxQuonGUI* frame, wxWindow* host)
+    : wxScrolledWindow(host, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -226,7 +226,7 @@ void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
         return;
     applyBinding(*binding, *this, model(), spin(binding->id)->GetValue());
     refresh();
-    frame->linearFieldDisplay->refresh();
+    frame->linearFieldDisplay.refreshIfMade();
     TensorField3D& field = *scene->field;
     field.updateBasisEigenFrames();
     // The edit replaces the designed field.

@@ -33,7 +33,7 @@ public:
                                                    {1203, 1204, 1205, 1206, 1207, 1208},
                                                    {1182, 1183, 1184, 1185, 1186, 1210}};
 
-    explicit wxLinearTensFldPanel(wxQuonGUI* frame);
+    wxLinearTensFldPanel(wxQuonGUI* frame, wxWindow* host);
     void refresh();
 
     // Indexed like linCoeffs (spin n has id 1161 + n).

@@ -153,11 +153,12 @@ wxCheckBox* wxLinearTensFldParamterAndGlyphsPanel::checkBox(int id) const
 
 void wxLinearTensFldParamterAndGlyphsPanel::afterLinearFieldChange()
 {
-    frame->linearFieldDisplay->refresh();
+    frame->linearFieldDisplay.refreshIfMade();
     if (frame->visPanel->wedgeTrisectorMapTicked())
         scene->colorSphereVertices();
     scene->updateLinearField();
-    frame->veroneseCanvas->Refresh();
+    if (wxWindow* view = frame->veroneseCanvas.ifMade())
+        view->Refresh();
     for (wxVessaGLGlyphWindow* glyph : glyphCanvases)
         glyph->Refresh();
 }

@@ -16,8 +16,8 @@ int slotComponent(int slot)
     return components[slot];
 }
 
-wxLinearTensorFieldDisplay::wxLinearTensorFieldDisplay(wxQuonGUI* frame)
-    : wxScrolledWindow(frame, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(frame->canvas->scene.get())
+wxLinearTensorFieldDisplay::wxLinearTensorFieldDisplay(wxQuonGUI* frame, wxWindow* host)
+    : wxScrolledWindow(host, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);

@@ -12,7 +12,7 @@ class wxQuonGUI;
 
 class wxLinearTensorFieldDisplay : public wxScrolledWindow {
 public:
-    wxLinearTensorFieldDisplay(wxQuonGUI* frame);
+    wxLinearTensorFieldDisplay(wxQuonGUI* frame, wxWindow* host);
     // Writes the sixteen distinct values of each tensor into its texts.
     void refresh();
 

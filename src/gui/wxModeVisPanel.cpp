@@ -439,8 +439,8 @@ wxBEGIN_EVENT_TABLE(wxModeVisPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
-    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
+wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size)
+    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);

@@ -27,7 +27,7 @@ class wxTextCtrl;
 
 class wxModeVisPanel : public wxScrolledWindow {
 public:
-    wxModeVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size);
+    wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size);
 
     // Copies the model into the sliders, the check boxes (not 4029, 4042, 4064, 4102) and the
     // face and alpha spins; raises no event.

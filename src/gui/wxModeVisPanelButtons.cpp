@@ -186,7 +186,7 @@ void wxModeVisPanel::exportNeutralFaceParameters()
         SeriesStep step;
         step.prepare = [this, &field, &sphere, corners, theta] {
             field.linCoeffs.setMatrix(rotateLinearFieldConstant(theta, corners) * field.tetCornerTransform);
-            frame->linearFieldDisplay->refresh();
+            frame->linearFieldDisplay.refreshIfMade();
             frame->fieldDesignPanel->refresh();
             scene->setProjection();
             scene->redraw();

@@ -146,8 +146,8 @@ wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size)
-    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
+wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size)
+    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);

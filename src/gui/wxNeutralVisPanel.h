@@ -21,7 +21,7 @@ class wxTextCtrl;
 
 class wxNeutralVisPanel : public wxScrolledWindow {
 public:
-    wxNeutralVisPanel(wxQuonGUI* frame, Scene* scene, const wxSize& size);
+    wxNeutralVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size);
     // Copies the model into the controls (not 2416, 4046 or the sphere text).
     void refresh();
 

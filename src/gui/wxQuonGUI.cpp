@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 enum class PaneDock { centre, left, right, floating };
 
@@ -79,6 +81,20 @@ const PaneLayout& layoutOf(const char* name)
     return paneLayouts[0];
 }
 
+wxAuiPaneInfo paneInfo(const PaneLayout& layout)
+{
+    wxAuiPaneInfo pane;
+    pane.Name(layout.name).Caption(layout.caption).CaptionVisible(true).CloseButton(true).MaximizeButton(false)
+        .MinimizeButton(layout.minimizeButton).Show(layout.shown).MinSize(layout.minSize).MaxSize(layout.maxSize);
+    switch (layout.dock) {
+    case PaneDock::centre: pane.Centre(); break;
+    case PaneDock::left: pane.Left().Row(layout.dockRow); break;
+    case PaneDock::right: pane.Right(); break;
+    case PaneDock::floating: pane.Float(); break;
+    }
+    return pane;
+}
+
 } // namespace
 
 wxQuonGUI::wxQuonGUI(const wxString& title)
@@ -106,31 +122,40 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     addPane(canvas, layoutOf("view"));
     fieldDesignPanel = new wxLinearTensFldParamterAndGlyphsPanel(this);
     addPane(fieldDesignPanel, layoutOf("fieldDesign"));
-    veroneseCanvas = new wxVeroneseManifoldGLWindow(this, canvas->scene.get(), wxSize(900, 500));
-    veroneseCanvas->SetSize(900, 500);
-    veroneseCanvas->refreshAllPanels = [this] { refreshAllPanels(); };
-    addPane(veroneseCanvas, layoutOf("veronese"));
+    // Each made inside its placeholder, which is never on screen: a window made straight in the
+    // frame costs the views two repaints.
+    addHiddenPane<wxVeroneseManifoldGLWindow>(layoutOf("veronese"), [this](wxWindow& parent) {
+        auto* view = new wxVeroneseManifoldGLWindow(&parent, canvas->scene.get(), wxSize(900, 500));
+        view->SetSize(900, 500);
+        view->refreshAllPanels = [this] { refreshAllPanels(); };
+        return view;
+    });
     addPane(console, layoutOf("console"));
-    visPanel = new wxVisPanel(this, wxSize(250, 650));
-    addPane(visPanel, layoutOf("visPanel"));
-    degenerateCurvePanel = new wxDegenerateCurveVisPanel(this, wxSize(250, 200));
-    addPane(degenerateCurvePanel, layoutOf("degenerateCurvePanel"));
-    neutralVisPanel = new wxNeutralVisPanel(this, canvas->scene.get(), wxSize(250, 400));
-    addPane(neutralVisPanel, layoutOf("neutralVisPanel"));
-    modeVisPanel = new wxModeVisPanel(this, canvas->scene.get(), wxSize(100, 900));
-    addPane(modeVisPanel, layoutOf("modeVisPanel"));
-    scenePanel = new wxScenePanel(this, canvas->scene.get());
-    addPane(scenePanel, layoutOf("scenePanel"));
-    tetPanel = new wxTetPanel(this, canvas->scene.get());
-    addPane(tetPanel, layoutOf("tetPanel"));
-    tensPanel = new wxTensorPanel3D(this, canvas->scene.get());
-    addPane(tensPanel, layoutOf("tensPanel"));
-    linTensPanel = new wxLinearTensFldPanel(this);
-    addPane(linTensPanel, layoutOf("linTensPanel"));
-    linearFieldDisplay = new wxLinearTensorFieldDisplay(this);
-    addPane(linearFieldDisplay, layoutOf("linTensDispPanel"));
-    cannonLinTensPanel = new wxCannonicalLinTensFldPanel(this);
-    addPane(cannonLinTensPanel, layoutOf("cannonLinTensPanel"));
+    Scene* scene = canvas->scene.get();
+    addHiddenPane<wxVisPanel>(layoutOf("visPanel"),
+                              [this](wxWindow& parent) { return new wxVisPanel(this, &parent, wxSize(250, 650)); });
+    addHiddenPane<wxDegenerateCurveVisPanel>(layoutOf("degenerateCurvePanel"), [this](wxWindow& parent) {
+        return new wxDegenerateCurveVisPanel(this, &parent, wxSize(250, 200));
+    });
+    addHiddenPane<wxNeutralVisPanel>(layoutOf("neutralVisPanel"), [this, scene](wxWindow& parent) {
+        return new wxNeutralVisPanel(this, &parent, scene, wxSize(250, 400));
+    });
+    addHiddenPane<wxModeVisPanel>(layoutOf("modeVisPanel"), [this, scene](wxWindow& parent) {
+        return new wxModeVisPanel(this, &parent, scene, wxSize(100, 900));
+    });
+    addHiddenPane<wxScenePanel>(layoutOf("scenePanel"),
+                                [scene](wxWindow& parent) { return new wxScenePanel(&parent, scene); });
+    addHiddenPane<wxTetPanel>(layoutOf("tetPanel"), [scene](wxWindow& parent) { return new wxTetPanel(&parent, scene); });
+    addHiddenPane<wxTensorPanel3D>(layoutOf("tensPanel"),
+                                   [scene](wxWindow& parent) { return new wxTensorPanel3D(&parent, scene); });
+    addHiddenPane<wxLinearTensFldPanel>(layoutOf("linTensPanel"),
+                                        [this](wxWindow& parent) { return new wxLinearTensFldPanel(this, &parent); });
+    addHiddenPane<wxLinearTensorFieldDisplay>(layoutOf("linTensDispPanel"), [this](wxWindow& parent) {
+        return new wxLinearTensorFieldDisplay(this, &parent);
+    });
+    addHiddenPane<wxCannonicalLinTensFldPanel>(layoutOf("cannonLinTensPanel"), [this](wxWindow& parent) {
+        return new wxCannonicalLinTensFldPanel(this, &parent);
+    });
 
     auiManager->Update();
     createMenuBar();
@@ -143,20 +168,12 @@ wxQuonGUI::~wxQuonGUI()
     auiManager->UnInit();
     delete auiManager;
     // Before the main canvas, whose scene it draws and unhooks itself from.
-    delete veroneseCanvas;
+    delete veroneseCanvas.ifMade();
 }
 
 void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
 {
-    wxAuiPaneInfo pane;
-    pane.Name(layout.name).Caption(layout.caption).CaptionVisible(true).CloseButton(true).MaximizeButton(false)
-        .MinimizeButton(layout.minimizeButton).Show(layout.shown).MinSize(layout.minSize).MaxSize(layout.maxSize);
-    switch (layout.dock) {
-    case PaneDock::centre: pane.Centre(); break;
-    case PaneDock::left: pane.Left().Row(layout.dockRow); break;
-    case PaneDock::right: pane.Right(); break;
-    case PaneDock::floating: pane.Float(); break;
-    }
+    wxAuiPaneInfo pane = paneInfo(layout);
     if (auto* panel = dynamic_cast<wxScrolledWindow*>(window)) {
         panel->SetScrollRate(paneScrollStep, paneScrollStep);
         showScrollBars(*panel);
@@ -166,6 +183,50 @@ void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
         takeMenuAccelerators(*panel);
     }
     auiManager->AddPane(window, pane);
+}
+
+template <class Pane>
+void wxQuonGUI::addHiddenPane(const PaneLayout& layout, std::function<Pane*(wxWindow& parent)> make)
+{
+    wxASSERT(!layout.shown);
+    auto* placeholder = new wxWindow(this, wxID_ANY);
+    auiManager->AddPane(placeholder, paneInfo(layout));
+    panes.add(layout.name, [this, &layout, placeholder, make] {
+        Pane* pane = make(*placeholder);
+        replacePlaceholder(layout, *pane);
+        if constexpr (!std::is_same_v<Pane, wxVeroneseManifoldGLWindow>) {
+            // It shows the model as it is now; setting its controls queues no refresh of the others.
+            const bool refreshing = std::exchange(refreshingPanels, true);
+            pane->refresh();
+            refreshingPanels = refreshing;
+        }
+        return pane;
+    });
+}
+
+void wxQuonGUI::replacePlaceholder(const PaneLayout& layout, wxWindow& window)
+{
+    wxAuiPaneInfoArray& all = auiManager->GetAllPanes();
+    size_t index = 0;
+    while (all[index].name != layout.name)
+        ++index;
+    // Hidden as the dock manager keeps the windows of hidden panes; moved while hidden, it costs
+    // no repaint. A floating pane's frame goes with the placeholder; the update that shows the pane
+    // makes its new one, and none comes sooner: an update now would repaint the views.
+    window.Hide();
+    window.Reparent(this);
+#ifdef __WXGTK__
+    // The toolkit would show a window moved into a shown parent only at the next idle time, after
+    // the dock manager's layout, and the views would be drawn again for it.
+    window.m_showOnIdle = false;
+#endif
+    wxWindow* placeholder = all[index].window;
+    auiManager->DetachPane(placeholder);
+    placeholder->Destroy();
+    addPane(&window, layout);
+    const wxAuiPaneInfo added = all.Last();
+    all.RemoveAt(all.GetCount() - 1);
+    all.Insert(added, index);
 }
 
 void wxQuonGUI::followControls(wxWindow& panel)
@@ -247,23 +308,24 @@ void wxQuonGUI::placeFloatingPane(wxAuiPaneInfo& pane)
 
 OGLShaderPainter* wxQuonGUI::veronesePainter() const
 {
-    return veroneseCanvas ? veroneseCanvas->scene->painter.get() : nullptr;
+    const wxVeroneseManifoldGLWindow* view = veroneseCanvas.ifMade();
+    return view ? view->scene->painter.get() : nullptr;
 }
 
 void wxQuonGUI::refreshAllPanels()
 {
     // A control that raises its event while it is set queues no further refresh.
     refreshingPanels = true;
-    scenePanel->refresh();
-    tetPanel->refresh();
-    visPanel->refresh();
-    degenerateCurvePanel->refresh();
-    modeVisPanel->refresh();
-    neutralVisPanel->refresh();
-    tensPanel->refresh();
-    linTensPanel->refresh();
-    cannonLinTensPanel->refresh();
-    linearFieldDisplay->refresh();
+    scenePanel.refreshIfMade();
+    tetPanel.refreshIfMade();
+    visPanel.refreshIfMade();
+    degenerateCurvePanel.refreshIfMade();
+    modeVisPanel.refreshIfMade();
+    neutralVisPanel.refreshIfMade();
+    tensPanel.refreshIfMade();
+    linTensPanel.refreshIfMade();
+    cannonLinTensPanel.refreshIfMade();
+    linearFieldDisplay.refreshIfMade();
     fieldDesignPanel->refresh();
     // New values may need more room than their texts had.
     const wxAuiPaneInfoArray& panes = auiManager->GetAllPanes();

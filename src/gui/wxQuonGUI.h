@@ -2,6 +2,7 @@
 // The main frame: status bar, the dock manager with its fourteen panes, the console and the menus.
 
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
+#include "gui/wxQuonGUIPanes.h"
 
 #include <wx/frame.h>
 
@@ -37,7 +38,7 @@ public:
     explicit wxQuonGUI(const wxString& title);
     ~wxQuonGUI() override;
 
-    // Re-reads the model into every panel, hidden ones too, in a fixed order. Showing a pane and every
+    // Re-reads the model into every made panel, hidden ones too, in a fixed order. Showing a pane and every
     // control event of a panel end in it, since another pane may show what the control changed.
     void refreshAllPanels();
     // The Veronese view's painter: null until that view has set up GL, so a panel switch of a view
@@ -52,22 +53,31 @@ public:
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;
-    wxScenePanel* scenePanel = nullptr;
-    wxVeroneseManifoldGLWindow* veroneseCanvas = nullptr;
-    wxVisPanel* visPanel = nullptr;
-    wxDegenerateCurveVisPanel* degenerateCurvePanel = nullptr;
-    wxNeutralVisPanel* neutralVisPanel = nullptr;
-    wxModeVisPanel* modeVisPanel = nullptr;
-    wxTetPanel* tetPanel = nullptr;
-    wxTensorPanel3D* tensPanel = nullptr;
-    wxLinearTensFldPanel* linTensPanel = nullptr;
-    wxLinearTensorFieldDisplay* linearFieldDisplay = nullptr;
-    wxCannonicalLinTensFldPanel* cannonLinTensPanel = nullptr;
     wxLinearTensFldParamterAndGlyphsPanel* fieldDesignPanel = nullptr;
+
+    // The panes hidden at start, each made when first shown or reached (see FramePanes).
+    FramePanes panes;
+    LazyPane<wxVeroneseManifoldGLWindow> veroneseCanvas{panes, "veronese"};
+    LazyPane<wxVisPanel> visPanel{panes, "visPanel"};
+    LazyPane<wxDegenerateCurveVisPanel> degenerateCurvePanel{panes, "degenerateCurvePanel"};
+    LazyPane<wxNeutralVisPanel> neutralVisPanel{panes, "neutralVisPanel"};
+    LazyPane<wxModeVisPanel> modeVisPanel{panes, "modeVisPanel"};
+    LazyPane<wxScenePanel> scenePanel{panes, "scenePanel"};
+    LazyPane<wxTetPanel> tetPanel{panes, "tetPanel"};
+    LazyPane<wxTensorPanel3D> tensPanel{panes, "tensPanel"};
+    LazyPane<wxLinearTensFldPanel> linTensPanel{panes, "linTensPanel"};
+    LazyPane<wxLinearTensorFieldDisplay> linearFieldDisplay{panes, "linTensDispPanel"};
+    LazyPane<wxCannonicalLinTensFldPanel> cannonLinTensPanel{panes, "cannonLinTensPanel"};
 
 private:
     // Adds the pane; a control panel scrolls, asks for its controls' natural size and is followed.
     void addPane(wxWindow* window, const PaneLayout& layout);
+    // Adds the pane hidden at start with a placeholder window; make gives its window, made inside
+    // the placeholder, when it is first asked for.
+    template <class Pane>
+    void addHiddenPane(const PaneLayout& layout, std::function<Pane*(wxWindow& parent)> make);
+    // The made window in place of the pane's placeholder, at the same place among the panes.
+    void replacePlaceholder(const PaneLayout& layout, wxWindow& window);
     // After each control event of the panel, once the panel's own handler has run, every panel is
     // refreshed.
     void followControls(wxWindow& panel);

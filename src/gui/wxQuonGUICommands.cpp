@@ -209,7 +209,7 @@ void wxQuonGUI::followNewLinearField()
     // The eigenvectors and eigenvalues the panels show beside the coefficients are those of the new
     // basis tensors (the axis–angle parameters stay as stored until the next coefficient edit).
     field.updateBasisEigenFrames();
-    linearFieldDisplay->refresh();
+    linearFieldDisplay.refreshIfMade();
     fieldDesignPanel->refresh();
     scene.setProjection();
     scene.redraw();
@@ -220,8 +220,10 @@ void wxQuonGUI::followNewLinearField()
         if (field.showNewDegenerateCurvesWT)
             scene.updateLinearField();
     }
-    veroneseCanvas->Update();
-    veroneseCanvas->Refresh(true);
+    if (wxVeroneseManifoldGLWindow* view = veroneseCanvas.ifMade()) {
+        view->Update();
+        view->Refresh(true);
+    }
     analyzeLinearField(field);
     if (scene.painter)
         for (int layer : {1, 2, 3})

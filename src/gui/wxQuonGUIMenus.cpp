@@ -116,10 +116,12 @@ void wxQuonGUI::createMenuBar()
 void wxQuonGUI::onShowPane(wxCommandEvent& event)
 {
     const int index = event.GetId() - showPaneFirstId;
-    const wxAuiPaneInfoArray& panes = auiManager->GetAllPanes();
-    if (index < 0 || index >= static_cast<int>(panes.GetCount()))
+    if (index < 0 || index >= static_cast<int>(auiManager->GetAllPanes().GetCount()))
         return;
-    wxAuiPaneInfo& pane = auiManager->GetPane(panes[index].name);
+    const wxString name = auiManager->GetAllPanes()[index].name;
+    // Before its pane info is taken: a pane made now takes its placeholder's place.
+    panes.make(name.ToStdString());
+    wxAuiPaneInfo& pane = auiManager->GetPane(name);
     // Its controls show the model as it is now, painter switches included.
     refreshAllPanels();
     if (pane.IsShown())

@@ -125,8 +125,8 @@ wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-wxVisPanel::wxVisPanel(wxQuonGUI* frame, const wxSize& size)
-    : wxScrolledWindow(frame, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
+wxVisPanel::wxVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size)
+    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainSizer);

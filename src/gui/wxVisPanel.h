@@ -28,7 +28,7 @@ public:
     static constexpr int projectionId = 3002;
     static constexpr int glyphKindId = 1132;
 
-    wxVisPanel(wxQuonGUI* frame, const wxSize& size);
+    wxVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size);
     void refresh();
     // The neutral surface panel's sphere text, unparsed.
     std::string getNeutralSphereText() const;

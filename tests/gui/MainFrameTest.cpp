@@ -9,6 +9,8 @@
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "gui/ConsolePane.h"
+#include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxTensorPanel3D.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
@@ -93,6 +95,54 @@ TEST_F(MainFrame, StartsWithTheFourteenPanesOfWhichTwoAreShown)
     EXPECT_EQ(panes[3].window, static_cast<wxWindow*>(consoleTextCtrl));
     EXPECT_TRUE(frame->canvas->IsShownOnScreen());
     EXPECT_FALSE(frame->visPanel->IsShownOnScreen());
+}
+
+// The hidden panes wait in placeholders; a model change refreshes none of them. Shown, a pane is
+// made in its placeholder's place with the model as it is; reached while hidden, it is made hidden
+// and the view is not repainted for it.
+TEST_F(MainFrame, HiddenPanesAreMadeWhenFirstAskedForWithTheModelAsItIsThen)
+{
+    ASSERT_TRUE(startProgram());
+    const char* hidden[] = {
+        "veronese", "visPanel",  "degenerateCurvePanel", "neutralVisPanel",  "modeVisPanel",      "scenePanel",
+        "tetPanel", "tensPanel", "linTensPanel",         "linTensDispPanel", "cannonLinTensPanel"};
+    for (const char* name : hidden)
+        EXPECT_EQ(frame->panes.ifMade(name), nullptr) << name;
+
+    Scene& scene = *frame->canvas->scene;
+    scene.field->linCoeffs[3] = 0.125;
+    frame->refreshAllPanels();
+    EXPECT_EQ(frame->linearFieldDisplay.ifMade(), nullptr);
+    command(wxQuonGUI::showPaneFirstId + 12);
+    const wxAuiPaneInfoArray& panes = frame->auiManager->GetAllPanes();
+    ASSERT_EQ(panes.GetCount(), 14u);
+    EXPECT_EQ(panes[12].name, "linTensDispPanel");
+    EXPECT_EQ(panes[12].caption, "Linear Field Display");
+    EXPECT_TRUE(panes[12].IsShown());
+    EXPECT_TRUE(panes[12].IsFloating());
+    wxLinearTensorFieldDisplay* display = frame->linearFieldDisplay.ifMade();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(panes[12].window, static_cast<wxWindow*>(display));
+    EXPECT_EQ(display->GetParent(), static_cast<wxWindow*>(panes[12].frame));
+    EXPECT_TRUE(display->IsShownOnScreen());
+    EXPECT_EQ(display->elementTexts[0][3]->GetLabel(), "0.12500000");
+
+    // Reached by a test as by another pane: made, still hidden, and no frame of the view for it.
+    for (int i = 0; i < 10; ++i)
+        pump();
+    const int shown = frame->canvas->framesShown();
+    wxTensorPanel3D* fieldOptions = frame->tensPanel;
+    EXPECT_EQ(frame->panes.ifMade("tensPanel"), static_cast<wxWindow*>(fieldOptions));
+    EXPECT_EQ(panes[10].window, static_cast<wxWindow*>(fieldOptions));
+    EXPECT_EQ(fieldOptions->GetParent(), static_cast<wxWindow*>(frame));
+    EXPECT_FALSE(panes[10].IsShown());
+    EXPECT_FALSE(fieldOptions->IsShown());
+    for (int i = 0; i < 10; ++i)
+        pump();
+    EXPECT_EQ(frame->canvas->framesShown(), shown);
+    // The others stay unmade.
+    EXPECT_EQ(frame->panes.ifMade("veronese"), nullptr);
+    EXPECT_EQ(frame->panes.ifMade("tetPanel"), nullptr);
 }
 
 TEST_F(MainFrame, WhatTheFirstFrameDoesNotShowIsMadeAfterIt)
