@@ -186,6 +186,7 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
         // Large enough for every pass to run on several threads.
         meshes.push_back(shuffledCube(12));
         meshes.back()->build();
+        meshes.back()->computeBoundaryDistance();
     }
     const TetMesh& one = *meshes[0];
     const TetMesh& many = *meshes[1];
@@ -197,11 +198,9 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
     for (size_t i = 0; i < one.vertices.size(); ++i)
         EXPECT_EQ(one.vertices[i]->meanEdgeLength, many.vertices[i]->meanEdgeLength) << "vertex " << i;
     EXPECT_EQ(one.meanEdgeLength, many.meanEdgeLength);
-    // The boundary marching runs beside the normals and the packing of the faces.
     for (size_t i = 0; i < one.vertices.size(); ++i)
         EXPECT_EQ(one.vertices[i]->boundaryDistance, many.vertices[i]->boundaryDistance) << "vertex " << i;
-    // Packed in two steps around the marching, the arrays are those one packing of the finished
-    // records gives (the faces' vertex orders after the normals turned them).
+    // Packed in two steps, the arrays are those one packing of the finished records gives (the faces' vertex orders after the normals turned them).
     std::vector<std::array<int, 4>> corners;
     for (const Tet* t : many.tets)
         corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
