@@ -87,8 +87,8 @@ public:
     // Flags the tetrahedra and vertices of faces with one tetrahedron as boundary elements.
     void markBoundary();
     void buildEdges();
-    // Makes the faces with all their lists: vertices, tetrahedra, and the edges and opposite
-    // vertices connect links (the edges must be built).
+    // Makes the faces with their vertices and tetrahedra (the edges must be built: a face's
+    // edges are found among its vertices' when read).
     void buildFaces();
     void computeFaceNormals();
 
