@@ -228,9 +228,10 @@ double pointerBytes(const List& list)
 }
 
 // What the built ".tetobj" mesh holds, part by part, in bytes per tetrahedron: each kind of
-// element record (its size times its count), the lists inside them that are not held in place,
-// the mesh's lists of elements, the packed walk arrays and the boundary surface; "held" is the
-// process's growth over the build, which also counts the allocator's slack. One iteration.
+// element record (its size times its count), the vertices' lists (the only ones not held in place;
+// the edges' lists are found when read), the mesh's lists of elements, the packed walk arrays and
+// the boundary surface; "held" is the process's growth over the build, which also counts the
+// allocator's slack. One iteration.
 void BM_TetMeshBytesByPart(benchmark::State& state)
 {
     silenceConsole();
@@ -246,11 +247,9 @@ void BM_TetMeshBytesByPart(benchmark::State& state)
     }
     const TetMesh& m = *mesh;
     const double tets = m.tets.size();
-    double vertexLists = 0.0, edgeLists = 0.0;
+    double vertexLists = 0.0;
     for (const TetVert* v : m.vertices)
         vertexLists += pointerBytes(v->neighbors) + pointerBytes(v->edges) + pointerBytes(v->faces) + pointerBytes(v->tets);
-    for (const TetEdge* e : m.edges)
-        edgeLists += pointerBytes(e->faces) + pointerBytes(e->tets);
     const PackedTetMesh& packed = m.packedTets();
     const TriMesh* surface = m.boundarySurface;
     double surfaceBytes = 0.0;
@@ -268,7 +267,6 @@ void BM_TetMeshBytesByPart(benchmark::State& state)
         {"edgeRecords", sizeof(TetEdge) * double(m.edges.size())},
         {"vertexRecords", sizeof(TetVert) * double(m.vertices.size())},
         {"vertexLists", vertexLists},
-        {"edgeLists", edgeLists},
         {"elementLists", pointerBytes(m.vertices) + pointerBytes(m.edges) + pointerBytes(m.faces) + pointerBytes(m.tets)},
         {"visibleLists", pointerBytes(m.visibleVertices) + pointerBytes(m.visibleEdges) + pointerBytes(m.visibleFaces) +
                              pointerBytes(m.cutTets)},

@@ -81,7 +81,7 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
     debugDrawSetMode(recorderTriangles);
     debugDrawSetColor(meshEdgeColor);
     debugDrawRecorder().addVertices(mesh->tets.size() * edgeVerticesPerTet, [this](size_t i) {
-        const TetEdge* e = mesh->tets[i / edgeVerticesPerTet]->edges[(i % edgeVerticesPerTet) / 2];
+        const TetEdge* e = mesh->tets[i / edgeVerticesPerTet]->edge(static_cast<int>(i % edgeVerticesPerTet) / 2);
         return (i % 2 == 0 ? e->v0 : e->v1)->position;
     });
     consolePrint("Done. ");

@@ -43,16 +43,3 @@ void AngleFrame::update()
 {
     computeDirections(angles, directions);
 }
-
-const AngleFrame& ElementAngleFrame::get() const
-{
-    static const AngleFrame zero;
-    return frame ? *frame : zero;
-}
-
-AngleFrame& ElementAngleFrame::edit()
-{
-    if (!frame)
-        frame = std::make_unique<AngleFrame>();
-    return *frame;
-}

@@ -22,6 +22,21 @@ Tet::Tet(TetVert* a, TetVert* b, TetVert* c, TetVert* d) : vertices{a, b, c, d}
 {
 }
 
+TetEdge* Tet::edge(int k) const
+{
+    if (vertices.size() != 4)
+        return nullptr;
+    return vertices[edgeEnds[k][0]]->edgeTo(vertices[edgeEnds[k][1]]);
+}
+
+std::array<TetEdge*, 6> Tet::edges() const
+{
+    std::array<TetEdge*, 6> found;
+    for (int k = 0; k < 6; ++k)
+        found[k] = edge(k);
+    return found;
+}
+
 Vector3 Tet::centroid() const
 {
     return (vertices[0]->position + vertices[1]->position + vertices[2]->position + vertices[3]->position) * 0.25;

@@ -6,6 +6,7 @@
 #include "math/InlineGPVector.h"
 #include "math/Vector3.h"
 
+#include <array>
 #include <cstdint>
 
 class TetVert;
@@ -35,10 +36,17 @@ public:
     uint8_t boundary = 0;
     // The lists hold their fixed lengths in place.
     QuonMath::InlineGPVector<TetVert, 4> vertices;
-    // (v0v1, v0v2, v0v3, v1v2, v1v3, v2v3)
-    QuonMath::InlineGPVector<TetEdge, 6> edges;
     // faces[i] is the face opposite vertices[i].
     QuonMath::InlineGPVector<TetFace, 4> faces;
+
+    // The six edges (v0v1, v0v2, v0v3, v1v2, v1v3, v2v3), found at each call in the vertices'
+    // edge lists (null before the mesh is connected): held, they cost every tetrahedron 56 bytes,
+    // for the few passes that read them.
+    std::array<TetEdge*, 6> edges() const;
+    // The vertex pairs of the six edges, in that order.
+    static constexpr int edgeEnds[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    // Edge k of that order alone.
+    TetEdge* edge(int k) const;
 
     // The centroid and the frame are worked out from the vertex positions at each call: held,
     // they were more than half of a tetrahedron's bytes, for the few passes that read them. A

@@ -2,7 +2,7 @@
 // An edge of a tetrahedral mesh, made by TetMesh::buildEdges; owns only its lists.
 
 #include "ShapeObjects/GPElement.h"
-#include "math/ElementList.h"
+#include "math/InlineGPVector.h"
 
 #include <cstdint>
 
@@ -18,6 +18,13 @@ public:
     uint8_t visible = 1;
     TetVert* v0 = nullptr;
     TetVert* v1 = nullptr;
-    QuonMath::ElementList<TetFace> faces;
-    QuonMath::ElementList<Tet> tets;
+
+    // The faces with this edge among their edges (TetFace::edges), ascending by index, a face
+    // once for each time it lists the edge. Found at each call among the ends' faces: held, the
+    // lists cost about 68 bytes per tetrahedron, for the few passes that read them.
+    QuonMath::InlineGPVector<TetFace, 12> faces() const;
+    // The tetrahedra with this edge, ascending by index (a tetrahedron once for each of its
+    // edges with these ends), found at each call among v0's tetrahedra: held, the lists cost
+    // about 67 bytes per tetrahedron.
+    QuonMath::InlineGPVector<Tet, 12> tets() const;
 };

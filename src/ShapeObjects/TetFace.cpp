@@ -41,6 +41,23 @@ QuonMath::InlineGPVector<TetVert, 2> TetFace::oppositeVertices() const
     return opposite;
 }
 
+QuonMath::InlineGPVector<TetEdge, 3> TetFace::edges() const
+{
+    QuonMath::InlineGPVector<TetEdge, 3> found;
+    if (vertices.size() != 3)
+        return found;
+    // A turned face had the order v2, v1, v0 when its edges were first listed.
+    const int from[3] = {turned ? 2 : 0, 1, turned ? 0 : 2};
+    for (int k = 0; k < 3; ++k) {
+        const TetVert* a = vertices[from[k]];
+        const TetVert* b = vertices[from[(k + 1) % 3]];
+        TetEdge* e = a != b ? a->edgeTo(b) : a->edges.empty() ? nullptr : a->edges[0];
+        if (e)
+            found.add(e);
+    }
+    return found;
+}
+
 Triangle* TetFace::surfaceTriangle() const
 {
     const Vertex* s = vertices[0]->surfaceVertex;

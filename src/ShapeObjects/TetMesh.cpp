@@ -365,55 +365,47 @@ bool TetMesh::build(WorkStatus* status)
     });
     if (!enterStage(status, "Computing the face normals"))
         return false;
-    // The marching reads only the corners, the tetrahedra around each vertex, the positions and
-    // the boundary flags, so it starts now and runs beside the rest; nothing after it reads the
-    // distances, nor changes what it reads.
+    // The boundary distances are left to computeBoundaryDistance: neither the first frame nor a
+    // trace reads them, and their marching (one thread by nature) would be the longest phase.
     packed.packCorners(vertices, packedTetCorners());
-    bool stopped = false;
-    computeBoundaryDistanceBeside([&] {
-        timedPhase("computing normals... ", [this] { computeFaceNormals(); });
-        // After the normals, which may turn a boundary face's vertex order (the packing keeps
-        // each face's order).
-        packed.packFaces(tets, faces.size());
-        if (!enterStage(status, "Boundary distances, visibility and the boundary surface")) {
-            stopped = true;
-            return;
-        }
-        timedPhase("determining visibility... ", [this] {
-            const double box[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
-            std::copy(box, box + 6, clipBox);
-            cutNormal = Vector3(0.0, 0.0, -1.0);
-            cutOffset = 2.0;
-            displayFactor = 1.0;
-            updateVisibility();
-        });
-
-        consolePrintLine("%s", "");
-        consolePrintLine("TetMesh created:");
-        consolePrintLine("numVerts = %d", static_cast<int>(vertices.size()));
-        consolePrintLine("numEdges = %d", static_cast<int>(edges.size()));
-        consolePrintLine("numFaces = %d", static_cast<int>(faces.size()));
-        consolePrintLine("numTets = %d", static_cast<int>(tets.size()));
-        consolePrintLine("center = <%f %f %f>", center.x, center.y, center.z);
-        consolePrintLine("radius = %f", radius);
-        consolePrintLine("Euler Characteristic = %d",
-                         static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
-                             static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
-
-        parallelFor(vertices.size(), [this](int i) {
-            TetVert* v = vertices[i];
-            float sum = 0.0f;
-            for (const TetVert* n : v->neighbors)
-                sum += static_cast<float>((n->position - v->position).length());
-            v->meanEdgeLength = v->neighbors.empty() ? std::numeric_limits<float>::quiet_NaN()
-                                                     : sum / static_cast<float>(v->neighbors.size());
-        });
-
-        delete boundarySurface;
-        boundarySurface = extractBoundarySurface();
-    });
-    if (stopped)
+    timedPhase("computing normals... ", [this] { computeFaceNormals(); });
+    // After the normals, which may turn a boundary face's vertex order (the packing keeps
+    // each face's order).
+    packed.packFaces(tets, faces.size());
+    if (!enterStage(status, "Visibility and the boundary surface"))
         return false;
+    timedPhase("determining visibility... ", [this] {
+        const double box[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
+        std::copy(box, box + 6, clipBox);
+        cutNormal = Vector3(0.0, 0.0, -1.0);
+        cutOffset = 2.0;
+        displayFactor = 1.0;
+        updateVisibility();
+    });
+
+    consolePrintLine("%s", "");
+    consolePrintLine("TetMesh created:");
+    consolePrintLine("numVerts = %d", static_cast<int>(vertices.size()));
+    consolePrintLine("numEdges = %d", static_cast<int>(edges.size()));
+    consolePrintLine("numFaces = %d", static_cast<int>(faces.size()));
+    consolePrintLine("numTets = %d", static_cast<int>(tets.size()));
+    consolePrintLine("center = <%f %f %f>", center.x, center.y, center.z);
+    consolePrintLine("radius = %f", radius);
+    consolePrintLine("Euler Characteristic = %d",
+                     static_cast<int>(vertices.size()) - static_cast<int>(edges.size()) +
+                         static_cast<int>(faces.size()) - static_cast<int>(tets.size()));
+
+    parallelFor(vertices.size(), [this](int i) {
+        TetVert* v = vertices[i];
+        float sum = 0.0f;
+        for (const TetVert* n : v->neighbors)
+            sum += static_cast<float>((n->position - v->position).length());
+        v->meanEdgeLength = v->neighbors.empty() ? std::numeric_limits<float>::quiet_NaN()
+                                                 : sum / static_cast<float>(v->neighbors.size());
+    });
+
+    delete boundarySurface;
+    boundarySurface = extractBoundarySurface();
     pointIndexMade = false;
     // The packed walks' arrays hold the corners too; the passes that read these pack them again.
     std::vector<std::array<int, 4>>().swap(tetCorners);
@@ -472,17 +464,12 @@ void TetMesh::followMovedVertices(double scale, const Vector3& offset)
 
 void TetMesh::computeBoundaryDistance()
 {
-    computeBoundaryDistanceBeside([] {});
-}
-
-void TetMesh::computeBoundaryDistanceBeside(const std::function<void()>& work)
-{
     // The marching reads the packed tetrahedra; build packs them, a caller of the bare passes not.
     if (!packed.coversCorners(tets.size()))
         packed.build(vertices, tets, packedTetCorners(), faces.size());
     TetFastMarching marching(this);
     marching.seedBoundary();
-    QuonMath::runTogether([&marching] { marching.march(); }, work);
+    marching.march();
     for (TetVert* v : vertices)
         v->boundaryDistance = static_cast<float>(marching.distance[v]);
 }

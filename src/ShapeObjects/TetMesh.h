@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,13 +80,15 @@ public:
     void computeBounds();
     void normalize();
     void denormalize();
+    // Each vertex's distance to the boundary along the mesh (TetVert::boundaryDistance), when a
+    // caller first needs it: build leaves it out.
     void computeBoundaryDistance();
     void connect();
     // Flags the tetrahedra and vertices of faces with one tetrahedron as boundary elements.
     void markBoundary();
     void buildEdges();
-    // Makes the faces with all their lists: vertices, tetrahedra, and the edges and opposite
-    // vertices connect links (the edges must be built).
+    // Makes the faces with their vertices and tetrahedra (the edges must be built: a face's
+    // edges are found among its vertices' when read).
     void buildFaces();
     void computeFaceNormals();
 
@@ -179,9 +180,6 @@ private:
     void packTetCorners();
     // The point index and the packed positions follow positions that became position·scale + offset.
     void followMovedVertices(double scale, const QuonMath::Vector3& offset);
-    // computeBoundaryDistance with the marching (one thread by nature) run beside work, which
-    // must neither read the distances nor change what the marching reads.
-    void computeBoundaryDistanceBeside(const std::function<void()>& work);
 };
 
 // A new mesh tetrahedralised from current's boundary surface, a root mesh when current is

@@ -4,11 +4,11 @@
 // lists and growing millions of small lists an item at a time spent the build in cache misses
 // and the allocator. Edges and faces are made in the mesh's arenas (one allocation per kind,
 // first touched by the threads that fill them); the tetrahedra's and faces' lists hold their
-// items in place, and each pass carves the vertices' and edges' lists from one block of the
-// mesh's list pool, every element's slots at an offset the counts give. The passes run in
-// parallel; each writes only its own element or slot, and
-// every order follows from the element indices alone, so the result does not depend on the
-// thread count.
+// items in place, and each pass carves the vertices' lists from one block of the mesh's list
+// pool, every vertex's slots at an offset the counts give. The edges' lists and the
+// tetrahedra's and faces' edges are found from the vertices' lists when read. The passes run in
+// parallel; each writes only its own element or slot, and every order follows from the element
+// indices alone, so the result does not depend on the thread count.
 
 #include "ShapeObjects/TetMesh.h"
 
@@ -32,11 +32,8 @@ using QuonMath::appendElements;
 using QuonMath::parallelFor;
 
 namespace {
-// The vertex pairs of a tetrahedron's six edges, in edge order.
-constexpr int tetEdgePairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 // The vertex orders of the faces opposite v0, v1, v2 and v3.
 constexpr int tetFaceCorners[4][3] = {{1, 2, 3}, {2, 3, 0}, {3, 0, 1}, {0, 1, 2}};
-constexpr int noEdge = -1;
 
 // Values grouped by a bucket number; each bucket lists its values ascending.
 template <class T>
@@ -206,34 +203,18 @@ void appendMemberTets(List& list, const Numbering& n, int number, const GPVector
         list.add(tets[members[m] / static_cast<int>(S)]);
 }
 
-// The first edge of vertex a (in the order of its edges: edge index, then end) whose other end
-// is b, or noEdge. Position 2e of edgeEnds is edge e seen from its v0, 2e + 1 from its v1; only
-// a query with a = b matches a's first edge.
-int edgeFromTo(const Groups& edgeEnds, const FlatArray<int>& endVertex, int a, int b)
-{
-    if (edgeEnds.size(a) == 0)
-        return noEdge;
-    if (a == b)
-        return *edgeEnds.begin(a) / 2;
-    for (const int* p = edgeEnds.begin(a); p != edgeEnds.end(a); ++p) {
-        if (endVertex[*p ^ 1] == b)
-            return *p / 2;
-    }
-    return noEdge;
-}
 // The numbers connect's passes after the faces group by, worked out with the faces.
 struct ConnectNumbers {
     // The vertex of every edge end: 2e is edge e's v0, 2e + 1 its v1.
     FlatArray<int> endVertex;
     // Each vertex's edge ends (positions into endVertex), ascending.
     Groups edgeEndsOfVertex{0};
-    // Per face: its three vertices, and its edge from vertex k to vertex k + 1 (or noEdge).
+    // Per face: its three vertices.
     FlatArray<int> faceCorners;
-    FlatArray<int> faceEdges;
 };
 
-// Each face is made once with all four lists: its edges and opposite vertices come from the
-// numbers, not from the records of the faces and tetrahedra read again.
+// Each face is made once with its lists; the opposite vertices' check comes from the numbers,
+// not from the records of the faces and tetrahedra read again.
 ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena)
 {
     GPVector<TetVert>& vertices = mesh.vertices;
@@ -251,13 +232,10 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
         endVertex[2 * size_t(e) + 1] = edges[e]->v1->index;
     });
     numbers.edgeEndsOfVertex = groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
-    const Groups& edgeEndsOfVertex = numbers.edgeEndsOfVertex;
 
     const auto numbering = numberVertexSets(corners, tets.size(), vertexCount, tetFaceCorners);
     const size_t faceCount = numbering.firstOccurrence.size();
     FlatArray<int>& faceCorners = numbers.faceCorners = FlatArray<int>(3 * faceCount);
-    FlatArray<int>& faceEdges = numbers.faceEdges = FlatArray<int>(3 * faceCount);
-    // Edge k of a face runs from its vertex k to vertex k + 1.
     parallelFor(faceCount, [&](int f) {
         const int occurrence = numbering.firstOccurrence[f];
         const int* c = corners + 4 * size_t(occurrence / 4);
@@ -265,25 +243,14 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
         int* fc = &faceCorners[3 * size_t(f)];
         for (int k = 0; k < 3; ++k)
             fc[k] = c[order[k]];
-        for (int k = 0; k < 3; ++k)
-            faceEdges[3 * size_t(f) + k] = edgeFromTo(edgeEndsOfVertex, endVertex, fc[k], fc[(k + 1) % 3]);
     });
-    for (size_t k = 0; k < 3 * faceCount; ++k) {
-        if (faceEdges[k] == noEdge)
-            consolePrintLine("ERROR::TetMesh: face edge not found.");
-    }
 
     // A face's and a tetrahedron's lists hold their items in place.
     const size_t tetCount = tets.size();
     FlatArray<char> oppositeMissing(faceCount);
     faceArena.append(faces, faceCount, [&](int i, void* place) {
         const int* fc = &faceCorners[3 * size_t(i)];
-        const int* fe = &faceEdges[3 * size_t(i)];
         TetFace* f = new (place) TetFace(vertices[fc[0]], vertices[fc[1]], vertices[fc[2]]);
-        for (int k = 0; k < 3; ++k) {
-            if (fe[k] != noEdge)
-                f->edges.add(edges[fe[k]]);
-        }
         appendMemberTets<4>(f->tets, numbering, i, tets);
         // Occurrence m is the face opposite corner m % 4 of tetrahedron m / 4: that corner is
         // the opposite vertex, unless the tetrahedron repeats a vertex and has none.
@@ -331,20 +298,17 @@ void TetMesh::connect()
     buildEdges();
     const ConnectNumbers numbers = makeFaces(*this, faceArena);
 
-    const size_t edgeCount = edges.size();
     const size_t faceCount = faces.size();
     const FlatArray<int>& faceCorners = numbers.faceCorners;
-    const FlatArray<int>& faceEdges = numbers.faceEdges;
     const FlatArray<int>& endVertex = numbers.endVertex;
     const Groups& edgeEndsOfVertex = numbers.edgeEndsOfVertex;
     const Groups facesOfVertex =
         groupPositions(vertexCount, 3 * faceCount, [&faceCorners](int p) { return faceCorners[p]; });
-    const Groups facesOfEdge = groupPositions(edgeCount, 3 * faceCount, [&](int p) { return faceEdges[p]; });
 
-    // A vertex's faces, edges and neighbours lie together, as do an edge's faces after them.
+    // A vertex's faces, edges and neighbours lie together.
     const size_t vertexSlots =
         size_t(facesOfVertex.start[vertexCount]) + 2 * size_t(edgeEndsOfVertex.start[vertexCount]);
-    void** const slots = listPool.take(vertexSlots + size_t(facesOfEdge.start[edgeCount]));
+    void** const slots = listPool.take(vertexSlots);
     parallelFor(vertexCount, [&](int i) {
         TetVert* v = vertices[i];
         const ListCarving carving(slots, size_t(facesOfVertex.start[i]) + 2 * size_t(edgeEndsOfVertex.start[i]),
@@ -353,45 +317,21 @@ void TetMesh::connect()
         appendGroup(v->edges, edgeEndsOfVertex, i, [this](int p) { return edges[p / 2]; });
         appendGroup(v->neighbors, edgeEndsOfVertex, i, [&](int p) { return vertices[endVertex[p ^ 1]]; });
     });
-    parallelFor(edgeCount, [&](int e) {
-        const ListCarving carving(slots, vertexSlots + size_t(facesOfEdge.start[e]), size_t(facesOfEdge.size(e)));
-        appendGroup(edges[e]->faces, facesOfEdge, e, [this](int p) { return faces[p / 3]; });
-    });
     markBoundary();
 }
 
 // An edge is numbered by its first occurrence in (tetrahedron, vertex pair) order and keeps
-// that occurrence's direction; its tetrahedra are those of its occurrences, in order.
+// that occurrence's direction. Its tetrahedra, and a tetrahedron's edges, are found when read.
 void TetMesh::buildEdges()
 {
     const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
-    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), tetEdgePairs);
-    const size_t base = edges.size();
-    // Each edge's tetrahedra at its run of occurrences; a tetrahedron's edges lie in place.
-    const size_t tetCount = tets.size();
-    void** const slots = listPool.take(6 * tetCount);
+    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), Tet::edgeEnds);
     edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
-        const ListCarving carving(slots, size_t(numbering.membersStart[i]), size_t(numbering.memberCount[i]));
         const int occurrence = numbering.firstOccurrence[i];
         const int* c = corners + 4 * size_t(occurrence / 6);
-        const int* pair = tetEdgePairs[occurrence % 6];
-        auto* e = new (place) TetEdge(vertices[c[pair[0]]], vertices[c[pair[1]]]);
-        appendMemberTets<6>(e->tets, numbering, i, tets);
-        return e;
+        const int* pair = Tet::edgeEnds[occurrence % 6];
+        return new (place) TetEdge(vertices[c[pair[0]]], vertices[c[pair[1]]]);
     });
-    // The check counts while the tetrahedra are in cache; every such tetrahedron prints the same line.
-    std::atomic<long> wrongEdgeCounts{0};
-    parallelFor(tetCount, [&](int i) {
-        Tet* t = tets[i];
-        t->edges.reserve(t->edges.size() + 6);
-        for (int k = 0; k < 6; ++k)
-            t->edges.add(edges[static_cast<int>(base) + (*numbering.numberOf)[6 * size_t(i) + k]]);
-        t->mark = 1;
-        if (t->edges.size() != 6)
-            wrongEdgeCounts.fetch_add(1, std::memory_order_relaxed);
-    });
-    for (long k = 0; k < wrongEdgeCounts; ++k)
-        consolePrintLine("ERROR::TetMesh: wrong number of edges in tet.");
 }
 
 // A face is numbered by its first occurrence in (tetrahedron, opposite vertex) order and keeps
@@ -416,6 +356,7 @@ void TetMesh::computeFaceNormals()
         const auto opposite = f->oppositeVertices();
         if (opposite.size() == 1 && Vector3::dot(f->normal, opposite[0]->position - v0) > 0.0) {
             std::swap(f->vertices[0], f->vertices[2]);
+            f->turned ^= 1;
             f->normal = -f->normal;
         }
     });

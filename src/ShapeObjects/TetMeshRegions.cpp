@@ -115,7 +115,7 @@ TriMesh* TetMesh::extractBoundarySurface()
         const auto& sides = triangleOfFace[i]->edges;
         for (int k = 0; k < static_cast<int>(sides.size()) && k < 3; ++k) {
             const Edge* se = sides[k];
-            for (TetEdge* e : f->edges) {
+            for (TetEdge* e : f->edges()) {
                 const Vertex* a = e->v0->surfaceVertex;
                 const Vertex* b = e->v1->surfaceVertex;
                 if ((a == se->end0 && b == se->end1) || (a == se->end1 && b == se->end0)) {

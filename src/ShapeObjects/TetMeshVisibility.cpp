@@ -10,6 +10,7 @@
 
 using QuonMath::Vector3;
 using QuonMath::collectWhere;
+using QuonMath::parallelFor;
 
 namespace {
 constexpr int noCutPoint = -1;
@@ -20,7 +21,7 @@ const TetEdge* edgeAfterVertex(const TetFace* f, int k)
 {
     const TetVert* a = f->vertices[k];
     const TetVert* b = f->vertices[(k + 1) % 3];
-    for (const TetEdge* e : f->edges) {
+    for (const TetEdge* e : f->edges()) {
         if ((e->v0 == a && e->v1 == b) || (e->v0 == b && e->v1 == a))
             return e;
     }
@@ -82,12 +83,15 @@ void TetMesh::updateVisibility()
             }
             return f->visible != 0;
         });
+        // An edge shows when a visible face lists it. Faces that share an edge store the same
+        // value, so the stores are atomic but need no order.
         visibleEdges.clear();
-        collectWhere(visibleEdges, edges, [](TetEdge* e) {
-            e->visible =
-                std::any_of(e->faces.begin(), e->faces.end(), [](const TetFace* f) { return f->visible != 0; });
-            return e->visible != 0;
+        parallelFor(edges.size(), [this](int i) { edges[i]->visible = 0; });
+        parallelFor(visibleFaces.size(), [this](int i) {
+            for (TetEdge* e : visibleFaces[i]->edges())
+                __atomic_store_n(&e->visible, uint8_t(1), __ATOMIC_RELAXED);
         });
+        collectWhere(visibleEdges, edges, [](const TetEdge* e) { return e->visible != 0; });
     } else if (showTets) {
         updateVisibleElements();
     }
@@ -115,7 +119,7 @@ void TetMesh::updateVisibleElements()
         if (!f->visible)
             continue;
         visibleFaces.add(f);
-        for (TetEdge* e : f->edges) {
+        for (TetEdge* e : f->edges()) {
             if (!e->visible) {
                 e->visible = 1;
                 visibleEdges.add(e);
@@ -145,7 +149,7 @@ void TetMesh::updateVisibleElements()
     for (Tet* t : tets) {
         t->visible = 1;
         std::vector<const TetEdge*> crossed;
-        for (const TetEdge* e : t->edges) {
+        for (const TetEdge* e : t->edges()) {
             if (e->mark != noCutPoint)
                 crossed.push_back(e);
         }
@@ -181,7 +185,8 @@ void TetMesh::updateVisibleElements()
     for (const TetFace* f : faces) {
         if (f->tets.size() != 1 || f->visible)
             continue;
-        if (std::none_of(f->edges.begin(), f->edges.end(), [](const TetEdge* e) { return e->mark != noCutPoint; }))
+        const auto faceEdges = f->edges();
+        if (std::none_of(faceEdges.begin(), faceEdges.end(), [](const TetEdge* e) { return e->mark != noCutPoint; }))
             continue;
         clippedTets.push_back(f->tets[0]);
         const size_t slot = clippedPolygons.size();

@@ -2,7 +2,6 @@
 // A vertex of a tetrahedral mesh. The mesh owns it and fills its incidence lists in
 // TetMesh::connect; the vertex owns only its lists.
 
-#include "ShapeObjects/AngleFrame.h"
 #include "ShapeObjects/GPElement.h"
 #include "math/ElementList.h"
 #include "math/Vector3.h"
@@ -22,7 +21,6 @@ public:
     // First, in the tail of the element head.
     uint8_t boundary = 0;
     uint8_t visible = 1;
-    ElementAngleFrame angleFrame;
     // The boundary-surface vertex made for this vertex; null for interior vertices.
     Vertex* surfaceVertex = nullptr;
     // Mean distance to the neighbours, set by TetMesh::build.
@@ -35,4 +33,15 @@ public:
     QuonMath::ElementList<TetEdge> edges;
     QuonMath::ElementList<TetFace> faces;
     QuonMath::ElementList<Tet> tets;
+
+    // The first of edges (in list order) whose other end is b; null when none is. The
+    // tetrahedra's and faces' edges are found here when read.
+    TetEdge* edgeTo(const TetVert* b) const
+    {
+        for (unsigned i = 0; i < neighbors.size(); ++i) {
+            if (neighbors[i] == b)
+                return edges[i];
+        }
+        return nullptr;
+    }
 };

@@ -80,7 +80,7 @@ TEST_F(DegenCurveTreeFinderTest, UntestedModeGivesEveryTetOneLeafAndRecordsOnlyT
     // Each tetrahedron's six edges as vertex pairs, in mesh and edge order, all grey.
     size_t k = 0;
     for (const Tet* tet : mesh->tets)
-        for (const TetEdge* e : tet->edges)
+        for (const TetEdge* e : tet->edges())
             for (const TetVert* v : {e->v0, e->v1}) {
                 EXPECT_EQ(triangles[k], v->position) << k;
                 EXPECT_EQ(colors[k], (DebugDrawRecorder::Color{0.5, 0.5, 0.5, 1.0})) << k;

@@ -161,6 +161,7 @@ TEST(TetFastMarching, DistanceFromTheBoundaryOfABallIsOneMinusRadius)
 {
     ConsoleCapture console;
     auto ball = gridBall(16);
+    ball->computeBoundaryDistance();
     // The grid's boundary lies up to one cell diagonal (√3·2/16 ≈ 0.22) inside the unit sphere,
     // and the marching front overestimates by a fraction of a cell: 0.25 bounds both.
     constexpr double tolerance = 0.25;

@@ -1,3 +1,4 @@
+#include "ShapeObjects/AngleFrame.h"
 #include "ShapeObjects/Tet.h"
 #include "ShapeObjects/TetFace.h"
 #include "ShapeObjects/TetVert.h"
@@ -159,7 +160,7 @@ TEST(TetWalks, RotateAroundTheSharedEdge)
     auto mesh = makeTwoTets();
     mesh->build();
     Tet* first = mesh->tets[0];
-    const TetEdge* e = first->edges[3]; // v1v2, on the shared face
+    const TetEdge* e = first->edge(3); // v1v2, on the shared face
     TetFace* face = nullptr;
     Tet* next = nullptr;
     rotateAroundEdge(e, nullptr, first, face, next);

@@ -63,14 +63,14 @@ std::vector<std::vector<int>> connectivity(const TetMesh& m)
         all.push_back({v->boundary});
     }
     for (const TetEdge* e : m.edges)
-        all.insert(all.end(), {{e->v0->index, e->v1->index}, indices(e->faces), indices(e->tets)});
+        all.insert(all.end(), {{e->v0->index, e->v1->index}, indices(e->faces()), indices(e->tets())});
     for (const TetFace* f : m.faces) {
         all.insert(all.end(),
-                   {indices(f->vertices), indices(f->oppositeVertices()), indices(f->edges), indices(f->tets)});
+                   {indices(f->vertices), indices(f->oppositeVertices()), indices(f->edges()), indices(f->tets)});
         all.push_back({f->boundary});
     }
     for (const Tet* t : m.tets)
-        all.insert(all.end(), {indices(t->edges), indices(t->faces), {t->boundary}});
+        all.insert(all.end(), {indices(t->edges()), indices(t->faces), {t->boundary}});
     return all;
 }
 } // namespace
@@ -88,7 +88,7 @@ TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElement
     std::map<std::vector<int>, int> faceOf;
     std::vector<std::vector<int>> tetsOfFace;
     for (const Tet* t : mesh->tets) {
-        ASSERT_EQ(t->edges.size(), 6u);
+        ASSERT_EQ(t->edges().size(), 6u);
         ASSERT_EQ(t->faces.size(), 4u);
         for (int k = 0; k < 6; ++k) {
             const TetVert* a = t->vertices[edgePairs[k][0]];
@@ -96,7 +96,7 @@ TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElement
             const auto added =
                 edgeOf.emplace(std::vector<int>{std::min(a->index, b->index), std::max(a->index, b->index)},
                                static_cast<int>(edgeOf.size()));
-            const TetEdge* e = t->edges[k];
+            const TetEdge* e = t->edges()[k];
             EXPECT_EQ(e->index, added.first->second);
             if (added.second) {
                 EXPECT_EQ(e->v0, a);
@@ -148,14 +148,15 @@ TEST(TetMeshConnectivity, ElementsFollowTheirFirstOccurrenceAndListsRunInElement
         for (const Tet* t : mesh->tets)
             if (holds(t->vertices, e->v0) && holds(t->vertices, e->v1))
                 expectedTets.push_back(t->index);
-        EXPECT_EQ(indices(e->faces), expectedFaces);
-        EXPECT_EQ(indices(e->tets), expectedTets);
+        EXPECT_EQ(indices(e->faces()), expectedFaces);
+        EXPECT_EQ(indices(e->tets()), expectedTets);
     }
     for (const TetFace* f : mesh->faces) {
         EXPECT_EQ(indices(f->tets), tetsOfFace[f->index]);
-        ASSERT_EQ(f->edges.size(), 3u);
+        const auto edges = f->edges();
+        ASSERT_EQ(edges.size(), 3u);
         for (int k = 0; k < 3; ++k) {
-            const TetEdge* e = f->edges[k];
+            const TetEdge* e = edges[k];
             const TetVert* a = f->vertices[k];
             const TetVert* b = f->vertices[(k + 1) % 3];
             EXPECT_TRUE((e->v0 == a && e->v1 == b) || (e->v0 == b && e->v1 == a)) << "face " << f->index;
@@ -185,6 +186,7 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
         // Large enough for every pass to run on several threads.
         meshes.push_back(shuffledCube(12));
         meshes.back()->build();
+        meshes.back()->computeBoundaryDistance();
     }
     const TetMesh& one = *meshes[0];
     const TetMesh& many = *meshes[1];
@@ -196,11 +198,9 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
     for (size_t i = 0; i < one.vertices.size(); ++i)
         EXPECT_EQ(one.vertices[i]->meanEdgeLength, many.vertices[i]->meanEdgeLength) << "vertex " << i;
     EXPECT_EQ(one.meanEdgeLength, many.meanEdgeLength);
-    // The boundary marching runs beside the normals and the packing of the faces.
     for (size_t i = 0; i < one.vertices.size(); ++i)
         EXPECT_EQ(one.vertices[i]->boundaryDistance, many.vertices[i]->boundaryDistance) << "vertex " << i;
-    // Packed in two steps around the marching, the arrays are those one packing of the finished
-    // records gives (the faces' vertex orders after the normals turned them).
+    // Packed in two steps, the arrays are those one packing of the finished records gives (the faces' vertex orders after the normals turned them).
     std::vector<std::array<int, 4>> corners;
     for (const Tet* t : many.tets)
         corners.push_back({t->vertices[0]->index, t->vertices[1]->index, t->vertices[2]->index, t->vertices[3]->index});
@@ -224,8 +224,8 @@ TEST(TetMeshConnectivity, BuildDoesNotDependOnTheThreadCount)
 
 // Tetrahedra that repeat a vertex (as a damaged file gives them): every face's edges and opposite
 // vertices are the ones the literal rules give (the first edge of a that reaches b; the first
-// vertex of the tetrahedron off the face), and each side or tetrahedron without one is reported
-// once. A face of the form (a, a, b) takes a's first edge for its side from a to a.
+// vertex of the tetrahedron off the face), and each tetrahedron without an opposite vertex is
+// reported once. A face of the form (a, a, b) takes a's first edge for its side from a to a.
 TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndReportTheRest)
 {
     const std::vector<QuonMath::Vector3> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 1}};
@@ -253,7 +253,8 @@ TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndR
                 else
                     expectedEdges.push_back(*found);
             }
-            EXPECT_EQ(std::vector<const TetEdge*>(f->edges.begin(), f->edges.end()), expectedEdges)
+            const auto edges = f->edges();
+            EXPECT_EQ(std::vector<const TetEdge*>(edges.begin(), edges.end()), expectedEdges)
                 << "face " << f->index;
             std::vector<const TetVert*> expectedOpposites;
             for (const Tet* t : f->tets) {
@@ -269,19 +270,60 @@ TEST(TetMeshConnectivity, TetrahedraWithRepeatedVerticesLinkWhatTheRulesGiveAndR
                 << "face " << f->index;
         }
         const std::vector<std::string> lines = console.lines();
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR::TetMesh: face edge not found."),
-                  static_cast<long>(sidesWithoutEdge));
+        // Every side is a side of a tetrahedron, so it has its edge.
+        EXPECT_EQ(sidesWithoutEdge, 0u);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR::TetMesh: opposite vertex not found."),
                   static_cast<long>(tetsWithoutOpposite));
         EXPECT_GT(tetsWithoutOpposite, 0u);
+        // An edge's faces are the faces that list it, and its tetrahedra those with a pair of
+        // corners at its ends, each as often as it does so, in element order.
+        for (const TetEdge* e : mesh->edges) {
+            std::vector<const TetFace*> expectedFaces;
+            for (const TetFace* f : mesh->faces)
+                for (const TetEdge* listed : f->edges())
+                    if (listed == e)
+                        expectedFaces.push_back(f);
+            std::vector<const Tet*> expectedTets;
+            for (const Tet* t : mesh->tets)
+                for (const auto& pair : edgePairs) {
+                    const TetVert* a = t->vertices[pair[0]];
+                    const TetVert* b = t->vertices[pair[1]];
+                    if ((a == e->v0 && b == e->v1) || (a == e->v1 && b == e->v0))
+                        expectedTets.push_back(t);
+                }
+            const auto faces = e->faces();
+            const auto tets = e->tets();
+            EXPECT_EQ(std::vector<const TetFace*>(faces.begin(), faces.end()), expectedFaces) << "edge " << e->index;
+            EXPECT_EQ(std::vector<const Tet*>(tets.begin(), tets.end()), expectedTets) << "edge " << e->index;
+        }
     }
 }
 
-// A mesh made from arrays keeps every list of its vertices and edges in its list pool, none in a
-// heap block of its own (the faces' and tetrahedra's lists lie in place): each pass sizes its
-// slots from its counts, also where tetrahedra repeat a vertex. Under the sanitizers every such
+// The normals' pass turns boundary faces that faced inwards by swapping their vertices 0 and 2;
+// a face's edges stay the list it was made with, in the same order.
+TEST(TetMeshConnectivity, TurningAFaceKeepsItsEdgesInTheirOrder)
+{
+    ConsoleCapture console;
+    const auto connected = shuffledCube(3);
+    connected->connect();
+    const auto built = shuffledCube(3);
+    built->build();
+    ASSERT_EQ(connected->faces.size(), built->faces.size());
+    size_t turned = 0;
+    for (size_t i = 0; i < built->faces.size(); ++i) {
+        const TetFace* before = connected->faces[i];
+        const TetFace* after = built->faces[i];
+        turned += indices(before->vertices) != indices(after->vertices);
+        EXPECT_EQ(indices(before->edges()), indices(after->edges())) << "face " << i;
+    }
+    EXPECT_GT(turned, 0u);
+}
+
+// A mesh made from arrays keeps every list of its vertices in its list pool, none in a heap block
+// of its own (the faces' and tetrahedra's lists lie in place, the edges' are found when read):
+// each pass sizes its slots from its counts, also where tetrahedra repeat a vertex. Under the sanitizers every such
 // list is a heap block. The lists are those of the same mesh made element by element.
-TEST(TetMeshConnectivity, EveryVertexAndEdgeListOfAMeshFromArraysIsCarvedFromItsPool)
+TEST(TetMeshConnectivity, EveryVertexListOfAMeshFromArraysIsCarvedFromItsPool)
 {
     const auto cube = shuffledCube(4);
     MeshArrays grid;
@@ -312,11 +354,7 @@ TEST(TetMeshConnectivity, EveryVertexAndEdgeListOfAMeshFromArraysIsCarvedFromIts
             count(v->edges);
             count(v->faces);
         }
-        for (const TetEdge* e : mesh.edges) {
-            count(e->faces);
-            count(e->tets);
-        }
-        EXPECT_GT(lists, mesh.tets.size() * 3);
+        EXPECT_GT(lists, mesh.vertices.size() * 3);
         EXPECT_EQ(carved, QuonMath::listCarvingOn ? lists : 0u);
         const auto made = makeTetMesh(arrays->positions, arrays->tets);
         made->connect();

@@ -67,6 +67,10 @@ TEST(TetMesh, OneTetrahedronIsAllBoundaryWithOutwardNormals)
     for (const char* phase : {"connecting... ", "computing normals... ", "determining visibility... "})
         EXPECT_TRUE(console.contains(phase)) << phase;
     expectOutwardBoundaryNormals(*mesh);
+    // The boundary distances are made when asked for, not by the build.
+    for (const TetVert* v : mesh->vertices)
+        EXPECT_EQ(v->boundaryDistance, -1.0f);
+    mesh->computeBoundaryDistance();
     for (const TetVert* v : mesh->vertices) {
         EXPECT_EQ(v->boundary, 1);
         EXPECT_EQ(v->neighbors.size(), 3u);
@@ -434,7 +438,7 @@ TEST(TetMesh, MeshesMadeUnderAWorkStatusFollowItsStopRequest)
             // The stage a dialog shows: the build's last, or the first where the stop was seen.
             EXPECT_STRNE(status.stage(), "");
             if (!stop) {
-                EXPECT_STREQ(status.stage(), "Boundary distances, visibility and the boundary surface");
+                EXPECT_STREQ(status.stage(), "Visibility and the boundary surface");
             }
         }
     }
