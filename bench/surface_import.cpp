@@ -264,9 +264,10 @@ long long vtkRead(const std::string& path)
 }
 #endif
 
-// The import's read (the file into the polygon soup, as Scene::loadSurfaceMesh does it) and, in the
-// same iteration, VTK's reader of the same file: the time is ours, the counters give the record
-// alone (the file parsed into arrays, before the soup's elements), VTK's time and ours over VTK's.
+// The file into the polygon soup and, in the same iteration, VTK's reader of the same file: the
+// time is the soup's, the counters give the record alone (the file parsed into arrays, before the
+// soup's elements), the import's read (the record made into the triangles TetGen takes), VTK's
+// time and the soup's over VTK's.
 void BM_Read(benchmark::State& state)
 {
     silenceConsole();
@@ -276,7 +277,7 @@ void BM_Read(benchmark::State& state)
 #ifdef VELTRANE_VTK_REFERENCE
     const std::string vtkPath = c.vtk();
 #endif
-    double record = 0.0, ours = 0.0, vtk = 0.0;
+    double record = 0.0, importRead = 0.0, ours = 0.0, vtk = 0.0;
     for (auto _ : state) {
         auto start = Clock::now();
         {
@@ -285,6 +286,14 @@ void BM_Read(benchmark::State& state)
             benchmark::DoNotOptimize(arrays.polygonCorners.data());
         }
         record += secondsSince(start);
+        start = Clock::now();
+        {
+            MeshArrays surface;
+            double radius = 1.0;
+            PolygonSoup::readTriangles(path.c_str(), surface, radius);
+            benchmark::DoNotOptimize(surface.triangles.data());
+        }
+        importRead += secondsSince(start);
         start = Clock::now();
         {
             const PolygonSoup soup(path.c_str());
@@ -301,6 +310,7 @@ void BM_Read(benchmark::State& state)
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["record_ms"] = 1e3 * record / n;
+    state.counters["import_read_ms"] = 1e3 * importRead / n;
     state.counters["soup_ms"] = 1e3 * ours / n;
 #ifdef VELTRANE_VTK_REFERENCE
     state.counters["vtk_ms"] = 1e3 * vtk / n;
@@ -469,8 +479,8 @@ void BM_WholeImport(benchmark::State& state)
 
 BENCHMARK(BM_Read)->DenseRange(0, readCaseCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndBuildTriMesh)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
-// 2 subdivisions (89 k triangles) stay within a few hundred megabytes, 3 (356 k) within about 2.7 GB;
-// 4 is the full-size import (over ten gigabytes).
+// 2 subdivisions (89 k triangles) stay within a few hundred megabytes, 3 (356 k) within about 1.2 GB;
+// 4 is the full-size import (about 4.5 GB, and 2.5 GB in TetGen's process).
 BENCHMARK(BM_WholeImport)
     ->ArgsProduct({{2, 3, subdivisions}, {0, 1}})
     ->ArgNames({"subdivisions", "loaded"})
