@@ -1,9 +1,9 @@
 // Importing public surfaces as a user does: CGAL's demo meshes (Debian's libcgal-demo, unpacked
 // from its data archive) and a 1.42 M-triangle surface made from its elephant by four midpoint
 // subdivisions, written as binary PLY. The read beside VTK's PLY reader and the normals beside
-// vtkPolyDataNormals when VTK is installed; the whole import (read, TriMesh build, TetGen,
-// TetMesh build) phase by phase beside TetGen's own run on the same surface, with the peak
-// memory of this process and of the TetGen child.
+// vtkPolyDataNormals when VTK is installed; the whole import (read, checks, TetGen, TetMesh
+// build) stage by stage beside TetGen's own run on the same surface, with the peak memory of this
+// process, during each stage and in all, and of the TetGen child.
 
 #include "BackgroundLoad.h"
 #include "FileIO/SurfaceMeshFormats.h"
@@ -14,6 +14,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/WorkStatus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -260,9 +264,10 @@ long long vtkRead(const std::string& path)
 }
 #endif
 
-// The import's read (the file into the polygon soup, as Scene::loadSurfaceMesh does it) and, in the
-// same iteration, VTK's reader of the same file: the time is ours, the counters give the record
-// alone (the file parsed into arrays, before the soup's elements), VTK's time and ours over VTK's.
+// The file into the polygon soup and, in the same iteration, VTK's reader of the same file: the
+// time is the soup's, the counters give the record alone (the file parsed into arrays, before the
+// soup's elements), the import's read (the record made into the triangles TetGen takes), VTK's
+// time and the soup's over VTK's.
 void BM_Read(benchmark::State& state)
 {
     silenceConsole();
@@ -272,7 +277,7 @@ void BM_Read(benchmark::State& state)
 #ifdef VELTRANE_VTK_REFERENCE
     const std::string vtkPath = c.vtk();
 #endif
-    double record = 0.0, ours = 0.0, vtk = 0.0;
+    double record = 0.0, importRead = 0.0, ours = 0.0, vtk = 0.0;
     for (auto _ : state) {
         auto start = Clock::now();
         {
@@ -281,6 +286,14 @@ void BM_Read(benchmark::State& state)
             benchmark::DoNotOptimize(arrays.polygonCorners.data());
         }
         record += secondsSince(start);
+        start = Clock::now();
+        {
+            MeshArrays surface;
+            double radius = 1.0;
+            PolygonSoup::readTriangles(path.c_str(), surface, radius);
+            benchmark::DoNotOptimize(surface.triangles.data());
+        }
+        importRead += secondsSince(start);
         start = Clock::now();
         {
             const PolygonSoup soup(path.c_str());
@@ -297,6 +310,7 @@ void BM_Read(benchmark::State& state)
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["record_ms"] = 1e3 * record / n;
+    state.counters["import_read_ms"] = 1e3 * importRead / n;
     state.counters["soup_ms"] = 1e3 * ours / n;
 #ifdef VELTRANE_VTK_REFERENCE
     state.counters["vtk_ms"] = 1e3 * vtk / n;
@@ -335,69 +349,138 @@ void BM_VtkReadPlyAndNormals(benchmark::State& state)
 BENCHMARK(BM_VtkReadPlyAndNormals)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif
 
-// The whole import of the elephant subdivided range(0) times (4: 1.42 M triangles) once, phase
-// by phase, as Scene::loadSurfaceMesh runs it (the surface built without geometry and freed
-// before the tetrahedral mesh's build), with what the process holds after each phase; then
-// TetGen alone on the same surface arrays, the reference, under the same load (range(1) 1: one
-// spinning process per core). The peaks are the process's so far: run one size per process.
+// The stages the import names on its WorkStatus, timed from another thread, with the most the
+// process held during each: the import itself runs as File > Open runs it.
+class StageWatch {
+public:
+    explicit StageWatch(const QuonMath::WorkStatus& status) : status(status), watcher([this] { watch(); }) {}
+    ~StageWatch() { stop(); }
+    StageWatch(const StageWatch&) = delete;
+    StageWatch& operator=(const StageWatch&) = delete;
+
+    void stop()
+    {
+        done = true;
+        if (watcher.joinable())
+            watcher.join();
+    }
+    // Seconds from the first of the stages to the first of `next` (the end when null), and the most
+    // held meanwhile.
+    double seconds(const char* first, const char* next) const { return at(next) - at(first); }
+    double peakMegabytes(const char* first, const char* next) const
+    {
+        double most = 0.0;
+        for (const Sample& s : samples)
+            if (s.seconds >= at(first) && s.seconds <= at(next))
+                most = std::max(most, s.megabytes);
+        return most;
+    }
+
+private:
+    struct Sample {
+        double seconds;
+        double megabytes;
+    };
+    // How often the stage and the resident memory are looked at.
+    static constexpr std::chrono::milliseconds interval{2};
+
+    double at(const char* stage) const
+    {
+        if (!stage)
+            return ended;
+        for (const auto& [name, seconds] : starts)
+            if (name == stage)
+                return seconds;
+        return ended;
+    }
+    void watch()
+    {
+        const Clock::time_point start = Clock::now();
+        std::string current;
+        while (!done) {
+            const double now = secondsSince(start);
+            if (status.stage() != current) {
+                current = status.stage();
+                starts.emplace_back(current, now);
+            }
+            samples.push_back({now, residentMegabytes()});
+            std::this_thread::sleep_for(interval);
+        }
+        ended = secondsSince(start);
+        samples.push_back({ended, residentMegabytes()});
+    }
+
+    const QuonMath::WorkStatus& status;
+    std::atomic<bool> done{false};
+    std::vector<std::pair<std::string, double>> starts;
+    std::vector<Sample> samples;
+    double ended = 0.0;
+    std::thread watcher;
+};
+
+// The whole import of the elephant subdivided range(0) times (4: 1.42 M triangles) once, through
+// the import function File > Open runs (tetrahedralizeSurfaceFile), its stages timed with the
+// most the process held during each; then TetGen alone on the same surface, the reference,
+// under the same load (range(1) 1: one spinning process per core). The peaks are the process's
+// so far: run one size per process.
 void BM_WholeImport(benchmark::State& state)
 {
     silenceConsole();
     const LargeSurface& large = largeSurface(static_cast<int>(state.range(0)));
     const BackgroundLoad load(bench_load::spinnersOf(state.range(1)));
+    constexpr const char* read = "Reading the surface";
+    constexpr const char* check = "Checking the surface";
+    constexpr const char* tetgen = "Tetrahedralising (TetGen)";
+    constexpr const char* build = "Measuring the tetrahedra";
     for (auto _ : state) {
-        auto mark = Clock::now();
-        auto lap = [&mark] {
-            const auto now = Clock::now();
-            const double seconds = std::chrono::duration<double>(now - mark).count();
-            mark = now;
-            return seconds;
-        };
         state.counters["startMB"] = residentMegabytes();
-        auto soup = std::make_unique<PolygonSoup>(large.path.c_str());
-        state.counters["read"] = lap();
-        state.counters["soupMB"] = residentMegabytes();
-        std::unique_ptr<TriMesh> surface(soup->toTriMesh(false));
-        soup.reset();
-        state.counters["triMeshBuild"] = lap();
-        state.counters["triMeshMB"] = residentMegabytes();
-        auto mesh = std::make_unique<TetMesh>();
-        mesh->tetrahedralize(0.01, surface.get());
-        state.counters["tetrahedralize"] = lap();
-        state.counters["tetElementsMB"] = residentMegabytes();
-        // The reference's input: TetGen on the same (normalised) surface, through the adapter alone.
-        const MeshArrays input = triMeshArrays(*surface);
-        state.counters["triangles"] = surface->triangles.size();
-        lap();
-        surface.reset();
-        mesh->build();
-        state.counters["tetMeshBuild"] = lap();
+        QuonMath::WorkStatus status;
+        auto mark = Clock::now();
+        std::unique_ptr<TetMesh> mesh;
+        {
+            StageWatch watch(status);
+            mesh = tetrahedralizeSurfaceFile(large.path.c_str(), 0.01, &status);
+            watch.stop();
+            state.counters["wholeImport"] = secondsSince(mark);
+            state.counters["read"] = watch.seconds(read, check);
+            state.counters["readMB"] = watch.peakMegabytes(read, check);
+            state.counters["check"] = watch.seconds(check, tetgen);
+            state.counters["tetrahedralize"] = watch.seconds(tetgen, build);
+            state.counters["tetrahedralizeMB"] = watch.peakMegabytes(tetgen, build);
+            state.counters["tetMeshBuild"] = watch.seconds(build, nullptr);
+            state.counters["tetMeshBuildMB"] = watch.peakMegabytes(build, nullptr);
+        }
+        if (!mesh) {
+            state.SkipWithError("the import failed");
+            break;
+        }
         state.counters["tetMeshMB"] = residentMegabytes();
         state.counters["tets"] = mesh->tets.size();
         const double peak = peakMegabytes(RUSAGE_SELF);
         state.counters["peakMB"] = peak;
         state.counters["tetgenChildPeakMB"] = peakMegabytes(RUSAGE_CHILDREN);
         state.counters["peakBytesPerTet"] = peak * 1024.0 * 1024.0 / mesh->tets.size();
-        state.counters["peakBytesPerTriangle"] = peak * 1024.0 * 1024.0 / input.triangles.size();
-        const double whole = state.counters["read"] + state.counters["triMeshBuild"] +
-                             state.counters["tetrahedralize"] + state.counters["tetMeshBuild"];
-        state.counters["wholeImport"] = whole;
         mesh.reset();
+        // The reference's input: the surface TetGen got in the import.
+        MeshArrays input;
+        double radius = 1.0;
+        PolygonSoup::readTriangles(large.path.c_str(), input, radius);
+        state.counters["triangles"] = input.triangles.size();
         MeshArrays out;
         std::string error;
-        lap();
+        mark = Clock::now();
         tetgenTetrahedralize(input, out, error);
-        const double tetgen = lap();
-        state.counters["tetgenAlone"] = tetgen;
-        state.counters["ratio_to_tetgen"] = whole / tetgen;
+        const double tetgenAlone = secondsSince(mark);
+        state.counters["tetgenAlone"] = tetgenAlone;
+        state.counters["ratio_to_tetgen"] = state.counters["wholeImport"] / tetgenAlone;
     }
     bench_load::reportLoad(state, state.range(1));
 }
 
 BENCHMARK(BM_Read)->DenseRange(0, readCaseCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndBuildTriMesh)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
-// 2 subdivisions (89 k triangles) stay within a few hundred megabytes, 3 (356 k) within about 2.7 GB;
-// 4 is the full-size import (over ten gigabytes).
+// 2 subdivisions (89 k triangles) stay within a few hundred megabytes, 3 (356 k) within about 1.2 GB;
+// 4 is the full-size import (about 4.5 GB, and 2.5 GB in TetGen's process).
 BENCHMARK(BM_WholeImport)
     ->ArgsProduct({{2, 3, subdivisions}, {0, 1}})
     ->ArgNames({"subdivisions", "loaded"})

@@ -3,6 +3,7 @@
 // The soup owns both lists' elements, made in one arena per kind: a large file's millions of
 // them would otherwise cost an allocation and a page fault every few elements.
 
+#include "FileIO/MeshArrays.h"
 #include "ShapeObjects/SoupPolygon.h"
 #include "ShapeObjects/Vertex.h"
 #include "math/ElementArena.h"
@@ -26,6 +27,12 @@ public:
     // geometry the mesh is built as far as its corners and normals (TriMesh::build(false)): all
     // that a surface read only for tetrahedralisation needs.
     TriMesh* toTriMesh(bool withGeometry = true) const;
+    // The positions and triangles that toTriMesh(false)'s mesh of the file lists, in its order,
+    // made straight from the file's record: a large surface read only to be tetrahedralised
+    // costs no soup or TriMesh elements (gigabytes, first touched, for millions of triangles).
+    // `radius` is the scale the positions were normalised by (TriMesh::radius). False, with
+    // `surface` unchanged, when the file did not load (its reader said why).
+    static bool readTriangles(const char* filePath, MeshArrays& surface, double& radius);
 
     std::string path;
     // Up to and including the last "\" or "/".

@@ -6,19 +6,38 @@
 #include "math/Vector3.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
-// lo and hi start at (start, start, start) and (−start, −start, −start); the mesh chooses how
-// far out that is.
+// The box of position(i) for i = 0 .. count − 1. lo and hi start at (start, start, start) and
+// (−start, −start, −start); the mesh chooses how far out that is.
+template <class Position>
+void positionBounds(size_t count, Position&& position, double start, QuonMath::Vector3& lo, QuonMath::Vector3& hi)
+{
+    lo = QuonMath::Vector3(start, start, start);
+    hi = -lo;
+    for (size_t i = 0; i < count; ++i) {
+        const QuonMath::Vector3& p = position(i);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+}
+
 template <class VertexType>
 void positionBounds(const QuonMath::GPVector<VertexType>& vertices, double start, QuonMath::Vector3& lo,
                     QuonMath::Vector3& hi)
 {
-    lo = QuonMath::Vector3(start, start, start);
-    hi = -lo;
-    for (const VertexType* v : vertices) {
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], v->position[k]);
-            hi[k] = std::max(hi[k], v->position[k]);
-        }
-    }
+    positionBounds(
+        vertices.size(), [&vertices](size_t i) -> const QuonMath::Vector3& { return vertices[static_cast<int>(i)]->position; },
+        start, lo, hi);
+}
+
+// The box of plain positions, as a mesh made from them would find it.
+inline void positionBounds(const std::vector<QuonMath::Vector3>& positions, double start, QuonMath::Vector3& lo,
+                           QuonMath::Vector3& hi)
+{
+    positionBounds(
+        positions.size(), [&positions](size_t i) -> const QuonMath::Vector3& { return positions[i]; }, start, lo, hi);
 }

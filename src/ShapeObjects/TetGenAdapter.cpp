@@ -25,7 +25,8 @@ using QuonMath::Vector3;
 using QuonMath::WorkStatus;
 
 namespace {
-constexpr const char* tetrahedralizeSwitches = "pfQ";
+// Without "f": the faces it would list are derived by the mesh's own connect.
+constexpr const char* tetrahedralizeSwitches = "pQ";
 constexpr int cornersUsed = 4;
 // How often a stop request is looked at while TetGen works.
 constexpr int stopPollMilliseconds = 50;

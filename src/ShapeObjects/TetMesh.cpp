@@ -266,18 +266,14 @@ std::unique_ptr<TetMesh> tetrahedralizeSurfaceFile(const char* path, double qual
 {
     if (!enterStage(status, "Reading the surface"))
         return nullptr;
-    // The soup goes before the tetrahedralisation and the surface before the tetrahedral mesh's
-    // build, the peak of an import, which it would otherwise swell by a quarter. TetGen reads
-    // only the surface's positions, triangles and corners, so it gets no curvature, frames or
-    // line field (the boundary surface of the new mesh gets them).
-    std::unique_ptr<TriMesh> surface(PolygonSoup(path).toTriMesh(false));
-    // A file that did not load was reported by its reader, a surface TetGen cannot take by the
-    // tetrahedralisation, each in one line.
-    if (!surface)
+    // TetGen reads only the surface's positions and triangles: they are read as the soup's
+    // TriMesh would list them, without its elements (the boundary surface of the new mesh gets
+    // the surface's connectivity and geometry). A file that did not load was reported by its
+    // reader, a surface TetGen cannot take by the tetrahedralisation, each in one line.
+    MeshArrays arrays;
+    double surfaceRadius = 1.0;
+    if (!PolygonSoup::readTriangles(path, arrays, surfaceRadius))
         return nullptr;
-    MeshArrays arrays = triMeshArrays(*surface);
-    const double surfaceRadius = surface->radius;
-    surface.reset();
     if (liesInOnePlane(arrays)) {
         consoleError("Cannot load the mesh %s: the surface encloses no volume (its points lie in one plane)", path);
         return nullptr;

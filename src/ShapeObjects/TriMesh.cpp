@@ -157,13 +157,18 @@ void TriMesh::computeBounds()
         return;
     Vector3 lo, hi;
     positionBounds(vertices, std::numeric_limits<double>::max(), lo, hi);
+    normalisation(lo, hi, center, radius);
+    normalizeVertices();
+}
+
+void TriMesh::normalisation(const Vector3& lo, const Vector3& hi, Vector3& center, double& radius)
+{
     center = (lo + hi) * 0.5;
     const Vector3 half = (hi - lo) * 0.5;
     radius = boundsMargin * std::max({half.x, half.y, half.z});
     // All vertices at one point: only move them to the origin, so positions stay finite.
     if (radius == 0.0)
         radius = 1.0;
-    normalizeVertices();
 }
 
 void TriMesh::normalizeVertices()
@@ -199,16 +204,7 @@ void TriMesh::computeNormals()
         areas[i] = t->area;
         signedTerms[i] = t->area * Vector3::dot(t->normal, center - t->vertices[0]->position);
     });
-    totalArea = 0.0;
-    // For a closed mesh the sum does not depend on the test point and is negative when the
-    // plane normals point outward.
-    double signedSum = 0.0;
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        totalArea += areas[i];
-        signedSum += signedTerms[i];
-    }
-    const double quotient = signedSum / totalArea;
-    const bool planeNormalsInward = std::isnan(quotient) || quotient >= 0.0;
+    const bool planeNormalsInward = planeNormalsPointInward(areas, signedTerms, totalArea);
     forEachElement(triangles, [planeNormalsInward](Triangle* t) {
         if (planeNormalsInward)
             t->normal = -t->normal;
@@ -221,6 +217,21 @@ void TriMesh::computeNormals()
     });
     addTriangleNormalsToVertices();
     forEachElement(vertices, [](Vertex* v) { v->normal.normalize(); });
+}
+
+bool TriMesh::planeNormalsPointInward(const std::vector<double>& areas, const std::vector<double>& signedTerms,
+                                      double& totalArea)
+{
+    totalArea = 0.0;
+    // For a closed mesh the sum does not depend on the test point and is negative when the
+    // plane normals point outward.
+    double signedSum = 0.0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        totalArea += areas[i];
+        signedSum += signedTerms[i];
+    }
+    const double quotient = signedSum / totalArea;
+    return std::isnan(quotient) || quotient >= 0.0;
 }
 
 void TriMesh::buildGeometry()

@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace QuonMath {
 class ComplexSparseMatrix;
@@ -55,11 +56,20 @@ public:
 
     // Bounding box centre and radius, then normalizeVertices.
     void computeBounds();
+    // The centre and radius computeBounds takes for positions within lo … hi, which it then
+    // maps to (p − center) / radius.
+    static void normalisation(const QuonMath::Vector3& lo, const QuonMath::Vector3& hi, QuonMath::Vector3& center,
+                              double& radius);
     void normalizeVertices();
     // Recomputes the box centre from the current positions into center and returns it.
     QuonMath::Vector3 updateCenter();
     // Triangle planes, outward orientation and accumulated vertex normals.
     void computeNormals();
+    // The turn computeNormals makes from each triangle's area and area · normal · (center − V0)
+    // (its plane as Triangle::computePlane finds it), summed in triangle order: false when the
+    // plane normals point outward, and every triangle is then flipped. Also the total area.
+    static bool planeNormalsPointInward(const std::vector<double>& areas, const std::vector<double>& signedTerms,
+                                        double& totalArea);
     // Also drops a pending line-field smoothing: the fresh directions replace the build's.
     void computeCurvatures();
 

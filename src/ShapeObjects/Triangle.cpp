@@ -28,11 +28,15 @@ Triangle::Triangle(Vertex* a, Vertex* b, Vertex* c) : vertices{a, b, c}
 
 double Triangle::computePlane()
 {
-    const Vector3& p0 = vertices[0]->position;
-    const Vector3 cross = Vector3::cross(vertices[2]->position - p0, vertices[1]->position - p0);
-    normal = cross.normalized();
-    area = 0.5 * cross.length();
+    area = plane(vertices[0]->position, vertices[1]->position, vertices[2]->position, normal);
     return area;
+}
+
+double Triangle::plane(const Vector3& p0, const Vector3& p1, const Vector3& p2, Vector3& normal)
+{
+    const Vector3 cross = Vector3::cross(p2 - p0, p1 - p0);
+    normal = cross.normalized();
+    return 0.5 * cross.length();
 }
 
 void Triangle::computeGeometry()

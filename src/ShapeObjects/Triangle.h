@@ -47,6 +47,9 @@ public:
 
     // normal = normalise((V2 − V0) × (V1 − V0)); stores and returns the area.
     double computePlane();
+    // The same for corners at p0, p1, p2: the normal into `normal`, the area returned.
+    static double plane(const QuonMath::Vector3& p0, const QuonMath::Vector3& p1, const QuonMath::Vector3& p2,
+                        QuonMath::Vector3& normal);
     // The frame, corner positions and edge perpendiculars from the stored normal; needs the corners.
     void computeGeometry();
     QuonMath::Vector3 localToWorld(double a, double b) const { return origin + axisU * a + axisV * b; }

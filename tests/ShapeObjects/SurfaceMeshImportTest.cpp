@@ -6,11 +6,15 @@
 #include "ShapeObjects/TriMesh.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
+#include "TriMeshFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,6 +193,124 @@ TEST(SurfaceMesh, ASurfaceForTetrahedralisationSkipsOnlyItsGeometry)
     const GPVector<TetFace> noFaces;
     const MeshArrays a = tetElementArrays(fromFull.vertices, noFaces, fromFull.tets);
     const MeshArrays b = tetElementArrays(fromPlain.vertices, noFaces, fromPlain.tets);
+    EXPECT_FALSE(a.tets.empty());
+    EXPECT_EQ(b.positions, a.positions);
+    EXPECT_EQ(b.tets, a.tets);
+}
+
+// An OFF file of the given positions and polygons, coordinates written to be read back exactly.
+std::string offText(const std::vector<Vector3>& points, const std::vector<std::vector<int>>& polygons)
+{
+    std::string text = "OFF\n" + std::to_string(points.size()) + " " + std::to_string(polygons.size()) + " 0\n";
+    char line[96];
+    for (const Vector3& p : points) {
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x, p.y, p.z);
+        text += line;
+    }
+    for (const std::vector<int>& polygon : polygons) {
+        text += std::to_string(polygon.size());
+        for (const int v : polygon)
+            text += " " + std::to_string(v);
+        text += "\n";
+    }
+    return text;
+}
+
+// An icosphere of 1280 triangles as a file whose triangles come in a shuffled order, about a third
+// of them clockwise, with unused points at the front, in the middle and at the end and a point
+// listed twice.
+std::string shuffledSphereOff()
+{
+    const std::unique_ptr<TriMesh> sphere = trimesh_fixtures::makeIcosphere(3);
+    std::vector<Vector3> points = {{3, 3, 3}};
+    for (const Vertex* v : sphere->vertices)
+        points.push_back(v->position);
+    points.insert(points.begin() + 300, Vector3(-2, 0.5, 0));
+    points.push_back(points[10]);
+    points.push_back({0, 0, -4});
+    auto index = [](const Vertex* v) { return v->index + 1 + (v->index + 1 >= 300 ? 1 : 0); };
+    std::vector<std::vector<int>> polygons;
+    for (const Triangle* t : sphere->triangles)
+        polygons.push_back({index(t->vertices[0]), index(t->vertices[1]), index(t->vertices[2])});
+    std::mt19937 random(81);
+    std::shuffle(polygons.begin(), polygons.end(), random);
+    for (std::vector<int>& polygon : polygons)
+        if (random() % 3 == 0)
+            std::swap(polygon[0], polygon[1]);
+    return offText(points, polygons);
+}
+
+// The arrays the import tetrahedralises are read straight from the file, without the soup's and
+// the TriMesh's elements, and must be what toTriMesh(false)'s mesh lists, bit for bit: the same
+// positions, normalised alike, in the same order after the dangling ones are dropped, and the
+// triangles fanned and oriented alike (TetGen's output follows their order and orientation).
+TEST(SurfaceMesh, TrianglesReadForTetrahedralisationAreTheTriMeshsOwn)
+{
+    const std::vector<Vector3> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}, {0.5, 0.5, -1}};
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"cube of quads listed either way", cubeOff},
+        {"grid of quads, triangles and a pentagon", mixedGridOff(40)},
+        {"shuffled sphere with flipped triangles and unused points", shuffledSphereOff()},
+        // The walk starts at the first triangle off the edge three triangles share; it reaches a
+        // triangle with more than three neighbours and ones it must look at again after a flip.
+        {"three triangles on one edge first",
+         offText(square, {{0, 1, 4}, {1, 0, 5}, {0, 1, 2}, {1, 2, 4}, {2, 1, 5}, {3, 2, 4}, {3, 2, 5}, {3, 0, 4},
+                          {3, 0, 5}})},
+        {"every triangle on a shared edge", offText(square, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}})},
+        // The second triangle has four neighbours: the walk reaches the last through it alone,
+        // before the third (which the last would run the same way as) can.
+        {"a triangle with four neighbours",
+         offText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, -1, 0}, {1, 1, 1}, {-1, 1, 0}, {0, 1, 2}},
+                 {{1, 0, 3}, {0, 1, 2}, {2, 1, 4}, {0, 2, 5}, {0, 2, 6}})},
+        {"pentagon and heptagon at uneven points",
+         offText({{0.1, 0.7, 0.3}, {1.3, 0.2, 0.9}, {2.9, 1.1, 0.7}, {2.3, 2.9, 0.1}, {0.7, 2.3, 1.9}, {-0.3, 1.7, 0.6},
+                  {0.9, -0.7, 1.3}},
+                 {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6}})},
+        {"two tetrahedra, the second listed inside out",
+         offText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}, {5, 0, 1}},
+                 {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}, {4, 5, 6}, {4, 7, 5}, {5, 7, 6}, {4, 6, 7}})},
+        {"polygons of one and two corners, a repeated corner and an empty one",
+         offText(square, {{0, 1, 2}, {4}, {2, 4}, {1, 1, 3}, {}, {0, 2, 3, 5}, {3, 4, 4, 0}})},
+        {"all points at one place", offText({{2, 2, 2}, {2, 2, 2}, {2, 2, 2}}, {{0, 1, 2}, {2, 1, 0}})},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.write("surface.off", c.file);
+        ConsoleCapture console;
+        const std::unique_ptr<TriMesh> mesh(PolygonSoup(path.c_str()).toTriMesh(false));
+        ASSERT_TRUE(mesh) << console.text();
+        const MeshArrays expected = triMeshArrays(*mesh);
+        MeshArrays read;
+        double radius = 0.0;
+        ASSERT_TRUE(PolygonSoup::readTriangles(path.c_str(), read, radius)) << console.text();
+        EXPECT_EQ(radius, mesh->radius);
+        ASSERT_EQ(read.positions.size(), expected.positions.size());
+        // Bit for bit: the sign of a zero included.
+        EXPECT_EQ(std::memcmp(read.positions.data(), expected.positions.data(),
+                              sizeof(Vector3) * read.positions.size()),
+                  0);
+        EXPECT_EQ(read.triangles, expected.triangles);
+    }
+}
+
+// The import of a surface file makes the tetrahedral mesh its TriMesh would have made.
+TEST(SurfaceMesh, ImportedFileMeshesAsItsTriMeshWould)
+{
+    TempFolder folder;
+    const std::string path = folder.write("cube.off", cubeOff);
+    ConsoleCapture console;
+    const std::unique_ptr<TetMesh> imported = tetrahedralizeSurfaceFile(path.c_str(), 0.01);
+    ASSERT_TRUE(imported) << console.text();
+    const std::unique_ptr<TriMesh> surface(PolygonSoup(path.c_str()).toTriMesh(false));
+    TetMesh fromTriMesh;
+    ASSERT_TRUE(fromTriMesh.tetrahedralize(0.01, surface.get()) && fromTriMesh.build()) << console.text();
+    const GPVector<TetFace> noFaces;
+    const MeshArrays a = tetElementArrays(fromTriMesh.vertices, noFaces, fromTriMesh.tets);
+    const MeshArrays b = tetElementArrays(imported->vertices, noFaces, imported->tets);
     EXPECT_FALSE(a.tets.empty());
     EXPECT_EQ(b.positions, a.positions);
     EXPECT_EQ(b.tets, a.tets);
@@ -438,6 +560,17 @@ TEST_P(SurfaceMeshRejects, WithOneConsoleLineAndNothingChanged)
     EXPECT_FALSE(soup.isLoaded());
     EXPECT_TRUE(soup.vertices.empty());
     EXPECT_EQ(soup.toTriMesh(), nullptr);
+
+    // The read for tetrahedralisation refuses the file alike, in one line, with nothing changed.
+    ConsoleCapture direct;
+    MeshArrays surface;
+    surface.positions = {{5, 5, 5}};
+    double radius = 3.0;
+    EXPECT_FALSE(PolygonSoup::readTriangles(path.c_str(), surface, radius));
+    EXPECT_EQ(direct.lines().back(), "ERROR [quonError]: Cannot load the mesh " + path + ": " + c.reason);
+    EXPECT_EQ(surface.positions, std::vector<Vector3>{Vector3(5, 5, 5)});
+    EXPECT_TRUE(surface.triangles.empty());
+    EXPECT_EQ(radius, 3.0);
 }
 
 const std::string plyTriangleHead = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"

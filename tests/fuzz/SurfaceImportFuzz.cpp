@@ -3,14 +3,16 @@
 // the lists as they were; a read that succeeds appends every vertex and face a PLY header
 // announced, and only polygons over the appended vertices; the TriMesh holds one triangle per
 // triangle and a fan with a centre vertex per other polygon, and lists just the vertices its
-// triangles use.
+// triangles use; the read for tetrahedralisation gives the TriMesh's own arrays.
 
 #include "FuzzSupport.h"
 #include "PlyAnnouncement.h"
+#include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 
@@ -97,5 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             used.insert(v);
         }
     FUZZ_CHECK(used.size() == mesh->vertices.size());
+
+    // The read for tetrahedralisation lists what the TriMesh lists, bit for bit.
+    MeshArrays read;
+    double radius = 0.0;
+    FUZZ_CHECK(PolygonSoup::readTriangles(path.c_str(), read, radius));
+    const MeshArrays listed = triMeshArrays(*mesh);
+    FUZZ_CHECK(radius == mesh->radius || (radius != radius && mesh->radius != mesh->radius));
+    FUZZ_CHECK(read.triangles == listed.triangles && read.positions.size() == listed.positions.size() &&
+               std::memcmp(read.positions.data(), listed.positions.data(), sizeof(QuonMath::Vector3) * read.positions.size()) == 0);
     return 0;
 }
