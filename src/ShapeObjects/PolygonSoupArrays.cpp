@@ -6,6 +6,7 @@
 #include "FileIO/SurfaceMeshFormats.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "ShapeObjects/TriMesh.h"
+#include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
@@ -155,8 +156,10 @@ void orientAsTriMesh(Triangles& triangles, size_t vertexCount)
     int32_t start = 0;
     while (start < count && hasNonManifoldEdge(triangles, at, start))
         ++start;
-    if (start == count)
+    if (start == count) {
+        consolePrintLine("no manifold triangle to start orientation fixing");
         return;
+    }
     struct FoundNeighbors {
         int count = 0;
         std::array<int32_t, 3> items{};
@@ -241,6 +244,7 @@ void dropUnused(MeshArrays& surface)
         held[k] = held.back();
         held.pop_back();
     }
+    consolePrintLine("Dangling verts: %d removed", static_cast<int>(surface.positions.size() - held.size()));
     std::vector<int> slot(surface.positions.size(), -1);
     std::vector<Vector3> kept(held.size());
     for (size_t k = 0; k < held.size(); ++k) {
