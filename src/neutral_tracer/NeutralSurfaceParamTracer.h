@@ -16,6 +16,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -186,6 +187,15 @@ public:
     };
 
 private:
+    // Element i's list of new vertices, numbered from the end of neutral_verts as it stands.
+    using VertexListOf = std::function<std::vector<NeutralParamVertex>&(int i)>;
+    // Appends the lists of elements 0 .. count − 1 to neutral_verts in element order, on all
+    // threads, emptying them; returns how far each element's numbers move (its first vertex's
+    // number becomes the old end plus its shift). Fresh storage is touched on all threads first:
+    // the lists of a large mesh are tens of megabytes, slow to fault in on one.
+    std::vector<int> append_vertex_lists(size_t count, const VertexListOf& listOf);
+    // Extends positions with those of the vertices of neutral_verts past its end.
+    void copy_positions(std::vector<QuonMath::Vector3>& positions) const;
     // One console line naming what is still wrong: parts off the surface even on a subdivision,
     // patches not joined. (Every problematic tetrahedron is redone on a subdivision.)
     void report_named_tets() const;

@@ -824,16 +824,17 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     TetPatches patches;
     patches.triangles.resize(tets.size());
     patches.divisions.resize(tets.size(), 0);
-    for (size_t t = 0; t < outputs.size(); ++t) {
-        TetOutput& out = outputs[t];
-        const int shift = static_cast<int>(neutral_verts.size()) - base;
-        neutral_verts.insert(neutral_verts.end(), out.verts.begin(), out.verts.end());
-        for (std::array<int, 3>& tri : out.triangles) {
+    const std::vector<int> shifts =
+        append_vertex_lists(outputs.size(), [&outputs](int t) -> auto& { return outputs[t].verts; });
+    QuonMath::parallelFor(outputs.size(), [&](int t) {
+        for (std::array<int, 3>& tri : outputs[t].triangles)
             for (int& i : tri)
                 if (i >= base)
-                    i += shift;
-        }
-        patches.triangles[t] = std::move(out.triangles);
+                    i += shifts[t];
+        patches.triangles[t] = std::move(outputs[t].triangles);
+    });
+    for (size_t t = 0; t < outputs.size(); ++t) {
+        const TetOutput& out = outputs[t];
         if (out.problem)
             problematic_tets.push_back({static_cast<int>(t), out.problem});
         if (out.divisions > 0) {
@@ -842,7 +843,6 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             if (out.off_surface)
                 off_surface_tets.push_back(static_cast<int>(t));
         }
-        std::vector<NeutralParamVertex>().swap(out.verts);
     }
     // In tetrahedron order, so the sums do not depend on the threads.
     for (const TetOutput& out : outputs)
@@ -856,8 +856,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
 
 void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
 {
-    for (const NeutralParamVertex& v : neutral_verts)
-        patches.positions.push_back(v.pos);
+    copy_positions(patches.positions);
     const LevelOf levelOf = [this](int t) { return level_function(tets[t]); };
     // A traced neighbour redone on the steps of the subdivision beside it, whose rim it then shares.
     const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
@@ -866,17 +865,15 @@ void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
         QuonMath::parallelForCostly(again.size(), [&](int i) {
             subdivide_tet(again[i], tets[again[i]], redone[i], first, into.divisions[again[i]]);
         });
+        const std::vector<int> shifts =
+            append_vertex_lists(redone.size(), [&redone](int i) -> auto& { return redone[i].verts; });
+        copy_positions(into.positions);
         for (size_t i = 0; i < again.size(); ++i) {
             const int t = again[i];
             TetOutput& out = redone[i];
-            const int shift = static_cast<int>(neutral_verts.size()) - first;
-            for (const NeutralParamVertex& v : out.verts) {
-                neutral_verts.push_back(v);
-                into.positions.push_back(v.pos);
-            }
             for (std::array<int, 3>& tri : out.triangles)
                 for (int& v : tri)
-                    v += shift;
+                    v += shifts[i];
             into.triangles[t] = std::move(out.triangles);
             into.divisions[t] = tet_infos[t].divisions = out.divisions;
             if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), t)) {
