@@ -55,19 +55,27 @@ Eigen::Matrix3d tensorOf(const Vector5d& t)
     return QuonMath::tensor5_to_matrix(t);
 }
 
+using CornerTensors = std::array<Eigen::Matrix3d, 4>;
+
+CornerTensors cornerTensorsOf(const SubdivisionTet& tet)
+{
+    CornerTensors C;
+    for (int k = 0; k < 4; ++k)
+        C[k] = tensorOf(tet.coeffs[k]);
+    return C;
+}
+
 // The spatial gradient of the function at tensor T of the tetrahedron (corner tensors C, weight
 // gradients rows of M for corners 1..3), scaled to unit length.
-Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T, const std::array<Vector5d, 4>& C,
+Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T, const CornerTensors& C,
                               const Eigen::Matrix3d& M)
 {
     const Eigen::Matrix3d adj = adjugate(T);
     const double squared = T.squaredNorm();
     const double scale = level.kind == TensorLevel::Mode && squared > 0.0 ? 3.0 * T.determinant() / squared : 0.0;
     Eigen::Vector4d g;
-    for (int k = 0; k < 4; ++k) {
-        const Eigen::Matrix3d Tk = tensorOf(C[k]);
-        g(k) = adj.cwiseProduct(Tk).sum() - scale * T.cwiseProduct(Tk).sum();
-    }
+    for (int k = 0; k < 4; ++k)
+        g(k) = adj.cwiseProduct(C[k]).sum() - scale * T.cwiseProduct(C[k]).sum();
     return unit_or_zero(M.transpose() * (g.tail<3>().array() - g(0)).matrix());
 }
 
@@ -227,6 +235,7 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
     for (int k = 0; k < 3; ++k)
         edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
     const Eigen::Matrix3d weightGradients = edges.inverse();
+    const CornerTensors cornerTensors = cornerTensorsOf(tet);
 
     SubdividedPatch patch;
     std::map<std::pair<int, int>, int> crossings;
@@ -285,7 +294,7 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
             SubdivisionPoint point;
             point.position = fromEigen(position);
             point.direction = fromEigen(eigen.eigenvectors.col(1));
-            point.normal = fromEigen(levelGradient(level, T, tet.coeffs, weightGradients));
+            point.normal = fromEigen(levelGradient(level, T, cornerTensors, weightGradients));
             patch.points.push_back(point);
         }
         return at->second = known->second;
@@ -353,7 +362,8 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
     return patch;
 }
 
-TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel& level_) : tet(tet_), level(level_)
+TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel& level_)
+    : tet(tet_), level(level_), cornerTensors(cornerTensorsOf(tet_))
 {
     Eigen::Matrix3d edges;
     double longest = 0.0;
@@ -374,7 +384,7 @@ Vector5d TetLevelFunction::tensor_at(const Eigen::Vector3d& x) const
 
 Vector3 TetLevelFunction::unit_gradient(const Vector3& x) const
 {
-    return fromEigen(levelGradient(level, tensorOf(tensor_at(toEigen(x))), tet.coeffs, weightGradients));
+    return fromEigen(levelGradient(level, tensorOf(tensor_at(toEigen(x))), cornerTensors, weightGradients));
 }
 
 bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
@@ -392,7 +402,7 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
                                      Eigen::Vector3d((c + a) / 2.0)}) {
         const Vector5d t = tensor_at(x);
         const double here = tensor_level_value(level, t);
-        const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), tet.coeffs, weightGradients);
+        const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), cornerTensors, weightGradients);
         // A triangle that is not a sliver faces increasing values.
         if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
             normal.dot(gradient) < 0.0)
