@@ -112,7 +112,8 @@ private:
 template <class Value>
 class SubEdgeTable {
 public:
-    // The entry of the sub-edge, and whether it was just made (holding `initial`).
+    // The entry of the sub-edge (valid until the next emplace), and whether it was just made
+    // (holding `initial`).
     std::pair<Value*, bool> emplace(const SubEdge& key, const Value& initial)
     {
         if (2 * (count + 1) > slots.size())
@@ -143,7 +144,7 @@ private:
         count = 0;
         for (const Slot& slot : old)
             if (slot.used)
-                *emplace(slot.key, slot.value).first = slot.value;
+                emplace(slot.key, slot.value);
     }
     std::vector<Slot> slots;
     size_t count = 0;
