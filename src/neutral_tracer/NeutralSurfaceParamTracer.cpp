@@ -140,13 +140,51 @@ void NeutralSurfaceParamTracer::find_edge_intersections()
             std::printf("[Error] edge intersection finding fails%s\n", error.what());
         }
     });
-    for (size_t e = 0; e < items.size(); ++e) {
-        const int shift = static_cast<int>(neutral_verts.size()) - base;
+    const std::vector<int> shifts = append_vertex_lists(items.size(), [&found](int e) -> auto& { return found[e]; });
+    QuonMath::parallelFor(items.size(), [&](int e) {
         NeutralParamEdgeInfo& info = items[e]->second;
         for (int h = 0; h < info.count; ++h)
-            info.entries[h].vertex += shift;
-        neutral_verts.insert(neutral_verts.end(), found[e].begin(), found[e].end());
+            info.entries[h].vertex += shifts[e];
+    });
+}
+
+std::vector<int> NeutralSurfaceParamTracer::append_vertex_lists(size_t count, const VertexListOf& listOf)
+{
+    std::vector<int> shifts(count);
+    const size_t end = neutral_verts.size();
+    size_t total = end;
+    for (size_t i = 0; i < count; ++i) {
+        shifts[i] = static_cast<int>(total - end);
+        total += listOf(static_cast<int>(i)).size();
     }
+    if (total > neutral_verts.capacity()) {
+        std::vector<NeutralParamVertex> grown;
+        grown.reserve(total);
+        QuonMath::firstTouchInParallel(grown.data(), total * sizeof(NeutralParamVertex));
+        grown.assign(neutral_verts.begin(), neutral_verts.end());
+        neutral_verts.swap(grown);
+    }
+    neutral_verts.resize(total);
+    QuonMath::parallelFor(count, [&](int i) {
+        std::vector<NeutralParamVertex>& list = listOf(i);
+        std::copy(list.begin(), list.end(), neutral_verts.begin() + static_cast<std::ptrdiff_t>(end + shifts[i]));
+        std::vector<NeutralParamVertex>().swap(list);
+    });
+    return shifts;
+}
+
+void NeutralSurfaceParamTracer::copy_positions(std::vector<QuonMath::Vector3>& positions) const
+{
+    const size_t from = positions.size();
+    if (neutral_verts.size() > positions.capacity()) {
+        std::vector<Vector3> grown;
+        grown.reserve(neutral_verts.size());
+        QuonMath::firstTouchInParallel(grown.data(), neutral_verts.size() * sizeof(Vector3));
+        grown.assign(positions.begin(), positions.end());
+        positions.swap(grown);
+    }
+    positions.resize(neutral_verts.size());
+    QuonMath::parallelFor(neutral_verts.size() - from, [&](int i) { positions[from + i] = neutral_verts[from + i].pos; });
 }
 
 namespace {
@@ -479,12 +517,11 @@ void NeutralSurfaceParamTracer::find_face_intersections()
             std::printf("[Error] face %d  while finding face intersections:%s\n", f, error.what());
         }
     });
-    for (size_t f = 0; f < faces.size(); ++f) {
-        const int shift = static_cast<int>(neutral_verts.size()) - base;
+    const std::vector<int> shifts = append_vertex_lists(faces.size(), [&found](int f) -> auto& { return found[f]; });
+    QuonMath::parallelFor(faces.size(), [&](int f) {
         for (FaceCurve& curve : face_infos[f].curves)
             for (CurvePoint& p : curve)
                 if (p.vertex >= base)
-                    p.vertex += shift;
-        neutral_verts.insert(neutral_verts.end(), found[f].begin(), found[f].end());
-    }
+                    p.vertex += shifts[f];
+    });
 }

@@ -16,6 +16,7 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -158,9 +159,10 @@ public:
         bool off_surface = false;
     };
     // Whether a traced part is sound: its vertices lie on the surface inside the tetrahedron,
-    // every edge of one triangle lies on a face, and it passes TetLevelFunction's judge (within
-    // patchSag of the surface, reaching its curves on the faces). `first` numbers out.verts.
-    bool sound_part(const MeshTetRecord& tet, const TetOutput& out, int first) const;
+    // every edge of one triangle lies on a face, and it passes the judge of `level`, the
+    // tetrahedron's level_function (within patchSag of the surface, reaching its curves on the
+    // faces). `first` numbers out.verts.
+    bool sound_part(const MeshTetRecord& tet, const TetOutput& out, int first, const TetLevelFunction& level) const;
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
     void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;
@@ -168,9 +170,10 @@ public:
     TetLevelFunction level_function(const MeshTetRecord& tet) const;
     // The part of the surface inside a tetrahedron with linearly dependent vertex tensors or
     // crossing sheets, or whose tracing failed, by marching tetrahedra on the fewest steps of at
-    // least `fewest` that follow the surface (TetLevelFunction::finest_needed_patch); its vertices
-    // numbered from `first`. Nothing, and no steps, where the surface misses the tetrahedron.
-    void subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first,
+    // least `fewest` that follow the surface (`level`'s finest_needed_patch: t's level_function,
+    // whose curves on the faces a judge of the traced part found already); its vertices numbered
+    // from `first`. Nothing, and no steps, where the surface misses the tetrahedron.
+    void subdivide_tet(int t, const TetLevelFunction& level, TetOutput& out, int first,
                        int fewest = tetSubdivisions) const;
 
     // The 44-byte records the painter uploads, one per vertex of neutral_verts, in order.
@@ -186,6 +189,15 @@ public:
     };
 
 private:
+    // Element i's list of new vertices, numbered from the end of neutral_verts as it stands.
+    using VertexListOf = std::function<std::vector<NeutralParamVertex>&(int i)>;
+    // Appends the lists of elements 0 .. count − 1 to neutral_verts in element order, on all
+    // threads, emptying them; returns how far each element's numbers move (its first vertex's
+    // number becomes the old end plus its shift). Fresh storage is touched on all threads first:
+    // the lists of a large mesh are tens of megabytes, slow to fault in on one.
+    std::vector<int> append_vertex_lists(size_t count, const VertexListOf& listOf);
+    // Extends positions with those of the vertices of neutral_verts past its end.
+    void copy_positions(std::vector<QuonMath::Vector3>& positions) const;
     // One console line naming what is still wrong: parts off the surface even on a subdivision,
     // patches not joined. (Every problematic tetrahedron is redone on a subdivision.)
     void report_named_tets() const;

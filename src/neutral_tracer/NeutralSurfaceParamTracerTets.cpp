@@ -700,10 +700,10 @@ TetLevelFunction NeutralSurfaceParamTracer::level_function(const MeshTetRecord& 
     return TetLevelFunction(corners, TensorLevel{TensorLevel::Determinant, 0.0});
 }
 
-void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, TetOutput& out, int first,
+void NeutralSurfaceParamTracer::subdivide_tet(int t, const TetLevelFunction& level, TetOutput& out, int first,
                                               int fewest) const
 {
-    const SubdividedPatch patch = level_function(tet).finest_needed_patch(fewest);
+    const SubdividedPatch patch = level.finest_needed_patch(fewest);
     if (patch.triangles.empty() && patch.follows)
         return;
     out.divisions = patch.divisions;
@@ -720,7 +720,8 @@ void NeutralSurfaceParamTracer::subdivide_tet(int t, const MeshTetRecord& tet, T
         out.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
 }
 
-bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOutput& out, int first) const
+bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOutput& out, int first,
+                                           const TetLevelFunction& level) const
 {
     // As the surface checker's bounds: det relative to the tensor's size, weights, and the weld.
     constexpr double offSurface = 1e-6;
@@ -783,7 +784,7 @@ bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOu
     part.reserve(out.triangles.size());
     for (const std::array<int, 3>& triangle : out.triangles)
         part.push_back({positionOf(triangle[0]), positionOf(triangle[1]), positionOf(triangle[2])});
-    return level_function(tet).judge(part);
+    return level.judge(part);
 }
 
 void NeutralSurfaceParamTracer::triangulate_tets()
@@ -793,8 +794,9 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     QuonMath::parallelForCostly(tets.size(), [&](int t) {
         NeutralParamTetInfo& info = tet_infos[t];
         TetOutput& out = outputs[t];
+        const TetLevelFunction level = level_function(tets[t]);
         if (info.dependent || info.sheets_cross) {
-            subdivide_tet(t, tets[t], out, base);
+            subdivide_tet(t, level, out, base);
             return;
         }
         for (int f : tets[t].faces)
@@ -805,7 +807,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
                 get_intersection_neighborhood(t, tets[t], info);
                 if (!info.boundary_ends.empty())
                     triangulate_tet(t, tets[t], info, out, base);
-                if (!out.problem && !sound_part(tets[t], out, base))
+                if (!out.problem && !sound_part(tets[t], out, base, level))
                     out.problem = neutral_problem::unsound;
             } catch (const std::exception& error) {
                 out.problem = neutral_problem::openLoop;
@@ -815,7 +817,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
         }
         if (out.problem) {
             out = TetOutput{{}, {}, {}, out.problem};
-            subdivide_tet(t, tets[t], out, base);
+            subdivide_tet(t, level, out, base);
             // The surface misses it: nothing was to be drawn.
             if (out.divisions == 0)
                 out.problem = nullptr;
@@ -824,16 +826,17 @@ void NeutralSurfaceParamTracer::triangulate_tets()
     TetPatches patches;
     patches.triangles.resize(tets.size());
     patches.divisions.resize(tets.size(), 0);
-    for (size_t t = 0; t < outputs.size(); ++t) {
-        TetOutput& out = outputs[t];
-        const int shift = static_cast<int>(neutral_verts.size()) - base;
-        neutral_verts.insert(neutral_verts.end(), out.verts.begin(), out.verts.end());
-        for (std::array<int, 3>& tri : out.triangles) {
+    const std::vector<int> shifts =
+        append_vertex_lists(outputs.size(), [&outputs](int t) -> auto& { return outputs[t].verts; });
+    QuonMath::parallelFor(outputs.size(), [&](int t) {
+        for (std::array<int, 3>& tri : outputs[t].triangles)
             for (int& i : tri)
                 if (i >= base)
-                    i += shift;
-        }
-        patches.triangles[t] = std::move(out.triangles);
+                    i += shifts[t];
+        patches.triangles[t] = std::move(outputs[t].triangles);
+    });
+    for (size_t t = 0; t < outputs.size(); ++t) {
+        const TetOutput& out = outputs[t];
         if (out.problem)
             problematic_tets.push_back({static_cast<int>(t), out.problem});
         if (out.divisions > 0) {
@@ -842,7 +845,6 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             if (out.off_surface)
                 off_surface_tets.push_back(static_cast<int>(t));
         }
-        std::vector<NeutralParamVertex>().swap(out.verts);
     }
     // In tetrahedron order, so the sums do not depend on the threads.
     for (const TetOutput& out : outputs)
@@ -856,27 +858,24 @@ void NeutralSurfaceParamTracer::triangulate_tets()
 
 void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
 {
-    for (const NeutralParamVertex& v : neutral_verts)
-        patches.positions.push_back(v.pos);
+    copy_positions(patches.positions);
     const LevelOf levelOf = [this](int t) { return level_function(tets[t]); };
     // A traced neighbour redone on the steps of the subdivision beside it, whose rim it then shares.
     const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
         std::vector<TetOutput> redone(again.size());
         const int first = static_cast<int>(neutral_verts.size());
         QuonMath::parallelForCostly(again.size(), [&](int i) {
-            subdivide_tet(again[i], tets[again[i]], redone[i], first, into.divisions[again[i]]);
+            subdivide_tet(again[i], level_function(tets[again[i]]), redone[i], first, into.divisions[again[i]]);
         });
+        const std::vector<int> shifts =
+            append_vertex_lists(redone.size(), [&redone](int i) -> auto& { return redone[i].verts; });
+        copy_positions(into.positions);
         for (size_t i = 0; i < again.size(); ++i) {
             const int t = again[i];
             TetOutput& out = redone[i];
-            const int shift = static_cast<int>(neutral_verts.size()) - first;
-            for (const NeutralParamVertex& v : out.verts) {
-                neutral_verts.push_back(v);
-                into.positions.push_back(v.pos);
-            }
             for (std::array<int, 3>& tri : out.triangles)
                 for (int& v : tri)
-                    v += shift;
+                    v += shifts[i];
             into.triangles[t] = std::move(out.triangles);
             into.divisions[t] = tet_infos[t].divisions = out.divisions;
             if (!std::binary_search(subdivided_tets.begin(), subdivided_tets.end(), t)) {

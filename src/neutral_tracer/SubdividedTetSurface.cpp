@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -54,21 +55,100 @@ Eigen::Matrix3d tensorOf(const Vector5d& t)
     return QuonMath::tensor5_to_matrix(t);
 }
 
+using CornerTensors = std::array<Eigen::Matrix3d, 4>;
+
+CornerTensors cornerTensorsOf(const SubdivisionTet& tet)
+{
+    CornerTensors C;
+    for (int k = 0; k < 4; ++k)
+        C[k] = tensorOf(tet.coeffs[k]);
+    return C;
+}
+
 // The spatial gradient of the function at tensor T of the tetrahedron (corner tensors C, weight
 // gradients rows of M for corners 1..3), scaled to unit length.
-Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T, const std::array<Vector5d, 4>& C,
+Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T, const CornerTensors& C,
                               const Eigen::Matrix3d& M)
 {
     const Eigen::Matrix3d adj = adjugate(T);
     const double squared = T.squaredNorm();
     const double scale = level.kind == TensorLevel::Mode && squared > 0.0 ? 3.0 * T.determinant() / squared : 0.0;
     Eigen::Vector4d g;
-    for (int k = 0; k < 4; ++k) {
-        const Eigen::Matrix3d Tk = tensorOf(C[k]);
-        g(k) = adj.cwiseProduct(Tk).sum() - scale * T.cwiseProduct(Tk).sum();
-    }
+    for (int k = 0; k < 4; ++k)
+        g(k) = adj.cwiseProduct(C[k]).sum() - scale * T.cwiseProduct(C[k]).sum();
     return unit_or_zero(M.transpose() * (g.tail<3>().array() - g(0)).matrix());
 }
+
+// A segment between two points of a face's lattice, its ends in a fixed order (by their bytes), so
+// that both triangles beside it name it alike: the same ends are the same bits in both, being
+// halved from the same lattice points.
+class SubEdge {
+public:
+    SubEdge() = default;
+    SubEdge(const Eigen::Vector3d& a, const Eigen::Vector3d& b)
+    {
+        const bool aFirst = std::memcmp(a.data(), b.data(), 3 * sizeof(double)) < 0;
+        std::memcpy(ends.data(), (aFirst ? a : b).data(), 3 * sizeof(double));
+        std::memcpy(ends.data() + 3, (aFirst ? b : a).data(), 3 * sizeof(double));
+    }
+    bool operator==(const SubEdge& other) const { return std::memcmp(ends.data(), other.ends.data(), sizeof ends) == 0; }
+    size_t hash() const
+    {
+        std::uint64_t h = 0;
+        for (const double x : ends) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+
+private:
+    std::array<double, 6> ends{};
+};
+
+// What is known of each sub-edge met so far: open addressing in one block, no allocation per entry.
+template <class Value>
+class SubEdgeTable {
+public:
+    // The entry of the sub-edge (valid until the next emplace), and whether it was just made
+    // (holding `initial`).
+    std::pair<Value*, bool> emplace(const SubEdge& key, const Value& initial)
+    {
+        if (2 * (count + 1) > slots.size())
+            grow();
+        const size_t mask = slots.size() - 1;
+        for (size_t i = key.hash() & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (!slot.used) {
+                slot = Slot{key, initial, true};
+                ++count;
+                return {&slot.value, true};
+            }
+            if (slot.key == key)
+                return {&slot.value, false};
+        }
+    }
+
+private:
+    struct Slot {
+        SubEdge key;
+        Value value;
+        bool used;
+    };
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(256, 2 * slots.size()), Slot{SubEdge(), Value(), false});
+        old.swap(slots);
+        count = 0;
+        for (const Slot& slot : old)
+            if (slot.used)
+                emplace(slot.key, slot.value);
+    }
+    std::vector<Slot> slots;
+    size_t count = 0;
+};
 
 // One sign for the directions of each connected piece of the patch, so that a colouring by
 // direction does not tear inside it: each point takes the sign nearer the neighbour it is met from.
@@ -156,6 +236,7 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
     for (int k = 0; k < 3; ++k)
         edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
     const Eigen::Matrix3d weightGradients = edges.inverse();
+    const CornerTensors cornerTensors = cornerTensorsOf(tet);
 
     SubdividedPatch patch;
     std::map<std::pair<int, int>, int> crossings;
@@ -214,7 +295,7 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
             SubdivisionPoint point;
             point.position = fromEigen(position);
             point.direction = fromEigen(eigen.eigenvectors.col(1));
-            point.normal = fromEigen(levelGradient(level, T, tet.coeffs, weightGradients));
+            point.normal = fromEigen(levelGradient(level, T, cornerTensors, weightGradients));
             patch.points.push_back(point);
         }
         return at->second = known->second;
@@ -282,7 +363,8 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
     return patch;
 }
 
-TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel& level_) : tet(tet_), level(level_)
+TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel& level_)
+    : tet(tet_), level(level_), cornerTensors(cornerTensorsOf(tet_))
 {
     Eigen::Matrix3d edges;
     double longest = 0.0;
@@ -303,7 +385,7 @@ Vector5d TetLevelFunction::tensor_at(const Eigen::Vector3d& x) const
 
 Vector3 TetLevelFunction::unit_gradient(const Vector3& x) const
 {
-    return fromEigen(levelGradient(level, tensorOf(tensor_at(toEigen(x))), tet.coeffs, weightGradients));
+    return fromEigen(levelGradient(level, tensorOf(tensor_at(toEigen(x))), cornerTensors, weightGradients));
 }
 
 bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
@@ -321,7 +403,7 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
                                      Eigen::Vector3d((c + a) / 2.0)}) {
         const Vector5d t = tensor_at(x);
         const double here = tensor_level_value(level, t);
-        const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), tet.coeffs, weightGradients);
+        const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), cornerTensors, weightGradients);
         // A triangle that is not a sliver faces increasing values.
         if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
             normal.dot(gradient) < 0.0)
@@ -450,14 +532,24 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
             values.push_back(value_at(at(i, j)));
     const auto index = [](int i, int j) { return i * (divisions + 1) - i * (i - 1) / 2 + j; };
     std::vector<Vector3> roots;
+    // Each sub-edge is met by the two triangles beside it: its middle's value is found once, and
+    // its root too, unless the search met the value 0 (it then takes a side by an end's sign, so
+    // from the other end it may end elsewhere, and that root is kept as well).
+    SubEdgeTable<double> middleValues;
+    SubEdgeTable<bool> searched;
     // The root on the segment from a to b where the function takes values of the two signs at its
     // ends; none where an end is on the set.
     const auto root = [&](Eigen::Vector3d a, double fa, Eigen::Vector3d b, double fb) {
         if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
             return;
+        const auto [known, first] = searched.emplace(SubEdge(a, b), true);
+        if (!first && *known)
+            return;
+        bool metZero = false;
         while ((b - a).norm() > rootPrecision * reach) {
             const Eigen::Vector3d m = (a + b) / 2.0;
             const double fm = value_at(m);
+            metZero = metZero || fm == 0.0;
             if ((fm < 0.0) == (fa < 0.0)) {
                 a = m;
                 fa = fm;
@@ -465,7 +557,15 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
                 b = m;
             }
         }
+        if (first)
+            *known = !metZero;
         roots.push_back(fromEigen((a + b) / 2.0));
+    };
+    const auto middleValue = [&](const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& m) {
+        const auto [known, first] = middleValues.emplace(SubEdge(a, b), 0.0);
+        if (first)
+            *known = value_at(m);
+        return *known;
     };
     // The lattice triangles the curve crosses are split in four down to twice the reach, and the
     // roots found on the edges of the smallest: so they lie along the curve about the reach apart,
@@ -473,33 +573,33 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     // Where the function vanishes at a lattice point (a line of the set along an edge of the
     // tetrahedron, say), the edges from it show no change of sign, though the curve can run on
     // from there: the triangles around it are split too.
-    const std::function<void(const std::array<Eigen::Vector3d, 3>&, const std::array<double, 3>&)> split =
-        [&](const std::array<Eigen::Vector3d, 3>& p, const std::array<double, 3>& f) {
-            const bool crossed = f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || (f[0] < 0.0) != (f[1] < 0.0) ||
-                                 (f[1] < 0.0) != (f[2] < 0.0);
-            if (!crossed)
-                return;
-            if (std::max({(p[1] - p[0]).norm(), (p[2] - p[1]).norm(), (p[0] - p[2]).norm()}) <= 2.0 * reach) {
-                for (int e = 0; e < 3; ++e)
-                    root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
-                return;
-            }
-            std::array<Eigen::Vector3d, 3> m;
-            std::array<double, 3> fm;
-            for (int e = 0; e < 3; ++e) {
-                m[e] = (p[e] + p[(e + 1) % 3]) / 2.0;
-                fm[e] = value_at(m[e]);
-            }
+    const auto split = [&](const auto& self, const std::array<Eigen::Vector3d, 3>& p,
+                           const std::array<double, 3>& f) -> void {
+        const bool crossed = f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || (f[0] < 0.0) != (f[1] < 0.0) ||
+                             (f[1] < 0.0) != (f[2] < 0.0);
+        if (!crossed)
+            return;
+        if (std::max({(p[1] - p[0]).norm(), (p[2] - p[1]).norm(), (p[0] - p[2]).norm()}) <= 2.0 * reach) {
             for (int e = 0; e < 3; ++e)
-                split({p[e], m[e], m[(e + 2) % 3]}, {f[e], fm[e], fm[(e + 2) % 3]});
-            split(m, fm);
-        };
+                root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
+            return;
+        }
+        std::array<Eigen::Vector3d, 3> m;
+        std::array<double, 3> fm;
+        for (int e = 0; e < 3; ++e) {
+            m[e] = (p[e] + p[(e + 1) % 3]) / 2.0;
+            fm[e] = middleValue(p[e], p[(e + 1) % 3], m[e]);
+        }
+        for (int e = 0; e < 3; ++e)
+            self(self, {p[e], m[e], m[(e + 2) % 3]}, {f[e], fm[e], fm[(e + 2) % 3]});
+        self(self, m, fm);
+    };
     for (int i = 0; i < divisions; ++i)
         for (int j = 0; i + j < divisions; ++j) {
-            split({at(i, j), at(i + 1, j), at(i, j + 1)},
+            split(split, {at(i, j), at(i + 1, j), at(i, j + 1)},
                   {values[index(i, j)], values[index(i + 1, j)], values[index(i, j + 1)]});
             if (i + j + 1 < divisions)
-                split({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)},
+                split(split, {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)},
                       {values[index(i + 1, j)], values[index(i + 1, j + 1)], values[index(i, j + 1)]});
         }
     return found.emplace(std::move(roots));

@@ -111,6 +111,8 @@ private:
 
     SubdivisionTet tet;
     TensorLevel level;
+    // The corners' tensors as matrices, for the gradient.
+    std::array<Eigen::Matrix3d, 4> cornerTensors;
     // Rows: the gradients of the weights of corners 1..3.
     Eigen::Matrix3d weightGradients;
     double reach = 0.0;
