@@ -87,12 +87,20 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
     const int threads = bench_load::threadsOf(state.range(1));
     const ThreadCount count(threads);
     const BackgroundLoad load(bench_load::spinnersOf(state.range(2)));
-    // The boundary-surface phase contains the surface's own TriMesh::build(true) (curvature,
-    // frames, three smoothing solves); the last entry times that build on a fresh copy of the
-    // surface, so the two can be told apart (roughly: both fault in fresh memory).
-    const char* names[] = {
-        "geometry", "connect", "normals", "boundaryDistance", "visibility", "boundarySurface", "surfaceTriMeshBuild"};
-    constexpr int phaseCount = 7;
+    // The boundary-surface phase contains the surface's own TriMesh::build(true) (connectivity,
+    // corners, frames, curvature; the line field's three smoothing solves are left until first
+    // read). surfaceTriMeshBuild times that same build on a fresh copy of the surface, so the two
+    // can be told apart (roughly: both fault in fresh memory); surfaceLineField then times the
+    // smoothing the build left, which the mesh build does not pay.
+    const char* names[] = {"geometry",
+                           "connect",
+                           "normals",
+                           "boundaryDistance",
+                           "visibility",
+                           "boundarySurface",
+                           "surfaceTriMeshBuild",
+                           "surfaceLineField"};
+    constexpr int phaseCount = 8;
     double phase[phaseCount] = {};
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,9 +131,12 @@ void BM_TetMeshBuildPhases(benchmark::State& state)
             copy->triangles.add(new Triangle(copy->vertices[t->vertices[0]->index],
                                              copy->vertices[t->vertices[1]->index],
                                              copy->vertices[t->vertices[2]->index]));
+        copy->deferLineField = surface->deferLineField;
         mark = Clock::now();
         copy->build(true);
         lap(6);
+        copy->finishLineField();
+        lap(7);
         state.PauseTiming();
         copy.reset();
         surface.reset();
