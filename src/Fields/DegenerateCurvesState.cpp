@@ -8,11 +8,14 @@
 
 namespace {
 
-// Every point of every degenerate curve, at most the curve's count from its head.
+// Every point of every degenerate curve, at most the curve's count from its head; none without a
+// tracer.
 template <class Visit>
-void forEachCurvePoint(const DegenCurveTracer& tracer, Visit visit)
+void forEachCurvePoint(const DegenCurveTracer* tracer, Visit visit)
 {
-    for (const DegenerateCurve* curve : tracer.curves) {
+    if (!tracer)
+        return;
+    for (const DegenerateCurve* curve : tracer->curves) {
         DegeneratePoint* p = curve->head;
         for (int32_t k = 0; p && k < curve->count; ++k, p = p->next)
             visit(p);
@@ -34,15 +37,17 @@ void DegenerateCurvesState::ensureDegenerateCurves(const DegenerateCurvesInput& 
 
 void DegenerateCurvesState::clearDegenerateCurves()
 {
-    degenCurveTracer->curves.deleteAll();
-    degenCurveTracer->points.deleteAll();
+    if (degenCurveTracer) {
+        degenCurveTracer->curves.deleteAll();
+        degenCurveTracer->points.deleteAll();
+    }
     degenerateCurvesStale = true;
 }
 
 double DegenerateCurvesState::maxDegeneratePointNorm() const
 {
     double largest = 0.0;
-    forEachCurvePoint(*degenCurveTracer, [&](const DegeneratePoint* p) {
+    forEachCurvePoint(degenCurveTracer.get(), [&](const DegeneratePoint* p) {
         if (p->tensorInfo)
             largest = std::max(largest, p->tensorInfo->norm);
     });
@@ -52,7 +57,7 @@ double DegenerateCurvesState::maxDegeneratePointNorm() const
 void DegenerateCurvesState::colorDegenerateCurvesByValue()
 {
     const float m = static_cast<float>(maxDegeneratePointNorm());
-    forEachCurvePoint(*degenCurveTracer, [&](DegeneratePoint* p) {
+    forEachCurvePoint(degenCurveTracer.get(), [&](DegeneratePoint* p) {
         if (!p->tensorInfo)
             return;
         const float norm = static_cast<float>(p->tensorInfo->norm);

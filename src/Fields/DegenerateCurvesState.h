@@ -21,7 +21,7 @@ struct DegenerateCurvesState {
     // Traces the curves of input into degenCurveTracer unless they are already the trace of
     // input's tensors; makes the tracer on input's mesh when there is none.
     void ensureDegenerateCurves(const DegenerateCurvesInput& input);
-    // Empties the curves and the points; the next ensure traces again.
+    // Empties the curves and the points (if there is a tracer); the next ensure traces again.
     void clearDegenerateCurves();
     // The curves are not the trace of any tensors: set at the start and by the clear, cleared by a
     // trace. (Curves traced from other tensors than an input's are stale for that input too.)
@@ -30,7 +30,7 @@ struct DegenerateCurvesState {
     // Made on the field's mesh with the field; holds the curves and the points of a run.
     std::unique_ptr<DegenCurveTracer> degenCurveTracer;
 
-    // The largest tensor norm over the degenerate-curve points; 0 without points.
+    // The largest tensor norm over the degenerate-curve points; 0 without points or tracer.
     double maxDegeneratePointNorm() const;
     // The degenerate-curve points coloured by their tensor norm.
     void colorDegenerateCurvesByValue();

@@ -145,7 +145,11 @@ TEST(FeatureParts, DegenerateCurvesTraceOncePerTensorRevision)
         return k >= 20;
     };
 
+    // A part without a tracer yet is cleared and measured without one.
     DegenerateCurvesState curves;
+    curves.clearDegenerateCurves();
+    curves.colorDegenerateCurvesByValue();
+    EXPECT_EQ(curves.maxDegeneratePointNorm(), 0.0);
     EXPECT_TRUE(curves.degenerateCurvesStale);
     sample(lf2Tensor);
     ConsoleCapture quiet;
@@ -153,6 +157,8 @@ TEST(FeatureParts, DegenerateCurvesTraceOncePerTensorRevision)
     ASSERT_NE(curves.degenCurveTracer, nullptr);
     EXPECT_FALSE(curves.degenerateCurvesStale);
     EXPECT_TRUE(onLF2Line(*curves.degenCurveTracer));
+    // The classified points carry their tensors.
+    EXPECT_GT(curves.maxDegeneratePointNorm(), 0.0);
 
     // New tensors under the same revision are not traced; under a new one they are (no curve).
     sample(spreadTensor);
