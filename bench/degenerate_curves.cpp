@@ -106,7 +106,7 @@ void BM_traceAllCurves(benchmark::State& state)
     for (auto _ : state) {
         consoleLines().clear();
         captureConsole();
-        traceDegenerateCurves(field, field, field);
+        field.degenCurveTracer->traceAllCurves();
     }
     // Seeds, sections, open curves, loops, finishing (from the loops' start), whole run.
     const std::vector<double> t = loggedTimes();
@@ -223,7 +223,7 @@ void BM_fieldFilesToCurves(benchmark::State& state)
         phases[1] += secondsSince(start);
         const bool read = readTens3dFile(files.tensors.c_str(), *field);
         phases[2] += secondsSince(start);
-        traceDegenerateCurves(*field, *field, *field);
+        traceDegenerateCurves(*field, *field, *field, *field);
         phases[3] += secondsSince(start);
         state.SetIterationTime(std::chrono::duration<double>(start - begin).count());
         setConsoleSink(previous);

@@ -106,7 +106,7 @@ struct DefaultScene {
             Triangle* t = surface.mesh->triangles[k * 97];
             surface.elements.add(new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.1));
         }
-        traceDegenerateCurves(field, field, field);
+        traceDegenerateCurves(field, field, field, field);
     }
 };
 

@@ -505,7 +505,7 @@ void setView(Scene& scene, TimedView view)
     // The traced curves show in the Streamtubes view only; the others keep the start-up curves.
     field.showOldDegenerateCurves = view == streamtubes;
     if (view == streamtubes) {
-        traceDegenerateCurves(field, field, field);
+        traceDegenerateCurves(field, field, field, field);
         field.streamTracer->startTracing();
         field.streamTracer->waitForRun();
     }

@@ -1,21 +1,25 @@
 // The field's degenerate-curve trace.
 #include "Fields/DegenerateTopology.h"
 
-#include "Fields/DegenCurveTracer.h"
-#include "Fields/FieldAnalysers.h"
+#include "Fields/DiscreteField.h"
 #include "Fields/FieldPicks.h"
 #include "Fields/LinearFieldBasis.h"
 
-void traceDegenerateCurves(FieldAnalysers& analysers, FieldPicks& picks, const LinearFieldBasis& basis)
+DegenerateCurvesInput degenerateCurvesInput(const DiscreteField& field)
 {
-    analysers.degenCurveTracer->traceAllCurves();
+    return {field.fieldView(), field.tensorRevision()};
+}
+
+void traceDegenerateCurves(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis,
+                           const DiscreteField& field)
+{
+    curves.ensureDegenerateCurves(degenerateCurvesInput(field));
     picks.slicePlaneEnabled = 0;
     picks.setPickedDegeneratePoint(basis.linCoeffs, nullptr, nullptr);
 }
 
-void clearDetectedTopology(FieldAnalysers& analysers, FieldPicks& picks, const LinearFieldBasis& basis)
+void clearDetectedTopology(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis)
 {
     picks.setPickedDegeneratePoint(basis.linCoeffs, nullptr, nullptr);
-    analysers.degenCurveTracer->curves.deleteAll();
-    analysers.degenCurveTracer->points.deleteAll();
+    curves.clearDegenerateCurves();
 }

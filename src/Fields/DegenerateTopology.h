@@ -2,12 +2,18 @@
 // The field's traced degenerate topology: the curves the degenerate-curve tracer finds in the
 // vertex tensors, and the picked degenerate point that goes with them.
 
-struct FieldAnalysers;
+#include "Fields/DegenerateCurvesState.h"
+
+struct DiscreteField;
 struct FieldPicks;
 struct LinearFieldBasis;
 
-// Traces every degenerate curve of the field into the degenerate-curve tracer's curves, switches
-// the slice plane off and forgets the picked degenerate point.
-void traceDegenerateCurves(FieldAnalysers& analysers, FieldPicks& picks, const LinearFieldBasis& basis);
-// Empties the degenerate-curve tracer's curves and points and forgets the picked point.
-void clearDetectedTopology(FieldAnalysers& analysers, FieldPicks& picks, const LinearFieldBasis& basis);
+// The one input record of ensureDegenerateCurves: the field's mesh and tensors and how often
+// they were written.
+DegenerateCurvesInput degenerateCurvesInput(const DiscreteField& field);
+// The degenerate curves of the field's current tensors (traced unless they are already), with the
+// slice plane switched off and the picked degenerate point forgotten.
+void traceDegenerateCurves(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis,
+                           const DiscreteField& field);
+// Empties the degenerate curves and points and forgets the picked point.
+void clearDetectedTopology(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis);

@@ -12,6 +12,7 @@
 
 class BoundSurfTensorField;
 class TensorCurveElem;
+struct DegenerateCurvesState;
 struct DesignState;
 struct DiscreteField;
 struct FieldAnalysers;
@@ -31,8 +32,8 @@ void setTestField(DiscreteField& field, FieldAnalysers& analysers, double a);
 
 // --- The design pipeline ----------------------------------------------------------------------
 // Removes every design element and constraint, zeroes the field and the degenerate curves.
-void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, FieldPicks& picks,
-                         const LinearFieldBasis& basis);
+void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers,
+                         DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis);
 // Re-applies the design after an edit of the current curve element or a design setting; in
 // design mode 1 the boundary follows the boundary surface field (the scene's boundSurfField, none
 // without a scene).

@@ -25,6 +25,7 @@ void writeTensors(DiscreteField& field, FieldAnalysers& analysers, const std::fu
         return;
     }
     analysers.waitForStreamTrace();
+    ++field.tensorWrites;
     ++field.tensorWriteDepth;
     try {
         write();
@@ -52,8 +53,8 @@ void clearTensors(DiscreteField& field, FieldAnalysers& analysers)
     writeTensors(field, analysers, [&] { field.vertexTensors = Matrix33(); });
 }
 
-void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers, FieldPicks& picks,
-                         const LinearFieldBasis& basis)
+void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers,
+                         DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis)
 {
     writeTensors(field, analysers, [&] {
         design.currentCurveElem = nullptr;
@@ -66,7 +67,7 @@ void clearDesignElements(DesignState& design, DiscreteField& field, FieldAnalyse
         design.curveElements.deleteAll();
         field.constrainedFlags.init(field.mesh->vertices, 0);
         field.vertexTensors = Matrix33();
-        clearDetectedTopology(analysers, picks, basis);
+        clearDetectedTopology(curves, picks, basis);
     });
 }
 

@@ -37,6 +37,9 @@ struct DiscreteField {
     QuonMath::GPAttribute<Tet, double> tetMaxNorm;
     // vertexInfo and tetMaxNorm from vertexTensors, on all threads.
     void updateTensorInfos();
+    // How many outermost calls of writeTensors have written the vertex tensors: what was derived
+    // from them at another count is stale.
+    std::uint64_t tensorRevision() const { return tensorWrites; }
     // The vertex tensors without the current curve element.
     QuonMath::GPAttribute<TetVert, QuonMath::Matrix33> baseTensors;
     // Tensors frozen inside the clip region.
@@ -92,6 +95,7 @@ private:
     friend void writeTensors(DiscreteField& field, FieldAnalysers& analysers, const std::function<void()>& write);
     // How deep the calls of writeTensors are nested.
     int tensorWriteDepth = 0;
+    std::uint64_t tensorWrites = 0;
     // The four vertex indices of every tetrahedron and one norm per vertex, so that the
     // per-tetrahedron pass of updateTensorInfos reads two flat arrays instead of the elements.
     std::vector<std::array<int32_t, 4>> tetVertexIndices;

@@ -1,8 +1,8 @@
 #pragma once
 // The display switches of the panels: what the main, Veronese and glyph views draw and how,
 // and the few switches that steer the analyses behind those displays. Plain values; the panels
-// bind their check boxes to them. The mode and neutral surfaces' switches are
-// their parts' (ModeSurfaceState.h, NeutralSurfaceState.h).
+// bind their check boxes to them. The mode and neutral surfaces' and the traced degenerate curves'
+// switches are their parts' (ModeSurfaceState.h, NeutralSurfaceState.h, DegenerateCurvesState.h).
 
 struct DisplaySwitches {
     // Overlays of the median-eigenvector sphere.
@@ -38,12 +38,11 @@ struct DisplaySwitches {
     bool showProjectedCriticalPoints = false;
     bool pickFromModeSurface = true;
     // Display switches of the visualisation, degenerate-curve and linear-field panels.
-    // The traced ("old") degenerate curves and the linear field's ("new") ones in their colourings.
-    bool showOldDegenerateCurves = false;
+    // The linear field's ("new") degenerate curves in their colourings (the traced ones' switches
+    // are their part's, DegenerateCurvesState.h).
     bool showNewDegenerateCurves = true;
     bool showNewDegenerateCurvesWT = false;
     bool showNewDegenerateCurvesPL = false;
-    bool showOldDegenerateCurvesMagnitude = false;
     bool showNewDegenerateCurvesMagnitude = false;
     // The line integral convolution on the plane through the picked degenerate point.
     bool showPickedCurvePlaneLic = false;
@@ -51,7 +50,6 @@ struct DisplaySwitches {
     int glyphKind = 0;
     bool showTensorGlyphs = false;
     bool showTensorElements = false;
-    bool showDegenCurveGlyphs = false;
     bool showMagnitudeSurface = false;
     bool showOrientConstraints = false;
     bool showHyperstreamlines = false;

@@ -142,7 +142,7 @@ bool readTensElem3dFile(const char* path, TensorField3D& field)
         return fail(path, error);
     if (tetCount != static_cast<int>(field.mesh->tets.size()))
         consolePrintLine("WARNING: this element file originally created for another model.");
-    clearDesignElements(field, field, field, field, field);
+    clearDesignElements(field, field, field, field, field, field);
     for (auto& element : elements) {
         mapCurve(*element, *field.mesh, false);
         field.curveElements.add(element.release());

@@ -1,10 +1,9 @@
 #pragma once
 // The analysis objects the field owns, made on its mesh and its view of the vertex tensors: the
-// degenerate-curve tracer and tree finder, the trace on the sphere of directions, the
+// degenerate-curve tree finder, the trace on the sphere of directions, the
 // invariant iso-surfaces with their levels, the fast marching of the curve elements and the
 // stream tracer.
 
-#include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/DirectionSphereTracer.h"
 #include "Fields/HyperstreamlineTracer.h"
@@ -17,11 +16,6 @@
 #include <memory>
 
 struct FieldAnalysers {
-    std::unique_ptr<DegenCurveTracer> degenCurveTracer;
-    // The largest tensor norm over the degenerate-curve points; 0 without points.
-    double maxDegeneratePointNorm() const;
-    // The degenerate-curve points coloured by their tensor norm.
-    void colorDegenerateCurvesByValue();
     std::unique_ptr<DirectionSphereTracer> sphereTracer;
     std::unique_ptr<DegenCurveTreeFinder> degenCurveTreeFinder;
     // The determinant and mode surfaces share isoSurface; the squared norm has its own.

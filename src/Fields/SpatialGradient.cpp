@@ -4,9 +4,6 @@
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
 
-#include "Fields/DegenCurveTracer.h"
-#include "Fields/DegeneratePoint.h"
-#include "Fields/FieldAnalysers.h"
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -58,17 +55,6 @@ double quadraticForm(const Matrix33& M, const Vector3& w)
 Vector3 rampColor(float v, float lo, float range)
 {
     return heatRampColor(range != 0.0f ? (v - lo) / range : 0.0f);
-}
-
-// Every point of every degenerate curve, at most the curve's count from its head.
-template <class Visit>
-void forEachCurvePoint(const DegenCurveTracer& tracer, Visit visit)
-{
-    for (const DegenerateCurve* curve : tracer.curves) {
-        DegeneratePoint* p = curve->head;
-        for (int32_t k = 0; p && k < curve->count; ++k, p = p->next)
-            visit(p);
-    }
 }
 
 // The orthonormal span basis e1, e2, e3 of TX, TY, TZ with the inverse of R, (ax ay az) = (e1 e2 e3)·R.
@@ -139,27 +125,6 @@ std::vector<Vector3> isolatedDirections(const VectorN& e4, const VectorN& e5)
 }
 
 } // namespace
-
-double FieldAnalysers::maxDegeneratePointNorm() const
-{
-    double largest = 0.0;
-    forEachCurvePoint(*degenCurveTracer, [&](const DegeneratePoint* p) {
-        if (p->tensorInfo)
-            largest = std::max(largest, p->tensorInfo->norm);
-    });
-    return largest;
-}
-
-void FieldAnalysers::colorDegenerateCurvesByValue()
-{
-    const float m = static_cast<float>(maxDegeneratePointNorm());
-    forEachCurvePoint(*degenCurveTracer, [&](DegeneratePoint* p) {
-        if (!p->tensorInfo)
-            return;
-        const Vector3 c = rampColor(static_cast<float>(p->tensorInfo->norm), 0.0f, m);
-        p->setColor(c.x, c.y, c.z, p->color()[3]);
-    });
-}
 
 std::vector<double> LinearFieldResults::scalarRange() const
 {

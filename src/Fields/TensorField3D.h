@@ -7,22 +7,24 @@
 //
 // The field is only the composition of plain parts, each in its own header, which code that
 // needs only some of them takes instead of the whole field:
-//   DiscreteField        the mesh, the vertex tensors, flags and what is derived from them per tet
-//                        and cell
-//   LinearFieldBasis     the twenty coefficients and the four basis tensors with their widgets
-//   LinearFieldResults   what the spatial-gradient and linear-field analyses find
-//   DesignState          design elements, design settings, curve coordinates
-//   ReferenceTet         the reference tetrahedron, the view box and the cut-plane marker
-//   ModeSurfaceState     mode-surface tracers, their records and products, the A-patch, the switches
-//   NeutralSurfaceState  the neutral-surface tracers and their products, the switches
-//   FieldPicks           picked points and the cut planes laid through them
-//   DisplaySwitches      what the views draw, where no feature part owns the switch
-//   FieldAnalysers       the owned tracers, finders and iso-surfaces
-//   SceneHooks           what the scene installs: the panel texts, the boundary surface field
+//   DiscreteField          the mesh, the vertex tensors, flags and what is derived from them per tet
+//                          and cell
+//   LinearFieldBasis       the twenty coefficients and the four basis tensors with their widgets
+//   LinearFieldResults     what the spatial-gradient and linear-field analyses find
+//   DesignState            design elements, design settings, curve coordinates
+//   ReferenceTet           the reference tetrahedron, the view box and the cut-plane marker
+//   ModeSurfaceState       mode-surface tracers, their records and products, the A-patch, the switches
+//   NeutralSurfaceState    the neutral-surface tracers and their products, the switches
+//   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches
+//   FieldPicks             picked points and the cut planes laid through them
+//   DisplaySwitches        what the views draw, where no feature part owns the switch
+//   FieldAnalysers         the other owned tracers, finders and iso-surfaces
+//   SceneHooks             what the scene installs: the panel texts, the boundary surface field
 // An operation of one part is a member of that part; every other one is a free function of the
 // parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
-// DegenerateTopology.h, CurveCoordinates.h, ReferenceTetRecords.h, DesignOperations.h (the design
-// pipeline, and writeTensors, the one write path of the vertex tensors), ModeSurfaceDrivers.h and
+// DegenerateTopology.h (with the input record of the degenerate curves' ensure),
+// CurveCoordinates.h, ReferenceTetRecords.h, DesignOperations.h (the design pipeline, and
+// writeTensors, the one write path of the vertex tensors), ModeSurfaceDrivers.h and
 // NeutralSurfaceDrivers.h (the input records of the surface parts' ensures; CPU results only, the
 // painter draws them), ModeProducts.h; the analysis of the linear field with its refreshes
 // (LinearFieldPipeline.h) and the reference tetrahedron's moves (ReferenceTetMoves.h) read and
@@ -32,6 +34,7 @@
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
 // scene and the painter that hold the field.
 
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignState.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/DisplaySwitches.h"
@@ -57,6 +60,7 @@ class TensorField3D : public DiscreteField,
                       public ReferenceTet,
                       public ModeSurfaceState,
                       public NeutralSurfaceState,
+                      public DegenerateCurvesState,
                       public FieldPicks,
                       public DisplaySwitches,
                       public FieldAnalysers,

@@ -36,6 +36,7 @@
 
 class BoundSurfTensorField;
 struct CutPlaneMarker;
+struct DegenerateCurvesState;
 struct DesignState;
 struct DiscreteField;
 struct DisplaySwitches;
@@ -202,8 +203,7 @@ public:
     void drawCubeGlyphs(const DiscreteField& field, const DesignState& design);
     void drawCrossedEllipsoidGlyphs(const DiscreteField& field, const DesignState& design);
     // The traced degenerate curves as glyph tubes with point spheres, point glyphs and end caps.
-    void drawCutPlaneGlyphs(const FieldAnalysers& analysers, const DiscreteField& field,
-                            const DisplaySwitches& switches);
+    void drawCutPlaneGlyphs(const DegenerateCurvesState& curves, const DiscreteField& field);
 
     // --- Curves, tubes, streamlines and markers (OGLShaderPainterCurves.cpp) -------------------
     // A sphere of primSphere at p; the caller has begun phongColorProgram and set its colour
@@ -223,7 +223,7 @@ public:
     // The A-patch's control points as spheres, red for a positive coefficient and blue for the
     // others, then its polygons as thin black outlines.
     void drawDesignPoints(const ModeSurfaceState& surfaces);
-    void drawDegenerateCurveTubes(const FieldAnalysers& analysers, const LinearFieldResults& results,
+    void drawDegenerateCurveTubes(const DegenerateCurvesState& curves, const LinearFieldResults& results,
                                   const DisplaySwitches& switches);
     // The linear field's degenerate curves: a polyline (result kind 1) or rays through −c.
     void drawDirectionRayTubes(const LinearFieldResults& results, const DisplaySwitches& switches, bool unitBall);
@@ -540,7 +540,7 @@ private:
 // and the handle spheres the editing tools pick.
 void drawSurfaceDesignElements(OGLShaderPainter& painter, const BoundSurfTensorField* field);
 // The traced degenerate curves as blue line strips through their points.
-void drawDegenerateCurveLines(const FieldAnalysers& analysers);
+void drawDegenerateCurveLines(const DegenerateCurvesState& curves);
 // The hyperstreamline tracer's lines, read under its lock while its worker may append.
 void drawTracerStreamlineLines(const FieldAnalysers& analysers);
 // The surface field's separatrix lines, red.

@@ -4,6 +4,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PainterColours.h"
 
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/DisplaySwitches.h"
@@ -217,18 +218,18 @@ static const std::vector<Vector3>* linearCurveColors(const LinearFieldResults& r
     return nullptr;
 }
 
-void OGLShaderPainter::drawDegenerateCurveTubes(const FieldAnalysers& analysers, const LinearFieldResults& results,
+void OGLShaderPainter::drawDegenerateCurveTubes(const DegenerateCurvesState& curves, const LinearFieldResults& results,
                                                 const DisplaySwitches& switches)
 {
     beginTubeState();
     glColor3d(0.5, 0.5, 0.5);
     const double radius = zoom * 0.015;
     beginTubes();
-    const bool ownColors = switches.showOldDegenerateCurvesMagnitude || switches.showOldDegenerateCurves;
+    const bool ownColors = curves.showOldDegenerateCurvesMagnitude || curves.showOldDegenerateCurves;
     auto colorOf = [ownColors](const DegeneratePoint* p) {
         return ownColors ? Vector3(p->color()[0], p->color()[1], p->color()[2]) : Vector3();
     };
-    for (const DegenerateCurve* curve : analysers.degenCurveTracer->curves) {
+    for (const DegenerateCurve* curve : curves.degenCurveTracer->curves) {
         int k = 0;
         for (const DegeneratePoint* p = curve->head; p && p->next && k + 1 < curve->count; p = p->next, ++k)
             drawTube(p->position, p->next->position, colorOf(p), colorOf(p->next), radius);
@@ -238,7 +239,7 @@ void OGLShaderPainter::drawDegenerateCurveTubes(const FieldAnalysers& analysers,
     endTubes();
 
     phongColorProgram->begin();
-    for (const DegenerateCurve* curve : analysers.degenCurveTracer->curves)
+    for (const DegenerateCurve* curve : curves.degenCurveTracer->curves)
         for (const DegeneratePoint* end : {curve->head, curve->tail})
             if (end && end->boundaryCode == 2) {
                 setMarkerColor(end->color()[0], end->color()[1], end->color()[2], 1.0f);
@@ -276,12 +277,12 @@ void OGLShaderPainter::drawSpherePolylineTubes(const LinearFieldResults& results
     checkGLErrors(__LINE__);
 }
 
-void drawDegenerateCurveLines(const FieldAnalysers& analysers)
+void drawDegenerateCurveLines(const DegenerateCurvesState& curves)
 {
     glDisable(GL_LIGHTING);
     glLineWidth(1.0f);
     glColor3d(0.0, 0.0, 1.0);
-    for (const DegenerateCurve* curve : analysers.degenCurveTracer->curves) {
+    for (const DegenerateCurve* curve : curves.degenCurveTracer->curves) {
         if (curve->hidden)
             continue;
         glBegin(GL_LINE_STRIP);

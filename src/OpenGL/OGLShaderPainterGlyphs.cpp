@@ -4,6 +4,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PainterColours.h"
 
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/DesignState.h"
 #include "Fields/DiscreteField.h"
@@ -277,11 +278,10 @@ void OGLShaderPainter::drawCrossedEllipsoidGlyphs(const DiscreteField& field, co
     checkGLErrors(__LINE__);
 }
 
-void OGLShaderPainter::drawCutPlaneGlyphs(const FieldAnalysers& analysers, const DiscreteField& field,
-                                          const DisplaySwitches& switches)
+void OGLShaderPainter::drawCutPlaneGlyphs(const DegenerateCurvesState& traced, const DiscreteField& field)
 {
     const double s = zoom * 0.02;
-    const auto& curves = analysers.degenCurveTracer->curves;
+    const auto& curves = traced.degenCurveTracer->curves;
     glMatrixMode(GL_MODELVIEW);
 
     OGLShaderProgram& tubes = *streamtubeDegenProgram;
@@ -324,7 +324,7 @@ void OGLShaderPainter::drawCutPlaneGlyphs(const FieldAnalysers& analysers, const
     }
     phongColorProgram->end();
 
-    if (switches.showDegenCurveGlyphs) {
+    if (traced.showDegenCurveGlyphs) {
         beginSuperquadricGlyphs();
         for (const DegenerateCurve* curve : curves) {
             int k = 0;

@@ -350,7 +350,7 @@ void Scene::drawCurveSteps()
     refreshLayer(3, [&] {
         if (oldCurves) {
             if (viewMode == 4)
-                painter->drawCutPlaneGlyphs(f, f, f);
+                painter->drawCutPlaneGlyphs(f, f);
             else
                 painter->drawDegenerateCurveTubes(f, f, f);
             drawDegenerateCurveLines(f);

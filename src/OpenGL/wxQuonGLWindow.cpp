@@ -188,7 +188,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         break;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        traceDegenerateCurves(field, field, field);
+        traceDegenerateCurves(field, field, field, field);
         markLayersDirty({1, 2, 3});
         scene->redraw();
         break;
@@ -198,7 +198,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '6':
-        traceDegenerateCurves(field, field, field);
+        traceDegenerateCurves(field, field, field, field);
         scene->redraw();
         break;
     case '0':
@@ -206,7 +206,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '7':
-        traceDegenerateCurves(field, field, field);
+        traceDegenerateCurves(field, field, field, field);
         checkCurveOctants(field.degenCurveTracer->curves);
         markLayersDirty({3});
         scene->redraw();
@@ -214,7 +214,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
     case '9':
     case 'P': scene->redraw(); break;
     case 'C':
-        clearDesignElements(field, field, field, field, field);
+        clearDesignElements(field, field, field, field, field, field);
         scene->redraw();
         break;
     case 'D':

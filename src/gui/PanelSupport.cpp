@@ -9,7 +9,7 @@ void detectFieldTopology(wxWindow* parent, TensorField3D& field)
     runInBackground(parent, "Detect Field Topology",
                     [&field](QuonMath::WorkStatus& status) {
                         status.enter("Tracing the degenerate curves");
-                        traceDegenerateCurves(field, field, field);
+                        traceDegenerateCurves(field, field, field, field);
                     },
                     {0, false});
 }

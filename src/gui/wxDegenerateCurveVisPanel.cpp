@@ -128,7 +128,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     extractNormIsoSurface(field);
     field.degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
-    traceDegenerateCurves(field, field, field);
+    traceDegenerateCurves(field, field, field, field);
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;

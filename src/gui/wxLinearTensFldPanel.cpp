@@ -230,7 +230,7 @@ void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
     TensorField3D& field = *scene->field;
     field.updateBasisEigenFrames();
     // The edit replaces the designed field.
-    clearDesignElements(field, field, field, field, field);
+    clearDesignElements(field, field, field, field, field, field);
     analyzeLinearField(field);
     field.midPointState = -1;
     markLayers(*scene, binding->stale);

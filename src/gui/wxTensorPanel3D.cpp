@@ -510,7 +510,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1113:
         if (volume)
-            clearDesignElements(field, field, field, field, field);
+            clearDesignElements(field, field, field, field, field, field);
         else if (onSurface)
             surface->clearElements();
         markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});

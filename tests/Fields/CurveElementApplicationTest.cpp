@@ -191,7 +191,7 @@ TEST_F(CurveElements, ClearedDesignAndPointLikeCurvesGiveAZeroField)
     }
     EXPECT_GT(constrained, 0);
 
-    clearDesignElements(*field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, *field, *field, *field);
     update();
     for (const TetVert* v : mesh->vertices) {
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
@@ -216,7 +216,7 @@ TEST_F(CurveElements, ANewElementAtARemovedElementsAddressStartsFromAnEmptyField
     // The removed element goes first, its memory kept, then the rest with clearDesignElements.
     field->curveElements.removeAt(removed->index);
     removed->~TensorCurveElem();
-    clearDesignElements(*field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, *field, *field, *field);
     auto* reused = new (place) TensorCurveElem(*built);
     field->curveElements.add(reused);
     field->currentCurveElem = reused;

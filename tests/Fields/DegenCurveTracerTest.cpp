@@ -1,5 +1,6 @@
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegenerateTopology.h"
+#include "Fields/DesignOperations.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "ShapeObjects/TetMeshFixtures.h"
@@ -142,7 +143,7 @@ TEST_P(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
     EXPECT_GE(seeds, 6);
 
     ConsoleCapture console;
-    traceDegenerateCurves(*field, *field, *field);
+    traceDegenerateCurves(*field, *field, *field, *field);
     ASSERT_EQ(tracer().curves.size(), 1u);
     const DegenerateCurve* curve = tracer().curves[0];
     EXPECT_FALSE(curve->closed);
@@ -422,7 +423,7 @@ TEST_P(DegenCurveTracerTest, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
         }
     }
     ConsoleCapture console;
-    traceDegenerateCurves(*start, *start, *start);
+    traceDegenerateCurves(*start, *start, *start, *start);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
     const DegenCurveTracer& tracer = *start->degenCurveTracer;
     ASSERT_FALSE(tracer.curves.empty());
@@ -452,7 +453,7 @@ TEST_F(DegenerateFieldTest, AnAddedTraceChangesNoCurve)
             traced = withTrace;
             sample(c.cells, c.tensorAt);
             ConsoleCapture quiet;
-            traceDegenerateCurves(*field, *field, *field);
+            traceDegenerateCurves(*field, *field, *field, *field);
             for (const DegenerateCurve* curve : tracer().curves) {
                 runs[withTrace].emplace_back();
                 for (const DegeneratePoint* p : pointsOf(curve))
@@ -543,7 +544,7 @@ TEST(DegenerateFaceSeeds, ACurveJustOutsideAnEdgeGivesNoSeed)
         return QuonMath::Matrix33::identity() + inPlaneDeviator(u.x + 1e-4, u.y - 0.3) * 0.01;
     });
     ConsoleCapture console;
-    traceDegenerateCurves(*field, *field, *field);
+    traceDegenerateCurves(*field, *field, *field, *field);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
     EXPECT_TRUE(field->degenCurveTracer->curves.empty());
     field->degenCurveTracer->findFacePoints();
@@ -582,4 +583,24 @@ TEST_F(DegenerateFieldTest, ACurveGrazingManyFacesIsOneCurveAtEveryRefinement)
         EXPECT_TRUE(onBoundary(c->head->position)) << cells << " cells";
         EXPECT_TRUE(onBoundary(c->tail->position)) << cells << " cells";
     }
+}
+
+// The field's detection traces its tensors once: again only after they are written through
+// writeTensors.
+TEST_F(DegenerateFieldTest, DetectionTracesAgainAfterATensorWrite)
+{
+    sample(3, lf2Tensor);
+    ConsoleCapture quiet;
+    traceDegenerateCurves(*field, *field, *field, *field);
+    ASSERT_EQ(tracer().curves.size(), 1u);
+    // Tensors set past the write path leave the traced curves standing.
+    sampleField(*field, spreadTensor);
+    traceDegenerateCurves(*field, *field, *field, *field);
+    EXPECT_EQ(tracer().curves.size(), 1u);
+    writeTensors(*field, *field, [&] {
+        for (TetVert* v : mesh->vertices)
+            field->vertexTensors[v] = spreadTensor(v->position);
+    });
+    traceDegenerateCurves(*field, *field, *field, *field);
+    EXPECT_TRUE(tracer().curves.empty());
 }

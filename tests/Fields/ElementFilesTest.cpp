@@ -91,7 +91,7 @@ TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearDesignElements(*field, *field, *field, *field, *field);
+        clearDesignElements(*field, *field, *field, *field, *field, *field);
         const std::string path = folder.write("long.obj", c.text);
         ConsoleCapture console;
         EXPECT_EQ(importObjPolylines(path.c_str(), *field), c.accepted);

@@ -1,4 +1,7 @@
-// The surface parts built from a basis and a reference tetrahedron alone: no mesh, no scene, no GL.
+// The surface parts built from a basis and a reference tetrahedron alone, and the degenerate curves
+// from a mesh and its vertex tensors alone: no field, no scene, no GL.
+#include "DegenerateFieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -110,4 +114,69 @@ TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
             EXPECT_NEAR(eigenvalues.y, 0.0, 1e-6 * (1.0 + T.frobeniusNorm()));
         }
     }
+}
+
+// The degenerate curves traced from a mesh and tensors alone: once per tensor revision, again
+// after a clear, and never a stale result shown as current.
+TEST(FeatureParts, DegenerateCurvesTraceOncePerTensorRevision)
+{
+    const std::unique_ptr<TetMesh> mesh = builtCubeMesh(3);
+    QuonMath::GPAttribute<TetVert, Matrix33> tensors;
+    QuonMath::GPAttribute<Tet, double> tetMaxNorm;
+    auto sample = [&](const TensorOfPoint& tensorAt) {
+        tensors.init(mesh->vertices, Matrix33());
+        for (TetVert* v : mesh->vertices)
+            tensors[v] = tensorAt(v->position);
+        tetMaxNorm.init(mesh->tets, 0.0);
+        for (Tet* t : mesh->tets)
+            for (const TetVert* v : t->vertices)
+                tetMaxNorm[t] = std::max(tetMaxNorm[t], tensors[v].frobeniusNorm());
+    };
+    const TetFieldView view{mesh.get(), tensors, tetMaxNorm};
+    // Every curve point on the line of LF2, the one curve's points spanning the cube.
+    auto onLF2Line = [](const DegenCurveTracer& tracer) {
+        if (tracer.curves.size() != 1u)
+            return false;
+        const DegenerateCurve* curve = tracer.curves[0];
+        int k = 0;
+        for (const DegeneratePoint* p = curve->head; p && k < curve->count; p = p->next, ++k)
+            if ((p->position - lf2Line(p->position.z)).length() > 1e-3)
+                return false;
+        return k >= 20;
+    };
+
+    // A part without a tracer yet is cleared and measured without one.
+    DegenerateCurvesState curves;
+    curves.clearDegenerateCurves();
+    curves.colorDegenerateCurvesByValue();
+    EXPECT_EQ(curves.maxDegeneratePointNorm(), 0.0);
+    EXPECT_TRUE(curves.degenerateCurvesStale);
+    sample(lf2Tensor);
+    ConsoleCapture quiet;
+    curves.ensureDegenerateCurves({view, 1});
+    ASSERT_NE(curves.degenCurveTracer, nullptr);
+    EXPECT_FALSE(curves.degenerateCurvesStale);
+    EXPECT_TRUE(onLF2Line(*curves.degenCurveTracer));
+    // The classified points carry their tensors.
+    EXPECT_GT(curves.maxDegeneratePointNorm(), 0.0);
+
+    // New tensors under the same revision are not traced; under a new one they are (no curve).
+    sample(spreadTensor);
+    const DegenCurveTracer* tracer = curves.degenCurveTracer.get();
+    curves.ensureDegenerateCurves({view, 1});
+    EXPECT_TRUE(onLF2Line(*curves.degenCurveTracer));
+    curves.ensureDegenerateCurves({view, 2});
+    EXPECT_TRUE(curves.degenCurveTracer->curves.empty());
+    EXPECT_EQ(curves.degenCurveTracer.get(), tracer);
+
+    // A clear empties the curves and makes the next ensure trace, at the same revision too.
+    sample(lf2Tensor);
+    curves.ensureDegenerateCurves({view, 3});
+    ASSERT_TRUE(onLF2Line(*curves.degenCurveTracer));
+    curves.clearDegenerateCurves();
+    EXPECT_TRUE(curves.degenerateCurvesStale);
+    EXPECT_TRUE(curves.degenCurveTracer->curves.empty());
+    EXPECT_TRUE(curves.degenCurveTracer->points.empty());
+    curves.ensureDegenerateCurves({view, 3});
+    EXPECT_TRUE(onLF2Line(*curves.degenCurveTracer));
 }

@@ -123,7 +123,7 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
     DegeneratePoint* made = picked.get();
     field->setPickedDegeneratePoint(field->linCoeffs, made, std::move(picked));
 
-    clearDesignElements(*field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, *field, *field, *field);
     // Nothing keeps pointing at what went.
     EXPECT_EQ(gActiveOConst, nullptr);
     EXPECT_EQ(gGrabbedHandle, -1);

@@ -273,7 +273,7 @@ TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
             p->tensorInfo->compute(Matrix33::diagonal(1, 0.5, -1.5), false);
         }
     field->showDegenCurveGlyphs = true;
-    painter->drawCutPlaneGlyphs(*field, *field, *field);
+    painter->drawCutPlaneGlyphs(*field, *field);
     // Tubes and point spheres of the shown curve, the cap of the hidden one.
     EXPECT_EQ(record.tubes.size(), 2u);
     ASSERT_EQ(record.spheres.size(), 3u + 1u);
@@ -283,7 +283,7 @@ TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
 
     record = {};
     field->showDegenCurveGlyphs = false;
-    painter->drawCutPlaneGlyphs(*field, *field, *field);
+    painter->drawCutPlaneGlyphs(*field, *field);
     EXPECT_TRUE(record.glyphs.empty());
 }
 
@@ -516,7 +516,7 @@ TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
     painter->drawCurveDesignElements(2.0, *field, *field);
     EXPECT_TRUE(record.arrows.empty());
     EXPECT_FALSE(painter->checkGLErrors(__LINE__));
-    clearDesignElements(*field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, *field, *field, *field);
 }
 
 TEST_F(PainterRoutines, MarkerSpheresKeepTheirSizeAtAnyZoomAndTakeTheirOwnColours)
@@ -585,7 +585,7 @@ TEST_F(PainterRoutines, CutPlaneGlyphsMarkPointsWhosePartnerHasTheOtherSign)
     curves[1]->head->partner = curves[0]->head;
     curves[2]->head->partner = curves[0]->head;
     clearedView(scale, 0.0f);
-    painter->drawCutPlaneGlyphs(*field, *field, *field);
+    painter->drawCutPlaneGlyphs(*field, *field);
     std::vector<Vector3> marked;
     for (const auto& sphere : record.spheres)
         if (sphere.color == (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}) && sphere.radius == painter->zoom * 0.03)

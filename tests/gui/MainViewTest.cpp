@@ -416,7 +416,7 @@ TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
 {
     TensorField3D& field = *scene->field;
     for (const int code : {int(WXK_RETURN), int('6')}) {
-        field.degenCurveTracer->curves.deleteAll();
+        field.clearDegenerateCurves();
         scene->painter->layerDirty = {false, false, false, false};
         key(canvas, code);
         EXPECT_GT(field.degenCurveTracer->curves.size(), 0u) << code;

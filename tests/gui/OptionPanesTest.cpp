@@ -584,7 +584,7 @@ TEST_F(OptionPanes, ShowTensorElementsDrawsTheLoadedCurveElementsWithTheirConstr
     first->addOConst(first->curve->head->next->next);
     const std::string elements = folder.path("fixture.tensElem3d");
     ASSERT_TRUE(writeTensElem3dFile(elements.c_str(), field()));
-    clearDesignElements(field(), field(), field(), field(), field());
+    clearDesignElements(field(), field(), field(), field(), field(), field());
 
     const CanvasImage before = nextFrame();
     commandWithFile(1122, elements);

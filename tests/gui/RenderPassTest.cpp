@@ -190,7 +190,7 @@ size_t drawnOnlyIn(const Frame& b, const Frame& a)
 TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 {
     TensorField3D& field = *scene->field;
-    traceDegenerateCurves(field, field, field);
+    traceDegenerateCurves(field, field, field, field);
     ASSERT_GT(field.degenCurveTracer->curves.size(), 0u);
     scene->rotateY(30.0f);
     auto curvesFrame = [&](bool oldCurves, bool newCurves) {
@@ -219,7 +219,7 @@ TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 TEST_F(RenderPass, StreamtubesModeDrawsOnlyTheCurveSteps)
 {
     TensorField3D& field = *scene->field;
-    traceDegenerateCurves(field, field, field);
+    traceDegenerateCurves(field, field, field, field);
     field.showOldDegenerateCurves = true;
     scene->viewMode = 4;
     scene->painter->markAllLayersDirty();
