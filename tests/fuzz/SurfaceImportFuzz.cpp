@@ -106,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(PolygonSoup::readTriangles(path.c_str(), read, radius));
     const MeshArrays listed = triMeshArrays(*mesh);
     FUZZ_CHECK(radius == mesh->radius || (radius != radius && mesh->radius != mesh->radius));
+    // Compared as bytes, so that NaN positions compare too; an empty list has no data to compare.
     FUZZ_CHECK(read.triangles == listed.triangles && read.positions.size() == listed.positions.size() &&
-               std::memcmp(read.positions.data(), listed.positions.data(), sizeof(QuonMath::Vector3) * read.positions.size()) == 0);
+               (read.positions.empty() ||
+                std::memcmp(read.positions.data(), listed.positions.data(),
+                            sizeof(QuonMath::Vector3) * read.positions.size()) == 0));
     return 0;
 }
