@@ -19,6 +19,8 @@
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
 
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <cmath>
 
