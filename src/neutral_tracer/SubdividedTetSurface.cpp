@@ -199,21 +199,26 @@ double tensor_level_value(const TensorLevel& level, const Vector5d& t)
     return std::clamp(mode, -1.0, 1.0) - level.value;
 }
 
-SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
+namespace {
+
+// The place of lattice point (x, y, z) in the lattice n ≥ x ≥ y ≥ z ≥ 0, stored layer by layer of x.
+int lattice_index(int x, int y, int z)
 {
-    const int n = std::max(divisions, 1);
+    return x * (x + 1) * (x + 2) / 6 + y * (y + 1) / 2 + z;
+}
+
+// The lattice of n steps with corner weights (n − x, x − y, y − z, z): each point's position,
+// tensor, level value and key.
+std::vector<LatticePoint> level_lattice(const SubdivisionTet& tet, const TensorLevel& level, int n)
+{
     std::array<int, 4> byId{0, 1, 2, 3};
     std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
-
-    // The lattice n ≥ x ≥ y ≥ z ≥ 0 with corner weights (n − x, x − y, y − z, z), stored layer by
-    // layer of x.
-    const auto index = [](int x, int y, int z) { return x * (x + 1) * (x + 2) / 6 + y * (y + 1) / 2 + z; };
     std::vector<LatticePoint> lattice(static_cast<size_t>(n + 1) * (n + 2) * (n + 3) / 6);
     for (int x = 0; x <= n; ++x)
         for (int y = 0; y <= x; ++y)
             for (int z = 0; z <= y; ++z) {
                 const std::array<int, 4> a{n - x, x - y, y - z, z};
-                LatticePoint& p = lattice[index(x, y, z)];
+                LatticePoint& p = lattice[lattice_index(x, y, z)];
                 // Summed with the integer weights and scaled once: where the corner tensors are
                 // short binary fractions the sum is exact, and a lattice point that lies on the set
                 // has the value 0, not rounding noise of either sign.
@@ -231,6 +236,15 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
                               ? tensor_level_value(level, sum) / (double(n) * n * n)
                               : tensor_level_value(level, sum);
             }
+    return lattice;
+}
+
+} // namespace
+
+SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
+{
+    const int n = std::max(divisions, 1);
+    const std::vector<LatticePoint> lattice = level_lattice(tet, level, n);
 
     Eigen::Matrix3d edges;
     for (int k = 0; k < 3; ++k)
@@ -332,7 +346,7 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
                     int ups = 0, downs = 0;
                     Eigen::Vector3d upSide = Eigen::Vector3d::Zero(), downSide = Eigen::Vector3d::Zero();
                     for (int c = 0; c < 4; ++c) {
-                        corner[c] = index(v[c][0], v[c][1], v[c][2]);
+                        corner[c] = lattice_index(v[c][0], v[c][1], v[c][2]);
                         const LatticePoint& p = lattice[corner[c]];
                         if (p.value > 0.0) {
                             up[ups++] = corner[c];
