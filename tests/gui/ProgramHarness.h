@@ -154,7 +154,8 @@ protected:
                 return !(pressCancel && pressCancel(update));
             seriesProgress.push_back(update.done);
             seriesTotal = update.total;
-            return update.done != stopSeriesAfter;
+            // Work on a worker thread may be past the count when first asked.
+            return stopSeriesAfter < 0 || update.done < stopSeriesAfter;
         };
     }
 
@@ -276,7 +277,7 @@ protected:
     std::vector<FileDialogRequest> fileDialogs;
     std::deque<std::optional<FileChoice>> fileAnswers;
     // The series' progress, answered in place of its dialog: every count reported, the last
-    // total, and the count at which the test presses Cancel (none while −1).
+    // total, and the count from which the test presses Cancel (none while −1).
     std::vector<int> seriesProgress;
     int seriesTotal = 0;
     int stopSeriesAfter = -1;
