@@ -59,7 +59,7 @@ constexpr int numberCell = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL;
 } // namespace
 
 wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQuonGUI* frame)
-    : wxScrolledWindow(frame, 2301, wxDefaultPosition, wxSize(400, 800), paneStyle), frame(frame),
+    : wxScrolledWindow(frame, paneId, wxDefaultPosition, wxSize(400, 800), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainBox = new wxBoxSizer(wxHORIZONTAL);

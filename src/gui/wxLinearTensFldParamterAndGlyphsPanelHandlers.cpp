@@ -20,9 +20,7 @@
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble)
-    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::enlargeTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
-    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::shrinkTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
-    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::unitTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
+    EVT_BUTTON(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_CHECKBOX(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
@@ -174,19 +172,50 @@ void wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble(wxSpinDoubleEvent& even
     scene->redraw();
 }
 
+const std::vector<PaneCommand<wxLinearTensFldParamterAndGlyphsPanel>>&
+wxLinearTensFldParamterAndGlyphsPanel::buttonCommands()
+{
+    using P = wxLinearTensFldParamterAndGlyphsPanel;
+    static const std::vector<PaneCommand<P>> table = {
+        {enlargeTetId, &P::enlargeTet},
+        {shrinkTetId, &P::shrinkTet},
+        {unitTetId, &P::unitTet},
+    };
+    return table;
+}
+
 void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
 {
-    static constexpr double unitTet[4][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+    if (runPaneCommand(buttonCommands(), *this, event.GetId()))
+        placeTetrahedron();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::enlargeTet()
+{
+    scaleVertexSpins(10.0);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::shrinkTet()
+{
+    scaleVertexSpins(0.1);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::scaleVertexSpins(double factor)
+{
+    for (wxSpinCtrlDouble* spin : vertexSpins)
+        spin->SetValue(spin->GetValue() * factor);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::unitTet()
+{
+    static constexpr double corners[4][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j) {
-            wxSpinCtrlDouble* spin = vertexSpins[3 * i + j];
-            switch (event.GetId()) {
-            case enlargeTetId: spin->SetValue(spin->GetValue() * 10.0); break;
-            case shrinkTetId: spin->SetValue(spin->GetValue() * 0.1); break;
-            case unitTetId: spin->SetValue(unitTet[i][j]); break;
-            default: return;
-            }
-        }
+        for (int j = 0; j < 3; ++j)
+            vertexSpins[3 * i + j]->SetValue(corners[i][j]);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::placeTetrahedron()
+{
     TensorField3D& field = *scene->field;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)

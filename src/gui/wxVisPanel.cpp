@@ -25,8 +25,6 @@ const wxString glyphKindChoices[3] = {"Superquadric", "Cubes", "Traceless"};
 
 namespace {
 
-constexpr int colorModeIds[4] = {1085, 1086, 1087, 1107};
-
 struct CheckDef {
     int id;
     const char* label;
@@ -112,21 +110,33 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
     return table;
 }
 
+const std::vector<ChoiceBinding<wxVisPanel>>& wxVisPanel::choiceBindings()
+{
+    using Pane = wxVisPanel;
+    static const std::vector<ChoiceBinding<Pane>> table = {
+        {viewModeId, &Scene::viewMode, allLayers, nullptr, true, nullptr, viewModeChoices},
+        {projectionId, &Scene::perspective, allLayers,
+         [](Pane&, const PaneModel& model, int) {
+             model.scene.setProjection();
+             model.scene.setModelView(true);
+         },
+         true, nullptr, projectionChoices},
+        {glyphKindId, &TensorField3D::glyphKind, {glyphLayer}, nullptr, true, nullptr, glyphKindChoices},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
-    EVT_COMBOBOX(wxVisPanel::projectionId, wxVisPanel::onComboBox)
-    EVT_COMBOBOX(wxVisPanel::viewModeId, wxVisPanel::onComboBox)
-    EVT_COMBOBOX(wxVisPanel::glyphKindId, wxVisPanel::onComboBox)
-    EVT_RADIOBUTTON(1085, wxVisPanel::onRadioButton)
-    EVT_RADIOBUTTON(1086, wxVisPanel::onRadioButton)
-    EVT_RADIOBUTTON(1087, wxVisPanel::onRadioButton)
-    EVT_RADIOBUTTON(1107, wxVisPanel::onRadioButton)
+    EVT_COMBOBOX(wxID_ANY, wxVisPanel::onComboBox)
+    EVT_RADIOBUTTON(wxID_ANY, wxVisPanel::onRadioButton)
     EVT_CHECKBOX(wxID_ANY, wxVisPanel::onCheckBox)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 wxVisPanel::wxVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size)
-    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
+    : wxScrolledWindow(host, paneId, wxDefaultPosition, size, paneStyle), frame(frame),
+      scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainSizer);
@@ -201,26 +211,13 @@ std::string wxVisPanel::getNeutralSphereText() const
 
 void wxVisPanel::onComboBox(wxCommandEvent& event)
 {
-    const wxString text = event.GetString();
-    switch (event.GetId()) {
-    case viewModeId:
-        if (const int i = choiceIndex(viewModeChoices, 5, text); i >= 0)
-            scene->viewMode = i;
-        markAllLayers(*scene);
-        break;
-    case projectionId:
-        if (const int i = choiceIndex(projectionChoices, 2, text); i >= 0)
-            scene->perspective = i;
-        scene->setProjection();
-        scene->setModelView(true);
-        markAllLayers(*scene);
-        break;
-    case glyphKindId:
-        if (const int i = choiceIndex(glyphKindChoices, 3, text); i >= 0)
-            scene->field->glyphKind = i;
-        markLayers(*scene, {glyphLayer});
-        break;
-    default: break;
+    const ChoiceBinding<wxVisPanel>* binding = findBinding(choiceBindings(), event.GetId());
+    if (!binding)
+        return;
+    // A read-only box gives one of its entries; any other text changes nothing.
+    if (const int choice = binding->scale.fromControl(event.GetString()); choice >= 0) {
+        applyBinding(*binding, *this, model(), choice);
+        markLayers(*scene, binding->stale);
     }
     // The surface modes edit the boundary-surface field, the others the volume field.
     scene->designDimension = scene->viewMode == 0 || scene->viewMode == 1 ? 2 : 3;
@@ -254,9 +251,8 @@ void wxVisPanel::refresh()
 {
     const TensorField3D& field = *scene->field;
     const OGLShaderPainter* painter = scene->painter.get();
-    viewModeBox->SetValue(viewModeChoices[scene->viewMode]);
-    glyphKindBox->SetValue(glyphKindChoices[field.glyphKind]);
-    projectionBox->SetValue(projectionChoices[scene->perspective != 0]);
+    const PaneModel current = model();
+    showBindings(choiceBindings(), current, [this](int id) { return static_cast<wxComboBox*>(FindWindow(id)); });
     // Before the first paint there is no painter: its controls keep their state.
     if (painter)
         for (int m = 0; m < 4; ++m)
@@ -265,7 +261,7 @@ void wxVisPanel::refresh()
         scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
         scene->surfaceField->showElements = field.showTensorElements;
     }
-    showBindings(checkBindings(), model(), [this](int id) { return checkBoxes.at(id); });
+    showBindings(checkBindings(), current, [this](int id) { return checkBoxes.at(id); });
     // The glyph switches of the volume field mean nothing while the surface field is edited.
     const bool volumeField = scene->designDimension == 3;
     for (int id : {1104, 1100, 1110})
