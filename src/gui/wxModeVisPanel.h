@@ -66,18 +66,18 @@ public:
     static const std::vector<SliderBinding<wxModeVisPanel>>& sliderBindings();
     static const std::vector<SpinBinding<wxModeVisPanel, double>>& spinDoubleBindings();
     static const std::vector<SpinBinding<wxModeVisPanel, int>>& spinBindings();
+    // The fourteen buttons (wxModeVisPanelButtons.cpp): each runs its command, then the pane and
+    // the main view are refreshed.
+    static const std::vector<PaneCommand<wxModeVisPanel>>& buttonCommands();
 
 private:
     void onSlider(wxScrollEvent& event);
     void onSpinDouble(wxSpinDoubleEvent& event);
     void onSpin(wxSpinEvent& event);
     void onCheckBox(wxCommandEvent& event);
-    // The fourteen buttons (wxModeVisPanelButtons.cpp): each runs its command, then the pane and
-    // the main view are refreshed.
     void onButton(wxCommandEvent& event);
     PaneModel model() const;
 
-    static const std::vector<PaneCommand<wxModeVisPanel>>& buttonCommands();
     // The image and field series, each asking for its folder or file first.
     void exportModes();
     void exportSampledLevels();
