@@ -71,11 +71,13 @@ public:
     // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
-    // The five check boxes, the coefficient and vertex spins and the plane's offset slider: the
-    // handlers and refresh go through them.
+    // The five check boxes, the coefficient and vertex spins, the plane's offset slider and the
+    // render-style radios: the handlers and refresh go through them.
     static const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>& checkBindings();
     static const std::vector<SpinBinding<wxLinearTensFldParamterAndGlyphsPanel, double, ShownAs>>& spinBindings();
     static const std::vector<SliderBinding<wxLinearTensFldParamterAndGlyphsPanel>>& sliderBindings();
+    // The three render-style radios, each standing for its switch.
+    static const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>& radioBindings();
     // The tetrahedron's three buttons: each sets the vertex spins, which then place the tetrahedron.
     static const std::vector<PaneCommand<wxLinearTensFldParamterAndGlyphsPanel>>& buttonCommands();
 

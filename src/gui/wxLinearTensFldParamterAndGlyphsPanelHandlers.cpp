@@ -17,17 +17,54 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
+#include <optional>
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble)
     EVT_BUTTON(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_CHECKBOX(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_RADIOBUTTON(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_COMMAND_SCROLL(wxLinearTensFldParamterAndGlyphsPanel::curvePlaneOffsetId, wxLinearTensFldParamterAndGlyphsPanel::onSlider)
 wxEND_EVENT_TABLE()
 // clang-format on
+
+namespace {
+
+// The mode surface's render styles, one switch each, in the order the refresh shows them: a radio
+// put on by the refresh puts the others off, one put off changes nothing.
+bool TensorField3D::*const renderStyles[3] = {&TensorField3D::modeUseNormalColor,
+                                              &TensorField3D::showModeSurfaceTransparent,
+                                              &TensorField3D::modeUseUniformColor};
+
+std::optional<bool> renderStyleShown(const PaneModel& model, int style)
+{
+    return (*model.scene.field).*renderStyles[style];
+}
+
+// Choosing a style puts the other two off.
+void chooseRenderStyle(const PaneModel& model, int style, bool chosen)
+{
+    TensorField3D& field = *model.scene.field;
+    for (int s = 0; s < 3; ++s)
+        if (s == style || chosen)
+            field.*renderStyles[s] = chosen && s == style;
+}
+
+} // namespace
+
+const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>&
+wxLinearTensFldParamterAndGlyphsPanel::radioBindings()
+{
+    using Pane = wxLinearTensFldParamterAndGlyphsPanel;
+    static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
+    static const std::vector<CheckBinding<Pane>> table = {
+        {normalStyleId, {renderStyleShown, chooseRenderStyle, 0}, allLayers, redraw},
+        {transparentStyleId, {renderStyleShown, chooseRenderStyle, 1}, allLayers, redraw},
+        {uniformStyleId, {renderStyleShown, chooseRenderStyle, 2}, allLayers, redraw},
+    };
+    return table;
+}
 
 const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>&
 wxLinearTensFldParamterAndGlyphsPanel::checkBindings()
@@ -245,14 +282,12 @@ void wxLinearTensFldParamterAndGlyphsPanel::onCheckBox(wxCommandEvent& event)
 
 void wxLinearTensFldParamterAndGlyphsPanel::onRadioButton(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const int id = event.GetId();
-    field.modeUseNormalColor = id == normalStyleId;
-    field.modeUseUniformColor = id == uniformStyleId;
-    field.showModeSurfaceTransparent = id == transparentStyleId;
-    scene->redraw();
-    markAllLayers(*scene);
-    scene->redraw();
+    if (const CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>* binding =
+            findBinding(radioBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), true);
+        markLayers(*scene, binding->stale);
+        scene->redraw();
+    }
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::onSlider(wxScrollEvent& event)

@@ -19,6 +19,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <optional>
+
 const wxString viewModeChoices[5] = {"Shaded", "NIBFV", "Shaded Tets", "Solid Tex Synth", "Streamtubes"};
 const wxString projectionChoices[2] = {"Orthographic", "Perspective"};
 const wxString glyphKindChoices[3] = {"Superquadric", "Cubes", "Traceless"};
@@ -126,6 +129,38 @@ const std::vector<ChoiceBinding<wxVisPanel>>& wxVisPanel::choiceBindings()
     return table;
 }
 
+namespace {
+
+// Whether the painter draws the mesh in colour mode m; absent before the first paint.
+std::optional<bool> colorModeShown(const PaneModel& model, int m)
+{
+    if (const OGLShaderPainter* painter = model.scene.painter.get())
+        return painter->meshColorMode == m;
+    return std::nullopt;
+}
+
+// A radio put off by the refresh changes nothing.
+void chooseColorMode(const PaneModel& model, int m, bool chosen)
+{
+    if (model.scene.painter && chosen)
+        model.scene.painter->meshColorMode = m;
+}
+
+} // namespace
+
+const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::radioBindings()
+{
+    using Pane = wxVisPanel;
+    static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
+    static const std::vector<CheckBinding<Pane>> table = {
+        {colorModeIds[0], {colorModeShown, chooseColorMode, 0}, tetLayers, redraw},
+        {colorModeIds[1], {colorModeShown, chooseColorMode, 1}, tetLayers, redraw},
+        {colorModeIds[2], {colorModeShown, chooseColorMode, 2}, tetLayers, redraw},
+        {colorModeIds[3], {colorModeShown, chooseColorMode, 3}, tetLayers, redraw},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
     EVT_COMBOBOX(wxID_ANY, wxVisPanel::onComboBox)
@@ -227,12 +262,11 @@ void wxVisPanel::onComboBox(wxCommandEvent& event)
 
 void wxVisPanel::onRadioButton(wxCommandEvent& event)
 {
-    for (int m = 0; m < 4; ++m)
-        if (event.GetId() == colorModeIds[m] && scene->painter)
-            scene->painter->meshColorMode = m;
-    scene->redraw();
-    markLayers(*scene, tetLayers);
-    scene->redraw();
+    if (const CheckBinding<wxVisPanel>* binding = findBinding(radioBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), true);
+        markLayers(*scene, binding->stale);
+        scene->redraw();
+    }
 }
 
 void wxVisPanel::onCheckBox(wxCommandEvent& event)
@@ -250,13 +284,13 @@ void wxVisPanel::onCheckBox(wxCommandEvent& event)
 void wxVisPanel::refresh()
 {
     const TensorField3D& field = *scene->field;
-    const OGLShaderPainter* painter = scene->painter.get();
     const PaneModel current = model();
     showBindings(choiceBindings(), current, [this](int id) { return static_cast<wxComboBox*>(FindWindow(id)); });
-    // Before the first paint there is no painter: its controls keep their state.
-    if (painter)
-        for (int m = 0; m < 4; ++m)
-            colorModeRadios[m]->SetValue(painter->meshColorMode == m);
+    // Before the first paint there is no painter: its controls keep their state. (The pane shares
+    // its id with the first radio, so the radios are found by their place.)
+    showBindings(radioBindings(), current, [this](int id) {
+        return colorModeRadios[std::find(colorModeIds, colorModeIds + 4, id) - colorModeIds];
+    });
     if (scene->surfaceField) {
         scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
         scene->surfaceField->showElements = field.showTensorElements;

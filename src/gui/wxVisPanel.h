@@ -48,9 +48,11 @@ public:
     // The box of a check-box id, or null.
     wxCheckBox* checkBox(int id) const;
 
-    // The nineteen check boxes and the three choices: the handlers and refresh go through them.
+    // The nineteen check boxes, the three choices and the four colour-mode radios: the handlers
+    // and refresh go through them.
     static const std::vector<CheckBinding<wxVisPanel>>& checkBindings();
     static const std::vector<ChoiceBinding<wxVisPanel>>& choiceBindings();
+    static const std::vector<CheckBinding<wxVisPanel>>& radioBindings();
 
 private:
     void onComboBox(wxCommandEvent& event);

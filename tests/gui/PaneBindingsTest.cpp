@@ -33,6 +33,7 @@
 #include <wx/checkbox.h>
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
@@ -108,6 +109,20 @@ size_t controlCount(const wxWindow& window)
     for (const wxWindow* child : window.GetChildren())
         count += (dynamic_cast<const Control*>(child) ? 1 : 0) + controlCount<Control>(*child);
     return count;
+}
+
+// The control of a kind with the id among the window's descendants (not the window itself, which
+// may share the id), or null.
+template <class Control>
+Control* descendant(wxWindow& window, int id)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* control = dynamic_cast<Control*>(child); control && child->GetId() == id)
+            return control;
+        if (Control* found = descendant<Control>(*child, id))
+            return found;
+    }
+    return nullptr;
 }
 
 size_t checkBoxCount(const wxWindow& window)
@@ -300,6 +315,28 @@ protected:
         }
     }
 
+    // The radios of one group: a click puts the row's member on and every other row's off; the
+    // refresh shows a member put on behind the pane's back.
+    template <class Pane>
+    void checkEveryRadio(Pane& pane, const std::vector<CheckBinding<Pane>>& table)
+    {
+        EXPECT_EQ(table.size(), controlCount<wxRadioButton>(pane));
+        for (size_t r = 0; r < table.size(); ++r) {
+            SCOPED_TRACE(table[r].id);
+            wxRadioButton* radio = descendant<wxRadioButton>(pane, table[r].id);
+            ASSERT_NE(radio, nullptr);
+            click(radio);
+            for (size_t k = 0; k < table.size(); ++k)
+                EXPECT_EQ(table[k].member.read(model()), k == r) << table[k].id;
+
+            const CheckBinding<Pane>& other = table[(r + 1) % table.size()];
+            other.member.write(model(), true);
+            pane.refresh();
+            EXPECT_TRUE(descendant<wxRadioButton>(pane, other.id)->GetValue());
+            EXPECT_FALSE(radio->GetValue());
+        }
+    }
+
     // Every button of the pane has a command and every command a button: a button left out of the
     // table would do nothing, a row with a wrong id would never run.
     template <class Pane>
@@ -416,6 +453,12 @@ TEST_F(PaneBindings, EveryColourPickerAndNumberFieldReachesItsMemberAndTheRefres
 {
     checkEveryColour(*frame->scenePanel, wxScenePanel::colourBindings());
     checkEveryNumberField(*frame->scenePanel, wxScenePanel::positionBindings());
+}
+
+TEST_F(PaneBindings, EveryRadioPutsItsMemberOnAndTheOthersOff)
+{
+    checkEveryRadio(*frame->visPanel, wxVisPanel::radioBindings());
+    checkEveryRadio(*frame->fieldDesignPanel, wxLinearTensFldParamterAndGlyphsPanel::radioBindings());
 }
 
 TEST_F(PaneBindings, EveryButtonRunsACommandOfItsPanesTable)
