@@ -451,14 +451,8 @@ int32_t wxTensorPanel3D::readTextCtrlLong(wxTextCtrl* field)
 // Every choice repaints.
 void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
 {
-    const ChoiceBinding<wxTensorPanel3D>* binding = findBinding(choiceBindings(), event.GetId());
-    if (!binding)
+    if (!applyChoice(choiceBindings(), *this, model(), event.GetId(), event.GetString()))
         return;
-    // A read-only box gives one of its entries; any other text changes nothing.
-    if (const int choice = binding->scale.fromControl(event.GetString()); choice >= 0) {
-        applyBinding(*binding, *this, model(), choice);
-        markLayers(*scene, binding->stale);
-    }
     scene->redraw();
 }
 

@@ -246,14 +246,8 @@ std::string wxVisPanel::getNeutralSphereText() const
 
 void wxVisPanel::onComboBox(wxCommandEvent& event)
 {
-    const ChoiceBinding<wxVisPanel>* binding = findBinding(choiceBindings(), event.GetId());
-    if (!binding)
+    if (!applyChoice(choiceBindings(), *this, model(), event.GetId(), event.GetString()))
         return;
-    // A read-only box gives one of its entries; any other text changes nothing.
-    if (const int choice = binding->scale.fromControl(event.GetString()); choice >= 0) {
-        applyBinding(*binding, *this, model(), choice);
-        markLayers(*scene, binding->stale);
-    }
     // The surface modes edit the boundary-surface field, the others the volume field.
     scene->designDimension = scene->viewMode == 0 || scene->viewMode == 1 ? 2 : 3;
     frame->refreshAllPanels();
