@@ -5,7 +5,9 @@
 // refresh cannot disagree. DEVELOPERS.md tells how to bind a new control.
 
 #include "gui/SliderScale.h"
+#include "gui/TextCtrlNumbers.h"
 
+#include <wx/colour.h>
 #include <wx/string.h>
 
 #include <cstddef>
@@ -193,6 +195,32 @@ struct ChoiceList {
     {
         if (v >= 0 && v < count)
             control->SetValue(entries[v]);
+    }
+};
+
+// A colour picker: the model value is the colour's red, green and blue bytes packed as
+// wxColour::GetRGB packs them (red lowest); the picker shows them opaque.
+struct PackedColour {
+    int fromControl(const wxColour& colour) const { return static_cast<int>(colour.GetRGB()); }
+    template <class Control>
+    void show(Control* control, int v) const
+    {
+        wxColour colour;
+        colour.SetRGB(static_cast<wxUint32>(v));
+        control->SetColour(colour);
+    }
+};
+
+// A text field that takes a number at Enter: a text that is no number counts as 0, and the field
+// then shows what was read (gui/TextCtrlNumbers.h); the refresh writes the value with the format.
+struct TextNumber {
+    const char* format = "%f";
+
+    double fromControl(wxTextCtrl* field) const { return readTextCtrlDouble(field); }
+    template <class Control>
+    void show(Control* control, double v) const
+    {
+        control->ChangeValue(wxString::Format(format, v));
     }
 };
 

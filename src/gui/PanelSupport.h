@@ -1,12 +1,14 @@
 #pragma once
 // What the control panels share: their window style, marking the main view's cached layers stale,
-// formatting and "Detect Field Topology".
+// applying a choice, formatting and "Detect Field Topology".
 
 #include "OpenGL/Scene.h"
 #include "gui/PaneBindings.h"
 
 #include <wx/scrolwin.h>
 #include <wx/string.h>
+
+#include <vector>
 
 class TensorField3D;
 
@@ -27,6 +29,23 @@ inline void markLayers(Scene& scene, LayerSet layers)
 inline void markAllLayers(Scene& scene)
 {
     markLayers(scene, allLayers);
+}
+
+// The entry chosen in a choice of the table into its row's member, then the row's layers marked
+// stale; false for a control without a row. A read-only box gives one of its entries; any other
+// text changes nothing.
+template <class Pane>
+bool applyChoice(const std::vector<ChoiceBinding<Pane>>& table, Pane& pane, const PaneModel& model, int id,
+                 const wxString& text)
+{
+    const ChoiceBinding<Pane>* binding = findBinding(table, id);
+    if (!binding)
+        return false;
+    if (const int choice = binding->scale.fromControl(text); choice >= 0) {
+        applyBinding(*binding, pane, model, choice);
+        markLayers(model.scene, binding->stale);
+    }
+    return true;
 }
 
 // "Detect Field Topology" of the panes that have it: the degenerate curves traced on a worker

@@ -1,5 +1,5 @@
 #pragma once
-// A slider's value from its position, and the position that shows a value: the scale of a slider
+// A slider's value from its position, and the position that shows a value: the scales of a slider
 // row of the panes' tables (gui/PaneBindings.h). The sliders of a selected element's settings run
 // over the spans the design elements allow, so each setting of an element shows on its slider.
 
@@ -29,6 +29,20 @@ struct SliderScale {
     void show(Slider* slider, double v) const
     {
         slider->SetValue(position(v));
+    }
+};
+
+// A slider over the powers of a base: the position stands for the exponent on its own scale, and
+// a value shows at the position nearest its exponent.
+struct PowerScale {
+    double base = 2.0;
+    SliderScale exponent;
+
+    double fromControl(int p) const { return std::pow(base, exponent.fromControl(p)); }
+    template <class Slider>
+    void show(Slider* slider, double v) const
+    {
+        slider->SetValue(exponent.position(std::log(v) / std::log(base)));
     }
 };
 

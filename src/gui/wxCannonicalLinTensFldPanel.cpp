@@ -18,46 +18,89 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 // A and D run over [−3, 3]; a scale is 1.2 to a power in [−20, 20].
-double parameterValue(double p)
-{
-    return 6.0 * p - 3.0;
-}
+constexpr SliderScale parameterScale{-3.0, 6.0};
+constexpr PowerScale scaleScale{1.2, {-20.0, 40.0, true}};
 
-double scaleValue(double p)
+// Entry n of A, then of D.
+double* canonicalParameter(const PaneModel& model, int n)
 {
-    return std::pow(1.2, 40.0 * p - 20.0);
+    TensorField3D& field = *model.scene.field;
+    return n < 4 ? &field.canonicalA[n] : &field.canonicalD[n - 4];
 }
 
 } // namespace
 
+template <int n>
+void wxCannonicalLinTensFldPanel::parameterMoved(wxCannonicalLinTensFldPanel& pane, const PaneModel&, double value)
+{
+    pane.readOutSpins[n]->SetValue(formatNumber("%.2f", value));
+    // A new canonical parameter starts again from the default field, which every view shows.
+    pane.frame->restoreDefaultLinearField();
+}
+
+template <int n>
+void wxCannonicalLinTensFldPanel::scaleMoved(wxCannonicalLinTensFldPanel& pane, const PaneModel& model, double value)
+{
+    pane.scaleTexts[n]->SetLabel(formatNumber("%.2f", value));
+    analyzeLinearField(*model.scene.field);
+}
+
+const std::vector<SliderBinding<wxCannonicalLinTensFldPanel>>& wxCannonicalLinTensFldPanel::parameterBindings()
+{
+    using P = wxCannonicalLinTensFldPanel;
+    static constexpr LayerSet layers = tetAndGlyphLayers;
+    static const std::vector<SliderBinding<P>> table = {
+        {parameterSliderIds[0], {canonicalParameter, 0}, layers, parameterMoved<0>, true, nullptr, parameterScale},
+        {parameterSliderIds[1], {canonicalParameter, 1}, layers, parameterMoved<1>, true, nullptr, parameterScale},
+        {parameterSliderIds[2], {canonicalParameter, 2}, layers, parameterMoved<2>, true, nullptr, parameterScale},
+        {parameterSliderIds[3], {canonicalParameter, 3}, layers, parameterMoved<3>, true, nullptr, parameterScale},
+        {parameterSliderIds[4], {canonicalParameter, 4}, layers, parameterMoved<4>, true, nullptr, parameterScale},
+        {parameterSliderIds[5], {canonicalParameter, 5}, layers, parameterMoved<5>, true, nullptr, parameterScale},
+        {parameterSliderIds[6], {canonicalParameter, 6}, layers, parameterMoved<6>, true, nullptr, parameterScale},
+        {parameterSliderIds[7], {canonicalParameter, 7}, layers, parameterMoved<7>, true, nullptr, parameterScale},
+    };
+    return table;
+}
+
+const std::vector<ControlBinding<wxCannonicalLinTensFldPanel, double, PowerScale>>&
+wxCannonicalLinTensFldPanel::scaleBindings()
+{
+    using P = wxCannonicalLinTensFldPanel;
+    using F = TensorField3D;
+    static constexpr LayerSet layers = tetAndGlyphLayers;
+    // The sliders keep where the user left them.
+    static const std::vector<ControlBinding<P, double, PowerScale>> table = {
+        {scaleSliderIds[0], &F::tScale, layers, scaleMoved<0>, false, nullptr, scaleScale},
+        {scaleSliderIds[1], &F::t0Scale, layers, scaleMoved<1>, false, nullptr, scaleScale},
+        {scaleSliderIds[2], &F::txScale, layers, scaleMoved<2>, false, nullptr, scaleScale},
+        {scaleSliderIds[3], &F::tyScale, layers, scaleMoved<3>, false, nullptr, scaleScale},
+        {scaleSliderIds[4], &F::tzScale, layers, scaleMoved<4>, false, nullptr, scaleScale},
+    };
+    return table;
+}
+
+const std::vector<PaneCommand<wxCannonicalLinTensFldPanel>>& wxCannonicalLinTensFldPanel::buttonCommands()
+{
+    using P = wxCannonicalLinTensFldPanel;
+    static const std::vector<PaneCommand<P>> table = {
+        {zeroFieldId, &P::zeroField},
+        {detectTopologyId, &P::detectTopology},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxCannonicalLinTensFldPanel, wxScrolledWindow)
-    EVT_BUTTON(wxCannonicalLinTensFldPanel::zeroFieldId, wxCannonicalLinTensFldPanel::onButton)
-    EVT_BUTTON(wxCannonicalLinTensFldPanel::detectTopologyId, wxCannonicalLinTensFldPanel::onButton)
-    EVT_COMMAND_SCROLL(1221, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1222, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1223, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1224, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1225, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1226, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1227, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1228, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1234, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1240, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1236, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1237, wxCannonicalLinTensFldPanel::onSlider)
-    EVT_COMMAND_SCROLL(1238, wxCannonicalLinTensFldPanel::onSlider)
+    EVT_BUTTON(wxID_ANY, wxCannonicalLinTensFldPanel::onButton)
+    EVT_COMMAND_SCROLL(wxID_ANY, wxCannonicalLinTensFldPanel::onSlider)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(wxQuonGUI* frame, wxWindow* host)
-    : wxScrolledWindow(host, 1160, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
+    : wxScrolledWindow(host, paneId, wxDefaultPosition, wxSize(150, 400), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -101,24 +144,17 @@ wxCannonicalLinTensFldPanel::wxCannonicalLinTensFldPanel(wxQuonGUI* frame, wxWin
     mainSizer->Add(0, 0);
 }
 
-double& wxCannonicalLinTensFldPanel::valueOf(int control)
+PaneModel wxCannonicalLinTensFldPanel::model() const
 {
-    TensorField3D& field = *scene->field;
-    if (control < 4)
-        return field.canonicalA[control];
-    if (control < 8)
-        return field.canonicalD[control - 4];
-    double* scales[5] = {&field.tScale, &field.t0Scale, &field.txScale, &field.tyScale, &field.tzScale};
-    return *scales[control - 8];
+    return {*scene};
 }
 
 void wxCannonicalLinTensFldPanel::refresh()
 {
-    for (int n = 0; n < 8; ++n) {
-        const double value = valueOf(n);
-        parameterSliders[n]->SetValue(static_cast<int>((value + 3.0) / 6.0 * sliderRange));
-        readOutSpins[n]->SetValue(value);
-    }
+    const PaneModel current = model();
+    showBindings(parameterBindings(), current, [this](int id) { return static_cast<wxSlider*>(FindWindow(id)); });
+    for (int n = 0; n < 8; ++n)
+        readOutSpins[n]->SetValue(*parameterBindings()[n].member.read(current));
 }
 
 void wxCannonicalLinTensFldPanel::afterFieldChange()
@@ -128,53 +164,55 @@ void wxCannonicalLinTensFldPanel::afterFieldChange()
     frame->fieldDesignPanel->refresh();
 }
 
+template <class Scale>
+bool wxCannonicalLinTensFldPanel::moveSlider(
+    const std::vector<ControlBinding<wxCannonicalLinTensFldPanel, double, Scale>>& table, int id, int position)
+{
+    const auto* binding = findBinding(table, id);
+    if (!binding)
+        return false;
+    applyBinding(*binding, *this, model(), binding->scale.fromControl(position));
+    afterFieldChange();
+    markLayers(*scene, binding->stale);
+    scene->redraw();
+    return true;
+}
+
 void wxCannonicalLinTensFldPanel::onSlider(wxScrollEvent& event)
 {
-    const double p = static_cast<double>(event.GetPosition()) / sliderRange;
-    const int id = event.GetId();
-    const int* parameter = std::find(parameterSliderIds, parameterSliderIds + 8, id);
-    const int* scale = std::find(scaleSliderIds, scaleSliderIds + 5, id);
-    if (parameter != parameterSliderIds + 8) {
-        const int n = static_cast<int>(parameter - parameterSliderIds);
-        valueOf(n) = parameterValue(p);
-        readOutSpins[n]->SetValue(formatNumber("%.2f", valueOf(n)));
-        // A new canonical parameter starts again from the default field, which every view shows.
-        frame->restoreDefaultLinearField();
-    } else if (scale != scaleSliderIds + 5) {
-        const int n = static_cast<int>(scale - scaleSliderIds);
-        double& value = valueOf(8 + n);
-        value = scaleValue(p);
-        scaleTexts[n]->SetLabel(formatNumber("%.2f", value));
-        analyzeLinearField(*scene->field);
-    } else {
-        return;
-    }
-    afterFieldChange();
-    markLayers(*scene, {tetLayer, glyphLayer});
-    scene->redraw();
+    if (!moveSlider(parameterBindings(), event.GetId(), event.GetPosition()))
+        moveSlider(scaleBindings(), event.GetId(), event.GetPosition());
 }
 
 void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    if (event.GetId() == zeroFieldId) {
-        for (int n = 0; n < 8; ++n)
-            valueOf(n) = 0.0;
-        for (int n = 8; n < 13; ++n)
-            valueOf(n) = 1.0;
-        frame->restoreDefaultLinearField();
-        for (int n = 0; n < 5; ++n) {
-            scaleTexts[n]->SetLabel("1.0");
-            scaleSliders[n]->SetValue(sliderRange / 2);
-        }
-        afterFieldChange();
-        refresh();
-        // The picked point may be one of the points deleted.
-        field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
-        field.degenCurveTracer->points.deleteAll();
-    } else {
-        detectFieldTopology(this, field);
+    if (runPaneCommand(buttonCommands(), *this, event.GetId())) {
+        markAllLayers(*scene);
+        scene->redraw();
     }
-    markAllLayers(*scene);
-    scene->redraw();
+}
+
+void wxCannonicalLinTensFldPanel::zeroField()
+{
+    TensorField3D& field = *scene->field;
+    const PaneModel current = model();
+    for (const auto& binding : parameterBindings())
+        binding.member.write(current, 0.0);
+    for (const auto& binding : scaleBindings())
+        binding.member.write(current, 1.0);
+    frame->restoreDefaultLinearField();
+    for (int n = 0; n < 5; ++n) {
+        scaleTexts[n]->SetLabel("1.0");
+        scaleScale.show(scaleSliders[n], 1.0);
+    }
+    afterFieldChange();
+    refresh();
+    // The picked point may be one of the points deleted.
+    field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
+    field.degenCurveTracer->points.deleteAll();
+}
+
+void wxCannonicalLinTensFldPanel::detectTopology()
+{
+    detectFieldTopology(this, *scene->field);
 }

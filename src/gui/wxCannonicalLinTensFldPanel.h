@@ -3,9 +3,13 @@
 // shown only), the overall scale and the four basis scales the field's evaluations weigh the
 // basis tensors by, "Zero Field" and "Detect Field Topology".
 
+#include "gui/PaneBindings.h"
+#include "gui/PaneCommands.h"
+
 #include <wx/scrolwin.h>
 
 #include <array>
+#include <vector>
 
 class Scene;
 class wxQuonGUI;
@@ -16,7 +20,8 @@ class wxStaticText;
 
 class wxCannonicalLinTensFldPanel : public wxScrolledWindow {
 public:
-    static constexpr int sliderRange = 1000000;
+    static constexpr int sliderRange = SliderScale::range;
+    static constexpr int paneId = 1160;
     static constexpr int zeroFieldId = 1229;
     static constexpr int detectTopologyId = 1239;
     // A X, Y, Z, 0 then D X, Y, Z, 0.
@@ -34,13 +39,30 @@ public:
     std::array<wxSlider*, 5> scaleSliders = {};
     std::array<wxStaticText*, 5> scaleTexts = {};
 
+    // The eight A and D sliders (their read-out spins show what they write) and the five scale
+    // sliders (each with its text): the handler and refresh go through them.
+    static const std::vector<SliderBinding<wxCannonicalLinTensFldPanel>>& parameterBindings();
+    static const std::vector<ControlBinding<wxCannonicalLinTensFldPanel, double, PowerScale>>& scaleBindings();
+    // "Zero Field" and "Detect Field Topology": each marks every layer, then the main view is repainted.
+    static const std::vector<PaneCommand<wxCannonicalLinTensFldPanel>>& buttonCommands();
+
 private:
     void onSlider(wxScrollEvent& event);
     void onButton(wxCommandEvent& event);
-    // The field's value a parameter slider (0–7) or scale slider (8–12) sets.
-    double& valueOf(int control);
+    void zeroField();
+    void detectTopology();
+    // The row of a slider of the table moved to a position, then the other views and the main view.
+    template <class Scale>
+    bool moveSlider(const std::vector<ControlBinding<wxCannonicalLinTensFldPanel, double, Scale>>& table, int id,
+                    int position);
+    // What a move of A or D slider n triggers, and a move of scale slider n.
+    template <int n>
+    static void parameterMoved(wxCannonicalLinTensFldPanel& pane, const PaneModel& model, double value);
+    template <int n>
+    static void scaleMoved(wxCannonicalLinTensFldPanel& pane, const PaneModel& model, double value);
     // Display panel, linear field panels, layers and the main view after a change.
     void afterFieldChange();
+    PaneModel model() const;
 
     wxQuonGUI* frame;
     Scene* scene;

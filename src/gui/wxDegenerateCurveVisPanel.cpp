@@ -26,9 +26,12 @@ struct CurveCheck {
 
 // In layout order.
 constexpr CurveCheck curveChecks[] = {
-    {1115, "Show Old Degenerate Curves"},       {2371, "Show New Degenerate Curves"},
-    {2372, "Show New DCs(W/T classification)"}, {12372, "Show New DCs(P/L classification)"},
-    {2359, "Show Old DCs with Magnitude Map"},  {2375, "Show New DCs with Magnitude Map"}};
+    {wxDegenerateCurveVisPanel::oldCurvesId, "Show Old Degenerate Curves"},
+    {wxDegenerateCurveVisPanel::newCurvesId, "Show New Degenerate Curves"},
+    {wxDegenerateCurveVisPanel::newCurvesWTId, "Show New DCs(W/T classification)"},
+    {wxDegenerateCurveVisPanel::newCurvesPLId, "Show New DCs(P/L classification)"},
+    {wxDegenerateCurveVisPanel::oldCurvesMagnitudeId, "Show Old DCs with Magnitude Map"},
+    {wxDegenerateCurveVisPanel::newCurvesMagnitudeId, "Show New DCs with Magnitude Map"}};
 
 // A new-curve display retraces the linear field's curves; the boundary surface shows its
 // singularities with the new curves.
@@ -36,7 +39,8 @@ void retraceNewCurves(wxDegenerateCurveVisPanel& pane, const PaneModel& model, b
 {
     model.scene.updateLinearField();
     if (model.scene.surfaceField)
-        model.scene.surfaceField->showSingularities = pane.checkBoxes.at(2371)->GetValue();
+        model.scene.surfaceField->showSingularities =
+            pane.checkBoxes.at(wxDegenerateCurveVisPanel::newCurvesId)->GetValue();
 }
 
 } // namespace
@@ -45,40 +49,45 @@ const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVis
 {
     using Pane = wxDegenerateCurveVisPanel;
     static const std::vector<CheckBinding<Pane>> table = {
-        {1115, &TensorField3D::showOldDegenerateCurves, tubeLayers,
+        {oldCurvesId, &TensorField3D::showOldDegenerateCurves, tubeLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (model.scene.surfaceField)
                  model.scene.surfaceField->showSingularities = v;
          }},
-        {2371, &TensorField3D::showNewDegenerateCurves, tubeLayers, retraceNewCurves},
-        {2372, &TensorField3D::showNewDegenerateCurvesWT, tubeLayers, retraceNewCurves},
-        {12372, &TensorField3D::showNewDegenerateCurvesPL, tubeLayers, retraceNewCurves},
+        {newCurvesId, &TensorField3D::showNewDegenerateCurves, tubeLayers, retraceNewCurves},
+        {newCurvesWTId, &TensorField3D::showNewDegenerateCurvesWT, tubeLayers, retraceNewCurves},
+        {newCurvesPLId, &TensorField3D::showNewDegenerateCurvesPL, tubeLayers, retraceNewCurves},
         // The magnitude colours replace the plain old curves.
-        {2359, &TensorField3D::showOldDegenerateCurvesMagnitude, tubeLayers,
+        {oldCurvesMagnitudeId, &TensorField3D::showOldDegenerateCurvesMagnitude, tubeLayers,
          [](Pane&, const PaneModel& model, bool) {
              model.scene.field->showOldDegenerateCurves = false;
              model.scene.field->colorDegenerateCurvesByValue();
          }},
-        {2375, &TensorField3D::showNewDegenerateCurvesMagnitude},
+        {newCurvesMagnitudeId, &TensorField3D::showNewDegenerateCurvesMagnitude},
+    };
+    return table;
+}
+
+const std::vector<PaneCommand<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVisPanel::buttonCommands()
+{
+    using P = wxDegenerateCurveVisPanel;
+    static const std::vector<PaneCommand<P>> table = {
+        {detectTopologyId, &P::detectTopology},
+        {resetId, &P::resetToDefaultField},
     };
     return table;
 }
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxDegenerateCurveVisPanel, wxScrolledWindow)
-    EVT_CHECKBOX(1115, wxDegenerateCurveVisPanel::onCheckBox)
-    EVT_CHECKBOX(2371, wxDegenerateCurveVisPanel::onCheckBox)
-    EVT_CHECKBOX(2372, wxDegenerateCurveVisPanel::onCheckBox)
-    EVT_CHECKBOX(12372, wxDegenerateCurveVisPanel::onCheckBox)
-    EVT_CHECKBOX(2375, wxDegenerateCurveVisPanel::onCheckBox)
-    EVT_CHECKBOX(2359, wxDegenerateCurveVisPanel::onCheckBox)
-    EVT_BUTTON(wxDegenerateCurveVisPanel::detectTopologyId, wxDegenerateCurveVisPanel::onButton)
-    EVT_BUTTON(wxDegenerateCurveVisPanel::resetId, wxDegenerateCurveVisPanel::onButton)
+    EVT_CHECKBOX(wxID_ANY, wxDegenerateCurveVisPanel::onCheckBox)
+    EVT_BUTTON(wxID_ANY, wxDegenerateCurveVisPanel::onButton)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 wxDegenerateCurveVisPanel::wxDegenerateCurveVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size)
-    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
+    : wxScrolledWindow(host, paneId, wxDefaultPosition, size, paneStyle), frame(frame),
+      scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
@@ -135,19 +144,19 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     refresh();
 }
 
-void wxDegenerateCurveVisPanel::onButton(wxCommandEvent& event)
+void wxDegenerateCurveVisPanel::detectTopology()
 {
     TensorField3D& field = *scene->field;
-    switch (event.GetId()) {
-    case detectTopologyId:
-        detectFieldTopology(this, field);
-        field.planeOffset = 0.0;
-        field.slicePlaneEnabled = 0;
-        field.showPickedCurvePlaneLic = false;
-        break;
-    case resetId: resetToDefaultField(); break;
-    default: break;
-    }
+    detectFieldTopology(this, field);
+    field.planeOffset = 0.0;
+    field.slicePlaneEnabled = 0;
+    field.showPickedCurvePlaneLic = false;
+}
+
+void wxDegenerateCurveVisPanel::onButton(wxCommandEvent& event)
+{
+    if (!runPaneCommand(buttonCommands(), *this, event.GetId()))
+        return;
     refresh();
     frame->linearFieldDisplay.refreshIfMade();
     frame->fieldDesignPanel->refresh();

@@ -59,7 +59,7 @@ constexpr int numberCell = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL;
 } // namespace
 
 wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQuonGUI* frame)
-    : wxScrolledWindow(frame, 2301, wxDefaultPosition, wxSize(400, 800), paneStyle), frame(frame),
+    : wxScrolledWindow(frame, paneId, wxDefaultPosition, wxSize(400, 800), paneStyle), frame(frame),
       scene(frame->canvas->scene.get())
 {
     auto* mainBox = new wxBoxSizer(wxHORIZONTAL);
@@ -242,9 +242,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
     // Before the first paint there is no painter: its box keeps its state.
     const PaneModel current = model();
     showBindings(checkBindings(), current, [this](int id) { return checkBox(id); });
-    normalStyle->SetValue(field.modeUseNormalColor);
-    transparentStyle->SetValue(field.showModeSurfaceTransparent);
-    uniformStyle->SetValue(field.modeUseUniformColor);
+    showBindings(radioBindings(), current, [this](int id) { return static_cast<wxRadioButton*>(FindWindow(id)); });
     showBindings(spinBindings(), current, [this](int id) { return static_cast<wxSpinCtrlDouble*>(FindWindow(id)); });
     showBindings(sliderBindings(), current, [this](int) { return curvePlaneOffsetSlider; });
 }

@@ -6,6 +6,7 @@
 // handler writes a control into the model and recomputes.
 
 #include "gui/PaneBindings.h"
+#include "gui/PaneCommands.h"
 
 #include <wx/scrolwin.h>
 
@@ -25,6 +26,7 @@ class wxVessaGLGlyphWindow;
 
 class wxLinearTensFldParamterAndGlyphsPanel : public wxScrolledWindow {
 public:
+    static constexpr int paneId = 2301;
     static constexpr int coefficientSpinId = 1161;
     static constexpr int vertexSpinId = 2400;
     static constexpr int enlargeTetId = 4024;
@@ -69,11 +71,15 @@ public:
     // One per basis tensor T0, TX, TY, TZ; hidden children of the frame, in no sizer.
     std::array<wxVessaGLGlyphWindow*, 4> glyphCanvases = {};
 
-    // The five check boxes, the coefficient and vertex spins and the plane's offset slider: the
-    // handlers and refresh go through them.
+    // The five check boxes, the coefficient and vertex spins, the plane's offset slider and the
+    // render-style radios: the handlers and refresh go through them.
     static const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>& checkBindings();
     static const std::vector<SpinBinding<wxLinearTensFldParamterAndGlyphsPanel, double, ShownAs>>& spinBindings();
     static const std::vector<SliderBinding<wxLinearTensFldParamterAndGlyphsPanel>>& sliderBindings();
+    // The three render-style radios, each standing for its switch.
+    static const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>& radioBindings();
+    // The tetrahedron's three buttons: each sets the vertex spins, which then place the tetrahedron.
+    static const std::vector<PaneCommand<wxLinearTensFldParamterAndGlyphsPanel>>& buttonCommands();
 
 private:
     void buildBasisRows(class wxBoxSizer* column);
@@ -89,6 +95,13 @@ private:
 
     void onSpinDouble(wxSpinDoubleEvent& event);
     void onButton(wxCommandEvent& event);
+    // "Enlarge Tet", "Shrink Tet" and "Unit Tet" on the vertex spins.
+    void enlargeTet();
+    void shrinkTet();
+    void unitTet();
+    void scaleVertexSpins(double factor);
+    // The tetrahedron the vertex spins show into the field, then the analysis and every view.
+    void placeTetrahedron();
     // A refused switch says why in the status bar.
     void onCheckBox(wxCommandEvent& event);
     void onRadioButton(wxCommandEvent& event);

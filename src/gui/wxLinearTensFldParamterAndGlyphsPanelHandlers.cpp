@@ -17,19 +17,54 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
+#include <optional>
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxLinearTensFldParamterAndGlyphsPanel, wxScrolledWindow)
     EVT_SPINCTRLDOUBLE(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble)
-    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::enlargeTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
-    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::shrinkTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
-    EVT_BUTTON(wxLinearTensFldParamterAndGlyphsPanel::unitTetId, wxLinearTensFldParamterAndGlyphsPanel::onButton)
+    EVT_BUTTON(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onButton)
     EVT_CHECKBOX(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onCheckBox)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::normalStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::uniformStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
-    EVT_RADIOBUTTON(wxLinearTensFldParamterAndGlyphsPanel::transparentStyleId, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
+    EVT_RADIOBUTTON(wxID_ANY, wxLinearTensFldParamterAndGlyphsPanel::onRadioButton)
     EVT_COMMAND_SCROLL(wxLinearTensFldParamterAndGlyphsPanel::curvePlaneOffsetId, wxLinearTensFldParamterAndGlyphsPanel::onSlider)
 wxEND_EVENT_TABLE()
 // clang-format on
+
+namespace {
+
+// The mode surface's render styles, one switch each, in the order the refresh shows them: a radio
+// put on by the refresh puts the others off, one put off changes nothing.
+bool TensorField3D::*const renderStyles[3] = {&TensorField3D::modeUseNormalColor,
+                                              &TensorField3D::showModeSurfaceTransparent,
+                                              &TensorField3D::modeUseUniformColor};
+
+std::optional<bool> renderStyleShown(const PaneModel& model, int style)
+{
+    return (*model.scene.field).*renderStyles[style];
+}
+
+// Choosing a style puts the other two off.
+void chooseRenderStyle(const PaneModel& model, int style, bool chosen)
+{
+    TensorField3D& field = *model.scene.field;
+    for (int s = 0; s < 3; ++s)
+        if (s == style || chosen)
+            field.*renderStyles[s] = chosen && s == style;
+}
+
+} // namespace
+
+const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>&
+wxLinearTensFldParamterAndGlyphsPanel::radioBindings()
+{
+    using Pane = wxLinearTensFldParamterAndGlyphsPanel;
+    static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
+    static const std::vector<CheckBinding<Pane>> table = {
+        {normalStyleId, {renderStyleShown, chooseRenderStyle, 0}, allLayers, redraw},
+        {transparentStyleId, {renderStyleShown, chooseRenderStyle, 1}, allLayers, redraw},
+        {uniformStyleId, {renderStyleShown, chooseRenderStyle, 2}, allLayers, redraw},
+    };
+    return table;
+}
 
 const std::vector<CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>>&
 wxLinearTensFldParamterAndGlyphsPanel::checkBindings()
@@ -174,19 +209,50 @@ void wxLinearTensFldParamterAndGlyphsPanel::onSpinDouble(wxSpinDoubleEvent& even
     scene->redraw();
 }
 
+const std::vector<PaneCommand<wxLinearTensFldParamterAndGlyphsPanel>>&
+wxLinearTensFldParamterAndGlyphsPanel::buttonCommands()
+{
+    using P = wxLinearTensFldParamterAndGlyphsPanel;
+    static const std::vector<PaneCommand<P>> table = {
+        {enlargeTetId, &P::enlargeTet},
+        {shrinkTetId, &P::shrinkTet},
+        {unitTetId, &P::unitTet},
+    };
+    return table;
+}
+
 void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
 {
-    static constexpr double unitTet[4][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+    if (runPaneCommand(buttonCommands(), *this, event.GetId()))
+        placeTetrahedron();
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::enlargeTet()
+{
+    scaleVertexSpins(10.0);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::shrinkTet()
+{
+    scaleVertexSpins(0.1);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::scaleVertexSpins(double factor)
+{
+    for (wxSpinCtrlDouble* spin : vertexSpins)
+        spin->SetValue(spin->GetValue() * factor);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::unitTet()
+{
+    static constexpr double corners[4][3] = {{-1, -1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j) {
-            wxSpinCtrlDouble* spin = vertexSpins[3 * i + j];
-            switch (event.GetId()) {
-            case enlargeTetId: spin->SetValue(spin->GetValue() * 10.0); break;
-            case shrinkTetId: spin->SetValue(spin->GetValue() * 0.1); break;
-            case unitTetId: spin->SetValue(unitTet[i][j]); break;
-            default: return;
-            }
-        }
+        for (int j = 0; j < 3; ++j)
+            vertexSpins[3 * i + j]->SetValue(corners[i][j]);
+}
+
+void wxLinearTensFldParamterAndGlyphsPanel::placeTetrahedron()
+{
     TensorField3D& field = *scene->field;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
@@ -216,14 +282,12 @@ void wxLinearTensFldParamterAndGlyphsPanel::onCheckBox(wxCommandEvent& event)
 
 void wxLinearTensFldParamterAndGlyphsPanel::onRadioButton(wxCommandEvent& event)
 {
-    TensorField3D& field = *scene->field;
-    const int id = event.GetId();
-    field.modeUseNormalColor = id == normalStyleId;
-    field.modeUseUniformColor = id == uniformStyleId;
-    field.showModeSurfaceTransparent = id == transparentStyleId;
-    scene->redraw();
-    markAllLayers(*scene);
-    scene->redraw();
+    if (const CheckBinding<wxLinearTensFldParamterAndGlyphsPanel>* binding =
+            findBinding(radioBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), true);
+        markLayers(*scene, binding->stale);
+        scene->redraw();
+    }
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::onSlider(wxScrollEvent& event)

@@ -440,7 +440,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size)
-    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
+    : wxScrolledWindow(host, paneId, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
@@ -486,7 +486,7 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, c
     modeSlider = slider(modeRow, modeSliderId);
     modeSpin = makeSpin(parent, modeSpinId, wxSize(80, 20), -1.0, 1.0, 0.0, 0.01);
     add(modeRow, modeSpin, Place::plain);
-    button(modeRow, 4074, "Export Modes", Place::e2, wxDefaultSize);
+    button(modeRow, exportModesId, "Export Modes", Place::e2, wxDefaultSize);
 
     auto* angleRow = new wxBoxSizer(wxHORIZONTAL);
     surfaceBox->Add(angleRow, 0, wxALL | wxEXPAND, 2);
@@ -508,8 +508,8 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, c
     surfaceBox->Add(smoothRow, 0, wxALL | wxEXPAND, 2);
     text(smoothRow, wxID_ANY, "Smooth Weight:", wxDefaultSize, Place::centred);
     smoothWeightText = textField(smoothRow, 4044, "1");
-    button(smoothRow, 4043, "Smooth Curvature", Place::e2, wxDefaultSize);
-    button(smoothRow, 4085, "Show Steregraphic Projection", Place::e2, wxDefaultSize);
+    button(smoothRow, smoothCurvatureId, "Smooth Curvature", Place::e2, wxDefaultSize);
+    button(smoothRow, stereographicId, "Show Steregraphic Projection", Place::e2, wxDefaultSize);
     addLine(surfaceBox, parent);
 
     auto* meshGrid = new wxGridSizer(3, 0, 0);
@@ -524,7 +524,7 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, c
         pickSpins[i] = makeSpin(parent, pickSpinIds[i], wxSize(50, 20), -1.0, 1.0, pickInitial[i], 0.02);
         add(pickRow, pickSpins[i], Place::e2);
     }
-    button(pickRow, 4107, "pick", Place::e2, wxDefaultSize);
+    button(pickRow, pickMidPointId, "pick", Place::e2, wxDefaultSize);
     addLine(surfaceBox, parent);
 
     auto* intersectionGrid = new wxGridSizer(2, 0, 0);
@@ -561,16 +561,16 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, c
     parent = this;
     auto* buttonGrid = new wxGridSizer(4, 0, 0);
     mainSizer->Add(buttonGrid, 0, wxALL | wxEXPAND, 2);
-    button(buttonGrid, 4076, "turn over", Place::e2, wxDefaultSize);
-    button(buttonGrid, 4077, "save front&back", Place::e2, wxDefaultSize);
-    button(buttonGrid, 4060, "Export NS Face Para", Place::e2, wxDefaultSize);
-    button(buttonGrid, 4065, "Export Sampled cts", Place::e2, wxDefaultSize);
-    button(buttonGrid, 4091, "Anim Rot Scene", Place::e2, wxDefaultSize);
-    button(buttonGrid, 4092, "Anim Rot Sphere", Place::e2, wxDefaultSize);
+    button(buttonGrid, turnSphereOverId, "turn over", Place::e2, wxDefaultSize);
+    button(buttonGrid, saveFrontBackId, "save front&back", Place::e2, wxDefaultSize);
+    button(buttonGrid, exportNeutralFaceId, "Export NS Face Para", Place::e2, wxDefaultSize);
+    button(buttonGrid, exportSampledLevelsId, "Export Sampled cts", Place::e2, wxDefaultSize);
+    button(buttonGrid, animateSceneId, "Anim Rot Scene", Place::e2, wxDefaultSize);
+    button(buttonGrid, animateSphereId, "Anim Rot Sphere", Place::e2, wxDefaultSize);
     frameCountSpin = makeSpin(parent, wxID_ANY, wxSize(80, 20), 0.0, 360.0, 360.0, 1.0);
     add(buttonGrid, frameCountSpin, Place::plain);
-    button(buttonGrid, 4101, "Sync Sphere Trans", Place::e2, wxDefaultSize);
-    button(buttonGrid, 4103, "Sync Scene Trans", Place::e2, wxDefaultSize);
+    button(buttonGrid, syncSphereId, "Sync Sphere Trans", Place::e2, wxDefaultSize);
+    button(buttonGrid, syncSceneId, "Sync Scene Trans", Place::e2, wxDefaultSize);
     check(buttonGrid, {4102, "Show Axes"}, Place::e2);
     check(buttonGrid, {3001, "Use stereo proj"}, Place::e2);
 
@@ -596,8 +596,8 @@ wxModeVisPanel::wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, c
     add(tetGrid, tetFaceSpin, Place::e2);
     check(tetGrid, {4039, "Output Stereographic verts"}, Place::r2);
     check(tetGrid, {4094, "LOAD TetField with Offset"}, Place::r2);
-    button(tetGrid, 4108, "CubeAnim", Place::e2, wxSize(20, 15));
-    button(tetGrid, 4109, "reset Cube", Place::e2, wxSize(20, 15));
+    button(tetGrid, cubeAnimationId, "CubeAnim", Place::e2, wxSize(20, 15));
+    button(tetGrid, resetCubeId, "reset Cube", Place::e2, wxSize(20, 15));
 
     auto* debugRow = new wxBoxSizer(wxHORIZONTAL);
     tetBox->Add(debugRow, 0, wxALL | wxEXPAND, 2);

@@ -6,6 +6,7 @@
 // scene, a painter or the tetrahedral mesh.
 
 #include "gui/PaneBindings.h"
+#include "gui/PaneCommands.h"
 #include "math/Stopwatch.h"
 
 #include <wx/scrolwin.h>
@@ -27,6 +28,12 @@ class wxTextCtrl;
 
 class wxModeVisPanel : public wxScrolledWindow {
 public:
+    static constexpr int paneId = 1085;
+    // The buttons.
+    static constexpr int exportModesId = 4074, exportSampledLevelsId = 4065, exportNeutralFaceId = 4060,
+                         saveFrontBackId = 4077, animateSceneId = 4091, animateSphereId = 4092, turnSphereOverId = 4076,
+                         syncSphereId = 4101, syncSceneId = 4103, cubeAnimationId = 4108, resetCubeId = 4109,
+                         pickMidPointId = 4107, smoothCurvatureId = 4043, stereographicId = 4085;
     wxModeVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size);
 
     // Copies the model into the sliders, the check boxes (not 4029, 4042, 4064, 4102) and the
@@ -59,23 +66,18 @@ public:
     static const std::vector<SliderBinding<wxModeVisPanel>>& sliderBindings();
     static const std::vector<SpinBinding<wxModeVisPanel, double>>& spinDoubleBindings();
     static const std::vector<SpinBinding<wxModeVisPanel, int>>& spinBindings();
+    // The fourteen buttons (wxModeVisPanelButtons.cpp): each runs its command, then the pane and
+    // the main view are refreshed.
+    static const std::vector<PaneCommand<wxModeVisPanel>>& buttonCommands();
 
 private:
     void onSlider(wxScrollEvent& event);
     void onSpinDouble(wxSpinDoubleEvent& event);
     void onSpin(wxSpinEvent& event);
     void onCheckBox(wxCommandEvent& event);
-    // The fourteen buttons (wxModeVisPanelButtons.cpp): each runs its command, then the pane and
-    // the main view are refreshed.
     void onButton(wxCommandEvent& event);
     PaneModel model() const;
 
-    // A button's id and the command it runs.
-    struct ButtonCommand {
-        int id;
-        void (wxModeVisPanel::*run)();
-    };
-    static const std::vector<ButtonCommand>& buttonCommands();
     // The image and field series, each asking for its folder or file first.
     void exportModes();
     void exportSampledLevels();

@@ -59,36 +59,31 @@ std::function<void(const std::string&)> imageSaver(View& view)
 
 } // namespace
 
-const std::vector<wxModeVisPanel::ButtonCommand>& wxModeVisPanel::buttonCommands()
+const std::vector<PaneCommand<wxModeVisPanel>>& wxModeVisPanel::buttonCommands()
 {
     using P = wxModeVisPanel;
-    static const std::vector<ButtonCommand> table = {
-        {4074, &P::exportModes},
-        {4065, &P::exportSampledLevels},
-        {4060, &P::exportNeutralFaceParameters},
-        {4077, &P::saveFrontAndBack},
-        {4091, &P::animateSceneRotation},
-        {4092, &P::animateSphereRotation},
-        {4076, &P::turnSphereOver},
-        {4101, &P::syncSphereRotation},
-        {4103, &P::syncSceneRotation},
-        {4108, &P::cubeAnimation},
-        {4109, &P::resetCube},
-        {4107, &P::pickMidPoint},
-        {4043, &P::smoothCurvature},
-        {4085, &P::stereographicProjection},
+    static const std::vector<PaneCommand<P>> table = {
+        {exportModesId, &P::exportModes},
+        {exportSampledLevelsId, &P::exportSampledLevels},
+        {exportNeutralFaceId, &P::exportNeutralFaceParameters},
+        {saveFrontBackId, &P::saveFrontAndBack},
+        {animateSceneId, &P::animateSceneRotation},
+        {animateSphereId, &P::animateSphereRotation},
+        {turnSphereOverId, &P::turnSphereOver},
+        {syncSphereId, &P::syncSphereRotation},
+        {syncSceneId, &P::syncSceneRotation},
+        {cubeAnimationId, &P::cubeAnimation},
+        {resetCubeId, &P::resetCube},
+        {pickMidPointId, &P::pickMidPoint},
+        {smoothCurvatureId, &P::smoothCurvature},
+        {stereographicId, &P::stereographicProjection},
     };
     return table;
 }
 
 void wxModeVisPanel::onButton(wxCommandEvent& event)
 {
-    for (const ButtonCommand& command : buttonCommands())
-        if (command.id == event.GetId()) {
-            (this->*command.run)();
-            break;
-        }
-
+    runPaneCommand(buttonCommands(), *this, event.GetId());
     refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
     Refresh(true);

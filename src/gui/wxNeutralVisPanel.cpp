@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int faceSpinId = 3008;
+// The same id as the clipping-based switch; the text field raises no check-box event.
+constexpr int sphereTextId = 3000;
 
 struct NeutralCheck {
     int id;
@@ -126,28 +128,13 @@ const std::vector<SpinBinding<wxNeutralVisPanel, int>>& wxNeutralVisPanel::spinB
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxNeutralVisPanel, wxScrolledWindow)
-    EVT_CHECKBOX(2417, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(2413, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(1105, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(3005, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(3000, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(3004, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(3003, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(3006, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(3007, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(2415, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(2416, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(2418, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(4022, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(4023, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(2414, wxNeutralVisPanel::onCheckBox)
-    EVT_CHECKBOX(4046, wxNeutralVisPanel::onCheckBox)
+    EVT_CHECKBOX(wxID_ANY, wxNeutralVisPanel::onCheckBox)
     EVT_SPINCTRL(faceSpinId, wxNeutralVisPanel::onSpin)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size)
-    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
+    : wxScrolledWindow(host, paneId, wxDefaultPosition, size, paneStyle), frame(frame), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
@@ -167,7 +154,7 @@ wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* sc
         addCheck(check, wxALL | wxEXPAND);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(parent, wxID_ANY, " Neutral Surface Sphere:"), 0, wxALIGN_CENTER_VERTICAL, 0);
-    sphereText = new wxTextCtrl(parent, 3000, "4", wxPoint(3, 0), wxSize(40, 20), wxTE_PROCESS_ENTER);
+    sphereText = new wxTextCtrl(parent, sphereTextId, "4", wxPoint(3, 0), wxSize(40, 20), wxTE_PROCESS_ENTER);
     row->Add(sphereText, 0, 0, 0);
     grid->Add(row, 0, wxALL | wxEXPAND, 2);
     for (const NeutralCheck& check : middleChecks)

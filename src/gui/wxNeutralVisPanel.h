@@ -21,6 +21,8 @@ class wxTextCtrl;
 
 class wxNeutralVisPanel : public wxScrolledWindow {
 public:
+    static constexpr int paneId = 1085;
+
     wxNeutralVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* scene, const wxSize& size);
     // Copies the model into the controls (not 2416, 4046 or the sphere text).
     void refresh();

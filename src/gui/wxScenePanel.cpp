@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -42,12 +43,49 @@ void applyLights(wxScenePanel&, const PaneModel& model, T)
     model.scene.redraw();
 }
 
-void setFromColour(float* target, const wxColour& colour)
+// The colour records the pickers stand for: the painter's background (absent before the first
+// paint), then the diffuse, ambient and specular colour of light 0, then of light 1.
+float* sceneColour(const PaneModel& model, int index)
 {
-    target[0] = colour.Red() / 255.0f;
-    target[1] = colour.Green() / 255.0f;
-    target[2] = colour.Blue() / 255.0f;
-    target[3] = 1.0f;
+    Scene& scene = model.scene;
+    if (index == 0)
+        return scene.painter ? scene.painter->backgroundColor.data() : nullptr;
+    SceneLight& light = index <= 3 ? scene.light0 : scene.light1;
+    float* colours[3] = {light.diffuse, light.ambient, light.specular};
+    return colours[(index - 1) % 3];
+}
+
+std::optional<int> colourShown(const PaneModel& model, int index)
+{
+    if (const float* c = sceneColour(model, index))
+        return static_cast<int>(toColour(c).GetRGB());
+    return std::nullopt;
+}
+
+// The picker's bytes as fractions, opaque.
+void setColour(const PaneModel& model, int index, int rgb)
+{
+    if (float* target = sceneColour(model, index)) {
+        wxColour colour;
+        colour.SetRGB(static_cast<wxUint32>(rgb));
+        target[0] = colour.Red() / 255.0f;
+        target[1] = colour.Green() / 255.0f;
+        target[2] = colour.Blue() / 255.0f;
+        target[3] = 1.0f;
+    }
+}
+
+// Finds a control of the pane by its id.
+template <class Control>
+auto controlById(wxWindow& pane)
+{
+    return [&pane](int id) { return static_cast<Control*>(pane.FindWindow(id)); };
+}
+
+// Coordinate index % 3 of light index / 3.
+float* lightCoordinate(const PaneModel& model, int index)
+{
+    return &(index < 3 ? model.scene.light0 : model.scene.light1).position[index % 3];
 }
 
 } // namespace
@@ -70,6 +108,37 @@ const std::vector<ControlBinding<wxScenePanel, float>>& wxScenePanel::sliderBind
     return table;
 }
 
+const std::vector<ControlBinding<wxScenePanel, int, PackedColour>>& wxScenePanel::colourBindings()
+{
+    using Row = ControlBinding<wxScenePanel, int, PackedColour>;
+    static const auto redraw = [](wxScenePanel&, const PaneModel& model, int) { model.scene.redraw(); };
+    static const std::vector<Row> table = {
+        {backgroundId, {colourShown, setColour, 0}, allLayers, redraw},
+        {lightIds[0][1], {colourShown, setColour, 1}, allLayers, applyLights<int>},
+        {lightIds[0][2], {colourShown, setColour, 2}, allLayers, applyLights<int>},
+        {lightIds[0][3], {colourShown, setColour, 3}, allLayers, applyLights<int>},
+        {lightIds[1][1], {colourShown, setColour, 4}, allLayers, applyLights<int>},
+        {lightIds[1][2], {colourShown, setColour, 5}, allLayers, applyLights<int>},
+        {lightIds[1][3], {colourShown, setColour, 6}, allLayers, applyLights<int>},
+    };
+    return table;
+}
+
+const std::vector<ControlBinding<wxScenePanel, float, TextNumber>>& wxScenePanel::positionBindings()
+{
+    using Row = ControlBinding<wxScenePanel, float, TextNumber>;
+    static constexpr TextNumber eightDecimals{"%.8f"};
+    static const std::vector<Row> table = {
+        {lightIds[0][4], {lightCoordinate, 0}, allLayers, applyLights<float>, true, nullptr, eightDecimals},
+        {lightIds[0][5], {lightCoordinate, 1}, allLayers, applyLights<float>, true, nullptr, eightDecimals},
+        {lightIds[0][6], {lightCoordinate, 2}, allLayers, applyLights<float>, true, nullptr, eightDecimals},
+        {lightIds[1][4], {lightCoordinate, 3}, allLayers, applyLights<float>, true, nullptr, eightDecimals},
+        {lightIds[1][5], {lightCoordinate, 4}, allLayers, applyLights<float>, true, nullptr, eightDecimals},
+        {lightIds[1][6], {lightCoordinate, 5}, allLayers, applyLights<float>, true, nullptr, eightDecimals},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxScenePanel, wxScrolledWindow)
     EVT_COLOURPICKER_CHANGED(wxID_ANY, wxScenePanel::onColourChanged)
@@ -80,7 +149,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 wxScenePanel::wxScenePanel(wxWindow* parent, Scene* scene)
-    : wxScrolledWindow(parent, 1026, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
+    : wxScrolledWindow(parent, paneId, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
@@ -121,28 +190,6 @@ PaneModel wxScenePanel::model() const
     return {*scene};
 }
 
-float* wxScenePanel::lightColour(int id)
-{
-    SceneLight* lights[2] = {&scene->light0, &scene->light1};
-    for (int l = 0; l < 2; ++l) {
-        float* colours[3] = {lights[l]->diffuse, lights[l]->ambient, lights[l]->specular};
-        for (int c = 0; c < 3; ++c)
-            if (id == lightIds[l][1 + c])
-                return colours[c];
-    }
-    return nullptr;
-}
-
-float* wxScenePanel::lightCoordinate(int id)
-{
-    SceneLight* lights[2] = {&scene->light0, &scene->light1};
-    for (int l = 0; l < 2; ++l)
-        for (int a = 0; a < 3; ++a)
-            if (id == lightIds[l][4 + a])
-                return &lights[l]->position[a];
-    return nullptr;
-}
-
 void wxScenePanel::onCheckBox(wxCommandEvent& event)
 {
     if (const CheckBinding<wxScenePanel>* binding = findBinding(checkBindings(), event.GetId())) {
@@ -153,29 +200,19 @@ void wxScenePanel::onCheckBox(wxCommandEvent& event)
 
 void wxScenePanel::onColourChanged(wxColourPickerEvent& event)
 {
-    const wxColour colour = event.GetColour();
-    if (event.GetId() == backgroundId) {
-        if (scene->painter) {
-            auto& background = scene->painter->backgroundColor;
-            background = {colour.Red() / 255.0f, colour.Green() / 255.0f, colour.Blue() / 255.0f, 1.0f};
-        }
-        scene->redraw();
-    } else if (float* target = lightColour(event.GetId())) {
-        setFromColour(target, colour);
-        scene->applyLights();
-        scene->redraw();
+    if (const auto* binding = findBinding(colourBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetColour()));
+        markLayers(*scene, binding->stale);
     }
-    markAllLayers(*scene);
 }
 
 void wxScenePanel::onTextEnter(wxCommandEvent& event)
 {
-    if (float* coordinate = lightCoordinate(event.GetId())) {
-        *coordinate = static_cast<float>(parseTextCtrlDouble(static_cast<wxTextCtrl*>(event.GetEventObject())));
-        scene->applyLights();
-        scene->redraw();
+    if (const auto* binding = findBinding(positionBindings(), event.GetId())) {
+        auto* field = static_cast<wxTextCtrl*>(event.GetEventObject());
+        applyBinding(*binding, *this, model(), static_cast<float>(binding->scale.fromControl(field)));
+        markLayers(*scene, binding->stale);
     }
-    markAllLayers(*scene);
 }
 
 void wxScenePanel::onSlider(wxScrollEvent& event)
@@ -188,17 +225,9 @@ void wxScenePanel::onSlider(wxScrollEvent& event)
 
 void wxScenePanel::refresh()
 {
-    if (scene->painter)
-        backgroundPicker->SetColour(toColour(scene->painter->backgroundColor.data()));
-    const SceneLight* lights[2] = {&scene->light0, &scene->light1};
     const PaneModel current = model();
+    showBindings(colourBindings(), current, controlById<wxColourPickerCtrl>(*this));
     showBindings(sliderBindings(), current, [this](int) { return shininessSlider; });
-    showBindings(checkBindings(), current, [this](int id) { return static_cast<wxCheckBox*>(FindWindow(id)); });
-    for (int l = 0; l < 2; ++l) {
-        const float* colours[3] = {lights[l]->diffuse, lights[l]->ambient, lights[l]->specular};
-        for (int c = 0; c < 3; ++c)
-            lightPickers[l][c]->SetColour(toColour(colours[c]));
-        for (int a = 0; a < 3; ++a)
-            positionFields[l][a]->ChangeValue(wxString::Format("%.8f", lights[l]->position[a]));
-    }
+    showBindings(checkBindings(), current, controlById<wxCheckBox>(*this));
+    showBindings(positionBindings(), current, controlById<wxTextCtrl>(*this));
 }

@@ -19,6 +19,7 @@ class wxTextCtrl;
 
 class wxScenePanel : public wxScrolledWindow {
 public:
+    static constexpr int paneId = 1026;
     static constexpr int backgroundId = 1027;
     static constexpr int shininessId = 1048;
     // Per light: check box, diffuse, ambient, specular, position x, y, z.
@@ -35,20 +36,18 @@ public:
     wxColourPickerCtrl* lightPickers[2][3] = {};
     wxTextCtrl* positionFields[2][3] = {};
 
-    // The two lights' check boxes and the shininess slider (its position is the value): the
-    // handlers and refresh go through them.
+    // The two lights' check boxes, the shininess slider (its position is the value), the seven
+    // colour pickers and the six position fields: the handlers and refresh go through them.
     static const std::vector<CheckBinding<wxScenePanel>>& checkBindings();
     static const std::vector<ControlBinding<wxScenePanel, float>>& sliderBindings();
+    static const std::vector<ControlBinding<wxScenePanel, int, PackedColour>>& colourBindings();
+    static const std::vector<ControlBinding<wxScenePanel, float, TextNumber>>& positionBindings();
 
 private:
     void onCheckBox(wxCommandEvent& event);
     void onColourChanged(wxColourPickerEvent& event);
     void onTextEnter(wxCommandEvent& event);
     void onSlider(wxScrollEvent& event);
-    // The colour record of a light picker id, or null.
-    float* lightColour(int id);
-    // The position coordinate of a field id, or null.
-    float* lightCoordinate(int id);
     PaneModel model() const;
 
     Scene* scene;

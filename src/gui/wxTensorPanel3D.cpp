@@ -171,6 +171,23 @@ void reapplyCurrentCurve(TensorField3D& field)
     }
 }
 
+// The field a button acts on: the volume field in a volume view; in a surface view the surface
+// field, where the button has an operation for it and the scene has one. Otherwise the button
+// changes nothing, and the status bar says why.
+enum class ButtonTarget { volume, surface, none };
+ButtonTarget buttonTarget(const Scene& scene, const char* label, bool actsOnSurface)
+{
+    if (scene.designDimension == 3)
+        return ButtonTarget::volume;
+    if (!actsOnSurface)
+        consoleStatus("\"%s\" changes nothing in a surface view: it acts on the volume field", label);
+    else if (!scene.surfaceField)
+        consoleStatus("\"%s\" changes nothing: there is no surface field", label);
+    else
+        return ButtonTarget::surface;
+    return ButtonTarget::none;
+}
+
 } // namespace
 
 const std::vector<CheckBinding<wxTensorPanel3D>>& wxTensorPanel3D::checkBindings()
@@ -315,7 +332,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
-    : wxScrolledWindow(parent, 1085, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
+    : wxScrolledWindow(parent, paneId, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainSizer);
@@ -374,29 +391,29 @@ wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
     auto* boundary = group(left, "Boundary Surface");
     sliderItem(boundary, "Surface Constraint LP Factor:", surfaceLpFactorId, middle);
     comboRow(boundary, "Behavior:", boundaryBehaviorId, boundaryBehaviorChoices, 4);
-    button(boundary, 1118, "Load Surf Field to Bound");
+    button(boundary, loadSurfaceFieldId, "Load Surf Field to Bound");
 
     auto* smoothRow = new wxBoxSizer(wxHORIZONTAL);
     right->Add(smoothRow, 0, wxEXPAND);
-    button(smoothRow, 1116, "Smooth");
+    button(smoothRow, smoothId, "Smooth");
     smoothWeightText = new wxTextCtrl(this, wxID_ANY, "1.0");
     smoothIterationsText = new wxTextCtrl(this, wxID_ANY, "3");
     smoothRow->Add(smoothWeightText, 1, wxALL, 2);
     smoothRow->Add(smoothIterationsText, 1, wxALL, 2);
-    button(right, 1025, "Load Curvature Tensor");
-    button(right, 1114, "Fill in Remaining Field");
-    button(right, 1119, "Detect Field Topology");
-    button(right, 1150, "Clear Detected Topology");
+    button(right, loadCurvatureId, "Load Curvature Tensor");
+    button(right, fillInId, "Fill in Remaining Field");
+    button(right, detectTopologyId, "Detect Field Topology");
+    button(right, clearTopologyId, "Clear Detected Topology");
     auto* fix = group(right, "Fix Visible Field");
-    button(fix, 1149, "At Vis. Contrained Verts");
-    button(fix, 1148, "At All Vis. Verts");
-    button(right, 1147, "Clear Unconstrained");
-    button(right, 1113, "Clear All");
+    button(fix, fixConstrainedId, "At Vis. Contrained Verts");
+    button(fix, fixAllId, "At All Vis. Verts");
+    button(right, clearUnconstrainedId, "Clear Unconstrained");
+    button(right, clearAllId, "Clear All");
     sliderItem(right, "Curve Deformation Strength:", deformationId, middle);
     check(right, rigidId, "Transform Curves Rigidly");
     check(right, retainExportId, "Retain Export Data");
     check(right, separatricesId, "Trace Separatrices");
-    button(right, 1181, "Trace Streamtubes");
+    button(right, traceStreamtubesId, "Trace Streamtubes");
 }
 
 wxComboBox* wxTensorPanel3D::comboBox(int id) const
@@ -434,14 +451,8 @@ int32_t wxTensorPanel3D::readTextCtrlLong(wxTextCtrl* field)
 // Every choice repaints.
 void wxTensorPanel3D::onComboBox(wxCommandEvent& event)
 {
-    const ChoiceBinding<wxTensorPanel3D>* binding = findBinding(choiceBindings(), event.GetId());
-    if (!binding)
+    if (!applyChoice(choiceBindings(), *this, model(), event.GetId(), event.GetString()))
         return;
-    // A read-only box gives one of its entries; any other text changes nothing.
-    if (const int choice = binding->scale.fromControl(event.GetString()); choice >= 0) {
-        applyBinding(*binding, *this, model(), choice);
-        markLayers(*scene, binding->stale);
-    }
     scene->redraw();
 }
 
@@ -451,87 +462,140 @@ void wxTensorPanel3D::onCheckBox(wxCommandEvent& event)
         applyBinding(*binding, *this, model(), event.IsChecked());
 }
 
+const std::vector<PaneCommand<wxTensorPanel3D>>& wxTensorPanel3D::buttonCommands()
+{
+    using P = wxTensorPanel3D;
+    static const std::vector<PaneCommand<P>> table = {
+        {fillInId, &P::fillInRemainingField},
+        {smoothId, &P::smooth},
+        {loadCurvatureId, &P::loadCurvatureTensor},
+        {loadSurfaceFieldId, &P::loadSurfaceFieldToBoundary},
+        {fixConstrainedId, &P::fixConstrainedVisibleTensors},
+        {fixAllId, &P::fixVisibleTensors},
+        {clearUnconstrainedId, &P::clearUnconstrained},
+        {clearAllId, &P::clearAll},
+        {detectTopologyId, &P::detectTopology},
+        {clearTopologyId, &P::clearDetectedTopology},
+        {traceStreamtubesId, &P::traceStreamtubes},
+    };
+    return table;
+}
+
 void wxTensorPanel3D::onButton(wxCommandEvent& event)
 {
+    if (runPaneCommand(buttonCommands(), *this, event.GetId()))
+        scene->redraw();
+}
+
+void wxTensorPanel3D::fillInRemainingField()
+{
     TensorField3D& field = *scene->field;
-    BoundSurfTensorField* surface = scene->surfaceField.get();
-    const bool volume = scene->designDimension == 3;
-    const bool onSurface = scene->designDimension == 2 && surface;
-    switch (event.GetId()) {
-    case 1114:
+    switch (buttonTarget(*scene, "Fill in Remaining Field", true)) {
+    case ButtonTarget::volume:
         // No Cancel: the solve writes the field as it goes.
-        if (volume)
-            runInBackground(this, "Fill in Remaining Field",
-                            [&field](QuonMath::WorkStatus& status) {
-                                status.enter("Solving for the unconstrained vertices");
-                                solveDesign(field, field, field);
-                            },
-                            {0, false});
-        else if (onSurface)
-            surface->applyElements();
-        markLayers(*scene, {glyphLayer});
+        runInBackground(this, "Fill in Remaining Field",
+                        [&field](QuonMath::WorkStatus& status) {
+                            status.enter("Solving for the unconstrained vertices");
+                            solveDesign(field, field, field);
+                        },
+                        {0, false});
         break;
-    case 1116: {
-        const double weight = parseTextCtrlDouble(smoothWeightText);
-        const int32_t iterations = readTextCtrlLong(smoothIterationsText);
-        if (volume)
-            smoothVolumeField(weight, iterations);
-        else if (onSurface)
-            surface->smooth(weight, iterations);
-        markLayers(*scene, {glyphLayer});
-        break;
+    case ButtonTarget::surface: scene->surfaceField->applyElements(); break;
+    case ButtonTarget::none: break;
     }
-    case 1025:
-        if (volume)
-            setBoundaryFromCurvature(field, field, field, 1.0);
-        else if (onSurface)
-            surface->setFromCurvature();
-        markLayers(*scene, {glyphLayer});
-        break;
-    case 1118:
-        if (surface)
-            setBoundaryFromSurfaceField(field, field, field, surface);
-        markLayers(*scene, {glyphLayer});
-        break;
-    case 1149:
-        if (volume)
-            field.fixConstrainedTensorsInClipRegion();
-        markLayers(*scene, {glyphLayer});
-        break;
-    case 1148:
-        if (volume)
-            field.fixTensorsInClipRegion();
-        markLayers(*scene, {glyphLayer});
-        break;
-    case 1147:
-        if (volume)
-            clearTensors(field, field);
-        markLayers(*scene, {glyphLayer});
-        break;
-    case 1113:
-        if (volume)
-            clearDesignElements(field, field, field, field, field, field);
-        else if (onSurface)
-            surface->clearElements();
-        markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
-        break;
-    case 1119:
-        if (volume)
-            detectFieldTopology(this, field);
-        else if (onSurface)
-            surface->findSingularities();
-        markLayers(*scene, {tubeLayer});
-        break;
-    case 1150:
-        if (volume)
-            clearDetectedTopology(field, field, field);
-        markLayers(*scene, {tubeLayer});
-        break;
-    // The tracer refuses a second run while one goes on, with its own console line.
-    case 1181: field.streamTracer->startTracing(); break;
-    default: return;
+    markLayers(*scene, {glyphLayer});
+}
+
+// Reads both entries in every view, so that what was read shows.
+void wxTensorPanel3D::smooth()
+{
+    const double weight = parseTextCtrlDouble(smoothWeightText);
+    const int32_t iterations = readTextCtrlLong(smoothIterationsText);
+    switch (buttonTarget(*scene, "Smooth", true)) {
+    case ButtonTarget::volume: smoothVolumeField(weight, iterations); break;
+    case ButtonTarget::surface: scene->surfaceField->smooth(weight, iterations); break;
+    case ButtonTarget::none: break;
     }
-    scene->redraw();
+    markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::loadCurvatureTensor()
+{
+    TensorField3D& field = *scene->field;
+    switch (buttonTarget(*scene, "Load Curvature Tensor", true)) {
+    case ButtonTarget::volume: setBoundaryFromCurvature(field, field, field, 1.0); break;
+    case ButtonTarget::surface: scene->surfaceField->setFromCurvature(); break;
+    case ButtonTarget::none: break;
+    }
+    markLayers(*scene, {glyphLayer});
+}
+
+// In either view.
+void wxTensorPanel3D::loadSurfaceFieldToBoundary()
+{
+    TensorField3D& field = *scene->field;
+    if (BoundSurfTensorField* surface = scene->surfaceField.get())
+        setBoundaryFromSurfaceField(field, field, field, surface);
+    else
+        consoleStatus("\"Load Surf Field to Bound\" changes nothing: there is no surface field");
+    markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::fixConstrainedVisibleTensors()
+{
+    if (buttonTarget(*scene, "At Vis. Contrained Verts", false) == ButtonTarget::volume)
+        scene->field->fixConstrainedTensorsInClipRegion();
+    markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::fixVisibleTensors()
+{
+    if (buttonTarget(*scene, "At All Vis. Verts", false) == ButtonTarget::volume)
+        scene->field->fixTensorsInClipRegion();
+    markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::clearUnconstrained()
+{
+    TensorField3D& field = *scene->field;
+    if (buttonTarget(*scene, "Clear Unconstrained", false) == ButtonTarget::volume)
+        clearTensors(field, field);
+    markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::clearAll()
+{
+    TensorField3D& field = *scene->field;
+    switch (buttonTarget(*scene, "Clear All", true)) {
+    case ButtonTarget::volume: clearDesignElements(field, field, field, field, field, field); break;
+    case ButtonTarget::surface: scene->surfaceField->clearElements(); break;
+    case ButtonTarget::none: break;
+    }
+    markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
+}
+
+void wxTensorPanel3D::detectTopology()
+{
+    switch (buttonTarget(*scene, "Detect Field Topology", true)) {
+    case ButtonTarget::volume: detectFieldTopology(this, *scene->field); break;
+    case ButtonTarget::surface: scene->surfaceField->findSingularities(); break;
+    case ButtonTarget::none: break;
+    }
+    markLayers(*scene, {tubeLayer});
+}
+
+void wxTensorPanel3D::clearDetectedTopology()
+{
+    TensorField3D& field = *scene->field;
+    if (buttonTarget(*scene, "Clear Detected Topology", false) == ButtonTarget::volume)
+        ::clearDetectedTopology(field, field, field);
+    markLayers(*scene, {tubeLayer});
+}
+
+// In either view. The tracer refuses a second run while one goes on, with its own console line.
+void wxTensorPanel3D::traceStreamtubes()
+{
+    scene->field->streamTracer->startTracing();
 }
 
 void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)

@@ -4,6 +4,7 @@
 // lives in the model; refresh shows it.
 
 #include "gui/PaneBindings.h"
+#include "gui/PaneCommands.h"
 #include "gui/SliderScale.h"
 
 #include <wx/scrolwin.h>
@@ -34,6 +35,10 @@ public:
                          fieldRotationId = 1130, deformationId = 1146, eraserRadiusId = 1154;
     static constexpr int rigidId = 1111, retainExportId = 1127, onlyVisibleId = 1152, eraseConstraintsId = 1153,
                          separatricesId = 1010;
+    static constexpr int fillInId = 1114, smoothId = 1116, loadCurvatureId = 1025, loadSurfaceFieldId = 1118,
+                         fixConstrainedId = 1149, fixAllId = 1148, clearUnconstrainedId = 1147, clearAllId = 1113,
+                         detectTopologyId = 1119, clearTopologyId = 1150, traceStreamtubesId = 1181;
+    static constexpr int paneId = 1085;
 
     wxTensorPanel3D(wxWindow* parent, Scene* scene);
     void refresh();
@@ -53,6 +58,8 @@ public:
     static const std::vector<CheckBinding<wxTensorPanel3D>>& checkBindings();
     static const std::vector<SliderBinding<wxTensorPanel3D>>& sliderBindings();
     static const std::vector<ChoiceBinding<wxTensorPanel3D>>& choiceBindings();
+    // The eleven buttons: each marks its layers, then the main view is repainted.
+    static const std::vector<PaneCommand<wxTensorPanel3D>>& buttonCommands();
     // Why "Surface Constraint LP Factor" is refused while the scene has no surface field.
     static constexpr const char* noSurfaceFieldMessage =
         "Surface Constraint LP Factor not applied: there is no surface field";
@@ -61,8 +68,21 @@ private:
     void onComboBox(wxCommandEvent& event);
     void onCheckBox(wxCommandEvent& event);
     void onSlider(wxScrollEvent& event);
-    // The design operations of the buttons, on the field the main view edits.
+    // The design operations of the buttons, on the field the main view edits (the volume field in
+    // a volume view, the surface field in a surface view); one that cannot act there changes
+    // nothing and says why in the status bar.
     void onButton(wxCommandEvent& event);
+    void fillInRemainingField();
+    void smooth();
+    void loadCurvatureTensor();
+    void loadSurfaceFieldToBoundary();
+    void fixConstrainedVisibleTensors();
+    void fixVisibleTensors();
+    void clearUnconstrained();
+    void clearAll();
+    void detectTopology();
+    void clearDetectedTopology();
+    void traceStreamtubes();
     // "Smooth" of the volume field on a worker under the progress dialog; Cancel keeps the field.
     void smoothVolumeField(double weight, int32_t iterations);
     PaneModel model() const;

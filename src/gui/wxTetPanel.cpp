@@ -53,8 +53,7 @@ const std::vector<SliderBinding<wxTetPanel>>& wxTetPanel::sliderBindings()
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxTetPanel, wxScrolledWindow)
-    EVT_BUTTON(wxTetPanel::tetrahedralizeId, wxTetPanel::onButton)
-    EVT_BUTTON(wxTetPanel::viewPlaneId, wxTetPanel::onButton)
+    EVT_BUTTON(wxID_ANY, wxTetPanel::onButton)
     EVT_COMMAND_SCROLL(wxTetPanel::cutSliderId, wxTetPanel::onSlider)
     EVT_CHECKBOX(wxTetPanel::carvingId, wxTetPanel::onCheckBox)
     EVT_CHECKBOX(wxTetPanel::fixCutPlaneId, wxTetPanel::onCheckBox)
@@ -63,7 +62,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 wxTetPanel::wxTetPanel(wxWindow* parent, Scene* scene)
-    : wxScrolledWindow(parent, 1075, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
+    : wxScrolledWindow(parent, paneId, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
@@ -105,7 +104,7 @@ void wxTetPanel::tetrahedralize()
     }
     const TetMesh& current = *scene->tetMesh;
     if (!current.boundarySurface) {
-        consolePrintLine("Error: couldn't tetrahedralize: there is no surface");
+        consoleStatus("Error: couldn't tetrahedralize: there is no surface");
         return;
     }
     // The worker reads a copy of the surface, so the view may paint the current one meanwhile.
@@ -130,16 +129,30 @@ void wxTetPanel::tetrahedralize()
         refresh();
 }
 
+const std::vector<PaneCommand<wxTetPanel>>& wxTetPanel::buttonCommands()
+{
+    static const std::vector<PaneCommand<wxTetPanel>> table = {
+        {tetrahedralizeId, &wxTetPanel::tetrahedralize},
+        {viewPlaneId, &wxTetPanel::cutPlaneToViewPlane},
+    };
+    return table;
+}
+
 void wxTetPanel::onButton(wxCommandEvent& event)
 {
-    if (event.GetId() == tetrahedralizeId) {
-        tetrahedralize();
-    } else if (event.GetId() == viewPlaneId && scene->makeCurrent()) {
-        // The main view's matrix, never another canvas's.
-        scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
+    if (runPaneCommand(buttonCommands(), *this, event.GetId())) {
+        markAllLayers(*scene);
+        scene->redraw();
     }
-    markAllLayers(*scene);
-    scene->redraw();
+}
+
+void wxTetPanel::cutPlaneToViewPlane()
+{
+    // The main view's matrix, never another canvas's.
+    if (scene->makeCurrent())
+        scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
+    else
+        consoleStatus("The cut plane is left as it is: the main view cannot be made current");
 }
 
 void wxTetPanel::onSlider(wxScrollEvent& event)

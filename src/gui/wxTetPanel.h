@@ -4,6 +4,7 @@
 // Every value lives in the installed mesh; refresh shows it.
 
 #include "gui/PaneBindings.h"
+#include "gui/PaneCommands.h"
 
 #include <wx/scrolwin.h>
 
@@ -18,6 +19,7 @@ class wxTextCtrl;
 
 class wxTetPanel : public wxScrolledWindow {
 public:
+    static constexpr int paneId = 1075;
     static constexpr int tetrahedralizeId = 1076;
     static constexpr int cutSliderId = 1106;
     static constexpr int fixCutPlaneId = 1117;
@@ -40,12 +42,16 @@ public:
     // The three check boxes and the cut slider: the handlers and refresh go through them.
     static const std::vector<CheckBinding<wxTetPanel>>& checkBindings();
     static const std::vector<SliderBinding<wxTetPanel>>& sliderBindings();
+    // "Tetrahedralize" and "Set Cut Plane To View Plane": each marks every layer, then the main
+    // view is repainted.
+    static const std::vector<PaneCommand<wxTetPanel>>& buttonCommands();
 
 private:
     void onButton(wxCommandEvent& event);
     void onSlider(wxScrollEvent& event);
     void onCheckBox(wxCommandEvent& event);
     void tetrahedralize();
+    void cutPlaneToViewPlane();
     PaneModel model() const;
 
     Scene* scene;

@@ -19,13 +19,14 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <optional>
+
 const wxString viewModeChoices[5] = {"Shaded", "NIBFV", "Shaded Tets", "Solid Tex Synth", "Streamtubes"};
 const wxString projectionChoices[2] = {"Orthographic", "Perspective"};
 const wxString glyphKindChoices[3] = {"Superquadric", "Cubes", "Traceless"};
 
 namespace {
-
-constexpr int colorModeIds[4] = {1085, 1086, 1087, 1107};
 
 struct CheckDef {
     int id;
@@ -112,21 +113,65 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
     return table;
 }
 
+const std::vector<ChoiceBinding<wxVisPanel>>& wxVisPanel::choiceBindings()
+{
+    using Pane = wxVisPanel;
+    static const std::vector<ChoiceBinding<Pane>> table = {
+        {viewModeId, &Scene::viewMode, allLayers, nullptr, true, nullptr, viewModeChoices},
+        {projectionId, &Scene::perspective, allLayers,
+         [](Pane&, const PaneModel& model, int) {
+             model.scene.setProjection();
+             model.scene.setModelView(true);
+         },
+         true, nullptr, projectionChoices},
+        {glyphKindId, &TensorField3D::glyphKind, {glyphLayer}, nullptr, true, nullptr, glyphKindChoices},
+    };
+    return table;
+}
+
+namespace {
+
+// Whether the painter draws the mesh in colour mode m; absent before the first paint.
+std::optional<bool> colorModeShown(const PaneModel& model, int m)
+{
+    if (const OGLShaderPainter* painter = model.scene.painter.get())
+        return painter->meshColorMode == m;
+    return std::nullopt;
+}
+
+// A radio put off by the refresh changes nothing.
+void chooseColorMode(const PaneModel& model, int m, bool chosen)
+{
+    if (model.scene.painter && chosen)
+        model.scene.painter->meshColorMode = m;
+}
+
+} // namespace
+
+const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::radioBindings()
+{
+    using Pane = wxVisPanel;
+    static const auto redraw = [](Pane&, const PaneModel& model, bool) { model.scene.redraw(); };
+    static const std::vector<CheckBinding<Pane>> table = {
+        {colorModeIds[0], {colorModeShown, chooseColorMode, 0}, tetLayers, redraw},
+        {colorModeIds[1], {colorModeShown, chooseColorMode, 1}, tetLayers, redraw},
+        {colorModeIds[2], {colorModeShown, chooseColorMode, 2}, tetLayers, redraw},
+        {colorModeIds[3], {colorModeShown, chooseColorMode, 3}, tetLayers, redraw},
+    };
+    return table;
+}
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxVisPanel, wxScrolledWindow)
-    EVT_COMBOBOX(wxVisPanel::projectionId, wxVisPanel::onComboBox)
-    EVT_COMBOBOX(wxVisPanel::viewModeId, wxVisPanel::onComboBox)
-    EVT_COMBOBOX(wxVisPanel::glyphKindId, wxVisPanel::onComboBox)
-    EVT_RADIOBUTTON(1085, wxVisPanel::onRadioButton)
-    EVT_RADIOBUTTON(1086, wxVisPanel::onRadioButton)
-    EVT_RADIOBUTTON(1087, wxVisPanel::onRadioButton)
-    EVT_RADIOBUTTON(1107, wxVisPanel::onRadioButton)
+    EVT_COMBOBOX(wxID_ANY, wxVisPanel::onComboBox)
+    EVT_RADIOBUTTON(wxID_ANY, wxVisPanel::onRadioButton)
     EVT_CHECKBOX(wxID_ANY, wxVisPanel::onCheckBox)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 wxVisPanel::wxVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size)
-    : wxScrolledWindow(host, 1085, wxDefaultPosition, size, paneStyle), frame(frame), scene(frame->canvas->scene.get())
+    : wxScrolledWindow(host, paneId, wxDefaultPosition, size, paneStyle), frame(frame),
+      scene(frame->canvas->scene.get())
 {
     auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
     SetSizer(mainSizer);
@@ -201,27 +246,8 @@ std::string wxVisPanel::getNeutralSphereText() const
 
 void wxVisPanel::onComboBox(wxCommandEvent& event)
 {
-    const wxString text = event.GetString();
-    switch (event.GetId()) {
-    case viewModeId:
-        if (const int i = choiceIndex(viewModeChoices, 5, text); i >= 0)
-            scene->viewMode = i;
-        markAllLayers(*scene);
-        break;
-    case projectionId:
-        if (const int i = choiceIndex(projectionChoices, 2, text); i >= 0)
-            scene->perspective = i;
-        scene->setProjection();
-        scene->setModelView(true);
-        markAllLayers(*scene);
-        break;
-    case glyphKindId:
-        if (const int i = choiceIndex(glyphKindChoices, 3, text); i >= 0)
-            scene->field->glyphKind = i;
-        markLayers(*scene, {glyphLayer});
-        break;
-    default: break;
-    }
+    if (!applyChoice(choiceBindings(), *this, model(), event.GetId(), event.GetString()))
+        return;
     // The surface modes edit the boundary-surface field, the others the volume field.
     scene->designDimension = scene->viewMode == 0 || scene->viewMode == 1 ? 2 : 3;
     frame->refreshAllPanels();
@@ -230,12 +256,11 @@ void wxVisPanel::onComboBox(wxCommandEvent& event)
 
 void wxVisPanel::onRadioButton(wxCommandEvent& event)
 {
-    for (int m = 0; m < 4; ++m)
-        if (event.GetId() == colorModeIds[m] && scene->painter)
-            scene->painter->meshColorMode = m;
-    scene->redraw();
-    markLayers(*scene, tetLayers);
-    scene->redraw();
+    if (const CheckBinding<wxVisPanel>* binding = findBinding(radioBindings(), event.GetId())) {
+        applyBinding(*binding, *this, model(), true);
+        markLayers(*scene, binding->stale);
+        scene->redraw();
+    }
 }
 
 void wxVisPanel::onCheckBox(wxCommandEvent& event)
@@ -253,19 +278,18 @@ void wxVisPanel::onCheckBox(wxCommandEvent& event)
 void wxVisPanel::refresh()
 {
     const TensorField3D& field = *scene->field;
-    const OGLShaderPainter* painter = scene->painter.get();
-    viewModeBox->SetValue(viewModeChoices[scene->viewMode]);
-    glyphKindBox->SetValue(glyphKindChoices[field.glyphKind]);
-    projectionBox->SetValue(projectionChoices[scene->perspective != 0]);
-    // Before the first paint there is no painter: its controls keep their state.
-    if (painter)
-        for (int m = 0; m < 4; ++m)
-            colorModeRadios[m]->SetValue(painter->meshColorMode == m);
+    const PaneModel current = model();
+    showBindings(choiceBindings(), current, [this](int id) { return static_cast<wxComboBox*>(FindWindow(id)); });
+    // Before the first paint there is no painter: its controls keep their state. (The pane shares
+    // its id with the first radio, so the radios are found by their place.)
+    showBindings(radioBindings(), current, [this](int id) {
+        return colorModeRadios[std::find(colorModeIds, colorModeIds + 4, id) - colorModeIds];
+    });
     if (scene->surfaceField) {
         scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
         scene->surfaceField->showElements = field.showTensorElements;
     }
-    showBindings(checkBindings(), model(), [this](int id) { return checkBoxes.at(id); });
+    showBindings(checkBindings(), current, [this](int id) { return checkBoxes.at(id); });
     // The glyph switches of the volume field mean nothing while the surface field is edited.
     const bool volumeField = scene->designDimension == 3;
     for (int id : {1104, 1100, 1110})

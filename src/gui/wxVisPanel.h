@@ -24,9 +24,12 @@ extern const wxString glyphKindChoices[3];
 
 class wxVisPanel : public wxScrolledWindow {
 public:
+    static constexpr int paneId = 1085;
     static constexpr int viewModeId = 1020;
     static constexpr int projectionId = 3002;
     static constexpr int glyphKindId = 1132;
+    // The mesh colour radios, by colour mode 0 … 3.
+    static constexpr int colorModeIds[4] = {1085, 1086, 1087, 1107};
 
     wxVisPanel(wxQuonGUI* frame, wxWindow* host, const wxSize& size);
     void refresh();
@@ -45,8 +48,11 @@ public:
     // The box of a check-box id, or null.
     wxCheckBox* checkBox(int id) const;
 
-    // The nineteen check boxes: onCheckBox and refresh go through them.
+    // The nineteen check boxes, the three choices and the four colour-mode radios: the handlers
+    // and refresh go through them.
     static const std::vector<CheckBinding<wxVisPanel>>& checkBindings();
+    static const std::vector<ChoiceBinding<wxVisPanel>>& choiceBindings();
+    static const std::vector<CheckBinding<wxVisPanel>>& radioBindings();
 
 private:
     void onComboBox(wxCommandEvent& event);

@@ -8,6 +8,7 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -15,7 +16,9 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/PaneBindings.h"
+#include "gui/PaneCommands.h"
 #include "gui/console/ConsoleLog.h"
+#include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
 #include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
@@ -26,12 +29,17 @@
 #include "gui/wxTetPanel.h"
 #include "gui/wxVisPanel.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/clrpicker.h>
 #include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -93,13 +101,33 @@ void expectShows(const wxSpinCtrl* control, int v)
     EXPECT_EQ(control->GetValue(), v);
 }
 
-// The check boxes among the window's descendants.
-size_t checkBoxCount(const wxWindow& window)
+// The controls of a kind among the window's descendants.
+template <class Control>
+size_t controlCount(const wxWindow& window)
 {
     size_t count = 0;
     for (const wxWindow* child : window.GetChildren())
-        count += (dynamic_cast<const wxCheckBox*>(child) ? 1 : 0) + checkBoxCount(*child);
+        count += (dynamic_cast<const Control*>(child) ? 1 : 0) + controlCount<Control>(*child);
     return count;
+}
+
+// The control of a kind with the id among the window's descendants (not the window itself, which
+// may share the id), or null.
+template <class Control>
+Control* descendant(wxWindow& window, int id)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* control = dynamic_cast<Control*>(child); control && child->GetId() == id)
+            return control;
+        if (Control* found = descendant<Control>(*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+size_t checkBoxCount(const wxWindow& window)
+{
+    return controlCount<wxCheckBox>(window);
 }
 
 } // namespace
@@ -235,6 +263,91 @@ protected:
         }
     }
 
+    // Each colour row: a colour unlike the one shown reaches the member as its bytes; the refresh
+    // shows a colour set behind the pane's back.
+    template <class Pane>
+    void checkEveryColour(Pane& pane, const std::vector<ControlBinding<Pane, int, PackedColour>>& table)
+    {
+        EXPECT_EQ(table.size(), controlCount<wxColourPickerCtrl>(pane));
+        const wxColour blue(40, 90, 200), orange(255, 128, 0);
+        for (const ControlBinding<Pane, int, PackedColour>& binding : table) {
+            SCOPED_TRACE(binding.id);
+            auto* picker = dynamic_cast<wxColourPickerCtrl*>(pane.FindWindow(binding.id));
+            ASSERT_NE(picker, nullptr);
+            const std::optional<int> before = binding.member.read(model());
+            ASSERT_TRUE(before.has_value());
+            const wxColour entered = picker->GetColour() == blue ? orange : blue;
+            pickColour(picker, entered);
+            EXPECT_EQ(binding.member.read(model()), static_cast<int>(entered.GetRGB()));
+
+            const wxColour behind = entered == blue ? orange : blue;
+            binding.member.write(model(), static_cast<int>(behind.GetRGB()));
+            pane.refresh();
+            EXPECT_EQ(picker->GetColour(), behind);
+            binding.member.write(model(), *before);
+            pane.refresh();
+        }
+    }
+
+    // Each number field: a number typed and entered reaches the member, a text that is none
+    // counts as 0 and shows what was read; the refresh shows a member set behind the pane's back in
+    // the row's format.
+    template <class Pane>
+    void checkEveryNumberField(Pane& pane, const std::vector<ControlBinding<Pane, float, TextNumber>>& table)
+    {
+        for (const ControlBinding<Pane, float, TextNumber>& binding : table) {
+            SCOPED_TRACE(binding.id);
+            auto* field = dynamic_cast<wxTextCtrl*>(pane.FindWindow(binding.id));
+            ASSERT_NE(field, nullptr);
+            const std::optional<float> before = binding.member.read(model());
+            ASSERT_TRUE(before.has_value());
+            enterText(field, "-1.75");
+            EXPECT_EQ(binding.member.read(model()), -1.75f);
+            enterText(field, "1.5x");
+            EXPECT_EQ(binding.member.read(model()), 0.0f);
+            EXPECT_EQ(field->GetValue(), "0.0000");
+
+            binding.member.write(model(), 2.25f);
+            pane.refresh();
+            EXPECT_EQ(field->GetValue(), wxString::Format(binding.scale.format, 2.25));
+            binding.member.write(model(), *before);
+            pane.refresh();
+        }
+    }
+
+    // The radios of one group: a click puts the row's member on and every other row's off; the
+    // refresh shows a member put on behind the pane's back.
+    template <class Pane>
+    void checkEveryRadio(Pane& pane, const std::vector<CheckBinding<Pane>>& table)
+    {
+        EXPECT_EQ(table.size(), controlCount<wxRadioButton>(pane));
+        for (size_t r = 0; r < table.size(); ++r) {
+            SCOPED_TRACE(table[r].id);
+            wxRadioButton* radio = descendant<wxRadioButton>(pane, table[r].id);
+            ASSERT_NE(radio, nullptr);
+            click(radio);
+            for (size_t k = 0; k < table.size(); ++k)
+                EXPECT_EQ(table[k].member.read(model()), k == r) << table[k].id;
+
+            const CheckBinding<Pane>& other = table[(r + 1) % table.size()];
+            other.member.write(model(), true);
+            pane.refresh();
+            EXPECT_TRUE(descendant<wxRadioButton>(pane, other.id)->GetValue());
+            EXPECT_FALSE(radio->GetValue());
+        }
+    }
+
+    // Every button of the pane has a command and every command a button: a button left out of the
+    // table would do nothing, a row with a wrong id would never run.
+    template <class Pane>
+    void checkEveryButton(Pane& pane, const std::vector<PaneCommand<Pane>>& table)
+    {
+        SCOPED_TRACE(pane.GetName().ToStdString());
+        EXPECT_EQ(table.size(), controlCount<wxButton>(pane));
+        for (const PaneCommand<Pane>& command : table)
+            EXPECT_NE(dynamic_cast<wxButton*>(pane.FindWindow(command.id)), nullptr) << command.id;
+    }
+
     // Each choice row with a member: the next entry reaches the member as its index; the refresh
     // shows the entry of a member set behind the pane's back.
     template <class Pane>
@@ -317,6 +430,9 @@ TEST_F(PaneBindings, EverySliderReachesItsMemberAndTheRefreshShowsIt)
     checkEverySlider(*frame->tensPanel, wxTensorPanel3D::sliderBindings(), byId(*frame->tensPanel));
     checkEverySlider(*frame->tetPanel, wxTetPanel::sliderBindings(), byId(*frame->tetPanel));
     checkEverySlider(*frame->scenePanel, wxScenePanel::sliderBindings(), byId(*frame->scenePanel));
+    wxCannonicalLinTensFldPanel& canonical = *frame->cannonLinTensPanel;
+    checkEverySlider(canonical, wxCannonicalLinTensFldPanel::parameterBindings(), byId(canonical));
+    checkEverySlider(canonical, wxCannonicalLinTensFldPanel::scaleBindings(), byId(canonical));
     checkEverySlider(*frame->modeVisPanel, wxModeVisPanel::sliderBindings(), byId(*frame->modeVisPanel));
     checkEverySlider(*frame->fieldDesignPanel, wxLinearTensFldParamterAndGlyphsPanel::sliderBindings(),
                      byId(*frame->fieldDesignPanel));
@@ -330,6 +446,29 @@ TEST_F(PaneBindings, EverySliderReachesItsMemberAndTheRefreshShowsIt)
 TEST_F(PaneBindings, EveryChoiceReachesItsMemberAndTheRefreshShowsIt)
 {
     checkEveryChoice(*frame->tensPanel, wxTensorPanel3D::choiceBindings());
+    checkEveryChoice(*frame->visPanel, wxVisPanel::choiceBindings());
+}
+
+TEST_F(PaneBindings, EveryColourPickerAndNumberFieldReachesItsMemberAndTheRefreshShowsIt)
+{
+    checkEveryColour(*frame->scenePanel, wxScenePanel::colourBindings());
+    checkEveryNumberField(*frame->scenePanel, wxScenePanel::positionBindings());
+}
+
+TEST_F(PaneBindings, EveryRadioPutsItsMemberOnAndTheOthersOff)
+{
+    checkEveryRadio(*frame->visPanel, wxVisPanel::radioBindings());
+    checkEveryRadio(*frame->fieldDesignPanel, wxLinearTensFldParamterAndGlyphsPanel::radioBindings());
+}
+
+TEST_F(PaneBindings, EveryButtonRunsACommandOfItsPanesTable)
+{
+    checkEveryButton(*frame->tensPanel, wxTensorPanel3D::buttonCommands());
+    checkEveryButton(*frame->cannonLinTensPanel, wxCannonicalLinTensFldPanel::buttonCommands());
+    checkEveryButton(*frame->degenerateCurvePanel, wxDegenerateCurveVisPanel::buttonCommands());
+    checkEveryButton(*frame->tetPanel, wxTetPanel::buttonCommands());
+    checkEveryButton(*frame->fieldDesignPanel, wxLinearTensFldParamterAndGlyphsPanel::buttonCommands());
+    checkEveryButton(*frame->modeVisPanel, wxModeVisPanel::buttonCommands());
 }
 
 // Without a surface field the boundary has nothing to take its tensors from: the slider is refused
@@ -360,6 +499,59 @@ TEST_F(PaneBindings, SurfaceConstraintLpFactorIsRefusedWithoutASurfaceField)
     slide(slider, 750000);
     EXPECT_DOUBLE_EQ(field.boundaryNormalValue, 0.5);
     EXPECT_GT(changedTensors(), 0u);
+}
+
+// A Field Options button that cannot act in the view shown changes nothing and says why in the
+// status bar: the volume-only operations in a surface view, and in a scene without a surface
+// field the operations of the surface view and "Load Surf Field to Bound".
+TEST_F(PaneBindings, FieldOptionsButtonsThatCannotActSayWhy)
+{
+    using P = wxTensorPanel3D;
+    wxTensorPanel3D& panel = *frame->tensPanel;
+    TensorField3D& field = *scene().field;
+    click(panel.FindWindow(P::detectTopologyId));
+    const size_t curves = field.degenCurveTracer->curves.size();
+    ASSERT_GT(curves, 0u);
+    const std::vector<QuonMath::Matrix33> tensors = field.vertexTensors.values;
+    choose(frame->visPanel->viewModeBox, "Shaded");
+    ASSERT_EQ(scene().designDimension, 2);
+
+    const struct {
+        int id;
+        bool withSurfaceField;
+        const char* status;
+    } cases[] = {
+        {P::fixConstrainedId, true,
+         "\"At Vis. Contrained Verts\" changes nothing in a surface view: it acts on the volume field"},
+        {P::fixAllId, true, "\"At All Vis. Verts\" changes nothing in a surface view: it acts on the volume field"},
+        {P::clearUnconstrainedId, true,
+         "\"Clear Unconstrained\" changes nothing in a surface view: it acts on the volume field"},
+        {P::clearTopologyId, true,
+         "\"Clear Detected Topology\" changes nothing in a surface view: it acts on the volume field"},
+        {P::fillInId, false, "\"Fill in Remaining Field\" changes nothing: there is no surface field"},
+        {P::smoothId, false, "\"Smooth\" changes nothing: there is no surface field"},
+        {P::loadCurvatureId, false, "\"Load Curvature Tensor\" changes nothing: there is no surface field"},
+        {P::clearAllId, false, "\"Clear All\" changes nothing: there is no surface field"},
+        {P::detectTopologyId, false, "\"Detect Field Topology\" changes nothing: there is no surface field"},
+        {P::loadSurfaceFieldId, false, "\"Load Surf Field to Bound\" changes nothing: there is no surface field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::unique_ptr<BoundSurfTensorField> surface;
+        if (!c.withSurfaceField)
+            surface = std::move(scene().surfaceField);
+        setStatusLine("");
+        click(panel.FindWindow(c.id));
+        if (surface)
+            scene().surfaceField = std::move(surface);
+        pump();
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), c.status);
+        EXPECT_EQ(field.degenCurveTracer->curves.size(), curves);
+        size_t changed = 0;
+        for (size_t i = 0; i < tensors.size(); ++i)
+            changed += (field.vertexTensors.values[i] - tensors[i]).frobeniusNorm() != 0.0 ? 1 : 0;
+        EXPECT_EQ(changed, 0u);
+    }
 }
 
 // The members the panes' controls stand for, by name: one or more of every kind of owner.
@@ -429,4 +621,41 @@ TEST_F(PaneBindings, ControlsWriteTheMembersTheyStandFor)
     EXPECT_EQ(scene().shininess, 40.0f);
     spinTo(frame->neutralVisPanel->faceSpin, 3);
     EXPECT_EQ(field.selectedTetFace, 3);
+
+    // Every light colour and coordinate of Scene Options, each with a value of its own, so that two
+    // controls bound to one record are caught; the background goes to the painter.
+    wxScenePanel& scenePane = *frame->scenePanel;
+    SceneLight* lights[2] = {&scene().light0, &scene().light1};
+    for (int l = 0; l < 2; ++l)
+        for (int c = 0; c < 3; ++c)
+            pickColour(scenePane.lightPickers[l][c], wxColour(10 + 3 * l + c, 51, 255));
+    for (int l = 0; l < 2; ++l) {
+        const float* colours[3] = {lights[l]->diffuse, lights[l]->ambient, lights[l]->specular};
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(testing::Message() << "light " << l << ", colour " << c);
+            EXPECT_EQ(colours[c][0], (10 + 3 * l + c) / 255.0f);
+            EXPECT_EQ(colours[c][1], 0.2f);
+            EXPECT_EQ(colours[c][2], 1.0f);
+            EXPECT_EQ(colours[c][3], 1.0f);
+        }
+    }
+    for (int l = 0; l < 2; ++l)
+        for (int a = 0; a < 3; ++a)
+            enterText(scenePane.positionFields[l][a], wxString::Format("%d.5", 3 * l + a));
+    for (int l = 0; l < 2; ++l)
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(lights[l]->position[a], 3 * l + a + 0.5f) << "light " << l << ", axis " << a;
+    pickColour(scenePane.backgroundPicker, wxColour(40, 90, 200));
+    EXPECT_EQ(painter.backgroundColor, (std::array<float, 4>{40 / 255.0f, 90 / 255.0f, 200 / 255.0f, 1.0f}));
+    // The canonical parameters found by index, and the scales by name.
+    wxCannonicalLinTensFldPanel& canonical = *frame->cannonLinTensPanel;
+    slide(canonical.parameterSliders[2], 250000);
+    slide(canonical.parameterSliders[5], 750000);
+    EXPECT_EQ(field.canonicalA, (std::array<double, 4>{0.0, 0.0, -1.5, 0.0}));
+    EXPECT_EQ(field.canonicalD, (std::array<double, 4>{0.0, 1.5, 0.0, 0.0}));
+    const double* scales[5] = {&field.tScale, &field.t0Scale, &field.txScale, &field.tyScale, &field.tzScale};
+    for (int n = 0; n < 5; ++n) {
+        slide(canonical.scaleSliders[n], 500000 + 25000 * (n + 1));
+        EXPECT_DOUBLE_EQ(*scales[n], std::pow(1.2, n + 1)) << n;
+    }
 }

@@ -14,6 +14,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/button.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
@@ -191,6 +192,17 @@ TEST_F(SceneMeshPanes, TetrahedralizeReadsItsParameterAndBuildsANewMesh)
     panel.qualityField->ChangeValue("0.5");
     click(panel.tetrahedralizeButton);
     EXPECT_EQ(panel.qualityField->GetValue(), "0.5");
+
+    // Without a boundary surface there is nothing to tetrahedralize: the mesh stays, and the status
+    // bar says why.
+    TriMesh* surface = mesh().boundarySurface;
+    mesh().boundarySurface = nullptr;
+    const TetMesh* kept = &mesh();
+    click(panel.tetrahedralizeButton);
+    mesh().boundarySurface = surface;
+    EXPECT_EQ(&mesh(), kept);
+    pump();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Error: couldn't tetrahedralize: there is no surface");
 }
 
 TEST_F(SceneMeshPanes, TheFieldOfATetrahedralizedMeshReadsThePanesSphereLevelAndDirections)
