@@ -109,22 +109,53 @@ struct OccurrenceKey {
 // Distinct vertex sets among occurrences of corners in the tetrahedra, numbered in order of
 // first occurrence.
 struct Numbering {
-    // Per occurrence: its number.
-    std::unique_ptr<FlatArray<int>> numberOf;
-    // Per number: its first occurrence, and where its occurrences (ascending) start in members.
+    // Per number: its first occurrence.
     std::vector<int> firstOccurrence;
+    // With members only. Per occurrence: its number.
+    std::unique_ptr<FlatArray<int>> numberOf;
+    // Per number: where its occurrences (ascending) start in members, and how many there are.
     std::vector<int> membersStart;
     std::vector<int> memberCount;
     // The occurrences, each set's together.
     std::unique_ptr<FlatArray<int>> members;
 };
 
+// The positions of the set flags, ascending: counted per stretch, then written at the offsets
+// the counts give.
+std::vector<int> positionsOfSetFlags(const FlatArray<char>& flags)
+{
+    constexpr long stretch = 1 << 14;
+    const long count = static_cast<long>(flags.size());
+    const long stretches = (count + stretch - 1) / stretch;
+    std::vector<int> before(stretches + 1, 0);
+    QuonMath::parallelChunks(stretches, 1, 2, [&](long first, long last) {
+        for (long s = first; s < last; ++s)
+            before[s + 1] = static_cast<int>(
+                std::count(flags.data() + s * stretch, flags.data() + std::min(count, (s + 1) * stretch), 1));
+    });
+    for (long s = 0; s < stretches; ++s)
+        before[s + 1] += before[s];
+    std::vector<int> positions(static_cast<size_t>(before[stretches]));
+    QuonMath::parallelChunks(stretches, 1, 2, [&](long first, long last) {
+        for (long s = first; s < last; ++s) {
+            int* out = positions.data() + before[s];
+            for (long i = s * stretch; i < std::min(count, (s + 1) * stretch); ++i)
+                if (flags[i])
+                    *out++ = static_cast<int>(i);
+        }
+    });
+    return positions;
+}
+
 // Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S; corners holds four per
 // tetrahedron. Packed keys, bucketed by their smallest vertex and sorted in place per bucket,
 // group equal sets: per-vertex containers of keys spent the time in their allocations, and one
-// sort of all keys does more work than the buckets.
+// sort of all keys does more work than the buckets. Each set's numbers and members are found
+// only when asked for (the edges need their first occurrences alone): every array per occurrence
+// is fresh memory that the first writes fault in.
 template <size_t N, size_t S>
-Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCount, const int (&cornerSets)[S][N])
+Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCount, const int (&cornerSets)[S][N],
+                           bool withMembers)
 {
     static_assert(N == 2 || N == 3, "edges and faces");
     const size_t count = S * tetCount;
@@ -140,47 +171,34 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCou
     const GroupsOf<OccurrenceKey> byVertex = groupValues<OccurrenceKey>(
         vertexCount, count, [&](int i) { return static_cast<int>(keyOf(i).leading >> 32); }, keyOf);
     const FlatArray<OccurrenceKey>& keys = *byVertex.values;
-    // Each run of equal sets is led by its first occurrence, which every member records.
-    auto members = std::make_unique<FlatArray<int>>(count);
-    FlatArray<int> groupOf(count);
-    FlatArray<int> runStart(count);
-    FlatArray<int> runLength(count);
-    parallelFor(count, [&](int j) {
-        (*members)[j] = keys[j].occurrence();
-        if (j > 0 && keys[j].sameSet(keys[j - 1]))
-            return;
-        const int first = keys[j].occurrence();
-        size_t end = j + 1;
-        for (; end < count && keys[end].sameSet(keys[j]); ++end)
-            groupOf[keys[end].occurrence()] = first;
-        groupOf[first] = first;
-        runStart[first] = j;
-        runLength[first] = static_cast<int>(end - j);
-    });
-    // groupOf holds each occurrence's first occurrence: the first occurrences, in order, are
-    // the numbers; every other occurrence takes its first occurrence's number.
+    const auto leadsRun = [&keys](size_t j) { return j == 0 || !keys[j].sameSet(keys[j - 1]); };
+    // Each run of equal sets is led by its first occurrence; every occurrence is in one run, so
+    // the flags are all written.
+    FlatArray<char> isFirst(count);
+    parallelFor(count, [&](int j) { isFirst[keys[j].occurrence()] = leadsRun(j) ? 1 : 0; });
     Numbering n;
-    n.firstOccurrence = QuonMath::parallelCollect<int>(count, [&](int i, std::vector<int>& out) {
-        if (groupOf[i] == i)
-            out.push_back(i);
-    });
+    n.firstOccurrence = positionsOfSetFlags(isFirst);
+    if (!withMembers)
+        return n;
     const size_t numbers = n.firstOccurrence.size();
     n.membersStart.resize(numbers);
     n.memberCount.resize(numbers);
     n.numberOf = std::make_unique<FlatArray<int>>(count);
+    n.members = std::make_unique<FlatArray<int>>(count);
     FlatArray<int>& number = *n.numberOf;
-    parallelFor(numbers, [&](int k) {
-        const int first = n.firstOccurrence[k];
-        number[first] = k;
-        n.membersStart[k] = runStart[first];
-        n.memberCount[k] = runLength[first];
+    FlatArray<int>& members = *n.members;
+    parallelFor(numbers, [&](int k) { number[n.firstOccurrence[k]] = k; });
+    parallelFor(count, [&](int j) {
+        members[j] = keys[j].occurrence();
+        if (!leadsRun(j))
+            return;
+        const int k = number[keys[j].occurrence()];
+        size_t end = j + 1;
+        for (; end < count && keys[end].sameSet(keys[j]); ++end)
+            number[keys[end].occurrence()] = k;
+        n.membersStart[k] = j;
+        n.memberCount[k] = static_cast<int>(end - j);
     });
-    parallelFor(count, [&](int i) {
-        const int first = groupOf[i];
-        if (first != i)
-            number[i] = number[first];
-    });
-    n.members = std::move(members);
     return n;
 }
 
@@ -233,7 +251,7 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
     });
     numbers.edgeEndsOfVertex = groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
 
-    const auto numbering = numberVertexSets(corners, tets.size(), vertexCount, tetFaceCorners);
+    const auto numbering = numberVertexSets(corners, tets.size(), vertexCount, tetFaceCorners, true);
     const size_t faceCount = numbering.firstOccurrence.size();
     FlatArray<int>& faceCorners = numbers.faceCorners = FlatArray<int>(3 * faceCount);
     parallelFor(faceCount, [&](int f) {
@@ -325,7 +343,7 @@ void TetMesh::connect()
 void TetMesh::buildEdges()
 {
     const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
-    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), Tet::edgeEnds);
+    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), Tet::edgeEnds, false);
     edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
         const int occurrence = numbering.firstOccurrence[i];
         const int* c = corners + 4 * size_t(occurrence / 6);
