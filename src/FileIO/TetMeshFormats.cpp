@@ -3,10 +3,12 @@
 #include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/FlatArray.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using QuonMath::Vector3;
 
@@ -47,19 +50,25 @@ public:
         opened_ = static_cast<bool>(file);
         if (!opened_)
             return;
-        // Read straight into storage left unset where the size is known: zeroing tens of
-        // megabytes first would write them twice. A file that is longer than its size said, or
-        // has none (a pipe), is read on in growing steps.
-        size_t capacity = 0;
+        // Read straight into storage left unset, where the size is known in stretches on all
+        // threads, which share the copying and the first touch of tens of megabytes. A file
+        // without a size (a pipe), or one that changed while read, is read in one pass, on in
+        // growing steps.
+        const int descriptor = fileno(file.get());
         struct stat status;
-        if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        size_t capacity = 0;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
             capacity = static_cast<size_t>(status.st_size);
         grow(capacity);
+        if (readInStretches(descriptor, capacity))
+            size_ = capacity;
+        if (std::fseek(file.get(), static_cast<long>(size_), SEEK_SET) != 0)
+            size_ = 0;
         constexpr size_t step = size_t(1) << 16;
         for (;;) {
             if (size_ == capacity)
                 grow(capacity = std::max(2 * capacity, size_ + step));
-            size_ += std::fread(text_.get() + size_, 1, capacity - size_, file.get());
+            size_ += std::fread(text_.data() + size_, 1, capacity - size_, file.get());
             if (size_ < capacity)
                 break;
         }
@@ -69,7 +78,7 @@ public:
 
     bool opened() const { return opened_; }
     bool bad() const { return bad_; }
-    std::string_view text() const { return {text_.get(), size_}; }
+    std::string_view text() const { return {text_.data(), size_}; }
 
     bool next(std::string_view& line)
     {
@@ -83,14 +92,36 @@ private:
     // Room for capacity characters and the terminating zero, keeping those read.
     void grow(size_t capacity)
     {
-        std::unique_ptr<char[]> grown(new char[capacity + 1]);
+        QuonMath::FlatArray<char> grown(capacity + 1);
         if (size_ > 0)
-            std::memcpy(grown.get(), text_.get(), size_);
+            std::memcpy(grown.data(), text_.data(), size_);
         text_ = std::move(grown);
     }
 
+    // Reads the first bytes of the file on all threads; false when any stretch came short.
+    bool readInStretches(int descriptor, size_t bytes)
+    {
+        constexpr size_t stretch = size_t(1) << 22;
+        std::atomic<bool> whole{true};
+        QuonMath::parallelChunks(static_cast<long>((bytes + stretch - 1) / stretch), 1, 2, [&](long first, long last) {
+            for (long k = first; k < last && whole; ++k) {
+                size_t at = static_cast<size_t>(k) * stretch;
+                const size_t end = std::min(bytes, at + stretch);
+                while (at < end) {
+                    const ssize_t got = pread(descriptor, text_.data() + at, end - at, static_cast<off_t>(at));
+                    if (got <= 0) {
+                        whole = false;
+                        break;
+                    }
+                    at += static_cast<size_t>(got);
+                }
+            }
+        });
+        return whole;
+    }
+
     // Ends in a terminating zero.
-    std::unique_ptr<char[]> text_{new char[1]};
+    QuonMath::FlatArray<char> text_{1};
     size_t size_ = 0;
     size_t at_ = 0;
     bool opened_ = false;

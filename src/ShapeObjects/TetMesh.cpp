@@ -363,7 +363,6 @@ bool TetMesh::build(WorkStatus* status)
         return false;
     // The boundary distances are left to computeBoundaryDistance: neither the first frame nor a
     // trace reads them, and their marching (one thread by nature) would be the longest phase.
-    packed.packCorners(vertices, packedTetCorners());
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
     // After the normals, which may turn a boundary face's vertex order (the packing keeps
     // each face's order).

@@ -12,6 +12,7 @@
 
 #include "ShapeObjects/TetMesh.h"
 
+#include "ShapeObjects/PackedTetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/FlatArray.h"
 #include "math/ParallelPass.h"
@@ -148,38 +149,62 @@ std::vector<int> positionsOfSetFlags(const FlatArray<char>& flags)
 }
 
 // Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S; corners holds four per
-// tetrahedron. Packed keys, bucketed by their smallest vertex and sorted in place per bucket,
-// group equal sets: per-vertex containers of keys spent the time in their allocations, and one
-// sort of all keys does more work than the buckets. Each set's numbers and members are found
-// only when asked for (the edges need their first occurrences alone): every array per occurrence
-// is fresh memory that the first writes fault in.
+// tetrahedron. An occurrence is led by its smallest vertex: each vertex's occurrences, found among
+// the tetrahedra around it, are sorted as packed keys, which puts equal sets together. A global
+// scatter of all keys into per-vertex buckets spent the time in fresh pages and atomic counts.
+// Each set's numbers and members are found only when asked for (the edges need their first
+// occurrences alone): every array per occurrence is fresh memory that its first writes fault in.
 template <size_t N, size_t S>
-Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCount, const int (&cornerSets)[S][N],
-                           bool withMembers)
+Numbering numberVertexSets(const int* corners, size_t tetCount, const PackedTetMesh& around, size_t vertexCount,
+                           const int (&cornerSets)[S][N], bool withMembers)
 {
     static_assert(N == 2 || N == 3, "edges and faces");
     const size_t count = S * tetCount;
-    const auto keyOf = [&](int occurrence) {
-        std::array<uint32_t, 3> v{};
-        const size_t t = occurrence / S;
-        for (size_t k = 0; k < N; ++k)
-            v[k] = static_cast<uint32_t>(corners[4 * t + cornerSets[occurrence % S][k]]);
-        std::sort(v.begin(), v.begin() + N);
-        return OccurrenceKey{uint64_t{v[0]} << 32 | v[1], uint64_t{v[2]} << 32 | static_cast<uint32_t>(occurrence)};
+    // The occurrences vertex v leads, sorted.
+    const auto ledBy = [&](int v, std::vector<OccurrenceKey>& keys) {
+        keys.clear();
+        int previous = -1;
+        for (const int* t = around.tetsAroundBegin(v); t != around.tetsAroundEnd(v); ++t) {
+            // A tetrahedron that repeats v is listed once per repetition.
+            if (*t == previous)
+                continue;
+            previous = *t;
+            const int* c = corners + 4 * size_t(*t);
+            for (size_t s = 0; s < S; ++s) {
+                std::array<uint32_t, 3> set{};
+                for (size_t k = 0; k < N; ++k)
+                    set[k] = static_cast<uint32_t>(c[cornerSets[s][k]]);
+                std::sort(set.begin(), set.begin() + N);
+                if (set[0] != static_cast<uint32_t>(v))
+                    continue;
+                const uint32_t occurrence = static_cast<uint32_t>(S * size_t(*t) + s);
+                keys.push_back(OccurrenceKey{uint64_t{set[0]} << 32 | set[1], uint64_t{set[2]} << 32 | occurrence});
+            }
+        }
+        std::sort(keys.begin(), keys.end());
     };
-    // Working a key out twice costs less than faulting in fresh pages to keep it.
-    const GroupsOf<OccurrenceKey> byVertex = groupValues<OccurrenceKey>(
-        vertexCount, count, [&](int i) { return static_cast<int>(keyOf(i).leading >> 32); }, keyOf);
-    const FlatArray<OccurrenceKey>& keys = *byVertex.values;
-    const auto leadsRun = [&keys](size_t j) { return j == 0 || !keys[j].sameSet(keys[j - 1]); };
-    // Each run of equal sets is led by its first occurrence; every occurrence is in one run, so
-    // the flags are all written.
+    const auto leadsRun = [](const std::vector<OccurrenceKey>& keys, size_t j) {
+        return j == 0 || !keys[j].sameSet(keys[j - 1]);
+    };
+    // Each run of equal sets starts with its first occurrence; every occurrence is led by one
+    // vertex, so every flag is written.
     FlatArray<char> isFirst(count);
-    parallelFor(count, [&](int j) { isFirst[keys[j].occurrence()] = leadsRun(j) ? 1 : 0; });
+    FlatArray<int> ledCount(withMembers ? vertexCount + 1 : 0);
+    QuonMath::parallelForWithScratch<std::vector<OccurrenceKey>>(vertexCount, [&](int v, auto& keys) {
+        ledBy(v, keys);
+        for (size_t j = 0; j < keys.size(); ++j)
+            isFirst[keys[j].occurrence()] = leadsRun(keys, j) ? 1 : 0;
+        if (withMembers)
+            ledCount[v + 1] = static_cast<int>(keys.size());
+    });
     Numbering n;
     n.firstOccurrence = positionsOfSetFlags(isFirst);
     if (!withMembers)
         return n;
+    // The members lie vertex by vertex, each vertex's in the order of its sorted keys.
+    ledCount[0] = 0;
+    for (size_t v = 0; v < vertexCount; ++v)
+        ledCount[v + 1] += ledCount[v];
     const size_t numbers = n.firstOccurrence.size();
     n.membersStart.resize(numbers);
     n.memberCount.resize(numbers);
@@ -188,27 +213,38 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCou
     FlatArray<int>& number = *n.numberOf;
     FlatArray<int>& members = *n.members;
     parallelFor(numbers, [&](int k) { number[n.firstOccurrence[k]] = k; });
-    parallelFor(count, [&](int j) {
-        members[j] = keys[j].occurrence();
-        if (!leadsRun(j))
-            return;
-        const int k = number[keys[j].occurrence()];
-        size_t end = j + 1;
-        for (; end < count && keys[end].sameSet(keys[j]); ++end)
-            number[keys[end].occurrence()] = k;
-        n.membersStart[k] = j;
-        n.memberCount[k] = static_cast<int>(end - j);
+    QuonMath::parallelForWithScratch<std::vector<OccurrenceKey>>(vertexCount, [&](int v, auto& keys) {
+        ledBy(v, keys);
+        const int start = ledCount[v];
+        for (size_t j = 0; j < keys.size(); ++j) {
+            members[start + j] = keys[j].occurrence();
+            if (!leadsRun(keys, j))
+                continue;
+            const int k = number[keys[j].occurrence()];
+            size_t end = j + 1;
+            for (; end < keys.size() && keys[end].sameSet(keys[j]); ++end)
+                number[keys[end].occurrence()] = k;
+            n.membersStart[k] = start + static_cast<int>(j);
+            n.memberCount[k] = static_cast<int>(end - j);
+        }
     });
     return n;
+}
+
+// Appends elementOf(p) for the values p of a range, sizing the list once.
+template <class List, class ElementOf>
+void appendRange(List& list, const int* begin, const int* end, ElementOf elementOf)
+{
+    list.reserve(list.size() + (end - begin));
+    for (const int* p = begin; p != end; ++p)
+        list.add(elementOf(*p));
 }
 
 // Appends elements[elementOf(p)] for the positions p of one bucket, sizing the list once.
 template <class List, class ElementOf>
 void appendGroup(List& list, const Groups& groups, int bucket, ElementOf elementOf)
 {
-    list.reserve(list.size() + groups.size(bucket));
-    for (const int* p = groups.begin(bucket); p != groups.end(bucket); ++p)
-        list.add(elementOf(*p));
+    appendRange(list, groups.begin(bucket), groups.end(bucket), elementOf);
 }
 
 // The occurrences of a numbered vertex set (ascending), as tetrahedron positions.
@@ -233,7 +269,7 @@ struct ConnectNumbers {
 
 // Each face is made once with its lists; the opposite vertices' check comes from the numbers,
 // not from the records of the faces and tetrahedra read again.
-ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena)
+ConnectNumbers makeFaces(TetMesh& mesh, const PackedTetMesh& around, QuonMath::ElementArena<TetFace>& faceArena)
 {
     GPVector<TetVert>& vertices = mesh.vertices;
     GPVector<TetEdge>& edges = mesh.edges;
@@ -251,7 +287,7 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
     });
     numbers.edgeEndsOfVertex = groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
 
-    const auto numbering = numberVertexSets(corners, tets.size(), vertexCount, tetFaceCorners, true);
+    const auto numbering = numberVertexSets(corners, tets.size(), around, vertexCount, tetFaceCorners, true);
     const size_t faceCount = numbering.firstOccurrence.size();
     FlatArray<int>& faceCorners = numbers.faceCorners = FlatArray<int>(3 * faceCount);
     parallelFor(faceCount, [&](int f) {
@@ -303,18 +339,19 @@ void TetMesh::connect()
 {
     const size_t vertexCount = vertices.size();
     packTetCorners();
-    const int* corners = tetCorners.empty() ? nullptr : tetCorners[0].data();
+    // The tetrahedra around each vertex: the vertices' lists, and the edges' and faces' numbering.
+    packed.packCorners(vertices, tetCorners);
     {
-        const Groups tetsOfVertex =
-            groupPositions(vertexCount, 4 * size_t(tets.size()), [corners](int p) { return corners[p]; });
-        void** const slots = listPool.take(size_t(tetsOfVertex.start[vertexCount]));
+        void** const slots = listPool.take(packed.tetsAround.size());
         parallelFor(vertexCount, [&](int v) {
-            const ListCarving carving(slots, size_t(tetsOfVertex.start[v]), size_t(tetsOfVertex.size(v)));
-            appendGroup(vertices[v]->tets, tetsOfVertex, v, [this](int p) { return tets[p / 4]; });
+            const ListCarving carving(slots, size_t(packed.tetsAroundStart[v]),
+                                      size_t(packed.tetsAroundEnd(v) - packed.tetsAroundBegin(v)));
+            appendRange(vertices[v]->tets, packed.tetsAroundBegin(v), packed.tetsAroundEnd(v),
+                        [this](int t) { return tets[t]; });
         });
     }
     buildEdges();
-    const ConnectNumbers numbers = makeFaces(*this, faceArena);
+    const ConnectNumbers numbers = makeFaces(*this, packed, faceArena);
 
     const size_t faceCount = faces.size();
     const FlatArray<int>& faceCorners = numbers.faceCorners;
@@ -343,7 +380,8 @@ void TetMesh::connect()
 void TetMesh::buildEdges()
 {
     const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
-    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), Tet::edgeEnds, false);
+    QUON_PRECONDITION(packed.coversCorners(tets.size()));
+    const auto numbering = numberVertexSets(corners, tets.size(), packed, vertices.size(), Tet::edgeEnds, false);
     edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
         const int occurrence = numbering.firstOccurrence[i];
         const int* c = corners + 4 * size_t(occurrence / 6);
@@ -356,8 +394,8 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
-    QUON_PRECONDITION(tets.empty() || !edges.empty());
-    makeFaces(*this, faceArena);
+    QUON_PRECONDITION((tets.empty() || !edges.empty()) && packed.coversCorners(tets.size()));
+    makeFaces(*this, packed, faceArena);
 }
 
 void TetMesh::computeFaceNormals()
