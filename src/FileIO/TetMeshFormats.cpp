@@ -66,11 +66,15 @@ public:
             size_ = 0;
         constexpr size_t step = size_t(1) << 16;
         for (;;) {
-            if (size_ == capacity)
-                grow(capacity = std::max(2 * capacity, size_ + step));
             size_ += std::fread(text_.data() + size_, 1, capacity - size_, file.get());
             if (size_ < capacity)
                 break;
+            // Full: grown only when a character follows.
+            const int next = std::fgetc(file.get());
+            if (next == EOF)
+                break;
+            grow(capacity = std::max(2 * capacity, size_ + step));
+            text_[size_++] = static_cast<char>(next);
         }
         bad_ = std::ferror(file.get()) != 0;
         text_[size_] = '\0';

@@ -160,9 +160,8 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, const PackedTetM
 {
     static_assert(N == 2 || N == 3, "edges and faces");
     const size_t count = S * tetCount;
-    // The occurrences vertex v leads, sorted.
-    const auto ledBy = [&](int v, std::vector<OccurrenceKey>& keys) {
-        keys.clear();
+    // Calls visit(key) for every occurrence vertex v leads.
+    const auto visitLedBy = [&](int v, auto&& visit) {
         int previous = -1;
         for (const int* t = around.tetsAroundBegin(v); t != around.tetsAroundEnd(v); ++t) {
             // A tetrahedron that repeats v is listed once per repetition.
@@ -178,56 +177,61 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, const PackedTetM
                 if (set[0] != static_cast<uint32_t>(v))
                     continue;
                 const uint32_t occurrence = static_cast<uint32_t>(S * size_t(*t) + s);
-                keys.push_back(OccurrenceKey{uint64_t{set[0]} << 32 | set[1], uint64_t{set[2]} << 32 | occurrence});
+                visit(OccurrenceKey{uint64_t{set[0]} << 32 | set[1], uint64_t{set[2]} << 32 | occurrence});
             }
         }
-        std::sort(keys.begin(), keys.end());
     };
-    const auto leadsRun = [](const std::vector<OccurrenceKey>& keys, size_t j) {
-        return j == 0 || !keys[j].sameSet(keys[j - 1]);
-    };
+    FlatArray<char> isFirst(count);
+    // The members lie vertex by vertex, each vertex's in the order of its sorted keys: counted
+    // first, so the sorting pass puts them in place.
+    FlatArray<int> ledStart(withMembers ? vertexCount + 1 : 0);
+    std::unique_ptr<FlatArray<int>> members;
+    if (withMembers) {
+        parallelFor(vertexCount, [&](int v) {
+            int led = 0;
+            visitLedBy(v, [&led](const OccurrenceKey&) { ++led; });
+            ledStart[v + 1] = led;
+        });
+        ledStart[0] = 0;
+        for (size_t v = 0; v < vertexCount; ++v)
+            ledStart[v + 1] += ledStart[v];
+        members = std::make_unique<FlatArray<int>>(count);
+    }
     // Each run of equal sets starts with its first occurrence; every occurrence is led by one
     // vertex, so every flag is written.
-    FlatArray<char> isFirst(count);
-    FlatArray<int> ledCount(withMembers ? vertexCount + 1 : 0);
     QuonMath::parallelForWithScratch<std::vector<OccurrenceKey>>(vertexCount, [&](int v, auto& keys) {
-        ledBy(v, keys);
-        for (size_t j = 0; j < keys.size(); ++j)
-            isFirst[keys[j].occurrence()] = leadsRun(keys, j) ? 1 : 0;
-        if (withMembers)
-            ledCount[v + 1] = static_cast<int>(keys.size());
+        keys.clear();
+        visitLedBy(v, [&keys](const OccurrenceKey& key) { keys.push_back(key); });
+        std::sort(keys.begin(), keys.end());
+        for (size_t j = 0; j < keys.size(); ++j) {
+            isFirst[keys[j].occurrence()] = j == 0 || !keys[j].sameSet(keys[j - 1]) ? 1 : 0;
+            if (members)
+                (*members)[ledStart[v] + j] = keys[j].occurrence();
+        }
     });
     Numbering n;
     n.firstOccurrence = positionsOfSetFlags(isFirst);
     if (!withMembers)
         return n;
-    // The members lie vertex by vertex, each vertex's in the order of its sorted keys.
-    ledCount[0] = 0;
-    for (size_t v = 0; v < vertexCount; ++v)
-        ledCount[v + 1] += ledCount[v];
     const size_t numbers = n.firstOccurrence.size();
     n.membersStart.resize(numbers);
     n.memberCount.resize(numbers);
     n.numberOf = std::make_unique<FlatArray<int>>(count);
-    n.members = std::make_unique<FlatArray<int>>(count);
     FlatArray<int>& number = *n.numberOf;
-    FlatArray<int>& members = *n.members;
     parallelFor(numbers, [&](int k) { number[n.firstOccurrence[k]] = k; });
-    QuonMath::parallelForWithScratch<std::vector<OccurrenceKey>>(vertexCount, [&](int v, auto& keys) {
-        ledBy(v, keys);
-        const int start = ledCount[v];
-        for (size_t j = 0; j < keys.size(); ++j) {
-            members[start + j] = keys[j].occurrence();
-            if (!leadsRun(keys, j))
-                continue;
-            const int k = number[keys[j].occurrence()];
-            size_t end = j + 1;
-            for (; end < keys.size() && keys[end].sameSet(keys[j]); ++end)
-                number[keys[end].occurrence()] = k;
-            n.membersStart[k] = start + static_cast<int>(j);
-            n.memberCount[k] = static_cast<int>(end - j);
-        }
+    // A run reaches to the next first occurrence (each vertex's members start with one).
+    parallelFor(count, [&](int j) {
+        const FlatArray<int>& m = *members;
+        if (!isFirst[m[j]])
+            return;
+        const int k = number[m[j]];
+        size_t end = j + 1;
+        for (; end < count && !isFirst[m[end]]; ++end)
+            number[m[end]] = k;
+        n.membersStart[k] = j;
+        n.memberCount[k] = static_cast<int>(end - j);
     });
+    n.members = std::move(members);
     return n;
 }
 
