@@ -108,22 +108,23 @@ struct OccurrenceKey {
 };
 
 // Distinct vertex sets among occurrences of corners in the tetrahedra, numbered in order of
-// first occurrence.
+// first occurrence. The arrays are left unset until the passes fill them, so that no one thread
+// zeroes them first and takes all their page faults.
 struct Numbering {
     // Per number: its first occurrence.
-    std::vector<int> firstOccurrence;
+    FlatArray<int> firstOccurrence;
     // With members only. Per occurrence: its number.
     std::unique_ptr<FlatArray<int>> numberOf;
     // Per number: where its occurrences (ascending) start in members, and how many there are.
-    std::vector<int> membersStart;
-    std::vector<int> memberCount;
+    FlatArray<int> membersStart;
+    FlatArray<int> memberCount;
     // The occurrences, each set's together.
     std::unique_ptr<FlatArray<int>> members;
 };
 
 // The positions of the set flags, ascending: counted per stretch, then written at the offsets
 // the counts give.
-std::vector<int> positionsOfSetFlags(const FlatArray<char>& flags)
+FlatArray<int> positionsOfSetFlags(const FlatArray<char>& flags)
 {
     constexpr long stretch = 1 << 14;
     const long count = static_cast<long>(flags.size());
@@ -136,7 +137,7 @@ std::vector<int> positionsOfSetFlags(const FlatArray<char>& flags)
     });
     for (long s = 0; s < stretches; ++s)
         before[s + 1] += before[s];
-    std::vector<int> positions(static_cast<size_t>(before[stretches]));
+    FlatArray<int> positions(static_cast<size_t>(before[stretches]));
     QuonMath::parallelChunks(stretches, 1, 2, [&](long first, long last) {
         for (long s = first; s < last; ++s) {
             int* out = positions.data() + before[s];
@@ -214,8 +215,8 @@ Numbering numberVertexSets(const int* corners, size_t tetCount, const PackedTetM
     if (!withMembers)
         return n;
     const size_t numbers = n.firstOccurrence.size();
-    n.membersStart.resize(numbers);
-    n.memberCount.resize(numbers);
+    n.membersStart = FlatArray<int>(numbers);
+    n.memberCount = FlatArray<int>(numbers);
     n.numberOf = std::make_unique<FlatArray<int>>(count);
     FlatArray<int>& number = *n.numberOf;
     parallelFor(numbers, [&](int k) { number[n.firstOccurrence[k]] = k; });
