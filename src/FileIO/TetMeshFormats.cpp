@@ -3,18 +3,23 @@
 #include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/FlatArray.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using QuonMath::Vector3;
 
@@ -41,37 +46,87 @@ class FileLines {
 public:
     explicit FileLines(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        opened_ = static_cast<bool>(in);
+        const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        opened_ = static_cast<bool>(file);
         if (!opened_)
             return;
-        // In one read where the size is known, not a character at a time.
-        const std::streamoff size = in.tellg();
-        if (size >= 0 && in.seekg(0)) {
-            text_.resize(static_cast<size_t>(size));
-            in.read(text_.data(), size);
-            text_.resize(static_cast<size_t>(in.gcount()));
-            in.clear(in.rdstate() & std::ios::badbit);
+        // Read straight into storage left unset, where the size is known in stretches on all
+        // threads, which share the copying and the first touch of tens of megabytes. A file
+        // without a size (a pipe), or one that changed while read, is read in one pass, on in
+        // growing steps.
+        const int descriptor = fileno(file.get());
+        struct stat status;
+        size_t capacity = 0;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+            capacity = static_cast<size_t>(status.st_size);
+        grow(capacity);
+        if (readInStretches(descriptor, capacity))
+            size_ = capacity;
+        if (std::fseek(file.get(), static_cast<long>(size_), SEEK_SET) != 0)
+            size_ = 0;
+        constexpr size_t step = size_t(1) << 16;
+        for (;;) {
+            size_ += std::fread(text_.data() + size_, 1, capacity - size_, file.get());
+            if (size_ < capacity)
+                break;
+            // Full: grown only when a character follows.
+            const int next = std::fgetc(file.get());
+            if (next == EOF)
+                break;
+            grow(capacity = std::max(2 * capacity, size_ + step));
+            text_[size_++] = static_cast<char>(next);
         }
-        text_.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        bad_ = in.bad();
+        bad_ = std::ferror(file.get()) != 0;
+        text_[size_] = '\0';
     }
 
     bool opened() const { return opened_; }
     bool bad() const { return bad_; }
-    std::string_view text() const { return text_; }
+    std::string_view text() const { return {text_.data(), size_}; }
 
     bool next(std::string_view& line)
     {
-        if (at_ >= text_.size())
+        if (at_ >= size_)
             return false;
-        line = nextLine(text_, at_);
+        line = nextLine(text(), at_);
         return true;
     }
 
 private:
-    // Ends in the terminating zero the number parsers stop at.
-    std::string text_;
+    // Room for capacity characters and the terminating zero, keeping those read.
+    void grow(size_t capacity)
+    {
+        QuonMath::FlatArray<char> grown(capacity + 1);
+        if (size_ > 0)
+            std::memcpy(grown.data(), text_.data(), size_);
+        text_ = std::move(grown);
+    }
+
+    // Reads the first bytes of the file on all threads; false when any stretch came short.
+    bool readInStretches(int descriptor, size_t bytes)
+    {
+        constexpr size_t stretch = size_t(1) << 22;
+        std::atomic<bool> whole{true};
+        QuonMath::parallelChunks(static_cast<long>((bytes + stretch - 1) / stretch), 1, 2, [&](long first, long last) {
+            for (long k = first; k < last && whole; ++k) {
+                size_t at = static_cast<size_t>(k) * stretch;
+                const size_t end = std::min(bytes, at + stretch);
+                while (at < end) {
+                    const ssize_t got = pread(descriptor, text_.data() + at, end - at, static_cast<off_t>(at));
+                    if (got <= 0) {
+                        whole = false;
+                        break;
+                    }
+                    at += static_cast<size_t>(got);
+                }
+            }
+        });
+        return whole;
+    }
+
+    // Ends in a terminating zero.
+    QuonMath::FlatArray<char> text_{1};
+    size_t size_ = 0;
     size_t at_ = 0;
     bool opened_ = false;
     bool bad_ = false;
@@ -112,10 +167,56 @@ std::string_view tetObjKind(std::string_view text)
     return text.substr(first, text.find(' ', first) - first);
 }
 
+// A plain decimal of up to nine digits, the form nearly every file writes, is read here; any
+// other token is left to parseInteger, which decides it.
+bool parseIndex(std::string_view token, long& value)
+{
+    constexpr size_t plainDigits = 9;
+    if (token.empty() || token.size() > plainDigits)
+        return parseInteger(token, value);
+    long parsed = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9')
+            return parseInteger(token, value);
+        parsed = 10 * parsed + (c - '0');
+    }
+    value = parsed;
+    return true;
+}
+
+// The records of a ".tetobj" file counted by kind, over a stretch of its lines.
+struct TetObjCounts {
+    size_t vertices = 0;
+    size_t faces = 0;
+    size_t tets = 0;
+
+    void count(std::string_view line)
+    {
+        const std::string_view kind = tetObjKind(line);
+        vertices += kind == "v";
+        faces += kind == "f";
+        tets += kind == "t";
+    }
+    TetObjCounts& operator+=(const TetObjCounts& other)
+    {
+        vertices += other.vertices;
+        faces += other.faces;
+        tets += other.tets;
+        return *this;
+    }
+};
+
+// Parses lines into the places of their records in the whole file's arrays, which the counts of
+// the lines before give: the pieces of a file fill one record without a copy.
 class TetObjParser {
 public:
     // Vertices before the first line parsed here: existing ones, then the file's earlier ones.
-    explicit TetObjParser(long verticesBefore) : before_(verticesBefore) {}
+    TetObjParser(long existingVertices, const TetObjCounts& before, MeshArrays& into)
+        : before_(existingVertices + static_cast<long>(before.vertices)),
+          positions_(into.positions.data() + before.vertices), triangles_(into.triangles.data() + before.faces),
+          tets_(into.tets.data() + before.tets)
+    {
+    }
 
     // False at the first malformed record, whose line and reason are kept.
     bool parseLine(std::string_view text, int lineNumber)
@@ -129,16 +230,14 @@ public:
         if (kind == "v")
             return parseVertex(tokens);
         if (kind == "f")
-            return parseElement(tokens, content.triangles);
+            return parseElement(tokens, triangles_);
         if (kind == "t")
-            return parseElement(tokens, content.tets);
+            return parseElement(tokens, tets_);
         if (kind == "rfv" && tokens.size() < 1 + ignoredNumbers)
             return fail("an \"rfv\" record needs six numbers");
         return true;
     }
 
-    // Element corners count over the existing vertices followed by the file's.
-    MeshArrays content;
     // The malformed record's reason (empty while there is none) and line.
     std::string error;
     int line() const { return line_; }
@@ -158,20 +257,20 @@ private:
         for (int k = 0; k < 3; ++k)
             if (!parseNumber(tokens[1 + k], Precision::single, p[k]))
                 return fail("a vertex coordinate " + notANumber(tokens[1 + k], Precision::single));
-        content.positions.push_back(p);
+        positions_[vertices_++] = p;
         return true;
     }
 
     template <size_t corners>
-    bool parseElement(const Tokens& tokens, std::vector<std::array<int, corners>>& into)
+    bool parseElement(const Tokens& tokens, std::array<int, corners>*& into)
     {
         std::vector<int>& element = element_;
         element.clear();
-        const long vertexCount = before_ + static_cast<long>(content.positions.size());
+        const long vertexCount = before_ + vertices_;
         for (size_t i = 1; i < tokens.size(); ++i) {
             const std::string_view number = tokens[i].substr(0, tokens[i].find('/'));
             long index = 0;
-            if (!parseInteger(number, index))
+            if (!parseIndex(number, index))
                 return fail("the vertex index " + notAnInteger(number));
             if (index == 0)
                 continue;
@@ -184,13 +283,16 @@ private:
             return fail(corners == tetCorners ? "a tetrahedron needs four vertices" : "a face needs three vertices");
         if (!distinctCorners(element.begin(), element.end()))
             return fail("an element names one vertex twice");
-        std::array<int, corners> cornerArray;
-        std::copy(element.begin(), element.end(), cornerArray.begin());
-        into.push_back(cornerArray);
+        std::copy(element.begin(), element.end(), into->begin());
+        ++into;
         return true;
     }
 
     long before_;
+    long vertices_ = 0;
+    Vector3* positions_;
+    std::array<int, 3>* triangles_;
+    std::array<int, 4>* tets_;
     int line_ = 0;
     // Reused from line to line.
     Tokens tokens_;
@@ -322,9 +424,10 @@ std::string basePath(const char* path)
 }
 } // namespace
 
-// The text is cut at line breaks into pieces parsed on all threads, each told the lines and the
-// vertex records before it; the pieces' records are joined in order and the first malformed
-// record in file order is reported, so the result and the message are those of one pass.
+// The text is cut at line breaks into pieces parsed on all threads. A first pass counts each
+// piece's lines and records, so every piece is told the lines and records before it and parses
+// straight into its place in the arrays; the first malformed record in file order is reported,
+// so the result and the message are those of one pass.
 bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays)
 {
     FileLines lines(path);
@@ -342,22 +445,26 @@ bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays
     const long pieces = static_cast<long>(pieceStart.size()) - 1;
     const auto pieceText = [&](long p) { return text.substr(pieceStart[p], pieceStart[p + 1] - pieceStart[p]); };
     std::vector<long> lineBreaks(pieces + 1, 0);
-    std::vector<long> vertexRecords(pieces + 1, 0);
+    std::vector<TetObjCounts> records(pieces + 1);
     QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
         for (long p = first; p < last; ++p) {
             const std::string_view piece = pieceText(p);
             lineBreaks[p + 1] = std::count(piece.begin(), piece.end(), '\n');
-            forEachLine(piece, [&](std::string_view line) { vertexRecords[p + 1] += tetObjKind(line) == "v"; });
+            forEachLine(piece, [&](std::string_view line) { records[p + 1].count(line); });
         }
     });
     for (long p = 0; p < pieces; ++p) {
         lineBreaks[p + 1] += lineBreaks[p];
-        vertexRecords[p + 1] += vertexRecords[p];
+        records[p + 1] += records[p];
     }
+    MeshArrays read;
+    read.positions.resize(records[pieces].vertices);
+    read.triangles.resize(records[pieces].faces);
+    read.tets.resize(records[pieces].tets);
     std::vector<TetObjParser> parsers;
     parsers.reserve(pieces);
     for (long p = 0; p < pieces; ++p)
-        parsers.emplace_back(existingVertices + vertexRecords[p]);
+        parsers.emplace_back(existingVertices, records[p], read);
     QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
         for (long p = first; p < last; ++p) {
             int lineNumber = static_cast<int>(lineBreaks[p]);
@@ -367,16 +474,11 @@ bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays
             });
         }
     });
-    MeshArrays read;
     for (const TetObjParser& parser : parsers) {
         if (!parser.error.empty()) {
             consoleError("%s, line %d: %s", path, parser.line(), parser.error.c_str());
             return false;
         }
-        const MeshArrays& c = parser.content;
-        read.positions.insert(read.positions.end(), c.positions.begin(), c.positions.end());
-        read.triangles.insert(read.triangles.end(), c.triangles.begin(), c.triangles.end());
-        read.tets.insert(read.tets.end(), c.tets.begin(), c.tets.end());
     }
     if (lines.bad()) {
         consoleError("couldn't read %s", path);

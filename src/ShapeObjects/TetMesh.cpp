@@ -9,6 +9,7 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "ShapeObjects/TriMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/FlatArray.h"
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 
@@ -350,20 +351,20 @@ bool TetMesh::build(WorkStatus* status)
         return false;
     timedPhase("connecting... ", [this] {
         connect();
-        std::vector<double> lengths(edges.size());
+        // Left unset for the threads of the pass to fill.
+        QuonMath::FlatArray<double> lengths(edges.size());
         parallelFor(edges.size(),
                     [&](int i) { lengths[i] = (edges[i]->v1->position - edges[i]->v0->position).length(); });
         // Summed in edge order, so the mean does not depend on the thread count.
         double total = 0.0;
-        for (const double length : lengths)
-            total += length;
+        for (size_t i = 0; i < lengths.size(); ++i)
+            total += lengths[i];
         meanEdgeLength = edges.empty() ? 0.0 : total / edges.size();
     });
     if (!enterStage(status, "Computing the face normals"))
         return false;
     // The boundary distances are left to computeBoundaryDistance: neither the first frame nor a
     // trace reads them, and their marching (one thread by nature) would be the longest phase.
-    packed.packCorners(vertices, packedTetCorners());
     timedPhase("computing normals... ", [this] { computeFaceNormals(); });
     // After the normals, which may turn a boundary face's vertex order (the packing keeps
     // each face's order).

@@ -83,9 +83,12 @@ public:
     // Each vertex's distance to the boundary along the mesh (TetVert::boundaryDistance), when a
     // caller first needs it: build leaves it out.
     void computeBoundaryDistance();
+    // Makes the edges and faces and fills every incidence list; packs the tetrahedra's corners
+    // (packedTets), whose lists of tetrahedra around each vertex it reads.
     void connect();
     // Flags the tetrahedra and vertices of faces with one tetrahedron as boundary elements.
     void markBoundary();
+    // Makes the edges (connect's packed corners are read).
     void buildEdges();
     // Makes the faces with their vertices and tetrahedra (the edges must be built: a face's
     // edges are found among its vertices' when read).
@@ -106,8 +109,9 @@ public:
     // few contiguous bytes instead of the tetrahedron and vertex records. Packed by connect (build
     // lets them go when done), and here when they are missing or the list has changed size.
     const std::vector<std::array<int, 4>>& packedTetCorners();
-    // The tetrahedra packed for the walks and the point index, made by build and following
-    // normalize and denormalize; positions written by hand after build need build again.
+    // The tetrahedra packed for the walks and the point index, their corners by connect and their
+    // faces by build, following normalize and denormalize; positions written by hand after build
+    // need build again.
     const PackedTetMesh& packedTets() const { return packed; }
     // The boundary faces as a closed triangle surface linked back to the mesh; null when a
     // boundary face has a vertex without a surface vertex. The caller owns the result.

@@ -12,6 +12,7 @@
 
 #include "ShapeObjects/TetMesh.h"
 
+#include "ShapeObjects/PackedTetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/FlatArray.h"
 #include "math/ParallelPass.h"
@@ -107,90 +108,148 @@ struct OccurrenceKey {
 };
 
 // Distinct vertex sets among occurrences of corners in the tetrahedra, numbered in order of
-// first occurrence.
+// first occurrence. The arrays are left unset until the passes fill them, so that no one thread
+// zeroes them first and takes all their page faults.
 struct Numbering {
-    // Per occurrence: its number.
+    // Per number: its first occurrence.
+    FlatArray<int> firstOccurrence;
+    // With members only. Per occurrence: its number.
     std::unique_ptr<FlatArray<int>> numberOf;
-    // Per number: its first occurrence, and where its occurrences (ascending) start in members.
-    std::vector<int> firstOccurrence;
-    std::vector<int> membersStart;
-    std::vector<int> memberCount;
+    // Per number: where its occurrences (ascending) start in members, and how many there are.
+    FlatArray<int> membersStart;
+    FlatArray<int> memberCount;
     // The occurrences, each set's together.
     std::unique_ptr<FlatArray<int>> members;
 };
 
+// The positions of the set flags, ascending: counted per stretch, then written at the offsets
+// the counts give.
+FlatArray<int> positionsOfSetFlags(const FlatArray<char>& flags)
+{
+    constexpr long stretch = 1 << 14;
+    const long count = static_cast<long>(flags.size());
+    const long stretches = (count + stretch - 1) / stretch;
+    std::vector<int> before(stretches + 1, 0);
+    QuonMath::parallelChunks(stretches, 1, 2, [&](long first, long last) {
+        for (long s = first; s < last; ++s)
+            before[s + 1] = static_cast<int>(
+                std::count(flags.data() + s * stretch, flags.data() + std::min(count, (s + 1) * stretch), 1));
+    });
+    for (long s = 0; s < stretches; ++s)
+        before[s + 1] += before[s];
+    FlatArray<int> positions(static_cast<size_t>(before[stretches]));
+    QuonMath::parallelChunks(stretches, 1, 2, [&](long first, long last) {
+        for (long s = first; s < last; ++s) {
+            int* out = positions.data() + before[s];
+            for (long i = s * stretch; i < std::min(count, (s + 1) * stretch); ++i)
+                if (flags[i])
+                    *out++ = static_cast<int>(i);
+        }
+    });
+    return positions;
+}
+
 // Occurrence i is the corners cornerSets[i % S] of tetrahedron i / S; corners holds four per
-// tetrahedron. Packed keys, bucketed by their smallest vertex and sorted in place per bucket,
-// group equal sets: per-vertex containers of keys spent the time in their allocations, and one
-// sort of all keys does more work than the buckets.
+// tetrahedron. An occurrence is led by its smallest vertex: each vertex's occurrences, found among
+// the tetrahedra around it, are sorted as packed keys, which puts equal sets together. A global
+// scatter of all keys into per-vertex buckets spent the time in fresh pages and atomic counts.
+// Each set's numbers and members are found only when asked for (the edges need their first
+// occurrences alone): every array per occurrence is fresh memory that its first writes fault in.
 template <size_t N, size_t S>
-Numbering numberVertexSets(const int* corners, size_t tetCount, size_t vertexCount, const int (&cornerSets)[S][N])
+Numbering numberVertexSets(const int* corners, size_t tetCount, const PackedTetMesh& around, size_t vertexCount,
+                           const int (&cornerSets)[S][N], bool withMembers)
 {
     static_assert(N == 2 || N == 3, "edges and faces");
     const size_t count = S * tetCount;
-    const auto keyOf = [&](int occurrence) {
-        std::array<uint32_t, 3> v{};
-        const size_t t = occurrence / S;
-        for (size_t k = 0; k < N; ++k)
-            v[k] = static_cast<uint32_t>(corners[4 * t + cornerSets[occurrence % S][k]]);
-        std::sort(v.begin(), v.begin() + N);
-        return OccurrenceKey{uint64_t{v[0]} << 32 | v[1], uint64_t{v[2]} << 32 | static_cast<uint32_t>(occurrence)};
+    // Calls visit(key) for every occurrence vertex v leads.
+    const auto visitLedBy = [&](int v, auto&& visit) {
+        int previous = -1;
+        for (const int* t = around.tetsAroundBegin(v); t != around.tetsAroundEnd(v); ++t) {
+            // A tetrahedron that repeats v is listed once per repetition.
+            if (*t == previous)
+                continue;
+            previous = *t;
+            const int* c = corners + 4 * size_t(*t);
+            for (size_t s = 0; s < S; ++s) {
+                std::array<uint32_t, 3> set{};
+                for (size_t k = 0; k < N; ++k)
+                    set[k] = static_cast<uint32_t>(c[cornerSets[s][k]]);
+                std::sort(set.begin(), set.begin() + N);
+                if (set[0] != static_cast<uint32_t>(v))
+                    continue;
+                const uint32_t occurrence = static_cast<uint32_t>(S * size_t(*t) + s);
+                visit(OccurrenceKey{uint64_t{set[0]} << 32 | set[1], uint64_t{set[2]} << 32 | occurrence});
+            }
+        }
     };
-    // Working a key out twice costs less than faulting in fresh pages to keep it.
-    const GroupsOf<OccurrenceKey> byVertex = groupValues<OccurrenceKey>(
-        vertexCount, count, [&](int i) { return static_cast<int>(keyOf(i).leading >> 32); }, keyOf);
-    const FlatArray<OccurrenceKey>& keys = *byVertex.values;
-    // Each run of equal sets is led by its first occurrence, which every member records.
-    auto members = std::make_unique<FlatArray<int>>(count);
-    FlatArray<int> groupOf(count);
-    FlatArray<int> runStart(count);
-    FlatArray<int> runLength(count);
-    parallelFor(count, [&](int j) {
-        (*members)[j] = keys[j].occurrence();
-        if (j > 0 && keys[j].sameSet(keys[j - 1]))
-            return;
-        const int first = keys[j].occurrence();
-        size_t end = j + 1;
-        for (; end < count && keys[end].sameSet(keys[j]); ++end)
-            groupOf[keys[end].occurrence()] = first;
-        groupOf[first] = first;
-        runStart[first] = j;
-        runLength[first] = static_cast<int>(end - j);
+    FlatArray<char> isFirst(count);
+    // The members lie vertex by vertex, each vertex's in the order of its sorted keys: counted
+    // first, so the sorting pass puts them in place.
+    FlatArray<int> ledStart(withMembers ? vertexCount + 1 : 0);
+    std::unique_ptr<FlatArray<int>> members;
+    if (withMembers) {
+        parallelFor(vertexCount, [&](int v) {
+            int led = 0;
+            visitLedBy(v, [&led](const OccurrenceKey&) { ++led; });
+            ledStart[v + 1] = led;
+        });
+        ledStart[0] = 0;
+        for (size_t v = 0; v < vertexCount; ++v)
+            ledStart[v + 1] += ledStart[v];
+        members = std::make_unique<FlatArray<int>>(count);
+    }
+    // Each run of equal sets starts with its first occurrence; every occurrence is led by one
+    // vertex, so every flag is written.
+    QuonMath::parallelForWithScratch<std::vector<OccurrenceKey>>(vertexCount, [&](int v, auto& keys) {
+        keys.clear();
+        visitLedBy(v, [&keys](const OccurrenceKey& key) { keys.push_back(key); });
+        std::sort(keys.begin(), keys.end());
+        for (size_t j = 0; j < keys.size(); ++j) {
+            isFirst[keys[j].occurrence()] = j == 0 || !keys[j].sameSet(keys[j - 1]) ? 1 : 0;
+            if (members)
+                (*members)[ledStart[v] + j] = keys[j].occurrence();
+        }
     });
-    // groupOf holds each occurrence's first occurrence: the first occurrences, in order, are
-    // the numbers; every other occurrence takes its first occurrence's number.
     Numbering n;
-    n.firstOccurrence = QuonMath::parallelCollect<int>(count, [&](int i, std::vector<int>& out) {
-        if (groupOf[i] == i)
-            out.push_back(i);
-    });
+    n.firstOccurrence = positionsOfSetFlags(isFirst);
+    if (!withMembers)
+        return n;
     const size_t numbers = n.firstOccurrence.size();
-    n.membersStart.resize(numbers);
-    n.memberCount.resize(numbers);
+    n.membersStart = FlatArray<int>(numbers);
+    n.memberCount = FlatArray<int>(numbers);
     n.numberOf = std::make_unique<FlatArray<int>>(count);
     FlatArray<int>& number = *n.numberOf;
-    parallelFor(numbers, [&](int k) {
-        const int first = n.firstOccurrence[k];
-        number[first] = k;
-        n.membersStart[k] = runStart[first];
-        n.memberCount[k] = runLength[first];
-    });
-    parallelFor(count, [&](int i) {
-        const int first = groupOf[i];
-        if (first != i)
-            number[i] = number[first];
+    parallelFor(numbers, [&](int k) { number[n.firstOccurrence[k]] = k; });
+    // A run reaches to the next first occurrence (each vertex's members start with one).
+    parallelFor(count, [&](int j) {
+        const FlatArray<int>& m = *members;
+        if (!isFirst[m[j]])
+            return;
+        const int k = number[m[j]];
+        size_t end = j + 1;
+        for (; end < count && !isFirst[m[end]]; ++end)
+            number[m[end]] = k;
+        n.membersStart[k] = j;
+        n.memberCount[k] = static_cast<int>(end - j);
     });
     n.members = std::move(members);
     return n;
+}
+
+// Appends elementOf(p) for the values p of a range, sizing the list once.
+template <class List, class ElementOf>
+void appendRange(List& list, const int* begin, const int* end, ElementOf elementOf)
+{
+    list.reserve(list.size() + (end - begin));
+    for (const int* p = begin; p != end; ++p)
+        list.add(elementOf(*p));
 }
 
 // Appends elements[elementOf(p)] for the positions p of one bucket, sizing the list once.
 template <class List, class ElementOf>
 void appendGroup(List& list, const Groups& groups, int bucket, ElementOf elementOf)
 {
-    list.reserve(list.size() + groups.size(bucket));
-    for (const int* p = groups.begin(bucket); p != groups.end(bucket); ++p)
-        list.add(elementOf(*p));
+    appendRange(list, groups.begin(bucket), groups.end(bucket), elementOf);
 }
 
 // The occurrences of a numbered vertex set (ascending), as tetrahedron positions.
@@ -215,7 +274,7 @@ struct ConnectNumbers {
 
 // Each face is made once with its lists; the opposite vertices' check comes from the numbers,
 // not from the records of the faces and tetrahedra read again.
-ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceArena)
+ConnectNumbers makeFaces(TetMesh& mesh, const PackedTetMesh& around, QuonMath::ElementArena<TetFace>& faceArena)
 {
     GPVector<TetVert>& vertices = mesh.vertices;
     GPVector<TetEdge>& edges = mesh.edges;
@@ -233,7 +292,7 @@ ConnectNumbers makeFaces(TetMesh& mesh, QuonMath::ElementArena<TetFace>& faceAre
     });
     numbers.edgeEndsOfVertex = groupPositions(vertexCount, 2 * edgeCount, [&endVertex](int p) { return endVertex[p]; });
 
-    const auto numbering = numberVertexSets(corners, tets.size(), vertexCount, tetFaceCorners);
+    const auto numbering = numberVertexSets(corners, tets.size(), around, vertexCount, tetFaceCorners, true);
     const size_t faceCount = numbering.firstOccurrence.size();
     FlatArray<int>& faceCorners = numbers.faceCorners = FlatArray<int>(3 * faceCount);
     parallelFor(faceCount, [&](int f) {
@@ -285,18 +344,19 @@ void TetMesh::connect()
 {
     const size_t vertexCount = vertices.size();
     packTetCorners();
-    const int* corners = tetCorners.empty() ? nullptr : tetCorners[0].data();
+    // The tetrahedra around each vertex: the vertices' lists, and the edges' and faces' numbering.
+    packed.packCorners(vertices, tetCorners);
     {
-        const Groups tetsOfVertex =
-            groupPositions(vertexCount, 4 * size_t(tets.size()), [corners](int p) { return corners[p]; });
-        void** const slots = listPool.take(size_t(tetsOfVertex.start[vertexCount]));
+        void** const slots = listPool.take(packed.tetsAround.size());
         parallelFor(vertexCount, [&](int v) {
-            const ListCarving carving(slots, size_t(tetsOfVertex.start[v]), size_t(tetsOfVertex.size(v)));
-            appendGroup(vertices[v]->tets, tetsOfVertex, v, [this](int p) { return tets[p / 4]; });
+            const ListCarving carving(slots, size_t(packed.tetsAroundStart[v]),
+                                      size_t(packed.tetsAroundEnd(v) - packed.tetsAroundBegin(v)));
+            appendRange(vertices[v]->tets, packed.tetsAroundBegin(v), packed.tetsAroundEnd(v),
+                        [this](int t) { return tets[t]; });
         });
     }
     buildEdges();
-    const ConnectNumbers numbers = makeFaces(*this, faceArena);
+    const ConnectNumbers numbers = makeFaces(*this, packed, faceArena);
 
     const size_t faceCount = faces.size();
     const FlatArray<int>& faceCorners = numbers.faceCorners;
@@ -325,7 +385,8 @@ void TetMesh::connect()
 void TetMesh::buildEdges()
 {
     const int* corners = packedTetCorners().empty() ? nullptr : tetCorners[0].data();
-    const auto numbering = numberVertexSets(corners, tets.size(), vertices.size(), Tet::edgeEnds);
+    QUON_PRECONDITION(packed.coversCorners(tets.size()));
+    const auto numbering = numberVertexSets(corners, tets.size(), packed, vertices.size(), Tet::edgeEnds, false);
     edgeArena.append(edges, numbering.firstOccurrence.size(), [&](int i, void* place) {
         const int occurrence = numbering.firstOccurrence[i];
         const int* c = corners + 4 * size_t(occurrence / 6);
@@ -338,8 +399,8 @@ void TetMesh::buildEdges()
 // that tetrahedron's vertex order; its tetrahedra are those of its occurrences, in order.
 void TetMesh::buildFaces()
 {
-    QUON_PRECONDITION(tets.empty() || !edges.empty());
-    makeFaces(*this, faceArena);
+    QUON_PRECONDITION((tets.empty() || !edges.empty()) && packed.coversCorners(tets.size()));
+    makeFaces(*this, packed, faceArena);
 }
 
 void TetMesh::computeFaceNormals()

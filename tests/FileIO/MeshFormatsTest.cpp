@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 // A record with content of its own, to see that a failed read leaves it alone.
@@ -46,7 +50,7 @@ TEST(MeshFormats, TetObjCornersCountOverTheCallersVerticesFollowedByTheFiles)
 // A file of several megabytes is read in pieces on all threads: relative corners, comments, blank
 // lines and "\r\n" breaks read as in one pass, corners count over the vertices before their line
 // only (a corner naming a vertex of a later piece is refused), and of several faults the first in
-// the file is reported, with its line.
+// the file is reported, with its line. Read from a pipe, the text gives the same record.
 TEST(MeshFormats, LongTetObjFilesReadAsOnePassAndReportTheFirstFault)
 {
     constexpr int existing = 5;
@@ -80,6 +84,18 @@ TEST(MeshFormats, LongTetObjFilesReadAsOnePassAndReportTheFirstFault)
     EXPECT_EQ(arrays.positions, expected.positions);
     EXPECT_EQ(arrays.triangles, expected.triangles);
     EXPECT_EQ(arrays.tets, expected.tets);
+
+    // A pipe tells no size: its text is read as it arrives, in growing steps.
+    const std::string pipePath = folder.path("pipe.tetobj");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipePath, std::ios::binary) << text; });
+    MeshArrays piped;
+    const bool pipeRead = readTetObjArrays(pipePath.c_str(), existing, piped);
+    writer.join();
+    ASSERT_TRUE(pipeRead);
+    EXPECT_EQ(piped.positions, expected.positions);
+    EXPECT_EQ(piped.triangles, expected.triangles);
+    EXPECT_EQ(piped.tets, expected.tets);
 
     const std::string laterVertex = "t 1 2 3 " + std::to_string(existing + 140000);
     struct Fault {
