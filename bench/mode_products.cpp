@@ -4,6 +4,7 @@
 // the same mesh. Run from src/, where the default data lies at ../data.
 
 #include "DefaultFieldFixture.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
@@ -56,8 +57,11 @@ void BM_ModeIsoSurfaceReference(benchmark::State& state)
         return;
     field->modeValue = 0.5;
     analyzeLinearField(*field);
-    for (auto _ : state)
-        field->extractModeIsoSurface(field->vertexTensors, field->linCoeffs, field->modeValue);
+    InvariantIsoSurfaces& surfaces = field->isoSurfaces();
+    for (auto _ : state) {
+        surfaces.invalidateIsoSurfaces();
+        surfaces.ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field), {false, false, true});
+    }
 }
 BENCHMARK(BM_ModeIsoSurfaceReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 

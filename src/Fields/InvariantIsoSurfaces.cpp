@@ -1,9 +1,11 @@
 // Marching-tetrahedra surfaces of the squared norm, the determinant and the mode of the vertex
-// tensors.
+// tensors, each cut again only when what it is cut from changed.
+#include "Fields/InvariantIsoSurfaces.h"
+
+#include "Fields/DiscreteField.h"
 #include "Fields/FieldAnalysers.h"
 #include "Fields/LinearFieldBasis.h"
-
-#include "Fields/LinearFieldMath.h"
+#include "Fields/ModeSurfaceState.h"
 #include "math/ColorHelpers.h"
 #include "math/ParallelPass.h"
 
@@ -11,7 +13,6 @@
 
 using QuonMath::GPAttribute;
 using QuonMath::Matrix33;
-using QuonMath::Vector3;
 
 namespace {
 
@@ -25,6 +26,12 @@ GPAttribute<TetVert, double> vertexValues(const GPAttribute<TetVert, Matrix33>& 
     return values;
 }
 
+double squaredNorm(const Matrix33& T)
+{
+    const double n = T.frobeniusNorm();
+    return n * n;
+}
+
 } // namespace
 
 float normIsoColorRange(double level)
@@ -33,35 +40,80 @@ float normIsoColorRange(double level)
     return static_cast<float>(r * r * r / (3.0 * std::sqrt(6.0)) * 0.9);
 }
 
-void FieldAnalysers::buildNormIsoSurface(const GPAttribute<TetVert, Matrix33>& tensors,
-                                         const QuonMath::LinearCoefficients& field)
+InvariantIsoSurfacesInput invariantIsoSurfacesInput(const DiscreteField& field, const LinearFieldBasis& basis,
+                                                    const ModeSurfaceState& modeSurface,
+                                                    const FieldAnalysers& analysers)
 {
-    const auto values = vertexValues(tensors, [](const Matrix33& T) {
-        const double n = T.frobeniusNorm();
-        return n * n;
-    });
-    normIsoSurface->extract(normIsoLevel, values, nullptr);
-    const float range = normIsoColorRange(normIsoLevel);
-    for (IsoTriangle& triangle : normIsoSurface->triangles)
-        for (int k = 0; k < 3; ++k) {
-            const float d = static_cast<float>(field.at(triangle.points[k]).determinant());
-            triangle.colors[k] = QuonMath::signedValueColor(d, range);
-        }
+    return {field.fieldView(),        field.tensorRevision(),        basis.linCoeffs,
+            modeSurface.modeValue,    analysers.invariantIsoLevel,   analysers.normIsoLevel};
 }
 
-void FieldAnalysers::extractDetIsoSurface(const GPAttribute<TetVert, Matrix33>& tensors,
-                                          const QuonMath::LinearCoefficients& field)
+bool InvariantIsoSurfaces::Cut::operator==(const Cut& other) const
 {
-    const auto values = vertexValues(tensors, [](const Matrix33& T) { return T.determinant(); });
-    isoSurface->extract(invariantIsoLevel, values, &field);
+    return current == other.current && invariant == other.invariant && tensorRevision == other.tensorRevision &&
+           coefficients == other.coefficients && level == other.level && modeValue == other.modeValue;
 }
 
-void FieldAnalysers::extractModeIsoSurface(const GPAttribute<TetVert, Matrix33>& tensors,
-                                           const QuonMath::LinearCoefficients& field, double mode)
+InvariantIsoSurfaces::Cut InvariantIsoSurfaces::cutOf(const InvariantIsoSurfacesInput& input, Invariant invariant)
 {
-    const double m = mode;
-    // A zero tensor has no mode; it counts as mode 0, as the basis tensors do.
-    const auto values =
-        vertexValues(tensors, [m](const Matrix33& T) { return tensorMode(T.determinant(), T.frobeniusNorm()) - m; });
-    isoSurface->extract(invariantIsoLevel, values, &field);
+    Cut cut;
+    cut.current = true;
+    cut.invariant = invariant;
+    cut.tensorRevision = input.tensorRevision;
+    cut.coefficients = input.coefficients;
+    cut.level = invariant == Invariant::squaredNorm ? input.normIsoLevel : input.invariantIsoLevel;
+    cut.modeValue = invariant == Invariant::mode ? input.modeValue : 0.0;
+    return cut;
+}
+
+void InvariantIsoSurfaces::ensureCut(IsoSurface& surface, Cut& cut, const InvariantIsoSurfacesInput& input,
+                                     Invariant invariant)
+{
+    const Cut wanted = cutOf(input, invariant);
+    if (cut == wanted)
+        return;
+    const GPAttribute<TetVert, Matrix33>& tensors = input.field.vertexTensors;
+    surface.mesh = input.field.mesh;
+    switch (invariant) {
+    case Invariant::squaredNorm: {
+        surface.extract(wanted.level, vertexValues(tensors, squaredNorm), nullptr);
+        const float range = normIsoColorRange(wanted.level);
+        for (IsoTriangle& triangle : surface.triangles)
+            for (int k = 0; k < 3; ++k) {
+                const float d = static_cast<float>(input.coefficients.at(triangle.points[k]).determinant());
+                triangle.colors[k] = QuonMath::signedValueColor(d, range);
+            }
+        break;
+    }
+    case Invariant::determinant:
+        surface.extract(wanted.level, vertexValues(tensors, [](const Matrix33& T) { return T.determinant(); }),
+                        &input.coefficients);
+        break;
+    case Invariant::mode: {
+        const double m = wanted.modeValue;
+        // A zero tensor has no mode; it counts as mode 0, as the basis tensors do.
+        const auto modeLessValue = [m](const Matrix33& T) {
+            return tensorMode(T.determinant(), T.frobeniusNorm()) - m;
+        };
+        surface.extract(wanted.level, vertexValues(tensors, modeLessValue), &input.coefficients);
+        break;
+    }
+    }
+    cut = wanted;
+}
+
+void InvariantIsoSurfaces::ensureIsoSurfaces(const InvariantIsoSurfacesInput& input, const IsoSurfacesShown& shown)
+{
+    if (shown.norm)
+        ensureCut(normIsoSurface, normCut, input, Invariant::squaredNorm);
+    if (shown.mode)
+        ensureCut(isoSurface, isoCut, input, Invariant::mode);
+    else if (shown.determinant)
+        ensureCut(isoSurface, isoCut, input, Invariant::determinant);
+}
+
+void InvariantIsoSurfaces::invalidateIsoSurfaces()
+{
+    isoCut.current = false;
+    normCut.current = false;
 }

@@ -6,6 +6,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DesignOperations.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
@@ -105,29 +106,19 @@ void analyzeLinearField(TensorField3D& field)
                 setLicData(field, v->surfaceVertex, alpha);
 
     // The dependents; what the views derive from the field is rebuilt by the next draw that shows it.
-    extractNormIsoSurface(field);
+    refreshVisualizations(field);
     field.buildInvariantPolynomials();
     field.markModeProductsStale();
     field.selectEvDirsStale = true;
     field.sphereIntersectionStale = true;
 }
 
-void extractNormIsoSurface(TensorField3D& field)
-{
-    field.buildNormIsoSurface(field.vertexTensors, field.linCoeffs);
-    refreshVisualizations(field);
-}
-
 void refreshVisualizations(TensorField3D& field)
 {
-    if (field.showMatchingTetsNeutralSurface)
-        field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
     if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads) {
         field.invalidateNeutralSurface();
         field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
     }
-    if (field.showModeSurfaceMarchingTets)
-        field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
     if (field.showModeSurfaceTetMesh)
         buildTetMeshModeSurface(field, field, field, field);
     if (field.showSameFrameVerts) {
@@ -147,10 +138,11 @@ void refreshVisualizations(TensorField3D& field)
         field.aPatchPolygons = field.aPatch->polygons;
         field.aPatchUnresolvedTets = field.aPatch->unresolvedTets;
     }
-    // Always: the next draw rebuilds the parameterised neutral surface and the mode surfaces for
-    // the current field.
+    // Always: the next draw rebuilds the parameterised neutral surface, the mode surfaces and the
+    // iso-surfaces for the current field.
     field.invalidateNeutralParamSurface();
     field.invalidateModeSurface();
+    field.isoSurfaces().invalidateIsoSurfaces();
 }
 
 double LinearFieldBasis::directionalGradient(double x, double y, double z) const

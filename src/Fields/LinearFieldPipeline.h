@@ -13,7 +13,6 @@ class TensorField3D;
 // stale for the draws that show it.
 void analyzeLinearField(TensorField3D& field);
 // Rebuilds every derived result whose display switch is on; the parameterised neutral surface
-// and the mode surfaces are released, for the next draw to rebuild.
+// and the mode surfaces are released and the iso-surfaces marked stale, for the next draw to
+// rebuild.
 void refreshVisualizations(TensorField3D& field);
-// buildNormIsoSurface of the field, then refreshVisualizations.
-void extractNormIsoSurface(TensorField3D& field);

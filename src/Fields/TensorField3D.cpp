@@ -1,5 +1,6 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -62,15 +63,12 @@ void fillSliceDisk(TriMesh& disk)
 }
 
 // Run once by the constructor, after the parts' own defaults: the sphere trace of the default
-// coefficients and the squared-norm surface at the default level. The settings' defaults are
-// their initialisers, written nowhere else.
-void setDefaultField(const LinearFieldBasis& basis, FieldAnalysers& analysers, const DiscreteField& field)
+// coefficients. The settings' defaults are their initialisers, written nowhere else.
+void setDefaultField(const LinearFieldBasis& basis, FieldAnalysers& analysers)
 {
     // The level the sphere trace finds is replaced by the default one.
     analysers.sphereTracer->traceSphere(basis.linCoeffs);
     analysers.sphereTracer->normIsoLevel = analysers.normIsoLevel;
-    // Nothing derived is shown yet, so there is nothing to refresh.
-    analysers.buildNormIsoSurface(field.vertexTensors, basis.linCoeffs);
 }
 
 } // namespace
@@ -90,7 +88,8 @@ std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
     return std::unique_ptr<TensorField3D>(new TensorField3D(mesh));
 }
 
-TensorField3D::TensorField3D(TetMesh* mesh) : DiscreteField(mesh)
+TensorField3D::TensorField3D(TetMesh* mesh)
+    : DiscreteField(mesh), isoSurfacesPart(std::make_unique<InvariantIsoSurfaces>())
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;
@@ -98,11 +97,9 @@ TensorField3D::TensorField3D(TetMesh* mesh) : DiscreteField(mesh)
     degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
     sphereTracer = std::make_unique<DirectionSphereTracer>();
     degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(fieldView());
-    isoSurface = std::make_unique<IsoSurface>(mesh);
-    normIsoSurface = std::make_unique<IsoSurface>(mesh);
     streamTracer = std::make_unique<HyperstreamlineTracer>(fieldView());
 
-    setDefaultField(*this, *this, *this);
+    setDefaultField(*this, *this);
 
     for (TetVert* v : mesh->vertices)
         QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
@@ -127,10 +124,7 @@ TensorField3D::~TensorField3D()
     forgetDesignSelection();
     curveElements.deleteAll();
     pointElements.deleteAll();
-    isoSurface->clear();
-    normIsoSurface->clear();
-    isoSurface.reset();
-    normIsoSurface.reset();
+    isoSurfacesPart.reset();
     degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.

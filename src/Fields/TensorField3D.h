@@ -18,8 +18,10 @@
 //   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches
 //   FieldPicks             picked points and the cut planes laid through them
 //   DisplaySwitches        what the views draw, where no feature part owns the switch
-//   FieldAnalysers         the other owned tracers, finders and iso-surfaces
+//   FieldAnalysers         the other owned tracers and finders, the iso-surfaces' levels
 //   SceneHooks             what the scene installs: the panel texts, the boundary surface field
+// and holds, each made with it and reached by an accessor:
+//   InvariantIsoSurfaces   the norm, determinant and mode iso-surfaces of the vertex tensors
 // An operation of one part is a member of that part; every other one is a free function of the
 // parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
 // DegenerateTopology.h (with the input record of the degenerate curves' ensure),
@@ -53,6 +55,8 @@
 
 #include <memory>
 
+struct InvariantIsoSurfaces;
+
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
                       public LinearFieldResults,
@@ -78,7 +82,12 @@ public:
     TensorField3D(const TensorField3D&) = delete;
     TensorField3D& operator=(const TensorField3D&) = delete;
 
+    InvariantIsoSurfaces& isoSurfaces() { return *isoSurfacesPart; }
+    const InvariantIsoSurfaces& isoSurfaces() const { return *isoSurfacesPart; }
+
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     explicit TensorField3D(TetMesh* mesh);
+
+    std::unique_ptr<InvariantIsoSurfaces> isoSurfacesPart;
 };

@@ -5,6 +5,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
@@ -160,7 +161,7 @@ void Scene::drawViewMode()
     if (field->showHyperstreamlines)
         drawTracerStreamlineLines(*field);
     if (field->showMatchingTetsNeutralSurface || field->showModeSurfaceMarchingTets) {
-        painter->drawTriangleRegions(field->isoSurface->triangles, useStereographicProjection);
+        painter->drawTriangleRegions(field->isoSurfaces().isoSurface.triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
     }
     if (field->showModeSurfaceTetMesh) {
@@ -176,8 +177,8 @@ void Scene::drawViewMode()
         drawPickedMidPoints();
     drawModeResultSteps();
     drawNeutralSteps();
-    if (field->showMagnitudeSurface && field->normIsoSurface) {
-        painter->drawTriangleRegions(field->normIsoSurface->triangles, useStereographicProjection);
+    if (field->showMagnitudeSurface) {
+        painter->drawTriangleRegions(field->isoSurfaces().normIsoSurface.triangles, useStereographicProjection);
         checkGLErrors(__LINE__);
     }
     drawCurveSteps();
@@ -229,6 +230,9 @@ void Scene::buildShownSurfaces()
             f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
         ensureModeProducts(f, f, f, f.panelText,
                            {f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts});
+        f.isoSurfaces().ensureIsoSurfaces(
+            invariantIsoSurfacesInput(f, f, f, f),
+            {f.showMagnitudeSurface, f.showMatchingTetsNeutralSurface, f.showModeSurfaceMarchingTets});
     }
     if (f.showIcosParameterization && f.neutralTracer &&
         (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))

@@ -134,7 +134,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     field.tScale = 1.0;
     loadDefaultLinearField(field);
     field.computeBasisModes();
-    extractNormIsoSurface(field);
+    refreshVisualizations(field);
     field.degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
     traceDegenerateCurves(field, field, field, field);

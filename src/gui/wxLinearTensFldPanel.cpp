@@ -93,7 +93,7 @@ const std::vector<SliderBinding<wxLinearTensFldPanel>>& wxLinearTensFldPanel::sl
     static_assert(sliderRange == SliderScale::range);
     static const std::vector<SliderBinding<Pane>> table = {
         {magnitudeSliderId, &F::normIsoLevel, tetAndGlyphLayers,
-         [](Pane&, const PaneModel& model, double) { extractNormIsoSurface(*model.scene.field); }, true, nullptr,
+         [](Pane&, const PaneModel& model, double) { refreshVisualizations(*model.scene.field); }, true, nullptr,
          SliderScale{0.0, 5.0}},
         {determinantSliderId, &F::invariantIsoLevel, tetAndGlyphLayers,
          [](Pane&, const PaneModel& model, double) { refreshVisualizations(*model.scene.field); }, true, nullptr,

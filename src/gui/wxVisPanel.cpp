@@ -88,11 +88,12 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
                  model.scene.surfaceField->showElements = s;
          }},
         {1104, &F::showDegenCurveGlyphs},
-        // The magnitude surface is cut from the matching-tets surface, when that is shown.
+        // The draw that shows the magnitude surface cuts it; while the matching-tets surface is
+        // shown, the switch also refreshes the derived results.
         {1212, &F::showMagnitudeSurface, noLayers,
          [](Pane&, const PaneModel& model, bool) {
              if (model.scene.field->showMatchingTetsNeutralSurface)
-                 extractNormIsoSurface(*model.scene.field);
+                 refreshVisualizations(*model.scene.field);
          }},
         {1110, &F::showOrientConstraints},
         // Keeps what the user gave it.

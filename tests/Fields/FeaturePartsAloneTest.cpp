@@ -1,7 +1,8 @@
 // The surface parts built from a basis and a reference tetrahedron alone, and the degenerate curves
-// from a mesh and its vertex tensors alone: no field, no scene, no GL.
+// and the invariant iso-surfaces from a mesh and its vertex tensors alone: no field, no scene, no GL.
 #include "DegenerateFieldFixtures.h"
 #include "Fields/DegenerateCurvesState.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
@@ -179,4 +180,56 @@ TEST(FeatureParts, DegenerateCurvesTraceOncePerTensorRevision)
     EXPECT_TRUE(curves.degenCurveTracer->points.empty());
     curves.ensureDegenerateCurves({view, 3});
     EXPECT_TRUE(onLF2Line(*curves.degenCurveTracer));
+}
+
+// Each invariant's surface cuts exactly the tetrahedra whose corner values lie on both sides of its
+// level, for the program's field and one with coefficients from {0, ±0.5, ±1}, sampled at the
+// vertices of a cube mesh.
+TEST(FeatureParts, InvariantIsoSurfacesFromAMeshAndItsTensorsAlone)
+{
+    const std::unique_ptr<TetMesh> mesh = builtCubeMesh(4);
+    QuonMath::GPAttribute<TetVert, Matrix33> tensors;
+    QuonMath::GPAttribute<Tet, double> tetMaxNorm;
+    tensors.init(mesh->vertices, Matrix33());
+    tetMaxNorm.init(mesh->tets, 0.0);
+    const TetFieldView view{mesh.get(), tensors, tetMaxNorm};
+    struct Case {
+        const char* name;
+        IsoSurfacesShown shown;
+        double (*value)(const Matrix33&, double mode);
+    };
+    const Case cases[] = {
+        {"squared norm", {true, false, false},
+         [](const Matrix33& T, double) { return std::pow(T.frobeniusNorm(), 2); }},
+        {"determinant", {false, true, false}, [](const Matrix33& T, double) { return T.determinant(); }},
+        {"mode", {false, false, true},
+         [](const Matrix33& T, double mode) { return tensorMode(T.determinant(), T.frobeniusNorm()) - mode; }},
+    };
+    std::uint64_t revision = 0;
+    for (const QuonMath::LinearCoefficients& coeffs : fields()) {
+        for (TetVert* v : mesh->vertices)
+            tensors[v] = coeffs.at(v->position);
+        ++revision;
+        InvariantIsoSurfacesInput input{view, revision, coeffs, 0.3, 0.05, 1.5};
+        InvariantIsoSurfaces surfaces;
+        for (const Case& c : cases) {
+            surfaces.ensureIsoSurfaces(input, c.shown);
+            const IsoSurface& surface = c.shown.norm ? surfaces.normIsoSurface : surfaces.isoSurface;
+            const double level = c.shown.norm ? input.normIsoLevel : input.invariantIsoLevel;
+            std::set<const Tet*> expected, cut;
+            for (const Tet* t : mesh->tets) {
+                double low = HUGE_VAL, high = -HUGE_VAL;
+                for (const TetVert* v : t->vertices) {
+                    low = std::min(low, c.value(tensors[v], input.modeValue));
+                    high = std::max(high, c.value(tensors[v], input.modeValue));
+                }
+                if (low < level && high > level)
+                    expected.insert(t);
+            }
+            for (const IsoTriangle& triangle : surface.triangles)
+                cut.insert(triangle.tet);
+            EXPECT_FALSE(expected.empty()) << c.name;
+            EXPECT_EQ(cut, expected) << c.name;
+        }
+    }
 }

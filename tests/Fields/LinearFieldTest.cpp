@@ -1,6 +1,7 @@
 #include "FieldFixtures.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "support/TempFolder.h"
@@ -115,9 +116,10 @@ TEST_F(LinearField, TestFieldAtAPointAndTracelessEverywhere)
 
 TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
 {
-    // Each switch with whether it rebuilds the shared determinant/mode surface. The other steps
-    // (neutral surfaces, tet-mesh mode surface, same-frame and gamma-r points) come with the
-    // surface extractions and select nothing here yet; the A-patch leaves this surface alone.
+    // Each switch with whether the shared determinant/mode surface is cut again after the refresh,
+    // where the draw that shows it ensures it. The other steps (neutral surfaces, tet-mesh mode
+    // surface, same-frame and gamma-r points) come with the surface extractions and select nothing
+    // here yet; the A-patch leaves this surface alone.
     struct Case {
         bool TensorField3D::*selector;
         bool rebuildsIsoSurface;
@@ -137,16 +139,22 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
     field->linCoeffs[3] = 0.3;
     field->linCoeffs[15] = 1.0;
     ConsoleCapture quiet;
+    InvariantIsoSurfaces& surfaces = field->isoSurfaces();
+    const auto ensureShown = [&] {
+        surfaces.ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field),
+                                   {false, field->showMatchingTetsNeutralSurface, field->showModeSurfaceMarchingTets});
+    };
     for (const Case& c : cases) {
         analyzeLinearField(*field);
-        field->extractDetIsoSurface(field->vertexTensors, field->linCoeffs);
-        ASSERT_FALSE(field->isoSurface->triangles.empty());
-        // Zero tensors: a rebuilt surface is empty.
+        surfaces.ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field), {false, true, false});
+        ASSERT_FALSE(surfaces.isoSurface.triangles.empty());
+        // Zero tensors: a surface cut again is empty.
         field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
         if (c.selector)
             (*field).*(c.selector) = true;
         refreshVisualizations(*field);
-        EXPECT_EQ(field->isoSurface->triangles.empty(), c.rebuildsIsoSurface);
+        ensureShown();
+        EXPECT_EQ(surfaces.isoSurface.triangles.empty(), c.rebuildsIsoSurface);
         if (c.selector)
             (*field).*(c.selector) = false;
     }

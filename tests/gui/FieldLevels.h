@@ -1,7 +1,6 @@
 #pragma once
 // Field settings the view tests start from.
 
-#include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/TetMesh.h"
 
@@ -9,14 +8,13 @@
 #include <cmath>
 #include <vector>
 
-// Extracts the magnitude surface at the median of the vertex tensors' squared norms, a level the
-// field passes through (the default level may meet no tetrahedron).
-inline void extractMagnitudeSurfaceAtMedian(TensorField3D& field)
+// Sets the magnitude surface's level to the median of the vertex tensors' squared norms, a level
+// the field passes through (the default level may meet no tetrahedron).
+inline void setMagnitudeLevelAtMedian(TensorField3D& field)
 {
     std::vector<double> squaredNorms;
     for (const TetVert* v : field.mesh->vertices)
         squaredNorms.push_back(std::pow(field.vertexTensors[v].frobeniusNorm(), 2));
     std::sort(squaredNorms.begin(), squaredNorms.end());
     field.normIsoLevel = squaredNorms[squaredNorms.size() / 2];
-    extractNormIsoSurface(field);
 }

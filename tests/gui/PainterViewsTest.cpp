@@ -2,6 +2,7 @@
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -100,13 +101,13 @@ TEST_F(PainterViews, MagnitudeSurfaceAndTheTranslucentCutPlaneMarker)
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
     TensorField3D& field = *scene.field;
-    extractMagnitudeSurfaceAtMedian(field);
-    ASSERT_GT(field.normIsoSurface->triangles.size(), 0u);
+    setMagnitudeLevelAtMedian(field);
     const CanvasImage plain = nextFrame();
 
     click(frame->visPanel->checkBox(magnitudeSurfaceBox), true);
     EXPECT_TRUE(field.showMagnitudeSurface);
     const CanvasImage surface = nextFrame();
+    ASSERT_GT(field.isoSurfaces().normIsoSurface.triangles.size(), 0u);
     surface.save("magnitude-surface.png");
     EXPECT_GT(surface.differingPixels(plain), plain.width * plain.height / 20);
 

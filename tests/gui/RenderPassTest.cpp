@@ -2,6 +2,7 @@
 #include "gui/FieldLevels.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/PeelSceneCallback.h"
@@ -156,15 +157,26 @@ TEST_F(RenderPass, EachTranslucentSwitchFinishesTheFrameByDepthPeelingAndShowsIt
     }
 }
 
-TEST_F(RenderPass, TheMagnitudeSurfaceIsDrawnInTheTetModesOnly)
+TEST_F(RenderPass, TheMagnitudeSurfaceIsCutWhenShownAndDrawnInTheTetModesOnly)
 {
     TensorField3D& field = *scene->field;
-    extractMagnitudeSurfaceAtMedian(field);
-    ASSERT_GT(field.normIsoSurface->triangles.size(), 0u);
+    const std::vector<IsoTriangle>& triangles = field.isoSurfaces().normIsoSurface.triangles;
+    setMagnitudeLevelAtMedian(field);
     const Frame plain = renderFrame(*scene);
+    // Hidden, it is not cut.
+    EXPECT_TRUE(triangles.empty());
     field.showMagnitudeSurface = true;
     const Frame surface = renderFrame(*scene);
+    ASSERT_GT(triangles.size(), 0u);
     EXPECT_LT(surface.pixelsOf(255, 255, 255), plain.pixelsOf(255, 255, 255) - 1000);
+    // A new level is drawn at the next frame, and the old one again after that.
+    const size_t atMedian = triangles.size();
+    const double median = field.normIsoLevel;
+    field.normIsoLevel = median / 4.0;
+    EXPECT_FALSE(renderFrame(*scene) == surface);
+    EXPECT_NE(triangles.size(), atMedian);
+    field.normIsoLevel = median;
+    EXPECT_EQ(renderFrame(*scene), surface);
     scene->viewMode = 0;
     const Frame shaded = renderFrame(*scene);
     field.showMagnitudeSurface = false;

@@ -1,6 +1,7 @@
 #include "support/SurfaceExtractors.h"
 
 #include "Fields/DesignOperations.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
 #include "math/Constants.h"
@@ -226,10 +227,9 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
     field.invariantIsoLevel = 0.0;
     {
         ConsoleCapture console;
-        if (extractor == Extractor::MarchingMode)
-            field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
-        else
-            field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
+        const bool modeSurface = extractor == Extractor::MarchingMode;
+        field.isoSurfaces().ensureIsoSurfaces(invariantIsoSurfacesInput(field, field, field, field),
+                                              {false, !modeSurface, modeSurface});
         e.consoleLines = console.lines();
     }
     e.field = over.arrays(c.field);
@@ -238,7 +238,7 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
                                      ? tensorModeOf(t) - mode
                                      : QuonMath::tracelessFromFive(t.data()).determinant());
     e.function = {Condition::VertexValues, 0.0};
-    for (const IsoTriangle& t : field.isoSurface->triangles) {
+    for (const IsoTriangle& t : field.isoSurfaces().isoSurface.triangles) {
         const int first = static_cast<int>(e.surface.positions.size());
         for (const Vector3& p : t.points) {
             e.surface.positions.push_back(p);
