@@ -1,5 +1,6 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -90,12 +91,13 @@ std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
     return std::unique_ptr<TensorField3D>(new TensorField3D(mesh));
 }
 
-TensorField3D::TensorField3D(TetMesh* mesh) : DiscreteField(mesh)
+TensorField3D::TensorField3D(TetMesh* mesh)
+    : DiscreteField(mesh), degenerateCurvesPart(std::make_unique<DegenerateCurvesState>())
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;
 
-    degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
+    degenerateCurvesPart->degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
     sphereTracer = std::make_unique<DirectionSphereTracer>();
     degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(fieldView());
     isoSurface = std::make_unique<IsoSurface>(mesh);
@@ -131,7 +133,7 @@ TensorField3D::~TensorField3D()
     normIsoSurface->clear();
     isoSurface.reset();
     normIsoSurface.reset();
-    degenCurveTracer.reset();
+    degenerateCurvesPart->degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
     invalidateNeutralParamSurface();

@@ -6,7 +6,9 @@
 // subsystems read and write. The scene that installs a mesh creates the field on it.
 //
 // The field is only the composition of plain parts, each in its own header, which code that
-// needs only some of them takes instead of the whole field:
+// needs only some of them takes instead of the whole field. It inherits the shared parts; the
+// feature parts it holds, reached through their accessors (degenerateCurves()), so that only the
+// sources that use one include its header:
 //   DiscreteField          the mesh, the vertex tensors, flags and what is derived from them per tet
 //                          and cell
 //   LinearFieldBasis       the twenty coefficients and the four basis tensors with their widgets
@@ -15,7 +17,7 @@
 //   ReferenceTet           the reference tetrahedron, the view box and the cut-plane marker
 //   ModeSurfaceState       mode-surface tracers, their records and products, the A-patch, the switches
 //   NeutralSurfaceState    the neutral-surface tracers and their products, the switches
-//   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches
+//   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches (held)
 //   FieldPicks             picked points and the cut planes laid through them
 //   DisplaySwitches        what the views draw, where no feature part owns the switch
 //   FieldAnalysers         the other owned tracers, finders and iso-surfaces
@@ -28,13 +30,13 @@
 // NeutralSurfaceDrivers.h (the input records of the surface parts' ensures; CPU results only, the
 // painter draws them), ModeProducts.h; the analysis of the linear field with its refreshes
 // (LinearFieldPipeline.h) and the reference tetrahedron's moves (ReferenceTetMoves.h) read and
-// rebuild every part and take the whole field. A caller holding the field passes it once per part.
+// rebuild every part and take the whole field. A caller holding the field passes it once per
+// inherited part and a held part through its accessor.
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
 // scene and the painter that hold the field.
 
-#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignState.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/DisplaySwitches.h"
@@ -53,6 +55,8 @@
 
 #include <memory>
 
+struct DegenerateCurvesState;
+
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
                       public LinearFieldResults,
@@ -60,7 +64,6 @@ class TensorField3D : public DiscreteField,
                       public ReferenceTet,
                       public ModeSurfaceState,
                       public NeutralSurfaceState,
-                      public DegenerateCurvesState,
                       public FieldPicks,
                       public DisplaySwitches,
                       public FieldAnalysers,
@@ -78,7 +81,13 @@ public:
     TensorField3D(const TensorField3D&) = delete;
     TensorField3D& operator=(const TensorField3D&) = delete;
 
+    // The feature parts the field holds; a source that uses one includes its header.
+    DegenerateCurvesState& degenerateCurves() { return *degenerateCurvesPart; }
+    const DegenerateCurvesState& degenerateCurves() const { return *degenerateCurvesPart; }
+
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     explicit TensorField3D(TetMesh* mesh);
+
+    std::unique_ptr<DegenerateCurvesState> degenerateCurvesPart;
 };

@@ -5,6 +5,7 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
@@ -336,8 +337,8 @@ void Scene::drawGlyphs()
 void Scene::drawCurveSteps()
 {
     const TensorField3D& f = *field;
-    const bool oldCurves = f.showOldDegenerateCurves;
-    const bool magnitude = f.showOldDegenerateCurvesMagnitude;
+    const bool oldCurves = f.degenerateCurves().showOldDegenerateCurves;
+    const bool magnitude = f.degenerateCurves().showOldDegenerateCurvesMagnitude;
     const bool newCurves = f.showNewDegenerateCurves || f.showNewDegenerateCurvesWT;
     const bool classified = f.showNewDegenerateCurvesPL;
     // Not in the streamtube mode.
@@ -350,10 +351,10 @@ void Scene::drawCurveSteps()
     refreshLayer(3, [&] {
         if (oldCurves) {
             if (viewMode == 4)
-                painter->drawCutPlaneGlyphs(f, f);
+                painter->drawCutPlaneGlyphs(f.degenerateCurves(), f);
             else
-                painter->drawDegenerateCurveTubes(f, f, f);
-            drawDegenerateCurveLines(f);
+                painter->drawDegenerateCurveTubes(f.degenerateCurves(), f, f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         if (paramSingular)
             painter->drawPickedPointTubes(f.allParaSingVerts);
@@ -362,16 +363,16 @@ void Scene::drawCurveSteps()
             checkGLErrors(__LINE__);
         }
         if (magnitude) {
-            painter->drawDegenerateCurveTubes(f, f, f);
-            drawDegenerateCurveLines(f);
+            painter->drawDegenerateCurveTubes(f.degenerateCurves(), f, f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         if (newCurves) {
             painter->drawDirectionRayTubes(f, f, useStereographicProjection);
-            drawDegenerateCurveLines(f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         if (classified) {
             painter->drawSpherePolylineTubes(f, useStereographicProjection);
-            drawDegenerateCurveLines(f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         checkGLErrors(__LINE__);
     });

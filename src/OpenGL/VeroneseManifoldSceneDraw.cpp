@@ -6,6 +6,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
@@ -319,9 +320,11 @@ void VeroneseManifoldScene::drawModePointSteps()
 void VeroneseManifoldScene::drawDegenerateCurvesOnSphere()
 {
     const TensorField3D& field = *mainScene->field;
-    if (!(field.showOldDegenerateCurves || field.showOldDegenerateCurvesMagnitude) || !field.degenCurveTracer)
+    if (!(field.degenerateCurves().showOldDegenerateCurves ||
+          field.degenerateCurves().showOldDegenerateCurvesMagnitude) ||
+        !field.degenerateCurves().degenCurveTracer)
         return;
-    const auto& curves = field.degenCurveTracer->curves.items;
+    const auto& curves = field.degenerateCurves().degenCurveTracer->curves.items;
     auto forEachPoint = [&curves](auto visit) {
         for (const DegenerateCurve* curve : curves)
             for (const DegeneratePoint* p = curve->head; p; p = p->next) {
@@ -345,7 +348,7 @@ void VeroneseManifoldScene::drawDegenerateCurvesOnSphere()
         checkGLErrors(__LINE__);
         return;
     }
-    const bool magnitude = !field.showOldDegenerateCurves;
+    const bool magnitude = !field.degenerateCurves().showOldDegenerateCurves;
     double largest = 0.0;
     if (magnitude)
         forEachPoint([&largest](const DegeneratePoint& p) { largest = std::max(largest, pointNorm(p)); });

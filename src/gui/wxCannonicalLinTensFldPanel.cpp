@@ -1,6 +1,7 @@
 #include "gui/wxCannonicalLinTensFldPanel.h"
 
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -171,7 +172,7 @@ void wxCannonicalLinTensFldPanel::onButton(wxCommandEvent& event)
         refresh();
         // The picked point may be one of the points deleted.
         field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
-        field.degenCurveTracer->points.deleteAll();
+        field.degenerateCurves().degenCurveTracer->points.deleteAll();
     } else {
         detectFieldTopology(this, field);
     }

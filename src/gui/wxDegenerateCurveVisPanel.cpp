@@ -1,4 +1,5 @@
 #include "gui/wxDegenerateCurveVisPanel.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
@@ -45,7 +46,7 @@ const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVis
 {
     using Pane = wxDegenerateCurveVisPanel;
     static const std::vector<CheckBinding<Pane>> table = {
-        {1115, &TensorField3D::showOldDegenerateCurves, tubeLayers,
+        {1115, &DegenerateCurvesState::showOldDegenerateCurves, tubeLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (model.scene.surfaceField)
                  model.scene.surfaceField->showSingularities = v;
@@ -54,10 +55,10 @@ const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVis
         {2372, &TensorField3D::showNewDegenerateCurvesWT, tubeLayers, retraceNewCurves},
         {12372, &TensorField3D::showNewDegenerateCurvesPL, tubeLayers, retraceNewCurves},
         // The magnitude colours replace the plain old curves.
-        {2359, &TensorField3D::showOldDegenerateCurvesMagnitude, tubeLayers,
+        {2359, &DegenerateCurvesState::showOldDegenerateCurvesMagnitude, tubeLayers,
          [](Pane&, const PaneModel& model, bool) {
-             model.scene.field->showOldDegenerateCurves = false;
-             model.scene.field->colorDegenerateCurvesByValue();
+             model.scene.field->degenerateCurves().showOldDegenerateCurves = false;
+             model.scene.field->degenerateCurves().colorDegenerateCurvesByValue();
          }},
         {2375, &TensorField3D::showNewDegenerateCurvesMagnitude},
     };
@@ -126,9 +127,9 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     loadDefaultLinearField(field);
     field.computeBasisModes();
     extractNormIsoSurface(field);
-    field.degenCurveTracer->points.deleteAll();
+    field.degenerateCurves().degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
-    traceDegenerateCurves(field, field, field, field);
+    traceDegenerateCurves(field.degenerateCurves(), field, field, field);
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;

@@ -1,4 +1,5 @@
 #include "gui/wxTensorPanel3D.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/DesignOperations.h"
 
@@ -510,7 +511,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1113:
         if (volume)
-            clearDesignElements(field, field, field, field, field, field);
+            clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
         else if (onSurface)
             surface->clearElements();
         markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
@@ -524,7 +525,7 @@ void wxTensorPanel3D::onButton(wxCommandEvent& event)
         break;
     case 1150:
         if (volume)
-            clearDetectedTopology(field, field, field);
+            clearDetectedTopology(field.degenerateCurves(), field, field);
         markLayers(*scene, {tubeLayer});
         break;
     // The tracer refuses a second run while one goes on, with its own console line.

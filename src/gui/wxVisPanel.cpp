@@ -1,6 +1,7 @@
 #include "gui/wxVisPanel.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -86,7 +87,7 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
              if (model.scene.surfaceField)
                  model.scene.surfaceField->showElements = s;
          }},
-        {1104, &F::showDegenCurveGlyphs},
+        {1104, &DegenerateCurvesState::showDegenCurveGlyphs},
         // The magnitude surface is cut from the matching-tets surface, when that is shown.
         {1212, &F::showMagnitudeSurface, noLayers,
          [](Pane&, const PaneModel& model, bool) {
@@ -262,7 +263,7 @@ void wxVisPanel::refresh()
         for (int m = 0; m < 4; ++m)
             colorModeRadios[m]->SetValue(painter->meshColorMode == m);
     if (scene->surfaceField) {
-        scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
+        scene->surfaceField->showSingularities = field.degenerateCurves().showOldDegenerateCurves;
         scene->surfaceField->showElements = field.showTensorElements;
     }
     showBindings(checkBindings(), model(), [this](int id) { return checkBoxes.at(id); });

@@ -1,4 +1,5 @@
 #include "OpenGL/VeroneseManifoldScene.h"
+#include "Fields/DegenerateCurvesState.h"
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
@@ -255,7 +256,7 @@ protected:
         if (IsSkipped())
             return;
         saved = field().linCoeffs;
-        DegenCurveTracer& tracer = *field().degenCurveTracer;
+        DegenCurveTracer& tracer = *field().degenerateCurves().degenCurveTracer;
         const QuonMath::Vector3 positions[] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 0}, {0, 0, 3}};
         DegenerateCurve* curve = nullptr;
         for (const QuonMath::Vector3& position : positions) {
@@ -275,11 +276,12 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            DegenCurveTracer& tracer = *field().degenCurveTracer;
+            DegenCurveTracer& tracer = *field().degenerateCurves().degenCurveTracer;
             tracer.curves.deleteAll();
             tracer.curves.items = savedCurves;
             field().linCoeffs = saved;
-            field().showOldDegenerateCurves = field().showOldDegenerateCurvesMagnitude = false;
+            field().degenerateCurves().showOldDegenerateCurves =
+                field().degenerateCurves().showOldDegenerateCurvesMagnitude = false;
         }
         VeroneseScene::TearDown();
     }
@@ -307,7 +309,7 @@ protected:
 TEST_F(VeroneseDegenerateCurves, SegmentsTouchingTheOriginAreSkippedAndEachHasItsAntipode)
 {
     setSpan(true);
-    field().showOldDegenerateCurves = true;
+    field().degenerateCurves().showOldDegenerateCurves = true;
     const PainterRecord record = drawn();
     ASSERT_EQ(record.tubes.size(), 2u);
     EXPECT_EQ(record.tubes[0].p0, QuonMath::Vector3(1, 0, 0));
@@ -318,8 +320,8 @@ TEST_F(VeroneseDegenerateCurves, SegmentsTouchingTheOriginAreSkippedAndEachHasIt
     EXPECT_EQ(record.tubes[0].radius, 0.05);
 
     // The magnitude map with every norm 0 draws black, not the colour of 0/0.
-    field().showOldDegenerateCurves = false;
-    field().showOldDegenerateCurvesMagnitude = true;
+    field().degenerateCurves().showOldDegenerateCurves = false;
+    field().degenerateCurves().showOldDegenerateCurvesMagnitude = true;
     const PainterRecord magnitude = drawn();
     ASSERT_EQ(magnitude.tubes.size(), 2u);
     for (const auto& tube : magnitude.tubes) {
@@ -332,8 +334,8 @@ TEST_F(VeroneseDegenerateCurves, InsideTheSpanEveryPointButTheOriginIsAMarkerPai
 {
     setSpan(false);
     for (bool magnitude : {false, true}) {
-        field().showOldDegenerateCurves = !magnitude;
-        field().showOldDegenerateCurvesMagnitude = magnitude;
+        field().degenerateCurves().showOldDegenerateCurves = !magnitude;
+        field().degenerateCurves().showOldDegenerateCurvesMagnitude = magnitude;
         const PainterRecord record = drawn();
         EXPECT_TRUE(record.tubes.empty());
         ASSERT_EQ(record.spheres.size(), 6u);
