@@ -11,6 +11,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Miscellaneous/APatchTet.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
@@ -122,9 +123,10 @@ void refreshVisualizations(TensorField3D& field)
 {
     if (field.showMatchingTetsNeutralSurface)
         field.extractDetIsoSurface(field.vertexTensors, field.linCoeffs);
-    if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads) {
-        field.invalidateNeutralSurface();
-        field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
+    if (field.neutralSurface().showClippingNeutralSurface || field.neutralSurface().showNeutralSurfaceQuads) {
+        field.neutralSurface().invalidateNeutralSurface();
+        field.neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     }
     if (field.showModeSurfaceMarchingTets)
         field.extractModeIsoSurface(field.vertexTensors, field.linCoeffs, field.modeValue);
@@ -149,7 +151,7 @@ void refreshVisualizations(TensorField3D& field)
     }
     // Always: the next draw rebuilds the parameterised neutral surface and the mode surfaces for
     // the current field.
-    field.invalidateNeutralParamSurface();
+    field.neutralSurface().invalidateNeutralParamSurface();
     field.invalidateModeSurface();
 }
 

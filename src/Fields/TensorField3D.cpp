@@ -1,6 +1,7 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
 #include "Fields/DegenerateCurvesState.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -92,7 +93,8 @@ std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
 }
 
 TensorField3D::TensorField3D(TetMesh* mesh)
-    : DiscreteField(mesh), degenerateCurvesPart(std::make_unique<DegenerateCurvesState>())
+    : DiscreteField(mesh), degenerateCurvesPart(std::make_unique<DegenerateCurvesState>()),
+      neutralSurfacePart(std::make_unique<NeutralSurfaceState>())
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;
@@ -136,7 +138,7 @@ TensorField3D::~TensorField3D()
     degenerateCurvesPart->degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
-    invalidateNeutralParamSurface();
+    neutralSurfacePart->invalidateNeutralParamSurface();
     invalidateModeSurface();
     modeSurfaceMesh.reset();
     degenCurveTreeFinder.reset();
@@ -144,7 +146,7 @@ TensorField3D::~TensorField3D()
     slicePlaneMesh.reset();
     for (auto& slider : modeSliders)
         slider.reset();
-    invalidateNeutralSurface();
+    neutralSurfacePart->invalidateNeutralSurface();
     // Joins a running trace before anything it reads is freed.
     streamTracer.reset();
 }

@@ -6,9 +6,9 @@
 // subsystems read and write. The scene that installs a mesh creates the field on it.
 //
 // The field is only the composition of plain parts, each in its own header, which code that
-// needs only some of them takes instead of the whole field. It inherits the shared parts; the
-// feature parts it holds, reached through their accessors (degenerateCurves()), so that only the
-// sources that use one include its header:
+// needs only some of them takes instead of the whole field. It inherits the shared parts and
+// holds the feature parts, reached through their accessors (degenerateCurves(), neutralSurface()),
+// so that only the sources that use one include its header:
 //   DiscreteField          the mesh, the vertex tensors, flags and what is derived from them per tet
 //                          and cell
 //   LinearFieldBasis       the twenty coefficients and the four basis tensors with their widgets
@@ -16,7 +16,7 @@
 //   DesignState            design elements, design settings, curve coordinates
 //   ReferenceTet           the reference tetrahedron, the view box and the cut-plane marker
 //   ModeSurfaceState       mode-surface tracers, their records and products, the A-patch, the switches
-//   NeutralSurfaceState    the neutral-surface tracers and their products, the switches
+//   NeutralSurfaceState    the neutral-surface tracers and their products, the switches (held)
 //   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches (held)
 //   FieldPicks             picked points and the cut planes laid through them
 //   DisplaySwitches        what the views draw, where no feature part owns the switch
@@ -45,7 +45,6 @@
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
-#include "Fields/NeutralSurfaceState.h"
 #include "Fields/ReferenceTet.h"
 #include "Fields/SceneHooks.h"
 #include "Fields/TetFieldView.h"
@@ -56,6 +55,7 @@
 #include <memory>
 
 struct DegenerateCurvesState;
+struct NeutralSurfaceState;
 
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
@@ -63,7 +63,6 @@ class TensorField3D : public DiscreteField,
                       public DesignState,
                       public ReferenceTet,
                       public ModeSurfaceState,
-                      public NeutralSurfaceState,
                       public FieldPicks,
                       public DisplaySwitches,
                       public FieldAnalysers,
@@ -84,10 +83,13 @@ public:
     // The feature parts the field holds; a source that uses one includes its header.
     DegenerateCurvesState& degenerateCurves() { return *degenerateCurvesPart; }
     const DegenerateCurvesState& degenerateCurves() const { return *degenerateCurvesPart; }
+    NeutralSurfaceState& neutralSurface() { return *neutralSurfacePart; }
+    const NeutralSurfaceState& neutralSurface() const { return *neutralSurfacePart; }
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     explicit TensorField3D(TetMesh* mesh);
 
     std::unique_ptr<DegenerateCurvesState> degenerateCurvesPart;
+    std::unique_ptr<NeutralSurfaceState> neutralSurfacePart;
 };

@@ -13,6 +13,7 @@
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/PlyMesh.h"
@@ -202,12 +203,12 @@ void VeroneseManifoldScene::drawScene()
         painter->drawModeSurface(*mainScene->field, true, painter->showWireframe, false, false);
 
     // The neutral surfaces on the sphere of directions.
-    if (field.showClippingNeutralSurface && field.neutralTracer)
-        painter->drawTranslucentTriangles(field.neutralTracer->triangles);
-    if (field.showParamNeutralSurface)
-        painter->drawNeutralParamSphereTranslucent(field);
-    if (field.showNeutralSurfaceQuads)
-        drawQuadListWireframeOffset(field.neutralQuads);
+    if (field.neutralSurface().showClippingNeutralSurface && field.neutralSurface().neutralTracer)
+        painter->drawTranslucentTriangles(field.neutralSurface().neutralTracer->triangles);
+    if (field.neutralSurface().showParamNeutralSurface)
+        painter->drawNeutralParamSphereTranslucent(field.neutralSurface());
+    if (field.neutralSurface().showNeutralSurfaceQuads)
+        drawQuadListWireframeOffset(field.neutralSurface().neutralQuads);
     drawModeSurfaceSteps();
 
     drawDegenerateCurvesOnSphere();
@@ -264,8 +265,8 @@ void VeroneseManifoldScene::buildShownSurfaces()
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
     if (modeShown)
         f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
-    if (f.showParamNeutralSurface)
-        f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
+    if (f.neutralSurface().showParamNeutralSurface)
+        f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
     ensureModeProducts(f, f, f, f.panelText,
                        {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
     if (mainScene->tetMesh->showInfinityIntersection)

@@ -1,6 +1,7 @@
 #include "gui/PaneBindings.h"
 
 #include "Fields/DegenerateCurvesState.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -13,6 +14,11 @@ template <class T>
 DegenerateCurvesState& heldPart(TensorField3D& field, T DegenerateCurvesState::*)
 {
     return field.degenerateCurves();
+}
+template <class T>
+NeutralSurfaceState& heldPart(TensorField3D& field, T NeutralSurfaceState::*)
+{
+    return field.neutralSurface();
 }
 
 } // namespace

@@ -21,11 +21,12 @@ class Scene;
 class TensorField3D;
 class TetMesh;
 struct DegenerateCurvesState;
+struct NeutralSurfaceState;
 
 // A member of one of the parts the field holds (reached through the field's accessor of the part,
 // PaneBindings.cpp): one alternative per held part.
 template <class T>
-using HeldPartMember = std::variant<T DegenerateCurvesState::*>;
+using HeldPartMember = std::variant<T DegenerateCurvesState::*, T NeutralSurfaceState::*>;
 
 // True when Member is one of the alternatives of Variant.
 template <class Variant, class Member>

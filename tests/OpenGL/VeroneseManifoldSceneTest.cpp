@@ -1,5 +1,6 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "Fields/DegenerateCurvesState.h"
+#include "Fields/NeutralSurfaceState.h"
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
@@ -399,24 +400,25 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     const std::vector<unsigned char> empty = frame();
     {
         ConsoleCapture quiet;
-        field().invalidateNeutralSurface();
-        field().ensureNeutralSurface(neutralSurfaceInput(field(), field(), field(), field().panelText));
+        field().neutralSurface().invalidateNeutralSurface();
+        field().neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field().neutralSurface(), field(), field(), field().panelText));
     }
-    field().neutralQuads = field().neutralTracer->sample_quads(false);
-    bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
-                                       &TensorField3D::showParamNeutralSurface,
-                                       &TensorField3D::showNeutralSurfaceQuads};
-    for (bool TensorField3D::*on : switches) {
-        field().*on = true;
+    field().neutralSurface().neutralQuads = field().neutralSurface().neutralTracer->sample_quads(false);
+    bool NeutralSurfaceState::*switches[] = {&NeutralSurfaceState::showClippingNeutralSurface,
+                                             &NeutralSurfaceState::showParamNeutralSurface,
+                                             &NeutralSurfaceState::showNeutralSurfaceQuads};
+    for (bool NeutralSurfaceState::*on : switches) {
+        field().neutralSurface().*on = true;
         const std::vector<unsigned char> drawn = frame();
         EXPECT_NE(drawn, empty);
         EXPECT_FALSE(scene->checkGLErrors(__LINE__));
-        field().*on = false;
+        field().neutralSurface().*on = false;
     }
-    EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
+    EXPECT_NE(field().neutralSurface().neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(frame(), empty);
-    field().invalidateNeutralParamSurface();
-    field().invalidateNeutralSurface();
-    field().neutralQuads.clear();
+    field().neutralSurface().invalidateNeutralParamSurface();
+    field().neutralSurface().invalidateNeutralSurface();
+    field().neutralSurface().neutralQuads.clear();
     field().pickFromModeSurface = true;
 }
