@@ -7,11 +7,12 @@
 
 #include "BallFixture.h"
 #include "Fields/DegeneracyEquations.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/TensorField3D.h"
 #include "ResidentMemory.h"
 #include "ShapeObjects/TetMeshFiles.h"
-#include "Fields/TensorField3D.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
 #include "support/ThreadCount.h"
@@ -106,7 +107,7 @@ void BM_traceAllCurves(benchmark::State& state)
     for (auto _ : state) {
         consoleLines().clear();
         captureConsole();
-        field.degenCurveTracer->traceAllCurves();
+        field.degenerateCurves().degenCurveTracer->traceAllCurves();
     }
     // Seeds, sections, open curves, loops, finishing (from the loops' start), whole run.
     const std::vector<double> t = loggedTimes();
@@ -116,7 +117,7 @@ void BM_traceAllCurves(benchmark::State& state)
         state.counters["connection_s"] = t[2] + t[3];
         state.counters["classification_s"] = t[4] - t[3];
     }
-    const DegenCurveTracer& tracer = *field.degenCurveTracer;
+    const DegenCurveTracer& tracer = *field.degenerateCurves().degenCurveTracer;
     long points = 0;
     for (const DegenerateCurve* c : tracer.curves)
         points += c->count;
@@ -223,7 +224,7 @@ void BM_fieldFilesToCurves(benchmark::State& state)
         phases[1] += secondsSince(start);
         const bool read = readTens3dFile(files.tensors.c_str(), *field);
         phases[2] += secondsSince(start);
-        traceDegenerateCurves(*field, *field, *field, *field);
+        traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
         phases[3] += secondsSince(start);
         state.SetIterationTime(std::chrono::duration<double>(start - begin).count());
         setConsoleSink(previous);

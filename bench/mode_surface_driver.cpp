@@ -8,6 +8,7 @@
 #include "DefaultFieldFixture.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include <benchmark/benchmark.h>
@@ -68,8 +69,9 @@ void BuildNeutralSurface(benchmark::State& state)
     if (!field)
         return;
     for (auto _ : state) {
-        field->invalidateNeutralSurface();
-        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+        field->neutralSurface().invalidateNeutralSurface();
+        field->neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "BallFixture.h"
 #include "DefaultFieldFixture.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/ReferenceTetRecords.h"
 #include "ShapeObjects/IsoSurface.h"
 #include "SideBySide.h"
@@ -242,11 +243,14 @@ void NeutralParamDriver(benchmark::State& state)
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
-        field->invalidateNeutralParamSurface();
-        field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+        field->neutralSurface().invalidateNeutralParamSurface();
+        field->neutralSurface().ensureNeutralParamSurface(
+            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     }
-    state.counters["triangles"] = double(field->neutral_surface_param_tracer->neutral_triangles.size());
-    state.counters["problematic"] = double(field->neutral_surface_param_tracer->problematic_tets.size());
+    state.counters["triangles"] =
+        double(field->neutralSurface().neutral_surface_param_tracer->neutral_triangles.size());
+    state.counters["problematic"] =
+        double(field->neutralSurface().neutral_surface_param_tracer->problematic_tets.size());
 }
 
 // Arguments: the sphere level, then 1 for the icosphere variant, 0 for the angle grid.
@@ -259,12 +263,13 @@ void NeutralDriver(benchmark::State& state)
     }
     const std::string level = std::to_string(state.range(0));
     field->panelText.neutralSphereText = [level] { return level; };
-    field->showIcosParameterization = state.range(1) != 0;
+    field->neutralSurface().showIcosParameterization = state.range(1) != 0;
     for (auto _ : state) {
-        field->invalidateNeutralSurface();
-        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+        field->neutralSurface().invalidateNeutralSurface();
+        field->neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     }
-    state.counters["triangles"] = field->neutralTracer->tri_count;
+    state.counters["triangles"] = field->neutralSurface().neutralTracer->tri_count;
 }
 
 // The reference: the driver's tracer set-up (icosphere and tetrahedron record), no pass.

@@ -9,6 +9,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -89,12 +90,12 @@ void BM_ClippingSurfaceFrame(benchmark::State& state)
     if (!ready(state))
         return;
     TensorField3D& field = *fixture().scene->field;
-    field.showClippingNeutralSurface = true;
+    field.neutralSurface().showClippingNeutralSurface = true;
     refreshVisualizations(field);
     frames(state);
-    state.counters["triangles"] = field.neutralTracer->tri_count;
-    field.showClippingNeutralSurface = false;
-    field.invalidateNeutralSurface();
+    state.counters["triangles"] = field.neutralSurface().neutralTracer->tri_count;
+    field.neutralSurface().showClippingNeutralSurface = false;
+    field.neutralSurface().invalidateNeutralSurface();
 }
 
 void BM_ParamSurfaceFrame(benchmark::State& state)
@@ -102,10 +103,10 @@ void BM_ParamSurfaceFrame(benchmark::State& state)
     if (!ready(state))
         return;
     TensorField3D& field = *fixture().scene->field;
-    field.showParamNeutralSurface = true;
+    field.neutralSurface().showParamNeutralSurface = true;
     frames(state);
-    state.counters["triangles"] = double(field.neutral_surface_param_tracer->neutral_triangles.size());
-    field.showParamNeutralSurface = false;
+    state.counters["triangles"] = double(field.neutralSurface().neutral_surface_param_tracer->neutral_triangles.size());
+    field.neutralSurface().showParamNeutralSurface = false;
 }
 
 // "Show icos parameterization": what its check box builds (the tracer with its icosphere buffer and
@@ -117,15 +118,16 @@ void BM_IcosTubeSceneFrame(benchmark::State& state)
         return;
     Scene& scene = *fixture().scene;
     TensorField3D& field = *scene.field;
-    field.showIcosParameterization = true;
-    field.invalidateNeutralSurface();
-    field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
-    field.neutralIcosParameterization = field.neutralTracer->triangles;
+    field.neutralSurface().showIcosParameterization = true;
+    field.neutralSurface().invalidateNeutralSurface();
+    field.neutralSurface().ensureNeutralSurface(
+        neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
+    field.neutralSurface().neutralIcosParameterization = field.neutralSurface().neutralTracer->triangles;
     framesCountingMarkers(state);
-    state.counters["triangles"] = double(field.neutralIcosParameterization.size());
-    field.showIcosParameterization = false;
-    field.neutralIcosParameterization.clear();
-    field.invalidateNeutralSurface();
+    state.counters["triangles"] = double(field.neutralSurface().neutralIcosParameterization.size());
+    field.neutralSurface().showIcosParameterization = false;
+    field.neutralSurface().neutralIcosParameterization.clear();
+    field.neutralSurface().invalidateNeutralSurface();
 }
 
 // The check box's work: the refresh that builds the surface, then the first frame.
@@ -136,13 +138,13 @@ void BM_ClippingSwitchAndFirstFrame(benchmark::State& state)
     Scene& scene = *fixture().scene;
     TensorField3D& field = *scene.field;
     for (auto _ : state) {
-        field.showClippingNeutralSurface = true;
+        field.neutralSurface().showClippingNeutralSurface = true;
         refreshVisualizations(field);
         scene.render();
         glFinish();
         state.PauseTiming();
-        field.showClippingNeutralSurface = false;
-        field.invalidateNeutralSurface();
+        field.neutralSurface().showClippingNeutralSurface = false;
+        field.neutralSurface().invalidateNeutralSurface();
         state.ResumeTiming();
     }
 }
@@ -153,10 +155,11 @@ void BM_ClippingBuildAlone(benchmark::State& state)
         return;
     TensorField3D& field = *fixture().scene->field;
     for (auto _ : state) {
-        field.invalidateNeutralSurface();
-        field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
+        field.neutralSurface().invalidateNeutralSurface();
+        field.neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     }
-    field.invalidateNeutralSurface();
+    field.neutralSurface().invalidateNeutralSurface();
 }
 
 // A mode-surface view switched on for the loop; the surface is built before it (mode 0.5, as the

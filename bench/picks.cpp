@@ -4,6 +4,7 @@
 
 #include "../tests/ShapeObjects/TriMeshFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/StreamPoint.h"
 #include "Fields/TensorCurveElem.h"
@@ -106,7 +107,7 @@ struct DefaultScene {
             Triangle* t = surface.mesh->triangles[k * 97];
             surface.elements.add(new TensorElem2D(t, TensorElem2D::wedge, t->localCentroid.x, t->localCentroid.y, 0.1));
         }
-        traceDegenerateCurves(field, field, field, field);
+        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
     }
 };
 
@@ -195,7 +196,8 @@ void BM_PickDesignHandles_Default(benchmark::State& state)
          [&] {
              double t;
              std::unique_ptr<DegeneratePoint> made;
-             return picker.pickDegeneratePoint(px, py, *field.degenCurveTracer, field, t, 1.0, made) != nullptr;
+             return picker.pickDegeneratePoint(px, py, *field.degenerateCurves().degenCurveTracer, field, t, 1.0,
+                                               made) != nullptr;
          }},
     };
     const auto& [name, pick] = picks[state.range(0)];

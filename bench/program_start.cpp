@@ -28,6 +28,7 @@
 // Veronese view's frames meanwhile are counters.
 
 #include "BackgroundLoad.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/HyperstreamlineTracer.h"
@@ -503,9 +504,9 @@ void setView(Scene& scene, TimedView view)
         field.glyphKind = 0;
     scene.viewMode = view == streamtubes ? 4 : 2;
     // The traced curves show in the Streamtubes view only; the others keep the start-up curves.
-    field.showOldDegenerateCurves = view == streamtubes;
+    field.degenerateCurves().showOldDegenerateCurves = view == streamtubes;
     if (view == streamtubes) {
-        traceDegenerateCurves(field, field, field, field);
+        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
         field.streamTracer->startTracing();
         field.streamTracer->waitForRun();
     }

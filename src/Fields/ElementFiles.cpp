@@ -1,6 +1,7 @@
 #include "Fields/ElementFiles.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignLimits.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
@@ -142,7 +143,7 @@ bool readTensElem3dFile(const char* path, TensorField3D& field)
         return fail(path, error);
     if (tetCount != static_cast<int>(field.mesh->tets.size()))
         consolePrintLine("WARNING: this element file originally created for another model.");
-    clearDesignElements(field, field, field, field, field, field);
+    clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
     for (auto& element : elements) {
         mapCurve(*element, *field.mesh, false);
         field.curveElements.add(element.release());

@@ -12,6 +12,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Miscellaneous/APatchTet.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
@@ -115,9 +116,10 @@ void analyzeLinearField(TensorField3D& field)
 
 void refreshVisualizations(TensorField3D& field)
 {
-    if (field.showClippingNeutralSurface || field.showNeutralSurfaceQuads) {
-        field.invalidateNeutralSurface();
-        field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
+    if (field.neutralSurface().showClippingNeutralSurface || field.neutralSurface().showNeutralSurfaceQuads) {
+        field.neutralSurface().invalidateNeutralSurface();
+        field.neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     }
     if (field.showModeSurfaceTetMesh)
         buildTetMeshModeSurface(field, field, field, field);
@@ -140,7 +142,7 @@ void refreshVisualizations(TensorField3D& field)
     }
     // Always: the next draw rebuilds the parameterised neutral surface, the mode surfaces and the
     // iso-surfaces for the current field.
-    field.invalidateNeutralParamSurface();
+    field.neutralSurface().invalidateNeutralParamSurface();
     field.invalidateModeSurface();
     field.isoSurfaces().invalidateIsoSurfaces();
 }

@@ -1,6 +1,8 @@
 // Construction, defaults and destruction of the tensor field.
 #include "Fields/TensorField3D.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/InvariantIsoSurfaces.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -89,12 +91,14 @@ std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
 }
 
 TensorField3D::TensorField3D(TetMesh* mesh)
-    : DiscreteField(mesh), isoSurfacesPart(std::make_unique<InvariantIsoSurfaces>())
+    : DiscreteField(mesh), degenerateCurvesPart(std::make_unique<DegenerateCurvesState>()),
+      neutralSurfacePart(std::make_unique<NeutralSurfaceState>()),
+      isoSurfacesPart(std::make_unique<InvariantIsoSurfaces>())
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;
 
-    degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
+    degenerateCurvesPart->degenCurveTracer = std::make_unique<DegenCurveTracer>(fieldView());
     sphereTracer = std::make_unique<DirectionSphereTracer>();
     degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(fieldView());
     streamTracer = std::make_unique<HyperstreamlineTracer>(fieldView());
@@ -125,10 +129,10 @@ TensorField3D::~TensorField3D()
     curveElements.deleteAll();
     pointElements.deleteAll();
     isoSurfacesPart.reset();
-    degenCurveTracer.reset();
+    degenerateCurvesPart->degenCurveTracer.reset();
     sphereTracer.reset();
     // Before the records they read.
-    invalidateNeutralParamSurface();
+    neutralSurfacePart->invalidateNeutralParamSurface();
     invalidateModeSurface();
     modeSurfaceMesh.reset();
     degenCurveTreeFinder.reset();
@@ -136,7 +140,7 @@ TensorField3D::~TensorField3D()
     slicePlaneMesh.reset();
     for (auto& slider : modeSliders)
         slider.reset();
-    invalidateNeutralSurface();
+    neutralSurfacePart->invalidateNeutralSurface();
     // Joins a running trace before anything it reads is freed.
     streamTracer.reset();
 }

@@ -6,7 +6,9 @@
 // subsystems read and write. The scene that installs a mesh creates the field on it.
 //
 // The field is only the composition of plain parts, each in its own header, which code that
-// needs only some of them takes instead of the whole field:
+// needs only some of them takes instead of the whole field. It inherits the shared parts and
+// holds the feature parts, reached through their accessors (degenerateCurves(), neutralSurface()),
+// so that only the sources that use one include its header:
 //   DiscreteField          the mesh, the vertex tensors, flags and what is derived from them per tet
 //                          and cell
 //   LinearFieldBasis       the twenty coefficients and the four basis tensors with their widgets
@@ -14,13 +16,13 @@
 //   DesignState            design elements, design settings, curve coordinates
 //   ReferenceTet           the reference tetrahedron, the view box and the cut-plane marker
 //   ModeSurfaceState       mode-surface tracers, their records and products, the A-patch, the switches
-//   NeutralSurfaceState    the neutral-surface tracers and their products, the switches
-//   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches
 //   FieldPicks             picked points and the cut planes laid through them
 //   DisplaySwitches        what the views draw, where no feature part owns the switch
 //   FieldAnalysers         the other owned tracers and finders, the iso-surfaces' levels
 //   SceneHooks             what the scene installs: the panel texts, the boundary surface field
-// and holds, each made with it and reached by an accessor:
+// and holds, each made with it and reached by an accessor (a source that uses one includes its header):
+//   NeutralSurfaceState    the neutral-surface tracers and their products, the switches
+//   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches
 //   InvariantIsoSurfaces   the norm, determinant and mode iso-surfaces of the vertex tensors
 // An operation of one part is a member of that part; every other one is a free function of the
 // parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
@@ -30,13 +32,13 @@
 // NeutralSurfaceDrivers.h (the input records of the surface parts' ensures; CPU results only, the
 // painter draws them), ModeProducts.h; the analysis of the linear field with its refreshes
 // (LinearFieldPipeline.h) and the reference tetrahedron's moves (ReferenceTetMoves.h) read and
-// rebuild every part and take the whole field. A caller holding the field passes it once per part.
+// rebuild every part and take the whole field. A caller holding the field passes it once per
+// inherited part and a held part through its accessor.
 //
 // The field sits below the scenes and the painter: it keeps the reference tetrahedron's surface
 // (tetSurface) and the slice disk as meshes; picking on them and drawing them is done by the
 // scene and the painter that hold the field.
 
-#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignState.h"
 #include "Fields/DiscreteField.h"
 #include "Fields/DisplaySwitches.h"
@@ -45,7 +47,6 @@
 #include "Fields/LinearFieldBasis.h"
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
-#include "Fields/NeutralSurfaceState.h"
 #include "Fields/ReferenceTet.h"
 #include "Fields/SceneHooks.h"
 #include "Fields/TetFieldView.h"
@@ -55,7 +56,9 @@
 
 #include <memory>
 
+struct DegenerateCurvesState;
 struct InvariantIsoSurfaces;
+struct NeutralSurfaceState;
 
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
@@ -63,8 +66,6 @@ class TensorField3D : public DiscreteField,
                       public DesignState,
                       public ReferenceTet,
                       public ModeSurfaceState,
-                      public NeutralSurfaceState,
-                      public DegenerateCurvesState,
                       public FieldPicks,
                       public DisplaySwitches,
                       public FieldAnalysers,
@@ -82,6 +83,11 @@ public:
     TensorField3D(const TensorField3D&) = delete;
     TensorField3D& operator=(const TensorField3D&) = delete;
 
+    // The feature parts the field holds; a source that uses one includes its header.
+    DegenerateCurvesState& degenerateCurves() { return *degenerateCurvesPart; }
+    const DegenerateCurvesState& degenerateCurves() const { return *degenerateCurvesPart; }
+    NeutralSurfaceState& neutralSurface() { return *neutralSurfacePart; }
+    const NeutralSurfaceState& neutralSurface() const { return *neutralSurfacePart; }
     InvariantIsoSurfaces& isoSurfaces() { return *isoSurfacesPart; }
     const InvariantIsoSurfaces& isoSurfaces() const { return *isoSurfacesPart; }
 
@@ -89,5 +95,7 @@ private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
     explicit TensorField3D(TetMesh* mesh);
 
+    std::unique_ptr<DegenerateCurvesState> degenerateCurvesPart;
+    std::unique_ptr<NeutralSurfaceState> neutralSurfacePart;
     std::unique_ptr<InvariantIsoSurfaces> isoSurfacesPart;
 };

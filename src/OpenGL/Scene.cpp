@@ -7,6 +7,7 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/PolyIsoSurfaces.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
@@ -48,8 +49,8 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
         readRosyFile(defaultSurfaceFieldPath, *surfaceField);
     if (field) {
         field->showMatchingTetsNeutralSurface = false;
-        field->showClippingNeutralSurface = false;
-        field->showNeutralSurfaceQuads = false;
+        field->neutralSurface().showClippingNeutralSurface = false;
+        field->neutralSurface().showNeutralSurfaceQuads = false;
         step.start();
         loadDefaultLinearField(*field);
         startTimes.analysis = millisecondsOf(step);

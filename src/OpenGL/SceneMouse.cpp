@@ -2,6 +2,7 @@
 // Linear Field Design.
 #include "OpenGL/Scene.h"
 
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/MouseDispatch.h"
@@ -77,7 +78,8 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
         return true;
     }
     std::unique_ptr<DegeneratePoint> made;
-    if (DegeneratePoint* point = rayPicker->pickDegeneratePoint(vx, vy, *f.degenCurveTracer, f, t, zoom, made)) {
+    if (DegeneratePoint* point =
+            rayPicker->pickDegeneratePoint(vx, vy, *f.degenerateCurves().degenCurveTracer, f, t, zoom, made)) {
         f.setPickedDegeneratePoint(f.linCoeffs, point, std::move(made));
         f.updatePickedCurvePlane(f.linCoeffs);
     }

@@ -5,11 +5,13 @@
 #include "OpenGL/Scene.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
@@ -87,8 +89,8 @@ void Scene::render()
         painter->drawTetCells(tetMesh.get());
     }
     // Both replace everything drawn into the frame so far.
-    if (field->showIcosParameterization && field->neutralTracer) {
-        painter->drawTubeScene(*field);
+    if (field->neutralSurface().showIcosParameterization && field->neutralSurface().neutralTracer) {
+        painter->drawTubeScene(field->neutralSurface());
         painter->drawSegmentTubes(field->sphereIntersectionSegments, true);
         checkGLErrors(__LINE__);
     }
@@ -136,7 +138,8 @@ void Scene::drawViewMode()
         return;
     checkGLErrors(__LINE__);
     const bool shadedTets = viewMode == 2;
-    if (shadedTets && tetMesh->showTets && !tetMesh->showTransparentTets && !field->showIcosParameterization) {
+    if (shadedTets && tetMesh->showTets && !tetMesh->showTransparentTets &&
+        !field->neutralSurface().showIcosParameterization) {
         checkGLErrors(__LINE__);
         refreshLayer(0, [this] { painter->drawTetCells(tetMesh.get()); });
     }
@@ -169,9 +172,9 @@ void Scene::drawViewMode()
         checkGLErrors(__LINE__);
     }
     drawModeSurfaceSteps();
-    if (field->showNeutralSurfaceCurvatureLic) {
-        if (field->neutralParamSurfaceMesh)
-            drawCurvatureLIC(field->neutralParamSurfaceMesh.get());
+    if (field->neutralSurface().showNeutralSurfaceCurvatureLic) {
+        if (field->neutralSurface().neutralParamSurfaceMesh)
+            drawCurvatureLIC(field->neutralSurface().neutralParamSurfaceMesh.get());
     }
     if (field->pickFromModeSurface && field->midPointState != -1)
         drawPickedMidPoints();
@@ -219,22 +222,24 @@ void Scene::buildShownSurfaces()
             buildMode(false);
         if (f.showModeSurfaceLic)
             buildMode(true);
-        if (f.showNeutralSurfaceCurvatureLic)
-            f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText, true));
+        if (f.neutralSurface().showNeutralSurfaceCurvatureLic)
+            f.neutralSurface().ensureNeutralParamSurface(
+                neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText, true));
         if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
             f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
             f.showColoredComplexBoundaries)
             buildMode(false);
-        if (f.showParamFaceIntersections || (f.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
-            f.showParamNeutralSurface)
-            f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
+        if (f.neutralSurface().showParamFaceIntersections ||
+            (f.neutralSurface().showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
+            f.neutralSurface().showParamNeutralSurface)
+            f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
         ensureModeProducts(f, f, f, f.panelText,
                            {f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts});
         f.isoSurfaces().ensureIsoSurfaces(
             invariantIsoSurfacesInput(f, f, f, f),
             {f.showMagnitudeSurface, f.showMatchingTetsNeutralSurface, f.showModeSurfaceMarchingTets});
     }
-    if (f.showIcosParameterization && f.neutralTracer &&
+    if (f.neutralSurface().showIcosParameterization && f.neutralSurface().neutralTracer &&
         (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))
         ensureSphereIntersectionCurves(f, f, f, f);
     if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
@@ -244,23 +249,23 @@ void Scene::buildShownSurfaces()
 void Scene::drawNeutralSteps()
 {
     TensorField3D* f = field.get();
-    if (f->showClippingNeutralSurface) {
-        painter->drawNeutralSurface(*f);
+    if (f->neutralSurface().showClippingNeutralSurface) {
+        painter->drawNeutralSurface(f->neutralSurface());
         checkGLErrors(__LINE__);
     }
-    if (f->showParamFaceIntersections)
-        painter->drawNeutralParamCurves(*f, -1);
-    if (f->showParamOneFaceIntersection) {
+    if (f->neutralSurface().showParamFaceIntersections)
+        painter->drawNeutralParamCurves(f->neutralSurface(), -1);
+    if (f->neutralSurface().showParamOneFaceIntersection) {
         if (oneTetFaceSelected(*f))
-            painter->drawNeutralParamCurves(*f, f->selectedTetFace - 1);
+            painter->drawNeutralParamCurves(f->neutralSurface(), f->selectedTetFace - 1);
         checkGLErrors(__LINE__);
     }
-    if (f->showParamNeutralSurface) {
-        painter->drawNeutralParamSurface(*f);
+    if (f->neutralSurface().showParamNeutralSurface) {
+        painter->drawNeutralParamSurface(f->neutralSurface());
         checkGLErrors(__LINE__);
     }
-    if (f->showNeutralSurfaceQuads) {
-        drawQuadListWireframe(f->neutralQuads);
+    if (f->neutralSurface().showNeutralSurfaceQuads) {
+        drawQuadListWireframe(f->neutralSurface().neutralQuads);
         checkGLErrors(__LINE__);
     }
 }
@@ -340,13 +345,13 @@ void Scene::drawGlyphs()
 void Scene::drawCurveSteps()
 {
     const TensorField3D& f = *field;
-    const bool oldCurves = f.showOldDegenerateCurves;
-    const bool magnitude = f.showOldDegenerateCurvesMagnitude;
+    const bool oldCurves = f.degenerateCurves().showOldDegenerateCurves;
+    const bool magnitude = f.degenerateCurves().showOldDegenerateCurvesMagnitude;
     const bool newCurves = f.showNewDegenerateCurves || f.showNewDegenerateCurvesWT;
     const bool classified = f.showNewDegenerateCurvesPL;
     // Not in the streamtube mode.
-    const bool paramSingular = viewMode != 4 && f.showParamSingularities;
-    const bool clipSingular = viewMode != 4 && f.showClippingSingularities;
+    const bool paramSingular = viewMode != 4 && f.neutralSurface().showParamSingularities;
+    const bool clipSingular = viewMode != 4 && f.neutralSurface().showClippingSingularities;
     checkGLErrors(__LINE__);
     if (!oldCurves && !magnitude && !newCurves && !classified && !paramSingular && !clipSingular)
         return;
@@ -354,28 +359,28 @@ void Scene::drawCurveSteps()
     refreshLayer(3, [&] {
         if (oldCurves) {
             if (viewMode == 4)
-                painter->drawCutPlaneGlyphs(f, f);
+                painter->drawCutPlaneGlyphs(f.degenerateCurves(), f);
             else
-                painter->drawDegenerateCurveTubes(f, f, f);
-            drawDegenerateCurveLines(f);
+                painter->drawDegenerateCurveTubes(f.degenerateCurves(), f, f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         if (paramSingular)
-            painter->drawPickedPointTubes(f.allParaSingVerts);
+            painter->drawPickedPointTubes(f.neutralSurface().allParaSingVerts);
         if (clipSingular) {
-            painter->drawSegmentPairTubes(f.allClipSingVerts);
+            painter->drawSegmentPairTubes(f.neutralSurface().allClipSingVerts);
             checkGLErrors(__LINE__);
         }
         if (magnitude) {
-            painter->drawDegenerateCurveTubes(f, f, f);
-            drawDegenerateCurveLines(f);
+            painter->drawDegenerateCurveTubes(f.degenerateCurves(), f, f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         if (newCurves) {
             painter->drawDirectionRayTubes(f, f, useStereographicProjection);
-            drawDegenerateCurveLines(f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         if (classified) {
             painter->drawSpherePolylineTubes(f, useStereographicProjection);
-            drawDegenerateCurveLines(f);
+            drawDegenerateCurveLines(f.degenerateCurves());
         }
         checkGLErrors(__LINE__);
     });

@@ -6,12 +6,14 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/PlyMesh.h"
@@ -201,12 +203,12 @@ void VeroneseManifoldScene::drawScene()
         painter->drawModeSurface(*mainScene->field, true, painter->showWireframe, false, false);
 
     // The neutral surfaces on the sphere of directions.
-    if (field.showClippingNeutralSurface && field.neutralTracer)
-        painter->drawTranslucentTriangles(field.neutralTracer->triangles);
-    if (field.showParamNeutralSurface)
-        painter->drawNeutralParamSphereTranslucent(field);
-    if (field.showNeutralSurfaceQuads)
-        drawQuadListWireframeOffset(field.neutralQuads);
+    if (field.neutralSurface().showClippingNeutralSurface && field.neutralSurface().neutralTracer)
+        painter->drawTranslucentTriangles(field.neutralSurface().neutralTracer->triangles);
+    if (field.neutralSurface().showParamNeutralSurface)
+        painter->drawNeutralParamSphereTranslucent(field.neutralSurface());
+    if (field.neutralSurface().showNeutralSurfaceQuads)
+        drawQuadListWireframeOffset(field.neutralSurface().neutralQuads);
     drawModeSurfaceSteps();
 
     drawDegenerateCurvesOnSphere();
@@ -263,8 +265,8 @@ void VeroneseManifoldScene::buildShownSurfaces()
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
     if (modeShown)
         f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
-    if (f.showParamNeutralSurface)
-        f.ensureNeutralParamSurface(neutralSurfaceInput(f, f, f, f.panelText));
+    if (f.neutralSurface().showParamNeutralSurface)
+        f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
     ensureModeProducts(f, f, f, f.panelText,
                        {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
     if (mainScene->tetMesh->showInfinityIntersection)
@@ -319,9 +321,11 @@ void VeroneseManifoldScene::drawModePointSteps()
 void VeroneseManifoldScene::drawDegenerateCurvesOnSphere()
 {
     const TensorField3D& field = *mainScene->field;
-    if (!(field.showOldDegenerateCurves || field.showOldDegenerateCurvesMagnitude) || !field.degenCurveTracer)
+    if (!(field.degenerateCurves().showOldDegenerateCurves ||
+          field.degenerateCurves().showOldDegenerateCurvesMagnitude) ||
+        !field.degenerateCurves().degenCurveTracer)
         return;
-    const auto& curves = field.degenCurveTracer->curves.items;
+    const auto& curves = field.degenerateCurves().degenCurveTracer->curves.items;
     auto forEachPoint = [&curves](auto visit) {
         for (const DegenerateCurve* curve : curves)
             for (const DegeneratePoint* p = curve->head; p; p = p->next) {
@@ -345,7 +349,7 @@ void VeroneseManifoldScene::drawDegenerateCurvesOnSphere()
         checkGLErrors(__LINE__);
         return;
     }
-    const bool magnitude = !field.showOldDegenerateCurves;
+    const bool magnitude = !field.degenerateCurves().showOldDegenerateCurves;
     double largest = 0.0;
     if (magnitude)
         forEachPoint([&largest](const DegeneratePoint& p) { largest = std::max(largest, pointNorm(p)); });

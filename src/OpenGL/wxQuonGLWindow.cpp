@@ -1,4 +1,5 @@
 #include "OpenGL/wxQuonGLWindow.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/DesignOperations.h"
 
@@ -188,7 +189,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         break;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        traceDegenerateCurves(field, field, field, field);
+        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
         markLayersDirty({1, 2, 3});
         scene->redraw();
         break;
@@ -198,7 +199,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '6':
-        traceDegenerateCurves(field, field, field, field);
+        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
         scene->redraw();
         break;
     case '0':
@@ -206,15 +207,15 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '7':
-        traceDegenerateCurves(field, field, field, field);
-        checkCurveOctants(field.degenCurveTracer->curves);
+        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+        checkCurveOctants(field.degenerateCurves().degenCurveTracer->curves);
         markLayersDirty({3});
         scene->redraw();
         break;
     case '9':
     case 'P': scene->redraw(); break;
     case 'C':
-        clearDesignElements(field, field, field, field, field, field);
+        clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
         scene->redraw();
         break;
     case 'D':

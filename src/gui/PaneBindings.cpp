@@ -1,9 +1,27 @@
 #include "gui/PaneBindings.h"
 
+#include "Fields/DegenerateCurvesState.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/TetMesh.h"
+
+namespace {
+
+// The part of the field that holds a member of that part.
+template <class T>
+DegenerateCurvesState& heldPart(TensorField3D& field, T DegenerateCurvesState::*)
+{
+    return field.degenerateCurves();
+}
+template <class T>
+NeutralSurfaceState& heldPart(TensorField3D& field, T NeutralSurfaceState::*)
+{
+    return field.neutralSurface();
+}
+
+} // namespace
 
 template <class T>
 T* ModelMember<T>::storage(const PaneModel& model) const
@@ -11,6 +29,8 @@ T* ModelMember<T>::storage(const PaneModel& model) const
     Scene& scene = model.scene;
     switch (owner) {
     case Owner::field: return &(*scene.field.*fieldMember);
+    case Owner::heldPart:
+        return std::visit([&](auto member) { return &(heldPart(*scene.field, member).*member); }, partMember);
     case Owner::scene: return &(scene.*sceneMember);
     case Owner::mesh: return &(*scene.tetMesh.*meshMember);
     case Owner::painter: return scene.painter ? &(*scene.painter.*painterMember) : nullptr;

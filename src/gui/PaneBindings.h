@@ -14,12 +14,28 @@
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 class OGLShaderPainter;
 class Scene;
 class TensorField3D;
 class TetMesh;
+struct DegenerateCurvesState;
+struct NeutralSurfaceState;
+
+// A member of one of the parts the field holds (reached through the field's accessor of the part,
+// PaneBindings.cpp): one alternative per held part.
+template <class T>
+using HeldPartMember = std::variant<T DegenerateCurvesState::*, T NeutralSurfaceState::*>;
+
+// True when Member is one of the alternatives of Variant.
+template <class Variant, class Member>
+struct IsAlternative;
+template <class... Members, class Member>
+struct IsAlternative<std::variant<Members...>, Member> : std::disjunction<std::is_same<Members, Member>...> {
+};
 
 // The painter's cached layers, by what they hold.
 enum PainterLayer { tetLayer = 0, glyphLayer = 1, arrowLayer = 2, tubeLayer = 3 };
@@ -54,9 +70,9 @@ struct PaneModel {
     OGLShaderPainter* veronesePainter = nullptr;
 };
 
-// The model value a control stands for: a member of the field, the main scene, the mesh, the main
-// or the Veronese painter, a value found deeper in the model, a value read and written by a pair of
-// functions, or none (the control's change is all in its action). A painter member is absent while
+// The model value a control stands for: a member of the field or of a part it holds, the main
+// scene, the mesh, the main or the Veronese painter, a value found deeper in the model, a value read
+// and written by a pair of functions, or none (the control's change is all in its action). A painter member is absent while
 // its painter does not exist: it is neither written nor shown.
 template <class T>
 class ModelMember {
@@ -73,6 +89,10 @@ public:
     // Written out: GCC 12 fails on a defaulted one where a row's default member initializer uses it.
     constexpr ModelMember() {}
     constexpr ModelMember(T TensorField3D::*member) : owner(Owner::field), fieldMember(member) {}
+    template <class Part, std::enable_if_t<IsAlternative<HeldPartMember<T>, T Part::*>::value, int> = 0>
+    constexpr ModelMember(T Part::*member) : owner(Owner::heldPart), partMember(std::in_place_type<T Part::*>, member)
+    {
+    }
     constexpr ModelMember(T Scene::*member) : owner(Owner::scene), sceneMember(member) {}
     constexpr ModelMember(T TetMesh::*member) : owner(Owner::mesh), meshMember(member) {}
     // Of the main painter.
@@ -111,6 +131,7 @@ private:
     enum class Owner {
         none,
         field,
+        heldPart,
         scene,
         mesh,
         painter,
@@ -127,6 +148,7 @@ private:
 
     Owner owner = Owner::none;
     T TensorField3D::*fieldMember = nullptr;
+    HeldPartMember<T> partMember;
     T Scene::*sceneMember = nullptr;
     T TetMesh::*meshMember = nullptr;
     T OGLShaderPainter::*painterMember = nullptr;

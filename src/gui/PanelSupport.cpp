@@ -1,4 +1,5 @@
 #include "gui/PanelSupport.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/TensorField3D.h"
@@ -9,7 +10,7 @@ void detectFieldTopology(wxWindow* parent, TensorField3D& field)
     runInBackground(parent, "Detect Field Topology",
                     [&field](QuonMath::WorkStatus& status) {
                         status.enter("Tracing the degenerate curves");
-                        traceDegenerateCurves(field, field, field, field);
+                        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
                     },
                     {0, false});
 }

@@ -1,6 +1,7 @@
 #include "gui/wxCannonicalLinTensFldPanel.h"
 
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -209,7 +210,7 @@ void wxCannonicalLinTensFldPanel::zeroField()
     refresh();
     // The picked point may be one of the points deleted.
     field.setPickedDegeneratePoint(field.linCoeffs, nullptr, nullptr);
-    field.degenCurveTracer->points.deleteAll();
+    field.degenerateCurves().degenCurveTracer->points.deleteAll();
 }
 
 void wxCannonicalLinTensFldPanel::detectTopology()

@@ -1,4 +1,5 @@
 #include "gui/wxDegenerateCurveVisPanel.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/BoundSurfTensorField.h"
@@ -49,7 +50,7 @@ const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVis
 {
     using Pane = wxDegenerateCurveVisPanel;
     static const std::vector<CheckBinding<Pane>> table = {
-        {oldCurvesId, &TensorField3D::showOldDegenerateCurves, tubeLayers,
+        {oldCurvesId, &DegenerateCurvesState::showOldDegenerateCurves, tubeLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (model.scene.surfaceField)
                  model.scene.surfaceField->showSingularities = v;
@@ -58,10 +59,10 @@ const std::vector<CheckBinding<wxDegenerateCurveVisPanel>>& wxDegenerateCurveVis
         {newCurvesWTId, &TensorField3D::showNewDegenerateCurvesWT, tubeLayers, retraceNewCurves},
         {newCurvesPLId, &TensorField3D::showNewDegenerateCurvesPL, tubeLayers, retraceNewCurves},
         // The magnitude colours replace the plain old curves.
-        {oldCurvesMagnitudeId, &TensorField3D::showOldDegenerateCurvesMagnitude, tubeLayers,
+        {oldCurvesMagnitudeId, &DegenerateCurvesState::showOldDegenerateCurvesMagnitude, tubeLayers,
          [](Pane&, const PaneModel& model, bool) {
-             model.scene.field->showOldDegenerateCurves = false;
-             model.scene.field->colorDegenerateCurvesByValue();
+             model.scene.field->degenerateCurves().showOldDegenerateCurves = false;
+             model.scene.field->degenerateCurves().colorDegenerateCurvesByValue();
          }},
         {newCurvesMagnitudeId, &TensorField3D::showNewDegenerateCurvesMagnitude},
     };
@@ -135,9 +136,9 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     loadDefaultLinearField(field);
     field.computeBasisModes();
     refreshVisualizations(field);
-    field.degenCurveTracer->points.deleteAll();
+    field.degenerateCurves().degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
-    traceDegenerateCurves(field, field, field, field);
+    traceDegenerateCurves(field.degenerateCurves(), field, field, field);
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;

@@ -1,5 +1,6 @@
 #include "gui/wxLinearTensFldPanel.h"
 
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
@@ -230,7 +231,7 @@ void wxLinearTensFldPanel::onSpinDouble(wxSpinDoubleEvent& event)
     TensorField3D& field = *scene->field;
     field.updateBasisEigenFrames();
     // The edit replaces the designed field.
-    clearDesignElements(field, field, field, field, field, field);
+    clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
     analyzeLinearField(field);
     field.midPointState = -1;
     markLayers(*scene, binding->stale);

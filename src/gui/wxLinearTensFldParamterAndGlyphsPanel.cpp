@@ -2,6 +2,7 @@
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "OpenGL/wxVessaGLGlyphWindow.h"
@@ -238,7 +239,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::refresh()
         for (int e = 0; e < 3; ++e)
             eigenvalueTexts[r][e]->SetLabel(number(field.basisEigenvalues[r][e]));
     if (scene->surfaceField)
-        scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
+        scene->surfaceField->showSingularities = field.degenerateCurves().showOldDegenerateCurves;
     // Before the first paint there is no painter: its box keeps its state.
     const PaneModel current = model();
     showBindings(checkBindings(), current, [this](int id) { return checkBox(id); });

@@ -2,6 +2,7 @@
 
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/wxQuonGLWindow.h"
@@ -58,10 +59,10 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
         TensorField3D& field = *model.scene.field;
         if (v) {
             refreshVisualizations(field);
-            if (field.neutralTracer)
-                field.neutralQuads = field.neutralTracer->sample_quads(allQuads);
+            if (field.neutralSurface().neutralTracer)
+                field.neutralSurface().neutralQuads = field.neutralSurface().neutralTracer->sample_quads(allQuads);
         } else {
-            field.neutralQuads.clear();
+            field.neutralSurface().neutralQuads.clear();
         }
     };
 
@@ -69,18 +70,18 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
         {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphLayers, analysis},
         {2413, &TetMesh::showInfinityIntersection, tetAndGlyphLayers, analysis},
         {1105, &F::showMatchingTetsNeutralSurface, noLayers, refresh},
-        {3005, &F::showClippingSingularities, tetLayers},
-        {3000, &F::showClippingNeutralSurface, tetLayers,
+        {3005, &NeutralSurfaceState::showClippingSingularities, tetLayers},
+        {3000, &NeutralSurfaceState::showClippingNeutralSurface, tetLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
                  refreshVisualizations(*model.scene.field);
              else
-                 model.scene.field->invalidateNeutralSurface();
+                 model.scene.field->neutralSurface().invalidateNeutralSurface();
          }},
-        {3004, &F::showParamSingularities, tetLayers},
-        {3003, &F::showParamNeutralSurface, tetLayers},
+        {3004, &NeutralSurfaceState::showParamSingularities, tetLayers},
+        {3003, &NeutralSurfaceState::showParamNeutralSurface, tetLayers},
         // Shown from the model only when the pane is built.
-        {4046, &F::showNeutralSurfaceCurvatureLic, noLayers,
+        {4046, &NeutralSurfaceState::showNeutralSurfaceCurvatureLic, noLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (!v)
                  return;
@@ -90,25 +91,26 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
              markAllLayers(model.scene);
          },
          false},
-        {3006, &F::showParamFaceIntersections, tetLayers},
-        {3007, &F::showParamOneFaceIntersection, tetLayers},
-        {2415, &F::showNeutralSurfaceQuads, tetLayers,
+        {3006, &NeutralSurfaceState::showParamFaceIntersections, tetLayers},
+        {3007, &NeutralSurfaceState::showParamOneFaceIntersection, tetLayers},
+        {2415, &NeutralSurfaceState::showNeutralSurfaceQuads, tetLayers,
          [](Pane&, const PaneModel& model, bool v) { sampleQuads(model, v, false); }},
-        {2416, &F::showNeutralSurfaceQuads, tetLayers,
+        {2416, &NeutralSurfaceState::showNeutralSurfaceQuads, tetLayers,
          [](Pane&, const PaneModel& model, bool v) { sampleQuads(model, v, true); }, false},
-        {2418, &F::showIcosParameterization, tetLayers,
+        {2418, &NeutralSurfaceState::showIcosParameterization, tetLayers,
          [](Pane&, const PaneModel& model, bool v) {
              TensorField3D& field = *model.scene.field;
              if (!v) {
-                 field.invalidateNeutralSurface();
-                 field.showClippingNeutralSurface = false;
-                 field.neutralIcosParameterization.clear();
+                 field.neutralSurface().invalidateNeutralSurface();
+                 field.neutralSurface().showClippingNeutralSurface = false;
+                 field.neutralSurface().neutralIcosParameterization.clear();
              } else if (!model.scene.makeCurrent()) {
                  consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
              } else {
-                 field.invalidateNeutralSurface();
-                 field.ensureNeutralSurface(neutralSurfaceInput(field, field, field, field.panelText));
-                 field.neutralIcosParameterization = field.neutralTracer->triangles;
+                 field.neutralSurface().invalidateNeutralSurface();
+                 field.neutralSurface().ensureNeutralSurface(
+                     neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
+                 field.neutralSurface().neutralIcosParameterization = field.neutralSurface().neutralTracer->triangles;
              }
          }},
         {4022, &F::showNeutralLevelSets, tetLayers, analysis},
@@ -164,7 +166,7 @@ wxNeutralVisPanel::wxNeutralVisPanel(wxQuonGUI* frame, wxWindow* host, Scene* sc
     grid->Add(faceSpin, 0, wxALL | wxEXPAND, 2);
     for (const NeutralCheck& check : lastChecks)
         addCheck(check, wxALL | wxEXPAND);
-    checkBoxes[4046]->SetValue(scene->field->showNeutralSurfaceCurvatureLic);
+    checkBoxes[4046]->SetValue(scene->field->neutralSurface().showNeutralSurfaceCurvatureLic);
 
     // The field reads the sphere text through the Vis Options pane, and so does every field the
     // scene installs later.

@@ -1,4 +1,5 @@
 #include "gui/wxTensorPanel3D.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/DesignOperations.h"
 
@@ -567,7 +568,7 @@ void wxTensorPanel3D::clearAll()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Clear All", true)) {
-    case ButtonTarget::volume: clearDesignElements(field, field, field, field, field, field); break;
+    case ButtonTarget::volume: clearDesignElements(field, field, field, field.degenerateCurves(), field, field); break;
     case ButtonTarget::surface: scene->surfaceField->clearElements(); break;
     case ButtonTarget::none: break;
     }
@@ -588,7 +589,7 @@ void wxTensorPanel3D::clearDetectedTopology()
 {
     TensorField3D& field = *scene->field;
     if (buttonTarget(*scene, "Clear Detected Topology", false) == ButtonTarget::volume)
-        ::clearDetectedTopology(field, field, field);
+        ::clearDetectedTopology(field.degenerateCurves(), field, field);
     markLayers(*scene, {tubeLayer});
 }
 

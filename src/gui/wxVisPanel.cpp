@@ -1,6 +1,7 @@
 #include "gui/wxVisPanel.h"
 
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -87,7 +88,7 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
              if (model.scene.surfaceField)
                  model.scene.surfaceField->showElements = s;
          }},
-        {1104, &F::showDegenCurveGlyphs},
+        {1104, &DegenerateCurvesState::showDegenCurveGlyphs},
         // The draw that shows the magnitude surface cuts it; while the matching-tets surface is
         // shown, the switch also refreshes the derived results.
         {1212, &F::showMagnitudeSurface, noLayers,
@@ -287,7 +288,7 @@ void wxVisPanel::refresh()
         return colorModeRadios[std::find(colorModeIds, colorModeIds + 4, id) - colorModeIds];
     });
     if (scene->surfaceField) {
-        scene->surfaceField->showSingularities = field.showOldDegenerateCurves;
+        scene->surfaceField->showSingularities = field.degenerateCurves().showOldDegenerateCurves;
         scene->surfaceField->showElements = field.showTensorElements;
     }
     showBindings(checkBindings(), current, [this](int id) { return checkBoxes.at(id); });

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "math/ValueAsserts.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using AnalysisObjectsTest = FieldOnCube;
 
 TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsSizedToTheMesh)
 {
-    const DegenCurveTracer& tracer = *field->degenCurveTracer;
+    const DegenCurveTracer& tracer = *field->degenerateCurves().degenCurveTracer;
     EXPECT_EQ(tracer.faceLists.size(), mesh->faces.size());
     EXPECT_EQ(tracer.tetLists.size(), mesh->tets.size());
     EXPECT_TRUE(tracer.points.trackIndex);
@@ -47,7 +48,7 @@ TEST_F(AnalysisObjectsTest, SubdivisionFinderHasOneTreeSlotPerTetAndTablesPerLev
     EXPECT_EQ(finder.maxLevel, 5);
     EXPECT_EQ(finder.basis->count, 20);
     // Both finders read one subdivision.
-    EXPECT_EQ(&finder.subdivision(), &field->degenCurveTracer->subdivision());
+    EXPECT_EQ(&finder.subdivision(), &field->degenerateCurves().degenCurveTracer->subdivision());
     const TetOctSubdivision& s = finder.subdivision();
     const DegenTreeScratch scratch(s);
     ASSERT_EQ(scratch.subTetNodes.size(), s.tetrahedra.size());

@@ -1,6 +1,7 @@
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/CurveCoordinates.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/TensorField3D.h"
 #include "ShapeObjects/Vertex.h"
@@ -191,7 +192,7 @@ TEST_F(CurveElements, ClearedDesignAndPointLikeCurvesGiveAZeroField)
     }
     EXPECT_GT(constrained, 0);
 
-    clearDesignElements(*field, *field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, field->degenerateCurves(), *field, *field);
     update();
     for (const TetVert* v : mesh->vertices) {
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));
@@ -216,7 +217,7 @@ TEST_F(CurveElements, ANewElementAtARemovedElementsAddressStartsFromAnEmptyField
     // The removed element goes first, its memory kept, then the rest with clearDesignElements.
     field->curveElements.removeAt(removed->index);
     removed->~TensorCurveElem();
-    clearDesignElements(*field, *field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, field->degenerateCurves(), *field, *field);
     auto* reused = new (place) TensorCurveElem(*built);
     field->curveElements.add(reused);
     field->currentCurveElem = reused;

@@ -1,4 +1,5 @@
 #include "DegenerateFieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/FieldFiles.h"
@@ -143,7 +144,7 @@ TEST_P(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
     EXPECT_GE(seeds, 6);
 
     ConsoleCapture console;
-    traceDegenerateCurves(*field, *field, *field, *field);
+    traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
     ASSERT_EQ(tracer().curves.size(), 1u);
     const DegenerateCurve* curve = tracer().curves[0];
     EXPECT_FALSE(curve->closed);
@@ -423,9 +424,9 @@ TEST_P(DegenCurveTracerTest, TheStartUpFieldGivesWholeCurvesAndNoErrorLine)
         }
     }
     ConsoleCapture console;
-    traceDegenerateCurves(*start, *start, *start, *start);
+    traceDegenerateCurves(start->degenerateCurves(), *start, *start, *start);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
-    const DegenCurveTracer& tracer = *start->degenCurveTracer;
+    const DegenCurveTracer& tracer = *start->degenerateCurves().degenCurveTracer;
     ASSERT_FALSE(tracer.curves.empty());
     // Every curve is closed or runs from the boundary to the boundary.
     for (const DegenerateCurve* c : tracer.curves) {
@@ -453,7 +454,7 @@ TEST_F(DegenerateFieldTest, AnAddedTraceChangesNoCurve)
             traced = withTrace;
             sample(c.cells, c.tensorAt);
             ConsoleCapture quiet;
-            traceDegenerateCurves(*field, *field, *field, *field);
+            traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
             for (const DegenerateCurve* curve : tracer().curves) {
                 runs[withTrace].emplace_back();
                 for (const DegeneratePoint* p : pointsOf(curve))
@@ -544,11 +545,11 @@ TEST(DegenerateFaceSeeds, ACurveJustOutsideAnEdgeGivesNoSeed)
         return QuonMath::Matrix33::identity() + inPlaneDeviator(u.x + 1e-4, u.y - 0.3) * 0.01;
     });
     ConsoleCapture console;
-    traceDegenerateCurves(*field, *field, *field, *field);
+    traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
     EXPECT_FALSE(console.contains("ERROR")) << console.text();
-    EXPECT_TRUE(field->degenCurveTracer->curves.empty());
-    field->degenCurveTracer->findFacePoints();
-    EXPECT_TRUE(field->degenCurveTracer->points.empty());
+    EXPECT_TRUE(field->degenerateCurves().degenCurveTracer->curves.empty());
+    field->degenerateCurves().degenCurveTracer->findFacePoints();
+    EXPECT_TRUE(field->degenerateCurves().degenCurveTracer->points.empty());
 }
 
 // A line through interior vertices is cut into pieces there; those that start and end inside
@@ -591,16 +592,16 @@ TEST_F(DegenerateFieldTest, DetectionTracesAgainAfterATensorWrite)
 {
     sample(3, lf2Tensor);
     ConsoleCapture quiet;
-    traceDegenerateCurves(*field, *field, *field, *field);
+    traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
     ASSERT_EQ(tracer().curves.size(), 1u);
     // Tensors set past the write path leave the traced curves standing.
     sampleField(*field, spreadTensor);
-    traceDegenerateCurves(*field, *field, *field, *field);
+    traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
     EXPECT_EQ(tracer().curves.size(), 1u);
     writeTensors(*field, *field, [&] {
         for (TetVert* v : mesh->vertices)
             field->vertexTensors[v] = spreadTensor(v->position);
     });
-    traceDegenerateCurves(*field, *field, *field, *field);
+    traceDegenerateCurves(field->degenerateCurves(), *field, *field, *field);
     EXPECT_TRUE(tracer().curves.empty());
 }

@@ -9,6 +9,7 @@
 // The other degenerate points of both lie where |(ξ, η)| = 3, outside the cube.
 
 #include "FieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
 
@@ -81,5 +82,5 @@ protected:
             sampleField(*field, tensorAt);
     }
     bool traced = false;
-    DegenCurveTracer& tracer() { return *field->degenCurveTracer; }
+    DegenCurveTracer& tracer() { return *field->degenerateCurves().degenCurveTracer; }
 };

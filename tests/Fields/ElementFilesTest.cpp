@@ -1,6 +1,7 @@
 #include "Fields/ElementFiles.h"
 #include "FieldFixtures.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
 #include "Fields/StreamPoint.h"
@@ -91,7 +92,7 @@ TEST_F(ElementFiles, ObjPolylinesThatWouldResampleToTooManyPointsAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearDesignElements(*field, *field, *field, *field, *field, *field);
+        clearDesignElements(*field, *field, *field, field->degenerateCurves(), *field, *field);
         const std::string path = folder.write("long.obj", c.text);
         ConsoleCapture console;
         EXPECT_EQ(importObjPolylines(path.c_str(), *field), c.accepted);

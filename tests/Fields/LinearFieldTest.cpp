@@ -4,6 +4,7 @@
 #include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "support/TempFolder.h"
 #include "support/ThreadCount.h"
 
@@ -121,18 +122,19 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
     // surface, same-frame and gamma-r points) come with the surface extractions and select nothing
     // here yet; the A-patch leaves this surface alone.
     struct Case {
-        bool TensorField3D::*selector;
+        // The switch, of the field or of a part it holds.
+        bool* (*selector)(TensorField3D& field);
         bool rebuildsIsoSurface;
     };
     const Case cases[] = {{nullptr, false},
-                          {&TensorField3D::showMatchingTetsNeutralSurface, true},
-                          {&TensorField3D::showModeSurfaceMarchingTets, true},
-                          {&TensorField3D::showClippingNeutralSurface, false},
-                          {&TensorField3D::showNeutralSurfaceQuads, false},
-                          {&TensorField3D::showModeSurfaceTetMesh, false},
-                          {&TensorField3D::showSameFrameVerts, false},
-                          {&TensorField3D::showGammaRZeroPoints, false},
-                          {&TensorField3D::showAPatch, false}};
+                          {[](TensorField3D& f) { return &f.showMatchingTetsNeutralSurface; }, true},
+                          {[](TensorField3D& f) { return &f.showModeSurfaceMarchingTets; }, true},
+                          {[](TensorField3D& f) { return &f.neutralSurface().showClippingNeutralSurface; }, false},
+                          {[](TensorField3D& f) { return &f.neutralSurface().showNeutralSurfaceQuads; }, false},
+                          {[](TensorField3D& f) { return &f.showModeSurfaceTetMesh; }, false},
+                          {[](TensorField3D& f) { return &f.showSameFrameVerts; }, false},
+                          {[](TensorField3D& f) { return &f.showGammaRZeroPoints; }, false},
+                          {[](TensorField3D& f) { return &f.showAPatch; }, false}};
     // diag(x + 0.3, 1, −x − 1.3): the determinant changes sign at x = −0.3, between grid planes.
     field->linCoeffs = {};
     field->linCoeffs[0] = 1.0;
@@ -151,12 +153,12 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
         // Zero tensors: a surface cut again is empty.
         field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
         if (c.selector)
-            (*field).*(c.selector) = true;
+            *c.selector(*field) = true;
         refreshVisualizations(*field);
         ensureShown();
         EXPECT_EQ(surfaces.isoSurface.triangles.empty(), c.rebuildsIsoSurface);
         if (c.selector)
-            (*field).*(c.selector) = false;
+            *c.selector(*field) = false;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "support/DefaultLinearField.h"
 
 #include <Eigen/Dense>
@@ -29,15 +30,17 @@ TEST_F(NeutralSurfaceDriver, SphereTextGivesTheLevelAndSamplingCounts)
                           Case{"-3", 0, 2}, Case{"abc", 0, 2}}) {
         const std::string text = c.text;
         field->panelText.neutralSphereText = [text] { return text; };
-        field->invalidateNeutralSurface();
-        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-        ASSERT_NE(field->neutralTracer, nullptr) << c.text;
-        EXPECT_EQ(field->neutralTracer->sphere_verts.size(), 10u * (1u << (2 * c.level)) + 2) << c.text;
-        EXPECT_EQ(field->neutralTracer->theta_resolution, c.samples) << c.text;
-        EXPECT_EQ(field->neutralTracer->phi_resolution, c.samples) << c.text;
+        field->neutralSurface().invalidateNeutralSurface();
+        field->neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+        ASSERT_NE(field->neutralSurface().neutralTracer, nullptr) << c.text;
+        EXPECT_EQ(field->neutralSurface().neutralTracer->sphere_verts.size(), 10u * (1u << (2 * c.level)) + 2)
+            << c.text;
+        EXPECT_EQ(field->neutralSurface().neutralTracer->theta_resolution, c.samples) << c.text;
+        EXPECT_EQ(field->neutralSurface().neutralTracer->phi_resolution, c.samples) << c.text;
     }
-    field->invalidateNeutralSurface();
-    EXPECT_EQ(field->neutralTracer, nullptr);
+    field->neutralSurface().invalidateNeutralSurface();
+    EXPECT_EQ(field->neutralSurface().neutralTracer, nullptr);
 }
 
 // The pairs are end points on the neutral surface inside the reference tetrahedron, in both variants.
@@ -48,11 +51,12 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     const Eigen::Matrix4d toBarycentric = corners.inverse();
     field->linCoeffs = defaultLinearCoefficients;
     for (const bool icosphere : {false, true}) {
-        field->showIcosParameterization = icosphere;
-        field->invalidateNeutralSurface();
-        field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-        ASSERT_FALSE(field->neutralTracer->clip_triangles.empty());
-        const std::vector<Vector3>& points = field->allClipSingVerts;
+        field->neutralSurface().showIcosParameterization = icosphere;
+        field->neutralSurface().invalidateNeutralSurface();
+        field->neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+        ASSERT_FALSE(field->neutralSurface().neutralTracer->clip_triangles.empty());
+        const std::vector<Vector3>& points = field->neutralSurface().allClipSingVerts;
         ASSERT_FALSE(points.empty()) << icosphere;
         EXPECT_EQ(points.size() % 2, 0u);
         for (size_t i = 0; i < points.size(); ++i) {
@@ -71,21 +75,21 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
 TEST_F(NeutralSurfaceDriver, RefreshBuildsTheSurfaceWhileOneOfItsViewsIsOn)
 {
     refreshVisualizations(*field);
-    EXPECT_EQ(field->neutralTracer, nullptr);
+    EXPECT_EQ(field->neutralSurface().neutralTracer, nullptr);
 
-    field->showClippingNeutralSurface = true;
-    field->showNeutralSurfaceQuads = true;
+    field->neutralSurface().showClippingNeutralSurface = true;
+    field->neutralSurface().showNeutralSurfaceQuads = true;
     refreshVisualizations(*field);
-    ASSERT_NE(field->neutralTracer, nullptr);
-    EXPECT_GT(field->neutralTracer->tri_count, 0);
+    ASSERT_NE(field->neutralSurface().neutralTracer, nullptr);
+    EXPECT_GT(field->neutralSurface().neutralTracer->tri_count, 0);
 
     // A changed field is picked up by the next refresh.
-    const std::vector<Vector3> before = field->allClipSingVerts;
+    const std::vector<Vector3> before = field->neutralSurface().allClipSingVerts;
     field->linCoeffs[3] += 0.2;
-    field->showClippingNeutralSurface = false;
+    field->neutralSurface().showClippingNeutralSurface = false;
     refreshVisualizations(*field);
-    ASSERT_NE(field->neutralTracer, nullptr);
-    EXPECT_NE(field->allClipSingVerts, before);
+    ASSERT_NE(field->neutralSurface().neutralTracer, nullptr);
+    EXPECT_NE(field->neutralSurface().allClipSingVerts, before);
 }
 
 namespace {
@@ -103,28 +107,31 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
-    const NeutralSurfaceParamTracer* tracer = field->neutral_surface_param_tracer.get();
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
+    const NeutralSurfaceParamTracer* tracer = field->neutralSurface().neutral_surface_param_tracer.get();
     EXPECT_EQ(tracer->curve_resolution, 144);
     EXPECT_EQ(tracer->theta_resolution, 36);
     EXPECT_EQ(tracer->phi_resolution, 36);
     EXPECT_DOUBLE_EQ(tracer->max_sphere_edge, M_PI / 36);
     ASSERT_FALSE(tracer->neutral_triangles.empty());
-    EXPECT_EQ(field->neutralParamSurfaceMesh, nullptr);
+    EXPECT_EQ(field->neutralSurface().neutralParamSurfaceMesh, nullptr);
 
     const size_t triangles = tracer->neutral_triangles.size();
     field->panelText.neutralSphereText = [] { return std::string("2"); };
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText, true));
-    EXPECT_EQ(field->neutral_surface_param_tracer.get(), tracer);
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText, true));
+    EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer.get(), tracer);
     EXPECT_EQ(tracer->neutral_triangles.size(), triangles);
-    ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
-    EXPECT_EQ(field->neutralParamSurfaceMesh->triangles.size(), triangles);
-    const TriMesh* first = field->neutralParamSurfaceMesh.get();
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText, true));
-    EXPECT_EQ(field->neutralParamSurfaceMesh.get(), first);
+    ASSERT_NE(field->neutralSurface().neutralParamSurfaceMesh, nullptr);
+    EXPECT_EQ(field->neutralSurface().neutralParamSurfaceMesh->triangles.size(), triangles);
+    const TriMesh* first = field->neutralSurface().neutralParamSurfaceMesh.get();
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText, true));
+    EXPECT_EQ(field->neutralSurface().neutralParamSurfaceMesh.get(), first);
 
-    const std::vector<Vector3>& ends = field->allParaSingVerts;
+    const std::vector<Vector3>& ends = field->neutralSurface().allParaSingVerts;
     EXPECT_LE(ends.size(), 4u);
     EXPECT_EQ(ends.size() % 2, 0u);
     for (const Vector3& p : ends) {
@@ -134,13 +141,14 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
         EXPECT_TRUE(singular);
     }
 
-    field->invalidateNeutralParamSurface();
-    EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText, true));
-    ASSERT_NE(field->neutralParamSurfaceMesh, nullptr);
-    const NeutralSurfaceParamTracer& rebuilt = *field->neutral_surface_param_tracer;
+    field->neutralSurface().invalidateNeutralParamSurface();
+    EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer, nullptr);
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText, true));
+    ASSERT_NE(field->neutralSurface().neutralParamSurfaceMesh, nullptr);
+    const NeutralSurfaceParamTracer& rebuilt = *field->neutralSurface().neutral_surface_param_tracer;
     EXPECT_EQ(rebuilt.theta_resolution, 9);
-    const TriMesh& mesh = *field->neutralParamSurfaceMesh;
+    const TriMesh& mesh = *field->neutralSurface().neutralParamSurfaceMesh;
     EXPECT_EQ(mesh.triangles.size(), rebuilt.neutral_triangles.size());
     // Vertices no triangle uses are dropped by the mesh.
     std::set<int> used;
@@ -159,10 +167,12 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    field->invalidateNeutralSurface();
-    field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    const NeutralSurfaceParamTracer& param = *field->neutral_surface_param_tracer;
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().invalidateNeutralSurface();
+    field->neutralSurface().ensureNeutralSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    const NeutralSurfaceParamTracer& param = *field->neutralSurface().neutral_surface_param_tracer;
     EXPECT_TRUE(param.problematic_tets.empty());
     double paramArea = 0.0;
     for (const std::array<int, 3>& t : param.neutral_triangles) {
@@ -172,7 +182,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
             triangleArea(param.neutral_verts[t[0]].pos, param.neutral_verts[t[1]].pos, param.neutral_verts[t[2]].pos);
     }
     double clipArea = 0.0;
-    for (const NeutralClipTriangle& t : field->neutralTracer->clip_triangles)
+    for (const NeutralClipTriangle& t : field->neutralSurface().neutralTracer->clip_triangles)
         clipArea += triangleArea(t.p[0].pos, t.p[1].pos, t.p[2].pos);
     ASSERT_GT(clipArea, 0.0);
     EXPECT_NEAR(paramArea / clipArea, 1.0, 0.05) << paramArea << " vs " << clipArea;
@@ -182,10 +192,11 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurface)
 {
     field->linCoeffs = defaultLinearCoefficients;
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
     refreshVisualizations(*field);
-    EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
+    EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer, nullptr);
     refreshVisualizations(*field);
-    EXPECT_EQ(field->neutral_surface_param_tracer, nullptr);
+    EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer, nullptr);
 }

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/LinearFieldMath.h"
 
 #include <cmath>
@@ -296,23 +297,23 @@ TEST_F(SpatialGradient, DegenerateCurvesColourByNormAndAZeroLargestNormIsBlack)
 {
     auto* first = new DegeneratePoint();
     auto* second = new DegeneratePoint();
-    auto* curve = new DegenerateCurve(first, field->degenCurveTracer.get());
+    auto* curve = new DegenerateCurve(first, field->degenerateCurves().degenCurveTracer.get());
     first->next = second;
     curve->tail = second;
     curve->count = 2;
-    field->degenCurveTracer->curves.add(curve);
-    EXPECT_EQ(field->maxDegeneratePointNorm(), 0.0) << "points without analysis are left out";
+    field->degenerateCurves().degenCurveTracer->curves.add(curve);
+    EXPECT_EQ(field->degenerateCurves().maxDegeneratePointNorm(), 0.0) << "points without analysis are left out";
     first->tensorInfo = new QuonMath::Tensor3DInfo();
     second->tensorInfo = new QuonMath::Tensor3DInfo();
     first->tensorInfo->norm = 1.0;
     second->tensorInfo->norm = 2.0;
-    EXPECT_EQ(field->maxDegeneratePointNorm(), 2.0);
-    field->colorDegenerateCurvesByValue();
+    EXPECT_EQ(field->degenerateCurves().maxDegeneratePointNorm(), 2.0);
+    field->degenerateCurves().colorDegenerateCurvesByValue();
     EXPECT_NEAR(first->color()[1], (0.5f - 0.33f) / 0.33f, 1e-6);
     EXPECT_EQ(second->color()[2], (1.0f - 0.66f) / 0.33f);
 
     first->tensorInfo->norm = second->tensorInfo->norm = 0.0;
-    field->colorDegenerateCurvesByValue();
+    field->degenerateCurves().colorDegenerateCurvesByValue();
     for (const DegeneratePoint* p : {first, second})
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(p->color()[k], 0.0);

@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorField3D.h"
@@ -114,8 +115,9 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
     auto* curve = new TensorCurveElem(Vector3());
     field->curveElements.add(curve);
     field->currentCurveElem = curve;
-    field->degenCurveTracer->curves.add(new DegenerateCurve(new DegeneratePoint(), field->degenCurveTracer.get()));
-    field->degenCurveTracer->points.add(new DegeneratePoint());
+    field->degenerateCurves().degenCurveTracer->curves.add(
+        new DegenerateCurve(new DegeneratePoint(), field->degenerateCurves().degenCurveTracer.get()));
+    field->degenerateCurves().degenCurveTracer->points.add(new DegeneratePoint());
     curve->addOConst(curve->curve->head);
     gActiveOConst = curve->oConstHead;
     gGrabbedHandle = 2;
@@ -123,7 +125,7 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
     DegeneratePoint* made = picked.get();
     field->setPickedDegeneratePoint(field->linCoeffs, made, std::move(picked));
 
-    clearDesignElements(*field, *field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, field->degenerateCurves(), *field, *field);
     // Nothing keeps pointing at what went.
     EXPECT_EQ(gActiveOConst, nullptr);
     EXPECT_EQ(gGrabbedHandle, -1);
@@ -132,8 +134,8 @@ TEST_F(PipelineTest, ClearDesignElementsRemovesElementsConstraintsAndCurves)
     EXPECT_EQ(field->currentCurveElem, nullptr);
     EXPECT_TRUE(field->pointElements.empty());
     EXPECT_TRUE(field->curveElements.empty());
-    EXPECT_TRUE(field->degenCurveTracer->curves.empty());
-    EXPECT_TRUE(field->degenCurveTracer->points.empty());
+    EXPECT_TRUE(field->degenerateCurves().degenCurveTracer->curves.empty());
+    EXPECT_TRUE(field->degenerateCurves().degenCurveTracer->points.empty());
     for (const TetVert* v : mesh->vertices) {
         EXPECT_EQ(field->constrainedFlags[v], 0);
         EXPECT_TRUE(matricesNear(field->vertexTensors[v], Matrix33(), 0.0));

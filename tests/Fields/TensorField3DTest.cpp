@@ -1,5 +1,6 @@
 #include "Fields/TensorField3D.h"
 #include "FieldFixtures.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "ShapeObjects/Edge.h"
 #include "ShapeObjects/TetFace.h"
 #include "math/ValueAsserts.h"
@@ -147,7 +148,7 @@ TEST(TensorField3DLifetime, DestroyingTheFieldFreesItsElementsAndHelpers)
     field->currentCurveElem = curve;
     field->copyCurrentCurveElem();
 
-    DegenCurveTracer& tracer = *field->degenCurveTracer;
+    DegenCurveTracer& tracer = *field->degenerateCurves().degenCurveTracer;
     auto* first = new DegeneratePoint();
     first->tensorInfo = new QuonMath::Tensor3DInfo();
     first->streamlines.add(new Hyperstreamline(Vector3(), nullptr));

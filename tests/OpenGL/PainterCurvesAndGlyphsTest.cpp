@@ -1,6 +1,7 @@
 // The glyph, tube and marker routines of the painter, through its recorder and read back pixels.
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/DesignOperations.h"
 #include "Fields/Hyperstreamline.h"
@@ -121,11 +122,11 @@ protected:
             point->frameBinormal = Vector3(0, 1, 0);
             point->frameTangent = Vector3(0, 0, 1);
             if (!curve)
-                curve = new DegenerateCurve(point, field->degenCurveTracer.get());
+                curve = new DegenerateCurve(point, field->degenerateCurves().degenCurveTracer.get());
             else
                 curve->append(point);
         }
-        field->degenCurveTracer->curves.add(curve);
+        field->degenerateCurves().degenCurveTracer->curves.add(curve);
         return curve;
     }
 
@@ -262,7 +263,7 @@ TEST_F(PainterRoutines, CubeFacesAreRedGreenAndBlueAlongTheEigenvectors)
 
 TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
 {
-    field->degenCurveTracer->curves.deleteAll();
+    field->degenerateCurves().degenCurveTracer->curves.deleteAll();
     DegenerateCurve* shown = addCurve({{0, 0, 0}, {0.1, 0, 0}, {0.2, 0, 0}});
     DegenerateCurve* hidden = addCurve({{0, 0.5, 0}, {0.1, 0.5, 0}});
     hidden->hidden = true;
@@ -272,8 +273,8 @@ TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
             p->tensorInfo = new QuonMath::Tensor3DInfo;
             p->tensorInfo->compute(Matrix33::diagonal(1, 0.5, -1.5), false);
         }
-    field->showDegenCurveGlyphs = true;
-    painter->drawCutPlaneGlyphs(*field, *field);
+    field->degenerateCurves().showDegenCurveGlyphs = true;
+    painter->drawCutPlaneGlyphs(field->degenerateCurves(), *field);
     // Tubes and point spheres of the shown curve, the cap of the hidden one.
     EXPECT_EQ(record.tubes.size(), 2u);
     ASSERT_EQ(record.spheres.size(), 3u + 1u);
@@ -282,21 +283,21 @@ TEST_F(PainterRoutines, HiddenCurvesLoseTubesAndSpheresButKeepGlyphsAndCaps)
     EXPECT_EQ(boundProgram(), 0);
 
     record = {};
-    field->showDegenCurveGlyphs = false;
-    painter->drawCutPlaneGlyphs(*field, *field);
+    field->degenerateCurves().showDegenCurveGlyphs = false;
+    painter->drawCutPlaneGlyphs(field->degenerateCurves(), *field);
     EXPECT_TRUE(record.glyphs.empty());
 }
 
 TEST_F(PainterRoutines, TracedCurveTubesTakeThePointColoursOnlyWithAnOldCurveSwitch)
 {
-    field->degenCurveTracer->curves.deleteAll();
+    field->degenerateCurves().degenCurveTracer->curves.deleteAll();
     DegenerateCurve* curve = addCurve({{0, 0, 0}, {0.1, 0, 0}});
     curve->head->setColor(0.25, 1.0, 1.0, 1.0);
     field->showNewDegenerateCurves = false;
     for (const bool on : {false, true}) {
-        field->showOldDegenerateCurves = on;
+        field->degenerateCurves().showOldDegenerateCurves = on;
         record = {};
-        painter->drawDegenerateCurveTubes(*field, *field, *field);
+        painter->drawDegenerateCurveTubes(field->degenerateCurves(), *field, *field);
         ASSERT_EQ(record.tubes.size(), 1u);
         EXPECT_EQ(record.tubes[0].color0.x, on ? 0.25 : 0.0);
         EXPECT_NEAR(record.tubes[0].radius, painter->zoom * 0.015, 1e-15);
@@ -516,7 +517,7 @@ TEST_F(PainterRoutines, TheGrabbedConstraintHandlesArrowsAreWhite)
     painter->drawCurveDesignElements(2.0, *field, *field);
     EXPECT_TRUE(record.arrows.empty());
     EXPECT_FALSE(painter->checkGLErrors(__LINE__));
-    clearDesignElements(*field, *field, *field, *field, *field, *field);
+    clearDesignElements(*field, *field, *field, field->degenerateCurves(), *field, *field);
 }
 
 TEST_F(PainterRoutines, MarkerSpheresKeepTheirSizeAtAnyZoomAndTakeTheirOwnColours)
@@ -572,7 +573,7 @@ TEST_F(PainterRoutines, CutPlaneGlyphsMarkPointsWhosePartnerHasTheOtherSign)
 {
     constexpr double scale = 20.0;
     painter->zoom = 0.5;
-    field->degenCurveTracer->curves.deleteAll();
+    field->degenerateCurves().degenCurveTracer->curves.deleteAll();
     // Four one-point curves (no tubes): a pair of opposite signs, a point whose partner has its
     // sign and one without a partner.
     DegenerateCurve* curves[4];
@@ -585,7 +586,7 @@ TEST_F(PainterRoutines, CutPlaneGlyphsMarkPointsWhosePartnerHasTheOtherSign)
     curves[1]->head->partner = curves[0]->head;
     curves[2]->head->partner = curves[0]->head;
     clearedView(scale, 0.0f);
-    painter->drawCutPlaneGlyphs(*field, *field);
+    painter->drawCutPlaneGlyphs(field->degenerateCurves(), *field);
     std::vector<Vector3> marked;
     for (const auto& sphere : record.spheres)
         if (sphere.color == (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}) && sphere.radius == painter->zoom * 0.03)

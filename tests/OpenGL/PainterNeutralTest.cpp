@@ -2,6 +2,7 @@
 // face's curves or all, the oriented directions on the sphere, the quad wire frame.
 
 #include "Fields/NeutralSurfaceDrivers.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "OpenGL/FieldPainterTest.h"
 #include "OpenGL/NeutralSurfaceGL.h"
 #include "QuonOGL/GLReadback.h"
@@ -79,27 +80,29 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 {
     std::array<float, 16> modelView{};
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
-    painter->drawNeutralSurface(*field);
-    painter->drawNeutralParamSurface(*field);
+    painter->drawNeutralSurface(field->neutralSurface());
+    painter->drawNeutralParamSurface(field->neutralSurface());
     EXPECT_EQ(drawnPixels(), 0) << "no tracers, nothing drawn";
     EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr);
-    field->invalidateNeutralSurface();
-    field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
+    field->neutralSurface().invalidateNeutralSurface();
+    field->neutralSurface().ensureNeutralSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr) << "the builds make no GL object";
     EXPECT_EQ(painter->neutralParamSurfaceGL.gl, nullptr);
     for (const bool wireframe : {false, true}) {
         painter->showWireframe = wireframe;
         clear();
-        painter->drawNeutralSurface(*field);
+        painter->drawNeutralSurface(field->neutralSurface());
         EXPECT_GT(drawnPixels(), 100) << wireframe;
         ASSERT_NE(painter->neutralSurfaceGL.gl, nullptr);
-        EXPECT_EQ(painter->neutralSurfaceGL.gl->vertex_count, 3 * field->neutralTracer->tri_count);
+        EXPECT_EQ(painter->neutralSurfaceGL.gl->vertex_count, 3 * field->neutralSurface().neutralTracer->tri_count);
         expectSurfaceStateRestored(modelView);
 
         clear();
-        painter->drawNeutralParamSurface(*field);
-        ASSERT_NE(field->neutral_surface_param_tracer, nullptr);
+        painter->drawNeutralParamSurface(field->neutralSurface());
+        ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
         EXPECT_GT(drawnPixels(), 100) << wireframe;
         expectSurfaceStateRestored(modelView);
     }
@@ -108,24 +111,26 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 // Index 0 … 3 draws that face's curves alone, −1 (or any other index) all of them.
 TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 {
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    painter->drawNeutralParamCurves(*field, -1);
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    painter->drawNeutralParamCurves(field->neutralSurface(), -1);
     const int all = drawnPixels();
     EXPECT_GT(all, 20);
     int sum = 0, faces = 0;
     for (int face = 0; face < 4; ++face) {
         clear();
-        painter->drawNeutralParamCurves(*field, face);
+        painter->drawNeutralParamCurves(field->neutralSurface(), face);
         const int one = drawnPixels();
         EXPECT_LE(one, all) << face;
-        EXPECT_EQ(one > 0, !field->neutral_surface_param_tracer->face_infos[face].curves.empty()) << face;
+        EXPECT_EQ(one > 0, !field->neutralSurface().neutral_surface_param_tracer->face_infos[face].curves.empty())
+            << face;
         sum += one;
         faces += one > 0;
     }
     EXPECT_GE(faces, 2);
     EXPECT_GE(sum, all);
     clear();
-    painter->drawNeutralParamCurves(*field, 4);
+    painter->drawNeutralParamCurves(field->neutralSurface(), 4);
     EXPECT_EQ(drawnPixels(), all);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -135,8 +140,9 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 // blending, culling and two-sided lighting off and depth writes on.
 TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 {
-    field->ensureNeutralParamSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    painter->drawNeutralParamSphereTranslucent(*field);
+    field->neutralSurface().ensureNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    painter->drawNeutralParamSphereTranslucent(field->neutralSurface());
     EXPECT_GT(drawnPixels(), 20);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
@@ -147,7 +153,7 @@ TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
     glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
     EXPECT_EQ(twoSided, 0);
 
-    const NeutralSurfaceParamTracer& tracer = *field->neutral_surface_param_tracer;
+    const NeutralSurfaceParamTracer& tracer = *field->neutralSurface().neutral_surface_param_tracer;
     const Eigen::Matrix<double, 4, 5> coeffs = tracer.get_tet_coeffs(tracer.tets[0]);
     const auto weightSum = [&coeffs](const Vector3& d) {
         DirProducts V;
@@ -186,16 +192,17 @@ TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 // The classified tracer's quads as black lines, at their points or on the sphere.
 TEST_F(PainterNeutral, QuadWireframes)
 {
-    drawQuadListWireframe(field->neutralQuads);
+    drawQuadListWireframe(field->neutralSurface().neutralQuads);
     EXPECT_EQ(drawnPixels(), 0) << "no quads";
-    field->invalidateNeutralSurface();
-    field->ensureNeutralSurface(neutralSurfaceInput(*field, *field, *field, field->panelText));
-    field->neutralQuads = field->neutralTracer->sample_quads(false);
-    ASSERT_FALSE(field->neutralQuads.empty());
-    drawQuadListWireframe(field->neutralQuads);
+    field->neutralSurface().invalidateNeutralSurface();
+    field->neutralSurface().ensureNeutralSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().neutralQuads = field->neutralSurface().neutralTracer->sample_quads(false);
+    ASSERT_FALSE(field->neutralSurface().neutralQuads.empty());
+    drawQuadListWireframe(field->neutralSurface().neutralQuads);
     EXPECT_GT(drawnPixels(), 50);
     clear();
-    drawQuadListWireframeOffset(field->neutralQuads);
+    drawQuadListWireframeOffset(field->neutralSurface().neutralQuads);
     EXPECT_GT(drawnPixels(), 50);
     GLint modes[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, modes);

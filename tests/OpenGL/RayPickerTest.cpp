@@ -1,6 +1,7 @@
 #include "OpenGL/RayPicker.h"
 #include "Fields/BoundSurfSingularity.h"
 #include "Fields/BoundSurfTensorField.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/DesignState.h"
 #include "Fields/Hyperstreamline.h"
@@ -408,7 +409,7 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     RayPicker picker(nullptr);
     lookDownZ(picker, ortho(-1, 1, -1, 1, 1, 10));
     TensorField3D& field = *scene.field;
-    field.degenCurveTracer->curves.deleteAll();
+    field.degenerateCurves().degenCurveTracer->curves.deleteAll();
     // A polyline along x at height 0 with tangents turning from x to y; one world unit is 50 pixels.
     field.spatialGradientCase = 1;
     field.degenPoints = {{-0.5, 0, 0}, {0.5, 0, 0}};
@@ -420,8 +421,8 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     for (const auto& c : offsets) {
         double t;
         std::unique_ptr<DegeneratePoint> made;
-        DegeneratePoint* p =
-            picker.pickDegeneratePoint(50 + 50 * 0.25, 50 + 50 * c.y, *field.degenCurveTracer, field, t, 1.0, made);
+        DegeneratePoint* p = picker.pickDegeneratePoint(
+            50 + 50 * 0.25, 50 + 50 * c.y, *field.degenerateCurves().degenCurveTracer, field, t, 1.0, made);
         ASSERT_EQ(p != nullptr, c.made) << c.y;
         if (!c.made) {
             EXPECT_EQ(t, RayPicker::noHit);
@@ -440,8 +441,8 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     field.degenDirections = {{0, 0, 1}};
     double t;
     std::unique_ptr<DegeneratePoint> made;
-    DegeneratePoint* p =
-        picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52, *field.degenCurveTracer, field, t, 1.0, made);
+    DegeneratePoint* p = picker.pickDegeneratePoint(50 + 50 * 0.3, 50 - 50 * 0.52,
+                                                    *field.degenerateCurves().degenCurveTracer, field, t, 1.0, made);
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(p->position.x, 0.3, 1e-6);
     EXPECT_NEAR(p->position.y, -0.5, 1e-9);
@@ -450,15 +451,18 @@ TEST(RayPicker, DegeneratePointPickTakesATracedPointOrMakesOneOnTheNearestLine)
     // Traced curves take precedence: the nearest point sphere in front, never a new point.
     auto* first = new DegeneratePoint();
     first->position = Vector3(0.2, 0.2, 0);
-    auto* curve = new DegenerateCurve(first, field.degenCurveTracer.get());
+    auto* curve = new DegenerateCurve(first, field.degenerateCurves().degenCurveTracer.get());
     auto* second = new DegeneratePoint();
     second->position = Vector3(0.2, 0.2, 1);
     curve->append(second);
-    field.degenCurveTracer->curves.add(curve);
+    field.degenerateCurves().degenCurveTracer->curves.add(curve);
     made.reset();
-    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, *field.degenCurveTracer, field, t, 1.0, made), second);
+    EXPECT_EQ(picker.pickDegeneratePoint(60, 60, *field.degenerateCurves().degenCurveTracer, field, t, 1.0, made),
+              second);
     EXPECT_NEAR(t, 4.0 - 1.0 - 0.025, 1e-9);
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(picker.pickDegeneratePoint(50 + 50 * 0.25, 50, *field.degenCurveTracer, field, t, 1.0, made), nullptr);
+    EXPECT_EQ(
+        picker.pickDegeneratePoint(50 + 50 * 0.25, 50, *field.degenerateCurves().degenCurveTracer, field, t, 1.0, made),
+        nullptr);
     EXPECT_EQ(t, RayPicker::noHit);
 }

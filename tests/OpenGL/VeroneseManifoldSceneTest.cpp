@@ -1,4 +1,6 @@
 #include "OpenGL/VeroneseManifoldScene.h"
+#include "Fields/DegenerateCurvesState.h"
+#include "Fields/NeutralSurfaceState.h"
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegeneratePoint.h"
@@ -255,7 +257,7 @@ protected:
         if (IsSkipped())
             return;
         saved = field().linCoeffs;
-        DegenCurveTracer& tracer = *field().degenCurveTracer;
+        DegenCurveTracer& tracer = *field().degenerateCurves().degenCurveTracer;
         const QuonMath::Vector3 positions[] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 0}, {0, 0, 3}};
         DegenerateCurve* curve = nullptr;
         for (const QuonMath::Vector3& position : positions) {
@@ -275,11 +277,12 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            DegenCurveTracer& tracer = *field().degenCurveTracer;
+            DegenCurveTracer& tracer = *field().degenerateCurves().degenCurveTracer;
             tracer.curves.deleteAll();
             tracer.curves.items = savedCurves;
             field().linCoeffs = saved;
-            field().showOldDegenerateCurves = field().showOldDegenerateCurvesMagnitude = false;
+            field().degenerateCurves().showOldDegenerateCurves =
+                field().degenerateCurves().showOldDegenerateCurvesMagnitude = false;
         }
         VeroneseScene::TearDown();
     }
@@ -307,7 +310,7 @@ protected:
 TEST_F(VeroneseDegenerateCurves, SegmentsTouchingTheOriginAreSkippedAndEachHasItsAntipode)
 {
     setSpan(true);
-    field().showOldDegenerateCurves = true;
+    field().degenerateCurves().showOldDegenerateCurves = true;
     const PainterRecord record = drawn();
     ASSERT_EQ(record.tubes.size(), 2u);
     EXPECT_EQ(record.tubes[0].p0, QuonMath::Vector3(1, 0, 0));
@@ -318,8 +321,8 @@ TEST_F(VeroneseDegenerateCurves, SegmentsTouchingTheOriginAreSkippedAndEachHasIt
     EXPECT_EQ(record.tubes[0].radius, 0.05);
 
     // The magnitude map with every norm 0 draws black, not the colour of 0/0.
-    field().showOldDegenerateCurves = false;
-    field().showOldDegenerateCurvesMagnitude = true;
+    field().degenerateCurves().showOldDegenerateCurves = false;
+    field().degenerateCurves().showOldDegenerateCurvesMagnitude = true;
     const PainterRecord magnitude = drawn();
     ASSERT_EQ(magnitude.tubes.size(), 2u);
     for (const auto& tube : magnitude.tubes) {
@@ -332,8 +335,8 @@ TEST_F(VeroneseDegenerateCurves, InsideTheSpanEveryPointButTheOriginIsAMarkerPai
 {
     setSpan(false);
     for (bool magnitude : {false, true}) {
-        field().showOldDegenerateCurves = !magnitude;
-        field().showOldDegenerateCurvesMagnitude = magnitude;
+        field().degenerateCurves().showOldDegenerateCurves = !magnitude;
+        field().degenerateCurves().showOldDegenerateCurvesMagnitude = magnitude;
         const PainterRecord record = drawn();
         EXPECT_TRUE(record.tubes.empty());
         ASSERT_EQ(record.spheres.size(), 6u);
@@ -397,24 +400,25 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     const std::vector<unsigned char> empty = frame();
     {
         ConsoleCapture quiet;
-        field().invalidateNeutralSurface();
-        field().ensureNeutralSurface(neutralSurfaceInput(field(), field(), field(), field().panelText));
+        field().neutralSurface().invalidateNeutralSurface();
+        field().neutralSurface().ensureNeutralSurface(
+            neutralSurfaceInput(field().neutralSurface(), field(), field(), field().panelText));
     }
-    field().neutralQuads = field().neutralTracer->sample_quads(false);
-    bool TensorField3D::*switches[] = {&TensorField3D::showClippingNeutralSurface,
-                                       &TensorField3D::showParamNeutralSurface,
-                                       &TensorField3D::showNeutralSurfaceQuads};
-    for (bool TensorField3D::*on : switches) {
-        field().*on = true;
+    field().neutralSurface().neutralQuads = field().neutralSurface().neutralTracer->sample_quads(false);
+    bool NeutralSurfaceState::*switches[] = {&NeutralSurfaceState::showClippingNeutralSurface,
+                                             &NeutralSurfaceState::showParamNeutralSurface,
+                                             &NeutralSurfaceState::showNeutralSurfaceQuads};
+    for (bool NeutralSurfaceState::*on : switches) {
+        field().neutralSurface().*on = true;
         const std::vector<unsigned char> drawn = frame();
         EXPECT_NE(drawn, empty);
         EXPECT_FALSE(scene->checkGLErrors(__LINE__));
-        field().*on = false;
+        field().neutralSurface().*on = false;
     }
-    EXPECT_NE(field().neutral_surface_param_tracer, nullptr);
+    EXPECT_NE(field().neutralSurface().neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(frame(), empty);
-    field().invalidateNeutralParamSurface();
-    field().invalidateNeutralSurface();
-    field().neutralQuads.clear();
+    field().neutralSurface().invalidateNeutralParamSurface();
+    field().neutralSurface().invalidateNeutralSurface();
+    field().neutralSurface().neutralQuads.clear();
     field().pickFromModeSurface = true;
 }

@@ -1,5 +1,6 @@
 // The main view's mouse editing of the volume field, called with viewport pixels under the
 // start-up view: orthographic along −z, cut offset 2.0.
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
@@ -419,16 +420,16 @@ TEST_F(VolumeSketch, ADegeneratePointPressLaysThePickedCurvePlaneThroughThePoint
     };
 
     // A traced curve point under the pointer.
-    field->degenCurveTracer->curves.deleteAll();
+    field->degenerateCurves().degenCurveTracer->curves.deleteAll();
     auto* first = new DegeneratePoint();
     first->position = Vector3(0.1, 0.1, 0.0);
-    auto* curve = new DegenerateCurve(first, field->degenCurveTracer.get());
+    auto* curve = new DegenerateCurve(first, field->degenerateCurves().degenCurveTracer.get());
     auto* second = new DegeneratePoint();
     second->position = Vector3(0.3, -0.2, 0.1);
     second->uniqueEigenvector = Vector3(0, 0.6, 0.8);
     second->type = 1;
     curve->append(second);
-    field->degenCurveTracer->curves.add(curve);
+    field->degenerateCurves().degenCurveTracer->curves.add(curve);
     auto [x, y] = pixel(second->position);
     EXPECT_FALSE(scene->pressLinearFieldDesign(x, y, 1));
     ASSERT_EQ(field->pickedDegeneratePoint, second);
@@ -438,7 +439,7 @@ TEST_F(VolumeSketch, ADegeneratePointPressLaysThePickedCurvePlaneThroughThePoint
     // classified by the field there. The line is a polyline (kind 1: the start-up field, whose
     // constant term lies outside the span of the three gradient tensors) or rays from −c along
     // listed directions (kind 2: the same field without its constant term); both are picked.
-    field->degenCurveTracer->curves.deleteAll();
+    field->degenerateCurves().degenCurveTracer->curves.deleteAll();
     const QuonMath::LinearCoefficients startUp = field->linCoeffs;
     QuonMath::LinearCoefficients withoutConstant = startUp;
     withoutConstant.setTensor(QuonMath::LinearCoefficients::Constant, Matrix33());

@@ -1,3 +1,4 @@
+#include "Fields/DegenerateCurvesState.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
@@ -211,10 +212,10 @@ TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
     EXPECT_EQ(p.scaleSliders[2]->GetValue(), 1000000);
 
     click(wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::detectTopologyId, &p));
-    EXPECT_GT(field().degenCurveTracer->curves.size(), 0u);
+    EXPECT_GT(field().degenerateCurves().degenCurveTracer->curves.size(), 0u);
     // A point found before, and picked.
     auto* point = new DegeneratePoint();
-    field().degenCurveTracer->points.add(point);
+    field().degenerateCurves().degenCurveTracer->points.add(point);
     field().setPickedDegeneratePoint(field().linCoeffs, point, nullptr);
     spin(frame->linTensPanel->coefficientSpins[0], 0.75);
     field().canonicalA[1] = 2.0;
@@ -227,7 +228,7 @@ TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
     EXPECT_EQ(field().txScale, 1.0);
     EXPECT_EQ(field().canonicalA[1], 0.0);
     EXPECT_EQ(field().linCoeffs, defaults);
-    EXPECT_TRUE(field().degenCurveTracer->points.empty());
+    EXPECT_TRUE(field().degenerateCurves().degenCurveTracer->points.empty());
     EXPECT_EQ(field().pickedDegeneratePoint, nullptr);
     EXPECT_EQ(frame->linTensPanel->coefficientSpins[0]->GetValue(), defaults[0]);
 }

@@ -1,6 +1,7 @@
 // Long commands run their work on a worker thread (or, for GL passes, in steps on the GUI
 // thread) under the one progress dialog: Cancel keeps the current mesh, field and view; work let
 // run to its end is installed and shown; the views keep their last frame meanwhile.
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
@@ -294,7 +295,7 @@ TEST_F(LongWork, FieldCommandsShowTheirStagesAndCancelledSmoothingKeepsTheField)
         wxWindow::FindWindowById(wxDegenerateCurveVisPanel::detectTopologyId, frame->degenerateCurvePanel),
         wxWindow::FindWindowById(wxCannonicalLinTensFldPanel::detectTopologyId, frame->cannonLinTensPanel)};
     for (wxWindow* button : detectButtons) {
-        clearDetectedTopology(field(), field(), field());
+        clearDetectedTopology(field().degenerateCurves(), field(), field());
         progressUpdates.clear();
         click(button);
         ASSERT_FALSE(progressUpdates.empty());
@@ -306,7 +307,7 @@ TEST_F(LongWork, FieldCommandsShowTheirStagesAndCancelledSmoothingKeepsTheField)
                         update.message == "Detect Field Topology...")
                 << update.message;
         }
-        EXPECT_GT(field().degenCurveTracer->curves.size(), 0u);
+        EXPECT_GT(field().degenerateCurves().degenCurveTracer->curves.size(), 0u);
     }
 
     TempFolder files;

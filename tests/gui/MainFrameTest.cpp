@@ -1,3 +1,4 @@
+#include "Fields/DegenerateCurvesState.h"
 #include "gui/ProgramHarness.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
@@ -160,7 +161,7 @@ TEST_F(MainFrame, WhatTheFirstFrameDoesNotShowIsMadeAfterIt)
     EXPECT_EQ(scene.isoSurfaces->values[0].size(), scene.tetMesh->vertices.size());
     ASSERT_TRUE(scene.degenSubdivisionBuild.valid());
     scene.degenSubdivisionBuild.wait();
-    EXPECT_EQ(scene.field->degenCurveTracer->subdivision().finestLevel, degenSubdivisionLevels);
+    EXPECT_EQ(scene.field->degenerateCurves().degenCurveTracer->subdivision().finestLevel, degenSubdivisionLevels);
     EXPECT_EQ(scene.sphereMesh->vlist.size(), 65538u);
 }
 

@@ -1,3 +1,4 @@
+#include "Fields/DegenerateCurvesState.h"
 #include "gui/CanvasInput.h"
 #include "gui/ProgramHarness.h"
 
@@ -302,7 +303,7 @@ TEST_F(MainViewInput, TimingAndOctantKeysPrintTheirLines)
     ASSERT_EQ(std::sscanf(text.c_str(), "%lf ms\n", &ms), 1) << text;
     EXPECT_GT(ms, 0);
     // The key traces the curves first: the default field's curves reach some octants.
-    EXPECT_FALSE(scene->field->degenCurveTracer->curves.empty());
+    EXPECT_FALSE(scene->field->degenerateCurves().degenCurveTracer->curves.empty());
     size_t empty = 0;
     for (size_t at = text.find("empty!!"); at != std::string::npos; at = text.find("empty!!", at + 1))
         ++empty;
@@ -416,10 +417,10 @@ TEST_F(MainViewInput, EnterAndSixTraceTheCurvesOneAndTwoRunTheSubdivisionFinder)
 {
     TensorField3D& field = *scene->field;
     for (const int code : {int(WXK_RETURN), int('6')}) {
-        field.clearDegenerateCurves();
+        field.degenerateCurves().clearDegenerateCurves();
         scene->painter->layerDirty = {false, false, false, false};
         key(canvas, code);
-        EXPECT_GT(field.degenCurveTracer->curves.size(), 0u) << code;
+        EXPECT_GT(field.degenerateCurves().degenCurveTracer->curves.size(), 0u) << code;
         // Enter marks the glyph, arrow and curve layers stale; 6 leaves them.
         EXPECT_EQ(scene->painter->layerDirty[2], code == WXK_RETURN) << code;
     }

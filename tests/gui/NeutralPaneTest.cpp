@@ -2,8 +2,9 @@
 // neutral surfaces, the quads' shared switch, the icosphere switch, the face spin and the sphere
 // text.
 
-#include "gui/ProgramHarness.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "gui/PanelClicks.h"
+#include "gui/ProgramHarness.h"
 
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -61,17 +62,17 @@ TEST_F(NeutralPane, SwitchesBuildAndDrawTheNeutralSurfaces)
     const CanvasImage bare = nextFrame();
 
     click(box(3000), true);
-    ASSERT_NE(field().neutralTracer, nullptr);
+    ASSERT_NE(field().neutralSurface().neutralTracer, nullptr);
     const CanvasImage clipped = nextFrame();
     clipped.save("neutral-surface.png");
     EXPECT_GT(clipped.differingPixels(bare), 2000);
     EXPECT_NE(clipped.at(clipped.width / 2, clipped.height / 2), background);
     click(box(3000), false);
-    EXPECT_EQ(field().neutralTracer, nullptr);
+    EXPECT_EQ(field().neutralSurface().neutralTracer, nullptr);
 
     click(box(3003), true);
     const CanvasImage param = nextFrame();
-    ASSERT_NE(field().neutral_surface_param_tracer, nullptr);
+    ASSERT_NE(field().neutralSurface().neutral_surface_param_tracer, nullptr);
     param.save("neutral-param-surface-view.png");
     EXPECT_GT(param.differingPixels(bare), 2000);
     click(box(3003), false);
@@ -109,7 +110,7 @@ TEST_F(NeutralPane, SwitchesBuildAndDrawTheNeutralSurfaces)
     click(box(3007), false);
 
     click(box(2415), true);
-    EXPECT_FALSE(field().neutralQuads.empty());
+    EXPECT_FALSE(field().neutralSurface().neutralQuads.empty());
     const CanvasImage quads = nextFrame();
     quads.save("neutral-quads.png");
     EXPECT_GT(quads.differingPixels(bare), 2000);
@@ -123,24 +124,25 @@ TEST_F(NeutralPane, SharedQuadSwitchAndTheIcosphereSwitch)
     ASSERT_TRUE(startProgram());
     command(2006);
     click(box(2416), true);
-    EXPECT_TRUE(field().showNeutralSurfaceQuads);
-    const size_t all = field().neutralQuads.size();
+    EXPECT_TRUE(field().neutralSurface().showNeutralSurfaceQuads);
+    const size_t all = field().neutralSurface().neutralQuads.size();
     EXPECT_GT(all, 0u);
     click(box(2415), false);
-    EXPECT_FALSE(field().showNeutralSurfaceQuads);
-    EXPECT_TRUE(field().neutralQuads.empty());
+    EXPECT_FALSE(field().neutralSurface().showNeutralSurfaceQuads);
+    EXPECT_TRUE(field().neutralSurface().neutralQuads.empty());
     EXPECT_TRUE(box(2416)->GetValue());
 
     click(box(3000), true);
     click(box(2418), true);
-    ASSERT_NE(field().neutralTracer, nullptr);
-    EXPECT_EQ(field().neutralIcosParameterization.size(), field().neutralTracer->triangles.size());
-    EXPECT_FALSE(field().neutralIcosParameterization.empty());
+    ASSERT_NE(field().neutralSurface().neutralTracer, nullptr);
+    EXPECT_EQ(field().neutralSurface().neutralIcosParameterization.size(),
+              field().neutralSurface().neutralTracer->triangles.size());
+    EXPECT_FALSE(field().neutralSurface().neutralIcosParameterization.empty());
     click(box(2418), false);
-    EXPECT_FALSE(field().showClippingNeutralSurface);
+    EXPECT_FALSE(field().neutralSurface().showClippingNeutralSurface);
     EXPECT_FALSE(box(3000)->GetValue());
-    EXPECT_EQ(field().neutralTracer, nullptr);
-    EXPECT_TRUE(field().neutralIcosParameterization.empty());
+    EXPECT_EQ(field().neutralSurface().neutralTracer, nullptr);
+    EXPECT_TRUE(field().neutralSurface().neutralIcosParameterization.empty());
 }
 
 // "Show icos parameterization" draws the icosphere's parameterisation on the sphere of directions in
@@ -152,12 +154,12 @@ TEST_F(NeutralPane, TheIcosTubeSceneReplacesTheFrame)
     command(2006);
     field().showNewDegenerateCurves = false;
     click(box(3000), true);
-    ASSERT_NE(field().neutralTracer, nullptr);
+    ASSERT_NE(field().neutralSurface().neutralTracer, nullptr);
     const CanvasImage surface = nextFrame();
 
     click(box(2418), true);
-    ASSERT_NE(field().neutralTracer, nullptr);
-    ASSERT_FALSE(field().neutralIcosParameterization.empty());
+    ASSERT_NE(field().neutralSurface().neutralTracer, nullptr);
+    ASSERT_FALSE(field().neutralSurface().neutralIcosParameterization.empty());
     markAllLayers(scene());
     const CanvasImage tubes = nextFrame();
     tubes.save("icos-tube-scene.png");
@@ -172,10 +174,10 @@ TEST_F(NeutralPane, TheIcosTubeSceneReplacesTheFrame)
     EXPECT_GT(black, 500);
 
     // Without the surface underneath, not one pixel changes.
-    field().showClippingNeutralSurface = false;
+    field().neutralSurface().showClippingNeutralSurface = false;
     markAllLayers(scene());
     const CanvasImage alone = nextFrame();
-    ASSERT_NE(field().neutralTracer, nullptr);
+    ASSERT_NE(field().neutralSurface().neutralTracer, nullptr);
     EXPECT_EQ(alone.differingPixels(tubes), 0);
 }
 
@@ -199,11 +201,11 @@ TEST_F(NeutralPane, SphereTextAndTheCurvatureConvolution)
     const std::vector<std::string> lines = console.lines();
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), "Show the neutral surface with LIC") != lines.end());
     nextFrame();
-    const NeutralSurfaceParamTracer* built = field().neutral_surface_param_tracer.get();
+    const NeutralSurfaceParamTracer* built = field().neutralSurface().neutral_surface_param_tracer.get();
     ASSERT_NE(built, nullptr);
-    ASSERT_NE(field().neutralParamSurfaceMesh, nullptr);
+    ASSERT_NE(field().neutralSurface().neutralParamSurfaceMesh, nullptr);
     nextFrame();
-    EXPECT_EQ(field().neutral_surface_param_tracer.get(), built);
+    EXPECT_EQ(field().neutralSurface().neutral_surface_param_tracer.get(), built);
 }
 
 // The singularity displays draw the field's end-point lists as tubes in the curve layer: one tube
@@ -221,9 +223,9 @@ TEST_F(NeutralPane, SingularityDisplaysDrawTheirPairs)
         std::vector<QuonMath::Vector3> points;
         for (size_t i = 0; i < c.points; ++i)
             points.emplace_back(0.1 * i, 0.2, -0.1 * i);
-        field().showParamSingularities = c.param;
-        field().showClippingSingularities = !c.param;
-        (c.param ? field().allParaSingVerts : field().allClipSingVerts) = points;
+        field().neutralSurface().showParamSingularities = c.param;
+        field().neutralSurface().showClippingSingularities = !c.param;
+        (c.param ? field().neutralSurface().allParaSingVerts : field().neutralSurface().allClipSingVerts) = points;
         PainterRecord record;
         scene().painter->recorder = &record;
         scene().painter->layerDirty[3] = true;

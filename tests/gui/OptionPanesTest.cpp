@@ -1,3 +1,4 @@
+#include "Fields/DegenerateCurvesState.h"
 #include "gui/CanvasInput.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
@@ -365,10 +366,10 @@ TEST_F(OptionPanes, DegenerateCurveOptionsSwitchDetectAndReset)
 
     // The magnitude map unticks the old curves.
     click(curveBox(1115), true);
-    EXPECT_TRUE(field().showOldDegenerateCurves);
+    EXPECT_TRUE(field().degenerateCurves().showOldDegenerateCurves);
     EXPECT_TRUE(scene().surfaceField->showSingularities);
     click(curveBox(2359), true);
-    EXPECT_FALSE(field().showOldDegenerateCurves);
+    EXPECT_FALSE(field().degenerateCurves().showOldDegenerateCurves);
     EXPECT_FALSE(curveBox(1115)->GetValue());
 
     // W/T while the new curves are off turns the surface field's singularities off.
@@ -381,10 +382,10 @@ TEST_F(OptionPanes, DegenerateCurveOptionsSwitchDetectAndReset)
     // Detecting twice replaces the curves.
     wxWindow* detect = wxWindow::FindWindowById(1239, frame->degenerateCurvePanel);
     click(detect);
-    const unsigned curves = field().degenCurveTracer->curves.size();
+    const unsigned curves = field().degenerateCurves().degenCurveTracer->curves.size();
     EXPECT_GT(curves, 0u);
     click(detect);
-    EXPECT_EQ(field().degenCurveTracer->curves.size(), curves);
+    EXPECT_EQ(field().degenerateCurves().degenCurveTracer->curves.size(), curves);
 }
 
 TEST_F(OptionPanes, ResetWithoutTheDefaultFileKeepsTheDefaultCoefficients)
@@ -519,7 +520,7 @@ TEST_F(OptionPanes, FieldOptionsButtonsRunTheDesignOperationsOnTheEditedField)
     auto button = [&](int id) { return wxWindow::FindWindowById(id, &panel); };
     // "Detect Field Topology" traces the start-up field's degenerate curves.
     click(button(1119));
-    const size_t curves = field().degenCurveTracer->curves.size();
+    const size_t curves = field().degenerateCurves().degenCurveTracer->curves.size();
     ASSERT_GT(curves, 0u);
     TetVert* v = scene().tetMesh->vertices[0];
     field().vertexTensors[v] = QuonMath::Matrix33(1, 0, 0, 0, -1, 0, 0, 0, 0);
@@ -549,10 +550,10 @@ TEST_F(OptionPanes, FieldOptionsButtonsRunTheDesignOperationsOnTheEditedField)
     EXPECT_EQ(field().curveElements.size(), 1u);
     // "Clear Detected Topology" acts on the volume only.
     click(button(1150));
-    EXPECT_EQ(field().degenCurveTracer->curves.size(), curves);
+    EXPECT_EQ(field().degenerateCurves().degenCurveTracer->curves.size(), curves);
     choose(frame->visPanel->viewModeBox, "Shaded Tets");
     click(button(1150));
-    EXPECT_TRUE(field().degenCurveTracer->curves.empty());
+    EXPECT_TRUE(field().degenerateCurves().degenCurveTracer->curves.empty());
     EXPECT_EQ(field().pickedDegeneratePoint, nullptr);
     click(button(1113));
     EXPECT_TRUE(field().curveElements.empty());
@@ -584,7 +585,7 @@ TEST_F(OptionPanes, ShowTensorElementsDrawsTheLoadedCurveElementsWithTheirConstr
     first->addOConst(first->curve->head->next->next);
     const std::string elements = folder.path("fixture.tensElem3d");
     ASSERT_TRUE(writeTensElem3dFile(elements.c_str(), field()));
-    clearDesignElements(field(), field(), field(), field(), field(), field());
+    clearDesignElements(field(), field(), field(), field().degenerateCurves(), field(), field());
 
     const CanvasImage before = nextFrame();
     commandWithFile(1122, elements);

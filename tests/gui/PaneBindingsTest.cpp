@@ -9,6 +9,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegeneratePoint.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
@@ -510,7 +511,7 @@ TEST_F(PaneBindings, FieldOptionsButtonsThatCannotActSayWhy)
     wxTensorPanel3D& panel = *frame->tensPanel;
     TensorField3D& field = *scene().field;
     click(panel.FindWindow(P::detectTopologyId));
-    const size_t curves = field.degenCurveTracer->curves.size();
+    const size_t curves = field.degenerateCurves().degenCurveTracer->curves.size();
     ASSERT_GT(curves, 0u);
     const std::vector<QuonMath::Matrix33> tensors = field.vertexTensors.values;
     choose(frame->visPanel->viewModeBox, "Shaded");
@@ -546,7 +547,7 @@ TEST_F(PaneBindings, FieldOptionsButtonsThatCannotActSayWhy)
             scene().surfaceField = std::move(surface);
         pump();
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), c.status);
-        EXPECT_EQ(field.degenCurveTracer->curves.size(), curves);
+        EXPECT_EQ(field.degenerateCurves().degenCurveTracer->curves.size(), curves);
         size_t changed = 0;
         for (size_t i = 0; i < tensors.size(); ++i)
             changed += (field.vertexTensors.values[i] - tensors[i]).frobeniusNorm() != 0.0 ? 1 : 0;

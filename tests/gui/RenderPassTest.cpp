@@ -1,3 +1,4 @@
+#include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "gui/FieldLevels.h"
 #include "gui/ProgramHarness.h"
@@ -202,11 +203,11 @@ size_t drawnOnlyIn(const Frame& b, const Frame& a)
 TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 {
     TensorField3D& field = *scene->field;
-    traceDegenerateCurves(field, field, field, field);
-    ASSERT_GT(field.degenCurveTracer->curves.size(), 0u);
+    traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+    ASSERT_GT(field.degenerateCurves().degenCurveTracer->curves.size(), 0u);
     scene->rotateY(30.0f);
     auto curvesFrame = [&](bool oldCurves, bool newCurves) {
-        field.showOldDegenerateCurves = oldCurves;
+        field.degenerateCurves().showOldDegenerateCurves = oldCurves;
         field.showNewDegenerateCurves = newCurves;
         scene->painter->layerDirty[3] = true;
         return renderFrame(*scene);
@@ -231,8 +232,8 @@ TEST_F(RenderPass, OldAndNewCurvesBothStayAfterACameraChangeAndLaterRepaints)
 TEST_F(RenderPass, StreamtubesModeDrawsOnlyTheCurveSteps)
 {
     TensorField3D& field = *scene->field;
-    traceDegenerateCurves(field, field, field, field);
-    field.showOldDegenerateCurves = true;
+    traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+    field.degenerateCurves().showOldDegenerateCurves = true;
     scene->viewMode = 4;
     scene->painter->markAllLayersDirty();
     const Frame curves = renderFrame(*scene);
@@ -277,7 +278,7 @@ std::vector<unsigned char> colorTexels(const OGLTexture& texture)
 // drawn, when it is cached, and after a camera change moves the curves.
 TEST_F(RenderPass, ACachedLayerReachesItsTargetAtEveryPixelItHolds)
 {
-    ASSERT_TRUE(scene->field->showOldDegenerateCurves || scene->field->showNewDegenerateCurves);
+    ASSERT_TRUE(scene->field->degenerateCurves().showOldDegenerateCurves || scene->field->showNewDegenerateCurves);
     for (const bool ssao : {true, false}) {
         scene->painter->ssaoEnabled = ssao;
         scene->painter->markAllLayersDirty();
