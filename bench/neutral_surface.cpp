@@ -11,6 +11,9 @@
 // beside the floor of the same job: the tracer's set-up over the same tetrahedron without a pass.
 // The parameterised surface on the same ball (the tetrahedra sharing their vertices, faces and
 // edges), one thread and all, quiet and loaded, each build beside the contour of det T; and its driver at levels 4 and 6 beside the classified driver above.
+// Its set-up prints how the ball's tetrahedra were done (traced, redone and why, on how many
+// steps) and a fingerprint of every output list, the same for one thread and all: a change meant
+// to leave the output alone shows it by the same fingerprint before and after.
 
 #include "BackgroundLoad.h"
 #include "BallFixture.h"
@@ -32,9 +35,11 @@
 #include "VtkContour.h"
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -114,27 +119,80 @@ struct NeutralBall {
         return NeutralSurfaceParamTracer(mesh.vertices, mesh.faces, mesh.tets, 4 * paramSamples, paramSamples,
                                          paramSamples, M_PI / paramSamples);
     }
-    // One thread and all give the same vertices, normals and triangles.
+    // One thread and all give the same vertices, normals and triangles. Prints a fingerprint of
+    // every output list, so that a change meant to leave the output alone can show it does, and
+    // how the tetrahedra were done: a part traced and kept, redone after a problem (by problem), or
+    // redone so that it joins a redone neighbour, and the steps the redone parts took.
     void checkParam() const
     {
         std::vector<NeutralParamVertex> verts[2];
         std::vector<std::array<int, 3>> triangles[2];
-        size_t problematic = 0;
+        std::uint64_t fingerprints[2];
         for (int run = 0; run < 2; ++run) {
             const ThreadCount count(run == 0 ? 1 : availableThreads());
             const NeutralSurfaceParamTracer tracer = makeParam();
             verts[run] = tracer.neutral_verts;
             triangles[run] = tracer.neutral_triangles;
-            problematic = tracer.problematic_tets.size();
+            fingerprints[run] = fingerprint(tracer);
+            if (run == 0)
+                printParamClasses(tracer);
         }
-        bool same = verts[0].size() == verts[1].size() && triangles[0] == triangles[1];
+        bool same = verts[0].size() == verts[1].size() && triangles[0] == triangles[1] &&
+                    fingerprints[0] == fingerprints[1];
         for (size_t i = 0; same && i < verts[0].size(); ++i)
             same = verts[0][i].pos == verts[1][i].pos && verts[0][i].normal == verts[1][i].normal &&
                    verts[0][i].dir == verts[1][i].dir && verts[0][i].kind == verts[1][i].kind;
-        std::printf("parameterised on the ball: %zu vertices, %zu triangles, %zu problematic tetrahedra; one "
+        std::printf("parameterised on the ball: %zu vertices, %zu triangles, output fingerprint %016llx; one "
                     "thread and %d threads %s\n",
-                    verts[0].size(), triangles[0].size(), problematic, availableThreads(),
-                    same ? "identical" : "DIFFER");
+                    verts[0].size(), triangles[0].size(), static_cast<unsigned long long>(fingerprints[0]),
+                    availableThreads(), same ? "identical" : "DIFFER");
+    }
+    // FNV-1a over the bytes of every vertex field, triangle and tetrahedron list.
+    static std::uint64_t fingerprint(const NeutralSurfaceParamTracer& tracer)
+    {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        const auto add = [&h](const void* data, size_t size) {
+            const unsigned char* bytes = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < size; ++i)
+                h = (h ^ bytes[i]) * 0x100000001b3ull;
+        };
+        for (const NeutralParamVertex& v : tracer.neutral_verts) {
+            for (const QuonMath::Vector3* x : {&v.pos, &v.dir, &v.normal})
+                add(x, sizeof *x);
+            for (const int i : {v.kind, v.ref0, v.ref1})
+                add(&i, sizeof i);
+        }
+        add(tracer.neutral_triangles.data(), tracer.neutral_triangles.size() * sizeof(std::array<int, 3>));
+        for (const NeutralTetProblem& p : tracer.problematic_tets) {
+            add(&p.tet, sizeof p.tet);
+            add(p.reason, std::strlen(p.reason));
+        }
+        for (const std::vector<int>* list : {&tracer.subdivided_tets, &tracer.rejoined_tets, &tracer.off_surface_tets,
+                                             &tracer.unjoined_tets})
+            add(list->data(), list->size() * sizeof(int));
+        return h;
+    }
+    static void printParamClasses(const NeutralSurfaceParamTracer& tracer)
+    {
+        std::map<std::string, int> problems;
+        for (const NeutralTetProblem& p : tracer.problematic_tets)
+            ++problems[p.reason];
+        std::map<int, int> steps;
+        for (const int t : tracer.subdivided_tets)
+            ++steps[tracer.tet_infos[t].divisions];
+        int dependent = 0, crossing = 0;
+        for (const NeutralSurfaceParamTracer::NeutralParamTetInfo& info : tracer.tet_infos) {
+            dependent += info.dependent;
+            crossing += info.sheets_cross;
+        }
+        std::printf("parameterised on the ball: %zu tetrahedra; %d dependent, %d with crossing sheets; redone: %zu, "
+                    "of them %zu to join a redone neighbour, %zu off the surface, %zu not joined\n",
+                    tracer.tets.size(), dependent, crossing, tracer.subdivided_tets.size(),
+                    tracer.rejoined_tets.size(), tracer.off_surface_tets.size(), tracer.unjoined_tets.size());
+        for (const auto& [reason, count] : problems)
+            std::printf("  problem \"%s\": %d\n", reason.c_str(), count);
+        for (const auto& [divisions, count] : steps)
+            std::printf("  redone on %d steps: %d\n", divisions, count);
     }
     // All tetrahedra, or the first icosphereTets for the icosphere's chain.
     NeutralSurfaceTracer make(bool icosphere = false) const

@@ -74,12 +74,14 @@ double longest_corner_edge(const Eigen::Matrix<double, 4, 3>& P)
 
 Eigen::Matrix3d adjugate(const Eigen::Matrix3d& T)
 {
+    // Entry (r, c): T(r1, c1)·T(r2, c2) − T(r1, c2)·T(r2, c1) with r1, r2 = c + 1, c + 2 and c1, c2 =
+    // r + 1, r + 2 (mod 3), written out: the judges take it for every point they sample.
     Eigen::Matrix3d a;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-            a(r, c) = T(r1, c1) * T(r2, c2) - T(r1, c2) * T(r2, c1);
-        }
+    a << T(1, 1) * T(2, 2) - T(1, 2) * T(2, 1), T(2, 1) * T(0, 2) - T(2, 2) * T(0, 1),
+        T(0, 1) * T(1, 2) - T(0, 2) * T(1, 1), T(1, 2) * T(2, 0) - T(1, 0) * T(2, 2),
+        T(2, 2) * T(0, 0) - T(2, 0) * T(0, 2), T(0, 2) * T(1, 0) - T(0, 0) * T(1, 2),
+        T(1, 0) * T(2, 1) - T(1, 1) * T(2, 0), T(2, 0) * T(0, 1) - T(2, 1) * T(0, 0),
+        T(0, 0) * T(1, 1) - T(0, 1) * T(1, 0);
     return a;
 }
 

@@ -12,7 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -253,12 +254,26 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
     const CornerTensors cornerTensors = cornerTensorsOf(tet);
 
     SubdividedPatch patch;
-    std::map<std::pair<int, int>, int> crossings;
-    std::map<std::array<double, 3>, int> pointAt;
+    // Looked up only: hashed, the sub-edge by its two lattice points, the point by its coordinates
+    // as numbers (0 and −0 alike, as an ordered map would have them).
+    std::unordered_map<std::uint64_t, int> crossings;
+    const auto hashPosition = [](const std::array<double, 3>& p) {
+        std::uint64_t h = 0;
+        for (const double x : p) {
+            const double number = x == 0.0 ? 0.0 : x;
+            std::uint64_t bits;
+            std::memcpy(&bits, &number, sizeof bits);
+            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    };
+    std::unordered_map<std::array<double, 3>, int, decltype(hashPosition)> pointAt(64, hashPosition);
     // The point where the function crosses the level between lattice points i (not above) and j
     // (above), solved along the sub-edge from its first end.
     const auto crossing = [&](int i, int j) {
-        const auto [at, added] = crossings.emplace(std::minmax(i, j), -1);
+        const auto [at, added] = crossings.emplace(
+            static_cast<std::uint64_t>(std::min(i, j)) << 32 | static_cast<std::uint64_t>(std::max(i, j)), -1);
         if (!added)
             return at->second;
         const bool forward = comesFirst(lattice[i], lattice[j]);
@@ -391,10 +406,148 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
     reach = judgedSag * longest;
 }
 
-Vector5d TetLevelFunction::tensor_at(const Eigen::Vector3d& x) const
+Vector5d TetLevelFunction::tensor_of_weights(const Eigen::Vector4d& w) const
 {
-    const Eigen::Vector4d w = weights_at(x);
     return w(0) * tet.coeffs[0] + w(1) * tet.coeffs[1] + w(2) * tet.coeffs[2] + w(3) * tet.coeffs[3];
+}
+
+namespace {
+
+// The rounding of det T from the tensor, and of the cubic from its coefficients, each stays within
+// a hundred units of the last place of the largest term (the largest |coefficient| or corner
+// tensor cubed); the bound takes ten thousand, so that a sign it decides is the evaluated one.
+constexpr double cubicRounding = 1e4 * std::numeric_limits<double>::epsilon();
+// Where the terms under- or overflow, rounding is no longer relative: the tensor decides.
+constexpr double smallestCubicTerm = 1e-200;
+constexpr double largestCubicTerm = 1e200;
+
+} // namespace
+
+const TetLevelFunction::DeterminantCubic& TetLevelFunction::determinant_cubic() const
+{
+    if (determinantCubic)
+        return *determinantCubic;
+    DeterminantCubic cubic;
+    // The place of w_i·w_j·w_k (i ≤ j ≤ k) among the coefficients.
+    std::array<std::array<std::array<int, 4>, 4>, 4> place{};
+    for (int i = 0, n = 0; i < 4; ++i)
+        for (int j = i; j < 4; ++j)
+            for (int k = j; k < 4; ++k)
+                place[i][j][k] = n++;
+    // det is linear in each column: det(Σ w_k T_k) = Σ w_a·w_b·w_c det[T_a e0 | T_b e1 | T_c e2].
+    double largest = 0.0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            for (int c = 0; c < 4; ++c) {
+                Eigen::Matrix3d columns;
+                columns << cornerTensors[a].col(0), cornerTensors[b].col(1), cornerTensors[c].col(2);
+                const double term = columns.determinant();
+                std::array<int, 3> i{a, b, c};
+                std::sort(i.begin(), i.end());
+                cubic.coefficients[place[i[0]][i[1]][i[2]]] += term;
+                largest += std::abs(term);
+            }
+    double sizes = 0.0;
+    for (const Eigen::Matrix3d& T : cornerTensors)
+        sizes += T.norm();
+    largest = std::max(largest, sizes * sizes * sizes);
+    const bool relative = largest > smallestCubicTerm && largest < largestCubicTerm;
+    cubic.rounding = relative ? cubicRounding * largest : std::numeric_limits<double>::infinity();
+    cubic.largest = largest;
+    // A weight's rounding at x is a few units of the last place of |x| (and of the first corner's
+    // position) times the weight's gradient; a point halved from two others some ten times over
+    // drifts off their line by about as much per halving.
+    double farthest = 0.0;
+    for (const Vector3& p : tet.points)
+        farthest = std::max({farthest, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    const double gradients = 3.0 * weightGradients.cwiseAbs().rowwise().sum().maxCoeff();
+    cubic.weightSlack = 64.0 * std::numeric_limits<double>::epsilon() * gradients * (farthest + reach / judgedSag);
+    // The Bernstein coefficients: the cubic's divided by the number of orders of its indices. A
+    // point a little outside (weights rounded) moves the value by far less than the margin.
+    const double margin = 2.0 * cubic.rounding + 1e-9 * largest;
+    bool positive = relative, negative = relative;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i; j < 4; ++j)
+            for (int k = j; k < 4; ++k) {
+                const int orders = i == k ? 1 : (i == j || j == k) ? 3 : 6;
+                const double bernstein = cubic.coefficients[place[i][j][k]] / orders;
+                positive = positive && bernstein > margin;
+                negative = negative && bernstein < -margin;
+            }
+    cubic.sign = positive ? 1 : negative ? -1 : 0;
+    return determinantCubic.emplace(cubic);
+}
+
+namespace {
+
+// Σ c_ijk·w_i·w_j·w_k over i ≤ j ≤ k, nested by the first two weights.
+double cubic_value(const std::array<double, 20>& c, const Eigen::Vector4d& w)
+{
+    const double w0 = w(0), w1 = w(1), w2 = w(2), w3 = w(3);
+    return w0 * (w0 * (c[0] * w0 + c[1] * w1 + c[2] * w2 + c[3] * w3) + w1 * (c[4] * w1 + c[5] * w2 + c[6] * w3) +
+                 w2 * (c[7] * w2 + c[8] * w3) + c[9] * w3 * w3) +
+           w1 * (w1 * (c[10] * w1 + c[11] * w2 + c[12] * w3) + w2 * (c[13] * w2 + c[14] * w3) + c[15] * w3 * w3) +
+           w2 * (w2 * (c[16] * w2 + c[17] * w3) + c[18] * w3 * w3) + c[19] * w3 * w3 * w3;
+}
+
+double weight_size(const Eigen::Vector4d& w)
+{
+    return std::abs(w(0)) + std::abs(w(1)) + std::abs(w(2)) + std::abs(w(3));
+}
+
+} // namespace
+
+TetLevelFunction::SegmentSigns::SegmentSigns(const TetLevelFunction& function_, const Eigen::Vector3d& a,
+                                             const Eigen::Vector3d& b)
+    : function(function_)
+{
+    if (function.level.kind != TensorLevel::Determinant)
+        return;
+    const DeterminantCubic& form = function.determinant_cubic();
+    const Eigen::Vector4d wa = function.weights_at(a), wb = function.weights_at(b);
+    std::array<double, 4> p;
+    double size = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const Eigen::Vector4d w = wa + (i / 3.0) * (wb - wa);
+        p[i] = cubic_value(form.coefficients, w);
+        size = std::max(size, weight_size(w));
+    }
+    p0 = p[0];
+    d1 = p[1] - p[0];
+    d2 = p[2] - 2.0 * p[1] + p[0];
+    d3 = p[3] - 3.0 * p[2] + 3.0 * p[1] - p[0];
+    // Newton's basis stays within 1, 3 and 3 on the segment, so the values' rounding grows at
+    // most 27 times; the rest is the point's weights off the line, and the form's own rounding.
+    const double sizeSquared = size * size;
+    bound = 64.0 * form.rounding * sizeSquared * size + 12.0 * form.largest * sizeSquared * form.weightSlack +
+            32.0 * std::numeric_limits<double>::epsilon() *
+                (std::abs(p0) + 3.0 * std::abs(d1) + 3.0 * std::abs(d2) + std::abs(d3));
+    cubic = bound < std::numeric_limits<double>::infinity();
+}
+
+double TetLevelFunction::SegmentSigns::at(double s, const Eigen::Vector3d& x) const
+{
+    if (cubic) {
+        const double t = 3.0 * s;
+        const double value = p0 + t * (d1 + 0.5 * (t - 1.0) * (d2 + (t - 2.0) / 3.0 * d3));
+        if (std::abs(value) > bound)
+            return value > 0.0 ? 1.0 : -1.0;
+    }
+    return function.sign_at(x);
+}
+
+double TetLevelFunction::sign_of(const Eigen::Vector4d& w) const
+{
+    if (level.kind == TensorLevel::Determinant) {
+        const DeterminantCubic& cubic = determinant_cubic();
+        const double value = cubic_value(cubic.coefficients, w);
+        const double size = weight_size(w);
+        if (std::abs(value) > 2.0 * cubic.rounding * size * size * size)
+            return value > 0.0 ? 1.0 : -1.0;
+    }
+    // As the value's own tests take it: not below 0 and not 0 (a NaN too) is above.
+    const double value = tensor_level_value(level, tensor_of_weights(w));
+    return value < 0.0 ? -1.0 : value == 0.0 ? 0.0 : 1.0;
 }
 
 Vector3 TetLevelFunction::unit_gradient(const Vector3& x) const
@@ -446,7 +599,7 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
                         open[side] = open[side] && !(std::abs(w(k)) <= onFaceWeight && v(k) < -onFaceWeight);
                     if (!open[side])
                         continue;
-                    const double next = value_at(y);
+                    const double next = sign_of(v);
                     if ((next < 0.0) != (last[side] < 0.0) || next == 0.0)
                         return true;
                     last[side] = next;
@@ -512,12 +665,19 @@ bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3,
                 if (std::abs(weights[i][e](k)) <= onFaceWeight && std::abs(weights[i][f](k)) <= onFaceWeight)
                     edges.emplace_back(part[i][e], part[i][f]);
             }
+        // The points follow the curve: the edge that reached one mostly reaches the next.
+        size_t last = 0;
+        const auto reaches = [&](size_t e, const Vector3& p) {
+            Vector3 nearest;
+            return QuonMath::closestPointOnSegment(edges[e].first, edges[e].second, p, nearest) <= reach;
+        };
         for (const Vector3& p : face_curve_points(k)) {
-            const bool reached = std::any_of(edges.begin(), edges.end(), [&](const std::pair<Vector3, Vector3>& e) {
-                Vector3 nearest;
-                return QuonMath::closestPointOnSegment(e.first, e.second, p, nearest) <= reach;
-            });
-            if (!reached)
+            if (last < edges.size() && reaches(last, p))
+                continue;
+            last = 0;
+            while (last < edges.size() && !reaches(last, p))
+                ++last;
+            if (last == edges.size())
                 return false;
         }
     }
@@ -529,6 +689,9 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     std::optional<std::vector<Vector3>>& found = faceCurvePoints[k];
     if (found)
         return *found;
+    // det T keeps one sign all over the tetrahedron: no value below would change sign.
+    if (level.kind == TensorLevel::Determinant && determinant_cubic().sign != 0)
+        return found.emplace();
     // Lattice steps per face edge.
     constexpr int divisions = 16;
     // A root is bisected down to this part of the reach.
@@ -540,10 +703,11 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     const auto at = [&](int i, int j) {
         return (corners[0] * (divisions - i - j) + corners[1] * i + corners[2] * j) / divisions;
     };
+    // Only the function's signs matter below.
     std::vector<double> values;
     for (int i = 0; i <= divisions; ++i)
         for (int j = 0; j <= divisions - i; ++j)
-            values.push_back(value_at(at(i, j)));
+            values.push_back(sign_at(at(i, j)));
     const auto index = [](int i, int j) { return i * (divisions + 1) - i * (i - 1) / 2 + j; };
     std::vector<Vector3> roots;
     // Each sub-edge is met by the two triangles beside it: its middle's value is found once, and
@@ -560,15 +724,20 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
         if (!first && *known)
             return;
         bool metZero = false;
+        const SegmentSigns signs(*this, a, b);
+        double sa = 0.0, sb = 1.0;
         while ((b - a).norm() > rootPrecision * reach) {
             const Eigen::Vector3d m = (a + b) / 2.0;
-            const double fm = value_at(m);
+            const double sm = (sa + sb) / 2.0;
+            const double fm = signs.at(sm, m);
             metZero = metZero || fm == 0.0;
             if ((fm < 0.0) == (fa < 0.0)) {
                 a = m;
+                sa = sm;
                 fa = fm;
             } else {
                 b = m;
+                sb = sm;
             }
         }
         if (first)
@@ -578,7 +747,7 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     const auto middleValue = [&](const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& m) {
         const auto [known, first] = middleValues.emplace(SubEdge(a, b), 0.0);
         if (first)
-            *known = value_at(m);
+            *known = sign_at(m);
         return *known;
     };
     // The lattice triangles the curve crosses are split in four down to twice the reach, and the

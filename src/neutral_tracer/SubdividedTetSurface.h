@@ -101,13 +101,53 @@ public:
     // judge; else the one on 48, marked as not following.
     SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
 
+    // The function's value at x, evaluated from the tensor there.
+    double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
+    // The sign (−1, 0 or 1) of value_at(x), always (a NaN counts as above). The judges ask only for
+    // signs: for det T, its cubic in the corner weights decides where it lies beyond its rounding
+    // from 0, which is nearly everywhere, and the tensor is evaluated elsewhere.
+    double sign_at(const Eigen::Vector3d& x) const { return sign_of(weights_at(x)); }
+    // Signs along the segment from a to b, at places s from 0 (a) to 1 (b) and the points x there
+    // (halved from a and b): always sign_at(x), for det T mostly from the cubic along the segment,
+    // through its values at s = 0, 1/3, 2/3 and 1, where that lies beyond its rounding from 0.
+    class SegmentSigns {
+    public:
+        SegmentSigns(const TetLevelFunction& function, const Eigen::Vector3d& a, const Eigen::Vector3d& b);
+        double at(double s, const Eigen::Vector3d& x) const;
+
+    private:
+        const TetLevelFunction& function;
+        bool cubic = false;
+        // Newton's form in 3s: the value at 0 and the forward differences.
+        double p0 = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
+        double bound = 0.0;
+    };
+
 private:
+    // det T as a cubic form in the corner weights: the coefficient of w_i·w_j·w_k (i ≤ j ≤ k) in
+    // the order of those loops, and a bound on how far its value and the value of det T evaluated
+    // from the tensor may each lie from the exact one, per unit of (Σ|w|)³.
+    struct DeterminantCubic {
+        std::array<double, 20> coefficients{};
+        double rounding = 0.0;
+        // The sum of the terms' sizes (the gradient's bound per unit of (Σ|w|)²), and how far the
+        // weights of a point on a segment may lie from those on the line through its ends' weights.
+        double largest = 0.0;
+        double weightSlack = 0.0;
+        // 1 or −1 where every Bernstein coefficient over the tetrahedron has that sign beyond the
+        // rounding (det T keeps it all over the tetrahedron), else 0.
+        int sign = 0;
+    };
+
     // The weights of the corners at x.
     Eigen::Vector4d weights_at(const Eigen::Vector3d& x) const;
     // The unit normal of the face opposite corner k.
     Eigen::Vector3d face_normal(int k) const;
-    QuonMath::Vector5d tensor_at(const Eigen::Vector3d& x) const;
-    double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
+    QuonMath::Vector5d tensor_at(const Eigen::Vector3d& x) const { return tensor_of_weights(weights_at(x)); }
+    QuonMath::Vector5d tensor_of_weights(const Eigen::Vector4d& w) const;
+    // The sign at the point of corner weights w, as sign_at.
+    double sign_of(const Eigen::Vector4d& w) const;
+    const DeterminantCubic& determinant_cubic() const;
 
     SubdivisionTet tet;
     TensorLevel level;
@@ -119,6 +159,8 @@ private:
     // face_curve_points of each face once found. Each pass makes its own level function (they are
     // values), so no two threads share the cache.
     mutable std::array<std::optional<std::vector<QuonMath::Vector3>>, 4> faceCurvePoints;
+    // Made when a sign is first asked for.
+    mutable std::optional<DeterminantCubic> determinantCubic;
 };
 
 // Tetrahedra named together on a surface's console line, with what was done with them.

@@ -5,11 +5,13 @@
 
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
+#include "neutral_tracer/ModeSurfaceParams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -201,6 +203,114 @@ TEST(SubdividedTetSurface, ATriangleFollowsTheLevelSetWithinReachAndFacingIncrea
         EXPECT_EQ(points.empty(), k < 2) << "face " << k;
         for (const Vector3& p : points)
             EXPECT_NEAR(p.x, 0.0, 1e-4) << "face " << k;
+    }
+}
+
+// The judges take det T's signs from its cubic in the corner weights where that decides: they must
+// be the signs of det T evaluated from the tensor everywhere, also where the cubic cannot decide
+// (points halved down to the set, tensors whose det vanishes on whole regions, tiny and huge tensors
+// whose cubes under- or overflow, a tetrahedron far from the origin). Where det T changes sign on a
+// face, its curve there has points (the cubic's sign over the whole tetrahedron skips none).
+TEST(SubdividedTetSurface, SignsOfTheDeterminantAreThoseEvaluated)
+{
+    std::mt19937 random(81);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const std::array<Vector3, 4> corners = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0.2, 1, 0),
+                                            Vector3(0.3, 0.1, 0.8)};
+    const auto tetOf = [&](const std::function<double()>& entry, double scale, const Vector3& offset) {
+        SubdivisionTet tet;
+        for (int k = 0; k < 4; ++k) {
+            tet.points[k] = corners[k] + offset;
+            for (int i = 0; i < 5; ++i)
+                tet.coeffs[k](i) = scale * entry();
+        }
+        return tet;
+    };
+    const auto anyEntry = [&] { return uniform(random); };
+    const auto structuredEntry = [&] {
+        static const double values[] = {0.0, 0.5, -0.5, 1.0, -1.0};
+        return values[std::uniform_int_distribution<int>(0, 4)(random)];
+    };
+    struct Case {
+        std::string what;
+        SubdivisionTet tet;
+    };
+    std::vector<Case> cases;
+    for (int n = 0; n < 8; ++n) {
+        cases.push_back({"random " + std::to_string(n), tetOf(anyEntry, 1.0, Vector3(0, 0, 0))});
+        cases.push_back({"structured " + std::to_string(n), tetOf(structuredEntry, 1.0, Vector3(0, 0, 0))});
+    }
+    cases.push_back({"tiny", tetOf(anyEntry, 1e-120, Vector3(0, 0, 0))});
+    cases.push_back({"small", tetOf(anyEntry, 1e-60, Vector3(0, 0, 0))});
+    cases.push_back({"huge", tetOf(anyEntry, 1e120, Vector3(0, 0, 0))});
+    cases.push_back({"far from the origin", tetOf(anyEntry, 1.0, Vector3(3e5, -2e5, 1e5))});
+    Case dependent{"dependent tensors", tetOf(anyEntry, 1.0, Vector3(0, 0, 0))};
+    dependent.tet.coeffs[3] = dependent.tet.coeffs[0] + 0.5 * (dependent.tet.coeffs[1] - dependent.tet.coeffs[2]);
+    cases.push_back(dependent);
+    Case rankTwo{"rank two everywhere", tetOf(anyEntry, 1.0, Vector3(0, 0, 0))};
+    for (Vector5d& t : rankTwo.tet.coeffs)
+        t(1) = t(2) = t(4) = t(0) = 0.0;
+    cases.push_back(rankTwo);
+
+    const auto signOf = [](double v) { return v < 0.0 ? -1.0 : v == 0.0 ? 0.0 : 1.0; };
+    for (const Case& c : cases) {
+        const TetLevelFunction det(c.tet, TensorLevel{TensorLevel::Determinant, 0.0});
+        // Points of the tetrahedron and a little around it.
+        const auto point = [&] {
+            std::array<double, 4> w;
+            double sum = 0.0;
+            for (double& x : w)
+                sum += x = 0.5 * (uniform(random) + 1.0) * 1.2 - 0.05;
+            Vector3 p(0, 0, 0);
+            for (int k = 0; k < 4; ++k)
+                p += c.tet.points[k] * (w[k] / sum);
+            return toEigen(p);
+        };
+        int mismatches = 0;
+        for (int pair = 0; pair < 200; ++pair) {
+            Eigen::Vector3d a = point(), b = point();
+            mismatches += det.sign_at(a) != signOf(det.value_at(a));
+            const double fa = det.sign_at(a), fb = det.sign_at(b);
+            if (fa == fb || fa == 0.0 || fb == 0.0)
+                continue;
+            // Halved to the last bits of the segment, as the face curves' roots are.
+            const TetLevelFunction::SegmentSigns signs(det, a, b);
+            double sa = 0.0, sb = 1.0;
+            for (int step = 0; step < 60; ++step) {
+                const Eigen::Vector3d m = (a + b) / 2.0;
+                const double sm = (sa + sb) / 2.0;
+                const double fm = signs.at(sm, m);
+                mismatches += fm != signOf(det.value_at(m)) || fm != det.sign_at(m);
+                if (fm == 0.0)
+                    break;
+                if (fm == fa) {
+                    a = m;
+                    sa = sm;
+                } else {
+                    b = m;
+                    sb = sm;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << c.what;
+        for (int k = 0; k < 4; ++k) {
+            // Points of the face opposite corner k.
+            std::array<Vector3, 3> face;
+            for (int i = 0, j = 0; i < 4; ++i)
+                if (i != k)
+                    face[j++] = c.tet.points[i];
+            bool changes = false;
+            double first = 0.0;
+            for (int n = 0; n < 200 && !changes; ++n) {
+                const double u = 0.5 * (uniform(random) + 1.0), v = 0.5 * (uniform(random) + 1.0) * (1.0 - u);
+                const double sign = signOf(det.value_at(toEigen(face[0] + (face[1] - face[0]) * u + (face[2] - face[0]) * v)));
+                changes = n > 0 && sign != 0.0 && first != 0.0 && sign != first;
+                if (n == 0 || first == 0.0)
+                    first = sign;
+            }
+            if (changes)
+                EXPECT_FALSE(det.face_curve_points(k).empty()) << c.what << ", face " << k;
+        }
     }
 }
 
