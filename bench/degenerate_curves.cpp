@@ -203,12 +203,14 @@ double secondsSince(std::chrono::steady_clock::time_point& start)
 
 // The field opened from its files as a user opens it: the mesh read and built, the field made on
 // it, the tensors read (and analysed), the degenerate curves traced; all threads or one (the
-// argument). The counters give each phase and what the mesh and the field hold after the trace.
+// argument). The counters give each phase and what the mesh and the field hold after the trace,
+// and normIso_s the squared-norm iso-surface of the creation built again alone.
 void BM_fieldFilesToCurves(benchmark::State& state)
 {
     static const FieldFiles files;
     const ThreadCount threads(threadsOf(state));
     double phases[4] = {0.0, 0.0, 0.0, 0.0};
+    double normIsoSeconds = 0.0;
     double heldBytesPerTet = 0.0;
     double tets = 0.0;
     for (auto _ : state) {
@@ -221,11 +223,16 @@ void BM_fieldFilesToCurves(benchmark::State& state)
         phases[0] += secondsSince(start);
         auto field = TensorField3D::create(mesh.get());
         phases[1] += secondsSince(start);
+        // The squared-norm iso-surface the creation builds, built once more alone: its share of
+        // the creation. Not part of opening the field.
+        field->buildNormIsoSurface(field->vertexTensors, field->linCoeffs);
+        const double normIso = secondsSince(start);
+        normIsoSeconds += normIso;
         const bool read = readTens3dFile(files.tensors.c_str(), *field);
         phases[2] += secondsSince(start);
         traceDegenerateCurves(*field, *field, *field, *field);
         phases[3] += secondsSince(start);
-        state.SetIterationTime(std::chrono::duration<double>(start - begin).count());
+        state.SetIterationTime(std::chrono::duration<double>(start - begin).count() - normIso);
         setConsoleSink(previous);
         if (!read) {
             state.SkipWithError("the tensors did not read");
@@ -242,6 +249,7 @@ void BM_fieldFilesToCurves(benchmark::State& state)
     const char* names[4] = {"mesh_s", "field_s", "tensors_s", "trace_s"};
     for (int k = 0; k < 4; ++k)
         state.counters[names[k]] = phases[k] / iterations;
+    state.counters["normIso_s"] = normIsoSeconds / iterations;
     state.counters["heldBytesPerTet"] = heldBytesPerTet;
     state.counters["tets"] = tets;
     state.counters["threads"] = threadsOf(state);

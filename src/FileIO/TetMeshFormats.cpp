@@ -1,6 +1,7 @@
 #include "FileIO/TetMeshFormats.h"
 
 #include "FileIO/NumberTokens.h"
+#include "FileIO/TextPieces.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"
@@ -9,7 +10,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -39,23 +39,7 @@ std::string_view nextLine(std::string_view text, size_t& at)
 // getline would (a last line without a break included): the mesh files run to millions of lines.
 class FileLines {
 public:
-    explicit FileLines(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        opened_ = static_cast<bool>(in);
-        if (!opened_)
-            return;
-        // In one read where the size is known, not a character at a time.
-        const std::streamoff size = in.tellg();
-        if (size >= 0 && in.seekg(0)) {
-            text_.resize(static_cast<size_t>(size));
-            in.read(text_.data(), size);
-            text_.resize(static_cast<size_t>(in.gcount()));
-            in.clear(in.rdstate() & std::ios::badbit);
-        }
-        text_.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        bad_ = in.bad();
-    }
+    explicit FileLines(const std::string& path) { opened_ = readWholeFile(path.c_str(), text_, bad_); }
 
     bool opened() const { return opened_; }
     bool bad() const { return bad_; }

@@ -7,22 +7,27 @@ namespace {
 constexpr size_t pieceBytes = size_t(1) << 20;
 } // namespace
 
-TextPieces::TextPieces(const char* path) : starts_{0}
+bool readWholeFile(const char* path, std::string& text, bool& bad)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    opened_ = static_cast<bool>(in);
-    if (!opened_)
-        return;
+    if (!in)
+        return false;
     // In one read where the size is known; what the stream still holds after it is appended.
     const std::streamoff size = in.tellg();
     if (size >= 0 && in.seekg(0)) {
-        text_.resize(static_cast<size_t>(size));
-        in.read(text_.data(), size);
-        text_.resize(static_cast<size_t>(in.gcount()));
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<size_t>(in.gcount()));
         in.clear(in.rdstate() & std::ios::badbit);
     }
-    text_.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bad_ = in.bad();
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bad = in.bad();
+    return true;
+}
+
+TextPieces::TextPieces(const char* path) : starts_{0}
+{
+    opened_ = readWholeFile(path, text_, bad_);
     while (starts_.back() < text_.size()) {
         const size_t cut = text_.find('\n', starts_.back() + pieceBytes);
         starts_.push_back(cut == std::string::npos ? text_.size() : cut + 1);

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+// Reads the whole file into text; false when it cannot be opened. bad tells whether a read failed
+// after it was.
+bool readWholeFile(const char* path, std::string& text, bool& bad);
+
 class TextPieces {
 public:
     explicit TextPieces(const char* path);
