@@ -73,7 +73,7 @@ std::shared_ptr<TetOctSubdivision> sharedDegenSubdivision()
 }
 
 DegenCurveTracer::DegenCurveTracer(const TetFieldView& field)
-    : faceLists(field.mesh->faces, {}), tetLists(field.mesh->tets, {}), mesh(field.mesh), field(field),
+    : mesh(field.mesh), field(field),
       streamlineTracer(std::make_unique<HyperstreamlineTracer>(field)), stepper(std::make_unique<RKNewtonRhap>(this)),
       edgeBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 1)),
       triangleBasis(std::make_unique<QuonMath::BernsteinBasis>(bernsteinDegree, 2)), work(this, false)
@@ -197,13 +197,12 @@ void DegenCurveTracer::deleteRunLists()
             p = nullptr;
         }
     points.clear();
-    for (auto& list : faceLists.values)
-        list.clear();
-    for (auto& list : tetLists.values) {
+    for (auto& list : tetLists.values)
         for (DegenerateCurve* s : list)
             delete s;
-        list.clear();
-    }
+    // Released, not emptied: between runs the tracer holds no per-face or per-tetrahedron list.
+    faceLists.values = {};
+    tetLists.values = {};
 }
 
 // --- Seeds -----------------------------------------------------------------------------------
@@ -224,8 +223,7 @@ bool DegenCurveTracer::isFaceSearchable(const TetFace* face) const
 
 void DegenCurveTracer::findFacePoints()
 {
-    for (auto& list : faceLists.values)
-        list.clear();
+    QuonMath::assignInParallel(faceLists.values, mesh->faces.size(), {});
     debugDrawClear();
     // Each face is searched on its own; the seeds are made afterwards in face order.
     const auto found = parallelTracerPass<Vector3>(this, mesh->faces.size(),
@@ -306,8 +304,7 @@ void DegenCurveTracer::traceTet(Tet* tet, DegenTetWork& state)
 
 void DegenCurveTracer::traceSections()
 {
-    for (auto& list : tetLists.values)
-        list.clear();
+    QuonMath::assignInParallel(tetLists.values, mesh->tets.size(), {});
     orientSeedTangents();
     // Each tetrahedron reads only the seeds of its faces and writes only its own list, so the
     // tetrahedra are traced on all threads; their section ends join the face lists afterwards,

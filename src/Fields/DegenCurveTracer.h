@@ -28,7 +28,7 @@ constexpr int bernsteinDegree = 3;
 
 class DegenCurveTracer {
 public:
-    // Bound to the field's mesh as it is now: lists sized to its faces and tetrahedra.
+    // Bound to the field's mesh; its per-face and per-tetrahedron lists are made by a run.
     explicit DegenCurveTracer(const TetFieldView& field);
     // Deletes every point, curve and hyperstreamline it holds and everything it created.
     ~DegenCurveTracer();
@@ -71,7 +71,8 @@ public:
         return work.correctInPlane(tet, Q, P, u, v, tolerance, maxStep);
     }
 
-    // Per face, the points on it; per tetrahedron, the sections traced in it (during a run).
+    // Per face, the points on it (sized by findFacePoints); per tetrahedron, the sections traced
+    // in it (sized by the tracing); both released at the end of a run.
     QuonMath::GPAttribute<TetFace, std::vector<DegeneratePoint*>> faceLists;
     QuonMath::GPAttribute<Tet, std::vector<DegenerateCurve*>> tetLists;
     // Seeds and section ends of a run (index tracking on), owned only while on no curve.

@@ -38,23 +38,28 @@ void latticeRange(double lo, double hi, double h, int n, int& first, int& last)
 DiscreteField::DiscreteField(TetMesh* mesh) : mesh(mesh)
 {
     const auto& vertices = mesh->vertices;
-    vertexInfo.init(vertices, QuonMath::Tensor3DInfo());
-    vertexTensors.init(vertices, Matrix33());
-    fixedTensors.init(vertices, Matrix33());
-    baseTensors.init(vertices, Matrix33());
-    eraseShadow.init(vertices, Matrix33());
-    constrainedFlags.init(vertices, 0);
-    fixedFlags.init(vertices, 0);
-    tetMaxNorm.init(mesh->tets, 0.0);
-    vertexNorms.assign(vertices.size(), 0.0);
-    tetVertexIndices.resize(mesh->tets.size());
+    const size_t n = vertices.size();
+    const auto perVertex = [n](auto& attribute, const auto& value) { QuonMath::assignInParallel(attribute.values, n, value); };
+    // Every vertex holds the zero tensor, so every record is the zero tensor's analysis, the one
+    // updateTensorInfos would make, and every tetrahedron's largest norm is 0.
+    QuonMath::Tensor3DInfo zeroInfo;
+    zeroInfo.compute(Matrix33(), false);
+    perVertex(vertexInfo, zeroInfo);
+    perVertex(vertexTensors, Matrix33());
+    perVertex(fixedTensors, Matrix33());
+    perVertex(baseTensors, Matrix33());
+    perVertex(eraseShadow, Matrix33());
+    perVertex(constrainedFlags, 0);
+    perVertex(fixedFlags, 0);
+    QuonMath::assignInParallel(vertexNorms, n, 0.0);
+    QuonMath::assignInParallel(tetMaxNorm.values, mesh->tets.size(), 0.0);
+    QuonMath::assignInParallel(tetVertexIndices, mesh->tets.size(), std::array<int32_t, 4>{});
     QuonMath::parallelFor(mesh->tets.size(), [&](int i) {
         for (int k = 0; k < 4; ++k)
             tetVertexIndices[i][k] = mesh->tets[i]->vertices[k]->index;
     });
-    restPositions.init(vertices, Vector3());
-    for (const TetVert* v : vertices)
-        restPositions[v] = v->position;
+    perVertex(restPositions, Vector3());
+    QuonMath::parallelFor(n, [&](int i) { restPositions.values[i] = vertices[i]->position; });
 }
 
 void DiscreteField::updateTensorInfos()

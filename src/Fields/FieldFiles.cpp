@@ -11,6 +11,7 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/DenseSolvers.h"
+#include "math/ParallelPass.h"
 #include "math/TensorForms.h"
 
 #include <cmath>
@@ -91,10 +92,10 @@ bool readTens3dFile(const char* path, TensorField3D& field)
         return false;
     }
     writeTensors(field, field, [&] {
-        for (size_t i = 0; i < tensors.size(); ++i) {
+        QuonMath::parallelFor(tensors.size(), [&](int i) {
             const SymmetricTensor6& t = tensors[i];
             field.vertexTensors.values[i] = Matrix33(t[0], t[1], t[2], t[1], t[3], t[4], t[2], t[4], t[5]);
-        }
+        });
     });
     return true;
 }

@@ -105,12 +105,11 @@ TensorField3D::TensorField3D(TetMesh* mesh)
 
     setDefaultField(*this, *this);
 
-    for (TetVert* v : mesh->vertices)
-        QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f);
-    updateTensorInfos();
+    QuonMath::forEachElement(mesh->vertices, [](TetVert* v) { QuonMath::setElementColor(*v, 0.5f, 0.5f, 0.5f); });
     fastMarching = std::make_unique<TetFastMarching>(mesh);
 
-    // Set after the update, so its vertexInfo entry describes the zero tensor until the next one.
+    // Set after the discrete field's set-up, so its vertexInfo entry describes the zero tensor
+    // until the next update.
     const TetVert* first = mesh->vertices[0];
     constrainedFlags[first] = 1;
     vertexTensors[first] = firstVertexTensor;

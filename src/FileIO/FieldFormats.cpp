@@ -1,7 +1,9 @@
 #include "FileIO/FieldFormats.h"
 
 #include "FileIO/TextLines.h"
+#include "FileIO/TextPieces.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +14,16 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 using QuonMath::Vector3;
 
 namespace {
+
+// What separates the numbers of a ".tens3d" line, as TextLineReader splits it.
+constexpr const char* tens3dSeparators = " \t\r";
 
 // A block of numbers with up to 20 significant digits, every number right-aligned to the width
 // of the widest, one row per line.
@@ -41,19 +49,100 @@ void writeAlignedBlock(std::FILE* f, const Rows& rows)
 
 bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors)
 {
-    TextLineReader in(path);
-    if (!in.opened())
+    // Read as TextLineReader reads it (blank lines skipped, lines counted from 1), but whole and
+    // in pieces on all threads: the files hold a line per vertex of meshes of a million.
+    const TextPieces text(path);
+    if (!text.opened())
         return false;
-    int n = 0;
-    if (!in.count(n))
+    const auto fail = [path](long line, const std::string& what) {
+        consoleError("%s, line %ld: %s", path, line, what.c_str());
         return false;
-    std::vector<SymmetricTensor6> read;
-    for (int i = 0; i < n; ++i) {
-        SymmetricTensor6 t;
-        if (!in.numberLine(t.size(), Precision::single, t.data()))
-            return false;
-        read.push_back(t);
+    };
+    if (text.bad()) {
+        consoleError("couldn't read %s", path);
+        return false;
     }
+    const long pieces = text.count();
+    // Lines and data (non-blank) lines before each piece.
+    std::vector<long> linesBefore(pieces + 1, 0), dataBefore(pieces + 1, 0);
+    QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
+        std::vector<std::string_view> tokens;
+        for (long p = first; p < last; ++p)
+            forEachPieceLine(text.piece(p), [&](std::string_view line) {
+                ++linesBefore[p + 1];
+                splitTokens(line, tens3dSeparators, tokens);
+                dataBefore[p + 1] += !tokens.empty();
+            });
+    });
+    for (long p = 0; p < pieces; ++p) {
+        linesBefore[p + 1] += linesBefore[p];
+        dataBefore[p + 1] += dataBefore[p];
+    }
+    const long endLine = linesBefore[pieces] + 1;
+    if (dataBefore[pieces] == 0)
+        return fail(endLine, "the file ends early");
+
+    // The count is the first data line.
+    const long countPiece = std::upper_bound(dataBefore.begin(), dataBefore.end(), 0L) - dataBefore.begin() - 1;
+    long countLine = linesBefore[countPiece];
+    std::vector<std::string_view> tokens;
+    forEachPieceLine(text.piece(countPiece), [&](std::string_view line) {
+        if (tokens.empty()) {
+            ++countLine;
+            splitTokens(line, tens3dSeparators, tokens);
+        }
+    });
+    int n = 0;
+    if (tokens.size() != 1)
+        return fail(countLine, "expected a count");
+    if (!parseInteger(tokens[0], n))
+        return fail(countLine, notAnInteger(tokens[0]));
+    if (n < 0)
+        return fail(countLine, "the count is negative");
+
+    // Data lines 1 .. records hold the tensors; a count beyond the file's lines is found short
+    // before anything is allocated for it.
+    const long records = std::min<long>(n, dataBefore[pieces] - 1);
+    std::vector<SymmetricTensor6> read;
+    QuonMath::assignInParallel(read, static_cast<size_t>(records), SymmetricTensor6{});
+    struct Failure {
+        long line = 0;
+        std::string what;
+    };
+    std::vector<Failure> failures(pieces);
+    QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
+        std::vector<std::string_view> numbers;
+        for (long p = first; p < last; ++p) {
+            long line = linesBefore[p], data = dataBefore[p];
+            Failure& failure = failures[p];
+            forEachPieceLine(text.piece(p), [&](std::string_view view) {
+                ++line;
+                if (!failure.what.empty() || data > records)
+                    return;
+                splitTokens(view, tens3dSeparators, numbers);
+                if (numbers.empty())
+                    return;
+                // Data line 0 is the count.
+                if (data++ == 0)
+                    return;
+                if (numbers.size() != std::tuple_size<SymmetricTensor6>::value) {
+                    failure = {line, "expected 6 numbers, found " + std::to_string(numbers.size())};
+                    return;
+                }
+                SymmetricTensor6& t = read[static_cast<size_t>(data - 2)];
+                for (size_t i = 0; i < t.size(); ++i)
+                    if (!parseNumber(numbers[i], Precision::single, t[i])) {
+                        failure = {line, notANumber(numbers[i], Precision::single)};
+                        return;
+                    }
+            });
+        }
+    });
+    for (const Failure& failure : failures)
+        if (!failure.what.empty())
+            return fail(failure.line, failure.what);
+    if (records < n)
+        return fail(endLine, "the file ends early");
     tensors = std::move(read);
     return true;
 }

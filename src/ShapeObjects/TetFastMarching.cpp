@@ -105,9 +105,12 @@ void prefetchRecord(const TetVert* v)
 
 } // namespace
 
-TetFastMarching::TetFastMarching(TetMesh* mesh_) : mesh(mesh_)
+TetFastMarching::TetFastMarching(TetMesh* mesh_) : mesh(mesh_) {}
+
+void TetFastMarching::sizeToMesh()
 {
-    reset();
+    if (state.size() != mesh->vertices.size())
+        reset();
 }
 
 void TetFastMarching::reset()
@@ -127,6 +130,7 @@ void TetFastMarching::reset()
 
 void TetFastMarching::clearTouched()
 {
+    sizeToMesh();
     for (TetVert* v : touched) {
         // A key must not change while its vertex is queued.
         if (state[v] == trial)
@@ -143,6 +147,7 @@ void TetFastMarching::clearTouched()
 
 void TetFastMarching::addTrial(TetVert* v, int src, double d)
 {
+    sizeToMesh();
     const double x = speed * d;
     const int from = src < 0 ? v->index : src;
     if (state[v] == far) {
@@ -161,6 +166,7 @@ void TetFastMarching::addTrial(TetVert* v, int src, double d)
 
 void TetFastMarching::seedBoundary()
 {
+    sizeToMesh();
     for (TetVert* v : mesh->vertices) {
         if (v->boundary)
             addTrial(v, v->index, 0.0);
@@ -177,6 +183,7 @@ void TetFastMarching::offerTetVertices(const Tet* t, const Vector3& a, const Vec
 
 void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 {
+    sizeToMesh();
     const int count = curve.size();
     int first = 0;
     while (first < count && !curve.tets[first])
@@ -219,6 +226,7 @@ void TetFastMarching::seedFromCurve(const TetPolyline& curve)
 void TetFastMarching::march()
 {
     QUON_PRECONDITION(mesh->packedTets().coversCorners(mesh->tets.size()));
+    sizeToMesh();
     // The tetrahedra around a settled vertex and their corners come from the packed arrays, a
     // few contiguous lines, where the edge and tetrahedron records would cost a cache miss each.
     const PackedTetMesh& packed = mesh->packedTets();

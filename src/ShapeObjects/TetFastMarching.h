@@ -24,7 +24,8 @@ public:
     static constexpr int trial = 2;
 
     // The mesh is not owned, must outlive the solver and be built (march reads the corners of its
-    // packed tetrahedra).
+    // packed tetrahedra). The per-vertex attributes and the queue are made by the first call that
+    // seeds, clears or marches (a field makes a solver that most sessions never run).
     explicit TetFastMarching(TetMesh* mesh);
 
     // Every vertex back to far, attributes re-sized to the mesh, a fresh queue.
@@ -63,6 +64,8 @@ public:
     TetMesh* mesh;
 
 private:
+    // reset, unless the attributes are already sized to the mesh.
+    void sizeToMesh();
     // The smallest candidate distance the tetrahedra around the vertex being settled offer each
     // vertex; infinity outside that step.
     QuonMath::GPAttribute<TetVert, double> offered;

@@ -104,6 +104,19 @@ void parallelForCostly(size_t count, Pass&& pass)
 // slow to fault in, and the one thread that fills it next would otherwise take every fault.
 void firstTouchInParallel(void* storage, size_t bytes);
 
+// Makes values count copies of value. Storage it has to allocate is first touched on all threads
+// before the fill: a large array's page faults would otherwise all fall on the filling thread.
+template <class T, class Allocator>
+void assignInParallel(std::vector<T, Allocator>& values, size_t count, const T& value)
+{
+    if (values.capacity() < count) {
+        std::vector<T, Allocator>().swap(values);
+        values.reserve(count);
+        firstTouchInParallel(values.data(), count * sizeof(T));
+    }
+    values.assign(count, value);
+}
+
 // Sorts on all threads; where elements that compare equal are identical the result is the one
 // std::sort gives.
 template <class Iterator>

@@ -11,11 +11,12 @@ using QuonMath::Vector3;
 
 using AnalysisObjectsTest = FieldOnCube;
 
-TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsSizedToTheMesh)
+TEST_F(AnalysisObjectsTest, DegenerateCurveTracerIsBoundToTheField)
 {
     const DegenCurveTracer& tracer = *field->degenerateCurves().degenCurveTracer;
-    EXPECT_EQ(tracer.faceLists.size(), mesh->faces.size());
-    EXPECT_EQ(tracer.tetLists.size(), mesh->tets.size());
+    // The per-face and per-tetrahedron lists are a run's: a new tracer holds none.
+    EXPECT_EQ(tracer.faceLists.size(), 0u);
+    EXPECT_EQ(tracer.tetLists.size(), 0u);
     EXPECT_TRUE(tracer.points.trackIndex);
     EXPECT_FALSE(tracer.curves.trackIndex);
     EXPECT_TRUE(tracer.streamlines.trackIndex);

@@ -178,10 +178,10 @@ TEST_P(DegenCurveTracerTest, StraightLineFieldGivesOneSeedPerCrossedFaceAndOneOp
     EXPECT_EQ(field->pickedDegeneratePoint, nullptr);
     EXPECT_EQ(field->slicePlaneEnabled, 0);
 
-    // Seeds and sections are gone after the run.
+    // Seeds and sections are gone after the run, and the run's lists with them.
     EXPECT_TRUE(tracer().points.empty());
-    for (const Tet* t : mesh->tets)
-        EXPECT_TRUE(tracer().tetLists[t].empty());
+    EXPECT_EQ(tracer().faceLists.size(), 0u);
+    EXPECT_EQ(tracer().tetLists.size(), 0u);
 
     const std::vector<std::string> expected = {
         "traceAllCurves -- BEGIN",

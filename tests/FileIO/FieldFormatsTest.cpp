@@ -1,12 +1,15 @@
 #include "FileIO/FieldFormats.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using QuonMath::Vector3;
 
@@ -23,6 +26,58 @@ TEST(FieldFormats, Tens3dRoundTripKeepsSixDecimalsOfNonTracelessTensors)
     for (size_t i = 0; i < 2; ++i)
         for (size_t k = 0; k < 6; ++k)
             EXPECT_NEAR(read[i][k], written[i][k], 5e-7);
+}
+
+// A file of many megabytes is read in pieces on all threads: the records come out in file order
+// on any number of threads, lines after the counted ones are not read, and of several malformed
+// lines the first in the file is named.
+TEST(FieldFormats, Tens3dOfManyPiecesReadsInFileOrder)
+{
+    TempFolder folder;
+    constexpr int records = 200000;
+    std::ostringstream text;
+    text << "\n" << records << "\n";
+    for (int i = 0; i < records; ++i)
+        text << i << " 0.5 -" << i << " 1 2 " << (i % 7) << (i % 1000 == 0 ? "\n\n" : "\n");
+    const std::string body = text.str();
+    const std::string path = folder.write("many.tens3d", body + "not a record\n");
+    for (int threads : {1, availableThreads()}) {
+        const ThreadCount limit(threads);
+        std::vector<SymmetricTensor6> read;
+        ConsoleCapture console;
+        ASSERT_TRUE(readTens3dArrays(path.c_str(), read)) << console.text();
+        ASSERT_EQ(read.size(), static_cast<size_t>(records));
+        for (int i = 0; i < records; ++i)
+            ASSERT_EQ(read[i], (SymmetricTensor6{double(i), 0.5, -double(i), 1, 2, double(i % 7)})) << i;
+    }
+
+    // Record k is on line 3 + k, after a blank line for each of the records 0, 1000, 2000 ... before it.
+    const auto lineOf = [](int record) { return 3 + record + (record + 999) / 1000; };
+    std::string broken = body;
+    const auto breakRecord = [&](int record, const char* with) {
+        const std::string line = std::to_string(record) + " 0.5 -" + std::to_string(record) + " 1 2 ";
+        const size_t at = broken.find("\n" + line) + 1;
+        broken.replace(at, line.size(), with);
+    };
+    breakRecord(190000, "1 2 3 ");
+    breakRecord(150001, "1 2 z 4 5 ");
+    // A count beyond the records: the end of the file is named, after the last line.
+    const std::string longer = "\n" + std::to_string(records + 1) + body.substr(body.find('\n', 1));
+    const struct {
+        std::string path;
+        std::string message;
+    } failures[] = {
+        {folder.write("broken.tens3d", broken), "line " + std::to_string(lineOf(150001)) + ": \"z\" is not a number"},
+        {folder.write("short.tens3d", longer), "line " + std::to_string(lineOf(records - 1) + 1) + ": the file ends early"},
+    };
+    for (const auto& failure : failures) {
+        std::vector<SymmetricTensor6> untouched = {{9, 9, 9, 9, 9, 9}};
+        ConsoleCapture console;
+        EXPECT_FALSE(readTens3dArrays(failure.path.c_str(), untouched));
+        EXPECT_EQ(untouched.size(), 1u);
+        ASSERT_EQ(console.lines().size(), 1u) << console.text();
+        EXPECT_EQ(console.lines()[0], "ERROR [quonError]: " + failure.path + ", " + failure.message);
+    }
 }
 
 TEST(FieldFormats, LinTens3dIsFourTabbedLinesReadAtSinglePrecision)
@@ -169,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedFile{"count.tens3d", "two\n", "line 1: \"two\" is not an integer"},
                     MalformedFile{"nan.tens3d", "1\n1 2 nan 4 5 6\n", "line 2: \"nan\" is not a finite number"},
                     MalformedFile{"huge.tens3d", "1\n1 2 1e39 4 5 6\n", "line 2: \"1e39\" is not a finite number"},
+                    MalformedFile{"blank.tens3d", "\n \r\n2\n\n1 2 3 4 5 6\r\n\t\n1 2 x 4 5 6\n",
+                                  "line 7: \"x\" is not a number"},
+                    MalformedFile{"empty.tens3d", "", "line 1: the file ends early"},
+                    MalformedFile{"blanks.tens3d", "\n\t\n", "line 3: the file ends early"},
+                    MalformedFile{"pair.tens3d", "2 3\n", "line 1: expected a count"},
                     MalformedFile{"short.lintens3d", " 1 \t 2 \t 3 \t 4 \t 5\n 1 \t 2 \t 3 \t 4\n",
                                   "line 2: expected 5 numbers, found 4"},
                     MalformedFile{"word.lintens3d", "1 2 3 4 x\n", "line 1: \"x\" is not a number"},
