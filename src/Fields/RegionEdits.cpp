@@ -46,8 +46,10 @@ void eraseAt(const DesignState& design, DiscreteField& field, FieldAnalysers& an
             if (!inRegion(v->position))
                 continue;
             if (design.brushClearsAll) {
-                field.vertexTensors[v] = field.eraseShadow[v] = field.fixedTensors[v] = field.baseTensors[v] =
-                    Matrix33();
+                field.vertexTensors[v] = field.eraseShadow[v] = field.fixedTensors[v] = Matrix33();
+                // Cleared design elements leave no base field to clear.
+                if (field.baseTensors.size() == field.vertexTensors.size())
+                    field.baseTensors[v] = Matrix33();
                 field.constrainedFlags[v] = field.fixedFlags[v] = 0;
             } else if (design.brushShape == 1 || !field.constrainedFlags[v]) {
                 field.vertexTensors[v] = field.eraseShadow[v] = Matrix33();

@@ -281,6 +281,15 @@ TEST(RegionEdits, CylinderEraserSkipsConstrainedVerticesUnlessItClearsAll)
     EXPECT_EQ(box.field->fixedTensors[v].frobeniusNorm(), 0.0);
     EXPECT_EQ(box.field->constrainedFlags[v], 0);
     EXPECT_EQ(box.field->fixedFlags[v], 0);
+
+    // After the design elements are cleared there is no base field; clearing all writes none.
+    TensorField3D& field = *box.field;
+    clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
+    box.fillAlongX();
+    ASSERT_TRUE(field.baseTensors.values.empty());
+    eraseAt(field, field, field, {0, 0, -1}, up);
+    EXPECT_EQ(field.vertexTensors[v].frobeniusNorm(), 0.0);
+    EXPECT_TRUE(field.baseTensors.values.empty());
 }
 
 TEST(RegionEdits, RotationTurnsTheFieldInThePositiveSenseAboutTheChosenAxis)
