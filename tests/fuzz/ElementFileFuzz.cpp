@@ -60,7 +60,7 @@ Model& model()
 // No element of any kind, zero tensors and surface values.
 void clearModel(Model& m)
 {
-    clearDesignElements(*m.field, *m.field, *m.field, *m.field, *m.field, *m.field);
+    clearDesignElements(*m.field, *m.field, *m.field, m.field->degenerateCurves(), *m.field, *m.field);
     m.surface->regionElems.deleteAll();
     m.surface->clearElements();
 }
