@@ -9,6 +9,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -233,9 +234,11 @@ TEST_F(ModeSurfaceView, EachMainViewRowDrawsWhileItsSwitchIsOn)
                                    modeVertex(Vector3(0.2, 0, 0), Vector3(1, 0, 0), 0, 0)};
     field->modeLevelSetVerts = {modeVertex(Vector3(0, 0.3, 0), Vector3(0, 1, 0), 0),
                                 modeVertex(Vector3(0, 0.4, 0), Vector3(0, 1, 0), 7, 0)};
-    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true},
-                             {0.5, Vector3(0.3, 0.2, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0), false}};
-    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVerts = {
+        {0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true},
+        {0.5, Vector3(0.3, 0.2, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0), false}};
+    field->sameFramePoints().gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVertsStale = field->sameFramePoints().gammaRZeroPointsStale = false;
     field->criticalPoints.assign(1, ModeCriticalPoint{});
     field->criticalPoints[0].barycentric = Eigen::Vector3d(0, 0, 1);
     field->criticalPoints[0].kind = ModeCriticalPoint::LocalMax;
@@ -245,13 +248,13 @@ TEST_F(ModeSurfaceView, EachMainViewRowDrawsWhileItsSwitchIsOn)
     const double zoom = scene->painter->zoom;
     const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, cyan{0, 1, 1, 1}, orange{1, 0.5f, 0, 1};
     const Row rows[] = {
-        {"Show Verts with Same Frame Tensors", &field->showSameFrameVerts,
+        {"Show Verts with Same Frame Tensors", &field->sameFramePoints().showSameFrameVerts,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 1u);
              EXPECT_EQ(r.spheres[0].color, red);
              EXPECT_DOUBLE_EQ(r.spheres[0].radius, 0.02);
          }},
-        {"Show gamma_r zero points", &field->showGammaRZeroPoints,
+        {"Show gamma_r zero points", &field->sameFramePoints().showGammaRZeroPoints,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 1u);
              EXPECT_DOUBLE_EQ(r.spheres[0].position.y, 0.3);
@@ -353,8 +356,9 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
     field->infiniteDualVerts = {modeVertex(Vector3(-0.2, 0.1, 0.2), Vector3(0, 1, 0), 0)};
     field->complexBoundaryVerts = {modeVertex(Vector3(0.1, 0, 0), Vector3(0, 0, 1), 4, 0)};
     field->modeLevelSetVerts = {modeVertex(Vector3(0, 0.3, 0), Vector3(0, 1, 0), 7, 0)};
-    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true}};
-    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true}};
+    field->sameFramePoints().gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVertsStale = field->sameFramePoints().gammaRZeroPointsStale = false;
     field->criticalPoints.assign(2, ModeCriticalPoint{});
     field->criticalPoints[1].position = Eigen::Vector3d(0, 0, 1);
     field->criticalPoints[1].kind = ModeCriticalPoint::LocalMin;
@@ -408,13 +412,13 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
              ASSERT_EQ(r.spheres.size(), 2u);
              EXPECT_NEAR(r.spheres[1].position.length(), 0.3 / (1.0 + std::sqrt(1.09)), 1e-12);
          }},
-        {"Show Verts with Same Frame Tensors", &field->showSameFrameVerts,
+        {"Show Verts with Same Frame Tensors", &field->sameFramePoints().showSameFrameVerts,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 2u);
              EXPECT_EQ(r.spheres[0].position.y, 1.0);
              EXPECT_DOUBLE_EQ(r.spheres[1].radius, 0.06);
          }},
-        {"Show gamma_r zero points", &field->showGammaRZeroPoints,
+        {"Show gamma_r zero points", &field->sameFramePoints().showGammaRZeroPoints,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 1u);
              EXPECT_EQ(r.spheres[0].position.x, 1.0);
@@ -445,9 +449,10 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     field->showMesLic = false;
     field->pickFromModeSurface = false;
     const Vector3 query(0, 1, 0), direction(1, 0, 0), gammaDirection(-0.6, -0.8, 0);
-    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), direction, query, true}};
-    field->gammaRZeroPoints = {{gammaDirection, Vector3(0.2, 0.3, 0.1), 1},
-                               {Vector3(0, -1, 0), Vector3(0.3, 0.1, 0.2), 0}};
+    field->sameFramePoints().sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), direction, query, true}};
+    field->sameFramePoints().gammaRZeroPoints = {{gammaDirection, Vector3(0.2, 0.3, 0.1), 1},
+                                                 {Vector3(0, -1, 0), Vector3(0.3, 0.1, 0.2), 0}};
+    field->sameFramePoints().sameFrameVertsStale = field->sameFramePoints().gammaRZeroPointsStale = false;
     VeroneseManifoldScene& view = *frame->veroneseCanvas->scene;
     ASSERT_TRUE(view.makeCurrent());
     view.resetView();
@@ -466,8 +471,8 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     };
     const auto channel = [](uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xff); };
 
-    field->showSameFrameVerts = true;
-    field->showGammaRZeroPoints = true;
+    field->sameFramePoints().showSameFrameVerts = true;
+    field->sameFramePoints().showGammaRZeroPoints = true;
     const CanvasImage marked = veroneseImage();
     marked.save("veronese-same-frame.png");
     const uint32_t red = pixelAt(query), lightBlue = pixelAt(direction), green = pixelAt(gammaDirection);
@@ -480,8 +485,8 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     // The zero point not found is not drawn.
     EXPECT_EQ(pixelAt(Vector3(0, -1, 0)), background);
 
-    field->showSameFrameVerts = false;
-    field->showGammaRZeroPoints = false;
+    field->sameFramePoints().showSameFrameVerts = false;
+    field->sameFramePoints().showGammaRZeroPoints = false;
     ASSERT_EQ(veroneseImage().countOtherThan(background), 0);
     for (const Vector3& p : {query, direction, gammaDirection})
         EXPECT_EQ(pixelAt(p), background);
