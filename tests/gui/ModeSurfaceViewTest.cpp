@@ -7,6 +7,8 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/LinearFieldResults.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/SameFramePoints.h"
@@ -18,6 +20,7 @@
 #include "QuonOGL/src/SurfaceProgramGL.h"
 #include "ShapeObjects/TetMesh.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+#include "support/ConsoleCapture.h"
 #include "support/ModeTracerFixture.h"
 
 #include <GL/glew.h>
@@ -490,6 +493,54 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     ASSERT_EQ(veroneseImage().countOtherThan(background), 0);
     for (const Vector3& p : {query, direction, gammaDirection})
         EXPECT_EQ(pixelAt(p), background);
+}
+
+// A field change leaves the shown same-frame and gamma-r points stale, and the next frame of either
+// view finds those of the new field.
+TEST_F(ModeSurfaceView, ShownSameFramePointsAreThoseOfTheCurrentFieldAfterAChange)
+{
+    SameFramePoints& points = field->sameFramePoints();
+    points.showSameFrameVerts = points.showGammaRZeroPoints = true;
+    points.showSameFrameLinesOnModeSurface = true;
+    // What a part of its own finds from the field's current input.
+    const auto current = [&] {
+        SameFramePoints fresh;
+        fresh.showSameFrameLinesOnModeSurface = true;
+        LinearFieldResults results;
+        fresh.ensureSameFramePoints(sameFramePointsInput(fresh, *field, *field, *field, field->panelText), {true, true},
+                                    results);
+        return fresh;
+    };
+    const auto expectPoints = [&](const SameFramePoints& expected) {
+        ASSERT_EQ(points.sameFrameVerts.size(), expected.sameFrameVerts.size());
+        for (size_t i = 0; i < expected.sameFrameVerts.size(); ++i) {
+            EXPECT_EQ(points.sameFrameVerts[i].point, expected.sameFrameVerts[i].point) << i;
+            EXPECT_EQ(points.sameFrameVerts[i].query_direction, expected.sameFrameVerts[i].query_direction) << i;
+        }
+        ASSERT_EQ(points.gammaRZeroPoints.size(), expected.gammaRZeroPoints.size());
+        for (size_t i = 0; i < expected.gammaRZeroPoints.size(); ++i) {
+            EXPECT_EQ(points.gammaRZeroPoints[i].direction, expected.gammaRZeroPoints[i].direction) << i;
+            EXPECT_EQ(points.gammaRZeroPoints[i].point, expected.gammaRZeroPoints[i].point) << i;
+        }
+    };
+    ConsoleCapture quiet;
+    analyzeLinearField(*field);
+    EXPECT_TRUE(points.sameFrameVertsStale && points.gammaRZeroPointsStale);
+    shown();
+    EXPECT_FALSE(points.sameFrameVertsStale || points.gammaRZeroPointsStale);
+    const SameFramePoints before = current();
+    ASSERT_FALSE(before.sameFrameVerts.empty());
+    expectPoints(before);
+
+    // T0 in the span of the spatial tensors: isolated directions instead of the cone.
+    for (int i = 0; i < 5; ++i)
+        field->linCoeffs(i, 3) = 0.4 * field->linCoeffs(i, 0) - 0.7 * field->linCoeffs(i, 1);
+    analyzeLinearField(*field);
+    EXPECT_TRUE(points.sameFrameVertsStale && points.gammaRZeroPointsStale);
+    veroneseFrame();
+    const SameFramePoints after = current();
+    EXPECT_NE(after.sameFrameDirections.size(), before.sameFrameDirections.size());
+    expectPoints(after);
 }
 
 // On the sphere of directions the traced surface's regions lie translucent over the sphere, its
