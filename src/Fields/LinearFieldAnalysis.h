@@ -16,7 +16,6 @@ struct DiscreteField;
 struct FieldAnalysers;
 struct FieldPicks;
 struct LinearFieldBasis;
-struct ModeSurfaceState;
 struct ReferenceTet;
 
 // The traceless tensor of the five components q (M00, M01, M02, M11, M12).

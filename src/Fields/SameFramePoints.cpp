@@ -61,6 +61,11 @@ void SameFramePoints::ensureSameFramePoints(const SameFramePointsInput& input, c
         findGammaRZeroPoints(input, results);
 }
 
+bool SameFramePoints::needsFinding(const SameFramePointsShown& shown) const
+{
+    return (shown.sameFrameVerts && sameFrameVertsStale) || (shown.gammaRZeroPoints && gammaRZeroPointsStale);
+}
+
 void SameFramePoints::invalidateSameFramePoints()
 {
     sameFrameVertsStale = true;

@@ -42,6 +42,8 @@ struct SameFramePoints {
     // made by hand).
     void ensureSameFramePoints(const SameFramePointsInput& input, const SameFramePointsShown& shown,
                                LinearFieldResults& results);
+    // A shown list is stale: only then is the input made (it reads the panel's range fields).
+    bool needsFinding(const SameFramePointsShown& shown) const;
     // What the points are found from changed: the next ensure finds each shown list again.
     void invalidateSameFramePoints();
     // The mode-surface points whose direction is ± one of the degenerate directions in input's

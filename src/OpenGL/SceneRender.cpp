@@ -241,8 +241,9 @@ void Scene::buildShownSurfaces()
             {f.showMagnitudeSurface, f.showMatchingTetsNeutralSurface, f.showModeSurfaceMarchingTets});
     }
     SameFramePoints& sameFrame = f.sameFramePoints();
-    sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText),
-                                    {sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints}, f);
+    const SameFramePointsShown sameFrameShown{sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints};
+    if (sameFrame.needsFinding(sameFrameShown))
+        sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText), sameFrameShown, f);
     if (f.neutralSurface().showIcosParameterization && f.neutralSurface().neutralTracer &&
         (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))
         ensureSphereIntersectionCurves(f, f, f, f);

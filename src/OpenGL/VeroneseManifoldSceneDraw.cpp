@@ -271,8 +271,9 @@ void VeroneseManifoldScene::buildShownSurfaces()
     ensureModeProducts(f, f, f, f.panelText,
                        {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
     SameFramePoints& sameFrame = f.sameFramePoints();
-    sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText),
-                                    {sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints}, f);
+    const SameFramePointsShown sameFrameShown{sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints};
+    if (sameFrame.needsFinding(sameFrameShown))
+        sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText), sameFrameShown, f);
     if (mainScene->tetMesh->showInfinityIntersection)
         ensureSphereIntersectionCurves(f, f, f, f);
     if (f.showSelectEVs)

@@ -22,8 +22,7 @@ namespace {
 
 double modeOf(const Matrix33& T)
 {
-    const double n = T.frobeniusNorm();
-    return 3.0 * std::sqrt(6.0) * T.determinant() / (n * n * n);
+    return tensorMode(T.determinant(), T.frobeniusNorm());
 }
 
 // How often the search wrote its line "invalid same frame verts: …".
