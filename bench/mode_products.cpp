@@ -8,6 +8,7 @@
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 
 #include <benchmark/benchmark.h>
@@ -29,10 +30,14 @@ void BM_SameFrameAllDirectionsModeSweep(benchmark::State& state)
         return;
     field->modeValue = 0.5;
     field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    SameFramePoints& points = field->sameFramePoints();
+    SameFramePointsInput input = sameFramePointsInput(points, *field, *field, *field, field->panelText);
+    input.all = true;
+    input.onModeSurface = false;
     for (auto _ : state)
-        findSameFrameVertices(*field, *field, *field, *field, field->panelText, 0, 0, true, false);
-    state.counters["directions"] = field->sameFrameDirections.size();
-    state.counters["points"] = field->sameFrameVerts.size();
+        points.findSameFrameVertices(input, *field);
+    state.counters["directions"] = points.sameFrameDirections.size();
+    state.counters["points"] = points.sameFrameVerts.size();
 }
 BENCHMARK(BM_SameFrameAllDirectionsModeSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,16 +5,17 @@
 
 #include "Fields/LinearFieldResults.h"
 #include "math/Matrix33.h"
+#include "math/Vector3.h"
 
 #include <Eigen/Core>
 
 #include <cstddef>
+#include <vector>
 
 struct DiscreteField;
 struct FieldAnalysers;
 struct FieldPicks;
 struct LinearFieldBasis;
-struct ModeSurfaceState;
 struct ReferenceTet;
 
 // The traceless tensor of the five components q (M00, M01, M02, M11, M12).
@@ -30,12 +31,12 @@ double complexBoundaryAngle(double modeValue);
 LinearFieldAnalysisResults analyzeLinearFieldBasis(const LinearFieldBasis& basis, double modeValue,
                                                    std::size_t sphereVertexCount);
 // The unit directions in which the linear field T0 + x·TX + y·TY + z·TZ is degenerate with that
-// direction as its distinct eigenvector, into surfaces.sameFrameDirections; T0's components
+// direction as its distinct eigenvector, into directions; T0's components
 // outside the span of TX, TY, TZ into results. Dependent TX, TY, TZ leave the list empty with one
 // console line.
-void collectDegenerateDirections(ModeSurfaceState& surfaces, LinearFieldResults& results, const QuonMath::Matrix33& T0,
-                                 const QuonMath::Matrix33& TX, const QuonMath::Matrix33& TY,
-                                 const QuonMath::Matrix33& TZ);
+void collectDegenerateDirections(std::vector<QuonMath::Vector3>& directions, LinearFieldResults& results,
+                                 const QuonMath::Matrix33& T0, const QuonMath::Matrix33& TX,
+                                 const QuonMath::Matrix33& TY, const QuonMath::Matrix33& TZ);
 // tBarPrime and its eigen data from the coefficients, then the two select-EV directions in the
 // plane orthogonal to the picked middle direction; they are then current.
 void updateSelectEvDirections(const LinearFieldBasis& basis, const FieldPicks& picks, LinearFieldResults& results);

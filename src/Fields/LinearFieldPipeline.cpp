@@ -13,6 +13,7 @@
 #include "Fields/ModeProducts.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "Miscellaneous/APatchTet.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/Constants.h"
@@ -123,27 +124,17 @@ void refreshVisualizations(TensorField3D& field)
     }
     if (field.showModeSurfaceTetMesh)
         buildTetMeshModeSurface(field, field, field, field);
-    if (field.showSameFrameVerts) {
-        // Truncated toward zero; text beyond the int range (or "nan") is held inside it.
-        const auto index = [](double v) {
-            return v != v ? 0 : static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-        };
-        findSameFrameVertices(field, field, field, field, field.panelText, index(field.panelText.sameFrameFirst()),
-                              index(field.panelText.sameFrameSecond()), field.sameFrameAll,
-                              field.showSameFrameLinesOnModeSurface);
-    }
-    if (field.showGammaRZeroPoints)
-        findGammaRZeroPoints(field, field, field, field, field.panelText);
     if (field.showAPatch) {
         field.setupAPatch(field);
         field.aPatchControlPoints = field.aPatch->controlPoints;
         field.aPatchPolygons = field.aPatch->polygons;
         field.aPatchUnresolvedTets = field.aPatch->unresolvedTets;
     }
-    // Always: the next draw rebuilds the parameterised neutral surface, the mode surfaces and the
-    // iso-surfaces for the current field.
+    // Always: the next draw rebuilds the parameterised neutral surface, the mode surfaces, the
+    // same-frame points and the iso-surfaces for the current field.
     field.neutralSurface().invalidateNeutralParamSurface();
     field.invalidateModeSurface();
+    field.sameFramePoints().invalidateSameFramePoints();
     field.isoSurfaces().invalidateIsoSurfaces();
 }
 

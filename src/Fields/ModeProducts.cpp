@@ -79,13 +79,6 @@ void queryModeTracer(Query&& query)
     }
 }
 
-// The mode value the same-frame and gamma-r searches hand the tracer: mode 0 has no sheets of its
-// own, so a value just beside it stands in.
-double searchModeValue(double mode)
-{
-    return mode == 0.0 ? 1e-5 : std::clamp(mode, -0.99999, 0.99999);
-}
-
 } // namespace
 
 void LinearFieldBasis::mapSpherePointToSpace(double mode, Vector3& point, double* weight, bool* noRealPoint,
@@ -178,85 +171,6 @@ void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basi
         updateModeLevelSetCurves(surfaces, basis, tet, panelText);
     if (shown.dualVerts && surfaces.infiniteDualVertsStale)
         updateInfiniteDualVerts(surfaces, basis, tet, panelText);
-}
-
-void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                           const ReferenceTet& tet, const PanelTextValues& panelText, int first, int last, bool all,
-                           bool onModeSurface)
-{
-    collectDegenerateDirections(surfaces, results, basis.linCoeffs.T0(), basis.linCoeffs.TX(), basis.linCoeffs.TY(),
-                                basis.linCoeffs.TZ());
-    const int n = static_cast<int>(surfaces.sameFrameDirections.size());
-    if (n == 0)
-        return;
-    first = std::clamp(first, 0, n - 1);
-    last = std::max(std::clamp(last, 0, n - 1), first);
-    if (all) {
-        first = 0;
-        last = n - 1;
-    }
-
-    surfaces.sameFrameVerts.clear();
-    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
-    if (!surfaces.mode_surface_tracer)
-        return;
-    std::vector<double> modes;
-    if (onModeSurface) {
-        modes.push_back(searchModeValue(surfaces.modeValue));
-    } else {
-        double m = -1.0;
-        for (int i = 0; i < 200; ++i, m += 0.01)
-            modes.push_back(m);
-        modes.push_back(1.0);
-    }
-    // One solve per (direction, mode), in the order of a loop over directions, then modes.
-    struct Solved {
-        SameFramePoint point;
-        bool failed = false;
-    };
-    const ModeSurfaceTracer& tracer = *surfaces.mode_surface_tracer;
-    const size_t perDirection = modes.size();
-    const std::vector<Solved> solved = QuonMath::parallelCollect<Solved>(
-        static_cast<size_t>(last - first + 1) * perDirection, [&](int i, std::vector<Solved>& out) {
-            const Vector3& d = surfaces.sameFrameDirections[first + i / perDirection];
-            std::vector<SameFramePoint> points;
-            if (!solve_same_frame_points(points, d, tracer, modes[i % perDirection])) {
-                Solved failure;
-                failure.failed = true;
-                out.push_back(failure);
-            }
-            for (const SameFramePoint& p : points)
-                out.push_back({p, false});
-        });
-    int failures = 0;
-    for (const Solved& s : solved) {
-        if (s.failed)
-            ++failures;
-        else
-            surfaces.sameFrameVerts.push_back(s.point);
-    }
-    consolePrintLine("invalid same frame verts: %d", failures);
-}
-
-void findGammaRZeroPoints(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                          const ReferenceTet& tet, const PanelTextValues& panelText)
-{
-    collectDegenerateDirections(surfaces, results, basis.linCoeffs.T0(), basis.linCoeffs.TX(), basis.linCoeffs.TY(),
-                                basis.linCoeffs.TZ());
-    if (surfaces.sameFrameDirections.empty())
-        return;
-    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
-    const double m = searchModeValue(surfaces.modeValue);
-    surfaces.gammaRZeroPoints.clear();
-    if (!surfaces.mode_surface_tracer)
-        return;
-    for (const Vector3& d : surfaces.sameFrameDirections)
-        for (const Vector3& direction : {d, d * -1.0}) {
-            ModeSurfaceState::GammaRZeroPoint record;
-            record.direction = direction;
-            record.success = surfaces.mode_surface_tracer->eval_param_point(0, direction, m, record.point) ? 1 : 0;
-            surfaces.gammaRZeroPoints.push_back(record);
-        }
 }
 
 void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, FieldAnalysers& analysers,

@@ -1,6 +1,6 @@
 #pragma once
-// What is derived from the mode surface: the mode tracer's result lists, the same-frame and
-// gamma-r points of the degenerate directions, and the mode surface sampled at the mesh vertices.
+// What is derived from the mode surface: the mode tracer's result lists and the mode surface
+// sampled at the mesh vertices.
 // The finders ensure the mode tracer (ModeSurfaceDrivers.h), so they take what its input reads;
 // without a tracer their lists stay empty.
 
@@ -36,14 +36,6 @@ struct ModeProductsShown {
 // one stays as it is.
 void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                         const PanelTextValues& panelText, const ModeProductsShown& shown);
-// The mode-surface points whose direction is ± one of sameFrameDirections[first … last] (all of
-// them with all): at the mode value (onModeSurface) or across the mode sweep.
-void findSameFrameVertices(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                           const ReferenceTet& tet, const PanelTextValues& panelText, int first, int last, bool all,
-                           bool onModeSurface);
-// For each degenerate direction d, then −d: its mode-surface point in the reference tetrahedron.
-void findGammaRZeroPoints(ModeSurfaceState& surfaces, LinearFieldResults& results, const LinearFieldBasis& basis,
-                          const ReferenceTet& tet, const PanelTextValues& panelText);
 // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and its
 // opposite mapped onto the surface, joined tetrahedron by tetrahedron. The vertex tensors are
 // written first, as the analysis of the linear field writes them.

@@ -1,7 +1,7 @@
 #pragma once
 // The mode surface of the linear field at modeValue: the tracers over the reference
 // tetrahedron and the records they read, their products (complex boundary, direction-grid quads,
-// level-set curves, same-frame and γ_r = 0 points), the surface sampled at the mesh vertices,
+// level-set curves), the surface sampled at the mesh vertices,
 // the A-patch of the discrete field's mode surface, the colours the views shade them in, and the
 // switches of the mode-surface displays. The tracers and their mesh are built once from one
 // ModeSurfaceInput by ensureModeSurface and dropped by invalidateModeSurface. Bodies in
@@ -76,18 +76,6 @@ struct ModeSurfaceState {
     std::vector<TetQuad> modeTetQuads;
     std::vector<ModeSurfaceVertex> modeLevelSetVerts;
     double levelSetValue = 0.5;
-    // The unit directions in which the linear field is degenerate with that direction as its
-    // distinct eigenvector, and the mode-surface points in those directions.
-    std::vector<QuonMath::Vector3> sameFrameDirections;
-    std::vector<SameFramePoint> sameFrameVerts;
-    struct GammaRZeroPoint {
-        QuonMath::Vector3 direction;
-        QuonMath::Vector3 point;
-        int success = 0;
-    };
-    // For each degenerate direction d, then −d: its mode-surface point in the reference tetrahedron.
-    std::vector<GammaRZeroPoint> gammaRZeroPoints;
-
     // The surface sampled at the mesh vertices; owned, null until built.
     std::unique_ptr<TriMesh> tetMeshModeSurface;
     // Per vertex: 1 when its direction has a real surface point, else 0; then the indices of its
@@ -129,10 +117,6 @@ struct ModeSurfaceState {
 
     // The displays of the mode surface and what is derived from it.
     bool showModeSurfaceTetMesh = false;
-    bool showSameFrameVerts = false;
-    bool sameFrameAll = false;
-    bool showSameFrameLinesOnModeSurface = false;
-    bool showGammaRZeroPoints = false;
     bool showAPatch = false;
     bool showQuadVertices = false;
     bool showMesQuadMesh = false;

@@ -2,7 +2,6 @@
 // its distinct eigenvector, and the heat-ramp colourings of the field's result lists.
 #include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldResults.h"
-#include "Fields/ModeSurfaceState.h"
 
 #include "Fields/LinearFieldMath.h"
 #include "gui/console/ConsoleLog.h"
@@ -225,10 +224,10 @@ void LinearFieldResults::analyzeSpatialGradient(Matrix33 T0, Matrix33 TX, Matrix
     }
 }
 
-void collectDegenerateDirections(ModeSurfaceState& surfaces, LinearFieldResults& results, const Matrix33& T0,
+void collectDegenerateDirections(std::vector<Vector3>& directions, LinearFieldResults& results, const Matrix33& T0,
                                  const Matrix33& TX, const Matrix33& TY, const Matrix33& TZ)
 {
-    surfaces.sameFrameDirections.clear();
+    directions.clear();
     const VectorN a0 = orderedEntries(T0), ax = orderedEntries(TX), ay = orderedEntries(TY), az = orderedEntries(TZ);
     if (!areTensorsIndependent(ax, ay, az)) {
         consolePrintLine("linear dependent");
@@ -242,12 +241,12 @@ void collectDegenerateDirections(ModeSurfaceState& surfaces, LinearFieldResults&
         results.constantNormalComponent = VectorN::dot(n, a0);
         const DegenerateCone cone(n);
         for (float t = 0.0f; t <= coneEnd; t += sameFrameConeStep)
-            surfaces.sameFrameDirections.push_back(cone.at(t));
+            directions.push_back(cone.at(t));
         return;
     }
     const std::vector<VectorN>& e = outside;
     const std::vector<Vector3> found = isolatedDirections(e[0], e[1]);
     for (const double s : {1.0, -1.0})
         for (const Vector3& f : found)
-            surfaces.sameFrameDirections.push_back(f * s);
+            directions.push_back(f * s);
 }

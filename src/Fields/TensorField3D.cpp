@@ -3,6 +3,7 @@
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/SelectedElement.h"
 
 #include "Miscellaneous/APatchTet.h"
@@ -93,7 +94,8 @@ std::unique_ptr<TensorField3D> TensorField3D::create(TetMesh* mesh)
 TensorField3D::TensorField3D(TetMesh* mesh)
     : DiscreteField(mesh), degenerateCurvesPart(std::make_unique<DegenerateCurvesState>()),
       neutralSurfacePart(std::make_unique<NeutralSurfaceState>()),
-      isoSurfacesPart(std::make_unique<InvariantIsoSurfaces>())
+      isoSurfacesPart(std::make_unique<InvariantIsoSurfaces>()),
+      sameFramePointsPart(std::make_unique<SameFramePoints>())
 {
     pointElements.trackIndex = true;
     curveElements.trackIndex = true;

@@ -24,6 +24,7 @@
 //   NeutralSurfaceState    the neutral-surface tracers and their products, the switches
 //   DegenerateCurvesState  the degenerate curves traced in the vertex tensors, the switches
 //   InvariantIsoSurfaces   the norm, determinant and mode iso-surfaces of the vertex tensors
+//   SameFramePoints        the degenerate directions, the same-frame and γ_r = 0 points, the switches
 // An operation of one part is a member of that part; every other one is a free function of the
 // parts it reads and writes, in the header of its work: LinearFieldAnalysis.h,
 // DegenerateTopology.h (with the input record of the degenerate curves' ensure),
@@ -59,6 +60,7 @@
 struct DegenerateCurvesState;
 struct InvariantIsoSurfaces;
 struct NeutralSurfaceState;
+struct SameFramePoints;
 
 class TensorField3D : public DiscreteField,
                       public LinearFieldBasis,
@@ -90,6 +92,8 @@ public:
     const NeutralSurfaceState& neutralSurface() const { return *neutralSurfacePart; }
     InvariantIsoSurfaces& isoSurfaces() { return *isoSurfacesPart; }
     const InvariantIsoSurfaces& isoSurfaces() const { return *isoSurfacesPart; }
+    SameFramePoints& sameFramePoints() { return *sameFramePointsPart; }
+    const SameFramePoints& sameFramePoints() const { return *sameFramePointsPart; }
 
 private:
     // Builds the field on a mesh for which canHoldField holds; create checks it.
@@ -98,4 +102,5 @@ private:
     std::unique_ptr<DegenerateCurvesState> degenerateCurvesPart;
     std::unique_ptr<NeutralSurfaceState> neutralSurfacePart;
     std::unique_ptr<InvariantIsoSurfaces> isoSurfacesPart;
+    std::unique_ptr<SameFramePoints> sameFramePointsPart;
 };

@@ -45,6 +45,7 @@ struct FieldPicks;
 struct LinearFieldBasis;
 struct LinearFieldResults;
 struct ModeSurfaceState;
+struct SameFramePoints;
 struct IsoTriangle;
 class ModeSurfaceTracer;
 struct SphereSegment;
@@ -359,7 +360,7 @@ public:
     void drawCurveTubesAndPoints(const ModeSurfaceState& surfaces, bool points, bool mapToBall, bool green);
     // Green spheres of radius 0.02 at the enabled gamma-r zero points: at their directions with
     // first, else at their points in space.
-    void drawConstraintSpheres(const ModeSurfaceState& surfaces, bool first);
+    void drawConstraintSpheres(const SameFramePoints& points, bool first);
 
     // --- Display switches and settings ---------------------------------------------------------
     bool showIntersectionTetWire = false;

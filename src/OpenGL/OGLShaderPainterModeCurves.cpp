@@ -8,6 +8,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldResults.h"
 #include "Fields/ModeSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/GeometryHelpers.h"
 
@@ -348,12 +349,12 @@ void OGLShaderPainter::drawCurveTubesAndPoints(const ModeSurfaceState& surfaces,
     drawTubeSegments(tubes);
 }
 
-void OGLShaderPainter::drawConstraintSpheres(const ModeSurfaceState& surfaces, bool first)
+void OGLShaderPainter::drawConstraintSpheres(const SameFramePoints& points, bool first)
 {
     setLitFillState();
     phongColorProgram->begin();
     setMarkerColor(green[0], green[1], green[2], green[3]);
-    for (const ModeSurfaceState::GammaRZeroPoint& p : surfaces.gammaRZeroPoints)
+    for (const SameFramePoints::GammaRZeroPoint& p : points.gammaRZeroPoints)
         if (p.success)
             drawSphere(0.02, first ? p.direction : p.point);
     phongColorProgram->end();

@@ -12,6 +12,7 @@
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/PeelSceneCallback.h"
 #include "QuonOGL/src/FullScreenQuad.h"
@@ -239,6 +240,10 @@ void Scene::buildShownSurfaces()
             invariantIsoSurfacesInput(f, f, f, f),
             {f.showMagnitudeSurface, f.showMatchingTetsNeutralSurface, f.showModeSurfaceMarchingTets});
     }
+    SameFramePoints& sameFrame = f.sameFramePoints();
+    const SameFramePointsShown sameFrameShown{sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints};
+    if (sameFrame.needsFinding(sameFrameShown))
+        sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText), sameFrameShown, f);
     if (f.neutralSurface().showIcosParameterization && f.neutralSurface().neutralTracer &&
         (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))
         ensureSphereIntersectionCurves(f, f, f, f);
@@ -288,17 +293,18 @@ void Scene::drawModeSurfaceSteps()
             painter->drawModeSurface(*f, false, wire, s, true);
         }
     }
-    if (f->showSameFrameVerts) {
+    const SameFramePoints& sameFrame = f->sameFramePoints();
+    if (sameFrame.showSameFrameVerts) {
         painter->phongColorProgram->begin();
         painter->setMarkerColor(1.0f, 0.0f, 0.0f, 1.0f);
-        for (const SameFramePoint& p : f->sameFrameVerts)
+        for (const SameFramePoint& p : sameFrame.sameFrameVerts)
             if (p.valid)
                 painter->drawSphere(0.02, p.point);
         painter->phongColorProgram->end();
         checkGLErrors(__LINE__);
     }
-    if (f->showGammaRZeroPoints) {
-        painter->drawConstraintSpheres(*f, false);
+    if (sameFrame.showGammaRZeroPoints) {
+        painter->drawConstraintSpheres(sameFrame, false);
         checkGLErrors(__LINE__);
     }
     if (f->showGammaLevelsets) {

@@ -14,6 +14,7 @@
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "ShapeObjects/PlyMesh.h"
@@ -269,6 +270,10 @@ void VeroneseManifoldScene::buildShownSurfaces()
         f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
     ensureModeProducts(f, f, f, f.panelText,
                        {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
+    SameFramePoints& sameFrame = f.sameFramePoints();
+    const SameFramePointsShown sameFrameShown{sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints};
+    if (sameFrame.needsFinding(sameFrameShown))
+        sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText), sameFrameShown, f);
     if (mainScene->tetMesh->showInfinityIntersection)
         ensureSphereIntersectionCurves(f, f, f, f);
     if (f.showSelectEVs)
@@ -299,20 +304,21 @@ void VeroneseManifoldScene::drawModeSurfaceSteps()
 void VeroneseManifoldScene::drawModePointSteps()
 {
     TensorField3D* field = mainScene->field.get();
-    if (field->showSameFrameVerts) {
+    const SameFramePoints& sameFrame = field->sameFramePoints();
+    if (sameFrame.showSameFrameVerts) {
         // The query direction red, the surface point's own direction light blue.
         painter->phongColorProgram->begin();
         painter->setMarkerColor(1.0f, 0.0f, 0.0f, 1.0f);
-        for (const SameFramePoint& p : field->sameFrameVerts)
+        for (const SameFramePoint& p : sameFrame.sameFrameVerts)
             painter->drawSphere(0.06, p.query_direction);
         painter->setMarkerColor(0.0f, 0.5f, 1.0f, 1.0f);
-        for (const SameFramePoint& p : field->sameFrameVerts)
+        for (const SameFramePoint& p : sameFrame.sameFrameVerts)
             painter->drawSphere(0.06, p.direction);
         painter->phongColorProgram->end();
         checkGLErrors(__LINE__);
     }
-    if (field->showGammaRZeroPoints)
-        painter->drawConstraintSpheres(*field, true);
+    if (sameFrame.showGammaRZeroPoints)
+        painter->drawConstraintSpheres(sameFrame, true);
     if (field->showGammaLevelsets)
         painter->drawModeTracerSpheres(*field, true);
     checkGLErrors(__LINE__);

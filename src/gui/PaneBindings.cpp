@@ -2,6 +2,7 @@
 
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -19,6 +20,11 @@ template <class T>
 NeutralSurfaceState& heldPart(TensorField3D& field, T NeutralSurfaceState::*)
 {
     return field.neutralSurface();
+}
+template <class T>
+SameFramePoints& heldPart(TensorField3D& field, T SameFramePoints::*)
+{
+    return field.sameFramePoints();
 }
 
 } // namespace

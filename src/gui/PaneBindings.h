@@ -24,11 +24,12 @@ class TensorField3D;
 class TetMesh;
 struct DegenerateCurvesState;
 struct NeutralSurfaceState;
+struct SameFramePoints;
 
 // A member of one of the parts the field holds (reached through the field's accessor of the part,
 // PaneBindings.cpp): one alternative per held part.
 template <class T>
-using HeldPartMember = std::variant<T DegenerateCurvesState::*, T NeutralSurfaceState::*>;
+using HeldPartMember = std::variant<T DegenerateCurvesState::*, T NeutralSurfaceState::*, T SameFramePoints::*>;
 
 // True when Member is one of the alternatives of Variant.
 template <class Variant, class Member>

@@ -2,6 +2,7 @@
 
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/VeroneseManifoldScene.h"
@@ -269,21 +270,21 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
         {4097, &F::showComplexYellow, noLayers, redraw},
         {4027, &F::showComplexBoundaries, noLayers, paraTimed},
         {4075, &F::showColoredComplexBoundaries, noLayers, paraTimed},
-        {4055, &F::showSameFrameVerts, noLayers, analysis},
+        {4055, &SameFramePoints::showSameFrameVerts, noLayers, analysis},
         // "All" takes the whole range: its two fields are of no use then.
-        {4057, &F::sameFrameAll, noLayers,
+        {4057, &SameFramePoints::sameFrameAll, noLayers,
          [](Pane& pane, const PaneModel& model, bool v) {
              pane.sameFrameFirstText->Enable(!v);
              pane.sameFrameLastText->Enable(!v);
              analyzeLinearField(*model.scene.field);
          }},
-        {4056, &F::showSameFrameLinesOnModeSurface, noLayers,
+        {4056, &SameFramePoints::showSameFrameLinesOnModeSurface, noLayers,
          [](Pane&, const PaneModel& model, bool v) {
              if (v)
                  updateModeSurfaceLines(*model.scene.field, *model.scene.field, *model.scene.field,
                                         model.scene.field->panelText);
          }},
-        {4058, &F::showGammaRZeroPoints, noLayers, analysis},
+        {4058, &SameFramePoints::showGammaRZeroPoints, noLayers, analysis},
         {4063, &F::showGammaLevelsets, noLayers, analysis},
         {4086, &F::showInfiniteDualVerts, noLayers,
          [](Pane&, const PaneModel& model, bool) {

@@ -5,6 +5,7 @@
 #include "Fields/LinearFieldMath.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/NeutralSurfaceState.h"
+#include "Fields/SameFramePoints.h"
 #include "support/TempFolder.h"
 #include "support/ThreadCount.h"
 
@@ -132,8 +133,8 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
                           {[](TensorField3D& f) { return &f.neutralSurface().showClippingNeutralSurface; }, false},
                           {[](TensorField3D& f) { return &f.neutralSurface().showNeutralSurfaceQuads; }, false},
                           {[](TensorField3D& f) { return &f.showModeSurfaceTetMesh; }, false},
-                          {[](TensorField3D& f) { return &f.showSameFrameVerts; }, false},
-                          {[](TensorField3D& f) { return &f.showGammaRZeroPoints; }, false},
+                          {[](TensorField3D& f) { return &f.sameFramePoints().showSameFrameVerts; }, false},
+                          {[](TensorField3D& f) { return &f.sameFramePoints().showGammaRZeroPoints; }, false},
                           {[](TensorField3D& f) { return &f.showAPatch; }, false}};
     // diag(x + 0.3, 1, −x − 1.3): the determinant changes sign at x = −0.3, between grid planes.
     field->linCoeffs = {};

@@ -1,9 +1,10 @@
 #include "Fields/ModeProducts.h"
 #include "FieldFixtures.h"
-#include "Fields/LinearFieldAnalysis.h"
 #include "Fields/FieldFiles.h"
+#include "Fields/LinearFieldAnalysis.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/SameFramePoints.h"
 
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "support/DefaultLinearField.h"
@@ -52,6 +53,18 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             field->linCoeffs(i, 3) = a * field->linCoeffs(i, 0) + b * field->linCoeffs(i, 1);
+    }
+
+    SameFramePoints& points() { return field->sameFramePoints(); }
+    // The field's input of the point searches, over the directions first … last.
+    SameFramePointsInput searchInput(int first, int last, bool all, bool onModeSurface)
+    {
+        SameFramePointsInput input = sameFramePointsInput(points(), *field, *field, *field, field->panelText);
+        input.first = first;
+        input.last = last;
+        input.all = all;
+        input.onModeSurface = onModeSurface;
+        return input;
     }
 
     static Vector3 column(const std::array<float, 16>& m, int c)
@@ -175,20 +188,20 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
 {
     ConsoleCapture console;
     const auto collect = [&] {
-        collectDegenerateDirections(*field, *field, field->linCoeffs.T0(), field->linCoeffs.TX(), field->linCoeffs.TY(),
-                                    field->linCoeffs.TZ());
+        collectDegenerateDirections(points().sameFrameDirections, *field, field->linCoeffs.T0(), field->linCoeffs.TX(),
+                                    field->linCoeffs.TY(), field->linCoeffs.TZ());
     };
     // Cone: 629 unit directions, each degenerate with the constant term along it.
     collect();
-    ASSERT_EQ(field->sameFrameDirections.size(), 629u);
-    for (const Vector3& d : field->sameFrameDirections) {
+    ASSERT_EQ(points().sameFrameDirections.size(), 629u);
+    for (const Vector3& d : points().sameFrameDirections) {
         EXPECT_NEAR(d.length(), 1.0, 1e-6);
     }
 
     // T0 in the span: the isolated directions, then their opposites (0, 4 or 8).
     putConstantInSpan(0.4, -0.7);
     collect();
-    const std::vector<Vector3> isolated = field->sameFrameDirections;
+    const std::vector<Vector3> isolated = points().sameFrameDirections;
     ASSERT_TRUE(isolated.size() == 0 || isolated.size() == 4 || isolated.size() == 8) << isolated.size();
     for (size_t i = 0; i < isolated.size() / 2; ++i) {
         EXPECT_NEAR(isolated[i].length(), 1.0, 1e-12);
@@ -200,15 +213,15 @@ TEST_F(ModeProducts, DegenerateDirectionsOfTheConeQzAndDependentCases)
         field->linCoeffs(i, 1) = field->linCoeffs(i, 0);
     ConsoleCapture dependent;
     collect();
-    EXPECT_TRUE(field->sameFrameDirections.empty());
+    EXPECT_TRUE(points().sameFrameDirections.empty());
     EXPECT_TRUE(dependent.contains("linear dependent"));
     // The searches then leave their lists as they were.
-    field->sameFrameVerts.assign(3, SameFramePoint());
-    field->gammaRZeroPoints.assign(2, TensorField3D::GammaRZeroPoint());
-    findSameFrameVertices(*field, *field, *field, *field, field->panelText, 0, 10, true, true);
-    findGammaRZeroPoints(*field, *field, *field, *field, field->panelText);
-    EXPECT_EQ(field->sameFrameVerts.size(), 3u);
-    EXPECT_EQ(field->gammaRZeroPoints.size(), 2u);
+    points().sameFrameVerts.assign(3, SameFramePoint());
+    points().gammaRZeroPoints.assign(2, SameFramePoints::GammaRZeroPoint());
+    points().findSameFrameVertices(searchInput(0, 10, true, true), *field);
+    points().findGammaRZeroPoints(searchInput(0, 0, false, false), *field);
+    EXPECT_EQ(points().sameFrameVerts.size(), 3u);
+    EXPECT_EQ(points().gammaRZeroPoints.size(), 2u);
 }
 
 TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
@@ -224,17 +237,17 @@ TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
     for (const Case& c : {Case{5, 2, false, 1, 5}, Case{-3, -1, false, 1, 0}, Case{3, 6, false, 4, -1},
                           Case{5, 2, true, 629, -1}, Case{700, 900, false, 1, 628}}) {
         ConsoleCapture console;
-        findSameFrameVertices(*field, *field, *field, *field, field->panelText, c.first, c.last, c.all, true);
+        points().findSameFrameVertices(searchInput(c.first, c.last, c.all, true), *field);
         const int failures = reportedFailures(console);
         ASSERT_GE(failures, 0);
         // Every successful solve gives the two points of ±v.
-        EXPECT_EQ(field->sameFrameVerts.size() % 2, 0u);
-        EXPECT_EQ(static_cast<int>(field->sameFrameVerts.size() / 2) + failures, c.calls) << c.first << " " << c.last;
-        for (const SameFramePoint& p : field->sameFrameVerts) {
+        EXPECT_EQ(points().sameFrameVerts.size() % 2, 0u);
+        EXPECT_EQ(static_cast<int>(points().sameFrameVerts.size() / 2) + failures, c.calls) << c.first << " " << c.last;
+        for (const SameFramePoint& p : points().sameFrameVerts) {
             // Mode 0 is handed over as 1e-5.
             EXPECT_EQ(p.mode_value, 1e-5);
             if (c.direction >= 0) {
-                EXPECT_EQ(p.query_direction, field->sameFrameDirections[c.direction]);
+                EXPECT_EQ(p.query_direction, points().sameFrameDirections[c.direction]);
             }
         }
     }
@@ -243,11 +256,11 @@ TEST_F(ModeProducts, SameFrameSearchUsesTheIndexRangeOrAllAndCountsFailedSolves)
 TEST_F(ModeProducts, SameFrameSweepRunsTwoHundredAndOneModeValuesPerDirectionEndingAtOne)
 {
     ConsoleCapture console;
-    findSameFrameVertices(*field, *field, *field, *field, field->panelText, 10, 12, false, false);
+    points().findSameFrameVertices(searchInput(10, 12, false, false), *field);
     const int failures = reportedFailures(console);
-    EXPECT_EQ(static_cast<int>(field->sameFrameVerts.size() / 2) + failures, 3 * 201);
+    EXPECT_EQ(static_cast<int>(points().sameFrameVerts.size() / 2) + failures, 3 * 201);
     double largest = -2.0;
-    for (const SameFramePoint& p : field->sameFrameVerts) {
+    for (const SameFramePoint& p : points().sameFrameVerts) {
         EXPECT_GE(p.mode_value, -1.0);
         largest = std::max(largest, p.mode_value);
         if (p.valid) {
@@ -255,7 +268,7 @@ TEST_F(ModeProducts, SameFrameSweepRunsTwoHundredAndOneModeValuesPerDirectionEnd
             EXPECT_NEAR(modeOf(field->linCoeffs.at(p.point)), p.mode_value, 1e-6);
         }
     }
-    if (!field->sameFrameVerts.empty()) {
+    if (!points().sameFrameVerts.empty()) {
         EXPECT_LE(largest, 1.0);
     }
 }
@@ -264,13 +277,13 @@ TEST_F(ModeProducts, GammaRPointsComeInPairsForEachDirectionAndItsOppositeWithTh
 {
     putConstantInSpan(0.4, -0.7);
     field->modeValue = 0.4;
-    findGammaRZeroPoints(*field, *field, *field, *field, field->panelText);
-    const std::vector<Vector3>& dirs = field->sameFrameDirections;
-    ASSERT_EQ(field->gammaRZeroPoints.size(), 2 * dirs.size());
+    points().findGammaRZeroPoints(searchInput(0, 0, false, false), *field);
+    const std::vector<Vector3>& dirs = points().sameFrameDirections;
+    ASSERT_EQ(points().gammaRZeroPoints.size(), 2 * dirs.size());
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     for (size_t i = 0; i < dirs.size(); ++i) {
         for (int k = 0; k < 2; ++k) {
-            const TensorField3D::GammaRZeroPoint& g = field->gammaRZeroPoints[2 * i + k];
+            const SameFramePoints::GammaRZeroPoint& g = points().gammaRZeroPoints[2 * i + k];
             EXPECT_EQ(g.direction, k == 0 ? dirs[i] : dirs[i] * -1.0);
             Vector3 point;
             const bool ok = field->mode_surface_tracer->eval_param_point(0, g.direction, 0.4, point);
@@ -601,34 +614,40 @@ TEST_F(ModeProducts, AnalysisMarksTheProductsStaleAndEachEnsureBuildsItOnce)
     EXPECT_EQ(field->infiniteDualVerts.size(), 1u);
 }
 
-// The refresh rebuilds what its switches ask for, then releases the mode tracer.
+// The refresh rebuilds what its switches ask for, then releases the mode tracer; it leaves the
+// same-frame and gamma-r points stale for the draw that shows them, which finds them from the
+// panel's two fields.
 TEST_F(ModeProducts, RefreshHooksRunWithTheirSwitchesOnly)
 {
     ConsoleCapture quiet;
     field->modeValue = 0.5;
-    // Refresh: the tet-mesh surface, the same-frame points from the panel's two fields and the
-    // gamma-r points with their switches; off, nothing.
     refreshVisualizations(*field);
     EXPECT_EQ(field->tetMeshModeSurface, nullptr);
-    EXPECT_TRUE(field->sameFrameVerts.empty());
-    EXPECT_TRUE(field->gammaRZeroPoints.empty());
     field->showModeSurfaceTetMesh = true;
-    field->showSameFrameVerts = true;
-    field->showSameFrameLinesOnModeSurface = true;
-    field->showGammaRZeroPoints = true;
+    points().showSameFrameVerts = true;
+    points().showSameFrameLinesOnModeSurface = true;
+    points().showGammaRZeroPoints = true;
+    points().sameFrameVertsStale = points().gammaRZeroPointsStale = false;
     field->panelText.sameFrameFirstText = [] { return std::string("7.9"); };
     field->panelText.sameFrameSecondText = [] { return std::string("abc"); };
-    ConsoleCapture console;
     refreshVisualizations(*field);
     EXPECT_NE(field->tetMeshModeSurface, nullptr);
+    EXPECT_EQ(field->mode_surface_tracer, nullptr);
+    EXPECT_TRUE(points().sameFrameVerts.empty());
+    EXPECT_TRUE(points().gammaRZeroPoints.empty());
+    EXPECT_TRUE(points().sameFrameVertsStale);
+    EXPECT_TRUE(points().gammaRZeroPointsStale);
+
+    ConsoleCapture console;
+    points().ensureSameFramePoints(sameFramePointsInput(points(), *field, *field, *field, field->panelText),
+                                   {true, true}, *field);
     // "7.9" → 7, "abc" → 0 raised to 7: one direction, number 7.
     const int failures = reportedFailures(console);
-    EXPECT_EQ(static_cast<int>(field->sameFrameVerts.size() / 2) + failures, 1);
-    for (const SameFramePoint& p : field->sameFrameVerts) {
-        EXPECT_EQ(p.query_direction, field->sameFrameDirections[7]);
+    EXPECT_EQ(static_cast<int>(points().sameFrameVerts.size() / 2) + failures, 1);
+    for (const SameFramePoint& p : points().sameFrameVerts) {
+        EXPECT_EQ(p.query_direction, points().sameFrameDirections[7]);
     }
-    EXPECT_EQ(field->gammaRZeroPoints.size(), 2 * field->sameFrameDirections.size());
-    EXPECT_EQ(field->mode_surface_tracer, nullptr);
+    EXPECT_EQ(points().gammaRZeroPoints.size(), 2 * points().sameFrameDirections.size());
 }
 
 TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)

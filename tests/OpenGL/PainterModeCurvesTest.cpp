@@ -2,6 +2,7 @@
 // the painter's recorder, and the record helpers' vertices through GL's feedback mode.
 
 #include "Fields/LinearFieldMath.h"
+#include "Fields/SameFramePoints.h"
 #include "OpenGL/FieldPainterTest.h"
 #include "OpenGL/PainterColours.h"
 #include "QuonOGL/GLReadback.h"
@@ -363,10 +364,11 @@ TEST_F(PainterModeCurves, DualVerticesAndGammaRPoints)
     painter->drawFieldPointSpheres(*field, true, false);
     expectNear(record.spheres[1].position, Vector3(0, 1, 0));
 
-    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(5, 5, 5), 1}, {Vector3(0, 1, 0), Vector3(6, 6, 6), 0}};
+    field->sameFramePoints().gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(5, 5, 5), 1},
+                                                 {Vector3(0, 1, 0), Vector3(6, 6, 6), 0}};
     for (const bool first : {true, false}) {
         record = {};
-        painter->drawConstraintSpheres(*field, first);
+        painter->drawConstraintSpheres(field->sameFramePoints(), first);
         ASSERT_EQ(record.spheres.size(), 1u);
         expectNear(record.spheres[0].position, first ? Vector3(1, 0, 0) : Vector3(5, 5, 5));
         EXPECT_DOUBLE_EQ(record.spheres[0].radius, 0.02);

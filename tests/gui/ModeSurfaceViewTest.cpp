@@ -7,8 +7,11 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/LinearFieldMath.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/LinearFieldResults.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -17,6 +20,7 @@
 #include "QuonOGL/src/SurfaceProgramGL.h"
 #include "ShapeObjects/TetMesh.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+#include "support/ConsoleCapture.h"
 #include "support/ModeTracerFixture.h"
 
 #include <GL/glew.h>
@@ -233,9 +237,11 @@ TEST_F(ModeSurfaceView, EachMainViewRowDrawsWhileItsSwitchIsOn)
                                    modeVertex(Vector3(0.2, 0, 0), Vector3(1, 0, 0), 0, 0)};
     field->modeLevelSetVerts = {modeVertex(Vector3(0, 0.3, 0), Vector3(0, 1, 0), 0),
                                 modeVertex(Vector3(0, 0.4, 0), Vector3(0, 1, 0), 7, 0)};
-    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true},
-                             {0.5, Vector3(0.3, 0.2, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0), false}};
-    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVerts = {
+        {0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true},
+        {0.5, Vector3(0.3, 0.2, 0.1), Vector3(1, 0, 0), Vector3(0, 1, 0), false}};
+    field->sameFramePoints().gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVertsStale = field->sameFramePoints().gammaRZeroPointsStale = false;
     field->criticalPoints.assign(1, ModeCriticalPoint{});
     field->criticalPoints[0].barycentric = Eigen::Vector3d(0, 0, 1);
     field->criticalPoints[0].kind = ModeCriticalPoint::LocalMax;
@@ -245,13 +251,13 @@ TEST_F(ModeSurfaceView, EachMainViewRowDrawsWhileItsSwitchIsOn)
     const double zoom = scene->painter->zoom;
     const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, cyan{0, 1, 1, 1}, orange{1, 0.5f, 0, 1};
     const Row rows[] = {
-        {"Show Verts with Same Frame Tensors", &field->showSameFrameVerts,
+        {"Show Verts with Same Frame Tensors", &field->sameFramePoints().showSameFrameVerts,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 1u);
              EXPECT_EQ(r.spheres[0].color, red);
              EXPECT_DOUBLE_EQ(r.spheres[0].radius, 0.02);
          }},
-        {"Show gamma_r zero points", &field->showGammaRZeroPoints,
+        {"Show gamma_r zero points", &field->sameFramePoints().showGammaRZeroPoints,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 1u);
              EXPECT_DOUBLE_EQ(r.spheres[0].position.y, 0.3);
@@ -353,8 +359,9 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
     field->infiniteDualVerts = {modeVertex(Vector3(-0.2, 0.1, 0.2), Vector3(0, 1, 0), 0)};
     field->complexBoundaryVerts = {modeVertex(Vector3(0.1, 0, 0), Vector3(0, 0, 1), 4, 0)};
     field->modeLevelSetVerts = {modeVertex(Vector3(0, 0.3, 0), Vector3(0, 1, 0), 7, 0)};
-    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true}};
-    field->gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), Vector3(1, 0, 0), Vector3(0, 1, 0), true}};
+    field->sameFramePoints().gammaRZeroPoints = {{Vector3(1, 0, 0), Vector3(0.2, 0.3, 0.1), 1}};
+    field->sameFramePoints().sameFrameVertsStale = field->sameFramePoints().gammaRZeroPointsStale = false;
     field->criticalPoints.assign(2, ModeCriticalPoint{});
     field->criticalPoints[1].position = Eigen::Vector3d(0, 0, 1);
     field->criticalPoints[1].kind = ModeCriticalPoint::LocalMin;
@@ -408,13 +415,13 @@ TEST_F(ModeSurfaceView, TheVeroneseStepsFollowTheirSwitches)
              ASSERT_EQ(r.spheres.size(), 2u);
              EXPECT_NEAR(r.spheres[1].position.length(), 0.3 / (1.0 + std::sqrt(1.09)), 1e-12);
          }},
-        {"Show Verts with Same Frame Tensors", &field->showSameFrameVerts,
+        {"Show Verts with Same Frame Tensors", &field->sameFramePoints().showSameFrameVerts,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 2u);
              EXPECT_EQ(r.spheres[0].position.y, 1.0);
              EXPECT_DOUBLE_EQ(r.spheres[1].radius, 0.06);
          }},
-        {"Show gamma_r zero points", &field->showGammaRZeroPoints,
+        {"Show gamma_r zero points", &field->sameFramePoints().showGammaRZeroPoints,
          [&](const PainterRecord& r) {
              ASSERT_EQ(r.spheres.size(), 1u);
              EXPECT_EQ(r.spheres[0].position.x, 1.0);
@@ -445,9 +452,10 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     field->showMesLic = false;
     field->pickFromModeSurface = false;
     const Vector3 query(0, 1, 0), direction(1, 0, 0), gammaDirection(-0.6, -0.8, 0);
-    field->sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), direction, query, true}};
-    field->gammaRZeroPoints = {{gammaDirection, Vector3(0.2, 0.3, 0.1), 1},
-                               {Vector3(0, -1, 0), Vector3(0.3, 0.1, 0.2), 0}};
+    field->sameFramePoints().sameFrameVerts = {{0.5, Vector3(0.1, 0.2, 0.3), direction, query, true}};
+    field->sameFramePoints().gammaRZeroPoints = {{gammaDirection, Vector3(0.2, 0.3, 0.1), 1},
+                                                 {Vector3(0, -1, 0), Vector3(0.3, 0.1, 0.2), 0}};
+    field->sameFramePoints().sameFrameVertsStale = field->sameFramePoints().gammaRZeroPointsStale = false;
     VeroneseManifoldScene& view = *frame->veroneseCanvas->scene;
     ASSERT_TRUE(view.makeCurrent());
     view.resetView();
@@ -466,8 +474,8 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     };
     const auto channel = [](uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xff); };
 
-    field->showSameFrameVerts = true;
-    field->showGammaRZeroPoints = true;
+    field->sameFramePoints().showSameFrameVerts = true;
+    field->sameFramePoints().showGammaRZeroPoints = true;
     const CanvasImage marked = veroneseImage();
     marked.save("veronese-same-frame.png");
     const uint32_t red = pixelAt(query), lightBlue = pixelAt(direction), green = pixelAt(gammaDirection);
@@ -480,11 +488,59 @@ TEST_F(ModeSurfaceView, TheVeroneseViewMarksSameFrameAndGammaZeroDirectionsWhere
     // The zero point not found is not drawn.
     EXPECT_EQ(pixelAt(Vector3(0, -1, 0)), background);
 
-    field->showSameFrameVerts = false;
-    field->showGammaRZeroPoints = false;
+    field->sameFramePoints().showSameFrameVerts = false;
+    field->sameFramePoints().showGammaRZeroPoints = false;
     ASSERT_EQ(veroneseImage().countOtherThan(background), 0);
     for (const Vector3& p : {query, direction, gammaDirection})
         EXPECT_EQ(pixelAt(p), background);
+}
+
+// A field change leaves the shown same-frame and gamma-r points stale, and the next frame of either
+// view finds those of the new field.
+TEST_F(ModeSurfaceView, ShownSameFramePointsAreThoseOfTheCurrentFieldAfterAChange)
+{
+    SameFramePoints& points = field->sameFramePoints();
+    points.showSameFrameVerts = points.showGammaRZeroPoints = true;
+    points.showSameFrameLinesOnModeSurface = true;
+    // What a part of its own finds from the field's current input.
+    const auto current = [&] {
+        SameFramePoints fresh;
+        fresh.showSameFrameLinesOnModeSurface = true;
+        LinearFieldResults results;
+        fresh.ensureSameFramePoints(sameFramePointsInput(fresh, *field, *field, *field, field->panelText), {true, true},
+                                    results);
+        return fresh;
+    };
+    const auto expectPoints = [&](const SameFramePoints& expected) {
+        ASSERT_EQ(points.sameFrameVerts.size(), expected.sameFrameVerts.size());
+        for (size_t i = 0; i < expected.sameFrameVerts.size(); ++i) {
+            EXPECT_EQ(points.sameFrameVerts[i].point, expected.sameFrameVerts[i].point) << i;
+            EXPECT_EQ(points.sameFrameVerts[i].query_direction, expected.sameFrameVerts[i].query_direction) << i;
+        }
+        ASSERT_EQ(points.gammaRZeroPoints.size(), expected.gammaRZeroPoints.size());
+        for (size_t i = 0; i < expected.gammaRZeroPoints.size(); ++i) {
+            EXPECT_EQ(points.gammaRZeroPoints[i].direction, expected.gammaRZeroPoints[i].direction) << i;
+            EXPECT_EQ(points.gammaRZeroPoints[i].point, expected.gammaRZeroPoints[i].point) << i;
+        }
+    };
+    ConsoleCapture quiet;
+    analyzeLinearField(*field);
+    EXPECT_TRUE(points.sameFrameVertsStale && points.gammaRZeroPointsStale);
+    shown();
+    EXPECT_FALSE(points.sameFrameVertsStale || points.gammaRZeroPointsStale);
+    const SameFramePoints before = current();
+    ASSERT_FALSE(before.sameFrameVerts.empty());
+    expectPoints(before);
+
+    // T0 in the span of the spatial tensors: isolated directions instead of the cone.
+    for (int i = 0; i < 5; ++i)
+        field->linCoeffs(i, 3) = 0.4 * field->linCoeffs(i, 0) - 0.7 * field->linCoeffs(i, 1);
+    analyzeLinearField(*field);
+    EXPECT_TRUE(points.sameFrameVertsStale && points.gammaRZeroPointsStale);
+    veroneseFrame();
+    const SameFramePoints after = current();
+    EXPECT_NE(after.sameFrameDirections.size(), before.sameFrameDirections.size());
+    expectPoints(after);
 }
 
 // On the sphere of directions the traced surface's regions lie translucent over the sphere, its

@@ -7,6 +7,7 @@
 #include "gui/ProgramHarness.h"
 
 #include "Fields/LinearFieldPipeline.h"
+#include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
@@ -290,7 +291,7 @@ TEST_F(ModeVisPane, ExactlyOneQuadMeshSwitchIsOn)
 TEST_F(ModeVisPane, AllDisablesBothRangeFields)
 {
     click(box(4057), true);
-    EXPECT_TRUE(field().sameFrameAll);
+    EXPECT_TRUE(field().sameFramePoints().sameFrameAll);
     EXPECT_FALSE(panel->sameFrameFirstText->IsEnabled());
     EXPECT_FALSE(panel->sameFrameLastText->IsEnabled());
     click(box(4057), false);
