@@ -357,6 +357,9 @@ TEST(VeroneseOffscreen, WithoutAWindowTheViewDrawsOffScreenAndMovesToTheCanvasOn
     auto scene = std::make_unique<VeroneseManifoldScene>(&canvas, &mainScene(), 200, 200, 300, 200);
     TensorField3D& field = *mainScene().field;
     field.showNormalMap = true;
+    // A mid point an earlier test picked would be marked over the centre.
+    const bool pickMarker = field.pickFromModeSurface;
+    field.pickFromModeSurface = false;
     scene->render();
     ASSERT_TRUE(scene->drawsOffscreen());
     // The drawable has the canvas's size, and the frame is drawn into it.
@@ -389,6 +392,7 @@ TEST(VeroneseOffscreen, WithoutAWindowTheViewDrawsOffScreenAndMovesToTheCanvasOn
     EXPECT_FALSE(scene->checkGLErrors(__LINE__));
     scene.reset();
     field.showNormalMap = false;
+    field.pickFromModeSurface = pickMarker;
 }
 
 // The neutral surfaces on the sphere follow their switches: the classified tracer's triangles, the
