@@ -781,8 +781,8 @@ double medianSliderStep(wxEventLoopBase& loop, wxQuonGUI* frame, SliderStep step
             break;
         case extraction:
             field.modeValue = position / 500000.0 - 1.0;
-            field.invalidateModeSurface();
-            field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+            field.releaseModeSurfaceTracers();
+            field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), false);
         }
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
@@ -804,7 +804,7 @@ public:
     {
         field.showModeSurface = false;
         field.modeValue = mode;
-        field.invalidateModeSurface();
+        field.releaseModeSurfaceTracers();
         frame->modeVisPanel->refresh();
     }
     ModeSurfaceShown(const ModeSurfaceShown&) = delete;

@@ -265,9 +265,9 @@ void VeroneseManifoldScene::buildShownSurfaces()
                            f.showModeFaceIntersections || f.showModeEdgeIntersections || f.showModeComplexSection ||
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
     if (modeShown)
-        f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
+        f.buildModeSurface(modeSurfaceInput(f, f, f, f.panelText), false);
     if (f.neutralSurface().showParamNeutralSurface)
-        f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
+        f.neutralSurface().buildNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText), false);
     ensureModeProducts(f, f, f, f.panelText,
                        {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
     SameFramePoints& sameFrame = f.sameFramePoints();

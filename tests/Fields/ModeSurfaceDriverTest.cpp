@@ -51,8 +51,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
     };
     for (const Case& c : {Case{1.0, 0.9999}, Case{-1.5, -0.9999}, Case{0.5, 0.5}}) {
         field->modeValue = c.mode;
-        field->invalidateModeSurface();
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << c.mode;
         ASSERT_NE(field->modeTracer2, nullptr) << c.mode;
         EXPECT_EQ(field->mode_surface_tracer->mode_value, c.used);
@@ -80,11 +80,11 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
 
     // An existing tracer is kept; without a two-surface switch no second one is made.
     const ModeSurfaceTracer* first = field->mode_surface_tracer.get();
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     EXPECT_EQ(field->mode_surface_tracer.get(), first);
     field->showTwoModeSurfacesAll = false;
-    field->invalidateModeSurface();
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->releaseModeSurfaceTracers();
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
@@ -99,14 +99,14 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
     field->modeValue = 0.5;
     {
         ConsoleCapture console;
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), true);
         EXPECT_EQ(field->mode_surface_tracer, nullptr);
         EXPECT_EQ(field->modeSurfaceMesh, nullptr);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
     }
     field->linCoeffs = defaultLinearCoefficients;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracers)
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
 
     field->showTwoModeSurfacesInTet = true;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     ASSERT_NE(field->modeTracer2, nullptr);
     field->showTwoModeSurfacesInTet = false;
@@ -133,7 +133,7 @@ TEST_F(ModeSurfaceDriver, AnalysisLeavesTheSurfaceToTheDraws)
     ConsoleCapture quiet;
     field->showComplexBoundaries = field->showQuadVertices = field->showMesQuadMesh = true;
     field->showInfiniteDualVerts = true;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     analyzeLinearField(*field);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
@@ -148,8 +148,8 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
         field->showModeSurfaceInTet = trace;
         field->useLevelsetsQuadMesh = !trace;
         field->modeValue = 0.5;
-        field->invalidateModeSurface();
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), true);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
         ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
         const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
@@ -184,7 +184,7 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
     field->modeValue = 0.5;
     ConsoleCapture console;
     testing::internal::CaptureStdout();
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});

@@ -38,7 +38,7 @@ protected:
         field = scene->field.get();
         field->modeValue = 0.5;
         field->showTwoModeSurfacesAll = true;
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         ASSERT_NE(field->modeTracer2, nullptr);
     }

@@ -163,10 +163,10 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    field.invalidateModeSurface();
+    field.releaseModeSurfaceTracers();
     {
         ConsoleCapture console;
-        field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+        field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), false);
         e.consoleLines = console.lines();
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.
@@ -227,9 +227,11 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
     field.invariantIsoLevel = 0.0;
     {
         ConsoleCapture console;
-        const bool modeSurface = extractor == Extractor::MarchingMode;
-        field.isoSurfaces().ensureIsoSurfaces(invariantIsoSurfacesInput(field, field, field, field),
-                                              {false, !modeSurface, modeSurface});
+        const InvariantIsoSurfacesInput input = invariantIsoSurfacesInput(field, field, field, field);
+        if (extractor == Extractor::MarchingMode)
+            field.isoSurfaces().extractModeIsoSurface(input);
+        else
+            field.isoSurfaces().extractDetIsoSurface(input);
         e.consoleLines = console.lines();
     }
     e.field = over.arrays(c.field);

@@ -26,7 +26,7 @@ namespace surface_corpus {
 enum class Extractor {
     // ModeSurfaceTracer on the case's mesh, traced tetrahedra, as the field's driver sets it up.
     ModeTracer,
-    // TensorField3D::ensureModeSurface with "Show MS inside TET" (linear cases only).
+    // TensorField3D::buildModeSurface with "Show MS inside TET" (linear cases only).
     ModeDriver,
     // NeutralSurfaceTracer (the angle grid, its clip triangles) on every tetrahedron of the case.
     NeutralClassified,
