@@ -14,6 +14,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "support/GLTestContext.h"
 
@@ -53,7 +54,7 @@ bool ready(benchmark::State& state)
         state.SkipWithError("no GL context");
         return false;
     }
-    return true;
+    return shadersLoaded(fixture().scene->painter.get(), state);
 }
 
 void frames(benchmark::State& state)

@@ -261,6 +261,9 @@ public:
     void drawNSymFieldLIC(const TriMesh* mesh, const VertexDirections& field, int N, bool colored);
     // The field's slice-plane line field under its placement, while that field is enabled.
     void drawFieldSurfaceLIC(const FieldPicks& picks);
+    // The same disk under the same placement, plain grey and lit on both sides: the plane through
+    // the picked degenerate point without its convolution.
+    void drawPickedCurvePlaneDisk(const FieldPicks& picks);
     void drawSurfaceLICWithMatrix(const std::array<float, 16>& matrix, const TriMesh* mesh,
                                   const VertexDirections& directions);
     // The surface field's singularities: spheres, yellow for a positive index, else cyan, with red

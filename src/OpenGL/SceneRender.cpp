@@ -77,9 +77,13 @@ void Scene::render()
         painter->drawAxes();
     if (showPickedPointsOnIbfvPlane && field->midPointState != -1)
         drawPickedSlicePlanes();
-    // The plane through the picked degenerate point, while its two switches are on.
-    if (pickedCurvePlaneShown(*field, *field))
-        painter->drawFieldSurfaceLIC(*field);
+    // The plane through the picked degenerate point, with its convolution while that switch is on.
+    if (pickedCurvePlaneShown(*field)) {
+        if (field->showPickedCurvePlaneLic)
+            painter->drawFieldSurfaceLIC(*field);
+        else
+            painter->drawPickedCurvePlaneDisk(*field);
+    }
 
     if (ssao) {
         painter->sceneFbo.unbind();

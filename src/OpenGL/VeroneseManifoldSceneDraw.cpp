@@ -227,7 +227,7 @@ void VeroneseManifoldScene::drawScene()
         checkGLErrors(__LINE__);
     }
     // The normal of the cut plane built last, while the picked degenerate point's plane is shown.
-    if (pickedCurvePlaneShown(field, field)) {
+    if (pickedCurvePlaneShown(field)) {
         painter->phongColorProgram->begin();
         painter->setMarkerColor(0, 0, 1, 1);
         painter->drawSphere(markerRadius, field.planeNormal);

@@ -81,15 +81,10 @@ private:
     // After each control event of the panel, once the panel's own handler has run, every panel is
     // refreshed.
     void followControls(wxWindow& panel);
-    // The menu bar's accelerators (Alt+X) work while a control of the panel has the focus, also when
-    // the panel floats in a window of its own, which the menu bar's accelerators do not reach.
-    void takeMenuAccelerators(wxWindow& panel);
-    // The command of the menu item whose accelerator the key is, or wxID_NONE.
-    int menuCommandOfKey(const wxKeyEvent& event) const;
     // A control panel about to be shown asks for its natural size again.
     void fitShownPane(wxAuiPaneInfo& pane);
-    // A floating control panel just shown goes inside the main window at its natural size, or as
-    // much of it as fits.
+    // A floating control panel just shown goes inside the part of the main window on screen at its
+    // natural size, or as much of it as fits.
     void placeFloatingPane(wxAuiPaneInfo& pane);
     void createMenuBar();
     void onMenuCommand(wxCommandEvent& event);

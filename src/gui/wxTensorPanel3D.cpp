@@ -335,12 +335,14 @@ wxEND_EVENT_TABLE()
 wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
     : wxScrolledWindow(parent, paneId, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
-    auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
+    // The buttons' column under the settings' one: side by side they were wider than the pane
+    // docked beside the view, which showed the buttons only when scrolled sideways.
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    mainSizer->Add(left, 1, wxEXPAND | wxALL, 2);
-    mainSizer->Add(right, 1, wxEXPAND | wxALL, 2);
+    auto* settings = new wxBoxSizer(wxVERTICAL);
+    auto* commands = new wxBoxSizer(wxVERTICAL);
+    mainSizer->Add(settings, 0, wxEXPAND | wxALL, 2);
+    mainSizer->Add(commands, 0, wxEXPAND | wxALL, 2);
 
     // Controls go into a static box's own window when they stand in one.
     auto parentOf = [this](wxSizer* sizer) -> wxWindow* {
@@ -374,47 +376,47 @@ wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
     };
     constexpr int middle = sliderRange / 2;
 
-    comboRow(left, "Mode:", designModeId, designModeChoices, 3);
-    auto* design = group(left, "Topological Design/Editing");
+    comboRow(settings, "Mode:", designModeId, designModeChoices, 3);
+    auto* design = group(settings, "Topological Design/Editing");
     comboRow(design, "Tool:", toolId, toolChoices, 3);
     comboRow(design, "Degen. Type:", degenerateTypeId, degenerateTypeChoices, 3);
     sliderItem(design, "L-P Factor:", lpFactorId, 0);
     sliderItem(design, "Influence Distance:", influenceId, 0);
     sliderItem(group(design, "Constraint Rotation"), "About Curve Tangent:", curveRotationId, middle);
-    auto* eraser = group(left, "Eraser");
+    auto* eraser = group(settings, "Eraser");
     comboRow(eraser, "Shape:", eraserShapeId, eraserShapeChoices, 2);
     sliderItem(eraser, "Radius:", eraserRadiusId, middle);
     check(eraser, onlyVisibleId, "Only Visible Field");
     check(eraser, eraseConstraintsId, "Erase Constraints");
-    auto* rotation = group(left, "Field Rotation");
+    auto* rotation = group(settings, "Field Rotation");
     sliderItem(rotation, nullptr, fieldRotationId, middle);
     comboRow(rotation, "3D Axis:", rotationAxisId, rotationAxisChoices, 3);
-    auto* boundary = group(left, "Boundary Surface");
+    auto* boundary = group(settings, "Boundary Surface");
     sliderItem(boundary, "Surface Constraint LP Factor:", surfaceLpFactorId, middle);
     comboRow(boundary, "Behavior:", boundaryBehaviorId, boundaryBehaviorChoices, 4);
     button(boundary, loadSurfaceFieldId, "Load Surf Field to Bound");
 
     auto* smoothRow = new wxBoxSizer(wxHORIZONTAL);
-    right->Add(smoothRow, 0, wxEXPAND);
+    commands->Add(smoothRow, 0, wxEXPAND);
     button(smoothRow, smoothId, "Smooth");
     smoothWeightText = new wxTextCtrl(this, wxID_ANY, "1.0");
     smoothIterationsText = new wxTextCtrl(this, wxID_ANY, "3");
     smoothRow->Add(smoothWeightText, 1, wxALL, 2);
     smoothRow->Add(smoothIterationsText, 1, wxALL, 2);
-    button(right, loadCurvatureId, "Load Curvature Tensor");
-    button(right, fillInId, "Fill in Remaining Field");
-    button(right, detectTopologyId, "Detect Field Topology");
-    button(right, clearTopologyId, "Clear Detected Topology");
-    auto* fix = group(right, "Fix Visible Field");
+    button(commands, loadCurvatureId, "Load Curvature Tensor");
+    button(commands, fillInId, "Fill in Remaining Field");
+    button(commands, detectTopologyId, "Detect Field Topology");
+    button(commands, clearTopologyId, "Clear Detected Topology");
+    auto* fix = group(commands, "Fix Visible Field");
     button(fix, fixConstrainedId, "At Vis. Contrained Verts");
     button(fix, fixAllId, "At All Vis. Verts");
-    button(right, clearUnconstrainedId, "Clear Unconstrained");
-    button(right, clearAllId, "Clear All");
-    sliderItem(right, "Curve Deformation Strength:", deformationId, middle);
-    check(right, rigidId, "Transform Curves Rigidly");
-    check(right, retainExportId, "Retain Export Data");
-    check(right, separatricesId, "Trace Separatrices");
-    button(right, traceStreamtubesId, "Trace Streamtubes");
+    button(commands, clearUnconstrainedId, "Clear Unconstrained");
+    button(commands, clearAllId, "Clear All");
+    sliderItem(commands, "Curve Deformation Strength:", deformationId, middle);
+    check(commands, rigidId, "Transform Curves Rigidly");
+    check(commands, retainExportId, "Retain Export Data");
+    check(commands, separatricesId, "Trace Separatrices");
+    button(commands, traceStreamtubesId, "Trace Streamtubes");
 }
 
 wxComboBox* wxTensorPanel3D::comboBox(int id) const
