@@ -72,6 +72,8 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
     }
     f.pickedIntersectionFace = -1;
     int part;
+    // The knobs stand where the sliders of the current coefficients put them.
+    f.ensureBasisAnalysis();
     if (ModeSlider* slider = rayPicker->pickModeSlider(vx, vy, f, part, t)) {
         f.selectedSlider = slider;
         f.selectedSliderPart = part;

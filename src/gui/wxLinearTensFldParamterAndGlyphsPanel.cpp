@@ -68,10 +68,6 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
     auto* column = new wxBoxSizer(wxVERTICAL);
     mainBox->Add(column, 0, wxEXPAND | wxALL, 0);
 
-    TensorField3D& field = *scene->field;
-    field.updateBasisEigenFrames();
-    field.computeBasisModes();
-
     buildBasisRows(column);
     auto* tetRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(tetRow, 0, wxEXPAND | wxALL, 1);
@@ -220,6 +216,8 @@ void wxLinearTensFldParamterAndGlyphsPanel::buildPickedCurvePlaneBox(wxBoxSizer*
 
 void wxLinearTensFldParamterAndGlyphsPanel::refresh()
 {
+    // The eigen-data shown beside the coefficients are theirs, whichever path replaced them.
+    scene->field->ensureBasisAnalysis();
     const TensorField3D& field = *scene->field;
     const auto& c = field.linCoeffs;
     auto number = [](double v) { return wxString::Format("%.4f", v); };

@@ -206,9 +206,6 @@ void wxQuonGUI::followNewLinearField()
 {
     Scene& scene = *canvas->scene;
     TensorField3D& field = *scene.field;
-    // The eigenvectors and eigenvalues the panels show beside the coefficients are those of the new
-    // basis tensors (the axis–angle parameters stay as stored until the next coefficient edit).
-    field.updateBasisEigenFrames();
     linearFieldDisplay.refreshIfMade();
     fieldDesignPanel->refresh();
     scene.setProjection();

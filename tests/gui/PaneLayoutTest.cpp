@@ -18,6 +18,7 @@
 #include "gui/wxTensorPanel3D.h"
 #include "gui/wxVisPanel.h"
 
+#include <Eigen/Eigenvalues>
 #include <gtk/gtk.h>
 #include <wx/aui/framemanager.h>
 #include <wx/control.h>
@@ -523,6 +524,60 @@ TEST_F(Panes, LoadingALinearFieldShowsItsBasisTensorsEigenvalues)
         EXPECT_EQ(panel->eigenvalueTexts[1][2]->GetLabel(), "-1.0000");
         EXPECT_NEAR(std::abs(frame->canvas->scene->field->basisFrames[1].at(0, 0)), 1.0, 1e-12);
     }
+}
+
+// After File > Open of a mesh the pane showed T0 = diag(0.5, −0.25, −0.25) beside the eigenvalues
+// 0, 0, 0 and the other rows' eigen-data of other coefficients: those the new field was made with,
+// before the user's linear field went over to it. Each row's eigenvalues and eigenvectors as shown
+// are those of the coefficients the pane shows, after a surface and a tetrahedral mesh.
+TEST_F(Panes, OpeningAMeshShowsTheEigenDataOfTheCoefficientsItKeeps)
+{
+    const std::string cube = folder.write("cube.off", "OFF\n8 6 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 "
+                                                      "1\n1 1 1\n4 0 2 3 1\n4 4 5 7 6\n4 0 1 5 4\n4 2 6 7 "
+                                                      "3\n4 0 4 6 2\n4 1 3 7 5\n");
+    // Rows T0, TX, TY, TZ: general, a repeated pair, off-diagonal and zero, none the new field's own.
+    const LinearFieldRows rows = {{{0.3, -0.7, 0.2, 0.45, 0.1}, {0.5, 0, 0, 0.5, 0}, {0, 1, 0.5, 0, -1}, {}}};
+    const std::string linear = folder.path("kept.lintens3d");
+    ASSERT_TRUE(writeLinTens3dArrays(linear.c_str(), rows));
+    startAt1280x800();
+    commandWithFile(2377, linear);
+    Scene& scene = *frame->canvas->scene;
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    const auto number = [](wxStaticText* text) {
+        double value = 0.0;
+        EXPECT_TRUE(text->GetLabel().ToCDouble(&value)) << text->GetLabel();
+        return value;
+    };
+    for (const auto& [command, path] :
+         {std::pair{1011, cube}, {1083, std::string("../data/common_models/sphere_vec.tetobj")}}) {
+        SCOPED_TRACE(path);
+        const TetMesh* before = scene.tetMesh.get();
+        commandWithFile(command, path);
+        ASSERT_NE(scene.tetMesh.get(), before);
+        const QuonMath::LinearCoefficients& c = scene.field->linCoeffs;
+        for (int r = 0; r < 4; ++r) {
+            SCOPED_TRACE(r);
+            // The pane's rows run T0, TX, TY, TZ: coefficient columns 3, 0, 1, 2.
+            const int k = (r + 3) % 4;
+            EXPECT_NEAR(c(0, k), rows[r][0], 1e-6);
+            Eigen::Matrix3d B;
+            B << c(0, k), c(1, k), c(2, k), c(1, k), c(3, k), c(4, k), c(2, k), c(4, k), -c(0, k) - c(3, k);
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> reference(B);
+            // Shown with four decimals; largest first.
+            for (int e = 0; e < 3; ++e)
+                EXPECT_NEAR(number(panel.eigenvalueTexts[r][e]), reference.eigenvalues()[2 - e], 0.6e-4) << e;
+            // Column e of the frame is a unit eigenvector of eigenvalue e: in an eigenspace of a
+            // repeated pair any one is.
+            for (int e = 0; e < 3; ++e) {
+                Eigen::Vector3d v;
+                for (int row = 0; row < 3; ++row)
+                    v[row] = number(panel.eigenvectorTexts[r][3 * row + e]);
+                EXPECT_NEAR(v.norm(), 1.0, 2e-4) << e;
+                EXPECT_LT((B * v - reference.eigenvalues()[2 - e] * v).norm(), 4e-4 * (1.0 + B.norm())) << e;
+            }
+        }
+    }
+    screenPicture().save("pane-fieldDesign-after-mesh-load.png");
 }
 
 // "Linear Tensor Fields" at its width in a 1280 × 800 window showed one column of each matrix and
