@@ -147,6 +147,8 @@ TEST_F(FileCommands, AFileWithNothingToLoadChangesNothingAndTheStatusBarSaysWhy)
         commandWithFile(1134, cube);
         ASSERT_EQ(console.lines().size(), 1u) << console.text();
         EXPECT_FALSE(console.contains("IMPORT"));
+        // Nothing failed: the file has nothing to import.
+        EXPECT_EQ(console.lines()[0].find("ERROR"), std::string::npos) << console.text();
     }
     EXPECT_TRUE(field.curveElements.empty());
     ASSERT_EQ(field.vertexTensors.values.size(), shown.size());
