@@ -127,8 +127,9 @@ public:
     // Drains the GL error queue, one report per error with this source and the given line;
     // true when there was one.
     bool checkGLErrors(int line);
-    // Replaces the solid 3D texture by the ".vol" file's content.
-    void loadSolidTexture(const std::string& path);
+    // Replaces the solid 3D texture by the ".vol" file's content; false for a file refused (the
+    // reader said why), which leaves the texture empty.
+    bool loadSolidTexture(const std::string& path);
     // The scene target and the four layers at the current viewport's size (made at their next
     // use); marks every layer dirty.
     void resizeRenderTargets();

@@ -8,6 +8,7 @@
 #include "OpenGL/MouseDispatch.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/Triangle.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
 
@@ -84,6 +85,8 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
             rayPicker->pickDegeneratePoint(vx, vy, *f.degenerateCurves().degenCurveTracer, f, t, zoom, made)) {
         f.setPickedDegeneratePoint(f.linCoeffs, point, std::move(made));
         f.updatePickedCurvePlane(f.linCoeffs);
+        const QuonMath::Vector3& p = f.pickedDegeneratePoint->position;
+        consoleStatus("Picked the degenerate point at (%.4f, %.4f, %.4f)", p.x, p.y, p.z);
     }
     return false;
 }

@@ -4,6 +4,9 @@
 
 #include "Fields/TensorField3D.h"
 #include "gui/WorkProgress.h"
+#include "gui/console/ConsoleLog.h"
+
+#include <algorithm>
 
 void detectFieldTopology(wxWindow* parent, TensorField3D& field)
 {
@@ -13,4 +16,13 @@ void detectFieldTopology(wxWindow* parent, TensorField3D& field)
                         traceDegenerateCurves(field.degenerateCurves(), field, field, field);
                     },
                     {0, false});
+    consoleStatus("%s", degenerateCurvesFound(field).c_str());
+}
+
+std::string degenerateCurvesFound(const TensorField3D& field)
+{
+    // A curve joined into another is left without points.
+    const auto& curves = field.degenerateCurves().degenCurveTracer->curves;
+    const auto found = std::count_if(curves.begin(), curves.end(), [](const DegenerateCurve* c) { return c->head; });
+    return std::to_string(found) + (found == 1 ? " degenerate curve found" : " degenerate curves found");
 }

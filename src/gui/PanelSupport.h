@@ -8,6 +8,7 @@
 #include <wx/scrolwin.h>
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
 class TensorField3D;
@@ -49,8 +50,11 @@ bool applyChoice(const std::vector<ChoiceBinding<Pane>>& table, Pane& pane, cons
 }
 
 // "Detect Field Topology" of the panes that have it: the degenerate curves traced on a worker
-// under the progress dialog, without Cancel (the tracer replaces its curves as it goes).
+// under the progress dialog, without Cancel (the tracer replaces its curves as it goes); the
+// status line says how many were found.
 void detectFieldTopology(wxWindow* parent, TensorField3D& field);
+// "N degenerate curves found": the curves the field's tracer holds.
+std::string degenerateCurvesFound(const TensorField3D& field);
 
 inline wxString formatNumber(const char* format, double value)
 {

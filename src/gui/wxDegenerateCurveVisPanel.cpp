@@ -8,6 +8,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/PanelSupport.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxQuonGUI.h"
@@ -143,6 +144,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;
     refresh();
+    consoleStatus("The default linear field is restored; %s", degenerateCurvesFound(field).c_str());
 }
 
 void wxDegenerateCurveVisPanel::detectTopology()

@@ -30,6 +30,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -211,17 +212,25 @@ void wxModeVisPanel::saveFrontAndBack()
     VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
     const std::string base = frontBackBase(choice->path);
     const std::string mode = seriesModeText(field.modeValue);
+    const std::string front = base + mode + "_f.png", back = base + mode + "_b.png", view = base + ".trans",
+                      fieldPath = base + ".tetfield";
+    const unsigned long statusBefore = latestStatusLine().serial;
     markAllLayers(*scene);
     scene->redraw();
     sphere.redraw();
-    sphere.saveImage(base + mode + "_f.png");
-    writeVeroneseViewFile((base + ".trans").c_str(), sphere);
-    const std::string fieldPath = base + ".tetfield";
-    writeLinearFieldFile(fieldPath.c_str(), field);
+    bool saved = sphere.saveImage(front);
+    saved = writeVeroneseViewFile(view.c_str(), sphere) && saved;
+    saved = writeLinearFieldFile(fieldPath.c_str(), field) && saved;
     consolePrintLine("write field to %s", fieldPath.c_str());
     sphere.rotateY(180.0f);
     sphere.redraw();
-    sphere.saveImage(base + mode + "_b.png");
+    saved = sphere.saveImage(back) && saved;
+    // A file not written said why in a line of its own.
+    if (saved && latestStatusLine().serial == statusBefore) {
+        const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+        consoleStatus("Saved %s, %s, %s and %s", name(front).c_str(), name(back).c_str(), name(view).c_str(),
+                      name(fieldPath).c_str());
+    }
 }
 
 void wxModeVisPanel::animateSceneRotation()
@@ -260,6 +269,7 @@ void wxModeVisPanel::turnSphereOver()
     VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
     sphere.rotateY(180.0f);
     sphere.redraw();
+    consoleStatus("The sphere view is turned over");
 }
 
 void wxModeVisPanel::syncSphereRotation()
@@ -268,6 +278,7 @@ void wxModeVisPanel::syncSphereRotation()
     std::copy(scene->rotation, scene->rotation + 16, sphere.rotation);
     sphere.setModelView(true);
     sphere.redraw();
+    consoleStatus("The sphere view is turned as the main view");
 }
 
 void wxModeVisPanel::syncSceneRotation()
@@ -276,6 +287,7 @@ void wxModeVisPanel::syncSceneRotation()
     std::copy(sphere.rotation, sphere.rotation + 16, scene->rotation);
     scene->setModelView(true);
     scene->redraw();
+    consoleStatus("The main view is turned as the sphere view");
 }
 
 void wxModeVisPanel::cubeAnimation()
@@ -307,6 +319,7 @@ void wxModeVisPanel::resetCube()
 {
     scene->field->resetBoxCorners();
     scene->redraw();
+    consoleStatus("The view box is reset");
 }
 
 void wxModeVisPanel::pickMidPoint()
@@ -319,6 +332,8 @@ void wxModeVisPanel::pickMidPoint()
     field.mapSpherePointToSpace(field.modeValue, field.pickedOppositePoint, nullptr, nullptr, field.pickedMidOpposite);
     field.reportMidPointRegion(field, field.modeValue);
     scene->repickMid();
+    consoleStatus("Picked the direction (%.4f, %.4f, %.4f): the point (%.4f, %.4f, %.4f) of the mode surface", p.x, p.y,
+                  p.z, field.pickedPoint.x, field.pickedPoint.y, field.pickedPoint.z);
 }
 
 void wxModeVisPanel::smoothCurvature()
@@ -335,7 +350,7 @@ void wxModeVisPanel::smoothCurvature()
         return;
     }
     field.modeSurfaceMesh->smoothLineField(weight);
-    consolePrintLine("Mode surface is smoothed");
+    consoleStatus("Mode surface is smoothed");
 }
 
 void wxModeVisPanel::stereographicProjection()

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxAuiManager;
 class wxAuiPaneInfo;
@@ -48,8 +49,8 @@ public:
     // new field, as after File > Load Linear Tensor Field.
     void followNewLinearField();
     // Puts the default linear field in place of the current one, says so when it replaced other
-    // coefficients, and lets every view follow it.
-    void restoreDefaultLinearField();
+    // coefficients (the result: whether it did), and lets every view follow it.
+    bool restoreDefaultLinearField();
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;
@@ -88,6 +89,9 @@ private:
     void placeFloatingPane(wxAuiPaneInfo& pane);
     void createMenuBar();
     void onMenuCommand(wxCommandEvent& event);
+    // False, with the reason in the status bar, for a file command that has nothing to work on: it
+    // says so before its dialog asks for a file.
+    bool hasWork(int id);
     // The work of a command without a dialog; checked is the event's checked state.
     void runCommand(int id, int checked);
     // The work of a file command once its dialog gave a file.
@@ -101,14 +105,18 @@ private:
     // "Export to format" by the dialog's filter index.
     void exportField(const char* path, int filterIndex);
     // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
-    // file of the pass's view is written.
-    void saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save);
+    // file of the pass's view is written. files: what save writes, named in the status line.
+    void saveSnapshot(const std::string& path, const std::vector<std::string>& files,
+                      const std::function<bool(const SnapshotSteps&)>& save);
     void onShowPane(wxCommandEvent& event);
     // The status bar shows the last status line (console.h) once one came after what it shows.
     void showStatusLine();
     // An open command's outcome in the status bar: "Loaded <name>", or, for a refused file, the
     // reader's reason (its error line), that it cannot be opened, or that it was not loaded.
     void reportLoad(bool loaded, const std::string& path);
+    // A save command's outcome: "Saved <name>", or, for a file not written, the writer's reason or
+    // that it cannot be saved.
+    void reportSave(bool saved, const std::string& path);
 
     // The status line the status bar shows (its serial).
     unsigned long shownStatusSerial = 0;

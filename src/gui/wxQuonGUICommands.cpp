@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 using QuonMath::WorkStatus;
 
@@ -65,8 +66,10 @@ void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
     if (const FrameCommand* command = findFrameCommand(id)) {
         if (command->dialog == CommandDialog::none)
             runCommand(id, event.GetInt());
-        else if (const std::optional<FileChoice> choice = chooseFile(this, dialogRequest(*command)))
-            runFileCommand(id, *choice);
+        else if (hasWork(id)) {
+            if (const std::optional<FileChoice> choice = chooseFile(this, dialogRequest(*command)))
+                runFileCommand(id, *choice);
+        }
     }
     // The common tail, also after a cancelled dialog and after Exit (the frame goes after the event).
     Scene& scene = *canvas->scene;
@@ -76,17 +79,39 @@ void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
     refreshAllPanels();
 }
 
+bool wxQuonGUI::hasWork(int id)
+{
+    const TensorField3D& field = *canvas->scene->field;
+    // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
+    if (id == 4045 && !(field.showModeSurfaceLic && field.modeSurfaceMesh)) {
+        consolePrintLine("no surfaces meshes\n");
+        setStatusLine("Nothing to export: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode Surface "
+                      "Vis Options builds it)");
+        return false;
+    }
+    return true;
+}
+
 void wxQuonGUI::runCommand(int id, int checked)
 {
     Scene& scene = *canvas->scene;
     switch (id) {
     case 1065:
         consolePrintLine("Refreshing shaders...");
-        if (scene.makeCurrent() && scene.painter)
-            scene.painter->shaderManager->reloadAll();
+        if (!scene.makeCurrent() || !scene.painter) {
+            consoleStatus("Shaders not reloaded: the main view has not been drawn yet");
+            break;
+        }
+        scene.painter->shaderManager->reloadAll();
         consolePrintLine("Done.");
+        // A shader that failed to build has said so.
+        if (latestStatusLine().serial == statusBeforeCommand)
+            setStatusLine("Shaders reloaded");
         break;
-    case 1131: programUiMode = checked != 0 ? 1 : 0; break;
+    case 1131:
+        programUiMode = checked != 0 ? 1 : 0;
+        setStatusLine(programUiMode ? "Alternative Mouse Scheme on" : "Alternative Mouse Scheme off");
+        break;
     case exitId: Close(true); break;
     default: break;
     }
@@ -103,64 +128,73 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
     case 1011:
     case 1083: openMesh(id, path); break;
     case 1084:
-        writeTetMeshFile(file, *scene.tetMesh,
-                         choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj);
+        reportSave(writeTetMeshFile(file, *scene.tetMesh,
+                                    choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj),
+                   path);
         break;
     case 1013: reportLoad(readRosyFile(file, surfaceField), path); break;
-    case 1016: writeRosyFile(file, surfaceField); break;
+    case 1016: reportSave(writeRosyFile(file, surfaceField), path); break;
     case 1101: reportLoad(readTens3dFile(file, field), path); break;
-    case 1102: writeTens3dFile(file, field); break;
+    case 1102: reportSave(writeTens3dFile(file, field), path); break;
     case 1136:
         // The arrangement's GL objects belong to the canvas's context.
-        if (scene.makeCurrent()) {
-            scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
-            reportLoad(readArrangementFile(path, *scene.arrangement), path);
+        if (!scene.makeCurrent()) {
+            setStatusLine("Cannot load " + fileName(path) + ": the main view has not been drawn yet");
+            break;
         }
+        scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
+        reportLoad(readArrangementFile(path, *scene.arrangement), path);
         break;
     case 1143:
-        if (scene.makeCurrent() && scene.painter)
-            scene.painter->loadSolidTexture(path);
+        if (!scene.makeCurrent() || !scene.painter) {
+            setStatusLine("Cannot load " + fileName(path) + ": the main view has not been drawn yet");
+            break;
+        }
+        reportLoad(scene.painter->loadSolidTexture(path), path);
         break;
-    case 1158: writeVertConstFile(file, field); break;
+    case 1158: reportSave(writeVertConstFile(file, field), path); break;
     case 1159: reportLoad(readVertConstFile(file, field), path); break;
     case 1014: openSceneView(path); break;
-    case 1017: writeSceneViewFile(file, scene); break;
-    case 1022: saveSnapshot(path, [&](const SnapshotSteps& steps) { return scene.saveImage(path, steps); }); break;
+    case 1017: reportSave(writeSceneViewFile(file, scene), path); break;
+    case 1022:
+        saveSnapshot(path, {path}, [&](const SnapshotSteps& steps) { return scene.saveImage(path, steps); });
+        break;
     case 1122: reportLoad(readTensElem3dFile(file, field), path); break;
-    case 1123: writeTensElem3dFile(file, field); break;
+    case 1123: reportSave(writeTensElem3dFile(file, field), path); break;
     case 1124: reportLoad(readTensElem2dFile(file, surfaceField), path); break;
-    case 1125: writeTensElem2dFile(file, surfaceField); break;
+    case 1125: reportSave(writeTensElem2dFile(file, surfaceField), path); break;
     case 1134: reportLoad(importObjPolylines(file, field), path); break;
-    case 1145: writeSurfPntElemFile(file, surfaceField); break;
+    case 1145: reportSave(writeSurfPntElemFile(file, surfaceField), path); break;
     case 1146: reportLoad(readSurfPntElemFile(file, surfaceField, field), path); break;
-    case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
+    case 1067:
+        reportSave(writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)), path);
+        break;
     case 1126: exportField(file, choice.filterIndex); break;
     case 4045:
-        // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
-        if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
-            consolePrintLine("writing para mode surfaces\n");
-            if (writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles))
-                setStatusLine("Exported the mode surface to " + fileName(path));
-        } else {
-            consolePrintLine("no surfaces meshes\n");
-            setStatusLine("Nothing exported: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
-                          "Surface Vis Options builds it)");
-        }
+        // hasWork saw the mesh before the dialog.
+        consolePrintLine("writing para mode surfaces\n");
+        if (writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles))
+            setStatusLine("Exported the mode surface to " + fileName(path));
+        else
+            reportSave(false, path);
         break;
-    case 2376: writeLinearFieldFile(file, field); break;
+    case 2376: reportSave(writeLinearFieldFile(file, field), path); break;
     case 2377: loadLinearField(path); break;
     case 2370:
-        saveSnapshot(path, [&](const SnapshotSteps& steps) { return veroneseCanvas->scene->saveImage(path, steps); });
+        saveSnapshot(path, {path},
+                     [&](const SnapshotSteps& steps) { return veroneseCanvas->scene->saveImage(path, steps); });
         break;
-    case 4106:
+    case 4106: {
         // Beside the chosen name: "shot.png" gives shot_MS.png (main view) and shot_MES.png.
-        saveSnapshot(path, [&](const SnapshotSteps& steps) {
-            return scene.saveImage(withSuffixBeforeExtension(path, "_MS"), steps) &&
-                   veroneseCanvas->scene->saveImage(withSuffixBeforeExtension(path, "_MES"), steps);
+        const std::string mainView = withSuffixBeforeExtension(path, "_MS");
+        const std::string sphereView = withSuffixBeforeExtension(path, "_MES");
+        saveSnapshot(path, {mainView, sphereView}, [&](const SnapshotSteps& steps) {
+            return scene.saveImage(mainView, steps) && veroneseCanvas->scene->saveImage(sphereView, steps);
         });
         break;
+    }
     case 11014: openVeroneseView(path); break;
-    case 11017: writeVeroneseViewFile(file, *veroneseCanvas->scene); break;
+    case 11017: reportSave(writeVeroneseViewFile(file, *veroneseCanvas->scene), path); break;
     default: break;
     }
 }
@@ -190,16 +224,18 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     followNewLinearField();
 }
 
-void wxQuonGUI::restoreDefaultLinearField()
+bool wxQuonGUI::restoreDefaultLinearField()
 {
     TensorField3D& field = *canvas->scene->field;
     field.waitForStreamTrace();
-    const QuonMath::LinearCoefficients replaced = field.linCoeffs;
+    const QuonMath::LinearCoefficients before = field.linCoeffs;
     setDefaultLinearCoefficients(field);
     // The user's coefficients go without being asked: say so where the user looks.
-    if (!(field.linCoeffs == replaced))
+    const bool replaced = field.linCoeffs != before;
+    if (replaced)
         consoleStatus("The default linear field was restored in place of the coefficients before");
     followNewLinearField();
+    return replaced;
 }
 
 void wxQuonGUI::followNewLinearField()
@@ -286,18 +322,30 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
                   std::to_string(mesh.tets.size()) + " tetrahedra");
 }
 
-void wxQuonGUI::saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save)
+void wxQuonGUI::saveSnapshot(const std::string& path, const std::vector<std::string>& files,
+                             const std::function<bool(const SnapshotSteps&)>& save)
 {
     const std::string name = fileName(path);
     bool cancelled = false;
+    bool saved = false;
     {
         SteppedProgress progress(this, "Export Image", "Rendering " + wxString::FromUTF8(name) + "...");
-        save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
+        saved = save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
     }
     if (cancelled) {
         consolePrintLine("Export Image of %s cancelled; nothing more is written", path.c_str());
         setStatusLine("Export Image of " + name + " cancelled");
+        return;
     }
+    // The image writer names its failure in a line of its own.
+    if (!saved || latestStatusLine().serial != statusBeforeCommand) {
+        reportSave(false, path);
+        return;
+    }
+    std::string names;
+    for (const std::string& file : files)
+        names += (names.empty() ? "" : " and ") + fileName(file);
+    setStatusLine("Saved " + names);
 }
 
 void wxQuonGUI::openSceneView(const std::string& path)
@@ -322,8 +370,8 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
     TensorField3D& field = *canvas->scene->field;
     field.waitForStreamTrace();
     // Cancel stops before the file is written; the export data go as they would after a write.
-    // written: the writing began (a writer that fails says why itself).
-    bool written = false;
+    // saved: whether the writer wrote the file, once the writing began.
+    std::optional<bool> saved;
     runInBackground(this, "Export", [&](WorkStatus& status) {
         if (filterIndex >= 0 && filterIndex <= 2) {
             // The first filter lists every export format and writes the finer grid.
@@ -331,8 +379,8 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
             consolePrintLine("Export: tensGrid-%d", n);
             if (status.enter(n == 64 ? "Sampling the 64³ grid" : "Sampling the 128³ grid")) {
                 field.buildRegularGrid(n);
-                if ((written = status.enter("Writing")))
-                    writeTensGridFile(path, field);
+                if (status.enter("Writing"))
+                    saved = writeTensGridFile(path, field);
             }
             if (!field.retainExportData)
                 field.clearRegularGrid();
@@ -340,20 +388,21 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
             consolePrintLine("Export: jvx");
             if (status.enter("Tetrahedron frames")) {
                 field.computeTetFrames();
-                if ((written = status.enter("Writing")))
-                    writeJvxTetFile(path, field);
+                if (status.enter("Writing"))
+                    saved = writeJvxTetFile(path, field);
             }
             if (!field.retainExportData)
                 field.clearTetFrames();
         } else if (filterIndex == 4 && status.enter("Writing")) {
-            writeFldFile(path, field);
-            written = true;
+            saved = writeFldFile(path, field);
         }
     });
-    if (!written) {
+    if (!saved) {
         consolePrintLine("Export to %s cancelled; nothing written", path);
         setStatusLine("Export cancelled");
+        return;
     }
+    reportSave(*saved, path);
 }
 
 void wxQuonGUI::reportLoad(bool loaded, const std::string& path)
@@ -361,9 +410,21 @@ void wxQuonGUI::reportLoad(bool loaded, const std::string& path)
     const std::string name = fileName(path);
     if (loaded)
         setStatusLine("Loaded " + name);
-    // Readers say why a file they opened was refused, but stay silent on one they cannot open.
+    // Readers say why a file they opened was refused; most stay silent on one they cannot open.
+    else if (latestStatusLine().serial != statusBeforeCommand)
+        return;
     else if (!std::ifstream(path))
         consoleError("cannot open \"%s\"", path.c_str());
-    else if (latestStatusLine().serial == statusBeforeCommand)
+    else
         setStatusLine("Cannot load " + name);
+}
+
+void wxQuonGUI::reportSave(bool saved, const std::string& path)
+{
+    const std::string name = fileName(path);
+    if (saved)
+        setStatusLine("Saved " + name);
+    // A writer that failed says why; in case one did not, the file is named.
+    else if (latestStatusLine().serial == statusBeforeCommand)
+        setStatusLine("Cannot save " + name);
 }

@@ -494,16 +494,23 @@ void wxTensorPanel3D::fillInRemainingField()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Fill in Remaining Field", true)) {
-    case ButtonTarget::volume:
-        // No Cancel: the solve writes the field as it goes.
+    case ButtonTarget::volume: {
+        // No Cancel: the solve writes the field as it goes. One that had no constraint said why.
+        bool solved = false;
         runInBackground(this, "Fill in Remaining Field",
-                        [&field](QuonMath::WorkStatus& status) {
+                        [&field, &solved](QuonMath::WorkStatus& status) {
                             status.enter("Solving for the unconstrained vertices");
-                            solveDesign(field, field, field);
+                            solved = solveDesign(field, field, field);
                         },
                         {0, false});
+        if (solved)
+            consoleStatus("The remaining field is filled in from the constrained vertices");
         break;
-    case ButtonTarget::surface: scene->surfaceField->applyElements(); break;
+    }
+    case ButtonTarget::surface:
+        scene->surfaceField->applyElements();
+        consoleStatus("The surface field is filled in from its elements");
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer});
@@ -516,7 +523,10 @@ void wxTensorPanel3D::smooth()
     const int32_t iterations = readTextCtrlLong(smoothIterationsText);
     switch (buttonTarget(*scene, "Smooth", true)) {
     case ButtonTarget::volume: smoothVolumeField(weight, iterations); break;
-    case ButtonTarget::surface: scene->surfaceField->smooth(weight, iterations); break;
+    case ButtonTarget::surface:
+        scene->surfaceField->smooth(weight, iterations);
+        consoleStatus("The surface field is smoothed: %d iterations at weight %g", iterations, weight);
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer});
@@ -526,8 +536,14 @@ void wxTensorPanel3D::loadCurvatureTensor()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Load Curvature Tensor", true)) {
-    case ButtonTarget::volume: setBoundaryFromCurvature(field, field, field, 1.0); break;
-    case ButtonTarget::surface: scene->surfaceField->setFromCurvature(); break;
+    case ButtonTarget::volume:
+        setBoundaryFromCurvature(field, field, field, 1.0);
+        consoleStatus("The boundary tensors follow the surface curvature");
+        break;
+    case ButtonTarget::surface:
+        scene->surfaceField->setFromCurvature();
+        consoleStatus("The surface field follows the surface curvature");
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer});
@@ -537,32 +553,45 @@ void wxTensorPanel3D::loadCurvatureTensor()
 void wxTensorPanel3D::loadSurfaceFieldToBoundary()
 {
     TensorField3D& field = *scene->field;
-    if (BoundSurfTensorField* surface = scene->surfaceField.get())
+    if (BoundSurfTensorField* surface = scene->surfaceField.get()) {
         setBoundaryFromSurfaceField(field, field, field, surface);
-    else
+        consoleStatus("The boundary tensors follow the surface field");
+    } else
         consoleStatus("\"Load Surf Field to Bound\" changes nothing: there is no surface field");
     markLayers(*scene, {glyphLayer});
 }
 
 void wxTensorPanel3D::fixConstrainedVisibleTensors()
 {
-    if (buttonTarget(*scene, "At Vis. Contrained Verts", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "At Vis. Contrained Verts", false) == ButtonTarget::volume) {
         scene->field->fixConstrainedTensorsInClipRegion();
+        reportFixedTensors();
+    }
     markLayers(*scene, {glyphLayer});
 }
 
 void wxTensorPanel3D::fixVisibleTensors()
 {
-    if (buttonTarget(*scene, "At All Vis. Verts", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "At All Vis. Verts", false) == ButtonTarget::volume) {
         scene->field->fixTensorsInClipRegion();
+        reportFixedTensors();
+    }
     markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::reportFixedTensors()
+{
+    const auto& flags = scene->field->fixedFlags.values;
+    consoleStatus("%ld vertex tensors are fixed", static_cast<long>(std::count(flags.begin(), flags.end(), 1)));
 }
 
 void wxTensorPanel3D::clearUnconstrained()
 {
     TensorField3D& field = *scene->field;
-    if (buttonTarget(*scene, "Clear Unconstrained", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "Clear Unconstrained", false) == ButtonTarget::volume) {
         clearTensors(field, field);
+        consoleStatus("The unconstrained vertex tensors are cleared");
+    }
     markLayers(*scene, {glyphLayer});
 }
 
@@ -570,8 +599,14 @@ void wxTensorPanel3D::clearAll()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Clear All", true)) {
-    case ButtonTarget::volume: clearDesignElements(field, field, field, field.degenerateCurves(), field, field); break;
-    case ButtonTarget::surface: scene->surfaceField->clearElements(); break;
+    case ButtonTarget::volume:
+        clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
+        consoleStatus("Every design element is cleared");
+        break;
+    case ButtonTarget::surface:
+        scene->surfaceField->clearElements();
+        consoleStatus("Every element of the surface field is cleared");
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
@@ -581,7 +616,11 @@ void wxTensorPanel3D::detectTopology()
 {
     switch (buttonTarget(*scene, "Detect Field Topology", true)) {
     case ButtonTarget::volume: detectFieldTopology(this, *scene->field); break;
-    case ButtonTarget::surface: scene->surfaceField->findSingularities(); break;
+    case ButtonTarget::surface:
+        scene->surfaceField->findSingularities();
+        consoleStatus("%zu singularities found on the surface field",
+                      static_cast<size_t>(scene->surfaceField->singularities.size()));
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {tubeLayer});
@@ -590,15 +629,18 @@ void wxTensorPanel3D::detectTopology()
 void wxTensorPanel3D::clearDetectedTopology()
 {
     TensorField3D& field = *scene->field;
-    if (buttonTarget(*scene, "Clear Detected Topology", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "Clear Detected Topology", false) == ButtonTarget::volume) {
         ::clearDetectedTopology(field.degenerateCurves(), field, field);
+        consoleStatus("The detected topology is cleared");
+    }
     markLayers(*scene, {tubeLayer});
 }
 
-// In either view. The tracer refuses a second run while one goes on, with its own console line.
+// In either view. The tracer refuses a second run while one goes on, with its own status line.
 void wxTensorPanel3D::traceStreamtubes()
 {
-    scene->field->streamTracer->startTracing();
+    if (scene->field->streamTracer->startTracing())
+        setStatusLine("Tracing streamtubes: the view shows them when the trace ends");
 }
 
 void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
@@ -614,8 +656,10 @@ void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
                                           {std::max(iterations, 0), true});
     if (!finished) {
         writeTensors(field, field, [&] { field.vertexTensors.values = before; });
-        consolePrintLine("Smooth cancelled; the field is as before");
+        consoleStatus("Smooth cancelled; the field is as before");
+        return;
     }
+    consoleStatus("The field is smoothed: %d iterations at weight %g", iterations, weight);
 }
 
 // A slider that marks no layer changes only the model.

@@ -117,7 +117,7 @@ void wxTetPanel::tetrahedralize()
         made = mesh->tetrahedralize(quality, std::move(surface), surfaceRadius, &status) && mesh->build(&status);
     });
     if (!finished) {
-        consolePrintLine("Tetrahedralize cancelled; the current mesh is kept");
+        consoleStatus("Tetrahedralize cancelled; the current mesh is kept");
         return;
     }
     // TetGen's refusal is on the console already; the current mesh stays.
@@ -125,8 +125,12 @@ void wxTetPanel::tetrahedralize()
         return;
     // The stream tracer reads the mesh being replaced.
     scene->field->waitForStreamTrace();
-    if (scene->setTetMesh(mesh.release()))
-        refresh();
+    if (!scene->setTetMesh(mesh.release()))
+        return;
+    refresh();
+    consoleStatus("Tetrahedralized the surface: %zu vertices, %zu tetrahedra",
+                  static_cast<size_t>(scene->tetMesh->vertices.size()),
+                  static_cast<size_t>(scene->tetMesh->tets.size()));
 }
 
 const std::vector<PaneCommand<wxTetPanel>>& wxTetPanel::buttonCommands()
@@ -149,9 +153,10 @@ void wxTetPanel::onButton(wxCommandEvent& event)
 void wxTetPanel::cutPlaneToViewPlane()
 {
     // The main view's matrix, never another canvas's.
-    if (scene->makeCurrent())
+    if (scene->makeCurrent()) {
         scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
-    else
+        consoleStatus("The cut plane faces the view");
+    } else
         consoleStatus("The cut plane is left as it is: the main view cannot be made current");
 }
 

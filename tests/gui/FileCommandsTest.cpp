@@ -246,7 +246,8 @@ TEST_F(FileCommands, EveryMenuItemReachesItsCommand)
         ConsoleCapture console;
         frame->ProcessCommand(item);
         pump();
-        if (command->dialog == CommandDialog::none) {
+        // Without a mode surface mesh its export says so before any dialog (its own test has one).
+        if (command->dialog == CommandDialog::none || id == 4045) {
             EXPECT_TRUE(fileDialogs.empty());
             continue;
         }
@@ -313,11 +314,11 @@ TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
     TensorField3D& field = *scene.field;
     {
         ConsoleCapture console;
-        commandWithFile(4045, folder.path("none.ply"));
+        command(4045);
         EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
-        EXPECT_FALSE(std::filesystem::exists(folder.path("none.ply")));
-        // Not the "Done." of the start: nothing was written, and how to have a mesh to write.
-        EXPECT_EQ(status(), "Nothing exported: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
+        // Said before any file is asked for, with how to have a mesh to write.
+        EXPECT_TRUE(fileDialogs.empty());
+        EXPECT_EQ(status(), "Nothing to export: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
                             "Surface Vis Options builds it)");
     }
     field.showModeSurfaceLic = true;
@@ -330,6 +331,9 @@ TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
         commandWithFile(4045, path);
         EXPECT_EQ(console.lines(), (std::vector<std::string>{"writing para mode surfaces", ""}));
         EXPECT_EQ(status(), "Exported the mode surface to mode.ply");
+        ASSERT_EQ(fileDialogs.size(), 1u);
+        EXPECT_EQ(fileDialogs[0].wildcard, findFrameCommand(4045)->wildcard);
+        EXPECT_TRUE(fileDialogs[0].save);
     }
     QuonMath::GPVector<Vertex> vertices;
     QuonMath::GPVector<SoupPolygon> polygons;

@@ -128,8 +128,10 @@ TEST_F(LongWork, CancelKeepsTheMeshFieldAndView)
         EXPECT_FALSE(console.contains("rror")) << console.text();
         const CanvasImage after = settledFrame();
         EXPECT_EQ(after.differingPixels(before), 0);
+        // Each says so in the status bar, in place of what the one before said.
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+                  std::string(c.title) + " cancelled; the current mesh is kept");
     }
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Opening one.tetobj cancelled; the current mesh is kept");
 }
 
 TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
