@@ -126,6 +126,10 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     SetSize(fitInto(openingRect, workAreaAt(openingRect)));
     Maximize();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
+    // The first field, where every status line goes, takes the bar's whole width: at half of it a
+    // refusal's reason was cut off beside the empty second.
+    const int statusWidths[] = {-1, 0};
+    SetStatusWidths(2, statusWidths);
     SetStatusText("Done.", 0);
     // Status lines written from now on replace it; a worker's line shows once the GUI is idle.
     shownStatusSerial = latestStatusLine().serial;

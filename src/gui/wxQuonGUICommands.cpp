@@ -22,16 +22,21 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
+#include "gui/ViewChoices.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using QuonMath::WorkStatus;
 
@@ -48,13 +53,54 @@ std::string fileName(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// A status line without its leading "Error: ", for a sentence that says what failed.
-std::string withoutErrorWord(const std::string& line)
+// What a reader or the tetrahedralisation said of a file it refused, as a sentence for the status
+// bar, where the file is named once and by name, after the reason: the words that mark an error
+// line, the file's folder, and a "<file>: " or "Cannot load the mesh <file>: " before the reason
+// go, and the line of a "<file>, line N: " or "line N: " before it follows it. The caller adds
+// what became of the file unless the reason names it.
+std::string refusalReason(std::string line, const std::string& path)
 {
     for (const char* word : {"Error: ", "ERROR: "})
         if (line.rfind(word, 0) == 0)
-            return line.substr(std::strlen(word));
+            line.erase(0, std::strlen(word));
+    const std::string name = fileName(path);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    for (const std::string& named : {path, folder.empty() ? std::string() : folder + "/"})
+        for (size_t at; !named.empty() && (at = line.find(named)) != std::string::npos;)
+            line.replace(at, named.size(), named == path ? name : std::string());
+    for (const std::string& lead : {"Cannot load the mesh " + name + ": ", name + ": "})
+        if (line.rfind(lead, 0) == 0)
+            line.erase(0, lead.size());
+    for (const std::string& atLine : {name + ", line ", std::string("line ")})
+        if (line.rfind(atLine, 0) == 0) {
+            const size_t colon = line.find(": ", atLine.size());
+            if (colon != std::string::npos)
+                line = line.substr(colon + 2) + " (line " + line.substr(atLine.size(), colon - atLine.size()) + ")";
+            break;
+        }
+    if (!line.empty())
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
     return line;
+}
+
+// The status line of a file refused with what said line: the reason, that the file is not loaded
+// unless the reason names it, and what is kept, unless the reason says it.
+std::string refusalStatus(const std::string& line, const std::string& path, const std::string& kept = {})
+{
+    const std::string name = fileName(path);
+    const std::string why = refusalReason(line, path);
+    std::string after = why.find(name) == std::string::npos ? name + " is not loaded" : "";
+    if (!kept.empty() && why.find(kept) == std::string::npos)
+        after += (after.empty() ? "" : ", ") + kept;
+    return after.empty() ? why : why + "; " + after;
+}
+
+std::string joined(const std::vector<wxString>& labels)
+{
+    std::string text;
+    for (const wxString& label : labels)
+        text += (text.empty() ? "" : ", ") + label.ToStdString(wxConvUTF8);
+    return text;
 }
 
 } // namespace
@@ -270,45 +316,54 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
 {
     Scene& scene = *canvas->scene;
     const std::string name = fileName(path);
-    // Made on a worker thread, which touches nothing of the scene: a Cancel leaves the current
-    // mesh, field and view as they were.
+    // One dialog from the file's reading to the end of the installation. The mesh is made on a
+    // worker thread, which touches nothing of the scene, and installed here in steps: a Cancel
+    // before the new mesh takes the current one's place leaves the current mesh, field and view as
+    // they were; one after it comes too late, and says so.
+    std::optional<SteppedProgress> progress;
+    progress.emplace(this, "Opening " + wxString::FromUTF8(name), "Installing the mesh...");
     std::unique_ptr<TetMesh> made;
-    const bool finished = runInBackground(this, "Opening " + wxString::FromUTF8(name), [&](WorkStatus& status) {
+    progress->runInBackground([&](WorkStatus& status) {
         made = id == 1011 ? tetrahedralizeSurfaceFile(path.c_str(), Scene::surfaceTetQuality, &status)
                           : std::make_unique<TetMesh>(path.c_str(), &status);
     });
-    if (!finished) {
+    const auto cancelled = [&] {
         consolePrintLine("Opening %s cancelled; the current mesh is kept", path.c_str());
         setStatusLine("Opening " + name + " cancelled; the current mesh is kept");
-        return;
-    }
+    };
+    if (progress->cancelled())
+        return cancelled();
     scene.field->waitForStreamTrace();
     const size_t oldVertices = scene.tetMesh->vertices.size(), oldTets = scene.tetMesh->tets.size();
-    // The new mesh gets a new field: the user's linear field goes over to it.
+    // The new mesh gets a new field: the user's linear field and the choices of what to show that
+    // suit any mesh go over to it.
     const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
-    {
-        // On this thread, which the face batch's GL needs, in steps under the dialog: after a large
-        // mesh was made the window showed nothing for seconds while it was installed.
-        SteppedProgress progress(this, "Opening " + wxString::FromUTF8(name), "Installing the mesh...", false);
-        const int steps = Scene::installStages + 1;
-        if (!scene.installLoadedMesh(path.c_str(), std::move(made),
-                                     [&progress](int done, int) { progress.step(done, steps); })) {
-            // With the reason the reader or the tetrahedralisation gave, when one did.
-            const StatusLine reason = latestStatusLine();
-            setStatusLine(
-                "Cannot load " + name +
-                (reason.serial != statusBeforeCommand ? ": " + withoutErrorWord(reason.text) : std::string()) +
-                "; the current mesh is kept");
-            return;
-        }
-        TensorField3D& field = *scene.field;
-        field.linCoeffs = coefficients;
-        analyzeLinearField(field);
-        if (field.showNewDegenerateCurves)
-            scene.updateLinearField();
-        progress.step(steps, steps);
+    const MeshViewChoices kept(scene);
+    const std::vector<PaneChoice> choicesBefore = paneChoices(*this);
+    const int steps = Scene::installStages + 1;
+    if (!scene.installLoadedMesh(path.c_str(), std::move(made),
+                                 [&](int done, int) { return progress->step(done, steps); })) {
+        if (progress->cancelled())
+            return cancelled();
+        // With the reason the reader or the tetrahedralisation gave, when one did.
+        const StatusLine said = latestStatusLine();
+        const std::string currentKept = "the current mesh is kept";
+        setStatusLine(said.serial != statusBeforeCommand ? refusalStatus(said.text, path, currentKept)
+                                                         : "Cannot load " + name + "; " + currentKept);
+        return;
     }
+    TensorField3D& field = *scene.field;
     TetMesh& mesh = *scene.tetMesh;
+    field.linCoeffs = coefficients;
+    kept.giveTo(scene);
+    analyzeLinearField(field);
+    if (field.showNewDegenerateCurves)
+        scene.updateLinearField();
+    progress->step(steps, steps);
+    const bool tooLate = progress->cancelled();
+    progress.reset();
+    // The choices the new field starts without (those of its surfaces and curves).
+    const std::vector<wxString> reset = changedChoices(choicesBefore, paneChoices(*this));
     // A mesh just opened is what the user wants to see: its boundary ("Show Tets").
     mesh.showTets = true;
     mesh.updateVisibility();
@@ -318,8 +373,17 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
                      "the linear field is kept",
                      path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),
                      oldVertices, oldTets);
-    setStatusLine("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
-                  std::to_string(mesh.tets.size()) + " tetrahedra");
+    std::string said = "Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
+                       std::to_string(mesh.tets.size()) + " tetrahedra";
+    if (!reset.empty()) {
+        consolePrintLine("Reset with the new mesh: %s", joined(reset).c_str());
+        said += "; reset with it: " + joined(reset);
+    }
+    if (tooLate) {
+        consolePrintLine("Cancel came too late: %s was already installed", path.c_str());
+        said = "Cancel came too late: " + said;
+    }
+    setStatusLine(said);
 }
 
 void wxQuonGUI::saveSnapshot(const std::string& path, const std::vector<std::string>& files,
@@ -409,14 +473,13 @@ void wxQuonGUI::reportLoad(bool loaded, const std::string& path)
 {
     const std::string name = fileName(path);
     if (loaded)
-        setStatusLine("Loaded " + name);
-    // Readers say why a file they opened was refused; most stay silent on one they cannot open.
-    else if (latestStatusLine().serial != statusBeforeCommand)
-        return;
-    else if (!std::ifstream(path))
+        return setStatusLine("Loaded " + name);
+    // Readers say why a file they opened was refused, but some stay silent on one they cannot open
+    // (asked without opening it: a pipe's opening waits for a writer).
+    if (latestStatusLine().serial == statusBeforeCommand && access(path.c_str(), R_OK) != 0)
         consoleError("cannot open \"%s\"", path.c_str());
-    else
-        setStatusLine("Cannot load " + name);
+    const StatusLine said = latestStatusLine();
+    setStatusLine(said.serial != statusBeforeCommand ? refusalStatus(said.text, path) : "Cannot load " + name);
 }
 
 void wxQuonGUI::reportSave(bool saved, const std::string& path)

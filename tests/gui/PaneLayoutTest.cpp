@@ -27,6 +27,7 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include <functional>
 #include <string>
@@ -832,4 +833,32 @@ TEST_F(Panes, AltXClosesTheProgramWhileAFloatingPaneHasTheFocus)
         frame = nullptr;
         wxTheApp->OnExit();
     }
+}
+
+// The status bar gives its whole width to the status line: each line was cut at 90–97 characters
+// at mid-width beside an empty second field. A refused mesh is named once, by its name, after the
+// reason (it was "Cannot load <name>: Cannot load the mesh <path>: ...") and the line is shown whole
+// at 1280 × 800, as is the PLY export's hint.
+TEST_F(Panes, ALongRefusalIsShownWholeInTheStatusBar)
+{
+    const std::string flat =
+        folder.write("flat_tets.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.5 0.5 0\nt 1 2 5 3\nt 2 4 3 5\n");
+    startAt1280x800();
+    wxStatusBar* bar = frame->GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_GE(field.width, bar->GetClientSize().x * 9 / 10);
+    const auto shownWhole = [&] {
+        const wxString text = bar->GetStatusText(0);
+        EXPECT_LT(bar->GetTextExtent(text).x, field.width - 2 * bar->GetBorderX()) << text;
+        return text;
+    };
+    commandWithFile(1083, flat);
+    settle();
+    EXPECT_EQ(shownWhole(), "Its 2 tetrahedra are all flat and enclose no volume; flat_tets.tetobj is not loaded, "
+                            "the current mesh is kept");
+    screenPicture().save("status-bar-refusal.png");
+    commandWithFile(4045, folder.path("surface.ply"));
+    settle();
+    EXPECT_TRUE(shownWhole().StartsWith("Nothing exported: there is no mode surface mesh"));
 }
