@@ -26,3 +26,8 @@ std::string degenerateCurvesFound(const TensorField3D& field)
     const auto found = std::count_if(curves.begin(), curves.end(), [](const DegenerateCurve* c) { return c->head; });
     return std::to_string(found) + (found == 1 ? " degenerate curve found" : " degenerate curves found");
 }
+
+double* linearCoefficient(const PaneModel& model, int n)
+{
+    return &model.scene.field->linCoeffs[n];
+}

@@ -55,6 +55,8 @@ bool applyChoice(const std::vector<ChoiceBinding<Pane>>& table, Pane& pane, cons
 void detectFieldTopology(wxWindow* parent, TensorField3D& field);
 // "N degenerate curves found": the curves the field's tracer holds.
 std::string degenerateCurvesFound(const TensorField3D& field);
+// Coefficient n of the linear field: the finder of the coefficient spins' rows.
+double* linearCoefficient(const PaneModel& model, int n);
 
 inline wxString formatNumber(const char* format, double value)
 {
