@@ -860,5 +860,5 @@ TEST_F(Panes, ALongRefusalIsShownWholeInTheStatusBar)
     screenPicture().save("status-bar-refusal.png");
     commandWithFile(4045, folder.path("surface.ply"));
     settle();
-    EXPECT_TRUE(shownWhole().StartsWith("Nothing exported: there is no mode surface mesh"));
+    EXPECT_TRUE(shownWhole().StartsWith("Nothing to export: there is no mode surface mesh"));
 }
