@@ -547,6 +547,8 @@ TEST_F(Panes, OpeningAMeshShowsTheEigenDataOfTheCoefficientsItKeeps)
     const auto number = [](wxStaticText* text) {
         double value = 0.0;
         EXPECT_TRUE(text->GetLabel().ToCDouble(&value)) << text->GetLabel();
+        // A zero read as "-0.0000" looked like a wrong eigenvalue.
+        EXPECT_NE(text->GetLabel(), "-0.0000");
         return value;
     };
     for (const auto& [command, path] :
