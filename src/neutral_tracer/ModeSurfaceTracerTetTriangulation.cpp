@@ -186,8 +186,7 @@ private:
     // A new vertex of the patch at the surface point of direction d with tetrahedron weights w.
     ModeSurfaceVertex& add_vertex(const Eigen::Vector3d& position, const Eigen::Vector3d& direction)
     {
-        info.boundary_verts.push_back(
-            {static_cast<int>(tracer.mode_tets_verts.size() + worker.size()), -1, -1, false});
+        info.boundary_verts.push_back({static_cast<int>(tracer.record_vertex_count() + worker.size()), -1, -1, false});
         ModeSurfaceVertex& vertex = worker.emplace_back();
         vertex.position = fromEigen(position);
         vertex.direction = fromEigen(direction);
@@ -579,6 +578,10 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     const Eigen::Vector3d origin = P.row(0).transpose();
     const double size = longest_corner_edge(P);
     auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
+    for (const ModeSurfaceTriangle& tri : triangles)
+        for (const int v : tri.vertices)
+            if (!position(v).allFinite())
+                return "a vertex that is not a number";
     // The judge of the subdivisions: each triangle within judgedSag of the surface.
     const TetLevelFunction level = level_function(t);
     std::map<int, Eigen::Vector3d> gradients;
@@ -664,7 +667,7 @@ public:
                    std::vector<ModeSurfaceTriangle>& triangles)
         : tracer(tracer), t(t), info(tracer.tet_infos[t]), worker(worker), triangles(triangles),
           P(tracer.get_tet_points(tracer.tets[t])), origin(P.row(0).transpose()), size(longest_corner_edge(P)),
-          first(static_cast<int>(tracer.mode_tets_verts.size()))
+          first(static_cast<int>(tracer.record_vertex_count()))
     {
         for (size_t i = 0; i < triangles.size(); ++i)
             remember(i);

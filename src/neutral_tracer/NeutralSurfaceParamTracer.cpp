@@ -38,6 +38,7 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
         if (v.normal.lengthSquared() > 0.0)
             v.normal.normalize();
     report_named_tets();
+    compact_output();
 }
 
 void NeutralSurfaceParamTracer::report_named_tets() const

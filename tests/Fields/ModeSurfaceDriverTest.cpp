@@ -139,8 +139,8 @@ TEST_F(ModeSurfaceDriver, AnalysisLeavesTheSurfaceToTheDraws)
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
 }
 
-// On both paths the mesh is the tracer's triangles over the vertex list they index (the mesh build
-// drops the vertices no triangle uses).
+// On both paths the mesh is the tracer's triangles over the vertex list they index, which holds
+// exactly the vertices the triangles use.
 TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
 {
     ConsoleCapture quiet;
@@ -153,7 +153,7 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
         ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
         ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
         const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
-        const std::vector<ModeSurfaceVertex>& records = trace ? tracer.mode_tets_verts : tracer.region_verts;
+        const std::vector<ModeSurfaceVertex>& records = tracer.triangle_vertices();
         const TriMesh& mesh = *field->modeSurfaceMesh;
         ASSERT_FALSE(tracer.mode_triangles.empty()) << trace;
         ASSERT_EQ(mesh.triangles.size(), tracer.mode_triangles.size()) << trace;
@@ -167,6 +167,7 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
                 EXPECT_TRUE(found) << trace << " triangle " << i;
             }
         EXPECT_EQ(mesh.vertices.size(), used.size()) << trace;
+        EXPECT_EQ(records.size(), used.size()) << trace;
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
     EXPECT_EQ(rebuilt.theta_resolution, 9);
     const TriMesh& mesh = *field->neutralSurface().neutralParamSurfaceMesh;
     EXPECT_EQ(mesh.triangles.size(), rebuilt.neutral_triangles.size());
-    // Vertices no triangle uses are dropped by the mesh.
+    // The mesh and the tracer's list hold the vertices the triangles use, no other.
     std::set<int> used;
     for (size_t i = 0; i < rebuilt.neutral_triangles.size(); ++i)
         for (int k = 0; k < 3; ++k) {
@@ -157,6 +157,7 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
                       rebuilt.neutral_verts[rebuilt.neutral_triangles[i][k]].pos);
         }
     EXPECT_EQ(mesh.vertices.size(), used.size());
+    EXPECT_EQ(rebuilt.neutral_verts.size(), used.size());
 }
 
 // The parameterised surface covers what the classified one does: on the same field, the total areas
