@@ -5,6 +5,7 @@
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+#include "neutral_tracer/PartWinding.h"
 #include "neutral_tracer/SeededGenerator.h"
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
@@ -612,11 +613,14 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     }
     std::map<int, bool> checked;
     std::map<Edge, int> uses;
+    // The triangles at their welded corners.
+    std::vector<std::array<QuonMath::Vector3, 3>> welded_part;
     std::set<std::array<int, 3>> seen;
     for (const ModeSurfaceTriangle& tri : triangles) {
         const std::array<int, 3> v{welded[tri.vertices[0]], welded[tri.vertices[1]], welded[tri.vertices[2]]};
         if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
             continue;
+        welded_part.push_back({fromEigen(position(v[0])), fromEigen(position(v[1])), fromEigen(position(v[2]))});
         for (int k = 0; k < 3; ++k) {
             ++uses[sorted_edge(v[k], v[(k + 1) % 3])];
             if (checked.emplace(v[k], true).second) {
@@ -653,6 +657,8 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
                 return "a hole";
         }
     }
+    if (turned_against_neighbour(welded_part, same))
+        return "a triangle turned against its neighbour";
     return {};
 }
 

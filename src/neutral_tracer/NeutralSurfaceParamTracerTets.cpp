@@ -2,6 +2,7 @@
 // chained into loops on the sphere of directions, and the region they enclose triangulated in the
 // stereographic plane, with interior points on the tetrahedron's own angle grid.
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
+#include "neutral_tracer/PartWinding.h"
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
@@ -784,7 +785,7 @@ bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOu
     part.reserve(out.triangles.size());
     for (const std::array<int, 3>& triangle : out.triangles)
         part.push_back({positionOf(triangle[0]), positionOf(triangle[1]), positionOf(triangle[2])});
-    return level.judge(part);
+    return !turned_against_neighbour(part, weld) && level.judge(part);
 }
 
 void NeutralSurfaceParamTracer::triangulate_tets()

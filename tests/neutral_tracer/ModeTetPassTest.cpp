@@ -3,6 +3,7 @@
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/OutputListChecks.h"
 #include "support/ThreadCount.h"
@@ -430,6 +431,55 @@ TEST(ModeTetPass, ThePatchCheckNamesWhatIsWrong)
         std::vector<ModeSurfaceVertex> worker;
         c.spoil(triangles, worker);
         EXPECT_EQ(tracer.patch_fault(t, worker, triangles), c.fault);
+    }
+}
+
+// Two tetrahedra of a tetrahedralised ball (its four shells of 16 rings, a wavy field whose mode
+// bends between the vertices) where the first's traced patch holds a needle of two complex-boundary
+// points and a face point (smallest angle 0.05° to 0.5°) that runs an edge the way its neighbour
+// does: it faces increasing mode along its length, so only its winding against the neighbour shows
+// it. The patch goes to the redo, and the surface is wound one way.
+TEST(ModeTetPass, ANeedleTurnedAgainstItsNeighbourSendsThePatchToTheRedo)
+{
+    struct Case {
+        double mode;
+        std::vector<Vector3> positions;
+        std::array<int, 4> neighbour;
+    };
+    const Case cases[] = {
+        {-0.5,
+         {{-0.62738722780335587, 0.16810790103151022, 0.37500000000000011},
+          {-0.649519052838329, 7.9543142904368025e-17, 0.37500000000000011},
+          {-0.46193976625564337, 5.6571305614385013e-17, 0.19134171618254492},
+          {-0.35355339059327373, 4.3297802811774658e-17, 0.35355339059327379},
+          {-0.42677669529663687, 0.17677669529663692, 0.19134171618254492}},
+         {4, 0, 2, 3}},
+        {0.5,
+         {{-0.13529902503654945, -0.32664074121909403, 0.35355339059327379},
+          {-3.5148903039947238e-17, -0.19134171618254489, 0.46193976625564337},
+          {-0.073223304703363232, -0.17677669529663684, 0.46193976625564337},
+          {-0.097057141913445222, -0.36222218485840058, 0.649519052838329},
+          {-0.18750000000000014, -0.32475952641916433, 0.649519052838329}},
+         {0, 2, 4, 3}},
+    };
+    const TensorAt wavyBall = [](const Vector3& p) {
+        return wavyTensor(Vector3(2.0 * p.x, 1.5 * p.y + 0.3, 2.5 * p.z));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "m " << c.mode);
+        const ModeMesh mesh = fromTets(c.positions, {{0, 1, 2, 3}, c.neighbour}, wavyBall);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, c.mode, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[Error] tet 0(100): its traced patch has a triangle turned against its neighbour; done on "
+                           "a subdivision"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(tracer.subdivided_tets.empty() ? -1 : tracer.subdivided_tets.front(), 0);
+        const surface_check::Report report = surface_check::checkSurface(
+            fieldMeshOf(mesh), {surface_check::Condition::Mode, c.mode}, tracedSurface(tracer));
+        EXPECT_EQ(report.count(surface_check::Fault::InconsistentEdge), 0) << report.summary();
+        EXPECT_EQ(report.count(surface_check::Fault::AgainstGradient), 0) << report.summary();
     }
 }
 
