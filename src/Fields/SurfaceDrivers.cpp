@@ -96,8 +96,8 @@ void ModeSurfaceState::buildModeTracers(const ModeSurfaceInput& input, bool firs
             consolePrintLine("%s", e.what());
             return;
         }
-        if (!tracer->problematic_tets.empty())
-            consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
+        if (const size_t wrong = tracer->still_wrong_tets(input.trace).size(); wrong > 0)
+            consolePrintLine("There are problematic tets %d", static_cast<int>(wrong));
     };
     if (first) {
         build(mode_surface_tracer, input.mode);
@@ -165,8 +165,8 @@ void NeutralSurfaceState::buildNeutralParamTracer(const NeutralSurfaceInput& inp
     neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
         paramVertexRecords, paramFaceRecords, paramTetRecords, 4 * samples, samples, samples, QuonMath::pi / samples);
     const NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
-    if (!tracer.problematic_tets.empty())
-        consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
+    if (const size_t wrong = tracer.still_wrong_tets().size(); wrong > 0)
+        consolePrintLine("There are problematic tets %d", static_cast<int>(wrong));
 
     allParaSingVerts.clear();
     std::vector<int> taken;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -252,6 +253,15 @@ void ModeSurfaceTracer::join_redone_patches()
     for (size_t t = 0; t < tets.size(); ++t)
         for (const std::array<int, 3>& triangle : patches.triangles[t])
             mode_triangles.push_back({static_cast<int>(t), tets[t].id, triangle});
+}
+
+std::vector<int> ModeSurfaceTracer::still_wrong_tets(bool traced) const
+{
+    std::set<int> wrong(off_surface_tets.begin(), off_surface_tets.end());
+    wrong.insert(unjoined_tets.begin(), unjoined_tets.end());
+    if (!traced)
+        wrong.insert(problematic_tets.begin(), problematic_tets.end());
+    return {wrong.begin(), wrong.end()};
 }
 
 void ModeSurfaceTracer::report_named_tets(bool traced) const

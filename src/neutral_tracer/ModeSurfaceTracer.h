@@ -77,6 +77,10 @@ public:
     std::vector<int> rejoined_tets;
     std::vector<int> off_surface_tets;
     std::vector<int> unjoined_tets;
+    // The tetrahedra still wrong, each once, ascending: those the console line names (parts off the
+    // surface, patches not joined and, when the tetrahedra were not traced, the problematic ones
+    // left without their part). A tetrahedron redone right is not among them.
+    std::vector<int> still_wrong_tets(bool traced) const;
 
     // The complex-boundary path (the constructor with trace off): of every tetrahedron's
     // get_complex_boundary result, in tetrahedron order, the vertices the triangles of the boundary

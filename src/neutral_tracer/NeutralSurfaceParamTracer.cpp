@@ -49,6 +49,15 @@ void NeutralSurfaceParamTracer::report_named_tets() const
         consoleAppendLine(line.c_str());
 }
 
+std::vector<int> NeutralSurfaceParamTracer::still_wrong_tets() const
+{
+    std::vector<int> wrong = off_surface_tets;
+    wrong.insert(wrong.end(), unjoined_tets.begin(), unjoined_tets.end());
+    std::sort(wrong.begin(), wrong.end());
+    wrong.erase(std::unique(wrong.begin(), wrong.end()), wrong.end());
+    return wrong;
+}
+
 void NeutralSurfaceParamTracer::set_up_tet(int t)
 {
     const MeshTetRecord& tet = tets[t];

@@ -132,6 +132,9 @@ public:
     std::vector<int> rejoined_tets;
     std::vector<int> off_surface_tets;
     std::vector<int> unjoined_tets;
+    // The tetrahedra still wrong, each once, ascending: those the console line names (parts off the
+    // surface, patches not joined). A tetrahedron redone right is not among them.
+    std::vector<int> still_wrong_tets() const;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;

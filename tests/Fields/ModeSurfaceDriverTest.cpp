@@ -171,27 +171,49 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
     }
 }
 
-// A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, the tracer
-// names the tetrahedra that failed (and made on a subdivision, whose finest is 0.51 % off the
-// surface here) and the driver says how many.
-TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
+// The driver counts each tetrahedron still wrong once. A field whose traced tetrahedron has no
+// pole outside its patch: the tracer names it (made on a subdivision, whose finest is 0.51 % off
+// the surface here) and the driver counts it. A sparse field whose four face passes fail: the tracer
+// lists its tetrahedron once per face and redoes the patch right, and the driver says nothing.
+TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLineWhenStillWrong)
 {
     // Coefficients uniform in [−1, 1] from seed 301, found by a search over seeds.
     std::mt19937 random(301);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (double& c : field->linCoeffs)
+    QuonMath::LinearCoefficients noPole;
+    for (double& c : noPole)
         c = unit(random);
-    field->showModeSurfaceInTet = true;
-    field->modeValue = 0.5;
-    ConsoleCapture console;
-    testing::internal::CaptureStdout();
-    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(field->mode_surface_tracer, nullptr);
-    EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});
-    EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"Mode surface: off the surface by more than 0.5 % of the tetrahedron's size "
-                                        "even on 48 steps in tets 0",
-                                        "There are problematic tets 1"}));
-    EXPECT_NE(out.find("no pole outside the surface patch"), std::string::npos) << out;
+    struct Case {
+        const char* name;
+        QuonMath::LinearCoefficients coefficients;
+        std::vector<int> problematic;
+        const char* stdoutText;
+        std::vector<std::string> console;
+    };
+    const Case cases[] = {
+        {"no pole", noPole, {0}, "no pole outside the surface patch",
+         {"Mode surface: off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps in tets 0",
+          "There are problematic tets 1"}},
+        {"redone right",
+         {{1, 0, -1, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 1, -1, -0.5, 0, 0, 0, 0}},
+         {0, 0, 0, 0},
+         "[Error] face: 3, tet: 0,- (0,-)while finding face intersections:tracing too short",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->linCoeffs = c.coefficients;
+        field->showModeSurfaceInTet = true;
+        field->modeValue = 0.5;
+        field->releaseModeSurfaceTracers();
+        ConsoleCapture console;
+        testing::internal::CaptureStdout();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(field->mode_surface_tracer, nullptr);
+        EXPECT_EQ(field->mode_surface_tracer->problematic_tets, c.problematic);
+        EXPECT_EQ(field->mode_surface_tracer->subdivided_tets, std::vector<int>{0});
+        EXPECT_EQ(console.lines(), c.console);
+        EXPECT_NE(out.find(c.stdoutText), std::string::npos) << out;
+    }
 }

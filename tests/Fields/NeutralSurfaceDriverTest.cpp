@@ -160,6 +160,25 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
     EXPECT_EQ(rebuilt.neutral_verts.size(), used.size());
 }
 
+// A sparse field whose one tetrahedron's boundary directions fail and are redone right on a
+// subdivision: the driver counts nothing still wrong and says nothing.
+TEST_F(NeutralSurfaceDriver, ATetrahedronRedoneRightIsNotCountedAsProblematic)
+{
+    field->linCoeffs = {{0, -0.5, 0.5, -1, 0, -1, 0, 0, -1, 0, -0.5, 0, 0, 0.5, 1, 1, 0, 0, 0.5, 0}};
+    field->panelText.neutralSphereText = [] { return std::string("4"); };
+    ConsoleCapture console;
+    testing::internal::CaptureStdout();
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
+    const NeutralSurfaceParamTracer& tracer = *field->neutralSurface().neutral_surface_param_tracer;
+    ASSERT_EQ(tracer.problematic_tets.size(), 1u) << out;
+    EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+    EXPECT_FALSE(tracer.neutral_triangles.empty());
+    EXPECT_TRUE(console.lines().empty()) << console.lines().front();
+}
+
 // The parameterised surface covers what the classified one does: on the same field, the total areas
 // agree within 5% (the classified surface's triangles cut to the tetrahedron).
 TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
