@@ -209,15 +209,12 @@ TEST_F(MalformedFiles, EveryOpenCommandRefusesItsFileInOneLineAndChangesNothing)
                 reason = reason.substr(prefix.size());
         // The status bar says the reason first and names the file once, by its name.
         const std::string status = frame->GetStatusBar()->GetStatusText(0).ToStdString();
-        if (named) {
-            EXPECT_EQ(status.substr(1, reason.size() - 1), reason.substr(1)) << status;
-            EXPECT_EQ(std::tolower(status[0]), std::tolower(reason[0])) << status;
-            EXPECT_NE(status.find(f.name), std::string::npos) << status;
-            EXPECT_EQ(status.find(f.name), status.rfind(f.name)) << status;
-            EXPECT_EQ(status.find(folder.path("")), std::string::npos) << status;
-        } else {
-            EXPECT_NE(status.find(reason), std::string::npos) << status;
-        }
+        // A ".vol" line names no file; the status bar adds its name after the reason.
+        EXPECT_EQ(status.substr(1, reason.size() - 1), reason.substr(1)) << status;
+        EXPECT_EQ(std::tolower(status[0]), std::tolower(reason[0])) << status;
+        EXPECT_NE(status.find(f.name), std::string::npos) << status;
+        EXPECT_EQ(status.find(f.name), status.rfind(f.name)) << status;
+        EXPECT_EQ(status.find(folder.path("")), std::string::npos) << status;
         EXPECT_TRUE(ModelState(scene) == before);
         EXPECT_TRUE(dialogs.titles.empty());
         // Still running: the command's tail painted a frame.
