@@ -38,6 +38,9 @@ struct SubdivisionPoint {
     QuonMath::Vector3 direction;
     // The unit spatial gradient of the function there.
     QuonMath::Vector3 normal;
+    // The faces of the tetrahedron it lies on: bit k for the face opposite corner k (from the
+    // lattice, not from its rounded position).
+    unsigned faces = 0;
 };
 
 struct SubdividedPatch {
@@ -51,9 +54,10 @@ struct SubdividedPatch {
     bool follows = true;
 };
 
-// Sub-edges per tetrahedron edge: the coarsest subdivision, and the finest a patch is redone on.
+// Sub-edges per tetrahedron edge: the coarsest subdivision, and the finest a patch is redone on
+// (about the surface only: its cost grows with the square of the steps, not their cube).
 constexpr int tetSubdivisions = 12;
-constexpr int finestTetSubdivisions = 4 * tetSubdivisions;
+constexpr int finestTetSubdivisions = 16 * tetSubdivisions;
 
 // The function's value at a tensor (mode − level, or det).
 double tensor_level_value(const TensorLevel& level, const QuonMath::Vector5d& t);
@@ -94,11 +98,16 @@ public:
     // strip of surface that chords cut off along a face, or a small piece that a coarse lattice
     // passes by, leaves points of the curve out of reach.
     bool reaches_face_curves(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
+    // Whether each of the points (of the level set, so no bulge between samples to allow for) lies
+    // within patchSag of the tetrahedron's longest edge of a triangle of the patch.
+    bool reaches_points(const SubdividedPatch& patch, const std::vector<QuonMath::Vector3>& points) const;
     // Every triangle follows the level set, and the part reaches its curves on the faces.
     bool judge(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
     bool judge(const SubdividedPatch& patch) const;
-    // The patch on the fewest divisions of 12, 24 and 48, and at least `fewest`, that passes the
-    // judge; else the one on 48, marked as not following.
+    // The patch on the fewest divisions of 12, 24, 48, 96 and 192, and at least `fewest`, that
+    // passes the judge, thinned where it lies flat (simplified_patch) as far as it still passes;
+    // else the one on 192, marked as not following. Beyond 12 steps only the cubes about the
+    // surface are marched.
     SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
 
     // The function's value at x, evaluated from the tensor there.
@@ -107,21 +116,6 @@ public:
     // signs: for det T, its cubic in the corner weights decides where it lies beyond its rounding
     // from 0, which is nearly everywhere, and the tensor is evaluated elsewhere.
     double sign_at(const Eigen::Vector3d& x) const { return sign_of(weights_at(x)); }
-    // Signs along the segment from a to b, at places s from 0 (a) to 1 (b) and the points x there
-    // (halved from a and b): always sign_at(x), for det T mostly from the cubic along the segment,
-    // through its values at s = 0, 1/3, 2/3 and 1, where that lies beyond its rounding from 0.
-    class SegmentSigns {
-    public:
-        SegmentSigns(const TetLevelFunction& function, const Eigen::Vector3d& a, const Eigen::Vector3d& b);
-        double at(double s, const Eigen::Vector3d& x) const;
-
-    private:
-        const TetLevelFunction& function;
-        bool cubic = false;
-        // Newton's form in 3s: the value at 0 and the forward differences.
-        double p0 = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
-        double bound = 0.0;
-    };
 
 private:
     // det T as a cubic form in the corner weights: the coefficient of w_i·w_j·w_k (i ≤ j ≤ k) in
@@ -130,10 +124,6 @@ private:
     struct DeterminantCubic {
         std::array<double, 20> coefficients{};
         double rounding = 0.0;
-        // The sum of the terms' sizes (the gradient's bound per unit of (Σ|w|)²), and how far the
-        // weights of a point on a segment may lie from those on the line through its ends' weights.
-        double largest = 0.0;
-        double weightSlack = 0.0;
         // 1 or −1 where every Bernstein coefficient over the tetrahedron has that sign beyond the
         // rounding (det T keeps it all over the tetrahedron), else 0.
         int sign = 0;
@@ -176,6 +166,6 @@ std::string named_tets_line(const char* surface, const std::vector<NamedTets>& g
 // A tetrahedron redone on a subdivision that follows the surface is right and goes unnamed.
 namespace redo_text {
 constexpr const char* failed = "parts that failed, left out";
-constexpr const char* offSurface = "off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps";
+constexpr const char* offSurface = "off the surface by more than 0.5 % of the tetrahedron's size even on 192 steps";
 constexpr const char* notJoined = "patches not joined to their neighbours";
 } // namespace redo_text

@@ -273,23 +273,14 @@ TEST(SubdividedTetSurface, SignsOfTheDeterminantAreThoseEvaluated)
             const double fa = det.sign_at(a), fb = det.sign_at(b);
             if (fa == fb || fa == 0.0 || fb == 0.0)
                 continue;
-            // Halved to the last bits of the segment, as the face curves' roots are.
-            const TetLevelFunction::SegmentSigns signs(det, a, b);
-            double sa = 0.0, sb = 1.0;
+            // Halved to the last bits of the segment, as roots are narrowed down.
             for (int step = 0; step < 60; ++step) {
                 const Eigen::Vector3d m = (a + b) / 2.0;
-                const double sm = (sa + sb) / 2.0;
-                const double fm = signs.at(sm, m);
-                mismatches += fm != signOf(det.value_at(m)) || fm != det.sign_at(m);
+                const double fm = det.sign_at(m);
+                mismatches += fm != signOf(det.value_at(m));
                 if (fm == 0.0)
                     break;
-                if (fm == fa) {
-                    a = m;
-                    sa = sm;
-                } else {
-                    b = m;
-                    sb = sm;
-                }
+                (fm == fa ? a : b) = m;
             }
         }
         EXPECT_EQ(mismatches, 0) << c.what;
@@ -398,7 +389,7 @@ TEST(SubdividedTetSurface, LatticePointsOnTheSetGiveAManifold)
             const surface_check::SurfaceFunction function{
                 level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
                 level.value};
-            for (const int divisions : {tetSubdivisions, 2 * tetSubdivisions, finestTetSubdivisions}) {
+            for (const int divisions : {tetSubdivisions, 2 * tetSubdivisions, 4 * tetSubdivisions}) {
                 SCOPED_TRACE(std::string(c.what) + (level.kind == TensorLevel::Mode ? ", mode 0, " : ", det, ") +
                              std::to_string(divisions) + " steps");
                 const SubdividedPatch patch = subdivided_tet_surface(tet, level, divisions);
