@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -17,6 +19,8 @@ using Edge = std::pair<int, int>;
 // A triangle a collapse would make is refused when its height over its longest edge is below this
 // part of that edge: a sliver's normal says little.
 constexpr double sliverHeight = 0.02;
+// Points nearer each other than this part of the tolerance are one.
+constexpr double weldedPoints = 1e-9;
 
 int face_count(unsigned faces)
 {
@@ -31,12 +35,70 @@ bool comes_before(const Vector3& a, const Vector3& b)
     return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
 }
 
+// The triangles with the points within `within` of each other made one (the lattice's roots on
+// sub-edges around a lattice point that lies within rounding of the set), each group by its point
+// on the most faces, else its first: triangles left with two corners at one point dropped, two of
+// the same corners kept once, or dropped both where they are turned against each other.
+std::vector<Triangle> welded_triangles(const SubdividedPatch& patch, double within)
+{
+    const std::vector<SubdivisionPoint>& points = patch.points;
+    std::vector<int> order(points.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return comes_before(points[a].position, points[b].position); });
+    std::vector<int> into(points.size());
+    std::iota(into.begin(), into.end(), 0);
+    const auto root = [&](int v) {
+        while (into[v] != v)
+            v = into[v];
+        return v;
+    };
+    const auto better = [&](int a, int b) {
+        const int fa = face_count(points[a].faces), fb = face_count(points[b].faces);
+        return fa != fb ? fa > fb : a < b;
+    };
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size() && points[order[j]].position.x - points[order[i]].position.x <= within;
+             ++j)
+            if ((points[order[j]].position - points[order[i]].position).length() <= within) {
+                const int a = root(order[i]), b = root(order[j]);
+                if (a != b)
+                    (better(a, b) ? into[b] : into[a]) = better(a, b) ? a : b;
+            }
+    std::map<std::array<int, 3>, std::pair<Triangle, int>> byCorners;
+    std::vector<std::array<int, 3>> keys;
+    for (const Triangle& t : patch.triangles) {
+        const Triangle w{root(t[0]), root(t[1]), root(t[2])};
+        if (w[0] == w[1] || w[1] == w[2] || w[2] == w[0])
+            continue;
+        std::array<int, 3> key = w;
+        std::sort(key.begin(), key.end());
+        const auto [at, added] = byCorners.emplace(key, std::pair{w, 1});
+        if (added) {
+            keys.push_back(key);
+            continue;
+        }
+        // The same corners in the same turn (a cyclic shift) or turned the other way.
+        const Triangle& kept = at->second.first;
+        const bool sameTurn = (kept[0] == w[0] && kept[1] == w[1]) || (kept[0] == w[1] && kept[1] == w[2]) ||
+                              (kept[0] == w[2] && kept[1] == w[0]);
+        at->second.second += sameTurn ? 0 : 1;
+    }
+    std::vector<Triangle> welded;
+    for (const std::array<int, 3>& key : keys) {
+        const auto& [t, count] = byCorners.at(key);
+        if (count % 2 == 1)
+            welded.push_back(t);
+    }
+    return welded;
+}
+
 // The edges of the triangles whose ends share a face of the tetrahedron and that only one triangle
 // uses: the rim of the patch on the faces.
-std::vector<Edge> rim_edges(const SubdividedPatch& patch)
+std::vector<Edge> rim_edges(const SubdividedPatch& patch, const std::vector<Triangle>& triangles)
 {
     std::vector<Edge> edges;
-    for (const Triangle& t : patch.triangles)
+    for (const Triangle& t : triangles)
         for (int e = 0; e < 3; ++e)
             if (patch.points[t[e]].faces & patch.points[t[(e + 1) % 3]].faces)
                 edges.push_back(std::minmax(t[e], t[(e + 1) % 3]));
@@ -92,7 +154,10 @@ void mark_rim_drops(const SubdividedPatch& patch, const std::vector<Edge>& rimEd
         }
         if (split == first)
             return;
-        if (farthest <= tolerance) {
+        // A chord between two points of one edge of the tetrahedron would run along that edge, no
+        // longer on the face alone.
+        const bool alongEdge = face_count(patch.points[chain[first]].faces & patch.points[chain[last]].faces) >= 2;
+        if (farthest <= tolerance && !alongEdge) {
             for (size_t i = first + 1; i < last; ++i)
                 dropped[chain[i]] = 1;
             return;
@@ -132,16 +197,16 @@ void mark_rim_drops(const SubdividedPatch& patch, const std::vector<Edge>& rimEd
 class Simplifier {
 public:
     Simplifier(const SubdividedPatch& patch, double tolerance)
-        : patch(patch), tolerance(tolerance), triangles(patch.triangles), triangleAlive(triangles.size(), 1),
-          around(patch.points.size()), firstCovered(triangles.size(), -1), nextCovered(patch.points.size(), -1),
-          vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed)
+        : patch(patch), tolerance(tolerance), triangles(welded_triangles(patch, weldedPoints * tolerance)),
+          triangleAlive(triangles.size(), 1), around(patch.points.size()), firstCovered(triangles.size(), -1),
+          nextCovered(patch.points.size(), -1), vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed)
     {
         for (std::vector<int>& list : around)
             list.reserve(8);
         for (size_t t = 0; t < triangles.size(); ++t)
             for (const int v : triangles[t])
                 around[v].push_back(static_cast<int>(t));
-        const std::vector<Edge> rimEdges = rim_edges(patch);
+        const std::vector<Edge> rimEdges = rim_edges(patch, triangles);
         std::vector<char> dropped(patch.points.size(), 0);
         for (int k = 0; k < 4; ++k)
             mark_rim_drops(patch, rimEdges, k, tolerance, dropped);
@@ -456,15 +521,27 @@ private:
         for (const int w : next)
             if (w != u && w != rimNext && (faces(w) & faces(u)) && !std::binary_search(nu.begin(), nu.end(), w))
                 return false;
-        const Vector3 &a = position(next[0]), &b = position(next[1]), &c = position(next[2]);
-        const Vector3 normal = Vector3::cross(b - a, c - a);
-        const double longest = std::max({(b - a).lengthSquared(), (c - b).lengthSquared(), (a - c).lengthSquared()});
-        if (normal.length() < sliverHeight * longest)
+        const Vector3 normal = normal_of(next);
+        if (sliver(next, normal))
             return false;
-        const Vector3 old =
-            Vector3::cross(position(before[1]) - position(before[0]), position(before[2]) - position(before[0]));
+        // Turned over against the triangle it was (where that one had a facing at all).
+        const Vector3 old = normal_of(before);
+        if (!sliver(before, old) && Vector3::dot(normal, old) <= 0.0)
+            return false;
         const Vector3 up = patch.points[next[0]].normal + patch.points[next[1]].normal + patch.points[next[2]].normal;
-        return Vector3::dot(normal, old) > 0.0 && Vector3::dot(normal, up) > 0.0;
+        return Vector3::dot(normal, up) > 0.0;
+    }
+
+    Vector3 normal_of(const Triangle& t) const
+    {
+        return Vector3::cross(position(t[1]) - position(t[0]), position(t[2]) - position(t[0]));
+    }
+
+    bool sliver(const Triangle& t, const Vector3& normal) const
+    {
+        const Vector3 &a = position(t[0]), &b = position(t[1]), &c = position(t[2]);
+        const double longest = std::max({(b - a).lengthSquared(), (c - b).lengthSquared(), (a - c).lengthSquared()});
+        return !(normal.length() >= sliverHeight * longest);
     }
 
     const SubdividedPatch& patch;

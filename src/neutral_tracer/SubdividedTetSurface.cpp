@@ -36,6 +36,10 @@ constexpr int maxFaceCurveHalvings = 3;
 // How far a thinned patch may lie from the lattice's points, as a part of the reach: the judge
 // then still finds the set within the reach from the thinned triangles.
 constexpr double thinningShare = 0.5;
+// Up to these steps the whole lattice is marched: a small piece of surface that a neighbour's
+// patch ends on may lie between the coarser steps' cubes (finer steps only look about what 48
+// found).
+constexpr int uniformTetSubdivisions = 4 * tetSubdivisions;
 
 // Samples along a sub-edge from a lattice point on the set, for a sheet of the set that crosses it.
 constexpr int zeroEndSamples = 8;
@@ -751,6 +755,29 @@ struct FaceLatticeScratch {
 
 } // namespace
 
+bool TetLevelFunction::faces_up(const SubdividedPatch& patch) const
+{
+    // Of a triangle this small, relative to the longest edge squared, the winding is rounding; and
+    // a triangle nearer than this cosine to standing across its gradients is counted as turned
+    // (the gradients, found elsewhere, may differ in their last bits).
+    constexpr double noArea = 1e-12;
+    constexpr double acrossCosine = 1e-3;
+    const double size = reach / judgedSag;
+    // The gradients found again from the positions, as an independent check finds them: where the
+    // tensor nearly vanishes their direction is noise, and the one the lattice's root gave differs.
+    std::vector<Vector3> gradients(patch.points.size());
+    for (size_t v = 0; v < gradients.size(); ++v)
+        gradients[v] = unit_gradient(patch.points[v].position);
+    return std::all_of(patch.triangles.begin(), patch.triangles.end(), [&](const std::array<int, 3>& t) {
+        const Vector3 &a = patch.points[t[0]].position, &b = patch.points[t[1]].position,
+                      &c = patch.points[t[2]].position;
+        const Vector3 winding = Vector3::cross(b - a, c - a);
+        const Vector3 up = gradients[t[0]] + gradients[t[1]] + gradients[t[2]];
+        return !(winding.length() > noArea * size * size) || !(up.length() > 0.5) ||
+               Vector3::dot(winding, up) >= acrossCosine * winding.length() * up.length();
+    });
+}
+
 bool TetLevelFunction::reaches_points(const SubdividedPatch& patch, const std::vector<Vector3>& points) const
 {
     if (points.empty())
@@ -971,7 +998,7 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
     std::vector<Vector3> onSet;
     for (int divisions = tetSubdivisions; divisions <= finestTetSubdivisions; divisions *= 2) {
         LatticeMarch march(tet, level, divisions);
-        if (divisions == tetSubdivisions) {
+        if (divisions <= uniformTetSubdivisions) {
             march.march_all();
         } else {
             // Finer steps only about the surface: the cubes within those the last steps crossed and
@@ -990,27 +1017,22 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
         onSet.insert(onSet.end(), march.onSet.begin(), march.onSet.end());
         if (divisions < fewest && divisions < finestTetSubdivisions)
             continue;
-        // The lattice thinned where it lies flat is the patch where it passes the judge; else
-        // thinned less, or the lattice itself, where that passes. The lattice points on the set at
-        // corners of the surface, on these steps or coarser ones, must be reached too: where a
-        // sheet only touches a face there, no sign on the face tells the judge of it, and the
-        // marching may take the crossing elsewhere.
+        // The lattice decides whether these steps follow the surface. The lattice points on the
+        // set at corners of the surface, on these steps or coarser ones, must be reached too: where
+        // a sheet only touches a face there, no sign on the face tells the judge of it, and the
+        // marching may take the crossing elsewhere. Where it follows, the patch is the lattice
+        // thinned where it lies flat, as far as that still passes the judge.
         const SubdividedPatch& lattice = march.patch;
-        const auto passes = [&](const SubdividedPatch& candidate) {
-            return judge(candidate) && reaches_points(candidate, onSet);
-        };
-        patch = simplified_patch(lattice, thinningShare * reach);
-        patch.follows = passes(patch);
-        if (patch.follows)
-            break;
-        SubdividedPatch closer = simplified_patch(lattice, thinningShare / 4.0 * reach);
-        if (passes(closer)) {
-            patch = std::move(closer);
-        } else if (passes(lattice)) {
-            patch = lattice;
-        } else {
+        const bool follows = judge(lattice) && faces_up(lattice) && reaches_points(lattice, onSet);
+        if (!follows && divisions < finestTetSubdivisions)
             continue;
-        }
+        patch = simplified_patch(lattice, thinningShare * reach);
+        patch.follows = follows;
+        if (!follows || (judge(patch) && faces_up(patch)))
+            break;
+        patch = simplified_patch(lattice, thinningShare / 4.0 * reach);
+        if (!judge(patch) || !faces_up(patch))
+            patch = lattice;
         patch.follows = true;
         break;
     }

@@ -55,7 +55,7 @@ struct SubdividedPatch {
 };
 
 // Sub-edges per tetrahedron edge: the coarsest subdivision, and the finest a patch is redone on
-// (about the surface only: its cost grows with the square of the steps, not their cube).
+// (beyond 48 about the surface only: its cost grows with the square of the steps, not their cube).
 constexpr int tetSubdivisions = 12;
 constexpr int finestTetSubdivisions = 16 * tetSubdivisions;
 
@@ -98,6 +98,10 @@ public:
     // strip of surface that chords cut off along a face, or a small piece that a coarse lattice
     // passes by, leaves points of the curve out of reach.
     bool reaches_face_curves(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
+    // Whether no triangle of the patch (but one with next to no area, or whose corners' gradients
+    // cancel) faces against the sum of its corners' unit gradients: where the lattice folds within
+    // a cell, a triangle the judge takes for a sliver may still be turned.
+    bool faces_up(const SubdividedPatch& patch) const;
     // Whether each of the points (of the level set, so no bulge between samples to allow for) lies
     // within patchSag of the tetrahedron's longest edge of a triangle of the patch.
     bool reaches_points(const SubdividedPatch& patch, const std::vector<QuonMath::Vector3>& points) const;
@@ -106,7 +110,7 @@ public:
     bool judge(const SubdividedPatch& patch) const;
     // The patch on the fewest divisions of 12, 24, 48, 96 and 192, and at least `fewest`, that
     // passes the judge, thinned where it lies flat (simplified_patch) as far as it still passes;
-    // else the one on 192, marked as not following. Beyond 12 steps only the cubes about the
+    // else the one on 192, marked as not following. Beyond 48 steps only the cubes about the
     // surface are marched.
     SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
 
