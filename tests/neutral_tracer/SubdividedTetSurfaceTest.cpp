@@ -6,6 +6,7 @@
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
+#include "support/DefaultLinearField.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace mode_mesh;
@@ -454,5 +456,86 @@ TEST(SubdividedTetSurface, TheFaceCurveIsSampledAlongItsLength)
         for (const Vector3& p : points)
             nearest = std::min(nearest, (p - onCurve).length());
         EXPECT_LE(nearest, 2.0 * det.reach_distance()) << "y " << y;
+    }
+}
+
+namespace {
+
+// V − E + F over the points the patch's triangles use.
+int eulerCharacteristic(const SubdividedPatch& patch)
+{
+    std::set<int> used;
+    std::set<std::pair<int, int>> edges;
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e) {
+            used.insert(t[e]);
+            edges.insert(std::minmax(t[e], t[(e + 1) % 3]));
+        }
+    return static_cast<int>(used.size()) - static_cast<int>(edges.size()) + static_cast<int>(patch.triangles.size());
+}
+
+} // namespace
+
+// Where even 48 steps cut across the surface by a little more than half a per cent (near
+// degenerate points of the default field's mode surfaces, along an edge where det T vanishes),
+// finer steps about the surface follow it: the patch passes the judge and the checker, nothing is
+// left named, and it keeps the lattice's topology. The tetrahedron whose four tensors are exactly
+// dependent (T0 + x·TX + y·TY + z·(TX + TY)) is a disc within half a per cent of its size.
+TEST(SubdividedTetSurface, FinerStepsAboutTheSurfaceFollowWhere48StepsAreOff)
+{
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
+    SubdivisionTet defaultField;
+    defaultField.points = corners;
+    for (int k = 0; k < 4; ++k) {
+        const std::array<double, 5> t = QuonMath::fiveComponents(defaultLinearCoefficients.at(corners[k]));
+        for (int i = 0; i < 5; ++i)
+            defaultField.coeffs[k](i) = t[i];
+    }
+    // Corner tensors that annihilate e_z on the edge between corners 0 and 1.
+    SubdivisionTet detZeroAlongAnEdge;
+    detZeroAlongAnEdge.points = corners;
+    detZeroAlongAnEdge.coeffs = {diagonal(1, -1), diagonal(1, -1), Vector5d(), Vector5d()};
+    detZeroAlongAnEdge.coeffs[1](1) = 1;
+    detZeroAlongAnEdge.coeffs[2] << 0, 0, 1, 0.5, 0;
+    detZeroAlongAnEdge.coeffs[3] << -0.5, 0, 0, 0, 1;
+    struct Case {
+        const char* what;
+        SubdivisionTet tet;
+        TensorLevel level;
+        // Whether 48 steps are off (else any steps do), and the Euler characteristic it keeps.
+        bool finer;
+        int euler;
+    };
+    const Case cases[] = {
+        {"default field, mode -0.5", defaultField, {TensorLevel::Mode, -0.5}, true, -1},
+        {"default field, mode 0.9", defaultField, {TensorLevel::Mode, 0.9}, true, 0},
+        {"det 0 along an edge", detZeroAlongAnEdge, {TensorLevel::Determinant, 0.0}, true, 1},
+        {"dependent tensors, mode -0.5",
+         structuredTet({{{0.5, 0, 1, -0.5, 0}, {1, 0, 0, 0, 0.5}, {0, 0.5, 0, 1, 0}, {1, 0.5, 0, 1, 0.5}}}),
+         {TensorLevel::Mode, -0.5},
+         false,
+         1},
+    };
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field.positions.assign(c.tet.points.begin(), c.tet.points.end());
+        field.tensors.assign(c.tet.coeffs.begin(), c.tet.coeffs.end());
+        const surface_check::SurfaceFunction function{
+            c.level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
+            c.level.value};
+        const SubdividedPatch patch = TetLevelFunction(c.tet, c.level).finest_needed_patch();
+        EXPECT_TRUE(patch.follows);
+        if (c.finer) {
+            EXPECT_GT(patch.divisions, 4 * tetSubdivisions);
+            EXPECT_FALSE(
+                surface_check::checkSurface(field, function, patchSurface(subdivided_tet_surface(c.tet, c.level, 48)))
+                    .passed());
+        }
+        const surface_check::Report report = surface_check::checkSurface(field, function, patchSurface(patch));
+        EXPECT_TRUE(report.passed()) << report.summary();
+        EXPECT_EQ(eulerCharacteristic(patch), c.euler);
     }
 }
