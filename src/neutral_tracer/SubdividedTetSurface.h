@@ -98,13 +98,6 @@ public:
     // strip of surface that chords cut off along a face, or a small piece that a coarse lattice
     // passes by, leaves points of the curve out of reach.
     bool reaches_face_curves(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
-    // Whether no triangle of the patch (but one with next to no area, or whose corners' gradients
-    // cancel) faces against the sum of its corners' unit gradients: where the lattice folds within
-    // a cell, a triangle the judge takes for a sliver may still be turned.
-    bool faces_up(const SubdividedPatch& patch) const;
-    // Whether each of the points (of the level set, so no bulge between samples to allow for) lies
-    // within patchSag of the tetrahedron's longest edge of a triangle of the patch.
-    bool reaches_points(const SubdividedPatch& patch, const std::vector<QuonMath::Vector3>& points) const;
     // Every triangle follows the level set, and the part reaches its curves on the faces.
     bool judge(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
     bool judge(const SubdividedPatch& patch) const;
@@ -133,6 +126,13 @@ private:
         int sign = 0;
     };
 
+    // Whether no triangle of the patch (but one with next to no area, or whose corners' gradients
+    // cancel) faces against the sum of its corners' unit gradients: where the lattice folds within
+    // a cell, a triangle the judge takes for a sliver may still be turned.
+    bool faces_up(const SubdividedPatch& patch) const;
+    // Whether each of the points (of the level set, so no bulge between samples to allow for) lies
+    // within patchSag of the tetrahedron's longest edge of a triangle of the patch.
+    bool reaches_points(const SubdividedPatch& patch, const std::vector<QuonMath::Vector3>& points) const;
     // The weights of the corners at x.
     Eigen::Vector4d weights_at(const Eigen::Vector3d& x) const;
     // The unit normal of the face opposite corner k.

@@ -123,10 +123,19 @@ TEST(PatchSimplification, APlaneIsAFewTrianglesThatJoinAcrossTheirFace)
         [&redone](const std::vector<int>&, TetPatches&) { ++redone; });
     EXPECT_TRUE(unjoined.empty());
     EXPECT_EQ(redone, 0);
+    // The joined patches as a tracer hands them on: only the points their triangles use (the join
+    // leaves one tetrahedron's copy of each shared point unused).
     surface_check::Surface surface;
-    surface.positions = patches.positions;
+    std::vector<int> index(patches.positions.size(), -1);
     for (int t = 0; t < 2; ++t)
-        for (const std::array<int, 3>& tri : patches.triangles[t]) {
+        for (std::array<int, 3> tri : patches.triangles[t]) {
+            for (int& v : tri) {
+                if (index[v] < 0) {
+                    index[v] = static_cast<int>(surface.positions.size());
+                    surface.positions.push_back(patches.positions[v]);
+                }
+                v = index[v];
+            }
             surface.triangles.push_back(tri);
             surface.triangleTets.push_back(t);
         }
