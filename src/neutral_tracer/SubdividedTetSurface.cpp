@@ -44,6 +44,9 @@ constexpr int uniformTetSubdivisions = 4 * tetSubdivisions;
 // Samples along a sub-edge from a lattice point on the set, for a sheet of the set that crosses it.
 constexpr int zeroEndSamples = 8;
 
+// The mode's evaluation (a norm, a scaling and a determinant) stays within this of the exact one.
+constexpr double modeRounding = 256.0 * std::numeric_limits<double>::epsilon();
+
 // The root's bracket is narrowed to the last bit.
 constexpr int rootBits = 53;
 constexpr std::uintmax_t maxRootIterations = 200;
@@ -426,6 +429,20 @@ private:
     std::unordered_set<int> onSetIndices;
 };
 
+// Whether no edge of the patch has more than two triangles: where two sheets of the set cross
+// along a line of lattice points, each sheet's triangles end on it, four on an edge.
+bool manifold(const SubdividedPatch& patch)
+{
+    std::unordered_map<std::uint64_t, int> uses;
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e) {
+            const auto [a, b] = std::minmax(t[e], t[(e + 1) % 3]);
+            if (++uses[static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint64_t>(b)] > 2)
+                return false;
+        }
+    return true;
+}
+
 // The middle eigenvector of the tensor at each point of the patch, one sign for each connected
 // piece (found where the points are final: most lattice points are thinned away).
 void set_directions(SubdividedPatch& patch, const SubdivisionTet& tet)
@@ -470,6 +487,12 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
 Vector5d TetLevelFunction::tensor_of_weights(const Eigen::Vector4d& w) const
 {
     return w(0) * tet.coeffs[0] + w(1) * tet.coeffs[1] + w(2) * tet.coeffs[2] + w(3) * tet.coeffs[3];
+}
+
+double TetLevelFunction::judged_value(const Vector5d& t) const
+{
+    const double value = tensor_level_value(level, t);
+    return level.kind == TensorLevel::Mode && std::abs(value) <= modeRounding ? 0.0 : value;
 }
 
 namespace {
@@ -587,7 +610,7 @@ double TetLevelFunction::sign_of(const Eigen::Vector4d& w) const
             return value > 0.0 ? 1.0 : -1.0;
     }
     // As the value's own tests take it: not below 0 and not 0 (a NaN too) is above.
-    const double value = tensor_level_value(level, tensor_of_weights(w));
+    const double value = judged_value(tensor_of_weights(w));
     return value < 0.0 ? -1.0 : value == 0.0 ? 0.0 : 1.0;
 }
 
@@ -610,7 +633,7 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
     for (const Eigen::Vector3d& x :
          {centre, Eigen::Vector3d((a + b) / 2.0), Eigen::Vector3d((b + c) / 2.0), Eigen::Vector3d((c + a) / 2.0)}) {
         const Vector5d t = tensor_at(x);
-        const double here = tensor_level_value(level, t);
+        const double here = judged_value(t);
         const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), cornerTensors, weightGradients);
         // A triangle that is not a sliver faces increasing values.
         if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
@@ -866,7 +889,7 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
             if (std::abs(v) > 2.0 * rounding)
                 return v;
         }
-        return tensor_level_value(level, tensor_of_weights(w));
+        return judged_value(tensor_of_weights(w));
     };
     thread_local FaceLatticeScratch scratch;
     scratch.start(static_cast<size_t>(index({steps, 0})) + 1);
@@ -905,7 +928,7 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
         const auto valueAlong = [&](double s) {
             const Eigen::Vector4d w = wa + s * step;
             if (!cubic)
-                return std::pair{tensor_level_value(level, tensor_of_weights(w)), true};
+                return std::pair{judged_value(tensor_of_weights(w)), true};
             const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));
             return std::pair{v, std::abs(v) > 2.0 * rounding};
         };
@@ -1023,7 +1046,7 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
         // marching may take the crossing elsewhere. Where it follows, the patch is the lattice
         // thinned where it lies flat, as far as that still passes the judge.
         const SubdividedPatch& lattice = march.patch;
-        const bool follows = judge(lattice) && faces_up(lattice) && reaches_points(lattice, onSet);
+        const bool follows = manifold(lattice) && judge(lattice) && faces_up(lattice) && reaches_points(lattice, onSet);
         if (!follows && divisions < finestTetSubdivisions)
             continue;
         patch = simplified_patch(lattice, thinningShare * reach);

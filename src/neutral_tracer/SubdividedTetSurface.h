@@ -102,16 +102,17 @@ public:
     bool judge(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
     bool judge(const SubdividedPatch& patch) const;
     // The patch on the fewest divisions of 12, 24, 48, 96 and 192, and at least `fewest`, that
-    // passes the judge, thinned where it lies flat (simplified_patch) as far as it still passes;
-    // else the one on 192, marked as not following. Beyond 48 steps only the cubes about the
-    // surface are marched.
+    // passes the judge with no edge of more than two triangles, thinned where it lies flat
+    // (simplified_patch) as far as it still passes; else the one on 192, marked as not following.
+    // Beyond 48 steps only the cubes about the surface are marched.
     SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
 
     // The function's value at x, evaluated from the tensor there.
     double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
-    // The sign (−1, 0 or 1) of value_at(x), always (a NaN counts as above). The judges ask only for
-    // signs: for det T, its cubic in the corner weights decides where it lies beyond its rounding
-    // from 0, which is nearly everywhere, and the tensor is evaluated elsewhere.
+    // The sign (−1, 0 or 1) of value_at(x), always (a NaN counts as above; a mode within its
+    // rounding of the level is on it). The judges ask only for signs: for det T, its cubic in the
+    // corner weights decides where it lies beyond its rounding from 0, which is nearly everywhere,
+    // and the tensor is evaluated elsewhere.
     double sign_at(const Eigen::Vector3d& x) const { return sign_of(weights_at(x)); }
 
 private:
@@ -139,6 +140,11 @@ private:
     Eigen::Vector3d face_normal(int k) const;
     QuonMath::Vector5d tensor_at(const Eigen::Vector3d& x) const { return tensor_of_weights(weights_at(x)); }
     QuonMath::Vector5d tensor_of_weights(const Eigen::Vector4d& w) const;
+    // The function's value at tensor t as the judges take it: a mode within its rounding of the
+    // level is on the level. A point on the set (a mesh vertex or edge, with simple coefficients)
+    // is then on it however its tensor is summed: the rounding's sign would put it above the set
+    // for the judge where the lattice took it as below, and no steps would follow there.
+    double judged_value(const QuonMath::Vector5d& t) const;
     // The sign at the point of corner weights w, as sign_at.
     double sign_of(const Eigen::Vector4d& w) const;
     const DeterminantCubic& determinant_cubic() const;

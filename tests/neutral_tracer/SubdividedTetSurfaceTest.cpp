@@ -342,12 +342,12 @@ TEST(SubdividedTetSurface, DirectionsKeepOneSignAcrossThePatch)
 
 namespace {
 
-// The linear field T0 + x·TX + y·TY + z·TZ on the regular tetrahedron the field hands its
-// extractors, from its ".lintens3d" rows.
-SubdivisionTet structuredTet(const std::array<std::array<double, 5>, 4>& rows)
+// The linear field T0 + x·TX + y·TY + z·TZ, from its ".lintens3d" rows, on the given tetrahedron
+// (by default the regular one the field hands its extractors).
+SubdivisionTet structuredTet(const std::array<std::array<double, 5>, 4>& rows,
+                             const std::array<Vector3, 4>& corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1),
+                                                                      Vector3(1, -1, 1), Vector3(-1, 1, 1)})
 {
-    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
-                                            Vector3(-1, 1, 1)};
     SubdivisionTet tet;
     for (int k = 0; k < 4; ++k) {
         const Vector3& p = corners[k];
@@ -408,6 +408,76 @@ TEST(SubdividedTetSurface, LatticePointsOnTheSetGiveAManifold)
                 EXPECT_TRUE(report.passed()) << c.what << "\n" << report.summary();
             }
         }
+    }
+}
+
+// With coefficients from {0, ±0.5, ±1} a mesh vertex can lie exactly on the set, and a mesh edge
+// in it: the mode there, evaluated from the corner tensor or from a lattice's sum, is rounding noise
+// of either sign about the level. It is on the set for the lattice and the judge alike: else the
+// judge looks for the set beside a vertex the lattice took as below it, or for a crossing of a face
+// the surface only touches there, finds none on any steps, and names a right patch off. Cells of
+// the cube [−1, 1]³ cut into 4³ cells, about the vertex (−0.5, 0, 0), whose tensor has mode 0.5,
+// and along the edge from (0, 0, −1) to (0, 0.5, −0.5), where the mode is 0.
+TEST(SubdividedTetSurface, AVertexOrEdgeOnTheSetFollowsOnTheCoarsestSteps)
+{
+    const std::array<std::array<double, 5>, 4> rows = {
+        {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
+    struct Case {
+        const char* what;
+        std::array<Vector3, 4> corners;
+        double mode;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"touching the tetrahedron at a vertex only",
+         {Vector3(-1, -0.5, 0), Vector3(-0.5, -0.5, 0), Vector3(-0.5, 0, 0), Vector3(-0.5, 0, 0.5)},
+         0.5,
+         true},
+        {"through a vertex, touching a face there",
+         {Vector3(-1, -0.5, -0.5), Vector3(-1, -0.5, 0), Vector3(-0.5, -0.5, 0), Vector3(-0.5, 0, 0)},
+         0.5,
+         false},
+        {"through a vertex",
+         {Vector3(-0.5, 0, -0.5), Vector3(-0.5, 0, 0), Vector3(-0.5, 0.5, 0), Vector3(0, 0.5, 0)},
+         0.5,
+         false},
+        {"through an edge",
+         {Vector3(-0.5, 0, -1), Vector3(0, 0, -1), Vector3(0, 0.5, -1), Vector3(0, 0.5, -0.5)},
+         0.0,
+         false},
+    };
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SubdivisionTet tet = structuredTet(rows, c.corners);
+        field.positions.assign(tet.points.begin(), tet.points.end());
+        field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
+        const SubdividedPatch patch = TetLevelFunction(tet, {TensorLevel::Mode, c.mode}).finest_needed_patch();
+        EXPECT_TRUE(patch.follows);
+        EXPECT_EQ(patch.divisions, tetSubdivisions);
+        EXPECT_EQ(patch.triangles.empty(), c.empty);
+        const surface_check::Report report =
+            surface_check::checkSurface(field, {surface_check::Condition::Mode, c.mode}, patchSurface(patch));
+        EXPECT_TRUE(report.passed()) << report.summary();
+    }
+}
+
+// Where two sheets of the set cross along a line of lattice points, the marching ends each sheet's
+// triangles on that line, four on an edge: close to the set, on points the judges take as on it,
+// but not a surface. No steps of it are taken as following (the tetrahedron is named).
+TEST(SubdividedTetSurface, SheetsCrossingAlongALatticeLineDoNotFollow)
+{
+    const SubdivisionTet tet =
+        structuredTet({{{0.5, 0, -0.5, 0, 0}, {0.5, 0.5, 1, 0, 0}, {-1, 0.5, -0.5, 0, 0}, {1, 0, -0.5, 0, -1}}});
+    for (const TensorLevel& level : {TensorLevel{TensorLevel::Mode, 0.0}, TensorLevel{TensorLevel::Determinant, 0.0}}) {
+        SCOPED_TRACE(level.kind == TensorLevel::Mode ? "mode 0" : "det");
+        std::map<std::pair<int, int>, int> uses;
+        for (const std::array<int, 3>& t : subdivided_tet_surface(tet, level, 2 * tetSubdivisions).triangles)
+            for (int e = 0; e < 3; ++e)
+                ++uses[std::minmax(t[e], t[(e + 1) % 3])];
+        EXPECT_TRUE(std::any_of(uses.begin(), uses.end(), [](const auto& use) { return use.second == 4; }));
+        EXPECT_FALSE(TetLevelFunction(tet, level).finest_needed_patch().follows);
     }
 }
 
