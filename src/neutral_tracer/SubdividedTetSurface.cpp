@@ -3,6 +3,7 @@
 #include "math/DenseSolvers.h"
 #include "math/GeometryHelpers.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
+#include "neutral_tracer/PatchSimplification.h"
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>
@@ -12,8 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -25,9 +29,23 @@ using QuonMath::Vector5d;
 constexpr double onFaceWeight = 1e-9;
 // The steps of the judge's search for the level set within the reach.
 constexpr int reachSteps = 16;
+// The face curves' lattice is halved at most this often below its 16 steps: the reach is at least
+// judgedSag of every face edge, so three halvings come within twice the reach.
+constexpr int maxFaceCurveHalvings = 3;
+
+// How far a thinned patch may lie from the lattice's points, as a part of the reach: the judge
+// then still finds the set within the reach from the thinned triangles.
+constexpr double thinningShare = 0.5;
+// Up to these steps the whole lattice is marched: a small piece of surface that a neighbour's
+// patch ends on may lie between the coarser steps' cubes (finer steps only look about what 48
+// found).
+constexpr int uniformTetSubdivisions = 4 * tetSubdivisions;
 
 // Samples along a sub-edge from a lattice point on the set, for a sheet of the set that crosses it.
 constexpr int zeroEndSamples = 8;
+
+// The mode's evaluation (a norm, a scaling and a determinant) stays within this of the exact one.
+constexpr double modeRounding = 256.0 * std::numeric_limits<double>::epsilon();
 
 // The root's bracket is narrowed to the last bit.
 constexpr int rootBits = 53;
@@ -43,6 +61,8 @@ struct LatticePoint {
     double value = 0.0;
     std::array<std::pair<int, int>, 4> key{};
     int keyLength = 0;
+    // Bit k: the weight of corner k is 0 (the point lies on the face opposite it).
+    unsigned faces = 0;
 };
 
 bool comesFirst(const LatticePoint& a, const LatticePoint& b)
@@ -79,77 +99,6 @@ Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T
         g(k) = adj.cwiseProduct(C[k]).sum() - scale * T.cwiseProduct(C[k]).sum();
     return unit_or_zero(M.transpose() * (g.tail<3>().array() - g(0)).matrix());
 }
-
-// A segment between two points of a face's lattice, its ends in a fixed order (by their bytes), so
-// that both triangles beside it name it alike: the same ends are the same bits in both, being
-// halved from the same lattice points.
-class SubEdge {
-public:
-    SubEdge() = default;
-    SubEdge(const Eigen::Vector3d& a, const Eigen::Vector3d& b)
-    {
-        const bool aFirst = std::memcmp(a.data(), b.data(), 3 * sizeof(double)) < 0;
-        std::memcpy(ends.data(), (aFirst ? a : b).data(), 3 * sizeof(double));
-        std::memcpy(ends.data() + 3, (aFirst ? b : a).data(), 3 * sizeof(double));
-    }
-    bool operator==(const SubEdge& other) const { return std::memcmp(ends.data(), other.ends.data(), sizeof ends) == 0; }
-    size_t hash() const
-    {
-        std::uint64_t h = 0;
-        for (const double x : ends) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &x, sizeof bits);
-            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
-    }
-
-private:
-    std::array<double, 6> ends{};
-};
-
-// What is known of each sub-edge met so far: open addressing in one block, no allocation per entry.
-template <class Value>
-class SubEdgeTable {
-public:
-    // The entry of the sub-edge (valid until the next emplace), and whether it was just made
-    // (holding `initial`).
-    std::pair<Value*, bool> emplace(const SubEdge& key, const Value& initial)
-    {
-        if (2 * (count + 1) > slots.size())
-            grow();
-        const size_t mask = slots.size() - 1;
-        for (size_t i = key.hash() & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (!slot.used) {
-                slot = Slot{key, initial, true};
-                ++count;
-                return {&slot.value, true};
-            }
-            if (slot.key == key)
-                return {&slot.value, false};
-        }
-    }
-
-private:
-    struct Slot {
-        SubEdge key;
-        Value value;
-        bool used;
-    };
-    void grow()
-    {
-        std::vector<Slot> old(std::max<size_t>(256, 2 * slots.size()), Slot{SubEdge(), Value(), false});
-        old.swap(slots);
-        count = 0;
-        for (const Slot& slot : old)
-            if (slot.used)
-                emplace(slot.key, slot.value);
-    }
-    std::vector<Slot> slots;
-    size_t count = 0;
-};
 
 // One sign for the directions of each connected piece of the patch, so that a colouring by
 // direction does not tear inside it: each point takes the sign nearer the neighbour it is met from.
@@ -195,8 +144,7 @@ double tensor_level_value(const TensorLevel& level, const Vector5d& t)
     const double norm = T.norm();
     // Scaled first, so tiny tensors neither underflow nor give 0/0; where the determinant itself is
     // exactly 0 the scaled one would be rounding noise of either sign.
-    const double mode =
-        norm > 0.0 && T.determinant() != 0.0 ? 3.0 * std::sqrt(6.0) * (T / norm).determinant() : 0.0;
+    const double mode = norm > 0.0 && T.determinant() != 0.0 ? 3.0 * std::sqrt(6.0) * (T / norm).determinant() : 0.0;
     return std::clamp(mode, -1.0, 1.0) - level.value;
 }
 
@@ -208,77 +156,185 @@ int lattice_index(int x, int y, int z)
     return x * (x + 1) * (x + 2) / 6 + y * (y + 1) / 2 + z;
 }
 
-// The lattice of n steps with corner weights (n − x, x − y, y − z, z): each point's position,
-// tensor, level value and key.
-std::vector<LatticePoint> level_lattice(const SubdivisionTet& tet, const TensorLevel& level, int n)
-{
-    std::array<int, 4> byId{0, 1, 2, 3};
-    std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
-    std::vector<LatticePoint> lattice(static_cast<size_t>(n + 1) * (n + 2) * (n + 3) / 6);
-    for (int x = 0; x <= n; ++x)
-        for (int y = 0; y <= x; ++y)
-            for (int z = 0; z <= y; ++z) {
-                const std::array<int, 4> a{n - x, x - y, y - z, z};
-                LatticePoint& p = lattice[lattice_index(x, y, z)];
-                // Summed with the integer weights and scaled once: where the corner tensors are
-                // short binary fractions the sum is exact, and a lattice point that lies on the set
-                // has the value 0, not rounding noise of either sign.
-                Vector5d sum = Vector5d::Zero();
-                for (int k : byId) {
-                    if (a[k] == 0)
-                        continue;
-                    sum += double(a[k]) * tet.coeffs[k];
-                    p.position += double(a[k]) * toEigen(tet.points[k]);
-                    p.key[p.keyLength++] = {tet.ids[k], a[k]};
-                }
-                p.tensor = sum / double(n);
-                p.position /= double(n);
-                p.value = level.kind == TensorLevel::Determinant
-                              ? tensor_level_value(level, sum) / (double(n) * n * n)
-                              : tensor_level_value(level, sum);
-            }
-    return lattice;
-}
+// A cube of the lattice by its corner of the smallest coordinates: (x, y, z) with n > x ≥ y ≥ z ≥ 0.
+using Cube = std::array<int, 3>;
 
-} // namespace
+// Marching tetrahedra over cubes of the Kuhn subdivision of a tetrahedron into n³ sub-tetrahedra
+// (the simplices from a lattice point one step along each axis in every order that stay within
+// the lattice n ≥ x ≥ y ≥ z ≥ 0, whose point (x, y, z) has the corner weights (n − x, x − y, y − z,
+// z) / n), its lattice points made where first met: over all cubes, or from some cubes on to every
+// cube beside one whose corners lie on both sides of the level. The points of the patch have no
+// directions yet.
+class LatticeMarch {
+public:
+    LatticeMarch(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
+        : tet(tet), level(level), n(std::max(divisions, 1)), cornerTensors(cornerTensorsOf(tet)),
+          pointAt(64, hash_position)
+    {
+        std::iota(byId.begin(), byId.end(), 0);
+        std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
+        Eigen::Matrix3d edges;
+        for (int k = 0; k < 3; ++k)
+            edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
+        weightGradients = edges.inverse();
+        patch.divisions = n;
+    }
 
-SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
-{
-    const int n = std::max(divisions, 1);
-    const std::vector<LatticePoint> lattice = level_lattice(tet, level, n);
+    void march_all()
+    {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= i; ++j)
+                for (int k = 0; k <= j; ++k)
+                    march({i, j, k});
+    }
 
-    Eigen::Matrix3d edges;
-    for (int k = 0; k < 3; ++k)
-        edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
-    const Eigen::Matrix3d weightGradients = edges.inverse();
-    const CornerTensors cornerTensors = cornerTensorsOf(tet);
+    // From the seeds on, each cube once; the seeds outside the lattice left out.
+    void march_from(const std::vector<Cube>& seeds)
+    {
+        std::unordered_set<int> queued;
+        std::deque<Cube> queue;
+        const auto add = [&](const Cube& c) {
+            if (c[2] >= 0 && c[2] <= c[1] && c[1] <= c[0] && c[0] < n &&
+                queued.insert(lattice_index(c[0], c[1], c[2])).second)
+                queue.push_back(c);
+        };
+        for (const Cube& c : seeds)
+            add(c);
+        while (!queue.empty()) {
+            const Cube c = queue.front();
+            queue.pop_front();
+            if (!march(c))
+                continue;
+            for (int di = -1; di <= 1; ++di)
+                for (int dj = -1; dj <= 1; ++dj)
+                    for (int dk = -1; dk <= 1; ++dk)
+                        add({c[0] + di, c[1] + dj, c[2] + dk});
+        }
+    }
+
+    // The cube of the lattice holding the point of corner weights w (the nearest one for a point
+    // outside).
+    Cube cube_of(const Eigen::Vector4d& w) const
+    {
+        const int x = std::clamp(static_cast<int>(std::floor(n * (1.0 - w(0)))), 0, n - 1);
+        const int y = std::clamp(static_cast<int>(std::floor(n * (w(2) + w(3)))), 0, x);
+        return {x, y, std::clamp(static_cast<int>(std::floor(n * w(3))), 0, y)};
+    }
 
     SubdividedPatch patch;
-    // Looked up only: hashed, the sub-edge by its two lattice points, the point by its coordinates
-    // as numbers (0 and −0 alike, as an ordered map would have them).
-    std::unordered_map<std::uint64_t, int> crossings;
-    const auto hashPosition = [](const std::array<double, 3>& p) {
-        std::uint64_t h = 0;
-        for (const double x : p) {
-            const double number = x == 0.0 ? 0.0 : x;
-            std::uint64_t bits;
-            std::memcpy(&bits, &number, sizeof bits);
-            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 29;
+    // The cubes marched whose corners lie on both sides of the level, in the order marched.
+    std::vector<Cube> mixed;
+    // The lattice points on the set (the value 0 exactly, as with simple coefficients) that are
+    // corners of a simplex the set crosses: points of the surface that the marching may pass by
+    // (it takes the crossing where the function rises from such a point, which may lie elsewhere).
+    std::vector<Vector3> onSet;
+
+private:
+    // Marches the simplices of cube c; whether its corners lie on both sides of the level.
+    bool march(const Cube& c)
+    {
+        bool above = false, below = false;
+        for (int corner = 0; corner < 8; ++corner) {
+            const int x = c[0] + (corner & 1), y = c[1] + (corner >> 1 & 1), z = c[2] + (corner >> 2 & 1);
+            if (x >= y && y >= z)
+                (point(lattice_index(x, y, z), x, y, z).value > 0.0 ? above : below) = true;
         }
-        return static_cast<size_t>(h);
-    };
-    std::unordered_map<std::array<double, 3>, int, decltype(hashPosition)> pointAt(64, hashPosition);
+        if (!above || !below)
+            return false;
+        mixed.push_back(c);
+        static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        for (const auto& order : orders) {
+            std::array<std::array<int, 3>, 4> v;
+            v[0] = c;
+            bool inside = true;
+            for (int s = 0; s < 3 && inside; ++s) {
+                v[s + 1] = v[s];
+                ++v[s + 1][order[s]];
+                inside = v[s + 1][0] >= v[s + 1][1] && v[s + 1][1] >= v[s + 1][2];
+            }
+            if (!inside)
+                continue;
+            std::array<int, 4> up{}, down{};
+            int ups = 0, downs = 0;
+            Eigen::Vector3d upSide = Eigen::Vector3d::Zero(), downSide = Eigen::Vector3d::Zero();
+            for (int k = 0; k < 4; ++k) {
+                const int index = lattice_index(v[k][0], v[k][1], v[k][2]);
+                const LatticePoint& p = point(index, v[k][0], v[k][1], v[k][2]);
+                if (p.value > 0.0) {
+                    up[ups++] = index;
+                    upSide += p.position;
+                } else {
+                    down[downs++] = index;
+                    downSide += p.position;
+                }
+            }
+            if (ups == 0 || downs == 0)
+                continue;
+            // A corner on the set where the sign changes across the simplex is a corner of the
+            // surface there (where the function only touches 0, a point of no piece of it).
+            bool crossed = false;
+            for (int k = 0; k < downs; ++k)
+                crossed = crossed || lattice.at(down[k]).value < 0.0;
+            for (int k = 0; k < downs && crossed; ++k)
+                if (lattice.at(down[k]).value == 0.0 && onSetIndices.insert(down[k]).second)
+                    onSet.push_back(fromEigen(lattice.at(down[k]).position));
+            const Eigen::Vector3d towardsUp = upSide / ups - downSide / downs;
+            if (ups == 1 || downs == 1) {
+                int q[3];
+                for (int e = 0; e < 3; ++e)
+                    q[e] = ups == 1 ? crossing(down[e], up[0]) : crossing(down[0], up[e]);
+                add_triangle(q[0], q[1], q[2], towardsUp);
+            } else {
+                // The quad around the four crossed edges, in order.
+                const int q0 = crossing(down[0], up[0]), q1 = crossing(down[0], up[1]);
+                const int q2 = crossing(down[1], up[1]), q3 = crossing(down[1], up[0]);
+                add_triangle(q0, q1, q2, towardsUp);
+                add_triangle(q0, q2, q3, towardsUp);
+            }
+        }
+        return true;
+    }
+
+    // The lattice point of that index and coordinates: position, tensor, level value and key.
+    const LatticePoint& point(int index, int x, int y, int z)
+    {
+        const auto [at, added] = lattice.try_emplace(index);
+        LatticePoint& p = at->second;
+        if (!added)
+            return p;
+        const std::array<int, 4> a{n - x, x - y, y - z, z};
+        // Summed with the integer weights and scaled once: where the corner tensors are short
+        // binary fractions the sum is exact, and a lattice point that lies on the set has the
+        // value 0, not rounding noise of either sign.
+        Vector5d sum = Vector5d::Zero();
+        for (int k : byId) {
+            if (a[k] == 0) {
+                p.faces |= 1u << k;
+                continue;
+            }
+            sum += double(a[k]) * tet.coeffs[k];
+            p.position += double(a[k]) * toEigen(tet.points[k]);
+            p.key[p.keyLength++] = {tet.ids[k], a[k]};
+        }
+        p.tensor = sum / double(n);
+        p.position /= double(n);
+        p.value = level.kind == TensorLevel::Determinant ? tensor_level_value(level, sum) / (double(n) * n * n)
+                                                         : tensor_level_value(level, sum);
+        return p;
+    }
+
     // The point where the function crosses the level between lattice points i (not above) and j
     // (above), solved along the sub-edge from its first end.
-    const auto crossing = [&](int i, int j) {
+    int crossing(int i, int j)
+    {
         const auto [at, added] = crossings.emplace(
             static_cast<std::uint64_t>(std::min(i, j)) << 32 | static_cast<std::uint64_t>(std::max(i, j)), -1);
         if (!added)
             return at->second;
-        const bool forward = comesFirst(lattice[i], lattice[j]);
-        const LatticePoint& a = lattice[forward ? i : j];
-        const LatticePoint& b = lattice[forward ? j : i];
+        const LatticePoint &pi = lattice.at(i), &pj = lattice.at(j);
+        const bool forward = comesFirst(pi, pj);
+        const LatticePoint& a = forward ? pi : pj;
+        const LatticePoint& b = forward ? pj : pi;
         const Vector5d step = b.tensor - a.tensor;
         const auto f = [&](double s) { return tensor_level_value(level, a.tensor + s * step); };
         // The root in [s0, s1], where the function takes values f0 and f1 of the two signs.
@@ -315,81 +371,103 @@ SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLe
             s = rootIn(0.0, 1.0, a.value, b.value);
         }
         const Eigen::Vector3d position = a.position + s * (b.position - a.position);
+        const unsigned faces = s == 0.0 ? a.faces : s == 1.0 ? b.faces : a.faces & b.faces;
         const auto [known, isNew] = pointAt.emplace(std::array<double, 3>{position.x(), position.y(), position.z()},
                                                     static_cast<int>(patch.points.size()));
+        // The same place reached along another sub-edge lies on its faces too.
+        if (!isNew)
+            patch.points[known->second].faces |= faces;
         if (isNew) {
-            const Vector5d t = a.tensor + s * step;
-            const Eigen::Matrix3d T = tensorOf(t);
-            const QuonMath::SymmetricEigen3 eigen = QuonMath::symmetricEigen(T);
+            const Eigen::Matrix3d T = tensorOf(a.tensor + s * step);
             SubdivisionPoint point;
             point.position = fromEigen(position);
-            point.direction = fromEigen(eigen.eigenvectors.col(1));
             point.normal = fromEigen(levelGradient(level, T, cornerTensors, weightGradients));
+            point.faces = faces;
             patch.points.push_back(point);
         }
         return at->second = known->second;
-    };
+    }
+
     // Wound towards the corners above the level, so neighbours agree. (By the gradients at the
     // corners instead, folds the lattice cannot resolve would wind against their neighbours.)
-    const auto addTriangle = [&](int p, int q, int r, const Eigen::Vector3d& up) {
+    void add_triangle(int p, int q, int r, const Eigen::Vector3d& up)
+    {
         if (p == q || q == r || r == p)
             return;
         const Eigen::Vector3d a = toEigen(patch.points[p].position);
         const Eigen::Vector3d normal =
             (toEigen(patch.points[q].position) - a).cross(toEigen(patch.points[r].position) - a);
         patch.triangles.push_back(normal.dot(up) >= 0.0 ? std::array<int, 3>{p, q, r} : std::array<int, 3>{p, r, q});
-    };
+    }
 
-    // The Kuhn simplices of the unit cubes that lie in the lattice: from (i, j, k) one step along
-    // each axis in every order.
-    static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j)
-            for (int k = 0; k <= j; ++k)
-                for (const auto& order : orders) {
-                    std::array<std::array<int, 3>, 4> v;
-                    v[0] = {i, j, k};
-                    bool inside = true;
-                    for (int s = 0; s < 3 && inside; ++s) {
-                        v[s + 1] = v[s];
-                        ++v[s + 1][order[s]];
-                        inside = v[s + 1][0] >= v[s + 1][1] && v[s + 1][1] >= v[s + 1][2];
-                    }
-                    if (!inside)
-                        continue;
-                    std::array<int, 4> corner, up{}, down{};
-                    int ups = 0, downs = 0;
-                    Eigen::Vector3d upSide = Eigen::Vector3d::Zero(), downSide = Eigen::Vector3d::Zero();
-                    for (int c = 0; c < 4; ++c) {
-                        corner[c] = lattice_index(v[c][0], v[c][1], v[c][2]);
-                        const LatticePoint& p = lattice[corner[c]];
-                        if (p.value > 0.0) {
-                            up[ups++] = corner[c];
-                            upSide += p.position;
-                        } else {
-                            down[downs++] = corner[c];
-                            downSide += p.position;
-                        }
-                    }
-                    if (ups == 0 || downs == 0)
-                        continue;
-                    const Eigen::Vector3d towardsUp = upSide / ups - downSide / downs;
-                    if (ups == 1 || downs == 1) {
-                        int p[3];
-                        for (int e = 0; e < 3; ++e)
-                            p[e] = ups == 1 ? crossing(down[e], up[0]) : crossing(down[0], up[e]);
-                        addTriangle(p[0], p[1], p[2], towardsUp);
-                    } else {
-                        // The quad around the four crossed edges, in order.
-                        const int q0 = crossing(down[0], up[0]), q1 = crossing(down[0], up[1]);
-                        const int q2 = crossing(down[1], up[1]), q3 = crossing(down[1], up[0]);
-                        addTriangle(q0, q1, q2, towardsUp);
-                        addTriangle(q0, q2, q3, towardsUp);
-                    }
-                }
+    // Hashed by its coordinates as numbers (0 and −0 alike, as an ordered map would have them).
+    static size_t hash_position(const std::array<double, 3>& p)
+    {
+        std::uint64_t h = 0;
+        for (const double x : p) {
+            const double number = x == 0.0 ? 0.0 : x;
+            std::uint64_t bits;
+            std::memcpy(&bits, &number, sizeof bits);
+            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+
+    const SubdivisionTet& tet;
+    const TensorLevel level;
+    const int n;
+    const CornerTensors cornerTensors;
+    Eigen::Matrix3d weightGradients;
+    // The corners by their vertex ids.
+    std::array<int, 4> byId;
+    // Looked up only: the lattice points met by their place, the sub-edges' crossings by their two
+    // lattice points, and the crossings by their positions.
+    std::unordered_map<int, LatticePoint> lattice;
+    std::unordered_map<std::uint64_t, int> crossings;
+    std::unordered_map<std::array<double, 3>, int, size_t (*)(const std::array<double, 3>&)> pointAt;
+    std::unordered_set<int> onSetIndices;
+};
+
+// Whether no edge of the patch has more than two triangles: where two sheets of the set cross
+// along a line of lattice points, each sheet's triangles end on it, four on an edge.
+bool manifold(const SubdividedPatch& patch)
+{
+    std::unordered_map<std::uint64_t, int> uses;
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e) {
+            const auto [a, b] = std::minmax(t[e], t[(e + 1) % 3]);
+            if (++uses[static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint64_t>(b)] > 2)
+                return false;
+        }
+    return true;
+}
+
+// The middle eigenvector of the tensor at each point of the patch, one sign for each connected
+// piece (found where the points are final: most lattice points are thinned away).
+void set_directions(SubdividedPatch& patch, const SubdivisionTet& tet)
+{
+    Eigen::Matrix3d edges;
+    for (int k = 0; k < 3; ++k)
+        edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
+    const Eigen::Matrix3d weightGradients = edges.inverse();
+    for (SubdivisionPoint& p : patch.points) {
+        const Eigen::Vector3d w = weightGradients * toEigen(p.position - tet.points[0]);
+        const Vector5d t =
+            (1.0 - w.sum()) * tet.coeffs[0] + w(0) * tet.coeffs[1] + w(1) * tet.coeffs[2] + w(2) * tet.coeffs[3];
+        p.direction = fromEigen(QuonMath::symmetricEigen(tensorOf(t)).eigenvectors.col(1));
+    }
     orient_directions(patch);
-    patch.divisions = n;
-    return patch;
+}
+
+} // namespace
+
+SubdividedPatch subdivided_tet_surface(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
+{
+    LatticeMarch march(tet, level, divisions);
+    march.march_all();
+    set_directions(march.patch, tet);
+    return std::move(march.patch);
 }
 
 TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel& level_)
@@ -409,6 +487,12 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
 Vector5d TetLevelFunction::tensor_of_weights(const Eigen::Vector4d& w) const
 {
     return w(0) * tet.coeffs[0] + w(1) * tet.coeffs[1] + w(2) * tet.coeffs[2] + w(3) * tet.coeffs[3];
+}
+
+double TetLevelFunction::judged_value(const Vector5d& t) const
+{
+    const double value = tensor_level_value(level, t);
+    return level.kind == TensorLevel::Mode && std::abs(value) <= modeRounding ? 0.0 : value;
 }
 
 namespace {
@@ -453,15 +537,6 @@ const TetLevelFunction::DeterminantCubic& TetLevelFunction::determinant_cubic() 
     largest = std::max(largest, sizes * sizes * sizes);
     const bool relative = largest > smallestCubicTerm && largest < largestCubicTerm;
     cubic.rounding = relative ? cubicRounding * largest : std::numeric_limits<double>::infinity();
-    cubic.largest = largest;
-    // A weight's rounding at x is a few units of the last place of |x| (and of the first corner's
-    // position) times the weight's gradient; a point halved from two others some ten times over
-    // drifts off their line by about as much per halving.
-    double farthest = 0.0;
-    for (const Vector3& p : tet.points)
-        farthest = std::max({farthest, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
-    const double gradients = 3.0 * weightGradients.cwiseAbs().rowwise().sum().maxCoeff();
-    cubic.weightSlack = 64.0 * std::numeric_limits<double>::epsilon() * gradients * (farthest + reach / judgedSag);
     // The Bernstein coefficients: the cubic's divided by the number of orders of its indices. A
     // point a little outside (weights rounded) moves the value by far less than the margin.
     const double margin = 2.0 * cubic.rounding + 1e-9 * largest;
@@ -495,46 +570,35 @@ double weight_size(const Eigen::Vector4d& w)
     return std::abs(w(0)) + std::abs(w(1)) + std::abs(w(2)) + std::abs(w(3));
 }
 
+// The cubic on the face of the given corners (ascending): its terms without the fourth corner, as
+// Σ f_abc·u_a·u_b·u_c over a ≤ b ≤ c in the face's corner weights u.
+std::array<double, 10> face_cubic(const std::array<double, 20>& c, const std::array<int, 3>& corner)
+{
+    std::array<int, 4> onFace{-1, -1, -1, -1};
+    for (int a = 0; a < 3; ++a)
+        onFace[corner[a]] = a;
+    std::array<double, 10> f{};
+    for (int i = 0, n = 0; i < 4; ++i)
+        for (int j = i; j < 4; ++j)
+            for (int k = j; k < 4; ++k, ++n)
+                if (onFace[i] >= 0 && onFace[j] >= 0 && onFace[k] >= 0) {
+                    const int a = onFace[i], b = onFace[j], d = onFace[k];
+                    // The place of (a, b, d) among the face's terms, in the order of the same loops.
+                    static constexpr int place[3][3][3] = {{{0, 1, 2}, {0, 3, 4}, {0, 0, 5}},
+                                                           {{0, 0, 0}, {0, 6, 7}, {0, 0, 8}},
+                                                           {{0, 0, 0}, {0, 0, 0}, {0, 0, 9}}};
+                    f[place[a][b][d]] += c[n];
+                }
+    return f;
+}
+
+double face_cubic_value(const std::array<double, 10>& f, double u0, double u1, double u2)
+{
+    return u0 * (u0 * (f[0] * u0 + f[1] * u1 + f[2] * u2) + u1 * (f[3] * u1 + f[4] * u2) + f[5] * u2 * u2) +
+           u1 * (u1 * (f[6] * u1 + f[7] * u2) + f[8] * u2 * u2) + f[9] * u2 * u2 * u2;
+}
+
 } // namespace
-
-TetLevelFunction::SegmentSigns::SegmentSigns(const TetLevelFunction& function_, const Eigen::Vector3d& a,
-                                             const Eigen::Vector3d& b)
-    : function(function_)
-{
-    if (function.level.kind != TensorLevel::Determinant)
-        return;
-    const DeterminantCubic& form = function.determinant_cubic();
-    const Eigen::Vector4d wa = function.weights_at(a), wb = function.weights_at(b);
-    std::array<double, 4> p;
-    double size = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        const Eigen::Vector4d w = wa + (i / 3.0) * (wb - wa);
-        p[i] = cubic_value(form.coefficients, w);
-        size = std::max(size, weight_size(w));
-    }
-    p0 = p[0];
-    d1 = p[1] - p[0];
-    d2 = p[2] - 2.0 * p[1] + p[0];
-    d3 = p[3] - 3.0 * p[2] + 3.0 * p[1] - p[0];
-    // Newton's basis stays within 1, 3 and 3 on the segment, so the values' rounding grows at
-    // most 27 times; the rest is the point's weights off the line, and the form's own rounding.
-    const double sizeSquared = size * size;
-    bound = 64.0 * form.rounding * sizeSquared * size + 12.0 * form.largest * sizeSquared * form.weightSlack +
-            32.0 * std::numeric_limits<double>::epsilon() *
-                (std::abs(p0) + 3.0 * std::abs(d1) + 3.0 * std::abs(d2) + std::abs(d3));
-    cubic = bound < std::numeric_limits<double>::infinity();
-}
-
-double TetLevelFunction::SegmentSigns::at(double s, const Eigen::Vector3d& x) const
-{
-    if (cubic) {
-        const double t = 3.0 * s;
-        const double value = p0 + t * (d1 + 0.5 * (t - 1.0) * (d2 + (t - 2.0) / 3.0 * d3));
-        if (std::abs(value) > bound)
-            return value > 0.0 ? 1.0 : -1.0;
-    }
-    return function.sign_at(x);
-}
 
 double TetLevelFunction::sign_of(const Eigen::Vector4d& w) const
 {
@@ -546,7 +610,7 @@ double TetLevelFunction::sign_of(const Eigen::Vector4d& w) const
             return value > 0.0 ? 1.0 : -1.0;
     }
     // As the value's own tests take it: not below 0 and not 0 (a NaN too) is above.
-    const double value = tensor_level_value(level, tensor_of_weights(w));
+    const double value = judged_value(tensor_of_weights(w));
     return value < 0.0 ? -1.0 : value == 0.0 ? 0.0 : 1.0;
 }
 
@@ -566,10 +630,10 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
     // Turned or not, a triangle this small shows nothing, and its normal is rounding noise.
     const bool seen = longestSquared > 1e-6 * reach * reach;
     const Eigen::Vector3d centre = (a + b + c) / 3.0;
-    for (const Eigen::Vector3d& x : {centre, Eigen::Vector3d((a + b) / 2.0), Eigen::Vector3d((b + c) / 2.0),
-                                     Eigen::Vector3d((c + a) / 2.0)}) {
+    for (const Eigen::Vector3d& x :
+         {centre, Eigen::Vector3d((a + b) / 2.0), Eigen::Vector3d((b + c) / 2.0), Eigen::Vector3d((c + a) / 2.0)}) {
         const Vector5d t = tensor_at(x);
-        const double here = tensor_level_value(level, t);
+        const double here = judged_value(t);
         const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), cornerTensors, weightGradients);
         // A triangle that is not a sliver faces increasing values.
         if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
@@ -684,6 +748,95 @@ bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3,
     return true;
 }
 
+namespace {
+
+// What the search for a face's curve knows of its lattice's points and edges, kept per thread
+// between searches: an entry counts only when its stamp is the search's, so nothing is cleared.
+struct FaceLatticeScratch {
+    std::uint32_t search = 0;
+    std::vector<std::uint32_t> pointStamps;
+    std::vector<double> values;
+    std::vector<std::uint32_t> edgeStamps;
+    std::vector<unsigned char> edgeStates;
+
+    // Starts a search over `points` lattice points.
+    void start(size_t points)
+    {
+        if (pointStamps.size() < points) {
+            pointStamps.resize(points, 0);
+            values.resize(points);
+            edgeStamps.resize(3 * points, 0);
+            edgeStates.resize(3 * points);
+        }
+        if (++search == 0) {
+            std::fill(pointStamps.begin(), pointStamps.end(), 0);
+            std::fill(edgeStamps.begin(), edgeStamps.end(), 0);
+            search = 1;
+        }
+    }
+};
+
+} // namespace
+
+bool TetLevelFunction::faces_up(const SubdividedPatch& patch) const
+{
+    // Of a triangle this small, relative to the longest edge squared, the winding is rounding; and
+    // a triangle nearer than this cosine to standing across its gradients is counted as turned
+    // (the gradients, found elsewhere, may differ in their last bits).
+    constexpr double noArea = 1e-12;
+    constexpr double acrossCosine = 1e-3;
+    const double size = reach / judgedSag;
+    // The gradients found again from the positions, as an independent check finds them: where the
+    // tensor nearly vanishes their direction is noise, and the one the lattice's root gave differs.
+    std::vector<Vector3> gradients(patch.points.size());
+    for (size_t v = 0; v < gradients.size(); ++v)
+        gradients[v] = unit_gradient(patch.points[v].position);
+    return std::all_of(patch.triangles.begin(), patch.triangles.end(), [&](const std::array<int, 3>& t) {
+        const Vector3 &a = patch.points[t[0]].position, &b = patch.points[t[1]].position,
+                      &c = patch.points[t[2]].position;
+        const Vector3 winding = Vector3::cross(b - a, c - a);
+        const Vector3 up = gradients[t[0]] + gradients[t[1]] + gradients[t[2]];
+        return !(winding.length() > noArea * size * size) || !(up.length() > 0.5) ||
+               Vector3::dot(winding, up) >= acrossCosine * winding.length() * up.length();
+    });
+}
+
+bool TetLevelFunction::reaches_points(const SubdividedPatch& patch, const std::vector<Vector3>& points) const
+{
+    if (points.empty())
+        return true;
+    // The points themselves are sampled: patchSag of the longest edge, not the judges' share of it.
+    const double within = reach / judgedSag * patchSag;
+    // The triangles by the cells of a grid their boxes, widened by that, overlap.
+    const double cell = 8.0 * within;
+    const auto cellOf = [cell](double x) { return static_cast<std::int64_t>(std::floor(x / cell)); };
+    const auto key = [](std::int64_t i, std::int64_t j, std::int64_t k) {
+        return static_cast<std::uint64_t>(((i * 73856093) ^ (j * 19349663) ^ (k * 83492791)));
+    };
+    std::unordered_multimap<std::uint64_t, int> cells;
+    for (size_t t = 0; t < patch.triangles.size(); ++t) {
+        Vector3 low = patch.points[patch.triangles[t][0]].position, high = low;
+        for (const int v : patch.triangles[t])
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], patch.points[v].position[i] - within);
+                high[i] = std::max(high[i], patch.points[v].position[i] + within);
+            }
+        for (std::int64_t i = cellOf(low.x); i <= cellOf(high.x); ++i)
+            for (std::int64_t j = cellOf(low.y); j <= cellOf(high.y); ++j)
+                for (std::int64_t k = cellOf(low.z); k <= cellOf(high.z); ++k)
+                    cells.emplace(key(i, j, k), static_cast<int>(t));
+    }
+    return std::all_of(points.begin(), points.end(), [&](const Vector3& p) {
+        const auto [from, to] = cells.equal_range(key(cellOf(p.x), cellOf(p.y), cellOf(p.z)));
+        return std::any_of(from, to, [&](const std::pair<const std::uint64_t, int>& entry) {
+            const std::array<int, 3>& t = patch.triangles[entry.second];
+            const Vector3 q = QuonMath::closestPointOnTriangle(
+                p, patch.points[t[0]].position, patch.points[t[1]].position, patch.points[t[2]].position);
+            return (q - p).lengthSquared() <= within * within;
+        });
+    });
+}
+
 const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
 {
     std::optional<std::vector<Vector3>>& found = faceCurvePoints[k];
@@ -692,98 +845,169 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     // det T keeps one sign all over the tetrahedron: no value below would change sign.
     if (level.kind == TensorLevel::Determinant && determinant_cubic().sign != 0)
         return found.emplace();
-    // Lattice steps per face edge.
-    constexpr int divisions = 16;
-    // A root is bisected down to this part of the reach.
+    // Lattice steps per face edge where the search starts.
+    constexpr int coarseSteps = 16;
+    // A root is narrowed down to this part of the reach.
     constexpr double rootPrecision = 1.0 / 256;
-    std::array<Eigen::Vector3d, 3> corners;
+    std::array<int, 3> corner;
     for (int c = 0, i = 0; c < 4; ++c)
         if (c != k)
-            corners[i++] = toEigen(tet.points[c]);
-    const auto at = [&](int i, int j) {
-        return (corners[0] * (divisions - i - j) + corners[1] * i + corners[2] * j) / divisions;
-    };
-    // Only the function's signs matter below.
-    std::vector<double> values;
-    for (int i = 0; i <= divisions; ++i)
-        for (int j = 0; j <= divisions - i; ++j)
-            values.push_back(sign_at(at(i, j)));
-    const auto index = [](int i, int j) { return i * (divisions + 1) - i * (i - 1) / 2 + j; };
-    std::vector<Vector3> roots;
-    // Each sub-edge is met by the two triangles beside it: its middle's value is found once, and
-    // its root too, unless the search met the value 0 (it then takes a side by an end's sign, so
-    // from the other end it may end elsewhere, and that root is kept as well).
-    SubEdgeTable<double> middleValues;
-    SubEdgeTable<bool> searched;
-    // The root on the segment from a to b where the function takes values of the two signs at its
-    // ends; none where an end is on the set.
-    const auto root = [&](Eigen::Vector3d a, double fa, Eigen::Vector3d b, double fb) {
-        if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
-            return;
-        const auto [known, first] = searched.emplace(SubEdge(a, b), true);
-        if (!first && *known)
-            return;
-        bool metZero = false;
-        const SegmentSigns signs(*this, a, b);
-        double sa = 0.0, sb = 1.0;
-        while ((b - a).norm() > rootPrecision * reach) {
-            const Eigen::Vector3d m = (a + b) / 2.0;
-            const double sm = (sa + sb) / 2.0;
-            const double fm = signs.at(sm, m);
-            metZero = metZero || fm == 0.0;
-            if ((fm < 0.0) == (fa < 0.0)) {
-                a = m;
-                sa = sm;
-                fa = fm;
-            } else {
-                b = m;
-                sb = sm;
-            }
-        }
-        if (first)
-            *known = !metZero;
-        roots.push_back(fromEigen((a + b) / 2.0));
-    };
-    const auto middleValue = [&](const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& m) {
-        const auto [known, first] = middleValues.emplace(SubEdge(a, b), 0.0);
-        if (first)
-            *known = sign_at(m);
-        return *known;
-    };
+            corner[i++] = c;
+    const auto cornerAt = [&](int i) { return toEigen(tet.points[corner[i]]); };
+    double longestEdge = 0.0;
+    for (int e = 0; e < 3; ++e)
+        longestEdge = std::max(longestEdge, (cornerAt((e + 1) % 3) - cornerAt(e)).norm());
     // The lattice triangles the curve crosses are split in four down to twice the reach, and the
     // roots found on the edges of the smallest: so they lie along the curve about the reach apart,
-    // and a chord from which the curve bulges further between two lattice edges is found out.
+    // and a chord from which the curve bulges further between two lattice edges is found out. The
+    // triangles met lie on the lattice of `steps` per edge, whose points are numbered once.
+    int steps = coarseSteps;
+    while (longestEdge / steps > 2.0 * reach && steps < (coarseSteps << maxFaceCurveHalvings))
+        steps *= 2;
+    using Point = std::array<int, 2>;
+    const auto index = [steps](const Point& p) { return p[0] * (steps + 1) - p[0] * (p[0] - 1) / 2 + p[1]; };
+    const auto weights = [&](const Point& p) {
+        Eigen::Vector4d w = Eigen::Vector4d::Zero();
+        w(corner[0]) = double(steps - p[0] - p[1]) / steps;
+        w(corner[1]) = double(p[0]) / steps;
+        w(corner[2]) = double(p[1]) / steps;
+        return w;
+    };
+    const auto at = [&](const Point& p) {
+        return Eigen::Vector3d((cornerAt(0) * (steps - p[0] - p[1]) + cornerAt(1) * p[0] + cornerAt(2) * p[1]) / steps);
+    };
+    // det T on the face is a cubic in the face's three weights (whose sizes sum to 1): its value
+    // decides the sign beyond twice its rounding, as sign_of's does; elsewhere, and for the mode,
+    // the tensor is evaluated.
+    const bool cubic = level.kind == TensorLevel::Determinant;
+    const std::array<double, 10> onFace =
+        cubic ? face_cubic(determinant_cubic().coefficients, corner) : std::array<double, 10>{};
+    const double rounding = cubic ? determinant_cubic().rounding : 0.0;
+    const auto valueAtWeights = [&](const Eigen::Vector4d& w) {
+        if (cubic) {
+            const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));
+            if (std::abs(v) > 2.0 * rounding)
+                return v;
+        }
+        return judged_value(tensor_of_weights(w));
+    };
+    thread_local FaceLatticeScratch scratch;
+    scratch.start(static_cast<size_t>(index({steps, 0})) + 1);
+    // The function's value at a lattice point, found where first asked for.
+    const auto valueAt = [&](const Point& p) {
+        const int i = index(p);
+        if (scratch.pointStamps[i] != scratch.search) {
+            scratch.pointStamps[i] = scratch.search;
+            scratch.values[i] = valueAtWeights(weights(p));
+        }
+        return scratch.values[i];
+    };
+    const auto signOf = [](double value) { return value < 0.0 ? -1.0 : value == 0.0 ? 0.0 : 1.0; };
+    // Each lattice edge, from its end (i, j) towards (i + 1, j), (i, j + 1) or (i + 1, j − 1), is met
+    // by the two triangles beside it: its root is found once, unless the search met the value 0 (it
+    // then takes a side by an end's sign, so from the other end it may end elsewhere, and that root
+    // is kept as well).
+    enum Searched : unsigned char { rootFound, metZero };
+    std::vector<Vector3> roots;
+    // The root on the lattice edge from pa to pb where the function's values fa and fb have
+    // opposite signs: regula falsi (the Illinois variant), halving the bracket where it stalls; a
+    // value of det T that does not decide its sign is within rounding of the root.
+    const auto root = [&](const Point& pa, double fa, const Point& pb, double fb) {
+        if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
+            return;
+        const bool fromA = pb[0] > pa[0] || (pb[0] == pa[0] && pb[1] > pa[1]);
+        const Point& from = fromA ? pa : pb;
+        const Point& to = fromA ? pb : pa;
+        const int edge = 3 * index(from) + (to[0] == from[0] ? 1 : to[1] == from[1] ? 0 : 2);
+        const bool seen = scratch.edgeStamps[edge] == scratch.search;
+        if (seen && scratch.edgeStates[edge] == rootFound)
+            return;
+        const Eigen::Vector3d a = at(pa), b = at(pb);
+        const Eigen::Vector4d wa = weights(pa), step = weights(pb) - wa;
+        // The value at s, and whether it decides the side.
+        const auto valueAlong = [&](double s) {
+            const Eigen::Vector4d w = wa + s * step;
+            if (!cubic)
+                return std::pair{judged_value(tensor_of_weights(w)), true};
+            const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));
+            return std::pair{v, std::abs(v) > 2.0 * rounding};
+        };
+        const double width = rootPrecision * reach / (b - a).norm();
+        double sa = 0.0, sb = 1.0, s = 0.5;
+        bool zero = false, settled = false;
+        int kept = 0;
+        // Takes the value at s into the bracket; false where s is the root.
+        const auto narrow = [&](double at) {
+            s = at;
+            const auto [f, decides] = valueAlong(s);
+            if (!decides || f == 0.0) {
+                zero = decides;
+                return false;
+            }
+            if ((f < 0.0) == (fa < 0.0)) {
+                sa = s;
+                fa = f;
+                if (kept == 1)
+                    fb /= 2.0;
+                kept = 1;
+            } else {
+                sb = s;
+                fb = f;
+                if (kept == -1)
+                    fa /= 2.0;
+                kept = -1;
+            }
+            return true;
+        };
+        double before = 2.0, twoBefore = 2.0;
+        while (!settled && sb - sa > width) {
+            const bool stalled = sb - sa > 0.5 * twoBefore;
+            twoBefore = before;
+            before = sb - sa;
+            double next = stalled ? 0.5 * (sa + sb) : (sa * fb - sb * fa) / (fb - fa);
+            if (!(next > sa && next < sb))
+                next = 0.5 * (sa + sb);
+            settled = !narrow(next);
+            // A step of the precision past it, to close the bracket where the root is that near.
+            const double past = s == sa ? s + width : s - width;
+            if (!settled && sb - sa > width && past > sa && past < sb)
+                settled = !narrow(past);
+            if (!settled)
+                s = 0.5 * (sa + sb);
+        }
+        if (!seen) {
+            scratch.edgeStamps[edge] = scratch.search;
+            scratch.edgeStates[edge] = zero ? metZero : rootFound;
+        }
+        roots.push_back(fromEigen(a + s * (b - a)));
+    };
     // Where the function vanishes at a lattice point (a line of the set along an edge of the
     // tetrahedron, say), the edges from it show no change of sign, though the curve can run on
     // from there: the triangles around it are split too.
-    const auto split = [&](const auto& self, const std::array<Eigen::Vector3d, 3>& p,
-                           const std::array<double, 3>& f) -> void {
-        const bool crossed = f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || (f[0] < 0.0) != (f[1] < 0.0) ||
-                             (f[1] < 0.0) != (f[2] < 0.0);
+    const auto split = [&](const auto& self, const std::array<Point, 3>& p, int size) -> void {
+        const std::array<double, 3> f{valueAt(p[0]), valueAt(p[1]), valueAt(p[2])};
+        const bool crossed =
+            f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || signOf(f[0]) != signOf(f[1]) || signOf(f[1]) != signOf(f[2]);
         if (!crossed)
             return;
-        if (std::max({(p[1] - p[0]).norm(), (p[2] - p[1]).norm(), (p[0] - p[2]).norm()}) <= 2.0 * reach) {
+        if (size == 1) {
             for (int e = 0; e < 3; ++e)
                 root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
             return;
         }
-        std::array<Eigen::Vector3d, 3> m;
-        std::array<double, 3> fm;
-        for (int e = 0; e < 3; ++e) {
-            m[e] = (p[e] + p[(e + 1) % 3]) / 2.0;
-            fm[e] = middleValue(p[e], p[(e + 1) % 3], m[e]);
-        }
+        std::array<Point, 3> m;
         for (int e = 0; e < 3; ++e)
-            self(self, {p[e], m[e], m[(e + 2) % 3]}, {f[e], fm[e], fm[(e + 2) % 3]});
-        self(self, m, fm);
+            m[e] = {(p[e][0] + p[(e + 1) % 3][0]) / 2, (p[e][1] + p[(e + 1) % 3][1]) / 2};
+        for (int e = 0; e < 3; ++e)
+            self(self, {p[e], m[e], m[(e + 2) % 3]}, size / 2);
+        self(self, m, size / 2);
     };
-    for (int i = 0; i < divisions; ++i)
-        for (int j = 0; i + j < divisions; ++j) {
-            split(split, {at(i, j), at(i + 1, j), at(i, j + 1)},
-                  {values[index(i, j)], values[index(i + 1, j)], values[index(i, j + 1)]});
-            if (i + j + 1 < divisions)
-                split(split, {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)},
-                      {values[index(i + 1, j)], values[index(i + 1, j + 1)], values[index(i, j + 1)]});
+    const int s = steps / coarseSteps;
+    for (int i = 0; i < steps; i += s)
+        for (int j = 0; i + j < steps; j += s) {
+            split(split, {Point{i, j}, Point{i + s, j}, Point{i, j + s}}, s);
+            if (i + j + s < steps)
+                split(split, {Point{i + s, j}, Point{i + s, j + s}, Point{i, j + s}}, s);
         }
     return found.emplace(std::move(roots));
 }
@@ -791,14 +1015,51 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
 SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
 {
     SubdividedPatch patch;
+    // The cubes of the last steps that the surface crossed, and the lattice points of all steps so
+    // far that are corners of the surface.
+    std::vector<Cube> mixed;
+    std::vector<Vector3> onSet;
     for (int divisions = tetSubdivisions; divisions <= finestTetSubdivisions; divisions *= 2) {
+        LatticeMarch march(tet, level, divisions);
+        if (divisions <= uniformTetSubdivisions) {
+            march.march_all();
+        } else {
+            // Finer steps only about the surface: the cubes within those the last steps crossed and
+            // those that hold points of its curves on the faces, and on from them.
+            std::vector<Cube> seeds;
+            for (const Cube& c : mixed)
+                for (int corner = 0; corner < 8; ++corner)
+                    seeds.push_back(
+                        {2 * c[0] + (corner & 1), 2 * c[1] + (corner >> 1 & 1), 2 * c[2] + (corner >> 2 & 1)});
+            for (int k = 0; k < 4; ++k)
+                for (const Vector3& p : face_curve_points(k))
+                    seeds.push_back(march.cube_of(weights_at(toEigen(p))));
+            march.march_from(seeds);
+        }
+        mixed = std::move(march.mixed);
+        onSet.insert(onSet.end(), march.onSet.begin(), march.onSet.end());
         if (divisions < fewest && divisions < finestTetSubdivisions)
             continue;
-        patch = subdivided_tet_surface(tet, level, divisions);
-        patch.follows = judge(patch);
-        if (patch.follows)
+        // The lattice decides whether these steps follow the surface. The lattice points on the
+        // set at corners of the surface, on these steps or coarser ones, must be reached too: where
+        // a sheet only touches a face there, no sign on the face tells the judge of it, and the
+        // marching may take the crossing elsewhere. Where it follows, the patch is the lattice
+        // thinned where it lies flat, as far as that still passes the judge.
+        const SubdividedPatch& lattice = march.patch;
+        const bool follows = manifold(lattice) && judge(lattice) && faces_up(lattice) && reaches_points(lattice, onSet);
+        if (!follows && divisions < finestTetSubdivisions)
+            continue;
+        patch = simplified_patch(lattice, thinningShare * reach);
+        patch.follows = follows;
+        if (!follows || (judge(patch) && faces_up(patch)))
             break;
+        patch = simplified_patch(lattice, thinningShare / 4.0 * reach);
+        if (!judge(patch) || !faces_up(patch))
+            patch = lattice;
+        patch.follows = true;
+        break;
     }
+    set_directions(patch, tet);
     return patch;
 }
 

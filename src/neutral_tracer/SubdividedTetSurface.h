@@ -38,6 +38,9 @@ struct SubdivisionPoint {
     QuonMath::Vector3 direction;
     // The unit spatial gradient of the function there.
     QuonMath::Vector3 normal;
+    // The faces of the tetrahedron it lies on: bit k for the face opposite corner k (from the
+    // lattice, not from its rounded position).
+    unsigned faces = 0;
 };
 
 struct SubdividedPatch {
@@ -51,9 +54,10 @@ struct SubdividedPatch {
     bool follows = true;
 };
 
-// Sub-edges per tetrahedron edge: the coarsest subdivision, and the finest a patch is redone on.
+// Sub-edges per tetrahedron edge: the coarsest subdivision, and the finest a patch is redone on
+// (beyond 48 about the surface only: its cost grows with the square of the steps, not their cube).
 constexpr int tetSubdivisions = 12;
-constexpr int finestTetSubdivisions = 4 * tetSubdivisions;
+constexpr int finestTetSubdivisions = 16 * tetSubdivisions;
 
 // The function's value at a tensor (mode − level, or det).
 double tensor_level_value(const TensorLevel& level, const QuonMath::Vector5d& t);
@@ -97,31 +101,19 @@ public:
     // Every triangle follows the level set, and the part reaches its curves on the faces.
     bool judge(const std::vector<std::array<QuonMath::Vector3, 3>>& part) const;
     bool judge(const SubdividedPatch& patch) const;
-    // The patch on the fewest divisions of 12, 24 and 48, and at least `fewest`, that passes the
-    // judge; else the one on 48, marked as not following.
+    // The patch on the fewest divisions of 12, 24, 48, 96 and 192, and at least `fewest`, that
+    // passes the judge with no edge of more than two triangles, thinned where it lies flat
+    // (simplified_patch) as far as it still passes; else the one on 192, marked as not following.
+    // Beyond 48 steps only the cubes about the surface are marched.
     SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
 
     // The function's value at x, evaluated from the tensor there.
     double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
-    // The sign (−1, 0 or 1) of value_at(x), always (a NaN counts as above). The judges ask only for
-    // signs: for det T, its cubic in the corner weights decides where it lies beyond its rounding
-    // from 0, which is nearly everywhere, and the tensor is evaluated elsewhere.
+    // The sign (−1, 0 or 1) of value_at(x), always (a NaN counts as above; a mode within its
+    // rounding of the level is on it). The judges ask only for signs: for det T, its cubic in the
+    // corner weights decides where it lies beyond its rounding from 0, which is nearly everywhere,
+    // and the tensor is evaluated elsewhere.
     double sign_at(const Eigen::Vector3d& x) const { return sign_of(weights_at(x)); }
-    // Signs along the segment from a to b, at places s from 0 (a) to 1 (b) and the points x there
-    // (halved from a and b): always sign_at(x), for det T mostly from the cubic along the segment,
-    // through its values at s = 0, 1/3, 2/3 and 1, where that lies beyond its rounding from 0.
-    class SegmentSigns {
-    public:
-        SegmentSigns(const TetLevelFunction& function, const Eigen::Vector3d& a, const Eigen::Vector3d& b);
-        double at(double s, const Eigen::Vector3d& x) const;
-
-    private:
-        const TetLevelFunction& function;
-        bool cubic = false;
-        // Newton's form in 3s: the value at 0 and the forward differences.
-        double p0 = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
-        double bound = 0.0;
-    };
 
 private:
     // det T as a cubic form in the corner weights: the coefficient of w_i·w_j·w_k (i ≤ j ≤ k) in
@@ -130,21 +122,29 @@ private:
     struct DeterminantCubic {
         std::array<double, 20> coefficients{};
         double rounding = 0.0;
-        // The sum of the terms' sizes (the gradient's bound per unit of (Σ|w|)²), and how far the
-        // weights of a point on a segment may lie from those on the line through its ends' weights.
-        double largest = 0.0;
-        double weightSlack = 0.0;
         // 1 or −1 where every Bernstein coefficient over the tetrahedron has that sign beyond the
         // rounding (det T keeps it all over the tetrahedron), else 0.
         int sign = 0;
     };
 
+    // Whether no triangle of the patch (but one with next to no area, or whose corners' gradients
+    // cancel) faces against the sum of its corners' unit gradients: where the lattice folds within
+    // a cell, a triangle the judge takes for a sliver may still be turned.
+    bool faces_up(const SubdividedPatch& patch) const;
+    // Whether each of the points (of the level set, so no bulge between samples to allow for) lies
+    // within patchSag of the tetrahedron's longest edge of a triangle of the patch.
+    bool reaches_points(const SubdividedPatch& patch, const std::vector<QuonMath::Vector3>& points) const;
     // The weights of the corners at x.
     Eigen::Vector4d weights_at(const Eigen::Vector3d& x) const;
     // The unit normal of the face opposite corner k.
     Eigen::Vector3d face_normal(int k) const;
     QuonMath::Vector5d tensor_at(const Eigen::Vector3d& x) const { return tensor_of_weights(weights_at(x)); }
     QuonMath::Vector5d tensor_of_weights(const Eigen::Vector4d& w) const;
+    // The function's value at tensor t as the judges take it: a mode within its rounding of the
+    // level is on the level. A point on the set (a mesh vertex or edge, with simple coefficients)
+    // is then on it however its tensor is summed: the rounding's sign would put it above the set
+    // for the judge where the lattice took it as below, and no steps would follow there.
+    double judged_value(const QuonMath::Vector5d& t) const;
     // The sign at the point of corner weights w, as sign_at.
     double sign_of(const Eigen::Vector4d& w) const;
     const DeterminantCubic& determinant_cubic() const;
@@ -176,6 +176,6 @@ std::string named_tets_line(const char* surface, const std::vector<NamedTets>& g
 // A tetrahedron redone on a subdivision that follows the surface is right and goes unnamed.
 namespace redo_text {
 constexpr const char* failed = "parts that failed, left out";
-constexpr const char* offSurface = "off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps";
+constexpr const char* offSurface = "off the surface by more than 0.5 % of the tetrahedron's size even on 192 steps";
 constexpr const char* notJoined = "patches not joined to their neighbours";
 } // namespace redo_text

@@ -171,10 +171,10 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
     }
 }
 
-// The driver counts each tetrahedron still wrong once. A field whose traced tetrahedron has no
-// pole outside its patch: the tracer names it (made on a subdivision, whose finest is 0.51 % off
-// the surface here) and the driver counts it. A sparse field whose four face passes fail: the tracer
-// lists its tetrahedron once per face and redoes the patch right, and the driver says nothing.
+// The driver counts only tetrahedra still wrong. A field whose traced tetrahedron has no pole
+// outside its patch: made on a subdivision (48 steps are 0.51 % off the surface here, finer steps
+// about the surface follow it), so neither the tracer nor the driver names it. A sparse field whose
+// four face passes fail: the tracer lists its tetrahedron once per face and redoes the patch right.
 TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLineWhenStillWrong)
 {
     // Coefficients uniform in [−1, 1] from seed 301, found by a search over seeds.
@@ -191,9 +191,7 @@ TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLineWhenStillWrong
         std::vector<std::string> console;
     };
     const Case cases[] = {
-        {"no pole", noPole, {0}, "no pole outside the surface patch",
-         {"Mode surface: off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps in tets 0",
-          "There are problematic tets 1"}},
+        {"no pole", noPole, {0}, "no pole outside the surface patch", {}},
         {"redone right",
          {{1, 0, -1, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 1, -1, -0.5, 0, 0, 0, 0}},
          {0, 0, 0, 0},

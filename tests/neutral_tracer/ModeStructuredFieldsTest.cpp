@@ -148,8 +148,9 @@ TEST(ModeDependentTensors, ADependentTetrahedronIsDoneOnASubdivisionOrReported)
                     }
                     against += Vector3::dot(Vector3::cross(p[1] - p[0], p[2] - p[0]), gradient) < 0.0;
                 }
-                // Only where the surface folds within one cell of the subdivision.
-                EXPECT_LT(against, int(tracer.mode_triangles.size()) / 10);
+                // Only where the surface folds within one cell of the subdivision (a thinned patch
+                // may hold a handful of triangles, none of them turned).
+                EXPECT_LE(against, int(tracer.mode_triangles.size()) / 10);
             }
         }
     }

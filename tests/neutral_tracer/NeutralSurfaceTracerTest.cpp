@@ -192,7 +192,7 @@ TEST(NeutralSurfaceTracer, DependentTensorsAreDoneOnASubdivision)
         NeutralSurfaceTracer tracer = makeTracer(tets, 3, 18);
         ConsoleCapture console;
         chainA ? tracer.fill_vertex_buffer_a() : tracer.fill_vertex_buffer_b();
-        // The cone's apex is sharper than 48 steps follow within half a per cent.
+        // The cone's apex is sharper than 192 steps follow within half a per cent.
         EXPECT_EQ(console.lines(),
                   std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::offSurface, {1}}})});
         EXPECT_EQ(tracer.subdivided_tets, (std::vector<int>{1, 3}));
@@ -247,11 +247,11 @@ TEST(NeutralSurfaceTracer, SheetsCrossingAlongALineAreDoneOnASubdivision)
             crossing.push_back(t);
     ASSERT_FALSE(crossing.empty());
     EXPECT_EQ(tracer.subdivided_tets, crossing);
-    // Marching tetrahedra cut the corners of the crossing: even 48 steps are off the surface there.
+    // Marching tetrahedra cut the corners of the crossing: even 192 steps are off the surface there.
     EXPECT_EQ(console.lines(),
               std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::offSurface, crossing}})});
     EXPECT_EQ(console.lines().front().rfind("Neutral surface: off the surface by more than 0.5 % of the "
-                                            "tetrahedron's size even on 48 steps in tets",
+                                            "tetrahedron's size even on 192 steps in tets",
                                             0),
               0u);
     for (const NeutralSampleTriangle& t : tracer.triangles)
@@ -541,16 +541,15 @@ TEST(NeutralSurfaceTracer, IcospherePartIsCutAtTheFaces)
 }
 
 // Where the chain leaves a crack inside a tetrahedron (here a field of simple coefficients whose
-// surface it tears), the tetrahedron is done on a subdivision; the judge finds even 48 steps off the
-// surface somewhere and names it (a sufficient test: the checker passes it).
-TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivisionAndNamed)
+// surface it tears), the tetrahedron is done on a subdivision: 48 steps are off the surface
+// somewhere, the finer steps about the surface follow it, and nothing is named.
+TEST(NeutralSurfaceTracer, APartLeftCrackedIsDoneOnASubdivision)
 {
     const StructuredRun run =
         runStructured({{{1, 0, -0.5, 0.5, 0}, {0, 0, -0.5, 1, 1}, {1, 0, 0, -1, 0.5}, {0, 0.5, 0, 0.5, -1}}});
     EXPECT_EQ(run.unjoined, std::vector<int>{0});
     EXPECT_EQ(run.subdivided, std::vector<int>{0});
-    EXPECT_EQ(run.console,
-              std::vector<std::string>{named_tets_line("Neutral surface", {{redo_text::offSurface, {0}}})});
+    EXPECT_EQ(run.console, std::vector<std::string>{});
     EXPECT_TRUE(run.report.passed()) << run.report.summary();
 }
 

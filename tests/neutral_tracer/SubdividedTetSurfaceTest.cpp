@@ -6,6 +6,7 @@
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
+#include "support/DefaultLinearField.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace mode_mesh;
@@ -273,23 +275,14 @@ TEST(SubdividedTetSurface, SignsOfTheDeterminantAreThoseEvaluated)
             const double fa = det.sign_at(a), fb = det.sign_at(b);
             if (fa == fb || fa == 0.0 || fb == 0.0)
                 continue;
-            // Halved to the last bits of the segment, as the face curves' roots are.
-            const TetLevelFunction::SegmentSigns signs(det, a, b);
-            double sa = 0.0, sb = 1.0;
+            // Halved to the last bits of the segment, as roots are narrowed down.
             for (int step = 0; step < 60; ++step) {
                 const Eigen::Vector3d m = (a + b) / 2.0;
-                const double sm = (sa + sb) / 2.0;
-                const double fm = signs.at(sm, m);
-                mismatches += fm != signOf(det.value_at(m)) || fm != det.sign_at(m);
+                const double fm = det.sign_at(m);
+                mismatches += fm != signOf(det.value_at(m));
                 if (fm == 0.0)
                     break;
-                if (fm == fa) {
-                    a = m;
-                    sa = sm;
-                } else {
-                    b = m;
-                    sb = sm;
-                }
+                (fm == fa ? a : b) = m;
             }
         }
         EXPECT_EQ(mismatches, 0) << c.what;
@@ -349,12 +342,12 @@ TEST(SubdividedTetSurface, DirectionsKeepOneSignAcrossThePatch)
 
 namespace {
 
-// The linear field T0 + x·TX + y·TY + z·TZ on the regular tetrahedron the field hands its
-// extractors, from its ".lintens3d" rows.
-SubdivisionTet structuredTet(const std::array<std::array<double, 5>, 4>& rows)
+// The linear field T0 + x·TX + y·TY + z·TZ, from its ".lintens3d" rows, on the given tetrahedron
+// (by default the regular one the field hands its extractors).
+SubdivisionTet structuredTet(const std::array<std::array<double, 5>, 4>& rows,
+                             const std::array<Vector3, 4>& corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1),
+                                                                      Vector3(1, -1, 1), Vector3(-1, 1, 1)})
 {
-    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
-                                            Vector3(-1, 1, 1)};
     SubdivisionTet tet;
     for (int k = 0; k < 4; ++k) {
         const Vector3& p = corners[k];
@@ -398,7 +391,7 @@ TEST(SubdividedTetSurface, LatticePointsOnTheSetGiveAManifold)
             const surface_check::SurfaceFunction function{
                 level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
                 level.value};
-            for (const int divisions : {tetSubdivisions, 2 * tetSubdivisions, finestTetSubdivisions}) {
+            for (const int divisions : {tetSubdivisions, 2 * tetSubdivisions, 4 * tetSubdivisions}) {
                 SCOPED_TRACE(std::string(c.what) + (level.kind == TensorLevel::Mode ? ", mode 0, " : ", det, ") +
                              std::to_string(divisions) + " steps");
                 const SubdividedPatch patch = subdivided_tet_surface(tet, level, divisions);
@@ -415,6 +408,76 @@ TEST(SubdividedTetSurface, LatticePointsOnTheSetGiveAManifold)
                 EXPECT_TRUE(report.passed()) << c.what << "\n" << report.summary();
             }
         }
+    }
+}
+
+// With coefficients from {0, ±0.5, ±1} a mesh vertex can lie exactly on the set, and a mesh edge
+// in it: the mode there, evaluated from the corner tensor or from a lattice's sum, is rounding noise
+// of either sign about the level. It is on the set for the lattice and the judge alike: else the
+// judge looks for the set beside a vertex the lattice took as below it, or for a crossing of a face
+// the surface only touches there, finds none on any steps, and names a right patch off. Cells of
+// the cube [−1, 1]³ cut into 4³ cells, about the vertex (−0.5, 0, 0), whose tensor has mode 0.5,
+// and along the edge from (0, 0, −1) to (0, 0.5, −0.5), where the mode is 0.
+TEST(SubdividedTetSurface, AVertexOrEdgeOnTheSetFollowsOnTheCoarsestSteps)
+{
+    const std::array<std::array<double, 5>, 4> rows = {
+        {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
+    struct Case {
+        const char* what;
+        std::array<Vector3, 4> corners;
+        double mode;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"touching the tetrahedron at a vertex only",
+         {Vector3(-1, -0.5, 0), Vector3(-0.5, -0.5, 0), Vector3(-0.5, 0, 0), Vector3(-0.5, 0, 0.5)},
+         0.5,
+         true},
+        {"through a vertex, touching a face there",
+         {Vector3(-1, -0.5, -0.5), Vector3(-1, -0.5, 0), Vector3(-0.5, -0.5, 0), Vector3(-0.5, 0, 0)},
+         0.5,
+         false},
+        {"through a vertex",
+         {Vector3(-0.5, 0, -0.5), Vector3(-0.5, 0, 0), Vector3(-0.5, 0.5, 0), Vector3(0, 0.5, 0)},
+         0.5,
+         false},
+        {"through an edge",
+         {Vector3(-0.5, 0, -1), Vector3(0, 0, -1), Vector3(0, 0.5, -1), Vector3(0, 0.5, -0.5)},
+         0.0,
+         false},
+    };
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SubdivisionTet tet = structuredTet(rows, c.corners);
+        field.positions.assign(tet.points.begin(), tet.points.end());
+        field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
+        const SubdividedPatch patch = TetLevelFunction(tet, {TensorLevel::Mode, c.mode}).finest_needed_patch();
+        EXPECT_TRUE(patch.follows);
+        EXPECT_EQ(patch.divisions, tetSubdivisions);
+        EXPECT_EQ(patch.triangles.empty(), c.empty);
+        const surface_check::Report report =
+            surface_check::checkSurface(field, {surface_check::Condition::Mode, c.mode}, patchSurface(patch));
+        EXPECT_TRUE(report.passed()) << report.summary();
+    }
+}
+
+// Where two sheets of the set cross along a line of lattice points, the marching ends each sheet's
+// triangles on that line, four on an edge: close to the set, on points the judges take as on it,
+// but not a surface. No steps of it are taken as following (the tetrahedron is named).
+TEST(SubdividedTetSurface, SheetsCrossingAlongALatticeLineDoNotFollow)
+{
+    const SubdivisionTet tet =
+        structuredTet({{{0.5, 0, -0.5, 0, 0}, {0.5, 0.5, 1, 0, 0}, {-1, 0.5, -0.5, 0, 0}, {1, 0, -0.5, 0, -1}}});
+    for (const TensorLevel& level : {TensorLevel{TensorLevel::Mode, 0.0}, TensorLevel{TensorLevel::Determinant, 0.0}}) {
+        SCOPED_TRACE(level.kind == TensorLevel::Mode ? "mode 0" : "det");
+        std::map<std::pair<int, int>, int> uses;
+        for (const std::array<int, 3>& t : subdivided_tet_surface(tet, level, 2 * tetSubdivisions).triangles)
+            for (int e = 0; e < 3; ++e)
+                ++uses[std::minmax(t[e], t[(e + 1) % 3])];
+        EXPECT_TRUE(std::any_of(uses.begin(), uses.end(), [](const auto& use) { return use.second == 4; }));
+        EXPECT_FALSE(TetLevelFunction(tet, level).finest_needed_patch().follows);
     }
 }
 
@@ -463,5 +526,86 @@ TEST(SubdividedTetSurface, TheFaceCurveIsSampledAlongItsLength)
         for (const Vector3& p : points)
             nearest = std::min(nearest, (p - onCurve).length());
         EXPECT_LE(nearest, 2.0 * det.reach_distance()) << "y " << y;
+    }
+}
+
+namespace {
+
+// V − E + F over the points the patch's triangles use.
+int eulerCharacteristic(const SubdividedPatch& patch)
+{
+    std::set<int> used;
+    std::set<std::pair<int, int>> edges;
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e) {
+            used.insert(t[e]);
+            edges.insert(std::minmax(t[e], t[(e + 1) % 3]));
+        }
+    return static_cast<int>(used.size()) - static_cast<int>(edges.size()) + static_cast<int>(patch.triangles.size());
+}
+
+} // namespace
+
+// Where even 48 steps cut across the surface by a little more than half a per cent (near
+// degenerate points of the default field's mode surfaces, along an edge where det T vanishes),
+// finer steps about the surface follow it: the patch passes the judge and the checker, nothing is
+// left named, and it keeps the lattice's topology. The tetrahedron whose four tensors are exactly
+// dependent (T0 + x·TX + y·TY + z·(TX + TY)) is a disc within half a per cent of its size.
+TEST(SubdividedTetSurface, FinerStepsAboutTheSurfaceFollowWhere48StepsAreOff)
+{
+    const std::array<Vector3, 4> corners = {Vector3(-1, -1, -1), Vector3(1, 1, -1), Vector3(1, -1, 1),
+                                            Vector3(-1, 1, 1)};
+    SubdivisionTet defaultField;
+    defaultField.points = corners;
+    for (int k = 0; k < 4; ++k) {
+        const std::array<double, 5> t = QuonMath::fiveComponents(defaultLinearCoefficients.at(corners[k]));
+        for (int i = 0; i < 5; ++i)
+            defaultField.coeffs[k](i) = t[i];
+    }
+    // Corner tensors that annihilate e_z on the edge between corners 0 and 1.
+    SubdivisionTet detZeroAlongAnEdge;
+    detZeroAlongAnEdge.points = corners;
+    detZeroAlongAnEdge.coeffs = {diagonal(1, -1), diagonal(1, -1), Vector5d(), Vector5d()};
+    detZeroAlongAnEdge.coeffs[1](1) = 1;
+    detZeroAlongAnEdge.coeffs[2] << 0, 0, 1, 0.5, 0;
+    detZeroAlongAnEdge.coeffs[3] << -0.5, 0, 0, 0, 1;
+    struct Case {
+        const char* what;
+        SubdivisionTet tet;
+        TensorLevel level;
+        // Whether 48 steps are off (else any steps do), and the Euler characteristic it keeps.
+        bool finer;
+        int euler;
+    };
+    const Case cases[] = {
+        {"default field, mode -0.5", defaultField, {TensorLevel::Mode, -0.5}, true, -1},
+        {"default field, mode 0.9", defaultField, {TensorLevel::Mode, 0.9}, true, 0},
+        {"det 0 along an edge", detZeroAlongAnEdge, {TensorLevel::Determinant, 0.0}, true, 1},
+        {"dependent tensors, mode -0.5",
+         structuredTet({{{0.5, 0, 1, -0.5, 0}, {1, 0, 0, 0, 0.5}, {0, 0.5, 0, 1, 0}, {1, 0.5, 0, 1, 0.5}}}),
+         {TensorLevel::Mode, -0.5},
+         false,
+         1},
+    };
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field.positions.assign(c.tet.points.begin(), c.tet.points.end());
+        field.tensors.assign(c.tet.coeffs.begin(), c.tet.coeffs.end());
+        const surface_check::SurfaceFunction function{
+            c.level.kind == TensorLevel::Mode ? surface_check::Condition::Mode : surface_check::Condition::Neutral,
+            c.level.value};
+        const SubdividedPatch patch = TetLevelFunction(c.tet, c.level).finest_needed_patch();
+        EXPECT_TRUE(patch.follows);
+        if (c.finer) {
+            EXPECT_GT(patch.divisions, 4 * tetSubdivisions);
+            EXPECT_FALSE(
+                surface_check::checkSurface(field, function, patchSurface(subdivided_tet_surface(c.tet, c.level, 48)))
+                    .passed());
+        }
+        const surface_check::Report report = surface_check::checkSurface(field, function, patchSurface(patch));
+        EXPECT_TRUE(report.passed()) << report.summary();
+        EXPECT_EQ(eulerCharacteristic(patch), c.euler);
     }
 }
