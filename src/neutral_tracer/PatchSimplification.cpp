@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -65,31 +64,39 @@ std::vector<Triangle> welded_triangles(const SubdividedPatch& patch, double with
                 if (a != b)
                     (better(a, b) ? into[b] : into[a]) = better(a, b) ? a : b;
             }
-    std::map<std::array<int, 3>, std::pair<Triangle, int>> byCorners;
-    std::vector<std::array<int, 3>> keys;
+    std::vector<Triangle> kept;
     for (const Triangle& t : patch.triangles) {
         const Triangle w{root(t[0]), root(t[1]), root(t[2])};
-        if (w[0] == w[1] || w[1] == w[2] || w[2] == w[0])
-            continue;
-        std::array<int, 3> key = w;
-        std::sort(key.begin(), key.end());
-        const auto [at, added] = byCorners.emplace(key, std::pair{w, 1});
-        if (added) {
-            keys.push_back(key);
-            continue;
+        if (w[0] != w[1] && w[1] != w[2] && w[2] != w[0])
+            kept.push_back(w);
+    }
+    // The triangles by their sorted corners, then by their place: each group's first is kept, once
+    // for each turned the other way, and so where their number is odd.
+    std::vector<std::pair<std::array<int, 3>, int>> byCorners(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        byCorners[i] = {kept[i], static_cast<int>(i)};
+        std::sort(byCorners[i].first.begin(), byCorners[i].first.end());
+    }
+    std::sort(byCorners.begin(), byCorners.end());
+    std::vector<char> keep(kept.size(), 0);
+    for (size_t i = 0; i < byCorners.size();) {
+        const Triangle& first = kept[byCorners[i].second];
+        int count = 1;
+        size_t next = i + 1;
+        for (; next < byCorners.size() && byCorners[next].first == byCorners[i].first; ++next) {
+            // The same corners in the same turn (a cyclic shift) or turned the other way.
+            const Triangle& w = kept[byCorners[next].second];
+            const bool sameTurn = (first[0] == w[0] && first[1] == w[1]) || (first[0] == w[1] && first[1] == w[2]) ||
+                                  (first[0] == w[2] && first[1] == w[0]);
+            count += sameTurn ? 0 : 1;
         }
-        // The same corners in the same turn (a cyclic shift) or turned the other way.
-        const Triangle& kept = at->second.first;
-        const bool sameTurn = (kept[0] == w[0] && kept[1] == w[1]) || (kept[0] == w[1] && kept[1] == w[2]) ||
-                              (kept[0] == w[2] && kept[1] == w[0]);
-        at->second.second += sameTurn ? 0 : 1;
+        keep[byCorners[i].second] = count % 2 == 1;
+        i = next;
     }
     std::vector<Triangle> welded;
-    for (const std::array<int, 3>& key : keys) {
-        const auto& [t, count] = byCorners.at(key);
-        if (count % 2 == 1)
-            welded.push_back(t);
-    }
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (keep[i])
+            welded.push_back(kept[i]);
     return welded;
 }
 
@@ -409,6 +416,16 @@ private:
         out.erase(std::unique(out.begin(), out.end()), out.end());
     }
 
+    // The neighbours of u, the target of the collapse under way, found where first asked for.
+    const std::vector<int>& neighbours_of_target(int u)
+    {
+        if (!nuFound) {
+            neighbours(u, nu);
+            nuFound = true;
+        }
+        return nu;
+    }
+
     static bool holds(const Triangle& t, int v) { return t[0] == v || t[1] == v || t[2] == v; }
 
     // Takes v out by moving its triangles' corner onto its neighbour u, where that keeps the
@@ -430,7 +447,7 @@ private:
             const std::array<int, 2> ends = open_ends(v);
             rimNext = ends[0] == u ? ends[1] : ends[0];
         }
-        neighbours(u, nu);
+        nuFound = false;
         made.clear();
         for (const int t : others) {
             Triangle next = triangles[t];
@@ -450,7 +467,9 @@ private:
         std::sort(across.begin(), across.end());
         neighbours(v, nv);
         common.clear();
-        std::set_intersection(nv.begin(), nv.end(), nu.begin(), nu.end(), std::back_inserter(common));
+        const std::vector<int>& targetNeighbours = neighbours_of_target(u);
+        std::set_intersection(nv.begin(), nv.end(), targetNeighbours.begin(), targetNeighbours.end(),
+                              std::back_inserter(common));
         if (common != across)
             return false;
         // Every point the fan stood for, and v, within the tolerance of a new triangle: first by
@@ -509,17 +528,17 @@ private:
         return true;
     }
 
-    // Whether `next`, made from `before` by the collapse into u (whose neighbours are nu), is
-    // sound: not lying in a face of the tetrahedron, no edge inside the patch along a face (but
-    // the rim's own, to rimNext), not a sliver, turned neither over nor against its corners'
-    // gradients.
-    bool sound(const Triangle& before, const Triangle& next, int u, int rimNext) const
+    // Whether `next`, made from `before` by the collapse into u, is sound: not lying in a face of
+    // the tetrahedron, no edge inside the patch along a face (but the rim's own, to rimNext), not
+    // a sliver, turned neither over nor against its corners' gradients.
+    bool sound(const Triangle& before, const Triangle& next, int u, int rimNext)
     {
         const auto faces = [&](int w) { return patch.points[w].faces; };
         if (faces(next[0]) & faces(next[1]) & faces(next[2]))
             return false;
         for (const int w : next)
-            if (w != u && w != rimNext && (faces(w) & faces(u)) && !std::binary_search(nu.begin(), nu.end(), w))
+            if (w != u && w != rimNext && (faces(w) & faces(u)) &&
+                !std::binary_search(neighbours_of_target(u).begin(), neighbours_of_target(u).end(), w))
                 return false;
         const Vector3 normal = normal_of(next);
         if (sliver(next, normal))
@@ -558,6 +577,8 @@ private:
     // Scratch lists, kept between collapses.
     std::vector<std::pair<double, int>> targets;
     std::vector<int> onEdge, others, across, nv, nu, common;
+    // Whether nu holds the neighbours of the collapse's target yet.
+    bool nuFound = false;
     std::vector<Edge> fan;
     std::vector<Triangle> made;
     std::vector<Vector3> normals;

@@ -17,7 +17,6 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -63,6 +62,12 @@ struct LatticePoint {
     int keyLength = 0;
     // Bit k: the weight of corner k is 0 (the point lies on the face opposite it).
     unsigned faces = 0;
+    // The crossings (patch points) on the sub-edges from it to the point (x, y, z) + d, for the
+    // seven steps d in {0, 1}³ (the lattice's sub-edges all step so from their first end), by
+    // d.x + 2·d.y + 4·d.z − 1; −1 where not yet found.
+    std::array<int, 7> crossings{-1, -1, -1, -1, -1, -1, -1};
+    // Whether it is in the march's list of points on the set.
+    bool listedOnSet = false;
 };
 
 bool comesFirst(const LatticePoint& a, const LatticePoint& b)
@@ -169,8 +174,11 @@ class LatticeMarch {
 public:
     LatticeMarch(const SubdivisionTet& tet, const TensorLevel& level, int divisions)
         : tet(tet), level(level), n(std::max(divisions, 1)), cornerTensors(cornerTensorsOf(tet)),
-          pointAt(64, hash_position)
+          slotOf(static_cast<size_t>(lattice_index(n + 1, 0, 0)), -1), pointAt(64, hash_position)
     {
+        // The whole lattice is met where it is all marched; beyond, only about the surface.
+        if (n <= uniformTetSubdivisions)
+            lattice.reserve(slotOf.size());
         std::iota(byId.begin(), byId.end(), 0);
         std::sort(byId.begin(), byId.end(), [&tet](int a, int b) { return tet.ids[a] < tet.ids[b]; });
         Eigen::Matrix3d edges;
@@ -191,12 +199,17 @@ public:
     // From the seeds on, each cube once; the seeds outside the lattice left out.
     void march_from(const std::vector<Cube>& seeds)
     {
-        std::unordered_set<int> queued;
+        // Cubes by the index of their first corner.
+        std::vector<char> queued(slotOf.size(), 0);
         std::deque<Cube> queue;
         const auto add = [&](const Cube& c) {
-            if (c[2] >= 0 && c[2] <= c[1] && c[1] <= c[0] && c[0] < n &&
-                queued.insert(lattice_index(c[0], c[1], c[2])).second)
+            if (c[2] < 0 || c[2] > c[1] || c[1] > c[0] || c[0] >= n)
+                return;
+            char& seen = queued[static_cast<size_t>(lattice_index(c[0], c[1], c[2]))];
+            if (!seen) {
+                seen = 1;
                 queue.push_back(c);
+            }
         };
         for (const Cube& c : seeds)
             add(c);
@@ -237,7 +250,7 @@ private:
         for (int corner = 0; corner < 8; ++corner) {
             const int x = c[0] + (corner & 1), y = c[1] + (corner >> 1 & 1), z = c[2] + (corner >> 2 & 1);
             if (x >= y && y >= z)
-                (point(lattice_index(x, y, z), x, y, z).value > 0.0 ? above : below) = true;
+                (lattice[point(x, y, z)].value > 0.0 ? above : below) = true;
         }
         if (!above || !below)
             return false;
@@ -254,17 +267,18 @@ private:
             }
             if (!inside)
                 continue;
-            std::array<int, 4> up{}, down{};
+            // The simplex's corners (by their number in v) above the level and not above it.
+            std::array<int, 4> slot{}, up{}, down{};
             int ups = 0, downs = 0;
             Eigen::Vector3d upSide = Eigen::Vector3d::Zero(), downSide = Eigen::Vector3d::Zero();
             for (int k = 0; k < 4; ++k) {
-                const int index = lattice_index(v[k][0], v[k][1], v[k][2]);
-                const LatticePoint& p = point(index, v[k][0], v[k][1], v[k][2]);
+                slot[k] = point(v[k][0], v[k][1], v[k][2]);
+                const LatticePoint& p = lattice[slot[k]];
                 if (p.value > 0.0) {
-                    up[ups++] = index;
+                    up[ups++] = k;
                     upSide += p.position;
                 } else {
-                    down[downs++] = index;
+                    down[downs++] = k;
                     downSide += p.position;
                 }
             }
@@ -274,20 +288,32 @@ private:
             // surface there (where the function only touches 0, a point of no piece of it).
             bool crossed = false;
             for (int k = 0; k < downs; ++k)
-                crossed = crossed || lattice.at(down[k]).value < 0.0;
-            for (int k = 0; k < downs && crossed; ++k)
-                if (lattice.at(down[k]).value == 0.0 && onSetIndices.insert(down[k]).second)
-                    onSet.push_back(fromEigen(lattice.at(down[k]).position));
+                crossed = crossed || lattice[slot[down[k]]].value < 0.0;
+            for (int k = 0; k < downs && crossed; ++k) {
+                LatticePoint& p = lattice[slot[down[k]]];
+                if (p.value == 0.0 && !p.listedOnSet) {
+                    p.listedOnSet = true;
+                    onSet.push_back(fromEigen(p.position));
+                }
+            }
             const Eigen::Vector3d towardsUp = upSide / ups - downSide / downs;
+            // The crossing on the sub-edge between corners a and b: the later corner lies one step
+            // in {0, 1}³ from the earlier one.
+            const auto crossingOf = [&](int a, int b) {
+                const int first = std::min(a, b), second = std::max(a, b);
+                const int towards = (v[second][0] - v[first][0]) + 2 * (v[second][1] - v[first][1]) +
+                                    4 * (v[second][2] - v[first][2]) - 1;
+                return crossing(slot[first], slot[second], towards);
+            };
             if (ups == 1 || downs == 1) {
                 int q[3];
                 for (int e = 0; e < 3; ++e)
-                    q[e] = ups == 1 ? crossing(down[e], up[0]) : crossing(down[0], up[e]);
+                    q[e] = ups == 1 ? crossingOf(down[e], up[0]) : crossingOf(down[0], up[e]);
                 add_triangle(q[0], q[1], q[2], towardsUp);
             } else {
                 // The quad around the four crossed edges, in order.
-                const int q0 = crossing(down[0], up[0]), q1 = crossing(down[0], up[1]);
-                const int q2 = crossing(down[1], up[1]), q3 = crossing(down[1], up[0]);
+                const int q0 = crossingOf(down[0], up[0]), q1 = crossingOf(down[0], up[1]);
+                const int q2 = crossingOf(down[1], up[1]), q3 = crossingOf(down[1], up[0]);
                 add_triangle(q0, q1, q2, towardsUp);
                 add_triangle(q0, q2, q3, towardsUp);
             }
@@ -295,13 +321,15 @@ private:
         return true;
     }
 
-    // The lattice point of that index and coordinates: position, tensor, level value and key.
-    const LatticePoint& point(int index, int x, int y, int z)
+    // The slot in `lattice` of the point of those coordinates (position, tensor, level value and
+    // key), made where first met.
+    int point(int x, int y, int z)
     {
-        const auto [at, added] = lattice.try_emplace(index);
-        LatticePoint& p = at->second;
-        if (!added)
-            return p;
+        int& at = slotOf[static_cast<size_t>(lattice_index(x, y, z))];
+        if (at >= 0)
+            return at;
+        at = static_cast<int>(lattice.size());
+        LatticePoint& p = lattice.emplace_back();
         const std::array<int, 4> a{n - x, x - y, y - z, z};
         // Summed with the integer weights and scaled once: where the corner tensors are short
         // binary fractions the sum is exact, and a lattice point that lies on the set has the
@@ -320,18 +348,17 @@ private:
         p.position /= double(n);
         p.value = level.kind == TensorLevel::Determinant ? tensor_level_value(level, sum) / (double(n) * n * n)
                                                          : tensor_level_value(level, sum);
-        return p;
+        return at;
     }
 
-    // The point where the function crosses the level between lattice points i (not above) and j
-    // (above), solved along the sub-edge from its first end.
-    int crossing(int i, int j)
+    // The point where the function crosses the level between the lattice points in slots i and j
+    // (one above it, one not), j lying `towards` from i, solved along the sub-edge from its first end.
+    int crossing(int i, int j, int towards)
     {
-        const auto [at, added] = crossings.emplace(
-            static_cast<std::uint64_t>(std::min(i, j)) << 32 | static_cast<std::uint64_t>(std::max(i, j)), -1);
-        if (!added)
-            return at->second;
-        const LatticePoint &pi = lattice.at(i), &pj = lattice.at(j);
+        int& found = lattice[i].crossings[towards];
+        if (found >= 0)
+            return found;
+        const LatticePoint &pi = lattice[i], &pj = lattice[j];
         const bool forward = comesFirst(pi, pj);
         const LatticePoint& a = forward ? pi : pj;
         const LatticePoint& b = forward ? pj : pi;
@@ -385,7 +412,7 @@ private:
             point.faces = faces;
             patch.points.push_back(point);
         }
-        return at->second = known->second;
+        return found = known->second;
     }
 
     // Wound towards the corners above the level, so neighbours agree. (By the gradients at the
@@ -421,12 +448,11 @@ private:
     Eigen::Matrix3d weightGradients;
     // The corners by their vertex ids.
     std::array<int, 4> byId;
-    // Looked up only: the lattice points met by their place, the sub-edges' crossings by their two
-    // lattice points, and the crossings by their positions.
-    std::unordered_map<int, LatticePoint> lattice;
-    std::unordered_map<std::uint64_t, int> crossings;
+    // The lattice points met, and their slots in it by lattice_index (−1: not met).
+    std::vector<LatticePoint> lattice;
+    std::vector<int> slotOf;
+    // Looked up only: the crossings by their positions.
     std::unordered_map<std::array<double, 3>, int, size_t (*)(const std::array<double, 3>&)> pointAt;
-    std::unordered_set<int> onSetIndices;
 };
 
 // Whether no edge of the patch has more than two triangles: where two sheets of the set cross
@@ -539,7 +565,8 @@ const TetLevelFunction::DeterminantCubic& TetLevelFunction::determinant_cubic() 
     cubic.rounding = relative ? cubicRounding * largest : std::numeric_limits<double>::infinity();
     // The Bernstein coefficients: the cubic's divided by the number of orders of its indices. A
     // point a little outside (weights rounded) moves the value by far less than the margin.
-    const double margin = 2.0 * cubic.rounding + 1e-9 * largest;
+    cubic.margin = 2.0 * cubic.rounding + 1e-9 * largest;
+    const double margin = cubic.margin;
     bool positive = relative, negative = relative;
     for (int i = 0; i < 4; ++i)
         for (int j = i; j < 4; ++j)
@@ -592,6 +619,20 @@ std::array<double, 10> face_cubic(const std::array<double, 20>& c, const std::ar
     return f;
 }
 
+// Whether every Bernstein coefficient of the face's cubic lies beyond the margin on one side: det T
+// keeps that sign all over the face.
+bool face_keeps_sign(const std::array<double, 10>& f, double margin)
+{
+    // The number of orders of each term's indices, in the order of the terms.
+    static constexpr std::array<double, 10> orders{1, 3, 3, 3, 6, 3, 1, 3, 3, 1};
+    bool positive = true, negative = true;
+    for (size_t i = 0; i < f.size(); ++i) {
+        positive = positive && f[i] / orders[i] > margin;
+        negative = negative && f[i] / orders[i] < -margin;
+    }
+    return positive || negative;
+}
+
 double face_cubic_value(const std::array<double, 10>& f, double u0, double u1, double u2)
 {
     return u0 * (u0 * (f[0] * u0 + f[1] * u1 + f[2] * u2) + u1 * (f[3] * u1 + f[4] * u2) + f[5] * u2 * u2) +
@@ -621,6 +662,12 @@ Vector3 TetLevelFunction::unit_gradient(const Vector3& x) const
 
 bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
 {
+    return follows(corners, {nullptr, nullptr, nullptr});
+}
+
+bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners,
+                               const std::array<MidpointSample*, 3>& midpoints) const
+{
     const Eigen::Vector3d a = toEigen(corners[0]), b = toEigen(corners[1]), c = toEigen(corners[2]);
     const Eigen::Vector3d normal = (b - a).cross(c - a);
     const Eigen::Vector3d unitNormal = unit_or_zero(normal);
@@ -630,8 +677,15 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
     // Turned or not, a triangle this small shows nothing, and its normal is rounding noise.
     const bool seen = longestSquared > 1e-6 * reach * reach;
     const Eigen::Vector3d centre = (a + b + c) / 3.0;
-    for (const Eigen::Vector3d& x :
-         {centre, Eigen::Vector3d((a + b) / 2.0), Eigen::Vector3d((b + c) / 2.0), Eigen::Vector3d((c + a) / 2.0)}) {
+    const std::array<Eigen::Vector3d, 4> samples{centre, Eigen::Vector3d((a + b) / 2.0),
+                                                 Eigen::Vector3d((b + c) / 2.0), Eigen::Vector3d((c + a) / 2.0)};
+    for (int i = 0; i < 4; ++i) {
+        const Eigen::Vector3d& x = samples[i];
+        MidpointSample* known = i > 0 ? midpoints[i - 1] : nullptr;
+        // Past the centre's facing, a small triangle's samples show nothing; and where the other
+        // triangle on the edge found the set along the gradient, the midpoint is done.
+        if (i > 0 && (small || (known && known->alongGradient == MidpointSample::yes)))
+            continue;
         const Vector5d t = tensor_at(x);
         const double here = judged_value(t);
         const Eigen::Vector3d gradient = levelGradient(level, tensorOf(t), cornerTensors, weightGradients);
@@ -639,8 +693,11 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
         if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
             normal.dot(gradient) < 0.0)
             return false;
-        if (small || here == 0.0)
+        if (small || here == 0.0) {
+            if (known)
+                known->alongGradient = MidpointSample::yes;
             continue;
+        }
         // Along the gradient, or along the triangle's normal where the gradient points along a
         // narrow neck of the set, a change of sign within the reach; stepped outwards in sixteenths
         // of it, since the line can cross a narrow neck or two crossing sheets twice within it.
@@ -670,15 +727,27 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners) const
                 }
             return false;
         };
-        if (reached(gradient) || reached(unitNormal))
+        // The answers that depend on the point alone, found once for both triangles at a midpoint.
+        const auto once = [&](MidpointSample::Answer MidpointSample::*answer, const auto& find) {
+            if (known && known->*answer != MidpointSample::unknown)
+                return known->*answer == MidpointSample::yes;
+            const bool found = find();
+            if (known)
+                known->*answer = found ? MidpointSample::yes : MidpointSample::no;
+            return found;
+        };
+        if (once(&MidpointSample::alongGradient, [&] { return reached(gradient); }) || reached(unitNormal))
             continue;
         // On a face: within the face, towards the curve.
-        bool inFace = false;
-        for (int k = 0; k < 4 && !inFace; ++k)
-            if (std::abs(w(k)) <= onFaceWeight) {
-                const Eigen::Vector3d n = face_normal(k);
-                inFace = reached(unit_or_zero(gradient - gradient.dot(n) * n));
-            }
+        const bool inFace = once(&MidpointSample::inFace, [&] {
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(w(k)) <= onFaceWeight) {
+                    const Eigen::Vector3d n = face_normal(k);
+                    if (reached(unit_or_zero(gradient - gradient.dot(n) * n)))
+                        return true;
+                }
+            return false;
+        });
         if (!inFace)
             return false;
     }
@@ -707,11 +776,43 @@ bool TetLevelFunction::judge(const std::vector<std::array<Vector3, 3>>& part) co
 
 bool TetLevelFunction::judge(const SubdividedPatch& patch) const
 {
+    // An edge's midpoint is sampled once for the two triangles beside it: the triangles' edges
+    // (3·t + e, from corner e to the next) by their first end, then numbered by their other end.
+    const size_t count = patch.triangles.size();
+    const auto endsOf = [&](size_t edge) {
+        const std::array<int, 3>& t = patch.triangles[edge / 3];
+        const int e = static_cast<int>(edge % 3);
+        return std::minmax(t[e], t[(e + 1) % 3]);
+    };
+    std::vector<int> firstOf(patch.points.size() + 1, 0);
+    for (size_t edge = 0; edge < 3 * count; ++edge)
+        ++firstOf[endsOf(edge).first + 1];
+    std::partial_sum(firstOf.begin(), firstOf.end(), firstOf.begin());
+    std::vector<int> byFirst(3 * count);
+    std::vector<int> filled(firstOf.begin(), firstOf.end() - 1);
+    for (size_t edge = 0; edge < 3 * count; ++edge)
+        byFirst[filled[endsOf(edge).first]++] = static_cast<int>(edge);
+    std::vector<int> edgeOf(3 * count);
+    int edges = 0;
+    for (size_t v = 0; v < patch.points.size(); ++v)
+        for (int i = firstOf[v]; i < firstOf[v + 1]; ++i) {
+            int same = firstOf[v];
+            while (same < i && endsOf(byFirst[same]).second != endsOf(byFirst[i]).second)
+                ++same;
+            edgeOf[byFirst[i]] = same < i ? edgeOf[byFirst[same]] : edges++;
+        }
+    std::vector<MidpointSample> midpoints(static_cast<size_t>(edges));
     std::vector<std::array<Vector3, 3>> part;
-    part.reserve(patch.triangles.size());
-    for (const std::array<int, 3>& t : patch.triangles)
-        part.push_back({patch.points[t[0]].position, patch.points[t[1]].position, patch.points[t[2]].position});
-    return judge(part);
+    part.reserve(count);
+    for (size_t t = 0; t < count; ++t) {
+        const std::array<int, 3>& corners = patch.triangles[t];
+        part.push_back({patch.points[corners[0]].position, patch.points[corners[1]].position,
+                        patch.points[corners[2]].position});
+        if (!follows(part.back(), {&midpoints[edgeOf[3 * t]], &midpoints[edgeOf[3 * t + 1]],
+                                   &midpoints[edgeOf[3 * t + 2]]}))
+            return false;
+    }
+    return reaches_face_curves(part);
 }
 
 bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3, 3>>& part) const
@@ -883,6 +984,9 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     const std::array<double, 10> onFace =
         cubic ? face_cubic(determinant_cubic().coefficients, corner) : std::array<double, 10>{};
     const double rounding = cubic ? determinant_cubic().rounding : 0.0;
+    // Nor on this face.
+    if (cubic && face_keeps_sign(onFace, determinant_cubic().margin))
+        return found.emplace();
     const auto valueAtWeights = [&](const Eigen::Vector4d& w) {
         if (cubic) {
             const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));

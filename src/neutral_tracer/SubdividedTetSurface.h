@@ -125,8 +125,21 @@ private:
         // 1 or −1 where every Bernstein coefficient over the tetrahedron has that sign beyond the
         // rounding (det T keeps it all over the tetrahedron), else 0.
         int sign = 0;
+        // How far beyond 0 a Bernstein coefficient lies where it decides the sign.
+        double margin = 0.0;
     };
 
+    // What the judge found at the midpoint of an edge, for the other triangle on it: whether the
+    // set lies within the reach along the gradient, and within the face (unknown: not looked for).
+    struct MidpointSample {
+        enum Answer : unsigned char { unknown, yes, no };
+        Answer alongGradient = unknown;
+        Answer inFace = unknown;
+    };
+
+    // follows, with the answers at the midpoints of the edges (a, b), (b, c) and (c, a) shared
+    // through `midpoints` where they are not null.
+    bool follows(const std::array<QuonMath::Vector3, 3>& corners, const std::array<MidpointSample*, 3>& midpoints) const;
     // Whether no triangle of the patch (but one with next to no area, or whose corners' gradients
     // cancel) faces against the sum of its corners' unit gradients: where the lattice folds within
     // a cell, a triangle the judge takes for a sliver may still be turned.
