@@ -123,7 +123,7 @@ void refreshVisualizations(TensorField3D& field)
             neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     }
     if (field.showModeSurfaceTetMesh)
-        buildTetMeshModeSurface(field, field, field, field);
+        buildTetMeshModeSurface(field, field, field, field, field.longWork);
     if (field.showAPatch) {
         field.setupAPatch(field);
         field.aPatchControlPoints = field.aPatch->controlPoints;

@@ -1,6 +1,6 @@
 #pragma once
 // What the control panels share: their window style, marking the main view's cached layers stale,
-// applying a choice, formatting and "Detect Field Topology".
+// applying a choice, the linear field's coefficients and formatting.
 
 #include "OpenGL/Scene.h"
 #include "gui/PaneBindings.h"
@@ -9,8 +9,6 @@
 #include <wx/string.h>
 
 #include <vector>
-
-class TensorField3D;
 
 // Every control panel is a scrolled window: a pane smaller than its controls scrolls (the frame's
 // pane table sets the scroll rate and the natural sizes).
@@ -48,9 +46,8 @@ bool applyChoice(const std::vector<ChoiceBinding<Pane>>& table, Pane& pane, cons
     return true;
 }
 
-// "Detect Field Topology" of the panes that have it: the degenerate curves traced on a worker
-// under the progress dialog, without Cancel (the tracer replaces its curves as it goes).
-void detectFieldTopology(wxWindow* parent, TensorField3D& field);
+// Coefficient n of the linear field, as the coefficient spins' bindings reach it.
+double* linearCoefficient(const PaneModel& model, int n);
 
 inline wxString formatNumber(const char* format, double value)
 {

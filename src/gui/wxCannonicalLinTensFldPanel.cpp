@@ -2,6 +2,7 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenerateCurvesState.h"
+#include "Fields/DegenerateTopology.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -215,5 +216,6 @@ void wxCannonicalLinTensFldPanel::zeroField()
 
 void wxCannonicalLinTensFldPanel::detectTopology()
 {
-    detectFieldTopology(this, *scene->field);
+    TensorField3D& field = *scene->field;
+    detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
 }

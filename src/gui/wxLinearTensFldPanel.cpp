@@ -23,12 +23,6 @@ namespace {
 // Spins show what the refresh writes ("%.8f"), so the model keeps the value as typed.
 constexpr unsigned coefficientDigits = 8;
 
-// Coefficient n of the linear field.
-double* linearCoefficient(const PaneModel& model, int n)
-{
-    return &model.scene.field->linCoeffs[n];
-}
-
 // Parameter n of basis tensor k at index 6·k + n: axis x, y, z, angle, first and second eigenvalue.
 std::optional<double> basisParameter(const PaneModel& model, int index)
 {

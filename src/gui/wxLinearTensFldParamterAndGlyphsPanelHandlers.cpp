@@ -102,12 +102,6 @@ wxLinearTensFldParamterAndGlyphsPanel::checkBindings()
 
 namespace {
 
-// Coefficient n of the linear field.
-double* linearCoefficient(const PaneModel& model, int n)
-{
-    return &model.scene.field->linCoeffs[n];
-}
-
 // Coordinate j of vertex i of the tetrahedron, at index 4·j + i as the vertex spins' ids run.
 double* tetVertexCoordinate(const PaneModel& model, int index)
 {

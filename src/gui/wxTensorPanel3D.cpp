@@ -578,7 +578,11 @@ void wxTensorPanel3D::clearAll()
 void wxTensorPanel3D::detectTopology()
 {
     switch (buttonTarget(*scene, "Detect Field Topology", true)) {
-    case ButtonTarget::volume: detectFieldTopology(this, *scene->field); break;
+    case ButtonTarget::volume: {
+        TensorField3D& field = *scene->field;
+        detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
+        break;
+    }
     case ButtonTarget::surface: scene->surfaceField->findSingularities(); break;
     case ButtonTarget::none: break;
     }

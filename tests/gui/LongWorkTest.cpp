@@ -3,9 +3,12 @@
 // run to its end is installed and shown; the views keep their last frame meanwhile.
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
+#include "gui/CanvasInput.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/ElementFiles.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -14,6 +17,7 @@
 #include "gui/WorkProgress.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxModeVisPanel.h"
+#include "gui/wxNeutralVisPanel.h"
 #include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
 #include "support/ConsoleCapture.h"
@@ -32,6 +36,8 @@ namespace {
 
 constexpr int openSurfaceCommand = 1011;
 constexpr int openTetMeshCommand = 1083;
+// The Window menu's command showing the Neutral Surface Vis Options pane.
+constexpr int neutralPaneCommand = 2006;
 
 } // namespace
 
@@ -172,6 +178,65 @@ TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
     const CanvasImage image = settledFrame();
     image.save("open-mesh-after-progress.png");
     EXPECT_GT(image.countOtherThan(background), static_cast<long>(image.pixels.size()) / 20);
+}
+
+TEST_F(LongWork, TetrahedralizeLetRunInstallsTheMeshInStepsUnderTheDialog)
+{
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    const TetMesh* before = scene().tetMesh.get();
+    click(frame->tetPanel->tetrahedralizeButton);
+    ASSERT_NE(scene().tetMesh.get(), before);
+    // Made on the worker, then installed on this thread in steps without Cancel: seconds over a
+    // large mesh with no dialog before.
+    std::vector<int> installSteps;
+    for (const ProgressUpdate& update : progressUpdates) {
+        EXPECT_EQ(update.title, "Tetrahedralize");
+        if (update.message == "Installing the mesh...") {
+            EXPECT_FALSE(update.cancellable);
+            EXPECT_EQ(update.total, Scene::installStages);
+            installSteps.push_back(update.done);
+        }
+    }
+    EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3}));
+}
+
+// The view's analysis keys: Enter traces the curves as Detect Field Topology does, on a worker
+// without Cancel; 1 and 2 run the subdivision finder with a bar of the tetrahedra and Cancel, which
+// keeps the cells of its last run (on the zero field 2 ran for minutes and gigabytes on this
+// thread).
+TEST_F(LongWork, TheViewsAnalysisKeysRunUnderTheDialog)
+{
+    ASSERT_TRUE(startProgram());
+    TensorField3D& f = field();
+    f.degenerateCurves().clearDegenerateCurves();
+    key(frame->canvas, WXK_RETURN);
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates.front().title, "Detect Field Topology");
+    EXPECT_FALSE(progressUpdates.front().cancellable);
+    EXPECT_GT(f.degenerateCurves().degenCurveTracer->curves.size(), 0u);
+
+    const DegenCurveTreeFinder& finder = *f.degenCurveTreeFinder;
+    const int tets = static_cast<int>(scene().tetMesh->tets.size());
+    progressUpdates.clear();
+    key(frame->canvas, '1');
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates.back().title, "Subdivision Finder");
+    EXPECT_EQ(progressUpdates.back().total, tets);
+    EXPECT_TRUE(progressUpdates.back().cancellable);
+    EXPECT_EQ(finder.tested, 0);
+    const DegenTetTreeNode* firstRoot = finder.tetTrees.at(0).root.get();
+
+    // Cancel at the first update: the untested run's trees stay, and the status bar says so.
+    progressUpdates.clear();
+    stopSeriesAfter = 0;
+    key(frame->canvas, '2');
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(finder.tested, 0);
+    EXPECT_EQ(finder.tetTrees.at(0).root.get(), firstRoot);
+    pump();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+              "Subdivision finder cancelled; the cells of its last run are kept");
 }
 
 // runInBackground itself: Cancel reaches the work through its status, the work's exception
@@ -338,6 +403,15 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     }
     ASSERT_NE(field().tetMeshModeSurface, nullptr);
     EXPECT_GT(field().tetMeshModeSurface->triangles.size(), 0u);
+    // While it is shown, a switch that refreshes every shown result rebuilds it under the dialog
+    // too (it held the window without one).
+    command(neutralPaneCommand);
+    progressUpdates.clear();
+    click(frame->neutralVisPanel->checkBoxes.at(1105), true);
+    ASSERT_FALSE(progressUpdates.empty());
+    for (const ProgressUpdate& update : progressUpdates)
+        EXPECT_EQ(update.title, "Show MS (Tet Mesh)");
+    EXPECT_NE(field().tetMeshModeSurface, nullptr);
     // Off builds nothing.
     progressUpdates.clear();
     click(frame->modeVisPanel->checkBoxes.at(4021), false);
