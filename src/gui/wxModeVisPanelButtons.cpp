@@ -41,20 +41,21 @@ constexpr const char* sphereFrontView = "../data/26_gamma_r_sq_minus_gamma_s_sq_
 constexpr const char* sphereSideView = "../data/26_gamma_r_sq_minus_gamma_s_sq_levelsets/sphere_side.trans";
 
 // A view file into the sphere view, then a snapshot of it (the current view when the file is missing).
-void saveSphereView(VeroneseManifoldScene& sphere, const char* viewFile, const std::string& path)
+void saveSphereView(VeroneseManifoldScene& sphere, const char* viewFile, const std::string& path,
+                    const SnapshotSteps& afterPass)
 {
     readVeroneseViewFile(viewFile, sphere);
     sphere.setModelView(true);
     sphere.setProjection();
     sphere.redraw();
-    sphere.saveImage(path);
+    sphere.saveImage(path, afterPass);
 }
 
 // What saves a series image of a view.
 template <class View>
-std::function<void(const std::string&)> imageSaver(View& view)
+std::function<void(const std::string&, const SnapshotSteps&)> imageSaver(View& view)
 {
-    return [&view](const std::string& path) { view.saveImage(path); };
+    return [&view](const std::string& path, const SnapshotSteps& afterPass) { view.saveImage(path, afterPass); };
 }
 
 } // namespace
@@ -116,9 +117,9 @@ void wxModeVisPanel::exportModes()
         };
         step.images = {{*dir + "CB_" + names, imageSaver(*scene)},
                        {*dir + "MES_front_" + names, imageSaver(sphere)},
-                       {*dir + "MES_back_" + names, [&sphere](const std::string& path) {
+                       {*dir + "MES_back_" + names, [&sphere](const std::string& path, const SnapshotSteps& afterPass) {
                             sphere.rotateY(180.0f);
-                            sphere.saveImage(path);
+                            sphere.saveImage(path, afterPass);
                             sphere.rotateY(180.0f);
                         }}};
         steps.push_back(step);
@@ -154,9 +155,12 @@ void wxModeVisPanel::exportSampledLevels()
         };
         s.images = {{step + names, imageSaver(*scene)},
                     {step + "MES_view1_" + names,
-                     [&sphere](const std::string& path) { saveSphereView(sphere, sphereFrontView, path); }},
-                    {step + "MES_view2_" + names,
-                     [&sphere](const std::string& path) { saveSphereView(sphere, sphereSideView, path); }}};
+                     [&sphere](const std::string& path, const SnapshotSteps& afterPass) {
+                         saveSphereView(sphere, sphereFrontView, path, afterPass);
+                     }},
+                    {step + "MES_view2_" + names, [&sphere](const std::string& path, const SnapshotSteps& afterPass) {
+                         saveSphereView(sphere, sphereSideView, path, afterPass);
+                     }}};
         steps.push_back(s);
     }
     if (runSeries(this, "Export Sampled cts", steps))
@@ -214,14 +218,18 @@ void wxModeVisPanel::saveFrontAndBack()
     markAllLayers(*scene);
     scene->redraw();
     sphere.redraw();
-    sphere.saveImage(base + mode + "_f.png");
-    writeVeroneseViewFile((base + ".trans").c_str(), sphere);
-    const std::string fieldPath = base + ".tetfield";
-    writeLinearFieldFile(fieldPath.c_str(), field);
-    consolePrintLine("write field to %s", fieldPath.c_str());
-    sphere.rotateY(180.0f);
-    sphere.redraw();
-    sphere.saveImage(base + mode + "_b.png");
+    // Two snapshots of 64 passes each: under the progress dialog, as Export Image.
+    frame->saveSnapshot(base + mode + "_f.png", [&](const SnapshotSteps& steps) {
+        if (!sphere.saveImage(base + mode + "_f.png", steps))
+            return false;
+        writeVeroneseViewFile((base + ".trans").c_str(), sphere);
+        const std::string fieldPath = base + ".tetfield";
+        writeLinearFieldFile(fieldPath.c_str(), field);
+        consolePrintLine("write field to %s", fieldPath.c_str());
+        sphere.rotateY(180.0f);
+        sphere.redraw();
+        return sphere.saveImage(base + mode + "_b.png", steps);
+    });
 }
 
 void wxModeVisPanel::animateSceneRotation()

@@ -50,6 +50,9 @@ public:
     // Puts the default linear field in place of the current one, says so when it replaced other
     // coefficients, and lets every view follow it.
     void restoreDefaultLinearField();
+    // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
+    // file of the pass's view is written.
+    void saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save);
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;
@@ -105,9 +108,6 @@ private:
     void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.
     void exportField(const char* path, int filterIndex);
-    // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
-    // file of the pass's view is written.
-    void saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save);
     void onShowPane(wxCommandEvent& event);
     // The status bar shows the last status line (console.h) once one came after what it shows.
     void showStatusLine();
