@@ -16,6 +16,7 @@
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "OpenGL/ViewGLCanvas.h"
 #include "ShapeObjects/TetMesh.h"
+#include "support/ResidentMemory.h"
 
 #include <wx/aui/aui.h>
 #include <wx/button.h>
@@ -115,7 +116,7 @@ protected:
             actionIndex = report.actions;
             const std::string action = nextAction();
             if (settings.logActions)
-                std::printf("#%d %.1fs %ld MB %s\n", report.actions, elapsed(), residentMegabytes(), action.c_str());
+                std::printf("#%d %.1fs %.0f MB %s\n", report.actions, elapsed(), residentMegabytes(), action.c_str());
             std::fflush(stdout);
             ++report.actions;
             for (; assertionsShown < assertions().size(); ++assertionsShown)
@@ -250,46 +251,43 @@ private:
                dynamic_cast<wxColourPickerCtrl*>(window);
     }
 
-    // The enabled controls on screen under the window, in the toolkit's order.
-    static void collectControls(wxWindow* window, std::vector<wxWindow*>& controls)
+    // Calls visit(window) for every window of the frame and its floating panes in the toolkit's
+    // order; one for which visit returns true is not looked into.
+    template <class Visit>
+    void visitWindows(Visit&& visit) const
     {
-        for (wxWindow* child : window->GetChildren()) {
-            if (dynamic_cast<wxTopLevelWindow*>(child))
-                continue;
-            if (isControl(child)) {
-                if (child->IsShownOnScreen() && child->IsEnabled())
-                    controls.push_back(child);
-                continue;
-            }
-            collectControls(child, controls);
-        }
+        const std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+            for (wxWindow* child : window->GetChildren())
+                if (!dynamic_cast<wxTopLevelWindow*>(child) && !visit(child))
+                    walk(child);
+        };
+        for (wxWindow* top : wxTopLevelWindows)
+            if (top == frame || dynamic_cast<wxAuiFloatingFrame*>(top))
+                walk(top);
     }
 
+    // The enabled controls on screen.
     std::vector<wxWindow*> shownControls() const
     {
         std::vector<wxWindow*> controls;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (top == frame || dynamic_cast<wxAuiFloatingFrame*>(top))
-                collectControls(top, controls);
+        visitWindows([&controls](wxWindow* window) {
+            if (!isControl(window))
+                return false;
+            if (window->IsShownOnScreen() && window->IsEnabled())
+                controls.push_back(window);
+            return true;
+        });
         return controls;
-    }
-
-    static void collectCanvases(wxWindow* window, std::vector<ViewGLCanvas*>& canvases)
-    {
-        for (wxWindow* child : window->GetChildren()) {
-            if (auto* canvas = dynamic_cast<ViewGLCanvas*>(child); canvas && canvas->IsShownOnScreen())
-                canvases.push_back(canvas);
-            if (!dynamic_cast<wxTopLevelWindow*>(child))
-                collectCanvases(child, canvases);
-        }
     }
 
     std::vector<ViewGLCanvas*> shownCanvases() const
     {
         std::vector<ViewGLCanvas*> canvases;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (top == frame || dynamic_cast<wxAuiFloatingFrame*>(top))
-                collectCanvases(top, canvases);
+        visitWindows([&canvases](wxWindow* window) {
+            if (auto* canvas = dynamic_cast<ViewGLCanvas*>(window); canvas && canvas->IsShownOnScreen())
+                canvases.push_back(canvas);
+            return false;
+        });
         return canvases;
     }
 
@@ -592,18 +590,6 @@ private:
             return std::nullopt;
         lastFile = !taken.empty() && uniform(0, 4) != 0 ? pickOf(taken) : pickOf(candidates);
         return FileChoice{lastFile, filter};
-    }
-
-    // The process's resident memory, so that a session's log shows what grows.
-    static long residentMegabytes()
-    {
-        long pages = 0, resident = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(statm);
-        }
-        return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
     }
 
     static void printBacktrace(const EventLoopWatchdog::Gap& gap)
