@@ -1,5 +1,7 @@
 #include "gui/wxQuonGUI.h"
 
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/ConsolePane.h"
