@@ -1,9 +1,11 @@
 #pragma once
 // The default scene in a shown 800 × 800 GL window, and one temporary folder for what a benchmark
-// writes: the fixture of the benchmarks of the File menu's and the mode panel's series commands.
+// writes: the fixture of the benchmarks of the File menu's and the mode panel's series commands,
+// which check its shaders first (ShadersLoaded.h).
 
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"

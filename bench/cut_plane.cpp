@@ -6,6 +6,7 @@
 
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "ShapeObjects/TetGridFixture.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/GLTestContext.h"
@@ -67,6 +68,8 @@ void BM_CutPlaneStep(benchmark::State& state)
     }
     Scene& scene = cutScene(state);
     const bool withFrame = state.range(2) != 0;
+    if (withFrame && !shadersLoaded(scene.painter.get(), state))
+        return;
     long step = 0;
     for (auto _ : state) {
         scene.setCutPlaneOffset(offsetOf(step++));

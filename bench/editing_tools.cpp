@@ -8,6 +8,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
 #include "support/GLTestContext.h"
@@ -51,9 +52,11 @@ Scene& editScene()
 
 bool ready(benchmark::State& state)
 {
-    if (!context().isValid())
+    if (!context().isValid()) {
         state.SkipWithError(context().reason().c_str());
-    return context().isValid();
+        return false;
+    }
+    return shadersLoaded(editScene().painter.get(), state);
 }
 
 void frame(Scene& scene)

@@ -31,6 +31,8 @@ constexpr int snapshotRenders = 65;
 void BM_Snapshot(benchmark::State& state)
 {
     ShownScene s(true);
+    if (!shadersLoaded(s.scene.painter.get(), state))
+        return;
     const std::string path = folder().path("shot.ppm");
     for (auto _ : state) {
         s.scene.saveImage(path);
@@ -43,6 +45,8 @@ void BM_Snapshot(benchmark::State& state)
 void BM_PlainRenders(benchmark::State& state)
 {
     ShownScene s(true);
+    if (!shadersLoaded(s.scene.painter.get(), state))
+        return;
     Scene& scene = s.scene;
     const OGLTexture color(snapshotSize, snapshotSize, nullptr, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR,
                            GL_LINEAR, GL_TEXTURE_2D, GL_REPEAT, GL_REPEAT);

@@ -5,6 +5,7 @@
 #include "OpenGL/GlyphScene.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "support/GLTestContext.h"
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,8 @@ GlyphScene* ready(benchmark::State& state)
         return nullptr;
     }
     fixture.view->makeCurrent();
+    if (!shadersLoaded(fixture.view->painter.get(), state))
+        return nullptr;
     return fixture.view.get();
 }
 

@@ -9,6 +9,7 @@
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
 #include "QuonOGL/src/FullScreenQuad.h"
+#include "ShadersLoaded.h"
 #include "support/GLTestContext.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,7 @@ bool ready(benchmark::State& state)
         return false;
     }
     fixture().scene->makeCurrent();
-    return true;
+    return shadersLoaded(fixture().scene->painter.get(), state);
 }
 
 void BM_NSymFieldLIC(benchmark::State& state)

@@ -29,7 +29,7 @@ void BM_SameFrameAllDirectionsModeSweep(benchmark::State& state)
     if (!field)
         return;
     field->modeValue = 0.5;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     SameFramePoints& points = field->sameFramePoints();
     SameFramePointsInput input = sameFramePointsInput(points, *field, *field, *field, field->panelText);
     input.all = true;
@@ -65,7 +65,7 @@ void BM_ModeIsoSurfaceReference(benchmark::State& state)
     InvariantIsoSurfaces& surfaces = field->isoSurfaces();
     for (auto _ : state) {
         surfaces.invalidateIsoSurfaces();
-        surfaces.ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field), {false, false, true});
+        surfaces.extractModeIsoSurface(invariantIsoSurfacesInput(*field, *field, *field, *field));
     }
 }
 BENCHMARK(BM_ModeIsoSurfaceReference)->Unit(benchmark::kMillisecond)->UseRealTime();

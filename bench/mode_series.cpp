@@ -17,6 +17,8 @@ namespace {
 void BM_ExportModesImage(benchmark::State& state)
 {
     ShownScene s;
+    if (!shadersLoaded(s.scene.painter.get(), state))
+        return;
     Scene& scene = s.scene;
     TensorField3D& field = *scene.field;
     const std::string path = folder().path("CB.png");
@@ -38,6 +40,8 @@ void BM_ExportModesImage(benchmark::State& state)
 void BM_PlainSnapshot(benchmark::State& state)
 {
     ShownScene s;
+    if (!shadersLoaded(s.scene.painter.get(), state))
+        return;
     const std::string path = folder().path("plain.png");
     for (auto _ : state) {
         s.scene.saveImage(path);

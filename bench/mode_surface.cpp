@@ -100,7 +100,6 @@ struct ModeBall {
                     "%zu crossings, %zu missed against %d samples per edge\n",
                     mesh.vertices.size(), mesh.tets.size(), tracer->edge_infos.size(), pencils.size(),
                     100.0 * pencils.size() / tracer->edge_infos.size(), hits, missed, denseSamples);
-        edgeVerts = hits;
         double traced = 0.0;
         size_t points = 0;
         for (size_t f = 0; f < tracer->face_infos.size(); ++f) {
@@ -133,6 +132,13 @@ struct ModeBall {
                     "traced %.2e, sampler (%dx%d) %.2e\n",
                     curveFaces.size(), mesh.faces.size(), points, tracer->problematic_tets.size(), traced, faceSamples,
                     faceSamples, sampled);
+        // The passes' benchmarks start from the edge pass's result: its crossings alone, first.
+        tracer->mode_tets_verts.clear();
+        tracer->record_verts.clear();
+        for (auto& entry : tracer->edge_infos)
+            entry.second.num_hits = 0;
+        tracer->find_edge_intersections();
+        edgeVerts = tracer->mode_tets_verts.size();
     }
 
     Eigen::Matrix3d faceTensor(int f, const Eigen::Vector3d& b) const

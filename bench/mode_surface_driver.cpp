@@ -1,4 +1,4 @@
-// The field's mode-surface build (ensureModeSurface after invalidateModeSurface: the tracer from the field's
+// The field's mode-surface build (buildModeSurface after releaseModeSurfaceTracers: the tracer from the field's
 // reference tetrahedron) on the default field, mode 0.5, on the traced path (boundary variant 3)
 // and on the complex-boundary path, at sphere texts "4" and "6" (36 and 144 samples), all threads.
 // References in the same run: the tracer built straight from the same records without the driver,
@@ -29,7 +29,7 @@ TensorField3D* prepared(benchmark::State& state)
     field->panelText.neutralSphereText = [text] { return text; };
     field->showModeSurfaceInTet = state.range(1) == 1;
     field->modeValue = 0.5;
-    field->invalidateModeSurface();
+    field->releaseModeSurfaceTracers();
     return field;
 }
 
@@ -40,8 +40,8 @@ void BuildModeSurface(benchmark::State& state)
         return;
     size_t triangles = 0;
     for (auto _ : state) {
-        field->invalidateModeSurface();
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
         triangles = field->mode_surface_tracer ? field->mode_surface_tracer->mode_triangles.size() : 0;
     }
     state.counters["triangles"] = double(triangles);
@@ -52,7 +52,7 @@ void TracerAlone(benchmark::State& state)
     TensorField3D* field = prepared(state);
     if (!field)
         return;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     const ModeSurfaceTracer& built = *field->mode_surface_tracer;
     const unsigned samples = static_cast<unsigned>(built.grid_samples_u);
     const bool trace = state.range(1) == 1;
@@ -69,8 +69,7 @@ void BuildNeutralSurface(benchmark::State& state)
     if (!field)
         return;
     for (auto _ : state) {
-        field->neutralSurface().invalidateNeutralSurface();
-        field->neutralSurface().ensureNeutralSurface(
+        field->neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     }
 }

@@ -302,8 +302,8 @@ void NeutralParamDriver(benchmark::State& state)
     field->panelText.neutralSphereText = [level] { return level; };
     for (auto _ : state) {
         field->neutralSurface().invalidateNeutralParamSurface();
-        field->neutralSurface().ensureNeutralParamSurface(
-            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+        field->neutralSurface().buildNeutralParamSurface(
+            neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
     }
     state.counters["triangles"] =
         double(field->neutralSurface().neutral_surface_param_tracer->neutral_triangles.size());
@@ -323,8 +323,7 @@ void NeutralDriver(benchmark::State& state)
     field->panelText.neutralSphereText = [level] { return level; };
     field->neutralSurface().showIcosParameterization = state.range(1) != 0;
     for (auto _ : state) {
-        field->neutralSurface().invalidateNeutralSurface();
-        field->neutralSurface().ensureNeutralSurface(
+        field->neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     }
     state.counters["triangles"] = field->neutralSurface().neutralTracer->tri_count;

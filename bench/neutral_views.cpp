@@ -14,6 +14,7 @@
 #include "OpenGL/OGLShaderPainter.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
 #include "support/GLTestContext.h"
 
@@ -53,7 +54,7 @@ bool ready(benchmark::State& state)
         state.SkipWithError("no GL context");
         return false;
     }
-    return true;
+    return shadersLoaded(fixture().scene->painter.get(), state);
 }
 
 void frames(benchmark::State& state)
@@ -95,7 +96,7 @@ void BM_ClippingSurfaceFrame(benchmark::State& state)
     frames(state);
     state.counters["triangles"] = field.neutralSurface().neutralTracer->tri_count;
     field.neutralSurface().showClippingNeutralSurface = false;
-    field.neutralSurface().invalidateNeutralSurface();
+    field.neutralSurface().deleteNeutralSurfaceTracer();
 }
 
 void BM_ParamSurfaceFrame(benchmark::State& state)
@@ -119,15 +120,14 @@ void BM_IcosTubeSceneFrame(benchmark::State& state)
     Scene& scene = *fixture().scene;
     TensorField3D& field = *scene.field;
     field.neutralSurface().showIcosParameterization = true;
-    field.neutralSurface().invalidateNeutralSurface();
-    field.neutralSurface().ensureNeutralSurface(
+    field.neutralSurface().buildNeutralSurface(
         neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     field.neutralSurface().neutralIcosParameterization = field.neutralSurface().neutralTracer->triangles;
     framesCountingMarkers(state);
     state.counters["triangles"] = double(field.neutralSurface().neutralIcosParameterization.size());
     field.neutralSurface().showIcosParameterization = false;
     field.neutralSurface().neutralIcosParameterization.clear();
-    field.neutralSurface().invalidateNeutralSurface();
+    field.neutralSurface().deleteNeutralSurfaceTracer();
 }
 
 // The check box's work: the refresh that builds the surface, then the first frame.
@@ -144,7 +144,7 @@ void BM_ClippingSwitchAndFirstFrame(benchmark::State& state)
         glFinish();
         state.PauseTiming();
         field.neutralSurface().showClippingNeutralSurface = false;
-        field.neutralSurface().invalidateNeutralSurface();
+        field.neutralSurface().deleteNeutralSurfaceTracer();
         state.ResumeTiming();
     }
 }
@@ -155,11 +155,10 @@ void BM_ClippingBuildAlone(benchmark::State& state)
         return;
     TensorField3D& field = *fixture().scene->field;
     for (auto _ : state) {
-        field.neutralSurface().invalidateNeutralSurface();
-        field.neutralSurface().ensureNeutralSurface(
+        field.neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     }
-    field.neutralSurface().invalidateNeutralSurface();
+    field.neutralSurface().deleteNeutralSurfaceTracer();
 }
 
 // A mode-surface view switched on for the loop; the surface is built before it (mode 0.5, as the
@@ -174,14 +173,14 @@ void modeSurfaceFrames(benchmark::State& state, bool TensorField3D::*view, bool 
     field.modeValue = 0.5;
     field.*view = true;
     field.showModeSurfaceTransparent = translucent;
-    field.invalidateModeSurface();
-    field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+    field.releaseModeSurfaceTracers();
+    field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), false);
     framesCountingMarkers(state);
     const ModeSurfaceTracer& tracer = *field.mode_surface_tracer;
     state.counters["triangles"] = double(tracer.mode_triangles.size() + tracer.clipped_triangles.size());
     field.*view = false;
     field.showModeSurfaceTransparent = false;
-    field.invalidateModeSurface();
+    field.releaseModeSurfaceTracers();
 }
 
 void BM_ModeSurfaceShadedFrame(benchmark::State& state)

@@ -26,10 +26,13 @@
 // to settle), in a child started like the start-up ones, with the "Veronese Sphere" pane hidden (as
 // at start) and shown, beside a child with the bare frame; the whole process's CPU time and the
 // Veronese view's frames meanwhile are counters.
+// A program that drew without some of its shaders (run from a folder without ../shaders) stops each
+// of these with the reason, in the child as in this process.
 
 #include "BackgroundLoad.h"
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
+#include "ShadersLoaded.h"
 
 #include "Fields/HyperstreamlineTracer.h"
 #include "Fields/LinearFieldPipeline.h"
@@ -83,6 +86,8 @@ constexpr const char* idleHiddenChild = "--child-idle-hidden";
 constexpr const char* idleShownChild = "--child-idle-shown";
 constexpr const char* childModes[] = {programChild, bareChild, idleBareChild, idleHiddenChild, idleShownChild};
 constexpr double idleSeconds = 2.0;
+// A child's line when the program's shaders did not load, before the reason.
+constexpr const char* shadersLine = "shaders ";
 std::string selfPath;
 
 // Handles the toolkit's events until done() holds.
@@ -162,6 +167,18 @@ void printIdleCpu(wxGUIEventLoop& loop, const wxQuonGUI* frame)
                 cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process, veroneseFrames() - framesBefore);
 }
 
+// In the child, once the program's view has drawn: without all of its shaders the line to the
+// parent is "shaders <reason>" in place of the times, and the child leaves.
+void leaveWithoutShaders(const wxQuonGUI* frame)
+{
+    const std::string failure = shaderFailure(frame->canvas->scene->painter.get());
+    if (failure.empty())
+        return;
+    std::printf("%s%s\n", shadersLine, failure.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 // Runs in the child: start-up to the first finished frame and one line to the parent (or, in the
 // idle modes, the idle line once the first frame is shown), then leave without the exit work (the
 // settings file is not the benchmark's).
@@ -187,6 +204,7 @@ int runChild(const char* mode)
             // queues after it may be drawn within the same round of events.
             wxQuonGLWindow* canvas = frame->canvas;
             const auto reportFirstFrame = [&] {
+                leaveWithoutShaders(frame);
                 const Scene::StartTimes& t = canvas->scene->startTimes;
                 std::printf("frame %f %f %f %f %f %f %f\n", toolkit, built, since(), t.mesh, t.fields, t.analysis,
                             t.glSetUp);
@@ -203,6 +221,7 @@ int runChild(const char* mode)
             pumpUntil(loop, [] { return false; });
         } else {
             pumpUntil(loop, [frame] { return frame->canvas->framesShown() > 0; });
+            leaveWithoutShaders(frame);
             if (std::strcmp(mode, idleShownChild) == 0) {
                 // As the Window menu shows it (the pane is made then).
                 const int veroneseIndex =
@@ -236,7 +255,18 @@ int runChild(const char* mode)
 struct StartPhases {
     double toolkit = 0, built = 0, firstFrame = 0, total = -1;
     Scene::StartTimes scene;
+    // Why the program drew without some of its shaders; empty when it had them all.
+    std::string shaderFailure;
 };
+
+// The reason in a child's "shaders" line, or empty for any other line.
+std::string childShaderFailure(const std::string& line)
+{
+    if (line.rfind(shadersLine, 0) != 0)
+        return {};
+    const std::string reason = line.substr(std::strlen(shadersLine));
+    return reason.substr(0, reason.find('\n'));
+}
 
 // Starts this program as a child in the mode and returns its line (empty when it wrote none);
 // seconds runs from before the spawn to the line.
@@ -254,7 +284,7 @@ std::string childLine(const char* mode, double& seconds)
         std::_Exit(127);
     }
     close(pipeEnds[1]);
-    char line[128] = {};
+    char line[512] = {};
     const ssize_t n = read(pipeEnds[0], line, sizeof line - 1);
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     close(pipeEnds[0]);
@@ -273,6 +303,7 @@ StartPhases startToFirstFrame(const char* mode)
                                  &phases.firstFrame, &t.mesh, &t.fields, &t.analysis, &t.glSetUp);
     if (read == 7 || (read == 3 && std::strcmp(mode, bareChild) == 0))
         phases.total = seconds;
+    phases.shaderFailure = childShaderFailure(line);
     return phases;
 }
 
@@ -323,6 +354,10 @@ void BM_StartToFirstFrame(benchmark::State& state)
     for (auto _ : state) {
         const StartPhases reference = startToFirstFrame(bareChild);
         const StartPhases phases = startToFirstFrame(programChild);
+        if (!phases.shaderFailure.empty()) {
+            state.SkipWithError(phases.shaderFailure.c_str());
+            return;
+        }
         if (phases.total < 0 || reference.total < 0) {
             state.SkipWithError("the child found no display or failed to start");
             return;
@@ -365,6 +400,10 @@ void BM_IdleGuiThreadCpu(benchmark::State& state)
         double seconds = 0, thread = 0, processRun = 0;
         int framesRun = 0;
         const std::string line = childLine(modes[state.range(0)], seconds);
+        if (const std::string failure = childShaderFailure(line); !failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
         if (std::sscanf(line.c_str(), "idle %lf %lf %d", &thread, &processRun, &framesRun) != 3) {
             state.SkipWithError("the child found no display or failed to start");
             return;
@@ -569,13 +608,15 @@ wxGUIEventLoop& benchLoop()
     return loop;
 }
 
-// The running program; null, with the benchmark skipped, without a display.
+// The running program; null, with the benchmark skipped, without a display or its shaders.
 wxQuonGUI* benchProgram(benchmark::State& state)
 {
     static wxQuonGUI* const frame = programAt1280x1024(benchLoop());
-    if (!frame)
+    if (!frame) {
         state.SkipWithError("no X display");
-    return frame;
+        return nullptr;
+    }
+    return shadersLoaded(frame->canvas->scene->painter.get(), state) ? frame : nullptr;
 }
 
 // Installs a cube mesh of 47³ = 103823 vertices (more than 10^5 tetrahedra) in the running program,
@@ -781,8 +822,8 @@ double medianSliderStep(wxEventLoopBase& loop, wxQuonGUI* frame, SliderStep step
             break;
         case extraction:
             field.modeValue = position / 500000.0 - 1.0;
-            field.invalidateModeSurface();
-            field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+            field.releaseModeSurfaceTracers();
+            field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), false);
         }
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         triangles = field.mode_surface_tracer ? field.mode_surface_tracer->mode_triangles.size() : 0;
@@ -804,7 +845,7 @@ public:
     {
         field.showModeSurface = false;
         field.modeValue = mode;
-        field.invalidateModeSurface();
+        field.releaseModeSurfaceTracers();
         frame->modeVisPanel->refresh();
     }
     ModeSurfaceShown(const ModeSurfaceShown&) = delete;

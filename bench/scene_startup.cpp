@@ -10,6 +10,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "support/GLTestContext.h"
@@ -108,6 +109,9 @@ void BM_SceneInitGL(benchmark::State& state)
         scene->makeCurrent();
         glFinish();
         state.PauseTiming();
+        // Without its shaders the set-up compiles nothing.
+        if (!shadersLoaded(scene->painter.get(), state))
+            break;
         scene.reset();
         state.ResumeTiming();
     }
@@ -126,6 +130,8 @@ void BM_SceneStartUp(benchmark::State& state)
         scene->makeCurrent();
         glFinish();
         state.PauseTiming();
+        if (!shadersLoaded(scene->painter.get(), state))
+            break;
         scene.reset();
         state.ResumeTiming();
     }

@@ -4,6 +4,7 @@
 
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
+#include "ShadersLoaded.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
 #include "support/GLTestContext.h"
@@ -46,6 +47,8 @@ void BM_SolidTextureFrame(benchmark::State& state)
     SceneTestCanvas canvas{&context(), frameWidth, frameHeight};
     Scene scene{&canvas, frameWidth, frameHeight, frameWidth, frameHeight};
     scene.makeCurrent();
+    if (!shadersLoaded(scene.painter.get(), state))
+        return;
     scene.viewMode = 3;
     TempFolder folder;
     if (state.range(0))

@@ -1,7 +1,9 @@
 // Every surface extractor over the whole corpus (tests/support/SurfaceCorpus.h), each extraction
 // judged by the surface checker: per extractor, how many extractions pass, are wrong only where
 // the extractor names the tetrahedra on the console, or are silently wrong, with the worst figures;
-// and how many of the named ones are still drawn off the surface, and how many have open edges.
+// and how many of the named ones are still drawn off the surface, and how many have open edges;
+// the vertices of the output lists that no triangle uses or that are not finite; and the triangles
+// each extractor made beside those it made on 2066a7c.
 // The marching-tetrahedra surfaces of the same cases are the reference of the time.
 //   cd src && ../build/bench/bench_surface_sweep [--benchmark_filter=...]
 // VELTRANE_SWEEP_DETAILS=1 prints every failing extraction's report and console; VELTRANE_SWEEP_CASES=text keeps
@@ -39,6 +41,11 @@ struct Row {
     // Silently wrong only in how the triangles and normals face.
     int orientationOnly = 0;
     int threw = 0;
+    // Over all runs: the triangles, and the vertices of the output lists (and of the meshes built
+    // from them) that no triangle uses or that are not finite.
+    long triangles = 0;
+    long unusedVertices = 0;
+    long nonFiniteVertices = 0;
     double vertex = 0.0, direction = 0.0, normal = 0.0, toReference = 0.0, fromReference = 0.0;
     double smallestArea = INFINITY, largestArea = 0.0;
     double extractSeconds = 0.0, checkSeconds = 0.0;
@@ -48,6 +55,22 @@ struct Row {
     // Silently wrong runs with an offence of each fault in a tetrahedron the console does not name.
     std::map<surface_check::Fault, int> silentByFault;
 };
+
+// The triangles each extractor made over the whole corpus on 2066a7c (before the output lists were
+// compacted and flipped slivers sent to the redo); −1 where none was measured.
+long trianglesOn2066a7c(Extractor extractor)
+{
+    switch (extractor) {
+    case Extractor::ModeTracer: return 1777983;
+    case Extractor::ModeDriver: return 1353178;
+    case Extractor::NeutralClassified: return 426093;
+    case Extractor::NeutralIcosphere: return 386712;
+    case Extractor::NeutralParameterised: return 544137;
+    case Extractor::MarchingMode: return 5902;
+    case Extractor::MarchingDet: return 2831;
+    }
+    return -1;
+}
 
 std::map<Extractor, Row>& table()
 {
@@ -84,7 +107,10 @@ void sweep(benchmark::State& state, Extractor extractor)
                 row.extractSeconds += e.seconds;
                 ++row.runs;
                 row.threw += !e.thrown.empty();
+                row.triangles += static_cast<long>(e.surface.triangles.size());
                 const surface_check::Report& r = j.report;
+                row.unusedVertices += r.count(surface_check::Fault::UnusedVertex);
+                row.nonFiniteVertices += r.count(surface_check::Fault::NonFiniteVertex);
                 row.vertex = std::max(row.vertex, r.vertexResidual);
                 row.direction = std::max(row.direction, r.directionResidual);
                 row.normal = std::max(row.normal, r.normalDegrees);
@@ -149,21 +175,33 @@ void printTable()
     std::ifstream("/proc/loadavg") >> load;
     std::printf("\nSurface sweep: %zu cases, load average %s on %u threads\n", corpus().size(), load.c_str(),
                 std::max(1u, static_cast<unsigned>(benchmark::CPUInfo::Get().num_cpus)));
-    std::printf("%-32s %5s %6s %8s %6s %6s %5s %7s %7s %5s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor",
-                "runs", "passed", "reported", "silent", "off", "open", "stdout", "orient.", "threw", "vertex", "direct.",
-                "normal°", "to ref", "from ref", "area/ref", "extract", "check");
+    std::printf("%-32s %5s %6s %8s %6s %6s %5s %7s %7s %5s %7s %8s | %8s %8s %8s %8s %8s %13s | %8s %8s\n", "extractor",
+                "runs", "passed", "reported", "silent", "off", "open", "stdout", "orient.", "threw", "unused",
+                "non-fin.", "vertex", "direct.", "normal°", "to ref", "from ref", "area/ref", "extract", "check");
     for (const auto& [extractor, row] : table()) {
         std::printf(
-            "%-32s %5d %6d %8d %6d %6d %5d %7d %7d %5d | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | %7.1fs %7.1fs\n",
+            "%-32s %5d %6d %8d %6d %6d %5d %7d %7d %5d %7ld %8ld | %8.2g %8.2g %8.2g %8.2g %8.2g %6.3g-%-6.3g | "
+            "%7.1fs %7.1fs\n",
             extractorName(extractor), row.runs, row.passed, row.reported, row.silent, row.namedOff, row.openEdges,
-            row.stdoutOnly, row.orientationOnly, row.threw, row.vertex, row.direction, row.normal, row.toReference,
-            row.fromReference, std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea,
-            row.extractSeconds, row.checkSeconds);
+            row.stdoutOnly, row.orientationOnly, row.threw, row.unusedVertices, row.nonFiniteVertices, row.vertex,
+            row.direction, row.normal, row.toReference, row.fromReference,
+            std::isfinite(row.smallestArea) ? row.smallestArea : 0.0, row.largestArea, row.extractSeconds,
+            row.checkSeconds);
+    }
+    // Over the whole corpus only: a filtered sweep has no total to set beside them.
+    const bool whole = std::getenv("VELTRANE_SWEEP_CASES") == nullptr;
+    std::printf("\n%-32s %10s %14s\n", "extractor", "triangles", "on 2066a7c");
+    for (const auto& [extractor, row] : table()) {
+        const long before = trianglesOn2066a7c(extractor);
+        std::printf("%-32s %10ld %14s\n", extractorName(extractor), row.triangles,
+                    whole && before >= 0 ? std::to_string(before).c_str() : "-");
     }
     std::printf("(off: named, but drawn further than the checker's distance from the surface in a named tetrahedron;\n"
                 " open: an open edge inside the mesh, named or not; stdout: silently wrong on the console, but every\n"
                 " failing tetrahedron named on standard output; orient.: silently wrong only in how triangles or\n"
-                " normals face; worst figures over all runs)\n");
+                " normals face; unused, non-fin.: vertices no triangle uses and vertices not finite in the output\n"
+                " lists and in the meshes the drivers build from them, and triangles: totals over all runs; worst\n"
+                " figures over all runs)\n");
     std::printf("\nSilently wrong runs by fault (a run counts once per fault it shows):\n");
     for (const auto& [extractor, row] : table()) {
         if (row.silentByFault.empty())

@@ -7,6 +7,7 @@
 #include "OpenGL/Scene.h"
 #include "OpenGL/SceneTestCanvas.h"
 #include "OpenGL/VeroneseManifoldScene.h"
+#include "ShadersLoaded.h"
 #include "support/GLTestContext.h"
 #include "support/TempFolder.h"
 
@@ -49,6 +50,8 @@ VeroneseManifoldScene* ready(benchmark::State& state)
     }
     VeroneseManifoldScene* view = fixture().view.get();
     view->makeCurrent();
+    if (!shadersLoaded(view->painter.get(), state))
+        return nullptr;
     TensorField3D& field = *fixture().main->field;
     field.showNewDegenerateCurves = false;
     field.pickFromModeSurface = false;

@@ -44,8 +44,8 @@ void updateDesign(DesignState& design, DiscreteField& field, FieldAnalysers& ana
 // The field as a Gaussian blend of the point elements; the blended vertices become constraints.
 void blendPointElements(DesignState& design, DiscreteField& field, FieldAnalysers& analysers);
 // rotationAngles to zero, then the solve of the current designMode; with no constrained
-// vertex the field is kept and the console says so.
-void solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers);
+// vertex the field is kept, the status line says so and the result is false.
+bool solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers);
 // Every free vertex the inverse-distance mean of its neighbours, constraints kept (modes 0, 1;
 // mode 1 also keeps the nonzero boundary).
 void solveVertexConstraints(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers);

@@ -53,7 +53,7 @@ void blendPointElements(DesignState& design, DiscreteField& field, FieldAnalyser
     });
 }
 
-void solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
+bool solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& analysers)
 {
     design.rotationAngles = Vector3();
     const TetMesh* mesh = field.mesh;
@@ -66,12 +66,13 @@ void solveDesign(DesignState& design, DiscreteField& field, FieldAnalysers& anal
     if (!constrained) {
         consoleStatus("No vertex is constrained by a design element: the field is left as it is. Move the cut plane "
                       "into the mesh (TetMesh Options, Cut Plane) and sketch a curve on it first.");
-        return;
+        return false;
     }
     if (design.designMode == 2 || design.designMode == 3)
         solveTangentBoundary(field, analysers);
     else
         solveVertexConstraints(design, field, analysers);
+    return true;
 }
 
 void solveVertexConstraints(const DesignState& design, DiscreteField& field, FieldAnalysers& analysers)

@@ -354,9 +354,11 @@ bool importObjPolylines(const char* path, TensorField3D& field)
             lines.push_back(std::move(indices));
         }
     }
-    // A mesh's OBJ has faces and no polyline: the design stays as it is.
-    if (lines.empty())
-        return fail(path, "no polyline (\"l\" record) to import; the design is left as it is");
+    // A mesh's OBJ has faces and no polyline: nothing to import, which is no failure of the file.
+    if (lines.empty()) {
+        consoleStatus("%s: no polyline (\"l\" record) to import; the design is left as it is", path);
+        return false;
+    }
     consolePrintLine("IMPORT");
     for (const std::vector<int>& indices : lines) {
         auto* element = new TensorCurveElem(points[indices[0]]);

@@ -26,6 +26,7 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
 
 // "v" points and "l" polylines through them (1-based indices), each a new curve element with
 // the field's settings for new elements, resampled at a twentieth of the mesh radius. A file whose
-// polylines would resample to more than 50 000 points in all is refused, as is one without a
-// polyline (a mesh's faces), which leaves the design as it is.
+// polylines would resample to more than 50 000 points in all is refused. One without a polyline
+// (a mesh's faces) imports nothing and leaves the design as it is: false, with a status line that
+// is no error line.
 bool importObjPolylines(const char* path, TensorField3D& field);

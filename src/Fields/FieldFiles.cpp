@@ -88,7 +88,8 @@ bool readTens3dFile(const char* path, TensorField3D& field)
     if (!readTens3dArrays(path, tensors))
         return false;
     if (tensors.size() != field.mesh->vertices.size()) {
-        consolePrintLine("Error: File mismatch!");
+        consolePrintLine("Error: File mismatch! %s: %zu tensors for the mesh's %zu vertices", path, tensors.size(),
+                         static_cast<size_t>(field.mesh->vertices.size()));
         return false;
     }
     writeTensors(field, field, [&] {

@@ -4,7 +4,6 @@
 #include "Fields/FieldPicks.h"
 
 #include "Fields/DegenCurveTracer.h"
-#include "Fields/DisplaySwitches.h"
 #include "ShapeObjects/Vertex.h"
 #include "gui/console/ConsoleLog.h"
 
@@ -162,7 +161,7 @@ void FieldPicks::updatePickedCurvePlane(const QuonMath::LinearCoefficients& fiel
                                 {curvePlaneMatrix, curvePlaneDirections}, nullptr);
 }
 
-bool pickedCurvePlaneShown(const FieldPicks& picks, const DisplaySwitches& switches)
+bool pickedCurvePlaneShown(const FieldPicks& picks)
 {
-    return picks.pickedDegeneratePoint && picks.slicePlaneEnabled && switches.showPickedCurvePlaneLic;
+    return picks.pickedDegeneratePoint && picks.slicePlaneEnabled;
 }

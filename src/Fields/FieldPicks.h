@@ -14,7 +14,6 @@
 #include <array>
 #include <memory>
 
-struct DisplaySwitches;
 struct LinearFieldBasis;
 class Vertex;
 
@@ -77,7 +76,8 @@ struct FieldPicks {
     void updatePickedCurvePlane(const QuonMath::LinearCoefficients& field);
 };
 
-// A degenerate point is picked and both displays of its plane are on ("Show Picked Curve Plane"
-// and "Show Picked Curve Plane LIC"): the main view draws that plane, the Veronese view marks
-// planeNormal, and the main view's rotation drag turns the cut planes instead of the view.
-bool pickedCurvePlaneShown(const FieldPicks& picks, const DisplaySwitches& switches);
+// A degenerate point is picked and its plane is shown ("Show Picked Curve Plane"; "Show Picked Curve
+// Plane LIC" draws the plane's convolution in place of its plain disk): the main view draws that
+// plane, the Veronese view marks planeNormal, and the main view's rotation drag turns the cut
+// planes instead of the view.
+bool pickedCurvePlaneShown(const FieldPicks& picks);

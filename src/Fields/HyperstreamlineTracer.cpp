@@ -63,7 +63,7 @@ PublishedLines::PublishedLines(const HyperstreamlineTracer& tracer)
 bool HyperstreamlineTracer::startTracing()
 {
     if (busy) {
-        consolePrintLine("Identical thread running for this object. Retry when finished.");
+        consoleStatus("Identical thread running for this object. Retry when finished.");
         return false;
     }
     waitForRun();

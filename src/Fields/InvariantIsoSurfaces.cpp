@@ -102,14 +102,19 @@ void InvariantIsoSurfaces::ensureCut(IsoSurface& surface, Cut& cut, const Invari
     cut = wanted;
 }
 
-void InvariantIsoSurfaces::ensureIsoSurfaces(const InvariantIsoSurfacesInput& input, const IsoSurfacesShown& shown)
+void InvariantIsoSurfaces::extractNormIsoSurface(const InvariantIsoSurfacesInput& input)
 {
-    if (shown.norm)
-        ensureCut(normIsoSurface, normCut, input, Invariant::squaredNorm);
-    if (shown.mode)
-        ensureCut(isoSurface, isoCut, input, Invariant::mode);
-    else if (shown.determinant)
-        ensureCut(isoSurface, isoCut, input, Invariant::determinant);
+    ensureCut(normIsoSurface, normCut, input, Invariant::squaredNorm);
+}
+
+void InvariantIsoSurfaces::extractDetIsoSurface(const InvariantIsoSurfacesInput& input)
+{
+    ensureCut(isoSurface, isoCut, input, Invariant::determinant);
+}
+
+void InvariantIsoSurfaces::extractModeIsoSurface(const InvariantIsoSurfacesInput& input)
+{
+    ensureCut(isoSurface, isoCut, input, Invariant::mode);
 }
 
 void InvariantIsoSurfaces::invalidateIsoSurfaces()

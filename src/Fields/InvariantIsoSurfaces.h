@@ -1,9 +1,9 @@
 #pragma once
 // The marching-tetrahedra surfaces of invariants of the vertex tensors: the squared norm (the
 // magnitude surface) and, sharing one surface, the determinant (the matching-tets neutral surface)
-// or the mode less the mode value. Each is cut from one InvariantIsoSurfacesInput by
-// ensureIsoSurfaces when a view shows it, and again only after what it is cut from changed or
-// invalidateIsoSurfaces. Bodies in InvariantIsoSurfaces.cpp.
+// or the mode less the mode value. Each is cut from one InvariantIsoSurfacesInput by its extract
+// when a view shows it, and again only after what it is cut from changed or invalidateIsoSurfaces.
+// Bodies in InvariantIsoSurfaces.cpp.
 
 #include "Fields/TetFieldView.h"
 #include "ShapeObjects/IsoSurface.h"
@@ -32,17 +32,13 @@ InvariantIsoSurfacesInput invariantIsoSurfacesInput(const DiscreteField& field, 
                                                     const ModeSurfaceState& modeSurface,
                                                     const FieldAnalysers& analysers);
 
-// Which of the surfaces a view shows; with both invariants, the mode's (it is cut last).
-struct IsoSurfacesShown {
-    bool norm = false;
-    bool determinant = false;
-    bool mode = false;
-};
-
 struct InvariantIsoSurfaces {
-    // Cuts each shown surface from input unless it is already the cut of input.
-    void ensureIsoSurfaces(const InvariantIsoSurfacesInput& input, const IsoSurfacesShown& shown);
-    // The next ensure cuts every shown surface again, whatever its input.
+    // Each cuts its surface from input unless it is already the cut of input: normIsoSurface, and
+    // isoSurface of the determinant or of the mode (the one cut last holds it).
+    void extractNormIsoSurface(const InvariantIsoSurfacesInput& input);
+    void extractDetIsoSurface(const InvariantIsoSurfacesInput& input);
+    void extractModeIsoSurface(const InvariantIsoSurfacesInput& input);
+    // The next extract cuts its surface again, whatever its input.
     void invalidateIsoSurfaces();
 
     // det T, or mode − mode value, at invariantIsoLevel, coloured by the linear field.

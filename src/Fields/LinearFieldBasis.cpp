@@ -27,21 +27,6 @@ Matrix33 columnsOf(const Vector3& e0, const Vector3& e1, const Vector3& e2)
     return {e0.x, e1.x, e2.x, e0.y, e1.y, e2.y, e0.z, e1.z, e2.z};
 }
 
-// Rebuilds basis tensor j from its norm, mode (clamped to [−1, 1]) and stored frame.
-void rebuildFromInvariants(LinearFieldBasis& field, int j)
-{
-    const double s = 2.0 / std::sqrt(6.0) * field.basisNorms[j];
-    const double theta = std::acos(std::clamp(field.basisModes[j], -1.0, 1.0)) / 3.0;
-    std::array<double, 3> values;
-    for (int k = 1; k <= 3; ++k)
-        values[k - 1] = s * std::cos(theta - twoPi * k / 3.0);
-    std::sort(values.begin(), values.end(), std::greater<double>());
-    field.basisEigenvalues[j] = values;
-    const Matrix33& F = field.basisFrames[j];
-    const Matrix33 B = F * Matrix33::diagonal(values[0], values[1], values[2]) * F.transpose();
-    field.linCoeffs.setTensor(LinearCoefficients::basisColumn(j), B);
-}
-
 // The basis tensor of a coefficient column as its axis–angle parameters give it, with the
 // rotation R: R·diag(λ)·Rᵀ, R the turn by the angle (in turns) about the axis, none for a zero axis.
 Matrix33 tensorFromParameters(const LinearFieldBasis& field, int column, Matrix33& R)
@@ -94,13 +79,22 @@ LinearFieldBasis::LinearFieldBasis()
     constexpr double sliderSize = 0.25;
     for (int k = 0; k < 4; ++k)
         modeSliders[k] = std::make_unique<ModeSlider>(sliderSize, Vector2(-1.0 + sliderSize * k, -1.0));
-    updateBasisEigenFrames();
-    computeBasisModes();
     updateBasisTensorInfo();
+    ensureBasisAnalysis();
+}
+
+void LinearFieldBasis::ensureBasisAnalysis()
+{
+    if (analysedCoefficients == linCoeffs)
+        return;
+    computeBasisModes();
+    updateBasisEigenFrames();
+    analysedCoefficients = linCoeffs;
 }
 
 void LinearFieldBasis::computeBasisModes()
 {
+    analysedCoefficients.reset();
     for (int j = 0; j < 4; ++j) {
         const Matrix33 B = linCoeffs.tensor(LinearCoefficients::basisColumn(j));
         basisNorms[j] = B.frobeniusNorm();
@@ -111,6 +105,7 @@ void LinearFieldBasis::computeBasisModes()
 
 void LinearFieldBasis::updateBasisEigenFrames()
 {
+    analysedCoefficients.reset();
     for (int j = 0; j < 4; ++j) {
         Vector3 e[3];
         auto& l = basisEigenvalues[j];
@@ -150,24 +145,39 @@ void LinearFieldBasis::updateBasisTensorInfo()
     }
 }
 
+void LinearFieldBasis::rebuildFromInvariants(int j)
+{
+    analysedCoefficients.reset();
+    const double s = 2.0 / std::sqrt(6.0) * basisNorms[j];
+    const double theta = std::acos(std::clamp(basisModes[j], -1.0, 1.0)) / 3.0;
+    std::array<double, 3> values;
+    for (int k = 1; k <= 3; ++k)
+        values[k - 1] = s * std::cos(theta - twoPi * k / 3.0);
+    std::sort(values.begin(), values.end(), std::greater<double>());
+    basisEigenvalues[j] = values;
+    const Matrix33& F = basisFrames[j];
+    const Matrix33 B = F * Matrix33::diagonal(values[0], values[1], values[2]) * F.transpose();
+    linCoeffs.setTensor(LinearCoefficients::basisColumn(j), B);
+}
+
 void LinearFieldBasis::computeT0Eigenvalues()
 {
-    rebuildFromInvariants(*this, 0);
+    rebuildFromInvariants(0);
 }
 
 void LinearFieldBasis::computeTXEigenvalues()
 {
-    rebuildFromInvariants(*this, 1);
+    rebuildFromInvariants(1);
 }
 
 void LinearFieldBasis::computeTYEigenvalues()
 {
-    rebuildFromInvariants(*this, 2);
+    rebuildFromInvariants(2);
 }
 
 void LinearFieldBasis::computeTZEigenvalues()
 {
-    rebuildFromInvariants(*this, 3);
+    rebuildFromInvariants(3);
 }
 
 void LinearFieldBasis::setBasisFromAxisAngle()

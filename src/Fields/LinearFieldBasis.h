@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 struct LinearFieldBasis {
     // The default coefficients with their sliders, frames, modes and axis–angle form.
@@ -39,6 +40,11 @@ struct LinearFieldBasis {
 
     // Arrays named basis* run T0, TX, TY, TZ except the axis–angle arrays basisEigenvalueParams,
     // basisAngles and basisAxes, which run TX, TY, TZ, T0 (by coefficient column).
+    // The norms, determinants, modes, eigenvalues and frames of the basis tensors and the mode
+    // sliders, made again unless they are already the analysis of linCoeffs as they are now. Whoever
+    // reads them calls it first: the coefficients change on many paths (a load, a new field on a new
+    // mesh, an edit), and an analysis that only some of them refreshed was shown stale.
+    void ensureBasisAnalysis();
     void computeBasisModes();
     void updateBasisEigenFrames();
     void updateBasisTensorInfo();
@@ -83,6 +89,13 @@ struct LinearFieldBasis {
     double tyScale = 1.0;
     double tzScale = 1.0;
     double t0Scale = 1.0;
+
+private:
+    // Basis tensor j (0 T0 … 3 TZ) from its norm, mode (clamped to [−1, 1]) and stored frame.
+    void rebuildFromInvariants(int j);
+    // The coefficients the analysis was made from by ensureBasisAnalysis; none after another
+    // writer of the analysis (a part of it, or invariants edited by hand) ran.
+    std::optional<QuonMath::LinearCoefficients> analysedCoefficients;
 };
 
 // 3·√6·det / norm³, exactly 0 for a norm at or below 1e-13: in [−1, 1] for traceless tensors.

@@ -118,8 +118,7 @@ void analyzeLinearField(TensorField3D& field)
 void refreshVisualizations(TensorField3D& field)
 {
     if (field.neutralSurface().showClippingNeutralSurface || field.neutralSurface().showNeutralSurfaceQuads) {
-        field.neutralSurface().invalidateNeutralSurface();
-        field.neutralSurface().ensureNeutralSurface(
+        field.neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
     }
     if (field.showModeSurfaceTetMesh)
@@ -133,7 +132,7 @@ void refreshVisualizations(TensorField3D& field)
     // Always: the next draw rebuilds the parameterised neutral surface, the mode surfaces, the
     // same-frame points and the iso-surfaces for the current field.
     field.neutralSurface().invalidateNeutralParamSurface();
-    field.invalidateModeSurface();
+    field.releaseModeSurfaceTracers();
     field.sameFramePoints().invalidateSameFramePoints();
     field.isoSurfaces().invalidateIsoSurfaces();
 }

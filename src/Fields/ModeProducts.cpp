@@ -112,7 +112,7 @@ void updateModeSurfaceLines(ModeSurfaceState& surfaces, const LinearFieldBasis& 
 {
     surfaces.complexBoundaryStale = false;
     surfaces.complexBoundaryVerts.clear();
-    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
+    surfaces.buildModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText), false);
     if (surfaces.mode_surface_tracer)
         queryModeTracer(
             [&surfaces] { surfaces.complexBoundaryVerts = surfaces.mode_surface_tracer->get_complex_boundary(0); });
@@ -123,7 +123,7 @@ void updateModeTetPatches(ModeSurfaceState& surfaces, const LinearFieldBasis& ba
 {
     surfaces.modeTetQuadsStale = false;
     surfaces.modeTetQuads.clear();
-    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
+    surfaces.buildModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText), false);
     if (surfaces.mode_surface_tracer)
         surfaces.mode_surface_tracer->collect_tet_quads(surfaces.modeTetQuads, flag != 0);
 }
@@ -132,7 +132,7 @@ void updateModeLevelSetCurves(ModeSurfaceState& surfaces, const LinearFieldBasis
                               const PanelTextValues& panelText)
 {
     surfaces.modeLevelSetsStale = false;
-    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
+    surfaces.buildModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText), false);
     surfaces.modeLevelSetVerts.clear();
     if (surfaces.mode_surface_tracer)
         queryModeTracer([&surfaces] {
@@ -145,7 +145,7 @@ void updateInfiniteDualVerts(ModeSurfaceState& surfaces, const LinearFieldBasis&
                              const PanelTextValues& panelText)
 {
     surfaces.infiniteDualVertsStale = false;
-    surfaces.ensureModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText));
+    surfaces.buildModeSurface(modeSurfaceInput(surfaces, basis, tet, panelText), false);
     if (!surfaces.mode_surface_tracer)
         return;
     surfaces.infiniteDualVerts.clear();

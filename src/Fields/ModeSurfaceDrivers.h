@@ -9,6 +9,6 @@ class PanelTextValues;
 struct LinearFieldBasis;
 struct ReferenceTet;
 
-// The one input record of surfaces.ensureModeSurface; with mesh, modeSurfaceMesh is wanted too.
+// The one input record of surfaces.buildModeSurface.
 ModeSurfaceInput modeSurfaceInput(const ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
-                                  const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh = false);
+                                  const ReferenceTet& tet, const PanelTextValues& panelText);

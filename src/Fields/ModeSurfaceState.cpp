@@ -18,7 +18,7 @@ void ModeSurfaceState::markModeProductsStale()
     complexBoundaryStale = modeTetQuadsStale = modeLevelSetsStale = infiniteDualVertsStale = true;
 }
 
-void ModeSurfaceState::invalidateModeSurface()
+void ModeSurfaceState::releaseModeSurfaceTracers()
 {
     mode_surface_tracer.reset();
     modeTracer2.reset();

@@ -4,7 +4,7 @@
 // level-set curves), the surface sampled at the mesh vertices,
 // the A-patch of the discrete field's mode surface, the colours the views shade them in, and the
 // switches of the mode-surface displays. The tracers and their mesh are built once from one
-// ModeSurfaceInput by ensureModeSurface and dropped by invalidateModeSurface. Bodies in
+// ModeSurfaceInput by buildModeSurface and dropped by releaseModeSurfaceTracers. Bodies in
 // ModeSurfaceState.cpp and, for what needs the extraction library, SurfaceDrivers.cpp and
 // ModeSurfaceAPatch.cpp.
 
@@ -30,7 +30,7 @@ class TetVert;
 // sampling count is taken by the build, which reports a clamp), the interior variant
 // (0 direction grid, 1 level sets, 3 none), the mode clamped inside (−1, 1), whether the tracers
 // trace each tetrahedron, whether the negated mode's surface is wanted too, whether the passes
-// run on one thread, and whether modeSurfaceMesh is wanted.
+// run on one thread.
 struct ModeSurfaceInput {
     NeutralTetInput tet;
     double sphereValue = 0.0;
@@ -39,20 +39,19 @@ struct ModeSurfaceInput {
     bool trace = false;
     bool secondSurface = false;
     bool stereographic = false;
-    bool mesh = false;
 };
 
 struct ModeSurfaceState {
     // The mode value of the mode surface, in [−1, 1].
     double modeValue = 0.0;
     // Builds what is missing from input: the tracer of input.mode, that of its negation when
-    // input.secondSurface, and with input.mesh modeSurfaceMesh from the first tracer. What exists
-    // stays until invalidateModeSurface. A tracer whose construction fails stays null, with the
+    // input.secondSurface, and with mesh modeSurfaceMesh from the first tracer. What exists
+    // stays until releaseModeSurfaceTracers. A tracer whose construction fails stays null, with the
     // reason on the console, so the next call tries again.
-    void ensureModeSurface(const ModeSurfaceInput& input);
+    void buildModeSurface(const ModeSurfaceInput& input, bool mesh);
     // The field the tracers show changed: they are dropped (nothing draws a stale surface) and the
-    // next ensureModeSurface rebuilds them and the mesh.
-    void invalidateModeSurface();
+    // next buildModeSurface rebuilds them and the mesh.
+    void releaseModeSurfaceTracers();
     // modeSurfaceMesh is not made from the current first tracer.
     bool modeSurfaceMeshStale = true;
     // The linear field over the reference tetrahedron as the three record arrays the mode tracers

@@ -9,7 +9,6 @@ class PanelTextValues;
 struct LinearFieldBasis;
 struct ReferenceTet;
 
-// The one input record of both ensures of surfaces; with mesh, neutralParamSurfaceMesh is wanted
-// too.
+// The one input record of both builds of surfaces.
 NeutralSurfaceInput neutralSurfaceInput(const NeutralSurfaceState& surfaces, const LinearFieldBasis& basis,
-                                        const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh = false);
+                                        const ReferenceTet& tet, const PanelTextValues& panelText);

@@ -2,7 +2,7 @@
 // core does not link the extraction library.
 #include "Fields/NeutralSurfaceState.h"
 
-void NeutralSurfaceState::invalidateNeutralSurface()
+void NeutralSurfaceState::deleteNeutralSurfaceTracer()
 {
     neutralTracer.reset();
 }

@@ -2,7 +2,7 @@
 // The neutral surface of the linear field over the reference tetrahedron: the clipping tracer and
 // the parameterised one, the records the latter reads, the meshes and lists kept for drawing, how
 // the parameterised surface is coloured, and the neutral panel's display switches. Each tracer is
-// built once from one NeutralSurfaceInput by its ensure and dropped by its invalidate. Bodies in
+// built from one NeutralSurfaceInput and dropped until the next build. Bodies in
 // NeutralSurfaceState.cpp and, for the builds, SurfaceDrivers.cpp.
 
 #include "ShapeObjects/TriMesh.h"
@@ -18,22 +18,22 @@
 
 // What the neutral tracers are built from (made by neutralSurfaceInput, NeutralSurfaceDrivers.h):
 // the linear field at the reference tetrahedron's corners, the sphere field's value (its level
-// and sampling count are taken by the build, which reports a clamp), the icosphere variant of the clipping tracer, and whether neutralParamSurfaceMesh is
-// wanted.
+// and sampling count are taken by the build, which reports a clamp) and the icosphere variant of
+// the clipping tracer.
 struct NeutralSurfaceInput {
     NeutralTetInput tet;
     double sphereValue = 0.0;
     bool icosphere = false;
-    bool mesh = false;
 };
 
 struct NeutralSurfaceState {
-    // Build the clipping tracer, and the parameterised one (with input.mesh also its mesh, once per
-    // tracer), from input when missing; what exists stays until its invalidate.
-    void ensureNeutralSurface(const NeutralSurfaceInput& input);
-    void ensureNeutralParamSurface(const NeutralSurfaceInput& input);
-    // The field they show changed: the tracer is dropped and the next ensure rebuilds it.
-    void invalidateNeutralSurface();
+    // Replaces the clipping tracer by one built from input now.
+    void buildNeutralSurface(const NeutralSurfaceInput& input);
+    void deleteNeutralSurfaceTracer();
+    // Builds the parameterised tracer from input when it is missing, and with mesh its mesh once
+    // per tracer; what exists stays until invalidateNeutralParamSurface, which the field's changes
+    // call so that the next build makes it anew.
+    void buildNeutralParamSurface(const NeutralSurfaceInput& input, bool mesh);
     void invalidateNeutralParamSurface();
 
     QuonMath::BoundPtr<NeutralSurfaceTracer> neutralTracer;

@@ -27,7 +27,7 @@ double searchModeValue(double mode)
 // The mode tracer of input's mode surface, built if missing; null when it cannot be built.
 const ModeSurfaceTracer* modeTracer(const SameFramePointsInput& input)
 {
-    input.modeSurface->ensureModeSurface(input.modeSurfaceInput);
+    input.modeSurface->buildModeSurface(input.modeSurfaceInput, false);
     return input.modeSurface->mode_surface_tracer.get();
 }
 

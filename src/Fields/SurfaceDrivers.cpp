@@ -51,7 +51,7 @@ int samplingCount(double sphereValue)
 } // namespace
 
 ModeSurfaceInput modeSurfaceInput(const ModeSurfaceState& surfaces, const LinearFieldBasis& basis,
-                                  const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh)
+                                  const ReferenceTet& tet, const PanelTextValues& panelText)
 {
     ModeSurfaceInput input;
     input.tet = referenceNeutralTet(basis, tet);
@@ -64,17 +64,16 @@ ModeSurfaceInput modeSurfaceInput(const ModeSurfaceState& surfaces, const Linear
                   surfaces.showModeComplexFaceIntersections || surfaces.showModeSurfaceLic;
     input.secondSurface = surfaces.showTwoModeSurfacesAll || surfaces.showTwoModeSurfacesInTet;
     input.stereographic = surfaces.outputStereographicVerts;
-    input.mesh = mesh;
     return input;
 }
 
-void ModeSurfaceState::ensureModeSurface(const ModeSurfaceInput& input)
+void ModeSurfaceState::buildModeSurface(const ModeSurfaceInput& input, bool mesh)
 {
     const bool first = !mode_surface_tracer;
     const bool second = !modeTracer2 && input.secondSurface;
     if (first || second)
         buildModeTracers(input, first, second);
-    if (!input.mesh || !mode_surface_tracer || !modeSurfaceMeshStale)
+    if (!mesh || !mode_surface_tracer || !modeSurfaceMeshStale)
         return;
     const ModeSurfaceTracer& tracer = *mode_surface_tracer;
     modeSurfaceMesh = triangleMesh(
@@ -97,8 +96,8 @@ void ModeSurfaceState::buildModeTracers(const ModeSurfaceInput& input, bool firs
             consolePrintLine("%s", e.what());
             return;
         }
-        if (!tracer->problematic_tets.empty())
-            consolePrintLine("There are problematic tets %d", static_cast<int>(tracer->problematic_tets.size()));
+        if (const size_t wrong = tracer->still_wrong_tets(input.trace).size(); wrong > 0)
+            consolePrintLine("There are problematic tets %d", static_cast<int>(wrong));
     };
     if (first) {
         build(mode_surface_tracer, input.mode);
@@ -109,20 +108,18 @@ void ModeSurfaceState::buildModeTracers(const ModeSurfaceInput& input, bool firs
 }
 
 NeutralSurfaceInput neutralSurfaceInput(const NeutralSurfaceState& surfaces, const LinearFieldBasis& basis,
-                                        const ReferenceTet& tet, const PanelTextValues& panelText, bool mesh)
+                                        const ReferenceTet& tet, const PanelTextValues& panelText)
 {
     NeutralSurfaceInput input;
     input.tet = referenceNeutralTet(basis, tet);
     input.sphereValue = panelText.neutralSphereValue();
     input.icosphere = surfaces.showIcosParameterization;
-    input.mesh = mesh;
     return input;
 }
 
-void NeutralSurfaceState::ensureNeutralSurface(const NeutralSurfaceInput& input)
+void NeutralSurfaceState::buildNeutralSurface(const NeutralSurfaceInput& input)
 {
-    if (neutralTracer)
-        return;
+    neutralTracer.reset();
     const int level = PanelTextValues::sphereLevel(input.sphereValue);
     const auto samples = static_cast<unsigned>(PanelTextValues::samplingCount(level));
     neutralTracer = std::make_unique<NeutralSurfaceTracer>(level, samples, samples, &input.tet, &input.tet + 1);
@@ -145,13 +142,13 @@ void NeutralSurfaceState::ensureNeutralSurface(const NeutralSurfaceInput& input)
     assert(allClipSingVerts.size() % 2 == 0);
 }
 
-void NeutralSurfaceState::ensureNeutralParamSurface(const NeutralSurfaceInput& input)
+void NeutralSurfaceState::buildNeutralParamSurface(const NeutralSurfaceInput& input, bool mesh)
 {
     if (!neutral_surface_param_tracer) {
         buildNeutralParamTracer(input);
         neutralParamSurfaceMeshStale = true;
     }
-    if (!input.mesh || !neutralParamSurfaceMeshStale)
+    if (!mesh || !neutralParamSurfaceMeshStale)
         return;
     const NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
     neutralParamSurfaceMesh = triangleMesh(
@@ -168,8 +165,8 @@ void NeutralSurfaceState::buildNeutralParamTracer(const NeutralSurfaceInput& inp
     neutral_surface_param_tracer = std::make_unique<NeutralSurfaceParamTracer>(
         paramVertexRecords, paramFaceRecords, paramTetRecords, 4 * samples, samples, samples, QuonMath::pi / samples);
     const NeutralSurfaceParamTracer& tracer = *neutral_surface_param_tracer;
-    if (!tracer.problematic_tets.empty())
-        consolePrintLine("There are problematic tets %d", static_cast<int>(tracer.problematic_tets.size()));
+    if (const size_t wrong = tracer.still_wrong_tets().size(); wrong > 0)
+        consolePrintLine("There are problematic tets %d", static_cast<int>(wrong));
 
     allParaSingVerts.clear();
     std::vector<int> taken;

@@ -134,14 +134,14 @@ TensorField3D::~TensorField3D()
     sphereTracer.reset();
     // Before the records they read.
     neutralSurfacePart->invalidateNeutralParamSurface();
-    invalidateModeSurface();
+    releaseModeSurfaceTracers();
     modeSurfaceMesh.reset();
     degenCurveTreeFinder.reset();
     fastMarching.reset();
     slicePlaneMesh.reset();
     for (auto& slider : modeSliders)
         slider.reset();
-    neutralSurfacePart->invalidateNeutralSurface();
+    neutralSurfacePart->deleteNeutralSurfaceTracer();
     // Joins a running trace before anything it reads is freed.
     streamTracer.reset();
 }

@@ -52,16 +52,12 @@ bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors)
     // Read as TextLineReader reads it (blank lines skipped, lines counted from 1), but whole and
     // in pieces on all threads: the files hold a line per vertex of meshes of a million.
     const TextPieces text(path);
-    if (!text.opened())
+    if (!text.whole())
         return false;
     const auto fail = [path](long line, const std::string& what) {
         consoleError("%s, line %ld: %s", path, line, what.c_str());
         return false;
     };
-    if (text.bad()) {
-        consoleError("couldn't read %s", path);
-        return false;
-    }
     const long pieces = text.count();
     // Lines and data (non-blank) lines before each piece.
     std::vector<long> linesBefore(pieces + 1, 0), dataBefore(pieces + 1, 0);

@@ -277,25 +277,29 @@ bool rejectMeshFile(const char* path, const std::string& reason)
     return false;
 }
 
-bool readMeshArrays(const char* path, MeshArrays& arrays)
+const SurfaceMeshFormat* surfaceMeshFormat(const char* path)
 {
-    struct Reader {
-        const char* extension;
-        bool (*read)(const char*, MeshArrays&);
-    };
-    static const Reader readers[] = {{"ply", readPlyArrays}, {"obj", readObjArrays}, {"off", readOffArrays}};
+    static const SurfaceMeshFormat formats[] = {
+        {"ply", "PLY", readPlyArrays}, {"obj", "OBJ", readObjArrays}, {"off", "OFF", readOffArrays}};
     const std::string file(path);
     const size_t slash = file.find_last_of("\\/");
     const size_t dot = file.rfind('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     std::string extension = hasExtension ? file.substr(dot + 1) : std::string();
-    if (extension.size() <= longestExtension) {
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        for (const Reader& r : readers)
-            if (extension == r.extension)
-                return r.read(path, arrays);
-    }
+    if (extension.size() > longestExtension)
+        return nullptr;
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const SurfaceMeshFormat& format : formats)
+        if (extension == format.extension)
+            return &format;
+    return nullptr;
+}
+
+bool readMeshArrays(const char* path, MeshArrays& arrays)
+{
+    if (const SurfaceMeshFormat* format = surfaceMeshFormat(path))
+        return format->read(path, arrays);
     return rejectMeshFile(path, "unknown file type (PLY, OBJ or OFF expected)");
 }
 

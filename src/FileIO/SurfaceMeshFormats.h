@@ -12,6 +12,14 @@
 // Chooses the reader by the extension after the last "." (PLY, OBJ or OFF in any letter case);
 // any other extension is reported and yields false.
 bool readMeshArrays(const char* path, MeshArrays& arrays);
+
+struct SurfaceMeshFormat {
+    const char* extension;
+    const char* name;
+    bool (*read)(const char* path, MeshArrays& arrays);
+};
+// The surface format the path's extension names, or null.
+const SurfaceMeshFormat* surfaceMeshFormat(const char* path);
 bool readPlyArrays(const char* path, MeshArrays& arrays);
 bool readOffArrays(const char* path, MeshArrays& arrays);
 bool readObjArrays(const char* path, MeshArrays& arrays);

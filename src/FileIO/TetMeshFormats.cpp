@@ -1,14 +1,13 @@
 #include "FileIO/TetMeshFormats.h"
 
 #include "FileIO/NumberTokens.h"
+#include "FileIO/TextPieces.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
-#include "math/FlatArray.h"
 #include "math/ParallelPass.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,9 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using QuonMath::Vector3;
 
@@ -30,109 +26,7 @@ constexpr int ignoredNumbers = 6; // of an "rfv" record
 
 using Tokens = std::vector<std::string_view>;
 
-// The line of text that starts at `at`, without its break (a last line without one included);
-// at moves past the break.
-std::string_view nextLine(std::string_view text, size_t& at)
-{
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    return line;
-}
-
-// A whole file in memory, handed out line by line as views without their line breaks, as
-// getline would (a last line without a break included): the mesh files run to millions of lines.
-class FileLines {
-public:
-    explicit FileLines(const std::string& path)
-    {
-        const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-        opened_ = static_cast<bool>(file);
-        if (!opened_)
-            return;
-        // Read straight into storage left unset, where the size is known in stretches on all
-        // threads, which share the copying and the first touch of tens of megabytes. A file
-        // without a size (a pipe), or one that changed while read, is read in one pass, on in
-        // growing steps.
-        const int descriptor = fileno(file.get());
-        struct stat status;
-        size_t capacity = 0;
-        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-            capacity = static_cast<size_t>(status.st_size);
-        grow(capacity);
-        if (readInStretches(descriptor, capacity))
-            size_ = capacity;
-        if (std::fseek(file.get(), static_cast<long>(size_), SEEK_SET) != 0)
-            size_ = 0;
-        constexpr size_t step = size_t(1) << 16;
-        for (;;) {
-            size_ += std::fread(text_.data() + size_, 1, capacity - size_, file.get());
-            if (size_ < capacity)
-                break;
-            // Full: grown only when a character follows.
-            const int next = std::fgetc(file.get());
-            if (next == EOF)
-                break;
-            grow(capacity = std::max(2 * capacity, size_ + step));
-            text_[size_++] = static_cast<char>(next);
-        }
-        bad_ = std::ferror(file.get()) != 0;
-        text_[size_] = '\0';
-    }
-
-    bool opened() const { return opened_; }
-    bool bad() const { return bad_; }
-    std::string_view text() const { return {text_.data(), size_}; }
-
-    bool next(std::string_view& line)
-    {
-        if (at_ >= size_)
-            return false;
-        line = nextLine(text(), at_);
-        return true;
-    }
-
-private:
-    // Room for capacity characters and the terminating zero, keeping those read.
-    void grow(size_t capacity)
-    {
-        QuonMath::FlatArray<char> grown(capacity + 1);
-        if (size_ > 0)
-            std::memcpy(grown.data(), text_.data(), size_);
-        text_ = std::move(grown);
-    }
-
-    // Reads the first bytes of the file on all threads; false when any stretch came short.
-    bool readInStretches(int descriptor, size_t bytes)
-    {
-        constexpr size_t stretch = size_t(1) << 22;
-        std::atomic<bool> whole{true};
-        QuonMath::parallelChunks(static_cast<long>((bytes + stretch - 1) / stretch), 1, 2, [&](long first, long last) {
-            for (long k = first; k < last && whole; ++k) {
-                size_t at = static_cast<size_t>(k) * stretch;
-                const size_t end = std::min(bytes, at + stretch);
-                while (at < end) {
-                    const ssize_t got = pread(descriptor, text_.data() + at, end - at, static_cast<off_t>(at));
-                    if (got <= 0) {
-                        whole = false;
-                        break;
-                    }
-                    at += static_cast<size_t>(got);
-                }
-            }
-        });
-        return whole;
-    }
-
-    // Ends in a terminating zero.
-    QuonMath::FlatArray<char> text_{1};
-    size_t size_ = 0;
-    size_t at_ = 0;
-    bool opened_ = false;
-    bool bad_ = false;
-};
-
-// Calls line(view) for each line of text as FileLines hands them out, a trailing '\r' removed.
+// Calls line(view) for each line of text, a trailing '\r' removed.
 template <class Line>
 void forEachLine(std::string_view text, Line&& line)
 {
@@ -305,15 +199,16 @@ private:
 // The data lines of a TetGen file as tokens: "#" starts a comment, blank lines are skipped.
 class TetGenLines {
 public:
-    explicit TetGenLines(const std::string& path) : path_(path), lines_(path) {}
+    explicit TetGenLines(const std::string& path) : path_(path), lines_(path.c_str()) {}
 
-    bool opened() const { return lines_.opened(); }
+    const TextPieces& file() const { return lines_; }
 
     // The next data line; false at the end of the file.
     bool next(Tokens& tokens)
     {
-        std::string_view line;
-        while (lines_.next(line)) {
+        const std::string_view text = lines_.text();
+        while (at_ < text.size()) {
+            const std::string_view line = nextLine(text, at_);
             ++lineNumber_;
             splitTokens(line.substr(0, line.find('#')), " \t\r,", tokens);
             if (!tokens.empty())
@@ -330,7 +225,8 @@ public:
 
 private:
     std::string path_;
-    FileLines lines_;
+    TextPieces lines_;
+    size_t at_ = 0;
     int lineNumber_ = 0;
 };
 
@@ -338,10 +234,12 @@ private:
 // the header is checked by the caller.
 bool headerCount(TetGenLines& lines, const std::string& path, Tokens& header, long& count)
 {
-    if (!lines.opened()) {
+    if (!lines.file().opened()) {
         consoleError("couldn't open %s", path.c_str());
         return false;
     }
+    if (!lines.file().whole())
+        return false;
     if (!lines.next(header))
         return lines.fail("the header line is missing");
     if (!parseInteger(header[0], count) || count < 0 || count > std::numeric_limits<int>::max())
@@ -430,20 +328,15 @@ std::string basePath(const char* path)
 // so the result and the message are those of one pass.
 bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays)
 {
-    FileLines lines(path);
-    if (!lines.opened()) {
+    const TextPieces text(path);
+    if (!text.opened()) {
         consoleError("couldn't open %s", path);
         return false;
     }
-    constexpr size_t pieceBytes = size_t(1) << 20;
-    const std::string_view text = lines.text();
-    std::vector<size_t> pieceStart = {0};
-    while (pieceStart.back() < text.size()) {
-        const size_t cut = text.find('\n', pieceStart.back() + pieceBytes);
-        pieceStart.push_back(cut == std::string_view::npos ? text.size() : cut + 1);
-    }
-    const long pieces = static_cast<long>(pieceStart.size()) - 1;
-    const auto pieceText = [&](long p) { return text.substr(pieceStart[p], pieceStart[p + 1] - pieceStart[p]); };
+    if (!text.whole())
+        return false;
+    const long pieces = text.count();
+    const auto pieceText = [&](long p) { return text.piece(p); };
     std::vector<long> lineBreaks(pieces + 1, 0);
     std::vector<TetObjCounts> records(pieces + 1);
     QuonMath::parallelChunks(pieces, 1, 2, [&](long first, long last) {
@@ -479,10 +372,6 @@ bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays
             consoleError("%s, line %d: %s", path, parser.line(), parser.error.c_str());
             return false;
         }
-    }
-    if (lines.bad()) {
-        consoleError("couldn't read %s", path);
-        return false;
     }
     arrays = std::move(read);
     return true;

@@ -323,14 +323,15 @@ void OGLShaderPainter::createTubeTemplates()
     }
 }
 
-void OGLShaderPainter::loadSolidTexture(const std::string& path)
+bool OGLShaderPainter::loadSolidTexture(const std::string& path)
 {
     solidTexture.reset();
     solidTexture = std::make_unique<OGLTexture3D>(path, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, GL_REPEAT);
+    return solidTexture->getId() != 0;
 }
 
-void OGLShaderPainter::drawArrowInPlane(const Vector3& centre, const Vector3& axis1, const Vector3& axis2,
-                                        double angle, double length)
+void OGLShaderPainter::drawArrowInPlane(const Vector3& centre, const Vector3& axis1, const Vector3& axis2, double angle,
+                                        double length)
 {
     const double c = static_cast<float>(std::cos(angle));
     const double s = static_cast<float>(std::sin(angle));

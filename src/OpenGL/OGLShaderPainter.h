@@ -127,8 +127,9 @@ public:
     // Drains the GL error queue, one report per error with this source and the given line;
     // true when there was one.
     bool checkGLErrors(int line);
-    // Replaces the solid 3D texture by the ".vol" file's content.
-    void loadSolidTexture(const std::string& path);
+    // Replaces the solid 3D texture by the ".vol" file's content; false for a file refused (the
+    // reader said why), which leaves the texture empty.
+    bool loadSolidTexture(const std::string& path);
     // The scene target and the four layers at the current viewport's size (made at their next
     // use); marks every layer dirty.
     void resizeRenderTargets();
@@ -261,6 +262,9 @@ public:
     void drawNSymFieldLIC(const TriMesh* mesh, const VertexDirections& field, int N, bool colored);
     // The field's slice-plane line field under its placement, while that field is enabled.
     void drawFieldSurfaceLIC(const FieldPicks& picks);
+    // The same disk under the same placement, plain grey and lit on both sides: the plane through
+    // the picked degenerate point without its convolution.
+    void drawPickedCurvePlaneDisk(const FieldPicks& picks);
     void drawSurfaceLICWithMatrix(const std::array<float, 16>& matrix, const TriMesh* mesh,
                                   const VertexDirections& directions);
     // The surface field's singularities: spheres, yellow for a positive index, else cyan, with red

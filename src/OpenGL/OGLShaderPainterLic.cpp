@@ -224,6 +224,23 @@ void OGLShaderPainter::drawFieldSurfaceLIC(const FieldPicks& picks)
         drawSurfaceLICWithMatrix(picks.curvePlaneMatrix, picks.slicePlaneMesh.get(), picks.curvePlaneDirections);
 }
 
+void OGLShaderPainter::drawPickedCurvePlaneDisk(const FieldPicks& picks)
+{
+    if (!picks.slicePlaneMesh)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(picks.curvePlaneMatrix.data());
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT);
+    setLitFillState();
+    glDisable(GL_TEXTURE_2D);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    drawMeshFaces(picks.slicePlaneMesh.get(), -1, true);
+    glPopAttrib();
+    glPopMatrix();
+    checkGLErrors(__LINE__);
+}
+
 void OGLShaderPainter::drawSurfaceSingularities(const BoundSurfTensorField* surfaceField)
 {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

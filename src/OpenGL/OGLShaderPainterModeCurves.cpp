@@ -26,6 +26,13 @@ bool complexBoundary(const ModeSurfaceVertex& v)
     return v.kind == ModeSurfaceVertex::ComplexBoundary;
 }
 
+// The vertices the tracer's records index: the surface's, then those only the records hold.
+struct RecordVertices {
+    const ModeSurfaceTracer& tracer;
+    const ModeSurfaceVertex& operator[](int v) const { return tracer.record_vertex(v); }
+    size_t size() const { return tracer.record_vertex_count(); }
+};
+
 // A curve entry's place: its vertex's direction (negated when mirrored) on the sphere, else its
 // position.
 Vector3 entryPoint(const ModeSurfaceVertex& v, bool flip, bool onSphere)
@@ -38,7 +45,7 @@ Vector3 entryPoint(const ModeSurfaceVertex& v, bool flip, bool onSphere)
 template <class Visit>
 void forEachCurveStep(const ModeSurfaceTracer& tracer, Visit&& visit)
 {
-    const size_t count = tracer.mode_tets_verts.size();
+    const size_t count = tracer.record_vertex_count();
     for (const ModeTetInfo& info : tracer.tet_infos)
         for (const TetBoundary& curve : info.tet_boundaries)
             for (size_t i = 0; i + 1 < curve.points.size(); ++i) {
@@ -63,8 +70,8 @@ std::vector<Vector3> piecePoints(const ModeSurfaceTracer& tracer, const TetBound
 {
     std::vector<Vector3> points;
     for (const BoundaryPoint& entry : piece.points)
-        if (static_cast<size_t>(entry.vertex) < tracer.mode_tets_verts.size())
-            points.push_back(entryPoint(tracer.mode_tets_verts[entry.vertex], entry.flip, true));
+        if (static_cast<size_t>(entry.vertex) < tracer.record_vertex_count())
+            points.push_back(entryPoint(tracer.record_vertex(entry.vertex), entry.flip, true));
     return points;
 }
 
@@ -120,7 +127,7 @@ void OGLShaderPainter::drawModeDegeneratePoints(const ModeSurfaceState& surfaces
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
-    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const RecordVertices verts{*tracer};
     setLitFillState();
     phongColorProgram->begin();
     setMarkerColor(red[0], red[1], red[2], red[3]);
@@ -131,9 +138,10 @@ void OGLShaderPainter::drawModeDegeneratePoints(const ModeSurfaceState& surfaces
                     verts[b.vertex].kind == ModeSurfaceVertex::EdgeCrossing)
                     drawSphere(0.05 * zoom, entryPoint(verts[b.vertex], b.flip, true));
     } else {
-        for (const ModeSurfaceVertex& v : verts)
-            if (v.kind == ModeSurfaceVertex::EdgeCrossing)
-                drawSphere(0.05 * zoom, v.position);
+        for (const std::vector<ModeSurfaceVertex>* list : {&tracer->mode_tets_verts, &tracer->record_verts})
+            for (const ModeSurfaceVertex& v : *list)
+                if (v.kind == ModeSurfaceVertex::EdgeCrossing)
+                    drawSphere(0.05 * zoom, v.position);
     }
     phongColorProgram->end();
 }
@@ -143,7 +151,7 @@ void OGLShaderPainter::drawModeCurvePoints(const ModeSurfaceState& surfaces, boo
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
-    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const RecordVertices verts{*tracer};
     const Rgba& ends = surfaces.showComplexYellow ? yellow : green;
     setLitFillState();
     phongColorProgram->begin();
@@ -180,7 +188,7 @@ void OGLShaderPainter::drawModeCurveTubes(const ModeSurfaceState& surfaces, bool
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
-    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const RecordVertices verts{*tracer};
     const Vector3 blue(0.0, 0.0, 1.0);
     std::vector<PainterRecord::Tube> tubes;
     forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
@@ -197,7 +205,7 @@ void OGLShaderPainter::drawModeCurveKind4Tubes(const ModeSurfaceState& surfaces,
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
-    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const RecordVertices verts{*tracer};
     const Vector3 color = rgb(surfaces.showComplexYellow ? yellow : green);
     std::vector<PainterRecord::Tube> tubes;
     forEachCurveStep(*tracer, [&](const BoundaryPoint& a, const BoundaryPoint& b) {
@@ -214,7 +222,7 @@ void OGLShaderPainter::drawModeCurveLines(const ModeSurfaceState& surfaces)
     const ModeSurfaceTracer* tracer = surfaces.mode_surface_tracer.get();
     if (!tracer)
         return;
-    const std::vector<ModeSurfaceVertex>& verts = tracer->mode_tets_verts;
+    const RecordVertices verts{*tracer};
     glDisable(GL_LIGHTING);
     glLineWidth(1.0f);
     glColor3f(0.0f, 0.0f, 0.0f);

@@ -16,13 +16,12 @@ namespace {
 // vertex negated (its antipodal copy).
 void sendTetTrianglesOnSphere(const ModeSurfaceTracer& tracer)
 {
-    const std::vector<ModeSurfaceVertex>& verts = tracer.mode_tets_verts;
     glBegin(GL_TRIANGLES);
     for (const ModeTetInfo& info : tracer.tet_infos)
         for (const std::array<int, 3>& tri : info.tet_triangles)
             for (int k : tri) {
                 const BoundaryVertex& b = info.boundary_verts[k];
-                const ModeSurfaceVertex& v = verts[b.vertex];
+                const ModeSurfaceVertex& v = tracer.record_vertex(b.vertex);
                 sendNormalAndVertex(v.normal, v.direction * (b.flip ? -1.01 : 1.01));
             }
     glEnd();

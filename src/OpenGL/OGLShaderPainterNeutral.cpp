@@ -160,7 +160,7 @@ void OGLShaderPainter::drawNeutralParamCurves(const NeutralSurfaceState& neutral
         for (const NeutralSurfaceParamTracer::FaceCurve& curve : tracer.face_infos[f].curves) {
             glBegin(GL_LINE_STRIP);
             for (const NeutralSurfaceParamTracer::CurvePoint& p : curve) {
-                const Vector3& v = tracer.neutral_verts[p.vertex].pos;
+                const Vector3& v = tracer.record_vertex(p.vertex).pos;
                 glVertex3f(float(v.x), float(v.y), float(v.z));
             }
             glEnd();

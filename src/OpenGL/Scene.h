@@ -96,8 +96,9 @@ public:
     // New client size of the canvas; sizes ≤ 0 (a minimised window) are ignored.
     void resize(int width, int height);
     void resetView();
-    // The view a loaded mesh is first shown in: resetView, with the zoom grown where the mesh's box
-    // would reach past the frame, until the whole of it fits with a margin.
+    // The view a loaded mesh is first shown in: the camera of resetView, with the zoom grown where
+    // the mesh's box would reach past the frame, until the whole of it fits with a margin. The
+    // user's choices of how to show it (view mode, projection, lights, axes) stay.
     void resetViewToFitMesh();
     void redraw();
     // (P·M)⁻¹ of the camera.
@@ -154,16 +155,20 @@ public:
     bool loadSurfaceMesh(const char* path);
     // Told after each stage of an installation: the stages done and their number. Between stages
     // the scene is whole (the current mesh with everything built on it), so the caller may show
-    // progress and handle the toolkit's events.
-    using InstallSteps = std::function<void(int done, int total)>;
+    // progress and handle the toolkit's events. False stops the installation while the new mesh
+    // has not yet taken the current one's place (after the first stages, and the mesh with what
+    // was made for it is dropped); later it goes on.
+    using InstallSteps = std::function<bool(int done, int total)>;
     static constexpr int installStages = 3;
+    // The stages after which the current mesh is still in place.
+    static constexpr int stoppableInstallStages = 2;
     // Installs a mesh made from the file at path (those two's second step, which the frame takes
     // after making the mesh on a worker thread); null or invalid is a refusal its maker
     // reported, a mesh that cannot hold a field is refused in a line naming the file.
     bool installLoadedMesh(const char* path, std::unique_ptr<TetMesh> mesh, const InstallSteps& steps = {});
     // Installs a mesh (may be the current one) and rebuilds the field, pickers and surface field:
     // they are made beside the current ones, which then give way at once. A mesh that cannot hold
-    // a field is refused (deleted unless current).
+    // a field is refused, and one whose steps stopped it dropped (deleted unless current).
     bool setTetMesh(TetMesh* mesh, const InstallSteps& steps = {});
     // Begins reading the sphere of directions into sphereMesh; a file that cannot be read leaves
     // no sphere and one console error line when the sphere is first used.
@@ -344,6 +349,9 @@ public:
     } startTimes;
 
 private:
+    // The default camera: centred, unturned, at the default zoom; the projection and model-view
+    // are the caller's to set.
+    void defaultCamera();
     // Steps of render.
     void drawViewMode();
     // View mode 1: the surface field's convolution texture with its singularities and separatrices.

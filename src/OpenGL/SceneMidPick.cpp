@@ -103,8 +103,10 @@ void Scene::pickMidFromModeSurface(int x, int y)
     const LinearFieldBasis& basis = fieldBasis();
     const ModeSurfaceState& surfaces = fieldModeSurfaces();
     pickModeSurfacePoint(x, y);
-    if (f.midPointState == -1)
+    if (f.midPointState == -1) {
+        consoleStatus("Nothing picked: no mode surface is under the pointer");
         return;
+    }
     // The direction parameter of the surface that was hit at the picked point.
     const ModeSurfaceTracer& tracer = f.midPointState == 1 ? *surfaces.mode_surface_tracer : *surfaces.modeTracer2;
     f.pickedMid = tracer.eval_param_tensor(0, f.pickedPoint, tracer.mode_value);
@@ -117,4 +119,6 @@ void Scene::pickMidFromModeSurface(int x, int y)
     if (f.showOppositePicked)
         pickMid(x, y, true);
     redraw();
+    consoleStatus("Picked the mode surface point (%.4f, %.4f, %.4f)", f.pickedPoint.x, f.pickedPoint.y,
+                  f.pickedPoint.z);
 }

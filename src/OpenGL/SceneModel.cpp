@@ -101,9 +101,10 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
             delete mesh;
         return false;
     }
+    // Held here until it takes the current one's place; a stop drops it after what was made for it.
+    std::unique_ptr<TetMesh> made(mesh != tetMesh.get() ? mesh : nullptr);
     const auto stageDone = [&steps](int done) {
-        if (steps)
-            steps(done, installStages);
+        return !steps || steps(done, installStages) || done > stoppableInstallStages;
     };
     // What the new mesh needs is made first, beside what the current one has: a large mesh takes
     // seconds, and the scene stays whole meanwhile.
@@ -111,7 +112,8 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     newRayPicker->width = viewportWidth;
     newRayPicker->height = viewportHeight;
     auto newSurfaceField = std::make_unique<BoundSurfTensorField>(mesh->boundarySurface);
-    stageDone(1);
+    if (!stageDone(1))
+        return false;
     std::unique_ptr<TensorField3D> newField = TensorField3D::create(mesh);
     // The view shows the traced lines once a run ends; a new run starts on an empty debug drawing.
     newField->streamTracer->runEnded = [this] {
@@ -126,7 +128,8 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     newIntersectionPicker->width = viewportWidth;
     newIntersectionPicker->height = viewportHeight;
     analyzeLinearField(*newField);
-    stageDone(2);
+    if (!stageDone(2))
+        return false;
     // The face batch belongs to this scene's context.
     const bool gl = glInitialized && canvas && canvas->makeContextCurrent();
     std::unique_ptr<OGLVertexBuffer> newFaceBatch;
@@ -136,9 +139,9 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     // Then the new take the place of the old at once. The old go after, the field before the
     // surface field it reads and the mesh both stand on.
     std::unique_ptr<TetMesh> oldMesh;
-    if (mesh != tetMesh.get()) {
+    if (made) {
         oldMesh = std::move(tetMesh);
-        tetMesh.reset(mesh);
+        tetMesh = std::move(made);
     }
     std::unique_ptr<BoundSurfTensorField> oldSurfaceField = std::exchange(surfaceField, std::move(newSurfaceField));
     std::unique_ptr<RayPicker> oldRayPicker = std::exchange(rayPicker, std::move(newRayPicker));

@@ -8,6 +8,7 @@
 #include "OpenGL/MouseDispatch.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/Triangle.h"
+#include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
 
@@ -72,6 +73,8 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
     }
     f.pickedIntersectionFace = -1;
     int part;
+    // The knobs stand where the sliders of the current coefficients put them.
+    f.ensureBasisAnalysis();
     if (ModeSlider* slider = rayPicker->pickModeSlider(vx, vy, f, part, t)) {
         f.selectedSlider = slider;
         f.selectedSliderPart = part;
@@ -82,6 +85,8 @@ bool Scene::pressLinearFieldDesign(int vx, int vy, int pressed)
             rayPicker->pickDegeneratePoint(vx, vy, *f.degenerateCurves().degenCurveTracer, f, t, zoom, made)) {
         f.setPickedDegeneratePoint(f.linCoeffs, point, std::move(made));
         f.updatePickedCurvePlane(f.linCoeffs);
+        const QuonMath::Vector3& p = f.pickedDegeneratePoint->position;
+        consoleStatus("Picked the degenerate point at (%.4f, %.4f, %.4f)", p.x, p.y, p.z);
     }
     return false;
 }

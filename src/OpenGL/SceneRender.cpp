@@ -79,9 +79,13 @@ void Scene::render()
         painter->drawAxes();
     if (showPickedPointsOnIbfvPlane && field->midPointState != -1)
         drawPickedSlicePlanes();
-    // The plane through the picked degenerate point, while its two switches are on.
-    if (pickedCurvePlaneShown(*field, *field))
-        painter->drawFieldSurfaceLIC(*field);
+    // The plane through the picked degenerate point, with its convolution while that switch is on.
+    if (pickedCurvePlaneShown(*field)) {
+        if (field->showPickedCurvePlaneLic)
+            painter->drawFieldSurfaceLIC(*field);
+        else
+            painter->drawPickedCurvePlaneDisk(*field);
+    }
 
     if (ssao) {
         painter->sceneFbo.unbind();
@@ -217,7 +221,7 @@ void Scene::buildShownSurfaces()
     TensorField3D& f = *field;
     // Each step that shows a surface ensures it: built once, with the mode surface's mesh only for
     // the curvature convolution.
-    const auto buildMode = [&f](bool mesh) { f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText, mesh)); };
+    const auto buildMode = [&f](bool mesh) { f.buildModeSurface(modeSurfaceInput(f, f, f, f.panelText), mesh); };
     const bool surfaceShown =
         f.showModeSurface || f.showTwoModeSurfacesAll || f.showModeSurfaceInTet || f.showTwoModeSurfacesInTet;
     if (viewMode == 2 || viewMode == 3) {
@@ -226,8 +230,8 @@ void Scene::buildShownSurfaces()
         if (f.showModeSurfaceLic)
             buildMode(true);
         if (f.neutralSurface().showNeutralSurfaceCurvatureLic)
-            f.neutralSurface().ensureNeutralParamSurface(
-                neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText, true));
+            f.neutralSurface().buildNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText),
+                                                        true);
         if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
             f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
             f.showColoredComplexBoundaries)
@@ -235,12 +239,19 @@ void Scene::buildShownSurfaces()
         if (f.neutralSurface().showParamFaceIntersections ||
             (f.neutralSurface().showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
             f.neutralSurface().showParamNeutralSurface)
-            f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
+            f.neutralSurface().buildNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText),
+                                                        false);
         ensureModeProducts(f, f, f, f.panelText,
                            {f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts});
-        f.isoSurfaces().ensureIsoSurfaces(
-            invariantIsoSurfacesInput(f, f, f, f),
-            {f.showMagnitudeSurface, f.showMatchingTetsNeutralSurface, f.showModeSurfaceMarchingTets});
+        InvariantIsoSurfaces& iso = f.isoSurfaces();
+        const InvariantIsoSurfacesInput isoInput = invariantIsoSurfacesInput(f, f, f, f);
+        if (f.showMagnitudeSurface)
+            iso.extractNormIsoSurface(isoInput);
+        // The determinant's and the mode's share isoSurface; with both shown the mode's is drawn.
+        if (f.showModeSurfaceMarchingTets)
+            iso.extractModeIsoSurface(isoInput);
+        else if (f.showMatchingTetsNeutralSurface)
+            iso.extractDetIsoSurface(isoInput);
     }
     SameFramePoints& sameFrame = f.sameFramePoints();
     const SameFramePointsShown sameFrameShown{sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints};

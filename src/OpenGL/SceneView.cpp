@@ -80,9 +80,8 @@ void Scene::resize(int width, int height)
     setProjection();
 }
 
-void Scene::resetView()
+void Scene::defaultCamera()
 {
-    perspective = 0;
     translation = QuonMath::Vector3(0.0, 0.0, -3.0);
     zoom = 0.75;
     applyZoom();
@@ -90,6 +89,12 @@ void Scene::resetView()
     std::fill(elementTransform, elementTransform + 16, 0.0f);
     for (int i = 0; i < 4; ++i)
         rotation[5 * i] = elementTransform[5 * i] = 1.0f;
+}
+
+void Scene::resetView()
+{
+    perspective = 0;
+    defaultCamera();
     initLights();
     useStereographicProjection = false;
     showAxes = false;
@@ -102,7 +107,9 @@ void Scene::resetView()
 
 void Scene::resetViewToFitMesh()
 {
-    resetView();
+    defaultCamera();
+    setProjection();
+    setModelView(true);
     if (!tetMesh || tetMesh->vertices.empty())
         return;
     // The reset view looks along −z, unturned, at the normalised mesh: the x and y reach of its box

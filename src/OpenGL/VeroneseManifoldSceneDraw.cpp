@@ -228,7 +228,7 @@ void VeroneseManifoldScene::drawScene()
         checkGLErrors(__LINE__);
     }
     // The normal of the cut plane built last, while the picked degenerate point's plane is shown.
-    if (pickedCurvePlaneShown(field, field)) {
+    if (pickedCurvePlaneShown(field)) {
         painter->phongColorProgram->begin();
         painter->setMarkerColor(0, 0, 1, 1);
         painter->drawSphere(markerRadius, field.planeNormal);
@@ -266,9 +266,9 @@ void VeroneseManifoldScene::buildShownSurfaces()
                            f.showModeFaceIntersections || f.showModeEdgeIntersections || f.showModeComplexSection ||
                            f.showModeComplexFaceIntersections || f.showGammaLevelsets;
     if (modeShown)
-        f.ensureModeSurface(modeSurfaceInput(f, f, f, f.panelText));
+        f.buildModeSurface(modeSurfaceInput(f, f, f, f.panelText), false);
     if (f.neutralSurface().showParamNeutralSurface)
-        f.neutralSurface().ensureNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText));
+        f.neutralSurface().buildNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText), false);
     ensureModeProducts(f, f, f, f.panelText,
                        {f.showQuadVertices, f.showMesQuadMesh, f.showGammaLevelsets, f.showInfiniteDualVerts});
     SameFramePoints& sameFrame = f.sameFramePoints();

@@ -98,7 +98,7 @@ void wxQuonGLWindow::turnView(int x, int y, bool byKey)
     }
     if (movesIntersectionTet())
         scene->rotateIntersectionTet(x, y);
-    if (pickedCurvePlaneShown(*scene->field, *scene->field))
+    if (pickedCurvePlaneShown(*scene->field))
         scene->turnPickedPlanes(x, y);
     else
         scene->rotateView(x, y);

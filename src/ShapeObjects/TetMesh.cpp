@@ -1,9 +1,11 @@
 #include "ShapeObjects/TetMesh.h"
 
+#include "FileIO/SurfaceMeshFormats.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/PositionBounds.h"
 #include "ShapeObjects/SurfaceSelfIntersection.h"
+#include "ShapeObjects/SurfaceSides.h"
 #include "ShapeObjects/TetFastMarching.h"
 #include "ShapeObjects/TetGenAdapter.h"
 #include "ShapeObjects/TetMeshFiles.h"
@@ -34,6 +36,9 @@ constexpr double boundsStart = 1e14;
 constexpr const char* tetGenExtension = "ele";
 // Fewer points span no volume; TetGen crashes on them.
 constexpr size_t minimumPoints = 4;
+// The sides of a part of a surface whose mean distance is below this share of its shortest
+// triangle side lie on one another.
+constexpr double coincidentSides = 1e-3;
 
 bool endsWith(const char* text, const char* suffix)
 {
@@ -98,28 +103,6 @@ size_t mergeCoincidentVertices(MeshArrays& surface)
     return merged;
 }
 
-// The triangle sides whose two corners no other triangle joins: the open sides of the surface.
-size_t openSides(const MeshArrays& surface)
-{
-    std::vector<uint64_t> sides;
-    sides.reserve(3 * surface.triangles.size());
-    for (const std::array<int, 3>& t : surface.triangles)
-        for (int k = 0; k < 3; ++k) {
-            const uint64_t a = static_cast<uint32_t>(t[k]), b = static_cast<uint32_t>(t[(k + 1) % 3]);
-            sides.push_back(std::min(a, b) << 32 | std::max(a, b));
-        }
-    std::sort(sides.begin(), sides.end());
-    size_t open = 0;
-    for (size_t i = 0; i < sides.size();) {
-        size_t j = i + 1;
-        while (j < sides.size() && sides[j] == sides[i])
-            ++j;
-        open += j - i == 1;
-        i = j;
-    }
-    return open;
-}
-
 // The diagonal of the positions' bounding box.
 double boundsDiagonal(const std::vector<Vector3>& positions)
 {
@@ -155,25 +138,34 @@ bool liesInOnePlane(const MeshArrays& surface)
                        [&](const Vector3& q) { return std::fabs(Vector3::dot(normal, q - origin)) <= least; });
 }
 
+// What came of a surface given to TetGen.
+enum class Tetrahedralized { made, enclosesNoVolume, refused, stopped };
+
 // The surface's arrays as TetGen's input with the checks that keep from it what it cannot take;
-// false with the reason when the surface is refused, TetGen fails or a stop was requested.
-bool tetrahedralizeArrays(MeshArrays input, MeshArrays& result, std::string& reason, WorkStatus* status)
+// the reason with any outcome but made.
+Tetrahedralized tetrahedralizeArrays(MeshArrays input, MeshArrays& result, std::string& reason, WorkStatus* status)
 {
-    if (!enterStage(status, "Checking the surface")) {
-        reason = "stopped";
-        return false;
-    }
+    if (!enterStage(status, "Checking the surface"))
+        return Tetrahedralized::stopped;
     if (const size_t merged = mergeCoincidentVertices(input))
         consolePrintLine("Merged %zu coincident vertices before tetrahedralising", merged);
     if (input.positions.size() < minimumPoints || input.triangles.empty()) {
         reason = "the surface has " + std::to_string(input.positions.size()) + " points and " +
                  std::to_string(input.triangles.size()) + " triangles (at least 4 points and a triangle are needed)";
-        return false;
+        return Tetrahedralized::refused;
     }
     // Counted after the merge: faces that carry copies of their corners are joined only by it.
-    if (const size_t open = openSides(input)) {
+    const SurfaceSides sides(input);
+    if (const size_t open = sides.open()) {
         reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
-        return false;
+        return Tetrahedralized::refused;
+    }
+    // TetGen fills a sheet whose sides lie on one another with a sliver or two, which the test of
+    // flat tetrahedra does not see where the sides differ a little (a quad fanned around its centre
+    // and the same quad cut along a diagonal).
+    if (!sides.enclosesVolume(coincidentSides)) {
+        reason = "the surface encloses no volume (in each of its parts the two sides lie on one another)";
+        return Tetrahedralized::enclosesNoVolume;
     }
     QuonMath::Stopwatch watch;
     // The self-intersection test takes about as long as TetGen on a large surface, so it runs
@@ -184,15 +176,13 @@ bool tetrahedralizeArrays(MeshArrays input, MeshArrays& result, std::string& rea
         why = "the surface intersects itself";
         return false;
     };
-    if (!enterStage(status, "Tetrahedralising (TetGen)")) {
-        reason = "stopped";
-        return false;
-    }
+    if (!enterStage(status, "Tetrahedralising (TetGen)"))
+        return Tetrahedralized::stopped;
     if (!tetgenTetrahedralize(input, result, reason, notSelfIntersecting, status))
-        return false;
+        return status && status->stopRequested() ? Tetrahedralized::stopped : Tetrahedralized::refused;
     consolePrintLine("TetGen: %zu points, %zu tetrahedra in %.2f s", result.positions.size(), result.tets.size(),
                      watch.elapsedSeconds());
-    return true;
+    return Tetrahedralized::made;
 }
 } // namespace
 
@@ -218,10 +208,16 @@ TetMesh::TetMesh(const char* path, WorkStatus* status) : TetMesh()
     const bool read = enterStage(status, "Reading the file") &&
                       (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this));
     isRoot = true;
-    // A file without tetrahedra is the installation's to refuse, as an empty mesh.
-    if (read && !tets.empty() && !enclosesVolume()) {
-        consoleError("Cannot load the mesh %s: its %zu tetrahedra are all flat and enclose no volume", path,
-                     static_cast<size_t>(tets.size()));
+    // Read as a ".tetobj", a surface file gives no tetrahedra: its format says why. Any other file
+    // without tetrahedra is the installation's to refuse, as an empty mesh.
+    std::string refusal;
+    if (const SurfaceMeshFormat* surface = surfaceMeshFormat(path); read && tets.empty() && surface)
+        refusal = std::string("it holds no tetrahedra: ") + surface->name +
+                  " is a surface mesh format (surfaces open through Mesh Formats)";
+    else if (read && !tets.empty() && !enclosesVolume())
+        refusal = "its " + std::to_string(tets.size()) + " tetrahedra are all flat and enclose no volume";
+    if (!refusal.empty()) {
+        consoleError("Cannot load the mesh %s: %s", path, refusal.c_str());
         deleteElements();
         valid = false;
         return;
@@ -280,7 +276,7 @@ std::unique_ptr<TetMesh> tetrahedralizeSurfaceFile(const char* path, double qual
         return nullptr;
     }
     auto mesh = std::make_unique<TetMesh>();
-    if (!mesh->tetrahedralize(quality, std::move(arrays), surfaceRadius, status))
+    if (!mesh->tetrahedralize(quality, std::move(arrays), surfaceRadius, status, path))
         return nullptr;
     // TetGen fills a surface that encloses no volume (a sheet, two faces on one another) with
     // flat tetrahedra, if with any.
@@ -314,16 +310,20 @@ bool TetMesh::tetrahedralize(double quality, TriMesh* surface)
 
 // The quality argument does not enter TetGen's switches: "pQ" is what this system uses (the faces
 // TetGen would list with "f" are derived by connect, as for a mesh read from a file).
-bool TetMesh::tetrahedralize(double /*quality*/, MeshArrays surface, double surfaceRadius, WorkStatus* status)
+bool TetMesh::tetrahedralize(double /*quality*/, MeshArrays surface, double surfaceRadius, WorkStatus* status,
+                             const char* source)
 {
     std::string reason;
     MeshArrays result;
-    if (!tetrahedralizeArrays(std::move(surface), result, reason, status)) {
-        // A stop is the caller's to report: the user asked for it.
-        if (!status || !status->stopRequested())
-            consolePrintLine("Error: couldn't tetrahedralize: %s", reason.c_str());
+    const Tetrahedralized outcome = tetrahedralizeArrays(std::move(surface), result, reason, status);
+    // A stop is the caller's to report: the user asked for it. A file's surface that encloses no
+    // volume is refused as a flat one is.
+    if (outcome == Tetrahedralized::enclosesNoVolume && source)
+        consoleError("Cannot load the mesh %s: %s", source, reason.c_str());
+    else if (outcome == Tetrahedralized::refused || outcome == Tetrahedralized::enclosesNoVolume)
+        consolePrintLine("Error: couldn't tetrahedralize: %s", reason.c_str());
+    if (outcome != Tetrahedralized::made)
         return false;
-    }
     deleteElements();
     // Back to the surface's own coordinates; the faces are derived by connect.
     for (Vector3& p : result.positions)

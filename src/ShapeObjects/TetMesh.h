@@ -65,14 +65,16 @@ public:
     // Replaces the elements by TetGen's tetrahedralisation of a closed surface ("pQ"), its
     // exactly coincident vertices merged first. False, with nothing changed and the reason on
     // the console, for a surface of fewer than four points or no triangle, an open one (a triangle
-    // side no other triangle shares once coincident vertices are merged), one that intersects
-    // itself, or when TetGen fails or crashes.
+    // side no other triangle shares once coincident vertices are merged), one each of whose parts
+    // is a sheet whose two sides lie on one another, one that intersects itself, or when TetGen
+    // fails or crashes.
     bool tetrahedralize(double quality, TriMesh* surface);
     // The same from a surface's positions and triangles (triMeshArrays) and its radius, so a
     // worker thread can tetrahedralise while the surface stays in use. A stop requested through
-    // status ends TetGen: false, nothing changed and nothing printed (the caller reports it).
+    // status ends TetGen: false, nothing changed and nothing printed (the caller reports it). A
+    // refusal of the surface read from the file source names it.
     bool tetrahedralize(double quality, MeshArrays surface, double surfaceRadius,
-                        QuonMath::WorkStatus* status = nullptr);
+                        QuonMath::WorkStatus* status = nullptr, const char* source = nullptr);
     // Normalises, connects, orients, measures and reports the mesh (see the .cpp). Between its
     // stages it looks at status (when given): false when a stop was requested, the mesh then
     // half built and only fit to be deleted.

@@ -55,14 +55,18 @@ bool runSeries(wxWindow* parent, const wxString& title, const std::vector<Series
             paths.push_back(image.path);
         total += std::max<int>(step.images.size(), 1);
     }
-    if (!mayOverwrite(parent, title, paths))
+    const std::string name = title.utf8_str().data();
+    if (!mayOverwrite(parent, title, paths)) {
+        consoleStatus("%s wrote nothing: the files of the series are kept", name.c_str());
         return false;
+    }
 
+    const unsigned long statusBefore = latestStatusLine().serial;
     WorkProgress progress(parent, title, seriesMessage, total);
     int done = 0;
     int written = 0;
     const auto stopped = [&] {
-        consolePrintLine("%s stopped after %d images", title.utf8_str().data(), written);
+        consoleStatus("%s stopped after %d images", name.c_str(), written);
         return false;
     };
     for (const SeriesStep& step : steps) {
@@ -81,6 +85,13 @@ bool runSeries(wxWindow* parent, const wxString& title, const std::vector<Series
             if (!progress.update(++done, seriesMessage) || cancelled)
                 return stopped();
         }
+    }
+    // An image that could not be written named itself in a line of its own, which stays.
+    if (latestStatusLine().serial == statusBefore) {
+        if (written > 0)
+            consoleStatus("%s: %d images written", name.c_str(), written);
+        else
+            consoleStatus("%s: done", name.c_str());
     }
     return true;
 }

@@ -33,9 +33,10 @@ struct SeriesStep {
 std::optional<std::string> chooseSeriesFolder(const wxString& title);
 
 // Runs the steps under a progress dialog titled title (WorkProgress, updated after every image,
-// between the passes of an image and after every step without images). When any image's file exists already, a
-// message dialog asks once first; anything but Yes runs nothing. True when every step ran; a
-// Cancel logs "<title> stopped after <n> images".
+// between the passes of an image and after every step without images). When any image's file exists
+// already, a message dialog asks once first; anything but Yes runs nothing. True when every step ran.
+// The status line says what was written ("<title>: <n> images written"), that a Cancel stopped it
+// ("<title> stopped after <n> images") or that nothing was written.
 bool runSeries(wxWindow* parent, const wxString& title, const std::vector<SeriesStep>& steps);
 
 // "save front&back": the chosen file's folder (with its volume) and the platform's separator, its

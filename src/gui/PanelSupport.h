@@ -8,7 +8,10 @@
 #include <wx/scrolwin.h>
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
+
+class TensorField3D;
 
 // Every control panel is a scrolled window: a pane smaller than its controls scrolls (the frame's
 // pane table sets the scroll rate and the natural sizes).
@@ -46,6 +49,12 @@ bool applyChoice(const std::vector<ChoiceBinding<Pane>>& table, Pane& pane, cons
     return true;
 }
 
+// "Detect Field Topology" of the panes that have it: the degenerate curves traced under the
+// field's long-work runner (the progress dialog, without Cancel: the tracer replaces its curves as
+// it goes); the status line says how many were found.
+void detectFieldTopologyCommand(TensorField3D& field);
+// "N degenerate curves found": the curves the field's tracer holds.
+std::string degenerateCurvesFound(const TensorField3D& field);
 // Coefficient n of the linear field, as the coefficient spins' bindings reach it.
 double* linearCoefficient(const PaneModel& model, int n);
 

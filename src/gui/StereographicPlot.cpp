@@ -75,11 +75,17 @@ StereographicPlot plotStereographicPoints(const std::vector<QuonMath::Vector2>& 
 
 void showStereographicProjection(wxWindow* parent, const TensorField3D& field)
 {
-    if (!field.mode_surface_tracer)
+    if (!field.mode_surface_tracer) {
+        consoleStatus("No projection to show: the mode surface has not been traced (\"Show MS ALL (Para)\" traces it)");
         return;
-    const StereographicPlot plot = plotStereographicPoints(field.mode_surface_tracer->sampling_debug_points);
-    if (!plot.image.IsOk())
+    }
+    const auto& points = field.mode_surface_tracer->sampling_debug_points;
+    const StereographicPlot plot = plotStereographicPoints(points);
+    if (!plot.image.IsOk()) {
+        consoleStatus("No projection to show: the mode surface's sampled points do not span a plane");
         return;
+    }
+    consoleStatus("The stereographic projection of %zu sampled points is shown", static_cast<size_t>(points.size()));
     // A modal window in place of a debug window with a key wait: it blocks until closed, as the
     // key wait did, inside the toolkit's own loop.
     wxDialog dialog(parent, wxID_ANY, "Projection Points", wxPoint(5, 5), wxDefaultSize,

@@ -34,6 +34,8 @@ constexpr double dialogDelaySeconds = 0.5;
 constexpr int messageColumns = 50;
 // How often the waiting GUI thread paints and updates the dialog.
 constexpr std::chrono::milliseconds pollInterval(50);
+// How often it looks for a stage to show while each waits to be shown (a test's function).
+constexpr std::chrono::milliseconds stageWaitInterval(1);
 
 // Paint and size events only: no input reaches a window while the work runs.
 void paintWindows()
@@ -87,38 +89,13 @@ bool WorkProgress::update(int done, const wxString& message)
     return going;
 }
 
-bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work,
-                     const BackgroundWork& how)
+void WorkProgress::setTotal(int steps)
 {
-    const HeldPaints held;
-    QuonMath::WorkStatus status;
-    std::future<void> result = std::async(std::launch::async, [&] { work(status); });
-    std::optional<wxWindowDisabler> noInput;
-    std::optional<WorkProgress> progress;
-    const QuonMath::Stopwatch watch;
-    bool cancelled = false;
-    while (true) {
-        // Asked before the first wait, so a test's answer counts however fast the work is.
-        if (!cancelled && dialogDue(watch)) {
-            // Before the work names its first stage: the title.
-            const char* stage = status.stage();
-            const wxString message = (*stage ? wxString::FromUTF8(stage) : title) + "...";
-            if (!progress)
-                progress.emplace(parent, title, message, how.steps, how.cancellable);
-            if (!progress->update(status.stepsDone(), message)) {
-                cancelled = true;
-                status.requestStop();
-                progress.reset();
-            }
-        }
-        if (result.wait_for(pollInterval) == std::future_status::ready)
-            break;
-        if (!noInput)
-            noInput.emplace();
-        paintWindows();
-    }
-    result.get();
-    return !cancelled;
+    if (steps == total)
+        return;
+    total = steps;
+    if (dialog)
+        dialog->SetRange(std::max(total, 1));
 }
 
 struct SteppedProgress::State {
@@ -126,11 +103,39 @@ struct SteppedProgress::State {
         : parent(parent), title(title), message(message), cancellable(cancellable)
     {
     }
+
+    // Shows done of total with the text once the dialog is due; false once Cancel was pressed,
+    // after which the dialog is gone and nothing more is asked.
+    bool ask(int done, int total, const wxString& text)
+    {
+        if (cancelled)
+            return false;
+        if (!dialogDue(watch))
+            return true;
+        holdInput();
+        if (!progress)
+            progress.emplace(parent, title, text, total, cancellable);
+        progress->setTotal(total);
+        if (!progress->update(done, text)) {
+            cancelled = true;
+            progress.reset();
+        }
+        return !cancelled;
+    }
+
+    // From the first wait or shown step on: a short work does not grey the windows out.
+    void holdInput()
+    {
+        if (!noInput)
+            noInput.emplace();
+    }
+
     HeldPaints held;
-    wxWindowDisabler noInput;
+    std::optional<wxWindowDisabler> noInput;
     wxWindow* parent;
     wxString title, message;
     bool cancellable;
+    bool cancelled = false;
     QuonMath::Stopwatch watch;
     std::optional<WorkProgress> progress;
 };
@@ -142,11 +147,55 @@ SteppedProgress::SteppedProgress(wxWindow* parent, const wxString& title, const 
 
 SteppedProgress::~SteppedProgress() = default;
 
+bool SteppedProgress::runInBackground(const std::function<void(QuonMath::WorkStatus&)>& work, int steps)
+{
+    QuonMath::WorkStatus status;
+    // A test sees every stage, so it can press Cancel at any of them.
+    if (progressFunction)
+        status.showEveryStage();
+    std::future<void> result = std::async(std::launch::async, [&] { work(status); });
+    int stagesShown = 0;
+    int stepsShown = 0;
+    const auto ask = [&] {
+        const int entered = status.stagesEntered();
+        // Before the work names its first stage: the title.
+        const char* stage = status.stage();
+        stepsShown = status.stepsDone();
+        if (!state->ask(stepsShown, steps, (*stage ? wxString::FromUTF8(stage) : state->title) + "..."))
+            status.requestStop();
+        status.stagesShown(stagesShown = entered);
+    };
+    const std::chrono::milliseconds wait = status.everyStageShown() ? stageWaitInterval : pollInterval;
+    while (true) {
+        const bool news = status.stagesEntered() > stagesShown || status.stepsDone() != stepsShown;
+        if (!state->cancelled && (news || !status.everyStageShown()))
+            ask();
+        if (result.wait_for(wait) == std::future_status::ready)
+            break;
+        state->holdInput();
+        paintWindows();
+    }
+    // A Cancel pressed while the work ended waits in the dialog's events, which only an update
+    // handles: without this one it went with the dialog, and the caller used what the work made.
+    if (!state->cancelled && (state->progress || progressFunction))
+        ask();
+    result.get();
+    return !state->cancelled;
+}
+
 bool SteppedProgress::step(int done, int total)
 {
-    if (!dialogDue(state->watch))
-        return true;
-    if (!state->progress)
-        state->progress.emplace(state->parent, state->title, state->message, total, state->cancellable);
-    return state->progress->update(done, state->message);
+    return state->ask(done, total, state->message);
+}
+
+bool SteppedProgress::cancelled() const
+{
+    return state->cancelled;
+}
+
+bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work,
+                     const BackgroundWork& how)
+{
+    SteppedProgress progress(parent, title, title + "...", how.cancellable);
+    return progress.runInBackground(work, how.steps);
 }

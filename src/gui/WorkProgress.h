@@ -42,6 +42,8 @@ public:
     // Shows done of the total steps (a pulse when the total is 0) with the message; false once
     // Cancel was pressed (never without Cancel).
     bool update(int done, const wxString& message);
+    // The steps of the work that follows under the same dialog (0: of unknown length).
+    void setTotal(int steps);
 
 private:
     wxString title;
@@ -62,17 +64,20 @@ struct BackgroundWork {
 
 // Runs work on a worker thread; this (the GUI) thread waits for it, showing the stage the work
 // names in its status in a progress dialog titled title once it has taken half a second (a
-// test's function is asked from the start). Meanwhile the windows repaint from their own state,
-// the views keep their last frame, so the work may change what they draw, and no input reaches a
-// window. Cancel requests a stop through the status and waits for the work to return. True when
-// the work ended without Cancel; false after a Cancel, whatever the work made by then being the
-// caller's to discard. An exception of the work is thrown again here.
+// test's function is asked at every stage the work enters, the work waiting for its answer, and
+// at every step it counts). Meanwhile the windows repaint from their own state, the views keep
+// their last frame, so the work may change what they draw, and no input reaches a window. Cancel
+// requests a stop through the status and waits for the work to return; a Cancel pressed as the
+// work ended counts too (the dialog is asked once more then). True when the work ended without
+// Cancel; false after a Cancel, whatever the work made by then being the caller's to discard. An
+// exception of the work is thrown again here.
 bool runInBackground(wxWindow* parent, const wxString& title, const std::function<void(QuonMath::WorkStatus&)>& work,
                      const BackgroundWork& how = {});
 
-// Work on this (the GUI) thread in steps that must stay on it (GL passes): while it lives the
-// views keep their last frame and no input reaches a window; the dialog appears once the steps
-// have taken half a second (a test's function is asked at every step).
+// Work on this (the GUI) thread in steps that must stay on it (GL passes, a mesh's installation),
+// and the work before them on a worker thread, under one dialog: while it lives the views keep
+// their last frame and no input reaches a window; the dialog appears once the work has taken half
+// a second (a test's function is asked at every step).
 class SteppedProgress {
 public:
     // Without Cancel when the steps cannot be stopped.
@@ -81,8 +86,14 @@ public:
     SteppedProgress(const SteppedProgress&) = delete;
     SteppedProgress& operator=(const SteppedProgress&) = delete;
 
-    // After step done of total: false once Cancel was pressed (never without Cancel).
+    // runInBackground under this dialog, which the steps after it go on in; steps as its
+    // BackgroundWork's.
+    bool runInBackground(const std::function<void(QuonMath::WorkStatus&)>& work, int steps = 0);
+    // After step done of total, with the message given at construction: false once Cancel was
+    // pressed (never without Cancel).
     bool step(int done, int total);
+    // Whether Cancel was pressed, in the work or at a step.
+    bool cancelled() const;
 
 private:
     struct State;

@@ -8,6 +8,7 @@
 #include "OpenGL/Scene.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/PanelSupport.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
@@ -202,7 +203,8 @@ void wxCannonicalLinTensFldPanel::zeroField()
         binding.member.write(current, 0.0);
     for (const auto& binding : scaleBindings())
         binding.member.write(current, 1.0);
-    frame->restoreDefaultLinearField();
+    if (!frame->restoreDefaultLinearField())
+        consoleStatus("The canonical parameters are 0 and the scales 1; the linear field was the default one already");
     for (int n = 0; n < 5; ++n) {
         scaleTexts[n]->SetLabel("1.0");
         scaleScale.show(scaleSliders[n], 1.0);
@@ -216,6 +218,5 @@ void wxCannonicalLinTensFldPanel::zeroField()
 
 void wxCannonicalLinTensFldPanel::detectTopology()
 {
-    TensorField3D& field = *scene->field;
-    detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
+    detectFieldTopologyCommand(*scene->field);
 }

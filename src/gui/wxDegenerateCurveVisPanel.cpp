@@ -8,6 +8,7 @@
 #include "Fields/TensorField3D.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "gui/PanelSupport.h"
+#include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxQuonGUI.h"
@@ -143,12 +144,13 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;
     refresh();
+    consoleStatus("The default linear field is restored; %s", degenerateCurvesFound(field).c_str());
 }
 
 void wxDegenerateCurveVisPanel::detectTopology()
 {
     TensorField3D& field = *scene->field;
-    detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
+    detectFieldTopologyCommand(field);
     field.planeOffset = 0.0;
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;

@@ -68,10 +68,6 @@ wxLinearTensFldParamterAndGlyphsPanel::wxLinearTensFldParamterAndGlyphsPanel(wxQ
     auto* column = new wxBoxSizer(wxVERTICAL);
     mainBox->Add(column, 0, wxEXPAND | wxALL, 0);
 
-    TensorField3D& field = *scene->field;
-    field.updateBasisEigenFrames();
-    field.computeBasisModes();
-
     buildBasisRows(column);
     auto* tetRow = new wxBoxSizer(wxHORIZONTAL);
     column->Add(tetRow, 0, wxEXPAND | wxALL, 1);
@@ -141,7 +137,9 @@ void wxLinearTensFldParamterAndGlyphsPanel::buildBasisRows(wxBoxSizer* column)
         auto* vectorBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Eigenvector");
         row->Add(vectorBox, 0);
         auto* vectors = new wxFlexGridSizer(3, 3, 1, numberGap);
-        vectorBox->Add(vectors, 0);
+        // GTK's frame takes a few pixels more than the box's border reserves: its last column lost
+        // a digit's edge.
+        vectorBox->Add(vectors, 0, wxRIGHT, numberGap);
         for (wxStaticText*& text : eigenvectorTexts[r]) {
             text = valueText(vectorBox->GetStaticBox());
             vectors->Add(text, 0, numberCell);
@@ -220,9 +218,16 @@ void wxLinearTensFldParamterAndGlyphsPanel::buildPickedCurvePlaneBox(wxBoxSizer*
 
 void wxLinearTensFldParamterAndGlyphsPanel::refresh()
 {
+    // The eigen-data shown beside the coefficients are theirs, whichever path replaced them.
+    scene->field->ensureBasisAnalysis();
     const TensorField3D& field = *scene->field;
     const auto& c = field.linCoeffs;
-    auto number = [](double v) { return wxString::Format("%.4f", v); };
+    // A value that rounds to zero reads "0.0000" whatever its sign: "-0.0000" beside the eigenvalues
+    // of a tensor with a zero eigenvalue looked like a wrong result.
+    auto number = [](double v) {
+        const wxString text = wxString::Format("%.4f", v);
+        return text == "-0.0000" ? wxString("0.0000") : text;
+    };
     for (int r = 0; r < 4; ++r) {
         const int k = rowBasis[r];
         mirroredTexts[r][0]->SetLabel(number(c(1, k)));

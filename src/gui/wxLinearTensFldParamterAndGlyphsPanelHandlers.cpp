@@ -224,11 +224,13 @@ void wxLinearTensFldParamterAndGlyphsPanel::onButton(wxCommandEvent& event)
 void wxLinearTensFldParamterAndGlyphsPanel::enlargeTet()
 {
     scaleVertexSpins(10.0);
+    consoleStatus("The tetrahedron is ten times as large");
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::shrinkTet()
 {
     scaleVertexSpins(0.1);
+    consoleStatus("The tetrahedron is a tenth as large");
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::scaleVertexSpins(double factor)
@@ -243,6 +245,7 @@ void wxLinearTensFldParamterAndGlyphsPanel::unitTet()
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
             vertexSpins[3 * i + j]->SetValue(corners[i][j]);
+    consoleStatus("The unit tetrahedron is placed");
 }
 
 void wxLinearTensFldParamterAndGlyphsPanel::placeTetrahedron()

@@ -31,14 +31,17 @@ wxLinearTensorFieldDisplay::wxLinearTensorFieldDisplay(wxQuonGUI* frame, wxWindo
         int k;
     } boxes[4] = {{"T0: Elements", 3}, {"TX: Elements", 0}, {"TY: Elements", 1}, {"TZ: Elements", 2}};
     static constexpr int slotsByCell[9] = {0, 1, 2, 6, 3, 4, 7, 8, 5};
+    // A character's width between numbers, right-aligned in their columns: a pixel apart, negative
+    // numbers ran together ("-1.46997903-0.07639452").
+    const int gap = GetCharWidth();
     for (const auto& box : boxes) {
         auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, this, box.label);
         rows[0]->Add(boxSizer, 0);
-        auto* grid = new wxGridSizer(3, 3, 1, 1);
-        boxSizer->Add(grid);
+        auto* grid = new wxGridSizer(3, 3, 1, gap);
+        boxSizer->Add(grid, 0, wxLEFT | wxRIGHT, gap / 2);
         for (int slot : slotsByCell) {
             elementTexts[slot][box.k] = new wxStaticText(boxSizer->GetStaticBox(), wxID_ANY, "");
-            grid->Add(elementTexts[slot][box.k], 0);
+            grid->Add(elementTexts[slot][box.k], 0, wxALIGN_RIGHT);
         }
     }
 }

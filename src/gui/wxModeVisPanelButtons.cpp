@@ -30,6 +30,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -215,20 +216,21 @@ void wxModeVisPanel::saveFrontAndBack()
     VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
     const std::string base = frontBackBase(choice->path);
     const std::string mode = seriesModeText(field.modeValue);
+    const std::string front = base + mode + "_f.png", back = base + mode + "_b.png", view = base + ".trans",
+                      fieldPath = base + ".tetfield";
     markAllLayers(*scene);
     scene->redraw();
     sphere.redraw();
     // Two snapshots of 64 passes each: under the progress dialog, as Export Image.
-    frame->saveSnapshot(base + mode + "_f.png", [&](const SnapshotSteps& steps) {
-        if (!sphere.saveImage(base + mode + "_f.png", steps))
+    frame->saveSnapshot(front, {front, back, view, fieldPath}, [&](const SnapshotSteps& steps) {
+        if (!sphere.saveImage(front, steps))
             return false;
-        writeVeroneseViewFile((base + ".trans").c_str(), sphere);
-        const std::string fieldPath = base + ".tetfield";
-        writeLinearFieldFile(fieldPath.c_str(), field);
+        bool saved = writeVeroneseViewFile(view.c_str(), sphere);
+        saved = writeLinearFieldFile(fieldPath.c_str(), field) && saved;
         consolePrintLine("write field to %s", fieldPath.c_str());
         sphere.rotateY(180.0f);
         sphere.redraw();
-        return sphere.saveImage(base + mode + "_b.png", steps);
+        return sphere.saveImage(back, steps) && saved;
     });
 }
 
@@ -268,6 +270,7 @@ void wxModeVisPanel::turnSphereOver()
     VeroneseManifoldScene& sphere = *frame->veroneseCanvas->scene;
     sphere.rotateY(180.0f);
     sphere.redraw();
+    consoleStatus("The sphere view is turned over");
 }
 
 void wxModeVisPanel::syncSphereRotation()
@@ -276,6 +279,7 @@ void wxModeVisPanel::syncSphereRotation()
     std::copy(scene->rotation, scene->rotation + 16, sphere.rotation);
     sphere.setModelView(true);
     sphere.redraw();
+    consoleStatus("The sphere view is turned as the main view");
 }
 
 void wxModeVisPanel::syncSceneRotation()
@@ -284,6 +288,7 @@ void wxModeVisPanel::syncSceneRotation()
     std::copy(sphere.rotation, sphere.rotation + 16, scene->rotation);
     scene->setModelView(true);
     scene->redraw();
+    consoleStatus("The main view is turned as the sphere view");
 }
 
 void wxModeVisPanel::cubeAnimation()
@@ -315,6 +320,7 @@ void wxModeVisPanel::resetCube()
 {
     scene->field->resetBoxCorners();
     scene->redraw();
+    consoleStatus("The view box is reset");
 }
 
 void wxModeVisPanel::pickMidPoint()
@@ -327,6 +333,8 @@ void wxModeVisPanel::pickMidPoint()
     field.mapSpherePointToSpace(field.modeValue, field.pickedOppositePoint, nullptr, nullptr, field.pickedMidOpposite);
     field.reportMidPointRegion(field, field.modeValue);
     scene->repickMid();
+    consoleStatus("Picked the direction (%.4f, %.4f, %.4f): the point (%.4f, %.4f, %.4f) of the mode surface", p.x, p.y,
+                  p.z, field.pickedPoint.x, field.pickedPoint.y, field.pickedPoint.z);
 }
 
 void wxModeVisPanel::smoothCurvature()
@@ -343,7 +351,7 @@ void wxModeVisPanel::smoothCurvature()
         return;
     }
     field.modeSurfaceMesh->smoothLineField(weight);
-    consolePrintLine("Mode surface is smoothed");
+    consoleStatus("Mode surface is smoothed");
 }
 
 void wxModeVisPanel::stereographicProjection()

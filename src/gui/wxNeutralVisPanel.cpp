@@ -76,7 +76,7 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
              if (v)
                  refreshVisualizations(*model.scene.field);
              else
-                 model.scene.field->neutralSurface().invalidateNeutralSurface();
+                 model.scene.field->neutralSurface().deleteNeutralSurfaceTracer();
          }},
         {3004, &NeutralSurfaceState::showParamSingularities, tetLayers},
         {3003, &NeutralSurfaceState::showParamNeutralSurface, tetLayers},
@@ -101,14 +101,13 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
          [](Pane&, const PaneModel& model, bool v) {
              TensorField3D& field = *model.scene.field;
              if (!v) {
-                 field.neutralSurface().invalidateNeutralSurface();
+                 field.neutralSurface().deleteNeutralSurfaceTracer();
                  field.neutralSurface().showClippingNeutralSurface = false;
                  field.neutralSurface().neutralIcosParameterization.clear();
              } else if (!model.scene.makeCurrent()) {
                  consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
              } else {
-                 field.neutralSurface().invalidateNeutralSurface();
-                 field.neutralSurface().ensureNeutralSurface(
+                 field.neutralSurface().buildNeutralSurface(
                      neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
                  field.neutralSurface().neutralIcosParameterization = field.neutralSurface().neutralTracer->triangles;
              }

@@ -5,8 +5,9 @@
 #include "OpenGL/wxQuonGLWindow.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/ConsolePane.h"
+#include "gui/FrameDockManager.h"
+#include "gui/PaneScrolling.h"
 #include "gui/PaneSizes.h"
-#include "gui/PaneWheel.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
@@ -23,6 +24,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/clrpicker.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
@@ -76,6 +78,26 @@ const PaneLayout paneLayouts[] = {
 // Pixels per scroll step of a control panel.
 constexpr int paneScrollStep = 10;
 
+// Where the frame opens before it is maximised, and stays where no window manager maximises it.
+const wxRect openingRect(20, 20, 1000, 800);
+
+// The rectangle shrunk to the area where it is larger and moved into it.
+wxRect fitInto(const wxRect& wanted, const wxRect& area)
+{
+    const wxSize size(std::min(wanted.width, area.width), std::min(wanted.height, area.height));
+    return wxRect(wxPoint(std::clamp(wanted.x, area.x, area.GetRight() + 1 - size.x),
+                          std::clamp(wanted.y, area.y, area.GetBottom() + 1 - size.y)),
+                  size);
+}
+
+// The work area (the screen less what the desktop reserves, such as panels) of the display under
+// the rectangle's centre, or of the first display.
+wxRect workAreaAt(const wxRect& rect)
+{
+    const int index = wxDisplay::GetFromPoint(rect.GetPosition() + rect.GetSize() / 2);
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
 const PaneLayout& layoutOf(const char* name)
 {
     for (const PaneLayout& layout : paneLayouts)
@@ -102,10 +124,16 @@ wxAuiPaneInfo paneInfo(const PaneLayout& layout)
 } // namespace
 
 wxQuonGUI::wxQuonGUI(const wxString& title)
-    : wxFrame(nullptr, windowId, title, wxPoint(20, 20), wxSize(1000, 800), wxDEFAULT_FRAME_STYLE)
+    : wxFrame(nullptr, windowId, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE)
 {
+    // On a screen of 800 pixels or less the status bar was off screen.
+    SetSize(fitInto(openingRect, workAreaAt(openingRect)));
     Maximize();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0);
+    // The first field, where every status line goes, takes the bar's whole width: at half of it a
+    // refusal's reason was cut off beside the empty second.
+    const int statusWidths[] = {-1, 0};
+    SetStatusWidths(2, statusWidths);
     SetStatusText("Done.", 0);
     // Status lines written from now on replace it; a worker's line shows once the GUI is idle.
     shownStatusSerial = latestStatusLine().serial;
@@ -113,7 +141,7 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
         event.Skip();
         showStatusLine();
     });
-    auiManager = new wxAuiManager(this, wxAUI_MGR_DEFAULT);
+    auiManager = new FrameDockManager(this);
 
     // The console comes first, so that whatever the scene prints while it loads is kept.
     auto* console = new wxTextCtrl(this, consoleId, "", wxPoint(0, 0), wxSize(150, 90),
@@ -196,9 +224,9 @@ void wxQuonGUI::addPane(wxWindow* window, const PaneLayout& layout)
         panel->SetScrollRate(paneScrollStep, paneScrollStep);
         showScrollBars(*panel);
         scrollPaneByWheelOverValues(*panel);
+        scrollToFocusVerticallyOnly(*panel);
         pane.BestSize(naturalPaneSize(*panel));
         followControls(*panel);
-        takeMenuAccelerators(*panel);
     }
     auiManager->AddPane(window, pane);
 }
@@ -271,35 +299,6 @@ void wxQuonGUI::followControls(wxWindow& panel)
     panel.Bind(wxEVT_COLOURPICKER_CHANGED, queueRefresh);
 }
 
-void wxQuonGUI::takeMenuAccelerators(wxWindow& panel)
-{
-    panel.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        const int command = menuCommandOfKey(event);
-        if (command == wxID_NONE) {
-            event.Skip();
-            return;
-        }
-        wxCommandEvent menuEvent(wxEVT_MENU, command);
-        menuEvent.SetEventObject(this);
-        GetEventHandler()->ProcessEvent(menuEvent);
-    });
-}
-
-int wxQuonGUI::menuCommandOfKey(const wxKeyEvent& event) const
-{
-    const wxMenuBar* bar = GetMenuBar();
-    if (!bar || event.GetModifiers() == wxMOD_NONE)
-        return wxID_NONE;
-    for (size_t m = 0; m < bar->GetMenuCount(); ++m)
-        for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
-            const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
-            if (accelerator && accelerator->GetFlags() == event.GetModifiers() &&
-                accelerator->GetKeyCode() == event.GetKeyCode())
-                return item->GetId();
-        }
-    return wxID_NONE;
-}
-
 void wxQuonGUI::fitShownPane(wxAuiPaneInfo& pane)
 {
     auto* panel = dynamic_cast<wxScrolledWindow*>(pane.window);
@@ -314,14 +313,19 @@ void wxQuonGUI::placeFloatingPane(wxAuiPaneInfo& pane)
     if (!pane.IsFloating() || !pane.frame || !dynamic_cast<wxScrolledWindow*>(pane.window))
         return;
     // Inside the main window at its top right, over the view rather than the field's pane, whatever
-    // the window's size, with the pane's natural size where it fits: what does not fit scrolls.
-    const wxRect area(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    // the window's size, with the pane's natural size where it fits: what does not fit scrolls. Only
+    // the part of the main window on screen counts (one moved partly below the screen took the pane
+    // with it), and where that part is smaller than the pane's least size, the screen.
+    const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    const wxRect screen = workAreaAt(client);
     const wxSize decoration = pane.frame->GetSize() - pane.frame->GetClientSize();
-    const wxSize size(std::min(pane.best_size.x + decoration.x, area.width),
-                      std::min(pane.best_size.y + decoration.y, area.height));
-    const wxPoint position(area.GetRight() + 1 - size.x, area.y);
-    pane.FloatingPosition(position).FloatingSize(size);
-    pane.frame->SetSize(wxRect(position, size));
+    const wxSize least = pane.min_size + decoration;
+    const wxRect shown = client.Intersects(screen) ? client.Intersect(screen) : client;
+    const wxRect area = shown.width >= least.x && shown.height >= least.y ? shown : screen;
+    const wxSize size = pane.best_size + decoration;
+    const wxRect placed = fitInto(wxRect(wxPoint(shown.GetRight() + 1 - size.x, shown.y), size), area);
+    pane.FloatingPosition(placed.GetPosition()).FloatingSize(placed.GetSize());
+    pane.frame->SetSize(placed);
 }
 
 OGLShaderPainter* wxQuonGUI::veronesePainter() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxAuiManager;
 class wxAuiPaneInfo;
@@ -48,11 +49,12 @@ public:
     // new field, as after File > Load Linear Tensor Field.
     void followNewLinearField();
     // Puts the default linear field in place of the current one, says so when it replaced other
-    // coefficients, and lets every view follow it.
-    void restoreDefaultLinearField();
+    // coefficients (the result: whether it did), and lets every view follow it.
+    bool restoreDefaultLinearField();
     // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
-    // file of the pass's view is written.
-    void saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save);
+    // file of the pass's view is written. files: what save writes, named in the status line.
+    void saveSnapshot(const std::string& path, const std::vector<std::string>& files,
+                      const std::function<bool(const SnapshotSteps&)>& save);
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;
@@ -84,18 +86,16 @@ private:
     // After each control event of the panel, once the panel's own handler has run, every panel is
     // refreshed.
     void followControls(wxWindow& panel);
-    // The menu bar's accelerators (Alt+X) work while a control of the panel has the focus, also when
-    // the panel floats in a window of its own, which the menu bar's accelerators do not reach.
-    void takeMenuAccelerators(wxWindow& panel);
-    // The command of the menu item whose accelerator the key is, or wxID_NONE.
-    int menuCommandOfKey(const wxKeyEvent& event) const;
     // A control panel about to be shown asks for its natural size again.
     void fitShownPane(wxAuiPaneInfo& pane);
-    // A floating control panel just shown goes inside the main window at its natural size, or as
-    // much of it as fits.
+    // A floating control panel just shown goes inside the part of the main window on screen at its
+    // natural size, or as much of it as fits.
     void placeFloatingPane(wxAuiPaneInfo& pane);
     void createMenuBar();
     void onMenuCommand(wxCommandEvent& event);
+    // False, with the reason in the status bar, for a file command that has nothing to work on: it
+    // says so before its dialog asks for a file.
+    bool hasWork(int id);
     // The work of a command without a dialog; checked is the event's checked state.
     void runCommand(int id, int checked);
     // The work of a file command once its dialog gave a file.
@@ -114,6 +114,9 @@ private:
     // An open command's outcome in the status bar: "Loaded <name>", or, for a refused file, the
     // reader's reason (its error line), that it cannot be opened, or that it was not loaded.
     void reportLoad(bool loaded, const std::string& path);
+    // A save command's outcome: "Saved <name>", or, for a file not written, the writer's reason or
+    // that it cannot be saved.
+    void reportSave(bool saved, const std::string& path);
 
     // The status line the status bar shows (its serial).
     unsigned long shownStatusSerial = 0;

@@ -22,15 +22,21 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
+#include "gui/ViewChoices.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using QuonMath::WorkStatus;
 
@@ -47,13 +53,54 @@ std::string fileName(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// A status line without its leading "Error: ", for a sentence that says what failed.
-std::string withoutErrorWord(const std::string& line)
+// What a reader or the tetrahedralisation said of a file it refused, as a sentence for the status
+// bar, where the file is named once and by name, after the reason: the words that mark an error
+// line, the file's folder, and a "<file>: " or "Cannot load the mesh <file>: " before the reason
+// go, and the line of a "<file>, line N: " or "line N: " before it follows it. The caller adds
+// what became of the file unless the reason names it.
+std::string refusalReason(std::string line, const std::string& path)
 {
     for (const char* word : {"Error: ", "ERROR: "})
         if (line.rfind(word, 0) == 0)
-            return line.substr(std::strlen(word));
+            line.erase(0, std::strlen(word));
+    const std::string name = fileName(path);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    for (const std::string& named : {path, folder.empty() ? std::string() : folder + "/"})
+        for (size_t at; !named.empty() && (at = line.find(named)) != std::string::npos;)
+            line.replace(at, named.size(), named == path ? name : std::string());
+    for (const std::string& lead : {"Cannot load the mesh " + name + ": ", name + ": "})
+        if (line.rfind(lead, 0) == 0)
+            line.erase(0, lead.size());
+    for (const std::string& atLine : {name + ", line ", std::string("line ")})
+        if (line.rfind(atLine, 0) == 0) {
+            const size_t colon = line.find(": ", atLine.size());
+            if (colon != std::string::npos)
+                line = line.substr(colon + 2) + " (line " + line.substr(atLine.size(), colon - atLine.size()) + ")";
+            break;
+        }
+    if (!line.empty())
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
     return line;
+}
+
+// The status line of a file refused with what said line: the reason, that the file is not loaded
+// unless the reason names it, and what is kept, unless the reason says it.
+std::string refusalStatus(const std::string& line, const std::string& path, const std::string& kept = {})
+{
+    const std::string name = fileName(path);
+    const std::string why = refusalReason(line, path);
+    std::string after = why.find(name) == std::string::npos ? name + " is not loaded" : "";
+    if (!kept.empty() && why.find(kept) == std::string::npos)
+        after += (after.empty() ? "" : ", ") + kept;
+    return after.empty() ? why : why + "; " + after;
+}
+
+std::string joined(const std::vector<wxString>& labels)
+{
+    std::string text;
+    for (const wxString& label : labels)
+        text += (text.empty() ? "" : ", ") + label.ToStdString(wxConvUTF8);
+    return text;
 }
 
 } // namespace
@@ -65,8 +112,10 @@ void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
     if (const FrameCommand* command = findFrameCommand(id)) {
         if (command->dialog == CommandDialog::none)
             runCommand(id, event.GetInt());
-        else if (const std::optional<FileChoice> choice = chooseFile(this, dialogRequest(*command)))
-            runFileCommand(id, *choice);
+        else if (hasWork(id)) {
+            if (const std::optional<FileChoice> choice = chooseFile(this, dialogRequest(*command)))
+                runFileCommand(id, *choice);
+        }
     }
     // The common tail, also after a cancelled dialog and after Exit (the frame goes after the event).
     Scene& scene = *canvas->scene;
@@ -76,17 +125,39 @@ void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
     refreshAllPanels();
 }
 
+bool wxQuonGUI::hasWork(int id)
+{
+    const TensorField3D& field = *canvas->scene->field;
+    // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
+    if (id == 4045 && !(field.showModeSurfaceLic && field.modeSurfaceMesh)) {
+        consolePrintLine("no surfaces meshes\n");
+        setStatusLine("Nothing to export: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode Surface "
+                      "Vis Options builds it)");
+        return false;
+    }
+    return true;
+}
+
 void wxQuonGUI::runCommand(int id, int checked)
 {
     Scene& scene = *canvas->scene;
     switch (id) {
     case 1065:
         consolePrintLine("Refreshing shaders...");
-        if (scene.makeCurrent() && scene.painter)
-            scene.painter->shaderManager->reloadAll();
+        if (!scene.makeCurrent() || !scene.painter) {
+            consoleStatus("Shaders not reloaded: the main view has not been drawn yet");
+            break;
+        }
+        scene.painter->shaderManager->reloadAll();
         consolePrintLine("Done.");
+        // A shader that failed to build has said so.
+        if (latestStatusLine().serial == statusBeforeCommand)
+            setStatusLine("Shaders reloaded");
         break;
-    case 1131: programUiMode = checked != 0 ? 1 : 0; break;
+    case 1131:
+        programUiMode = checked != 0 ? 1 : 0;
+        setStatusLine(programUiMode ? "Alternative Mouse Scheme on" : "Alternative Mouse Scheme off");
+        break;
     case exitId: Close(true); break;
     default: break;
     }
@@ -103,64 +174,73 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
     case 1011:
     case 1083: openMesh(id, path); break;
     case 1084:
-        writeTetMeshFile(file, *scene.tetMesh,
-                         choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj);
+        reportSave(writeTetMeshFile(file, *scene.tetMesh,
+                                    choice.filterIndex == 1 ? TetMeshFileFormat::tetGen : TetMeshFileFormat::tetObj),
+                   path);
         break;
     case 1013: reportLoad(readRosyFile(file, surfaceField), path); break;
-    case 1016: writeRosyFile(file, surfaceField); break;
+    case 1016: reportSave(writeRosyFile(file, surfaceField), path); break;
     case 1101: reportLoad(readTens3dFile(file, field), path); break;
-    case 1102: writeTens3dFile(file, field); break;
+    case 1102: reportSave(writeTens3dFile(file, field), path); break;
     case 1136:
         // The arrangement's GL objects belong to the canvas's context.
-        if (scene.makeCurrent()) {
-            scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
-            reportLoad(readArrangementFile(path, *scene.arrangement), path);
+        if (!scene.makeCurrent()) {
+            setStatusLine("Cannot load " + fileName(path) + ": the main view has not been drawn yet");
+            break;
         }
+        scene.arrangement = std::make_unique<Arrangement>(scene.tetMesh.get());
+        reportLoad(readArrangementFile(path, *scene.arrangement), path);
         break;
     case 1143:
-        if (scene.makeCurrent() && scene.painter)
-            scene.painter->loadSolidTexture(path);
+        if (!scene.makeCurrent() || !scene.painter) {
+            setStatusLine("Cannot load " + fileName(path) + ": the main view has not been drawn yet");
+            break;
+        }
+        reportLoad(scene.painter->loadSolidTexture(path), path);
         break;
-    case 1158: writeVertConstFile(file, field); break;
+    case 1158: reportSave(writeVertConstFile(file, field), path); break;
     case 1159: reportLoad(readVertConstFile(file, field), path); break;
     case 1014: openSceneView(path); break;
-    case 1017: writeSceneViewFile(file, scene); break;
-    case 1022: saveSnapshot(path, [&](const SnapshotSteps& steps) { return scene.saveImage(path, steps); }); break;
+    case 1017: reportSave(writeSceneViewFile(file, scene), path); break;
+    case 1022:
+        saveSnapshot(path, {path}, [&](const SnapshotSteps& steps) { return scene.saveImage(path, steps); });
+        break;
     case 1122: reportLoad(readTensElem3dFile(file, field), path); break;
-    case 1123: writeTensElem3dFile(file, field); break;
+    case 1123: reportSave(writeTensElem3dFile(file, field), path); break;
     case 1124: reportLoad(readTensElem2dFile(file, surfaceField), path); break;
-    case 1125: writeTensElem2dFile(file, surfaceField); break;
+    case 1125: reportSave(writeTensElem2dFile(file, surfaceField), path); break;
     case 1134: reportLoad(importObjPolylines(file, field), path); break;
-    case 1145: writeSurfPntElemFile(file, surfaceField); break;
+    case 1145: reportSave(writeSurfPntElemFile(file, surfaceField), path); break;
     case 1146: reportLoad(readSurfPntElemFile(file, surfaceField, field), path); break;
-    case 1067: writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)); break;
+    case 1067:
+        reportSave(writeJvxSurfaceFile(file, *scene.boundarySurface, lineFieldVectors(surfaceField)), path);
+        break;
     case 1126: exportField(file, choice.filterIndex); break;
     case 4045:
-        // The mesh exists once "Show MS Curvature LIC" has drawn the mode surface.
-        if (field.showModeSurfaceLic && field.modeSurfaceMesh) {
-            consolePrintLine("writing para mode surfaces\n");
-            if (writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles))
-                setStatusLine("Exported the mode surface to " + fileName(path));
-        } else {
-            consolePrintLine("no surfaces meshes\n");
-            setStatusLine("Nothing exported: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
-                          "Surface Vis Options builds it)");
-        }
+        // hasWork saw the mesh before the dialog.
+        consolePrintLine("writing para mode surfaces\n");
+        if (writePlyFile(file, field.modeSurfaceMesh->vertices, field.modeSurfaceMesh->triangles))
+            setStatusLine("Exported the mode surface to " + fileName(path));
+        else
+            reportSave(false, path);
         break;
-    case 2376: writeLinearFieldFile(file, field); break;
+    case 2376: reportSave(writeLinearFieldFile(file, field), path); break;
     case 2377: loadLinearField(path); break;
     case 2370:
-        saveSnapshot(path, [&](const SnapshotSteps& steps) { return veroneseCanvas->scene->saveImage(path, steps); });
+        saveSnapshot(path, {path},
+                     [&](const SnapshotSteps& steps) { return veroneseCanvas->scene->saveImage(path, steps); });
         break;
-    case 4106:
+    case 4106: {
         // Beside the chosen name: "shot.png" gives shot_MS.png (main view) and shot_MES.png.
-        saveSnapshot(path, [&](const SnapshotSteps& steps) {
-            return scene.saveImage(withSuffixBeforeExtension(path, "_MS"), steps) &&
-                   veroneseCanvas->scene->saveImage(withSuffixBeforeExtension(path, "_MES"), steps);
+        const std::string mainView = withSuffixBeforeExtension(path, "_MS");
+        const std::string sphereView = withSuffixBeforeExtension(path, "_MES");
+        saveSnapshot(path, {mainView, sphereView}, [&](const SnapshotSteps& steps) {
+            return scene.saveImage(mainView, steps) && veroneseCanvas->scene->saveImage(sphereView, steps);
         });
         break;
+    }
     case 11014: openVeroneseView(path); break;
-    case 11017: writeVeroneseViewFile(file, *veroneseCanvas->scene); break;
+    case 11017: reportSave(writeVeroneseViewFile(file, *veroneseCanvas->scene), path); break;
     default: break;
     }
 }
@@ -190,25 +270,24 @@ void wxQuonGUI::loadLinearField(const std::string& path)
     followNewLinearField();
 }
 
-void wxQuonGUI::restoreDefaultLinearField()
+bool wxQuonGUI::restoreDefaultLinearField()
 {
     TensorField3D& field = *canvas->scene->field;
     field.waitForStreamTrace();
-    const QuonMath::LinearCoefficients replaced = field.linCoeffs;
+    const QuonMath::LinearCoefficients before = field.linCoeffs;
     setDefaultLinearCoefficients(field);
     // The user's coefficients go without being asked: say so where the user looks.
-    if (!(field.linCoeffs == replaced))
+    const bool replaced = field.linCoeffs != before;
+    if (replaced)
         consoleStatus("The default linear field was restored in place of the coefficients before");
     followNewLinearField();
+    return replaced;
 }
 
 void wxQuonGUI::followNewLinearField()
 {
     Scene& scene = *canvas->scene;
     TensorField3D& field = *scene.field;
-    // The eigenvectors and eigenvalues the panels show beside the coefficients are those of the new
-    // basis tensors (the axis–angle parameters stay as stored until the next coefficient edit).
-    field.updateBasisEigenFrames();
     linearFieldDisplay.refreshIfMade();
     fieldDesignPanel->refresh();
     scene.setProjection();
@@ -237,45 +316,54 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
 {
     Scene& scene = *canvas->scene;
     const std::string name = fileName(path);
-    // Made on a worker thread, which touches nothing of the scene: a Cancel leaves the current
-    // mesh, field and view as they were.
+    // One dialog from the file's reading to the end of the installation. The mesh is made on a
+    // worker thread, which touches nothing of the scene, and installed here in steps: a Cancel
+    // before the new mesh takes the current one's place leaves the current mesh, field and view as
+    // they were; one after it comes too late, and says so.
+    std::optional<SteppedProgress> progress;
+    progress.emplace(this, "Opening " + wxString::FromUTF8(name), "Installing the mesh...");
     std::unique_ptr<TetMesh> made;
-    const bool finished = runInBackground(this, "Opening " + wxString::FromUTF8(name), [&](WorkStatus& status) {
+    progress->runInBackground([&](WorkStatus& status) {
         made = id == 1011 ? tetrahedralizeSurfaceFile(path.c_str(), Scene::surfaceTetQuality, &status)
                           : std::make_unique<TetMesh>(path.c_str(), &status);
     });
-    if (!finished) {
+    const auto cancelled = [&] {
         consolePrintLine("Opening %s cancelled; the current mesh is kept", path.c_str());
         setStatusLine("Opening " + name + " cancelled; the current mesh is kept");
-        return;
-    }
+    };
+    if (progress->cancelled())
+        return cancelled();
     scene.field->waitForStreamTrace();
     const size_t oldVertices = scene.tetMesh->vertices.size(), oldTets = scene.tetMesh->tets.size();
-    // The new mesh gets a new field: the user's linear field goes over to it.
+    // The new mesh gets a new field: the user's linear field and the choices of what to show that
+    // suit any mesh go over to it.
     const QuonMath::LinearCoefficients coefficients = scene.field->linCoeffs;
-    {
-        // On this thread, which the face batch's GL needs, in steps under the dialog: after a large
-        // mesh was made the window showed nothing for seconds while it was installed.
-        SteppedProgress progress(this, "Opening " + wxString::FromUTF8(name), "Installing the mesh...", false);
-        const int steps = Scene::installStages + 1;
-        if (!scene.installLoadedMesh(path.c_str(), std::move(made),
-                                     [&progress](int done, int) { progress.step(done, steps); })) {
-            // With the reason the reader or the tetrahedralisation gave, when one did.
-            const StatusLine reason = latestStatusLine();
-            setStatusLine(
-                "Cannot load " + name +
-                (reason.serial != statusBeforeCommand ? ": " + withoutErrorWord(reason.text) : std::string()) +
-                "; the current mesh is kept");
-            return;
-        }
-        TensorField3D& field = *scene.field;
-        field.linCoeffs = coefficients;
-        analyzeLinearField(field);
-        if (field.showNewDegenerateCurves)
-            scene.updateLinearField();
-        progress.step(steps, steps);
+    const MeshViewChoices kept(scene);
+    const std::vector<PaneChoice> choicesBefore = paneChoices(*this);
+    const int steps = Scene::installStages + 1;
+    if (!scene.installLoadedMesh(path.c_str(), std::move(made),
+                                 [&](int done, int) { return progress->step(done, steps); })) {
+        if (progress->cancelled())
+            return cancelled();
+        // With the reason the reader or the tetrahedralisation gave, when one did.
+        const StatusLine said = latestStatusLine();
+        const std::string currentKept = "the current mesh is kept";
+        setStatusLine(said.serial != statusBeforeCommand ? refusalStatus(said.text, path, currentKept)
+                                                         : "Cannot load " + name + "; " + currentKept);
+        return;
     }
+    TensorField3D& field = *scene.field;
     TetMesh& mesh = *scene.tetMesh;
+    field.linCoeffs = coefficients;
+    kept.giveTo(scene);
+    analyzeLinearField(field);
+    if (field.showNewDegenerateCurves)
+        scene.updateLinearField();
+    progress->step(steps, steps);
+    const bool tooLate = progress->cancelled();
+    progress.reset();
+    // The choices the new field starts without (those of its surfaces and curves).
+    const std::vector<wxString> reset = changedChoices(choicesBefore, paneChoices(*this));
     // A mesh just opened is what the user wants to see: its boundary ("Show Tets").
     mesh.showTets = true;
     mesh.updateVisibility();
@@ -285,22 +373,45 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
                      "the linear field is kept",
                      path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),
                      oldVertices, oldTets);
-    setStatusLine("Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
-                  std::to_string(mesh.tets.size()) + " tetrahedra");
+    std::string said = "Loaded " + name + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
+                       std::to_string(mesh.tets.size()) + " tetrahedra";
+    if (!reset.empty()) {
+        consolePrintLine("Reset with the new mesh: %s", joined(reset).c_str());
+        said += "; reset with it: " + joined(reset);
+    }
+    if (tooLate) {
+        consolePrintLine("Cancel came too late: %s was already installed", path.c_str());
+        said = "Cancel came too late: " + said;
+    }
+    setStatusLine(said);
 }
 
-void wxQuonGUI::saveSnapshot(const std::string& path, const std::function<bool(const SnapshotSteps&)>& save)
+void wxQuonGUI::saveSnapshot(const std::string& path, const std::vector<std::string>& files,
+                             const std::function<bool(const SnapshotSteps&)>& save)
 {
     const std::string name = fileName(path);
+    // Also reached from a pane's button, outside onMenuCommand.
+    const unsigned long statusBefore = latestStatusLine().serial;
     bool cancelled = false;
+    bool saved = false;
     {
         SteppedProgress progress(this, "Export Image", "Rendering " + wxString::FromUTF8(name) + "...");
-        save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
+        saved = save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
     }
     if (cancelled) {
         consolePrintLine("Export Image of %s cancelled; nothing more is written", path.c_str());
         setStatusLine("Export Image of " + name + " cancelled");
+        return;
     }
+    // The image writer names its failure in a line of its own.
+    if (!saved || latestStatusLine().serial != statusBefore) {
+        reportSave(false, path);
+        return;
+    }
+    std::string names;
+    for (size_t i = 0; i < files.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + fileName(files[i]);
+    setStatusLine("Saved " + names);
 }
 
 void wxQuonGUI::openSceneView(const std::string& path)
@@ -325,8 +436,8 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
     TensorField3D& field = *canvas->scene->field;
     field.waitForStreamTrace();
     // Cancel stops before the file is written; the export data go as they would after a write.
-    // written: the writing began (a writer that fails says why itself).
-    bool written = false;
+    // saved: whether the writer wrote the file, once the writing began.
+    std::optional<bool> saved;
     runInBackground(this, "Export", [&](WorkStatus& status) {
         if (filterIndex >= 0 && filterIndex <= 2) {
             // The first filter lists every export format and writes the finer grid.
@@ -334,8 +445,8 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
             consolePrintLine("Export: tensGrid-%d", n);
             if (status.enter(n == 64 ? "Sampling the 64³ grid" : "Sampling the 128³ grid")) {
                 field.buildRegularGrid(n);
-                if ((written = status.enter("Writing")))
-                    writeTensGridFile(path, field);
+                if (status.enter("Writing"))
+                    saved = writeTensGridFile(path, field);
             }
             if (!field.retainExportData)
                 field.clearRegularGrid();
@@ -343,30 +454,42 @@ void wxQuonGUI::exportField(const char* path, int filterIndex)
             consolePrintLine("Export: jvx");
             if (status.enter("Tetrahedron frames")) {
                 field.computeTetFrames();
-                if ((written = status.enter("Writing")))
-                    writeJvxTetFile(path, field);
+                if (status.enter("Writing"))
+                    saved = writeJvxTetFile(path, field);
             }
             if (!field.retainExportData)
                 field.clearTetFrames();
         } else if (filterIndex == 4 && status.enter("Writing")) {
-            writeFldFile(path, field);
-            written = true;
+            saved = writeFldFile(path, field);
         }
     });
-    if (!written) {
+    if (!saved) {
         consolePrintLine("Export to %s cancelled; nothing written", path);
         setStatusLine("Export cancelled");
+        return;
     }
+    reportSave(*saved, path);
 }
 
 void wxQuonGUI::reportLoad(bool loaded, const std::string& path)
 {
     const std::string name = fileName(path);
     if (loaded)
-        setStatusLine("Loaded " + name);
-    // Readers say why a file they opened was refused, but stay silent on one they cannot open.
-    else if (!std::ifstream(path))
+        return setStatusLine("Loaded " + name);
+    // Readers say why a file they opened was refused, but some stay silent on one they cannot open
+    // (asked without opening it: a pipe's opening waits for a writer).
+    if (latestStatusLine().serial == statusBeforeCommand && access(path.c_str(), R_OK) != 0)
         consoleError("cannot open \"%s\"", path.c_str());
+    const StatusLine said = latestStatusLine();
+    setStatusLine(said.serial != statusBeforeCommand ? refusalStatus(said.text, path) : "Cannot load " + name);
+}
+
+void wxQuonGUI::reportSave(bool saved, const std::string& path)
+{
+    const std::string name = fileName(path);
+    if (saved)
+        setStatusLine("Saved " + name);
+    // A writer that failed says why; in case one did not, the file is named.
     else if (latestStatusLine().serial == statusBeforeCommand)
-        setStatusLine("Cannot load " + name);
+        setStatusLine("Cannot save " + name);
 }

@@ -335,12 +335,14 @@ wxEND_EVENT_TABLE()
 wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
     : wxScrolledWindow(parent, paneId, wxDefaultPosition, wxSize(150, 400), paneStyle), scene(scene)
 {
-    auto* mainSizer = new wxBoxSizer(wxHORIZONTAL);
+    // The buttons' column under the settings' one: side by side they were wider than the pane
+    // docked beside the view, which showed the buttons only when scrolled sideways.
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(mainSizer);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    mainSizer->Add(left, 1, wxEXPAND | wxALL, 2);
-    mainSizer->Add(right, 1, wxEXPAND | wxALL, 2);
+    auto* settings = new wxBoxSizer(wxVERTICAL);
+    auto* commands = new wxBoxSizer(wxVERTICAL);
+    mainSizer->Add(settings, 0, wxEXPAND | wxALL, 2);
+    mainSizer->Add(commands, 0, wxEXPAND | wxALL, 2);
 
     // Controls go into a static box's own window when they stand in one.
     auto parentOf = [this](wxSizer* sizer) -> wxWindow* {
@@ -374,47 +376,47 @@ wxTensorPanel3D::wxTensorPanel3D(wxWindow* parent, Scene* scene)
     };
     constexpr int middle = sliderRange / 2;
 
-    comboRow(left, "Mode:", designModeId, designModeChoices, 3);
-    auto* design = group(left, "Topological Design/Editing");
+    comboRow(settings, "Mode:", designModeId, designModeChoices, 3);
+    auto* design = group(settings, "Topological Design/Editing");
     comboRow(design, "Tool:", toolId, toolChoices, 3);
     comboRow(design, "Degen. Type:", degenerateTypeId, degenerateTypeChoices, 3);
     sliderItem(design, "L-P Factor:", lpFactorId, 0);
     sliderItem(design, "Influence Distance:", influenceId, 0);
     sliderItem(group(design, "Constraint Rotation"), "About Curve Tangent:", curveRotationId, middle);
-    auto* eraser = group(left, "Eraser");
+    auto* eraser = group(settings, "Eraser");
     comboRow(eraser, "Shape:", eraserShapeId, eraserShapeChoices, 2);
     sliderItem(eraser, "Radius:", eraserRadiusId, middle);
     check(eraser, onlyVisibleId, "Only Visible Field");
     check(eraser, eraseConstraintsId, "Erase Constraints");
-    auto* rotation = group(left, "Field Rotation");
+    auto* rotation = group(settings, "Field Rotation");
     sliderItem(rotation, nullptr, fieldRotationId, middle);
     comboRow(rotation, "3D Axis:", rotationAxisId, rotationAxisChoices, 3);
-    auto* boundary = group(left, "Boundary Surface");
+    auto* boundary = group(settings, "Boundary Surface");
     sliderItem(boundary, "Surface Constraint LP Factor:", surfaceLpFactorId, middle);
     comboRow(boundary, "Behavior:", boundaryBehaviorId, boundaryBehaviorChoices, 4);
     button(boundary, loadSurfaceFieldId, "Load Surf Field to Bound");
 
     auto* smoothRow = new wxBoxSizer(wxHORIZONTAL);
-    right->Add(smoothRow, 0, wxEXPAND);
+    commands->Add(smoothRow, 0, wxEXPAND);
     button(smoothRow, smoothId, "Smooth");
     smoothWeightText = new wxTextCtrl(this, wxID_ANY, "1.0");
     smoothIterationsText = new wxTextCtrl(this, wxID_ANY, "3");
     smoothRow->Add(smoothWeightText, 1, wxALL, 2);
     smoothRow->Add(smoothIterationsText, 1, wxALL, 2);
-    button(right, loadCurvatureId, "Load Curvature Tensor");
-    button(right, fillInId, "Fill in Remaining Field");
-    button(right, detectTopologyId, "Detect Field Topology");
-    button(right, clearTopologyId, "Clear Detected Topology");
-    auto* fix = group(right, "Fix Visible Field");
+    button(commands, loadCurvatureId, "Load Curvature Tensor");
+    button(commands, fillInId, "Fill in Remaining Field");
+    button(commands, detectTopologyId, "Detect Field Topology");
+    button(commands, clearTopologyId, "Clear Detected Topology");
+    auto* fix = group(commands, "Fix Visible Field");
     button(fix, fixConstrainedId, "At Vis. Contrained Verts");
     button(fix, fixAllId, "At All Vis. Verts");
-    button(right, clearUnconstrainedId, "Clear Unconstrained");
-    button(right, clearAllId, "Clear All");
-    sliderItem(right, "Curve Deformation Strength:", deformationId, middle);
-    check(right, rigidId, "Transform Curves Rigidly");
-    check(right, retainExportId, "Retain Export Data");
-    check(right, separatricesId, "Trace Separatrices");
-    button(right, traceStreamtubesId, "Trace Streamtubes");
+    button(commands, clearUnconstrainedId, "Clear Unconstrained");
+    button(commands, clearAllId, "Clear All");
+    sliderItem(commands, "Curve Deformation Strength:", deformationId, middle);
+    check(commands, rigidId, "Transform Curves Rigidly");
+    check(commands, retainExportId, "Retain Export Data");
+    check(commands, separatricesId, "Trace Separatrices");
+    button(commands, traceStreamtubesId, "Trace Streamtubes");
 }
 
 wxComboBox* wxTensorPanel3D::comboBox(int id) const
@@ -492,16 +494,23 @@ void wxTensorPanel3D::fillInRemainingField()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Fill in Remaining Field", true)) {
-    case ButtonTarget::volume:
-        // No Cancel: the solve writes the field as it goes.
+    case ButtonTarget::volume: {
+        // No Cancel: the solve writes the field as it goes. One that had no constraint said why.
+        bool solved = false;
         runInBackground(this, "Fill in Remaining Field",
-                        [&field](QuonMath::WorkStatus& status) {
+                        [&field, &solved](QuonMath::WorkStatus& status) {
                             status.enter("Solving for the unconstrained vertices");
-                            solveDesign(field, field, field);
+                            solved = solveDesign(field, field, field);
                         },
                         {0, false});
+        if (solved)
+            consoleStatus("The remaining field is filled in from the constrained vertices");
         break;
-    case ButtonTarget::surface: scene->surfaceField->applyElements(); break;
+    }
+    case ButtonTarget::surface:
+        scene->surfaceField->applyElements();
+        consoleStatus("The surface field is filled in from its elements");
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer});
@@ -514,7 +523,10 @@ void wxTensorPanel3D::smooth()
     const int32_t iterations = readTextCtrlLong(smoothIterationsText);
     switch (buttonTarget(*scene, "Smooth", true)) {
     case ButtonTarget::volume: smoothVolumeField(weight, iterations); break;
-    case ButtonTarget::surface: scene->surfaceField->smooth(weight, iterations); break;
+    case ButtonTarget::surface:
+        scene->surfaceField->smooth(weight, iterations);
+        consoleStatus("The surface field is smoothed: %d iterations at weight %g", iterations, weight);
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer});
@@ -524,8 +536,14 @@ void wxTensorPanel3D::loadCurvatureTensor()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Load Curvature Tensor", true)) {
-    case ButtonTarget::volume: setBoundaryFromCurvature(field, field, field, 1.0); break;
-    case ButtonTarget::surface: scene->surfaceField->setFromCurvature(); break;
+    case ButtonTarget::volume:
+        setBoundaryFromCurvature(field, field, field, 1.0);
+        consoleStatus("The boundary tensors follow the surface curvature");
+        break;
+    case ButtonTarget::surface:
+        scene->surfaceField->setFromCurvature();
+        consoleStatus("The surface field follows the surface curvature");
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer});
@@ -535,32 +553,45 @@ void wxTensorPanel3D::loadCurvatureTensor()
 void wxTensorPanel3D::loadSurfaceFieldToBoundary()
 {
     TensorField3D& field = *scene->field;
-    if (BoundSurfTensorField* surface = scene->surfaceField.get())
+    if (BoundSurfTensorField* surface = scene->surfaceField.get()) {
         setBoundaryFromSurfaceField(field, field, field, surface);
-    else
+        consoleStatus("The boundary tensors follow the surface field");
+    } else
         consoleStatus("\"Load Surf Field to Bound\" changes nothing: there is no surface field");
     markLayers(*scene, {glyphLayer});
 }
 
 void wxTensorPanel3D::fixConstrainedVisibleTensors()
 {
-    if (buttonTarget(*scene, "At Vis. Contrained Verts", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "At Vis. Contrained Verts", false) == ButtonTarget::volume) {
         scene->field->fixConstrainedTensorsInClipRegion();
+        reportFixedTensors();
+    }
     markLayers(*scene, {glyphLayer});
 }
 
 void wxTensorPanel3D::fixVisibleTensors()
 {
-    if (buttonTarget(*scene, "At All Vis. Verts", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "At All Vis. Verts", false) == ButtonTarget::volume) {
         scene->field->fixTensorsInClipRegion();
+        reportFixedTensors();
+    }
     markLayers(*scene, {glyphLayer});
+}
+
+void wxTensorPanel3D::reportFixedTensors()
+{
+    const auto& flags = scene->field->fixedFlags.values;
+    consoleStatus("%ld vertex tensors are fixed", static_cast<long>(std::count(flags.begin(), flags.end(), 1)));
 }
 
 void wxTensorPanel3D::clearUnconstrained()
 {
     TensorField3D& field = *scene->field;
-    if (buttonTarget(*scene, "Clear Unconstrained", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "Clear Unconstrained", false) == ButtonTarget::volume) {
         clearTensors(field, field);
+        consoleStatus("The unconstrained vertex tensors are cleared");
+    }
     markLayers(*scene, {glyphLayer});
 }
 
@@ -568,8 +599,14 @@ void wxTensorPanel3D::clearAll()
 {
     TensorField3D& field = *scene->field;
     switch (buttonTarget(*scene, "Clear All", true)) {
-    case ButtonTarget::volume: clearDesignElements(field, field, field, field.degenerateCurves(), field, field); break;
-    case ButtonTarget::surface: scene->surfaceField->clearElements(); break;
+    case ButtonTarget::volume:
+        clearDesignElements(field, field, field, field.degenerateCurves(), field, field);
+        consoleStatus("Every design element is cleared");
+        break;
+    case ButtonTarget::surface:
+        scene->surfaceField->clearElements();
+        consoleStatus("Every element of the surface field is cleared");
+        break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {glyphLayer, arrowLayer, tubeLayer});
@@ -578,12 +615,12 @@ void wxTensorPanel3D::clearAll()
 void wxTensorPanel3D::detectTopology()
 {
     switch (buttonTarget(*scene, "Detect Field Topology", true)) {
-    case ButtonTarget::volume: {
-        TensorField3D& field = *scene->field;
-        detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
+    case ButtonTarget::volume: detectFieldTopologyCommand(*scene->field); break;
+    case ButtonTarget::surface:
+        scene->surfaceField->findSingularities();
+        consoleStatus("%zu singularities found on the surface field",
+                      static_cast<size_t>(scene->surfaceField->singularities.size()));
         break;
-    }
-    case ButtonTarget::surface: scene->surfaceField->findSingularities(); break;
     case ButtonTarget::none: break;
     }
     markLayers(*scene, {tubeLayer});
@@ -592,15 +629,18 @@ void wxTensorPanel3D::detectTopology()
 void wxTensorPanel3D::clearDetectedTopology()
 {
     TensorField3D& field = *scene->field;
-    if (buttonTarget(*scene, "Clear Detected Topology", false) == ButtonTarget::volume)
+    if (buttonTarget(*scene, "Clear Detected Topology", false) == ButtonTarget::volume) {
         ::clearDetectedTopology(field.degenerateCurves(), field, field);
+        consoleStatus("The detected topology is cleared");
+    }
     markLayers(*scene, {tubeLayer});
 }
 
-// In either view. The tracer refuses a second run while one goes on, with its own console line.
+// In either view. The tracer refuses a second run while one goes on, with its own status line.
 void wxTensorPanel3D::traceStreamtubes()
 {
-    scene->field->streamTracer->startTracing();
+    if (scene->field->streamTracer->startTracing())
+        setStatusLine("Tracing streamtubes: the view shows them when the trace ends");
 }
 
 void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
@@ -616,8 +656,10 @@ void wxTensorPanel3D::smoothVolumeField(double weight, int32_t iterations)
                                           {std::max(iterations, 0), true});
     if (!finished) {
         writeTensors(field, field, [&] { field.vertexTensors.values = before; });
-        consolePrintLine("Smooth cancelled; the field is as before");
+        consoleStatus("Smooth cancelled; the field is as before");
+        return;
     }
+    consoleStatus("The field is smoothed: %d iterations at weight %g", iterations, weight);
 }
 
 // A slider that marks no layer changes only the model.

@@ -70,7 +70,7 @@ private:
     void onSlider(wxScrollEvent& event);
     // The design operations of the buttons, on the field the main view edits (the volume field in
     // a volume view, the surface field in a surface view); one that cannot act there changes
-    // nothing and says why in the status bar.
+    // nothing and says why in the status bar; one that acts says what it did.
     void onButton(wxCommandEvent& event);
     void fillInRemainingField();
     void smooth();
@@ -78,6 +78,8 @@ private:
     void loadSurfaceFieldToBoundary();
     void fixConstrainedVisibleTensors();
     void fixVisibleTensors();
+    // How many vertex tensors are fixed, in the status bar.
+    void reportFixedTensors();
     void clearUnconstrained();
     void clearAll();
     void detectTopology();

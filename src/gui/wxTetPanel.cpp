@@ -117,7 +117,7 @@ void wxTetPanel::tetrahedralize()
         made = mesh->tetrahedralize(quality, std::move(surface), surfaceRadius, &status) && mesh->build(&status);
     });
     if (!finished) {
-        consolePrintLine("Tetrahedralize cancelled; the current mesh is kept");
+        consoleStatus("Tetrahedralize cancelled; the current mesh is kept");
         return;
     }
     // TetGen's refusal is on the console already; the current mesh stays.
@@ -130,10 +130,14 @@ void wxTetPanel::tetrahedralize()
         // On this thread, which the face batch's GL needs: in steps under the dialog, as a mesh
         // File > Open made.
         SteppedProgress progress(this, "Tetrahedralize", "Installing the mesh...", false);
-        installed = scene->setTetMesh(mesh.release(), [&progress](int done, int total) { progress.step(done, total); });
+        installed = scene->setTetMesh(mesh.release(), [&progress](int done, int total) { return progress.step(done, total); });
     }
-    if (installed)
-        refresh();
+    if (!installed)
+        return;
+    refresh();
+    consoleStatus("Tetrahedralized the surface: %zu vertices, %zu tetrahedra",
+                  static_cast<size_t>(scene->tetMesh->vertices.size()),
+                  static_cast<size_t>(scene->tetMesh->tets.size()));
 }
 
 const std::vector<PaneCommand<wxTetPanel>>& wxTetPanel::buttonCommands()
@@ -156,9 +160,10 @@ void wxTetPanel::onButton(wxCommandEvent& event)
 void wxTetPanel::cutPlaneToViewPlane()
 {
     // The main view's matrix, never another canvas's.
-    if (scene->makeCurrent())
+    if (scene->makeCurrent()) {
         scene->setCutPlaneNormalFromView(0.0, 0.0, -1.0);
-    else
+        consoleStatus("The cut plane faces the view");
+    } else
         consoleStatus("The cut plane is left as it is: the main view cannot be made current");
 }
 

@@ -71,7 +71,8 @@ Eigen::Vector3d solve_unit_z_direction(const Eigen::Matrix3d& A);
 // |a − b|² ≤ r²·min(|a|², |b|²).
 bool close_relative(const Eigen::Vector3d& a, const Eigen::Vector3d& b, double r);
 
-// The vertex of a combined index: below the size of mode_tets_verts an entry of that list, else
-// an entry of the worker's own list. Throws std::logic_error for an index outside both.
+// The vertex of a combined index: below the size of mode_tets_verts an entry of that list, then one
+// of record_verts (empty while the passes run), then one of the worker's own list. Throws
+// std::logic_error for an index outside them.
 const ModeSurfaceVertex& vertex_at(int index, const std::vector<ModeSurfaceVertex>& worker,
                                    const ModeSurfaceTracer& tracer);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -115,6 +116,7 @@ ModeSurfaceTracer::ModeSurfaceTracer(const std::vector<MeshVertexRecord>& vertic
         build_complex_boundary_region();
     }
     report_named_tets(trace);
+    compact_output(trace);
 }
 
 void ModeSurfaceTracer::set_up_tet(int t)
@@ -197,7 +199,7 @@ void ModeSurfaceTracer::clear_traced_records(int t)
     info.tet_triangles.clear();
 }
 
-void ModeSurfaceTracer::join_redone_patches(int start)
+void ModeSurfaceTracer::join_redone_patches()
 {
     TetPatches patches;
     patches.positions.reserve(mode_tets_verts.size());
@@ -246,41 +248,20 @@ void ModeSurfaceTracer::join_redone_patches(int start)
 
     for (const auto& [v, normal] : redone_vertex_normals(patches, levelOf))
         mode_tets_verts[v].normal = normal;
-
-    // The vertices of the tetrahedron pass that no triangle and no traced patch's record uses go.
-    std::vector<char> used(mode_tets_verts.size(), 0);
-    for (const std::vector<std::array<int, 3>>& triangles : patches.triangles)
-        for (const std::array<int, 3>& triangle : triangles)
-            for (const int v : triangle)
-                used[v] = 1;
-    const auto forEachRecord = [this](auto&& visit) {
-        for (ModeTetInfo& info : tet_infos)
-            info.for_each_vertex_index(visit);
-    };
-    forEachRecord([&used](int& v) {
-        if (v >= 0)
-            used[v] = 1;
-    });
-    std::vector<int> renumbered(mode_tets_verts.size(), -1);
-    int kept = start;
-    for (size_t v = 0; v < mode_tets_verts.size(); ++v) {
-        if (static_cast<int>(v) < start) {
-            renumbered[v] = static_cast<int>(v);
-        } else if (used[v]) {
-            mode_tets_verts[kept] = mode_tets_verts[v];
-            renumbered[v] = kept++;
-        }
-    }
-    mode_tets_verts.resize(kept);
-    forEachRecord([&renumbered](int& v) {
-        if (v >= 0)
-            v = renumbered[v];
-    });
+    // The vertices no triangle uses any more go with the output's compaction.
     mode_triangles.clear();
     for (size_t t = 0; t < tets.size(); ++t)
         for (const std::array<int, 3>& triangle : patches.triangles[t])
-            mode_triangles.push_back(
-                {static_cast<int>(t), tets[t].id, {renumbered[triangle[0]], renumbered[triangle[1]], renumbered[triangle[2]]}});
+            mode_triangles.push_back({static_cast<int>(t), tets[t].id, triangle});
+}
+
+std::vector<int> ModeSurfaceTracer::still_wrong_tets(bool traced) const
+{
+    std::set<int> wrong(off_surface_tets.begin(), off_surface_tets.end());
+    wrong.insert(unjoined_tets.begin(), unjoined_tets.end());
+    if (!traced)
+        wrong.insert(problematic_tets.begin(), problematic_tets.end());
+    return {wrong.begin(), wrong.end()};
 }
 
 void ModeSurfaceTracer::report_named_tets(bool traced) const
@@ -457,7 +438,6 @@ int ModeSurfaceTracer::corner_missed(int t, const std::vector<ModeSurfaceVertex>
 
 void ModeSurfaceTracer::trace_tets()
 {
-    const int start = static_cast<int>(mode_tets_verts.size());
     run_pass(
         tets.size(),
         [this](int t, PassOutput& output) {
@@ -542,7 +522,7 @@ void ModeSurfaceTracer::trace_tets()
         });
     merge_orientation_changes_at_edge_points();
     if (!subdivided_tets.empty())
-        join_redone_patches(start);
+        join_redone_patches();
 }
 
 void ModeSurfaceTracer::merge_orientation_changes_at_edge_points()

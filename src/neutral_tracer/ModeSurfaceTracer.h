@@ -44,8 +44,15 @@ public:
     int complex_boundary_steps;
     int grid_samples_u;
     int grid_samples_v;
+    // The traced surface: its vertices, exactly those its triangles use (none on the
+    // complex-boundary path, whose triangles index region_verts), and its triangles.
     std::vector<ModeSurfaceVertex> mode_tets_verts;
     std::vector<ModeSurfaceTriangle> mode_triangles;
+    // The vertices that only the records hold (the crossings of edges, the face curves and the
+    // boundary pieces where no triangle uses them, as around a redone tetrahedron): a record's
+    // vertex index is one of mode_tets_verts below its size, else one of these after it
+    // (record_vertex). Empty while the passes run; a worker's own vertices are numbered after both.
+    std::vector<ModeSurfaceVertex> record_verts;
     std::vector<ModeTetInfo> tet_infos;
     std::vector<ModeFaceInfo> face_infos;
     // One entry per mesh edge, in key order.
@@ -70,10 +77,15 @@ public:
     std::vector<int> rejoined_tets;
     std::vector<int> off_surface_tets;
     std::vector<int> unjoined_tets;
+    // The tetrahedra still wrong, each once, ascending: those the console line names (parts off the
+    // surface, patches not joined and, when the tetrahedra were not traced, the problematic ones
+    // left without their part). A tetrahedron redone right is not among them.
+    std::vector<int> still_wrong_tets(bool traced) const;
 
-    // The complex-boundary path (the constructor with trace off): every tetrahedron's
-    // get_complex_boundary result in tetrahedron order, and the clipped triangles and far vertices
-    // of the boundary triangulation; mode_triangles then index region_verts.
+    // The complex-boundary path (the constructor with trace off): of every tetrahedron's
+    // get_complex_boundary result, in tetrahedron order, the vertices the triangles of the boundary
+    // triangulation use (mode_triangles then index region_verts), and its clipped triangles and far
+    // vertices.
     std::vector<ModeSurfaceVertex> region_verts;
     std::vector<std::array<ModeSurfaceVertex, 3>> clipped_triangles;
     std::vector<ModeSurfaceVertex> far_verts;
@@ -90,6 +102,9 @@ public:
     {
         return region_verts.empty() ? mode_tets_verts : region_verts;
     }
+    // The vertex of a record's index (edge hit, face-curve point, boundary piece or vertex).
+    const ModeSurfaceVertex& record_vertex(int v) const;
+    size_t record_vertex_count() const { return mode_tets_verts.size() + record_verts.size(); }
     // The edge record of (a, b) in either order; null when the mesh has no such edge.
     const ModeEdgeInfo* find_edge_info(int a, int b) const;
     ModeEdgeInfo* find_edge_info(int a, int b)
@@ -262,9 +277,12 @@ private:
     // which the tetrahedra around the edge share, so that one vertex there carries one normal.
     void merge_orientation_changes_at_edge_points();
     // Joins the subdivided patches to their neighbours (join_patches), redoing a traced neighbour
-    // where they do not join, and drops the vertices from `start` (the tetrahedron pass's) that no
-    // triangle and no traced patch's record uses.
-    void join_redone_patches(int start);
+    // where they do not join.
+    void join_redone_patches();
+    // The last step: the vertex lists split into the surface's (exactly the triangles' vertices:
+    // mode_tets_verts when traced, else region_verts) and record_verts, every index renumbered;
+    // records of a vertex that is not a number lose it.
+    void compact_output(bool traced);
     // One console line naming what is still wrong: parts still off the surface, patches not joined,
     // and, when the tetrahedra were not traced, the problematic ones left without their part (their
     // "[Error]" lines go to standard output). A traced tetrahedron whose work failed is redone.

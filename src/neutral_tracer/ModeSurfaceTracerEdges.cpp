@@ -161,7 +161,7 @@ void ModeSurfaceTracer::intersect_segment(const Eigen::Matrix<double, 2, 3>& poi
     auto addVertex = [&](const Eigen::Vector2d& w, const Eigen::Vector3d& direction) {
         if (target.num_hits == ModeEdgeInfo::maxHits)
             throw std::logic_error("more than six crossings on one segment");
-        const int index = static_cast<int>(mode_tets_verts.size() + buffer.size());
+        const int index = static_cast<int>(record_vertex_count() + buffer.size());
         ModeSurfaceVertex vertex;
         vertex.position = fromEigen((w(0) * points.row(0) + w(1) * points.row(1)).transpose());
         vertex.direction = fromEigen(unit_or_zero(direction));

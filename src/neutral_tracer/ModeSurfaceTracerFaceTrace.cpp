@@ -205,7 +205,7 @@ public:
                    std::vector<ModeSurfaceVertex>& worker, int depth, ModeFacePoint start)
         : tracer(tracer), triangle(triangle), fi(fi), edge_points(edge_points), curves(curves), worker(worker),
           depth(depth), start(start), m(tracer.mode_value),
-          firstWorkerIndex(static_cast<int>(tracer.mode_tets_verts.size())), tetCount(std::min(fi.num_tets, 2)),
+          firstWorkerIndex(static_cast<int>(tracer.record_vertex_count())), tetCount(std::min(fi.num_tets, 2)),
           field(triangle.tensors, m), stepper(0.0, stepTolerance, 0.0, 1.0, 0.0, true)
     {
         const ModeSurfaceVertex& startVertex = vertex_at(start.vertex, worker, tracer);

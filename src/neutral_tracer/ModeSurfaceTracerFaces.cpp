@@ -26,11 +26,14 @@ const ModeSurfaceVertex& vertex_at(int index, const std::vector<ModeSurfaceVerte
                                    const ModeSurfaceTracer& tracer)
 {
     const long n = static_cast<long>(tracer.mode_tets_verts.size());
+    const long r = static_cast<long>(tracer.record_verts.size());
     if (index >= 0 && index < n)
         return tracer.mode_tets_verts[index];
-    if (index >= n && index - n < static_cast<long>(worker.size()))
-        return worker[index - n];
-    throw std::logic_error("vertex index " + std::to_string(index) + " outside both vertex lists");
+    if (index >= n && index < n + r)
+        return tracer.record_verts[index - n];
+    if (index >= n + r && index - n - r < static_cast<long>(worker.size()))
+        return worker[index - n - r];
+    throw std::logic_error("vertex index " + std::to_string(index) + " outside the vertex lists");
 }
 
 std::vector<ModeFacePoint> ModeSurfaceTracer::edge_points_in_triangle(const ModeFaceInfo& fi,

@@ -190,7 +190,7 @@ void ModeSurfaceTracer::step_complex_boundary(int t, const std::vector<int>& sta
                     vertex.direction = fromEigen(d);
                     vertex.position = fromEigen(P.transpose() * (w / w.sum()));
                     vertex.normal += normal_at_weights(t, w);
-                    piece.push_back({static_cast<int>(mode_tets_verts.size() + worker.size()), false, -1, -1, -1});
+                    piece.push_back({static_cast<int>(record_vertex_count() + worker.size()), false, -1, -1, -1});
                     worker.push_back(vertex);
                 }
             }

@@ -5,6 +5,7 @@
 #include "neutral_tracer/ModeFaceTracing.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/ModeSurfaceTracer.h"
+#include "neutral_tracer/PartWinding.h"
 #include "neutral_tracer/SeededGenerator.h"
 #include "neutral_tracer/StereographicProjection.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
@@ -186,8 +187,7 @@ private:
     // A new vertex of the patch at the surface point of direction d with tetrahedron weights w.
     ModeSurfaceVertex& add_vertex(const Eigen::Vector3d& position, const Eigen::Vector3d& direction)
     {
-        info.boundary_verts.push_back(
-            {static_cast<int>(tracer.mode_tets_verts.size() + worker.size()), -1, -1, false});
+        info.boundary_verts.push_back({static_cast<int>(tracer.record_vertex_count() + worker.size()), -1, -1, false});
         ModeSurfaceVertex& vertex = worker.emplace_back();
         vertex.position = fromEigen(position);
         vertex.direction = fromEigen(direction);
@@ -579,6 +579,10 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     const Eigen::Vector3d origin = P.row(0).transpose();
     const double size = longest_corner_edge(P);
     auto position = [&](int v) { return toEigen(vertex_at(v, worker, *this).position); };
+    for (const ModeSurfaceTriangle& tri : triangles)
+        for (const int v : tri.vertices)
+            if (!position(v).allFinite())
+                return "a vertex that is not a number";
     // The judge of the subdivisions: each triangle within judgedSag of the surface.
     const TetLevelFunction level = level_function(t);
     std::map<int, Eigen::Vector3d> gradients;
@@ -609,11 +613,14 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
     }
     std::map<int, bool> checked;
     std::map<Edge, int> uses;
+    // The triangles at their welded corners.
+    std::vector<std::array<QuonMath::Vector3, 3>> welded_part;
     std::set<std::array<int, 3>> seen;
     for (const ModeSurfaceTriangle& tri : triangles) {
         const std::array<int, 3> v{welded[tri.vertices[0]], welded[tri.vertices[1]], welded[tri.vertices[2]]};
         if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
             continue;
+        welded_part.push_back({fromEigen(position(v[0])), fromEigen(position(v[1])), fromEigen(position(v[2]))});
         for (int k = 0; k < 3; ++k) {
             ++uses[sorted_edge(v[k], v[(k + 1) % 3])];
             if (checked.emplace(v[k], true).second) {
@@ -650,6 +657,8 @@ std::string ModeSurfaceTracer::patch_fault(int t, const std::vector<ModeSurfaceV
                 return "a hole";
         }
     }
+    if (turned_against_neighbour(welded_part, same))
+        return "a triangle turned against its neighbour";
     return {};
 }
 
@@ -664,7 +673,7 @@ public:
                    std::vector<ModeSurfaceTriangle>& triangles)
         : tracer(tracer), t(t), info(tracer.tet_infos[t]), worker(worker), triangles(triangles),
           P(tracer.get_tet_points(tracer.tets[t])), origin(P.row(0).transpose()), size(longest_corner_edge(P)),
-          first(static_cast<int>(tracer.mode_tets_verts.size()))
+          first(static_cast<int>(tracer.record_vertex_count()))
     {
         for (size_t i = 0; i < triangles.size(); ++i)
             remember(i);

@@ -38,6 +38,7 @@ NeutralSurfaceParamTracer::NeutralSurfaceParamTracer(const std::vector<MeshVerte
         if (v.normal.lengthSquared() > 0.0)
             v.normal.normalize();
     report_named_tets();
+    compact_output();
 }
 
 void NeutralSurfaceParamTracer::report_named_tets() const
@@ -46,6 +47,15 @@ void NeutralSurfaceParamTracer::report_named_tets() const
                                                                   {redo_text::notJoined, unjoined_tets}});
     if (!line.empty())
         consoleAppendLine(line.c_str());
+}
+
+std::vector<int> NeutralSurfaceParamTracer::still_wrong_tets() const
+{
+    std::vector<int> wrong = off_surface_tets;
+    wrong.insert(wrong.end(), unjoined_tets.begin(), unjoined_tets.end());
+    std::sort(wrong.begin(), wrong.end());
+    wrong.erase(std::unique(wrong.begin(), wrong.end()), wrong.end());
+    return wrong;
 }
 
 void NeutralSurfaceParamTracer::set_up_tet(int t)

@@ -112,8 +112,13 @@ public:
     bool refine_on_sphere = false;
     bool accept_interior = true;
 
+    // The surface: its vertices, exactly those its triangles use, and its triangles.
     std::vector<NeutralParamVertex> neutral_verts;
     std::vector<std::array<int, 3>> neutral_triangles;
+    // The vertices that only the records hold (edge crossings and face-curve points no triangle
+    // uses, as around a redone tetrahedron): a record's vertex index is one of neutral_verts below
+    // its size, else one of these after it (record_vertex).
+    std::vector<NeutralParamVertex> record_verts;
     // Bumped when the two lists change after construction, so the painter's copy follows them.
     QuonMath::DataGeneration generation;
     // The tetrahedra whose tracing failed, in index order: done on a subdivision instead.
@@ -127,6 +132,9 @@ public:
     std::vector<int> rejoined_tets;
     std::vector<int> off_surface_tets;
     std::vector<int> unjoined_tets;
+    // The tetrahedra still wrong, each once, ascending: those the console line names (parts off the
+    // surface, patches not joined). A tetrahedron redone right is not among them.
+    std::vector<int> still_wrong_tets() const;
     std::vector<NeutralParamTetInfo> tet_infos;
     // Keyed by (smaller, larger) vertex index.
     std::map<EdgeKey, NeutralParamEdgeInfo> edges;
@@ -176,6 +184,12 @@ public:
     void subdivide_tet(int t, const TetLevelFunction& level, TetOutput& out, int first,
                        int fewest = tetSubdivisions) const;
 
+    // The vertex of a record's index (an edge crossing or a face-curve point).
+    const NeutralParamVertex& record_vertex(int v) const
+    {
+        return v < static_cast<int>(neutral_verts.size()) ? neutral_verts[v] : record_verts[v - neutral_verts.size()];
+    }
+    size_t record_vertex_count() const { return neutral_verts.size() + record_verts.size(); }
     // The 44-byte records the painter uploads, one per vertex of neutral_verts, in order.
     std::vector<NeutralSurfaceVertex> vertex_records() const;
     // Frees every result.
@@ -202,9 +216,11 @@ private:
     // patches not joined. (Every problematic tetrahedron is redone on a subdivision.)
     void report_named_tets() const;
     // Joins the subdivided parts to their neighbours (join_patches), redoing a traced neighbour
-    // where they do not join; the triangles go to neutral_triangles, and the vertices from `base`
-    // (the tetrahedron pass's) that no triangle uses are dropped.
-    void join_redone_parts(TetPatches& patches, int base);
+    // where they do not join.
+    void join_redone_parts(TetPatches& patches);
+    // The last step: neutral_verts split into the triangles' vertices and record_verts, every index
+    // renumbered; records of a vertex that is not a number lose it.
+    void compact_output();
     // Tetrahedron t's own records (inverse edges, QR, dual frame, singular directions).
     void set_up_tet(int t);
     // Every tetrahedron's edge keys and, in tetrahedron order, its faces' tetrahedra.

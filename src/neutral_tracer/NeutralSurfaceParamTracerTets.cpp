@@ -2,6 +2,7 @@
 // chained into loops on the sphere of directions, and the region they enclose triangulated in the
 // stereographic plane, with interior points on the tetrahedron's own angle grid.
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
+#include "neutral_tracer/PartWinding.h"
 
 #include "math/Constants.h"
 #include "math/ParallelPass.h"
@@ -784,7 +785,7 @@ bool NeutralSurfaceParamTracer::sound_part(const MeshTetRecord& tet, const TetOu
     part.reserve(out.triangles.size());
     for (const std::array<int, 3>& triangle : out.triangles)
         part.push_back({positionOf(triangle[0]), positionOf(triangle[1]), positionOf(triangle[2])});
-    return level.judge(part);
+    return !turned_against_neighbour(part, weld) && level.judge(part);
 }
 
 void NeutralSurfaceParamTracer::triangulate_tets()
@@ -851,12 +852,12 @@ void NeutralSurfaceParamTracer::triangulate_tets()
         for (const auto& [vertex, normal] : out.normals)
             neutral_verts[vertex].normal += normal;
     if (!subdivided_tets.empty())
-        join_redone_parts(patches, base);
+        join_redone_parts(patches);
     for (const std::vector<std::array<int, 3>>& triangles : patches.triangles)
         neutral_triangles.insert(neutral_triangles.end(), triangles.begin(), triangles.end());
 }
 
-void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
+void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches)
 {
     copy_positions(patches.positions);
     const LevelOf levelOf = [this](int t) { return level_function(tets[t]); };
@@ -897,27 +898,4 @@ void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches, int base)
     for (const auto& [v, normal] :
          redone_vertex_normals(patches, levelOf))
         neutral_verts[v].normal = normal;
-
-    // The vertices of the tetrahedron pass that no triangle uses go (those of parts redone, or
-    // joined into a neighbour's).
-    std::vector<char> used(neutral_verts.size(), 0);
-    for (const std::vector<std::array<int, 3>>& triangles : patches.triangles)
-        for (const std::array<int, 3>& triangle : triangles)
-            for (const int v : triangle)
-                used[v] = 1;
-    std::vector<int> renumbered(neutral_verts.size(), -1);
-    int kept = base;
-    for (size_t v = 0; v < neutral_verts.size(); ++v) {
-        if (static_cast<int>(v) < base) {
-            renumbered[v] = static_cast<int>(v);
-        } else if (used[v]) {
-            neutral_verts[kept] = neutral_verts[v];
-            renumbered[v] = kept++;
-        }
-    }
-    neutral_verts.resize(kept);
-    for (std::vector<std::array<int, 3>>& triangles : patches.triangles)
-        for (std::array<int, 3>& triangle : triangles)
-            for (int& v : triangle)
-                v = renumbered[v];
 }

@@ -7,6 +7,7 @@
 #include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/NeutralSurfaceStages.h"
+#include "neutral_tracer/PartWinding.h"
 #include "neutral_tracer/SubdividedTetSurface.h"
 
 #include <algorithm>
@@ -89,11 +90,22 @@ std::array<EvaluatedSample, 3> oriented_points(const std::vector<NeutralTetInfo>
     return e;
 }
 
-// Whether tetrahedron t's part, the triangles of it that reach the result, follows the surface and
-// reaches its curves on the faces.
+double longest_edge(const NeutralTetInfo& R)
+{
+    double longest = 0.0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            longest = std::max(longest, (R.points[a] - R.points[b]).length());
+    return longest;
+}
+
+// Whether tetrahedron t's part, the triangles of it that reach the result, follows the surface,
+// reaches its curves on the faces and is wound one way.
 bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const NeutralSampleTriangle* first,
                           const NeutralSampleTriangle* last)
 {
+    // Corners this close, relative to the tetrahedron's longest edge, are one point.
+    constexpr double weld = 1e-9;
     const NeutralTetInfo& R = infos[t];
     const TetLevelFunction det(SubdivisionTet{R.points, R.coeffs}, TensorLevel{TensorLevel::Determinant, 0.0});
     std::vector<std::array<Vector3, 3>> part;
@@ -103,7 +115,7 @@ bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const
             continue;
         part.push_back({e[0].point.pos, e[1].point.pos, e[2].point.pos});
     }
-    return det.judge(part);
+    return !turned_against_neighbour(part, weld * longest_edge(R)) && det.judge(part);
 }
 
 // Whether every triangle of tetrahedron t's part [first, last) faces increasing det where the
@@ -112,11 +124,7 @@ bool part_follows_surface(const std::vector<NeutralTetInfo>& infos, int t, const
 bool part_faces_up(const std::vector<NeutralTetInfo>& infos, int t, const NeutralSampleTriangle* first,
                    const NeutralSampleTriangle* last)
 {
-    const std::array<Vector3, 4>& p = infos[t].points;
-    double longest = 0.0;
-    for (int a = 0; a < 4; ++a)
-        for (int b = a + 1; b < 4; ++b)
-            longest = std::max(longest, (p[a] - p[b]).lengthSquared());
+    const double longest = longest_edge(infos[t]);
     // Below this, relative to the square of the tetrahedron's longest edge, a triangle's winding is
     // rounding noise.
     constexpr double noise = 1e-10;
@@ -130,7 +138,8 @@ bool part_faces_up(const std::vector<NeutralTetInfo>& infos, int t, const Neutra
             if (corner.point.normal.lengthSquared() > 0.0)
                 normal += corner.point.normal / corner.point.normal.length();
         // Where the corners' normals point apart the triangle spans a bend: part_follows_surface judges it.
-        if (winding.length() > noise * longest && normal.length() > 0.5 && Vector3::dot(winding, normal) < 0.0)
+        if (winding.length() > noise * longest * longest && normal.length() > 0.5 &&
+            Vector3::dot(winding, normal) < 0.0)
             return false;
     }
     return true;

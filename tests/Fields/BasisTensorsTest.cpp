@@ -17,7 +17,8 @@ constexpr int columns[4] = {3, 0, 1, 2};
 
 Matrix33 storedTensor(const QuonMath::LinearCoefficients& c, int column)
 {
-    return {c(0, column), c(1, column), c(2, column), c(1, column), c(3, column), c(4, column),
+    return {c(0, column), c(1, column), c(2, column),
+            c(1, column), c(3, column), c(4, column),
             c(2, column), c(4, column), -(c(0, column) + c(3, column))};
 }
 
@@ -90,9 +91,12 @@ TEST_F(BasisTest, EigenvaluesFromNormAndModeRebuildEachBasisTensor)
         Matrix33 pattern;
     };
     const double s3 = std::sqrt(3.0) / 2.0;
-    const Case cases[] = {{1.0, 1.0, linearPattern},  {2.0, -1.0, planarPattern},
-                          {1.0, 1.7, linearPattern},  {1.0, -3.0, planarPattern},
-                          {1.0, 0.0, Matrix33::diagonal(s3, 0, -s3)}, {0.0, 0.4, Matrix33()}};
+    const Case cases[] = {{1.0, 1.0, linearPattern},
+                          {2.0, -1.0, planarPattern},
+                          {1.0, 1.7, linearPattern},
+                          {1.0, -3.0, planarPattern},
+                          {1.0, 0.0, Matrix33::diagonal(s3, 0, -s3)},
+                          {0.0, 0.4, Matrix33()}};
     for (int j = 0; j < 4; ++j)
         for (const Case& c : cases) {
             field->linCoeffs.fill(7.0);
@@ -204,4 +208,45 @@ TEST_F(BasisTest, EigenFramesPlaceTheGlyphsAndSetTheSliders)
         EXPECT_NEAR(field->modeSliders[j]->magnitude, std::sqrt(2.0) * (j + 1.0), 1e-14);
         EXPECT_NEAR(field->modeSliders[j]->mode, 0.5, 1e-14);
     }
+}
+
+// Coefficients written by any path (a new field taking the user's, a load, an edit) are what the
+// analysis describes once a reader asks for it; a writer of part of the analysis in between (the
+// eigen frames of other coefficients) does not leave it looking current when the coefficients
+// come back.
+TEST_F(BasisTest, TheAnalysisIsThatOfTheCoefficientsWhicheverPathWroteThem)
+{
+    const auto expectAnalysisOf = [&](const Matrix33(&tensors)[4]) {
+        field->ensureBasisAnalysis();
+        for (int j = 0; j < 4; ++j) {
+            SCOPED_TRACE(j);
+            const Matrix33& B = tensors[j];
+            EXPECT_NEAR(field->basisNorms[j], B.frobeniusNorm(), 1e-14);
+            EXPECT_NEAR(field->basisDets[j], B.determinant(), 1e-14);
+            EXPECT_NEAR(field->modeSliders[j]->magnitude, B.frobeniusNorm(), 1e-13);
+            for (int k = 0; k < 3; ++k) {
+                const Vector3 v(field->basisFrames[j].at(0, k), field->basisFrames[j].at(1, k),
+                                field->basisFrames[j].at(2, k));
+                EXPECT_NEAR((B * v - v * field->basisEigenvalues[j][k]).length(), 0.0, 1e-13) << k;
+            }
+            EXPECT_GE(field->basisEigenvalues[j][0], field->basisEigenvalues[j][1]);
+            EXPECT_GE(field->basisEigenvalues[j][1], field->basisEigenvalues[j][2]);
+        }
+    };
+    // A general tensor, a repeated pair, a zero one and a neutral one.
+    const Matrix33 first[4] = {Matrix33(0.3, -0.7, 0.2, -0.7, 0.45, 0.1, 0.2, 0.1, -0.75), planarPattern * 0.5,
+                               Matrix33(), neutralPattern};
+    const Matrix33 second[4] = {linearPattern, Matrix33(), neutralPattern * -2.0, planarPattern};
+    const auto write = [&](const Matrix33(&tensors)[4]) {
+        for (int j = 0; j < 4; ++j)
+            store(field->linCoeffs, columns[j], tensors[j]);
+    };
+    write(first);
+    expectAnalysisOf(first);
+    write(second);
+    field->updateBasisEigenFrames();
+    write(first);
+    expectAnalysisOf(first);
+    write(second);
+    expectAnalysisOf(second);
 }

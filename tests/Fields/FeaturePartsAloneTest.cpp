@@ -71,7 +71,7 @@ TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
         for (const double mode : {0.5, -0.3}) {
             ModeSurfaceState mode_surface;
             mode_surface.modeValue = mode;
-            mode_surface.ensureModeSurface(modeSurfaceInput(mode_surface, basis, tet, panelText, true));
+            mode_surface.buildModeSurface(modeSurfaceInput(mode_surface, basis, tet, panelText), true);
             ASSERT_NE(mode_surface.mode_surface_tracer, nullptr) << mode;
             ASSERT_NE(mode_surface.modeSurfaceMesh, nullptr) << mode;
             int inside = 0;
@@ -94,8 +94,8 @@ TEST(FeatureParts, SurfacesFromABasisAndAReferenceTetAlone)
         }
 
         NeutralSurfaceState neutral;
-        neutral.ensureNeutralParamSurface(neutralSurfaceInput(neutral, basis, tet, panelText, true));
-        neutral.ensureNeutralSurface(neutralSurfaceInput(neutral, basis, tet, panelText));
+        neutral.buildNeutralParamSurface(neutralSurfaceInput(neutral, basis, tet, panelText), true);
+        neutral.buildNeutralSurface(neutralSurfaceInput(neutral, basis, tet, panelText));
         ASSERT_NE(neutral.neutralParamSurfaceMesh, nullptr);
         ASSERT_NE(neutral.neutral_surface_param_tracer, nullptr);
         ASSERT_NE(neutral.neutralTracer, nullptr);
@@ -195,14 +195,16 @@ TEST(FeatureParts, InvariantIsoSurfacesFromAMeshAndItsTensorsAlone)
     const TetFieldView view{mesh.get(), tensors, tetMaxNorm};
     struct Case {
         const char* name;
-        IsoSurfacesShown shown;
+        void (InvariantIsoSurfaces::*extract)(const InvariantIsoSurfacesInput&);
+        bool norm;
         double (*value)(const Matrix33&, double mode);
     };
     const Case cases[] = {
-        {"squared norm", {true, false, false},
+        {"squared norm", &InvariantIsoSurfaces::extractNormIsoSurface, true,
          [](const Matrix33& T, double) { return std::pow(T.frobeniusNorm(), 2); }},
-        {"determinant", {false, true, false}, [](const Matrix33& T, double) { return T.determinant(); }},
-        {"mode", {false, false, true},
+        {"determinant", &InvariantIsoSurfaces::extractDetIsoSurface, false,
+         [](const Matrix33& T, double) { return T.determinant(); }},
+        {"mode", &InvariantIsoSurfaces::extractModeIsoSurface, false,
          [](const Matrix33& T, double mode) { return tensorMode(T.determinant(), T.frobeniusNorm()) - mode; }},
     };
     std::uint64_t revision = 0;
@@ -213,9 +215,9 @@ TEST(FeatureParts, InvariantIsoSurfacesFromAMeshAndItsTensorsAlone)
         InvariantIsoSurfacesInput input{view, revision, coeffs, 0.3, 0.05, 1.5};
         InvariantIsoSurfaces surfaces;
         for (const Case& c : cases) {
-            surfaces.ensureIsoSurfaces(input, c.shown);
-            const IsoSurface& surface = c.shown.norm ? surfaces.normIsoSurface : surfaces.isoSurface;
-            const double level = c.shown.norm ? input.normIsoLevel : input.invariantIsoLevel;
+            (surfaces.*c.extract)(input);
+            const IsoSurface& surface = c.norm ? surfaces.normIsoSurface : surfaces.isoSurface;
+            const double level = c.norm ? input.normIsoLevel : input.invariantIsoLevel;
             std::set<const Tet*> expected, cut;
             for (const Tet* t : mesh->tets) {
                 double low = HUGE_VAL, high = -HUGE_VAL;

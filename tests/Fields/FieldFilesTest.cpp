@@ -101,7 +101,9 @@ TEST_F(FieldFiles, Tens3dRoundTripAndCountMismatch)
     const std::string other = folder.write("other.tens3d", "1\n1 0 0 0 0 -1\n");
     ConsoleCapture console;
     EXPECT_FALSE(readTens3dFile(other.c_str(), *field));
-    EXPECT_EQ(console.lines(), std::vector<std::string>{"Error: File mismatch!"});
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"Error: File mismatch! " + other + ": 1 tensors for the mesh's " +
+                                       std::to_string(written.size()) + " vertices"});
     EXPECT_EQ(field->vertexTensors.values[5].m00, written[5].m00);
 }
 

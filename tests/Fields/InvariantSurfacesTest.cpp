@@ -16,6 +16,11 @@ using QuonMath::Vector3;
 
 namespace {
 
+using Extract = void (InvariantIsoSurfaces::*)(const InvariantIsoSurfacesInput&);
+constexpr Extract norm = &InvariantIsoSurfaces::extractNormIsoSurface;
+constexpr Extract determinant = &InvariantIsoSurfaces::extractDetIsoSurface;
+constexpr Extract mode = &InvariantIsoSurfaces::extractModeIsoSurface;
+
 class InvariantSurfacesTest : public FieldOnCube {
 protected:
     void SetUp() override
@@ -29,10 +34,7 @@ protected:
     }
 
     InvariantIsoSurfaces& surfaces() { return field->isoSurfaces(); }
-    void ensure(const IsoSurfacesShown& shown)
-    {
-        surfaces().ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field), shown);
-    }
+    void extract(Extract cut) { (surfaces().*cut)(invariantIsoSurfacesInput(*field, *field, *field, *field)); }
 
     std::set<const Tet*> cutTets() const
     {
@@ -65,7 +67,7 @@ TEST(NormIsoColorRange, IsNineTenthsOfTheLargestDeterminantOnTheSurface)
 TEST_F(InvariantSurfacesTest, NormSurfaceIsColouredByTheSignOfTheDeterminant)
 {
     field->normIsoLevel = 2.0;
-    ensure({true});
+    extract(norm);
     const std::vector<IsoTriangle>& triangles = surfaces().normIsoSurface.triangles;
     ASSERT_FALSE(triangles.empty());
     int red = 0, green = 0;
@@ -81,7 +83,7 @@ TEST_F(InvariantSurfacesTest, NormSurfaceIsColouredByTheSignOfTheDeterminant)
     EXPECT_GT(green, 0);
 
     field->normIsoLevel = 1e6;
-    ensure({true});
+    extract(norm);
     EXPECT_TRUE(triangles.empty());
 }
 
@@ -89,30 +91,30 @@ TEST_F(InvariantSurfacesTest, DeterminantAndModeSurfacesCutTheSameTetsAtZero)
 {
     field->invariantIsoLevel = 0.0;
     field->modeValue = 0.0;
-    ensure({false, true, false});
+    extract(determinant);
     const auto detTets = cutTets();
     ASSERT_FALSE(detTets.empty());
     const std::vector<IsoTriangle> det = surfaces().isoSurface.triangles;
-    // With both shown, the mode's surface is cut: through the same tetrahedra, at other points.
-    ensure({false, true, true});
+    // The mode's surface, cut next, takes the shared surface: through the same tetrahedra, at other
+    // points.
+    extract(mode);
     EXPECT_EQ(cutTets(), detTets);
     EXPECT_FALSE(sameTriangles(surfaces().isoSurface.triangles, det));
 
     field->invariantIsoLevel = 5.0;
-    ensure({false, false, true});
+    extract(mode);
     EXPECT_TRUE(surfaces().isoSurface.triangles.empty());
 }
 
-// A surface no view shows is not cut; a shown one is cut from the current input, and again only
+// No surface is cut before its extract; each extract cuts from the current input, and again only
 // when something it is cut from changed: a tensor write, its level, the coefficients that colour
 // it, the mode value (the mode's surface only), an invalidate or the refresh of derived results.
 // The first cuts are the marching tetrahedra of each invariant over the whole mesh.
-TEST_F(InvariantSurfacesTest, EachSurfaceIsCutWhenShownAndAgainOnlyAfterItsInputChanges)
+TEST_F(InvariantSurfacesTest, EachSurfaceIsCutByItsExtractAndAgainOnlyAfterItsInputChanges)
 {
     field->normIsoLevel = 2.0;
     field->invariantIsoLevel = 0.0;
     field->modeValue = 0.2;
-    ensure({});
     EXPECT_TRUE(surfaces().normIsoSurface.triangles.empty());
     EXPECT_TRUE(surfaces().isoSurface.triangles.empty());
 
@@ -126,10 +128,10 @@ TEST_F(InvariantSurfacesTest, EachSurfaceIsCutWhenShownAndAgainOnlyAfterItsInput
         surface.extract(level, values, colouring);
         return surface.triangles;
     };
-    ensure({false, true, false});
+    extract(determinant);
     EXPECT_TRUE(sameTriangles(surfaces().isoSurface.triangles,
                               reference([](const Matrix33& T) { return T.determinant(); }, 0.0, &field->linCoeffs)));
-    ensure({true});
+    extract(norm);
     const auto normReference = reference([](const Matrix33& T) { return std::pow(T.frobeniusNorm(), 2); }, 2.0, nullptr);
     ASSERT_EQ(surfaces().normIsoSurface.triangles.size(), normReference.size());
     for (size_t i = 0; i < normReference.size(); ++i)
@@ -139,7 +141,7 @@ TEST_F(InvariantSurfacesTest, EachSurfaceIsCutWhenShownAndAgainOnlyAfterItsInput
 
     struct Case {
         std::string name;
-        IsoSurfacesShown shown;
+        Extract cut;
         std::function<void()> change;
         bool cutAgain;
     };
@@ -150,31 +152,32 @@ TEST_F(InvariantSurfacesTest, EachSurfaceIsCutWhenShownAndAgainOnlyAfterItsInput
         });
     };
     const Case cases[] = {
-        {"nothing changed", {true}, [] {}, false},
-        {"nothing changed", {false, true, false}, [] {}, false},
-        {"a tensor write", {true}, scaleTensors, true},
-        {"a tensor write", {false, false, true}, scaleTensors, true},
-        {"the norm level", {true}, [&] { field->normIsoLevel = 2.5; }, true},
-        {"the norm level", {false, true, false}, [&] { field->normIsoLevel = 2.5; }, false},
-        {"the invariant level", {false, true, false}, [&] { field->invariantIsoLevel = 0.01; }, true},
-        {"the invariant level", {true}, [&] { field->invariantIsoLevel = 0.01; }, false},
-        {"the coefficients", {true}, [&] { field->linCoeffs[0] += 0.25; }, true},
-        {"the mode value", {false, false, true}, [&] { field->modeValue = -0.2; }, true},
-        {"the mode value", {false, true, false}, [&] { field->modeValue = -0.2; }, false},
-        {"the mode value", {true}, [&] { field->modeValue = -0.2; }, false},
-        {"an invalidate", {true}, [&] { surfaces().invalidateIsoSurfaces(); }, true},
-        {"the refresh", {false, true, false}, [&] { refreshVisualizations(*field); }, true},
+        {"nothing changed", norm, [] {}, false},
+        {"nothing changed", determinant, [] {}, false},
+        {"a tensor write", norm, scaleTensors, true},
+        {"a tensor write", mode, scaleTensors, true},
+        {"the norm level", norm, [&] { field->normIsoLevel = 2.5; }, true},
+        {"the norm level", determinant, [&] { field->normIsoLevel = 2.5; }, false},
+        {"the invariant level", determinant, [&] { field->invariantIsoLevel = 0.01; }, true},
+        {"the invariant level", norm, [&] { field->invariantIsoLevel = 0.01; }, false},
+        {"the coefficients", norm, [&] { field->linCoeffs[0] += 0.25; }, true},
+        {"the mode value", mode, [&] { field->modeValue = -0.2; }, true},
+        {"the mode value", determinant, [&] { field->modeValue = -0.2; }, false},
+        {"the mode value", norm, [&] { field->modeValue = -0.2; }, false},
+        {"an invalidate", norm, [&] { surfaces().invalidateIsoSurfaces(); }, true},
+        {"the refresh", determinant, [&] { refreshVisualizations(*field); }, true},
     };
     ConsoleCapture quiet;
     for (const Case& c : cases) {
-        ensure({true, false, true});
-        ensure(c.shown);
+        extract(norm);
+        extract(mode);
+        extract(c.cut);
         std::vector<IsoTriangle>& triangles =
-            c.shown.norm ? surfaces().normIsoSurface.triangles : surfaces().isoSurface.triangles;
+            c.cut == norm ? surfaces().normIsoSurface.triangles : surfaces().isoSurface.triangles;
         // A mark no cut makes: it stays while the surface is current.
         triangles.clear();
         c.change();
-        ensure(c.shown);
+        extract(c.cut);
         EXPECT_EQ(!triangles.empty(), c.cutAgain) << c.name;
     }
 }

@@ -119,7 +119,7 @@ TEST_F(LinearField, TestFieldAtAPointAndTracelessEverywhere)
 TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
 {
     // Each switch with whether the shared determinant/mode surface is cut again after the refresh,
-    // where the draw that shows it ensures it. The other steps (neutral surfaces, tet-mesh mode
+    // where the draw that shows it extracts it. The other steps (neutral surfaces, tet-mesh mode
     // surface, same-frame and gamma-r points) come with the surface extractions and select nothing
     // here yet; the A-patch leaves this surface alone.
     struct Case {
@@ -143,20 +143,24 @@ TEST_F(LinearField, RefreshRebuildsOnlyWhatItsSwitchesSelect)
     field->linCoeffs[15] = 1.0;
     ConsoleCapture quiet;
     InvariantIsoSurfaces& surfaces = field->isoSurfaces();
-    const auto ensureShown = [&] {
-        surfaces.ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field),
-                                   {false, field->showMatchingTetsNeutralSurface, field->showModeSurfaceMarchingTets});
+    // As the main view's render pass cuts the shared surface it shows.
+    const auto extractShown = [&] {
+        const InvariantIsoSurfacesInput input = invariantIsoSurfacesInput(*field, *field, *field, *field);
+        if (field->showModeSurfaceMarchingTets)
+            surfaces.extractModeIsoSurface(input);
+        else if (field->showMatchingTetsNeutralSurface)
+            surfaces.extractDetIsoSurface(input);
     };
     for (const Case& c : cases) {
         analyzeLinearField(*field);
-        surfaces.ensureIsoSurfaces(invariantIsoSurfacesInput(*field, *field, *field, *field), {false, true, false});
+        surfaces.extractDetIsoSurface(invariantIsoSurfacesInput(*field, *field, *field, *field));
         ASSERT_FALSE(surfaces.isoSurface.triangles.empty());
         // Zero tensors: a surface cut again is empty.
         field->vertexTensors.values.assign(field->vertexTensors.values.size(), Matrix33());
         if (c.selector)
             *c.selector(*field) = true;
         refreshVisualizations(*field);
-        ensureShown();
+        extractShown();
         EXPECT_EQ(surfaces.isoSurface.triangles.empty(), c.rebuildsIsoSurface);
         if (c.selector)
             *c.selector(*field) = false;

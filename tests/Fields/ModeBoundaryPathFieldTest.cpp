@@ -19,7 +19,8 @@ TEST_F(FieldOnCube, ModeBoundaryPathOfTheDefaultFieldLiesOnTheSurface)
             SCOPED_TRACE(testing::Message() << "variant " << variant << ", mode " << m);
             const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, variant, m, false, false);
             EXPECT_TRUE(tracer.problematic_tets.empty());
-            EXPECT_GT(mode_path::checkBoundaryPath(tracer), 0);
+            // The path keeps the vertices of its triangles only, and variant 3 makes none.
+            EXPECT_EQ(mode_path::checkBoundaryPath(tracer) > 0, variant != 3);
             EXPECT_EQ(tracer.mode_triangles.empty(), variant == 3);
         }
 }

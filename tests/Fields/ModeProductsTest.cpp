@@ -131,8 +131,8 @@ TEST_F(ModeProducts, SpherePointsMapToTheSpacePointWhereTheFieldIsAPositiveMulti
     std::mt19937 rng(7);
     for (double mode : {0.5, -0.3, 0.0}) {
         field->modeValue = mode;
-        field->invalidateModeSurface();
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         int real = 0, notReal = 0, none = 0;
         for (int i = 0; i < 300; ++i) {
@@ -670,7 +670,7 @@ TEST_F(ModeProducts, AFailedTracerQueryLeavesItsListEmptyAndSaysWhyOnTheConsole)
     // eigenvalue, and sampling the complex boundary fails.
     for (int k = 0; k < 4; ++k)
         field->linCoeffs(3, k) = -field->linCoeffs(0, k);
-    field->invalidateModeSurface();
+    field->releaseModeSurfaceTracers();
     for (const auto& q : queries) {
         ConsoleCapture console;
         q.update(*field, *field, *field, field->panelText);

@@ -51,8 +51,8 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
     };
     for (const Case& c : {Case{1.0, 0.9999}, Case{-1.5, -0.9999}, Case{0.5, 0.5}}) {
         field->modeValue = c.mode;
-        field->invalidateModeSurface();
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << c.mode;
         ASSERT_NE(field->modeTracer2, nullptr) << c.mode;
         EXPECT_EQ(field->mode_surface_tracer->mode_value, c.used);
@@ -80,11 +80,11 @@ TEST_F(ModeSurfaceDriver, BuildsFromTheReferenceTetWithTheSphereSamplingAndClamp
 
     // An existing tracer is kept; without a two-surface switch no second one is made.
     const ModeSurfaceTracer* first = field->mode_surface_tracer.get();
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     EXPECT_EQ(field->mode_surface_tracer.get(), first);
     field->showTwoModeSurfacesAll = false;
-    field->invalidateModeSurface();
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->releaseModeSurfaceTracers();
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
     EXPECT_EQ(field->modeTracer2, nullptr);
 }
@@ -99,14 +99,14 @@ TEST_F(ModeSurfaceDriver, AThrowingTracerLeavesThePointerNullAndLogsItsText)
     field->modeValue = 0.5;
     {
         ConsoleCapture console;
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), true);
         EXPECT_EQ(field->mode_surface_tracer, nullptr);
         EXPECT_EQ(field->modeSurfaceMesh, nullptr);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_NE(console.lines()[0].find("eigenvalues of the normal tensor coincide"), std::string::npos);
     }
     field->linCoeffs = defaultLinearCoefficients;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     EXPECT_NE(field->mode_surface_tracer, nullptr);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ModeSurfaceDriver, RefreshReleasesTheTracers)
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
 
     field->showTwoModeSurfacesInTet = true;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     ASSERT_NE(field->modeTracer2, nullptr);
     field->showTwoModeSurfacesInTet = false;
@@ -133,14 +133,14 @@ TEST_F(ModeSurfaceDriver, AnalysisLeavesTheSurfaceToTheDraws)
     ConsoleCapture quiet;
     field->showComplexBoundaries = field->showQuadVertices = field->showMesQuadMesh = true;
     field->showInfiniteDualVerts = true;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     analyzeLinearField(*field);
     EXPECT_EQ(field->mode_surface_tracer, nullptr);
 }
 
-// On both paths the mesh is the tracer's triangles over the vertex list they index (the mesh build
-// drops the vertices no triangle uses).
+// On both paths the mesh is the tracer's triangles over the vertex list they index, which holds
+// exactly the vertices the triangles use.
 TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
 {
     ConsoleCapture quiet;
@@ -148,12 +148,12 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
         field->showModeSurfaceInTet = trace;
         field->useLevelsetsQuadMesh = !trace;
         field->modeValue = 0.5;
-        field->invalidateModeSurface();
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
+        field->releaseModeSurfaceTracers();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), true);
         ASSERT_NE(field->mode_surface_tracer, nullptr) << trace;
         ASSERT_NE(field->modeSurfaceMesh, nullptr) << trace;
         const ModeSurfaceTracer& tracer = *field->mode_surface_tracer;
-        const std::vector<ModeSurfaceVertex>& records = trace ? tracer.mode_tets_verts : tracer.region_verts;
+        const std::vector<ModeSurfaceVertex>& records = tracer.triangle_vertices();
         const TriMesh& mesh = *field->modeSurfaceMesh;
         ASSERT_FALSE(tracer.mode_triangles.empty()) << trace;
         ASSERT_EQ(mesh.triangles.size(), tracer.mode_triangles.size()) << trace;
@@ -167,30 +167,53 @@ TEST_F(ModeSurfaceDriver, MeshMatchesTheRecords)
                 EXPECT_TRUE(found) << trace << " triangle " << i;
             }
         EXPECT_EQ(mesh.vertices.size(), used.size()) << trace;
+        EXPECT_EQ(records.size(), used.size()) << trace;
     }
 }
 
-// A field whose traced tetrahedron has no pole outside its patch: the tracer is kept, the tracer
-// names the tetrahedra that failed (and made on a subdivision, whose finest is 0.51 % off the
-// surface here) and the driver says how many.
-TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLine)
+// The driver counts each tetrahedron still wrong once. A field whose traced tetrahedron has no
+// pole outside its patch: the tracer names it (made on a subdivision, whose finest is 0.51 % off
+// the surface here) and the driver counts it. A sparse field whose four face passes fail: the tracer
+// lists its tetrahedron once per face and redoes the patch right, and the driver says nothing.
+TEST_F(ModeSurfaceDriver, ProblematicTetrahedraAreCountedInOneLineWhenStillWrong)
 {
     // Coefficients uniform in [−1, 1] from seed 301, found by a search over seeds.
     std::mt19937 random(301);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (double& c : field->linCoeffs)
+    QuonMath::LinearCoefficients noPole;
+    for (double& c : noPole)
         c = unit(random);
-    field->showModeSurfaceInTet = true;
-    field->modeValue = 0.5;
-    ConsoleCapture console;
-    testing::internal::CaptureStdout();
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(field->mode_surface_tracer, nullptr);
-    EXPECT_EQ(field->mode_surface_tracer->problematic_tets, std::vector<int>{0});
-    EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"Mode surface: off the surface by more than 0.5 % of the tetrahedron's size "
-                                        "even on 48 steps in tets 0",
-                                        "There are problematic tets 1"}));
-    EXPECT_NE(out.find("no pole outside the surface patch"), std::string::npos) << out;
+    struct Case {
+        const char* name;
+        QuonMath::LinearCoefficients coefficients;
+        std::vector<int> problematic;
+        const char* stdoutText;
+        std::vector<std::string> console;
+    };
+    const Case cases[] = {
+        {"no pole", noPole, {0}, "no pole outside the surface patch",
+         {"Mode surface: off the surface by more than 0.5 % of the tetrahedron's size even on 48 steps in tets 0",
+          "There are problematic tets 1"}},
+        {"redone right",
+         {{1, 0, -1, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 1, -1, -0.5, 0, 0, 0, 0}},
+         {0, 0, 0, 0},
+         "[Error] face: 3, tet: 0,- (0,-)while finding face intersections:tracing too short",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->linCoeffs = c.coefficients;
+        field->showModeSurfaceInTet = true;
+        field->modeValue = 0.5;
+        field->releaseModeSurfaceTracers();
+        ConsoleCapture console;
+        testing::internal::CaptureStdout();
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(field->mode_surface_tracer, nullptr);
+        EXPECT_EQ(field->mode_surface_tracer->problematic_tets, c.problematic);
+        EXPECT_EQ(field->mode_surface_tracer->subdivided_tets, std::vector<int>{0});
+        EXPECT_EQ(console.lines(), c.console);
+        EXPECT_NE(out.find(c.stdoutText), std::string::npos) << out;
+    }
 }

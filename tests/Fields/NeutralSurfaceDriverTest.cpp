@@ -30,8 +30,7 @@ TEST_F(NeutralSurfaceDriver, SphereTextGivesTheLevelAndSamplingCounts)
                           Case{"-3", 0, 2}, Case{"abc", 0, 2}}) {
         const std::string text = c.text;
         field->panelText.neutralSphereText = [text] { return text; };
-        field->neutralSurface().invalidateNeutralSurface();
-        field->neutralSurface().ensureNeutralSurface(
+        field->neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
         ASSERT_NE(field->neutralSurface().neutralTracer, nullptr) << c.text;
         EXPECT_EQ(field->neutralSurface().neutralTracer->sphere_verts.size(), 10u * (1u << (2 * c.level)) + 2)
@@ -39,7 +38,7 @@ TEST_F(NeutralSurfaceDriver, SphereTextGivesTheLevelAndSamplingCounts)
         EXPECT_EQ(field->neutralSurface().neutralTracer->theta_resolution, c.samples) << c.text;
         EXPECT_EQ(field->neutralSurface().neutralTracer->phi_resolution, c.samples) << c.text;
     }
-    field->neutralSurface().invalidateNeutralSurface();
+    field->neutralSurface().deleteNeutralSurfaceTracer();
     EXPECT_EQ(field->neutralSurface().neutralTracer, nullptr);
 }
 
@@ -52,8 +51,7 @@ TEST_F(NeutralSurfaceDriver, ClipSingularVerticesComeInPairsOnTheSurfaceInsideTh
     field->linCoeffs = defaultLinearCoefficients;
     for (const bool icosphere : {false, true}) {
         field->neutralSurface().showIcosParameterization = icosphere;
-        field->neutralSurface().invalidateNeutralSurface();
-        field->neutralSurface().ensureNeutralSurface(
+        field->neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
         ASSERT_FALSE(field->neutralSurface().neutralTracer->clip_triangles.empty());
         const std::vector<Vector3>& points = field->neutralSurface().allClipSingVerts;
@@ -107,8 +105,8 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
     ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
     const NeutralSurfaceParamTracer* tracer = field->neutralSurface().neutral_surface_param_tracer.get();
     EXPECT_EQ(tracer->curve_resolution, 144);
@@ -120,15 +118,15 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 
     const size_t triangles = tracer->neutral_triangles.size();
     field->panelText.neutralSphereText = [] { return std::string("2"); };
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText, true));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), true);
     EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer.get(), tracer);
     EXPECT_EQ(tracer->neutral_triangles.size(), triangles);
     ASSERT_NE(field->neutralSurface().neutralParamSurfaceMesh, nullptr);
     EXPECT_EQ(field->neutralSurface().neutralParamSurfaceMesh->triangles.size(), triangles);
     const TriMesh* first = field->neutralSurface().neutralParamSurfaceMesh.get();
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText, true));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), true);
     EXPECT_EQ(field->neutralSurface().neutralParamSurfaceMesh.get(), first);
 
     const std::vector<Vector3>& ends = field->neutralSurface().allParaSingVerts;
@@ -143,14 +141,14 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
 
     field->neutralSurface().invalidateNeutralParamSurface();
     EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer, nullptr);
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText, true));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), true);
     ASSERT_NE(field->neutralSurface().neutralParamSurfaceMesh, nullptr);
     const NeutralSurfaceParamTracer& rebuilt = *field->neutralSurface().neutral_surface_param_tracer;
     EXPECT_EQ(rebuilt.theta_resolution, 9);
     const TriMesh& mesh = *field->neutralSurface().neutralParamSurfaceMesh;
     EXPECT_EQ(mesh.triangles.size(), rebuilt.neutral_triangles.size());
-    // Vertices no triangle uses are dropped by the mesh.
+    // The mesh and the tracer's list hold the vertices the triangles use, no other.
     std::set<int> used;
     for (size_t i = 0; i < rebuilt.neutral_triangles.size(); ++i)
         for (int k = 0; k < 3; ++k) {
@@ -159,6 +157,26 @@ TEST_F(NeutralSurfaceDriver, ParameterisedSurfaceIsBuiltOnceFromTheSphereText)
                       rebuilt.neutral_verts[rebuilt.neutral_triangles[i][k]].pos);
         }
     EXPECT_EQ(mesh.vertices.size(), used.size());
+    EXPECT_EQ(rebuilt.neutral_verts.size(), used.size());
+}
+
+// A sparse field whose one tetrahedron's boundary directions fail and are redone right on a
+// subdivision: the driver counts nothing still wrong and says nothing.
+TEST_F(NeutralSurfaceDriver, ATetrahedronRedoneRightIsNotCountedAsProblematic)
+{
+    field->linCoeffs = {{0, -0.5, 0.5, -1, 0, -1, 0, 0, -1, 0, -0.5, 0, 0, 0.5, 1, 1, 0, 0, 0.5, 0}};
+    field->panelText.neutralSphereText = [] { return std::string("4"); };
+    ConsoleCapture console;
+    testing::internal::CaptureStdout();
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
+    const NeutralSurfaceParamTracer& tracer = *field->neutralSurface().neutral_surface_param_tracer;
+    ASSERT_EQ(tracer.problematic_tets.size(), 1u) << out;
+    EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+    EXPECT_FALSE(tracer.neutral_triangles.empty());
+    EXPECT_TRUE(console.lines().empty()) << console.lines().front();
 }
 
 // The parameterised surface covers what the classified one does: on the same field, the total areas
@@ -167,10 +185,9 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 {
     field->linCoeffs = defaultLinearCoefficients;
     field->panelText.neutralSphereText = [] { return std::string("4"); };
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
-    field->neutralSurface().invalidateNeutralSurface();
-    field->neutralSurface().ensureNeutralSurface(
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
+    field->neutralSurface().buildNeutralSurface(
         neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     const NeutralSurfaceParamTracer& param = *field->neutralSurface().neutral_surface_param_tracer;
     EXPECT_TRUE(param.problematic_tets.empty());
@@ -192,8 +209,8 @@ TEST_F(NeutralSurfaceDriver, ParameterisedAndClassifiedSurfacesHaveTheSameArea)
 TEST_F(NeutralSurfaceDriver, RefreshReleasesTheParameterisedSurface)
 {
     field->linCoeffs = defaultLinearCoefficients;
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
     ASSERT_NE(field->neutralSurface().neutral_surface_param_tracer, nullptr);
     refreshVisualizations(*field);
     EXPECT_EQ(field->neutralSurface().neutral_surface_param_tracer, nullptr);

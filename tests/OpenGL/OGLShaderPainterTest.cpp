@@ -9,12 +9,14 @@
 #include "ShapeObjects/Vertex.h"
 #include "support/ConsoleCapture.h"
 #include "support/GLTestContext.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +90,7 @@ TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsR
     }
     EXPECT_TRUE(recordedRawTexts().empty()) << recordedRawTexts().front();
     EXPECT_EQ(painter.shaderManager->programCount(), 18);
+    EXPECT_EQ(painter.shaderManager->failure(), "");
     // Settings the scenes read before they first set them.
     EXPECT_EQ(painter.zoom, 1.0);
     EXPECT_EQ(painter.nearPlane, 0.1);
@@ -133,6 +136,19 @@ TEST_F(PainterTest, EveryProgramLinksWithEveryUniformItsRoutinesSetAndNothingIsR
             EXPECT_EQ(glGetAttribLocation(id, entry.names[k]), entry.first + k) << entry.names[k];
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Started from a folder without ../shaders, the painter draws on without its programs (a turning
+// frame took twelve times as long); its shader manager says so, which the benchmarks check.
+TEST_F(PainterTest, AwayFromItsShadersThePainterSaysWhichProgramsItLacks)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path("src"));
+    const WorkingDirectory away(folder.path("src"));
+    ConsoleCapture console;
+    OGLShaderPainter painter;
+    EXPECT_EQ(painter.shaderManager->failure(),
+              "18 of 18 shader programs are not linked: ../shaders/nsym/NSymInit3.vert could not be read");
 }
 
 TEST(NoiseThreshold, ExactlyHalfOfTheDrawsAreWhite)

@@ -84,11 +84,10 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
     painter->drawNeutralParamSurface(field->neutralSurface());
     EXPECT_EQ(drawnPixels(), 0) << "no tracers, nothing drawn";
     EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr);
-    field->neutralSurface().invalidateNeutralSurface();
-    field->neutralSurface().ensureNeutralSurface(
+    field->neutralSurface().buildNeutralSurface(
         neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
     EXPECT_EQ(painter->neutralSurfaceGL.gl, nullptr) << "the builds make no GL object";
     EXPECT_EQ(painter->neutralParamSurfaceGL.gl, nullptr);
     for (const bool wireframe : {false, true}) {
@@ -111,8 +110,8 @@ TEST_F(PainterNeutral, SurfacesDrawAndLeaveTheState)
 // Index 0 … 3 draws that face's curves alone, −1 (or any other index) all of them.
 TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 {
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
     painter->drawNeutralParamCurves(field->neutralSurface(), -1);
     const int all = drawnPixels();
     EXPECT_GT(all, 20);
@@ -140,8 +139,8 @@ TEST_F(PainterNeutral, FaceCurvesOfOneFaceOrAll)
 // blending, culling and two-sided lighting off and depth writes on.
 TEST_F(PainterNeutral, ParameterisedTrianglesAreOrientedOnTheSphere)
 {
-    field->neutralSurface().ensureNeutralParamSurface(
-        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
+    field->neutralSurface().buildNeutralParamSurface(
+        neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText), false);
     painter->drawNeutralParamSphereTranslucent(field->neutralSurface());
     EXPECT_GT(drawnPixels(), 20);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -194,8 +193,7 @@ TEST_F(PainterNeutral, QuadWireframes)
 {
     drawQuadListWireframe(field->neutralSurface().neutralQuads);
     EXPECT_EQ(drawnPixels(), 0) << "no quads";
-    field->neutralSurface().invalidateNeutralSurface();
-    field->neutralSurface().ensureNeutralSurface(
+    field->neutralSurface().buildNeutralSurface(
         neutralSurfaceInput(field->neutralSurface(), *field, *field, field->panelText));
     field->neutralSurface().neutralQuads = field->neutralSurface().neutralTracer->sample_quads(false);
     ASSERT_FALSE(field->neutralSurface().neutralQuads.empty());

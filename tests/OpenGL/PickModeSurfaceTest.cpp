@@ -77,7 +77,7 @@ TEST(PickModeSurface, SwitchedOffOrWithoutATracerPicksNothingAndKeepsThePoint)
     EXPECT_EQ(parts.picks.pickedPoint, Vector3(7, 8, 9));
 
     parts.switches.pickFromModeSurface = true;
-    parts.surfaces.invalidateModeSurface();
+    parts.surfaces.releaseModeSurfaceTracers();
     parts.picks.midPointState = 1;
     EXPECT_EQ(parts.pick(), -1);
     EXPECT_EQ(parts.picks.pickedPoint, Vector3(7, 8, 9));

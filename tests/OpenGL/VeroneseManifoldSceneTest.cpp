@@ -404,8 +404,7 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     const std::vector<unsigned char> empty = frame();
     {
         ConsoleCapture quiet;
-        field().neutralSurface().invalidateNeutralSurface();
-        field().neutralSurface().ensureNeutralSurface(
+        field().neutralSurface().buildNeutralSurface(
             neutralSurfaceInput(field().neutralSurface(), field(), field(), field().panelText));
     }
     field().neutralSurface().neutralQuads = field().neutralSurface().neutralTracer->sample_quads(false);
@@ -422,7 +421,7 @@ TEST_F(VeroneseScene, NeutralSurfacesOnTheSphereFollowTheirSwitches)
     EXPECT_NE(field().neutralSurface().neutral_surface_param_tracer, nullptr);
     EXPECT_EQ(frame(), empty);
     field().neutralSurface().invalidateNeutralParamSurface();
-    field().neutralSurface().invalidateNeutralSurface();
+    field().neutralSurface().deleteNeutralSurfaceTracer();
     field().neutralSurface().neutralQuads.clear();
     field().pickFromModeSurface = true;
 }

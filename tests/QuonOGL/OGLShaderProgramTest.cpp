@@ -57,18 +57,22 @@ struct ProgramCase {
     bool linked;
     std::vector<std::string> console;
     bool compilerLog;
+    // Why the program is not linked, as a caller reads it.
+    const char* failure;
 };
 
 const ProgramCase programCases[] = {
-    {"ValidPair", passVertex, colorFragment, true, true, {}, false},
+    {"ValidPair", passVertex, colorFragment, true, true, {}, false, ""},
     {"LinkedLater", passVertex, colorFragment, false, true,
-     {"Compiling Vertex Shader...OK!", "", "Compiling Fragment Shader...OK!", ""}, false},
+     {"Compiling Vertex Shader...OK!", "", "Compiling Fragment Shader...OK!", ""}, false, ""},
     {"SyntaxError", passVertex, brokenFragment, true, false,
      {"Warning: \"shader.frag\" shader not compiled successfully.",
       "Compiling Fragment Shader...Warning: \"shader.frag\" shader not compiled successfully.", "compile ERROR!"},
-     true},
-    {"MissingFile", nullptr, colorFragment, true, false, {"Compiling Vertex Shader...compile ERROR!"}, false},
-    {"LinkError", passVertex, unresolvedFragment, true, false, {"Error: unable to link shader program"}, false},
+     true, "shader.frag did not compile"},
+    {"MissingFile", nullptr, colorFragment, true, false, {"Compiling Vertex Shader...compile ERROR!"}, false,
+     "shader.vert could not be read"},
+    {"LinkError", passVertex, unresolvedFragment, true, false, {"Error: unable to link shader program"}, false,
+     "shader.vert and shader.frag did not link"},
 };
 
 class ProgramCases : public ShaderFiles, public ::testing::WithParamInterface<ProgramCase> {};
@@ -89,6 +93,7 @@ TEST_P(ProgramCases, LinkResultAndExactMessages)
         program->link();
     }
     EXPECT_EQ(program->isLinked(), c.linked);
+    EXPECT_EQ(program->failure(), c.failure);
     EXPECT_EQ(console.lines(), c.console);
     EXPECT_EQ(!recordedRawTexts().empty(), c.compilerLog);
     // A program that is not linked is never made current: the square keeps fixed-function white.
@@ -98,6 +103,23 @@ TEST_P(ProgramCases, LinkResultAndExactMessages)
 
 INSTANTIATE_TEST_SUITE_P(OGLShaderProgram, ProgramCases, ::testing::ValuesIn(programCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A program drawn without its shaders still draws, only differently and slower: a caller that
+// must not go on so (a benchmark) asks the manager, which counts the programs that are not linked
+// and names the fault of the first.
+TEST_F(ShaderFiles, TheManagerSaysWhichProgramsAreNotLinkedAndWhy)
+{
+    write("pass.vert", passVertex);
+    write("color.frag", colorFragment);
+    write("broken.frag", brokenFragment);
+    ConsoleCapture console;
+    OGLShaderManager manager;
+    manager.createProgram("pass.vert", "color.frag", true);
+    EXPECT_EQ(manager.failure(), "");
+    manager.createProgram("missing.vert", "color.frag", true);
+    manager.createProgram("pass.vert", "broken.frag", true);
+    EXPECT_EQ(manager.failure(), "2 of 3 shader programs are not linked: missing.vert could not be read");
+}
 
 TEST_F(ShaderFiles, UniformsOutsideTheProgramAreReportedAndNotSet)
 {

@@ -209,6 +209,37 @@ TEST(TetMeshFiles, PathConstructorChoosesTheReaderByExtension)
         EXPECT_TRUE(console.contains("numTets = 1")) << path;
         EXPECT_EQ(path, before);
     }
+
+    // Any other file is read as a ".tetobj": a surface gives no tetrahedra, and the refusal names
+    // its format (it said the mesh was empty or could not be built). A tetrahedral mesh in a
+    // ".obj" still reads.
+    const std::string tetrahedronFaces = "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* format;
+    } others[] = {
+        {"s.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 4\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n" +
+             tetrahedronFaces,
+         "PLY"},
+        {"s.OFF", "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n" + tetrahedronFaces, "OFF"},
+        {"s.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n", "OBJ"},
+        {"t.obj", unitTetObj, nullptr},
+    };
+    for (const auto& other : others) {
+        const std::string path = folder.write(other.name, other.text);
+        ConsoleCapture console;
+        const TetMesh mesh(path.c_str());
+        EXPECT_EQ(mesh.isValid(), other.format == nullptr) << path;
+        if (other.format) {
+            EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: Cannot load the mesh " + path +
+                                                                ": it holds no tetrahedra: " + other.format +
+                                                                " is a surface mesh format (surfaces open through "
+                                                                "Mesh Formats)"});
+        }
+    }
 }
 
 TEST(TetMeshFiles, FacesListedInTheFileBuildTheSameMeshAsNone)

@@ -475,14 +475,22 @@ std::string objBox(const Vector3& o, const Vector3& a, const Vector3& b, const V
 }
 
 // A mesh that encloses no volume is refused in one line naming the file, as the surface importer
-// refuses degenerate input: a flat surface before TetGen (which crashes on the flattest), one that
-// TetGen fills with flat tetrahedra only after it, and a tetrahedral file whose every tetrahedron is
-// flat, all relative to the mesh's size. Thin shapes and slivers among sound tetrahedra still load.
+// refuses degenerate input: a flat surface before TetGen (which crashes on the flattest), a surface
+// each of whose parts is a sheet whose two sides lie on one another before it too (TetGen made a
+// bent one into a sliver or two), one that TetGen fills with flat tetrahedra only after it, and a
+// tetrahedral file whose every tetrahedron is flat, all relative to the mesh's size. Thin shapes
+// and slivers among sound tetrahedra still load.
 TEST(TetMesh, MeshesThatEncloseNoVolumeAreRefusedInOneLine)
 {
     TempFolder folder;
     const Vector3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
     const std::string twoFlatBoxes = objBox({0, 0, 0}, x, y, z * 1e-6, 0) + objBox({5, 0, 0}, x * 1e-6, y, z, 8);
+    // A bent quad (the reader fans it around its centre), then cut along a diagonal again: the two
+    // sides lie a fraction of the bend apart, which makes the volume of a box as thin as the bend.
+    const auto bentQuad = [](const std::string& bend) {
+        return "v 0 0 0\nv 1 0 0\nv 1 1 " + bend + "\nv 0 1 0\nf 1 2 3 4\n";
+    };
+    const char* sheets = "the surface encloses no volume (in each of its parts the two sides lie on one another)";
     const struct {
         const char* name;
         std::string text;
@@ -496,6 +504,11 @@ TEST(TetMesh, MeshesThatEncloseNoVolumeAreRefusedInOneLine)
         {"slanted.off", "OFF\n4 4 0\n0 0 0\n1 0 1\n0 1 1\n0.25 0.25 0.5\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 2 0 3\n",
          "the surface encloses no volume (its points lie in one plane)"},
         {"flat-boxes.obj", twoFlatBoxes, "the surface encloses no volume (TetGen made "},
+        {"doubled.obj", bentQuad("0.0004") + "f 1 2 3\nf 1 3 4\n", sheets},
+        {"doubled-turned.obj", bentQuad("0.0004") + "f 3 2 1\nf 4 3 1\n", sheets},
+        {"doubled-other-diagonal.obj", bentQuad("-0.0004") + "f 2 4 1\nf 4 2 3\n", sheets},
+        {"doubled-beside-a-box.obj", bentQuad("0.0004") + "f 1 2 3\nf 1 3 4\n" + objBox({3, 0, 0}, x, y, z, 4),
+         nullptr},
         {"thin.obj", objBox({0, 0, 0}, x, y, z * 1e-4, 0), nullptr},
         {"flat.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.5 0.5 0\nt 1 2 5 3\nt 2 4 3 5\n",
          "its 2 tetrahedra are all flat and enclose no volume"},
@@ -524,6 +537,9 @@ TEST(TetMesh, MeshesThatEncloseNoVolumeAreRefusedInOneLine)
                       1)
                 << console.text();
             EXPECT_FALSE(console.contains("couldn't tetrahedralize")) << console.text();
+            // Refused before TetGen, but for what only TetGen's tetrahedra show.
+            EXPECT_EQ(console.contains("TetGen:"), std::string(c.reason).find("TetGen made") != std::string::npos)
+                << console.text();
             if (mesh) {
                 EXPECT_TRUE(mesh->vertices.empty() && mesh->tets.empty());
             }

@@ -222,7 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzConsole console;
         accepted = readInto(m, path, false);
         if (!accepted) {
-            FUZZ_CHECK(console.lineCount() == 1 && console.errorLines() == 1 && console.contains(path));
+            // An OBJ without a polyline has nothing to import, which its line says without an error.
+            const bool nothingToImport = extension == "obj" && console.contains("no polyline");
+            FUZZ_CHECK(console.lineCount() == 1 && (console.errorLines() == 1 || nothingToImport) &&
+                       console.contains(path));
             FUZZ_CHECK(state(m) == before);
             return 0;
         }

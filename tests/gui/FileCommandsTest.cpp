@@ -1,5 +1,6 @@
 #include "gui/ProgramHarness.h"
 
+#include "Fields/BoundSurfTensorField.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Arrangement.h"
 #include "OpenGL/ProgramState.h"
@@ -8,8 +9,12 @@
 #include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
+#include "gui/BoxSurface.h"
 #include "gui/FrameCommands.h"
+#include "gui/PanelClicks.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
+#include "gui/wxModeVisPanel.h"
+#include "gui/wxVisPanel.h"
 #include "support/ConsoleCapture.h"
 
 #include <wx/image.h>
@@ -125,8 +130,9 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
         EXPECT_EQ(field.linCoeffs, loaded);
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_EQ(console.lines()[0].find("LOAD"), std::string::npos);
-        // The refusal replaces "Loaded fixture.lintens3d".
-        EXPECT_NE(status().find(bad), std::string::npos) << status();
+        // The refusal replaces "Loaded fixture.lintens3d", naming the file by its name.
+        EXPECT_NE(status().find(std::filesystem::path(bad).filename().string()), std::string::npos) << status();
+        EXPECT_EQ(status().find(folder.path("")), std::string::npos) << status();
     }
 }
 
@@ -147,11 +153,13 @@ TEST_F(FileCommands, AFileWithNothingToLoadChangesNothingAndTheStatusBarSaysWhy)
         commandWithFile(1134, cube);
         ASSERT_EQ(console.lines().size(), 1u) << console.text();
         EXPECT_FALSE(console.contains("IMPORT"));
+        // Nothing failed: the file has nothing to import.
+        EXPECT_EQ(console.lines()[0].find("ERROR"), std::string::npos) << console.text();
     }
     EXPECT_TRUE(field.curveElements.empty());
     ASSERT_EQ(field.vertexTensors.values.size(), shown.size());
     EXPECT_EQ(std::memcmp(field.vertexTensors.values.data(), shown.data(), shown.size() * sizeof(shown[0])), 0);
-    EXPECT_NE(status().find("no polyline"), std::string::npos) << status();
+    EXPECT_EQ(status().rfind("No polyline", 0), 0u) << status();
     EXPECT_NE(status().find("cube.obj"), std::string::npos) << status();
 
     // A file with a polyline makes its curve element.
@@ -164,7 +172,7 @@ TEST_F(FileCommands, AFileWithNothingToLoadChangesNothingAndTheStatusBarSaysWhy)
         frame->SetStatusText("Loaded curve.obj", 0);
         const std::string missing = folder.path("missing.file");
         commandWithFile(command, missing);
-        EXPECT_EQ(status(), "cannot open \"" + missing + "\"");
+        EXPECT_EQ(status(), "Cannot open \"missing.file\"");
     }
 }
 
@@ -244,7 +252,8 @@ TEST_F(FileCommands, EveryMenuItemReachesItsCommand)
         ConsoleCapture console;
         frame->ProcessCommand(item);
         pump();
-        if (command->dialog == CommandDialog::none) {
+        // Without a mode surface mesh its export says so before any dialog (its own test has one).
+        if (command->dialog == CommandDialog::none || id == 4045) {
             EXPECT_TRUE(fileDialogs.empty());
             continue;
         }
@@ -311,11 +320,11 @@ TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
     TensorField3D& field = *scene.field;
     {
         ConsoleCapture console;
-        commandWithFile(4045, folder.path("none.ply"));
+        command(4045);
         EXPECT_EQ(console.lines(), (std::vector<std::string>{"no surfaces meshes", ""}));
-        EXPECT_FALSE(std::filesystem::exists(folder.path("none.ply")));
-        // Not the "Done." of the start: nothing was written, and how to have a mesh to write.
-        EXPECT_EQ(status(), "Nothing exported: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
+        // Said before any file is asked for, with how to have a mesh to write.
+        EXPECT_TRUE(fileDialogs.empty());
+        EXPECT_EQ(status(), "Nothing to export: there is no mode surface mesh (\"Show MS Curvature LIC\" of Mode "
                             "Surface Vis Options builds it)");
     }
     field.showModeSurfaceLic = true;
@@ -328,6 +337,9 @@ TEST_F(FileCommands, PlyExportWritesTheModeSurfaceMesh)
         commandWithFile(4045, path);
         EXPECT_EQ(console.lines(), (std::vector<std::string>{"writing para mode surfaces", ""}));
         EXPECT_EQ(status(), "Exported the mode surface to mode.ply");
+        ASSERT_EQ(fileDialogs.size(), 1u);
+        EXPECT_EQ(fileDialogs[0].wildcard, findFrameCommand(4045)->wildcard);
+        EXPECT_TRUE(fileDialogs[0].save);
     }
     QuonMath::GPVector<Vertex> vertices;
     QuonMath::GPVector<SoupPolygon> polygons;
@@ -535,11 +547,9 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
     commandWithFile(1011, demo + "pig.off");
     EXPECT_EQ(scene.tetMesh.get(), current);
     EXPECT_TRUE(console.contains("the surface is not closed")) << console.text();
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).ToStdString().rfind("Cannot load pig.off: couldn't "
-                                                                          "tetrahedralize: the surface is not closed",
-                                                                          0),
-              0u);
-    EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(0).EndsWith("; the current mesh is kept"));
+    const wxString status = frame->GetStatusBar()->GetStatusText(0);
+    EXPECT_TRUE(status.StartsWith("Couldn't tetrahedralize: the surface is not closed")) << status;
+    EXPECT_TRUE(status.EndsWith("; pig.off is not loaded, the current mesh is kept")) << status;
 }
 
 // A tall mesh is shown whole after File > Open: its normalised height fills [−1, 1], beyond the
@@ -547,13 +557,8 @@ TEST_F(FileCommands, OpenedMeshesAreShownAndReported)
 // feet of an armadillo); the reset the load makes zooms out until the mesh's box fits with a margin.
 TEST_F(FileCommands, ALoadedTallMeshIsFittedIntoTheView)
 {
-    // An upright box, five times as tall as wide, its faces as quads.
-    std::string off = "OFF\n8 6 0\n";
-    for (int i = 0; i < 8; ++i)
-        off += std::to_string(0.2 * (i & 1)) + " " + std::to_string((i >> 1) & 1) + " " +
-               std::to_string(0.2 * (i >> 2)) + "\n";
-    off += "4 0 2 3 1\n4 4 5 7 6\n4 0 1 5 4\n4 2 6 7 3\n4 0 4 6 2\n4 1 3 7 5\n";
-    const std::string path = folder.write("tall.off", off);
+    // An upright box, five times as tall as wide.
+    const std::string path = folder.write("tall.off", boxOff(0.2, 1, 0.2));
     ASSERT_TRUE(startProgram());
     Scene& scene = *frame->canvas->scene;
     // At 1280 × 800 the view is wider than tall, so the mesh's height decides.
@@ -588,4 +593,37 @@ TEST_F(FileCommands, ALoadedTallMeshIsFittedIntoTheView)
     EXPECT_GT(left, 0);
     EXPECT_LT(right, image.width - 1);
     EXPECT_GT(bottom - top, image.height * 8 / 10);
+}
+
+// A new mesh comes with a new field: the choices of what to show that suit any mesh go over to
+// it (the view mode went back to "Shaded Tets" and "Show Tensor Elements" off without a word), and
+// the status bar names those the new field starts without.
+TEST_F(FileCommands, AnOpenedMeshKeepsTheViewChoicesAndNamesThoseReset)
+{
+    const std::string path = folder.write("cube.off", boxOff(1, 1, 1));
+    ASSERT_TRUE(startProgram());
+    Scene& scene = *frame->canvas->scene;
+    wxVisPanel& vis = *frame->visPanel;
+    wxModeVisPanel& mode = *frame->modeVisPanel;
+    choose(vis.viewModeBox, "Streamtubes");
+    click(vis.checkBoxes.at(1099), true);
+    click(vis.checkBoxes.at(4014), true);
+    click(mode.checkBoxes.at(4080), true);
+    ASSERT_EQ(scene.viewMode, 4);
+
+    commandWithFile(1011, path);
+    ASSERT_EQ(scene.tetMesh->vertices.size(), 14u);
+    // Kept: the view mode, the tensor elements (the boundary field's too), the translucent tets.
+    EXPECT_EQ(scene.viewMode, 4);
+    EXPECT_EQ(vis.viewModeBox->GetValue(), "Streamtubes");
+    EXPECT_TRUE(scene.field->showTensorElements);
+    EXPECT_TRUE(scene.surfaceField->showElements);
+    EXPECT_TRUE(vis.checkBoxes.at(1099)->GetValue());
+    EXPECT_TRUE(scene.tetMesh->showTransparentTets);
+    // The mode surface's translucency is the new field's own, and the status bar says it went, by
+    // the labels of the controls that show it here and in Linear Tensor Fields.
+    EXPECT_FALSE(scene.field->showModeSurfaceTransparent);
+    EXPECT_FALSE(mode.checkBoxes.at(4080)->GetValue());
+    EXPECT_EQ(status(), "Loaded cube.off: 14 vertices, " + std::to_string(scene.tetMesh->tets.size()) +
+                            " tetrahedra; reset with it: Show As Trans, Transparent");
 }

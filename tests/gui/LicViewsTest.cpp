@@ -258,7 +258,7 @@ TEST_F(LicViews, ThePickedSliceDisksShowTheirConvolutionUnderTheirTransforms)
     EXPECT_EQ(one.at(static_cast<int>(left[0]), static_cast<int>(left[1])), background);
 }
 
-TEST_F(LicViews, ThePickedDegeneratePointsPlaneIsShownByItsTwoSwitchesAndMovedByItsSlider)
+TEST_F(LicViews, ThePickedDegeneratePointsPlaneIsShownByItsSwitchAndMovedByItsSlider)
 {
     click(curveBox(2371), false);
     TensorField3D& f = field();
@@ -279,8 +279,9 @@ TEST_F(LicViews, ThePickedDegeneratePointsPlaneIsShownByItsTwoSwitchesAndMovedBy
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), wxLinearTensFldParamterAndGlyphsPanel::pickFirstMessage);
     }
 
-    // A point picked at the centre, its distinct eigenvector tilted toward x: each switch alone
-    // draws nothing, both draw the plane's convolution around the point.
+    // A point picked at the centre, its distinct eigenvector tilted toward x. "Show Picked Curve
+    // Plane" alone drew nothing: it shows the plane as a plain disk around the point, and with
+    // "Show Picked Curve Plane LIC" its convolution; the convolution's switch alone shows nothing.
     DegeneratePoint point;
     point.uniqueEigenvector = QuonMath::Vector3(0.6, 0.0, 0.8);
     point.type = 1;
@@ -290,26 +291,35 @@ TEST_F(LicViews, ThePickedDegeneratePointsPlaneIsShownByItsTwoSwitchesAndMovedBy
     EXPECT_TRUE(f.showPickedCurvePlaneLic);
     EXPECT_EQ(nextFrame().countOtherThan(background), 0);
     click(panel.showPickedCurvePlaneLicBox, false);
-    click(panel.showPickedCurvePlaneBox, true);
-    EXPECT_EQ(f.slicePlaneEnabled, 1);
-    EXPECT_EQ(nextFrame().countOtherThan(background), 0);
-    click(panel.showPickedCurvePlaneLicBox, true);
-    const CanvasImage plane = nextFrame();
-    plane.save("picked-curve-plane.png");
     // The disk (circumradius 5/6, tilted) lies within 5/6 of the point on the screen and covers
     // much of the circle of its inradius across the tilt.
     const auto centre = project(QuonMath::Vector3());
     const double unit = std::hypot(project(QuonMath::Vector3(1, 0, 0))[0] - centre[0],
                                    project(QuonMath::Vector3(1, 0, 0))[1] - centre[1]);
-    long drawn = 0;
-    for (int y = 0; y < plane.height; ++y)
-        for (int x = 0; x < plane.width; ++x)
-            if (plane.at(x, y) != background) {
-                ++drawn;
-                EXPECT_LE(std::hypot(x - centre[0], y - centre[1]), 0.834 * unit + 2) << x << ", " << y;
-            }
-    EXPECT_GT(drawn, static_cast<long>(0.5 * 0.6 * M_PI * std::pow(0.72 * unit, 2)));
+    auto expectDiskAroundThePoint = [&](const CanvasImage& image) {
+        long drawn = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.at(x, y) != background) {
+                    ++drawn;
+                    EXPECT_LE(std::hypot(x - centre[0], y - centre[1]), 0.834 * unit + 2) << x << ", " << y;
+                }
+        EXPECT_GT(drawn, static_cast<long>(0.5 * 0.6 * M_PI * std::pow(0.72 * unit, 2)));
+    };
     const Window middle{static_cast<int>(centre[0]), static_cast<int>(centre[1]), 20};
+
+    click(panel.showPickedCurvePlaneBox, true);
+    EXPECT_EQ(f.slicePlaneEnabled, 1);
+    const CanvasImage disk = nextFrame();
+    disk.save("picked-curve-plane-disk.png");
+    expectDiskAroundThePoint(disk);
+    // Plain: shaded smoothly, no streaks.
+    EXPECT_LT(localContrast(disk, middle), 5.0);
+
+    click(panel.showPickedCurvePlaneLicBox, true);
+    const CanvasImage plane = nextFrame();
+    plane.save("picked-curve-plane.png");
+    expectDiskAroundThePoint(plane);
     EXPECT_GT(localContrast(plane, middle), 20.0);
 
     // Three quarters along the slider put the plane half a unit along the eigenvector: the drawn
@@ -439,12 +449,11 @@ TEST_F(LicViews, WhileThePickedPointsPlaneIsShownTheLeftDragTurnsTheCutPlanesAnd
     EXPECT_NEAR(drawn, std::abs(area), 0.03 * std::abs(area));
     EXPECT_GT(changed, first.countOtherThan(background) / 10);
 
-    // Without either switch, or without the point, the same drag turns the view as the planes
-    // were turned, and leaves the planes alone.
+    // Without the plane's switch (its convolution's alone shows nothing), or without the point, the
+    // same drag turns the view as the planes were turned, and leaves the planes alone.
     const std::vector<float> element(s.elementTransform, s.elementTransform + 16);
     const std::array<float, 16> curvePlane = f.curvePlaneMatrix, midPlane = f.planeMatrix;
     const std::pair<const char*, std::function<void()>> states[] = {
-        {"convolution off", [&] { click(panel.showPickedCurvePlaneLicBox, false); }},
         {"plane off", [&] { click(panel.showPickedCurvePlaneBox, false); }},
         {"no point", [&] { f.setPickedDegeneratePoint(f.linCoeffs, nullptr, nullptr); }},
     };

@@ -3,9 +3,11 @@
 // run to its end is installed and shown; the views keep their last frame meanwhile.
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
+#include "gui/BoxSurface.h"
 #include "gui/CanvasInput.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
+#include "gui/ScreenClick.h"
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenCurveTreeFinder.h"
@@ -24,9 +26,11 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/eventfilter.h>
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -134,8 +138,10 @@ TEST_F(LongWork, CancelKeepsTheMeshFieldAndView)
         EXPECT_FALSE(console.contains("rror")) << console.text();
         const CanvasImage after = settledFrame();
         EXPECT_EQ(after.differingPixels(before), 0);
+        // Each says so in the status bar, in place of what the one before said.
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+                  std::string(c.title) + " cancelled; the current mesh is kept");
     }
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Opening one.tetobj cancelled; the current mesh is kept");
 }
 
 TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
@@ -164,12 +170,12 @@ TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
         EXPECT_EQ(update.title, "Opening femur.off");
         EXPECT_TRUE(update.message.EndsWith("...")) << update.message;
     }
-    // The mesh made, its installation goes on under the dialog in steps (the window showed nothing
-    // for seconds), which cannot be cancelled.
+    // The mesh made, its installation goes on under the same dialog in steps (the window showed
+    // nothing for seconds).
     std::vector<int> installSteps;
     for (const ProgressUpdate& update : progressUpdates)
         if (update.message == "Installing the mesh...") {
-            EXPECT_FALSE(update.cancellable);
+            EXPECT_TRUE(update.cancellable);
             EXPECT_EQ(update.total, Scene::installStages + 1);
             installSteps.push_back(update.done);
         }
@@ -237,6 +243,120 @@ TEST_F(LongWork, TheViewsAnalysisKeysRunUnderTheDialog)
     pump();
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
               "Subdivision finder cancelled; the cells of its last run are kept");
+}
+
+// Cancel answered at each update of an open in turn, one run each: the dialog is asked as every
+// stage of the work begins (the work waits for the answer), once more as it ends, and after each
+// step of the installation. Every Cancel before the new mesh takes the current one's place keeps
+// the current mesh, field and view, the last stage's included (its Cancel was lost with the dialog
+// and the new mesh installed); one after that comes too late and says so.
+TEST_F(LongWork, CancelAtEveryStageOfAnOpenKeepsTheMeshUntilTheNewOneIsInPlace)
+{
+    const std::string path = folder.write("cube.off", boxOff(1, 1, 1));
+    ASSERT_TRUE(startProgram());
+    std::vector<ProgressUpdate> updates;
+    int cancelAt = -1;
+    progressFunction = [&](const ProgressUpdate& update) {
+        updates.push_back(update);
+        return static_cast<int>(updates.size()) - 1 != cancelAt;
+    };
+    commandWithFile(openSurfaceCommand, path);
+    const std::vector<ProgressUpdate> run = updates;
+    std::vector<wxString> messages;
+    for (const ProgressUpdate& update : run)
+        messages.push_back(update.message);
+    const std::vector<wxString> stages = {"Reading the surface...",
+                                          "Checking the surface...",
+                                          "Tetrahedralising (TetGen)...",
+                                          "Measuring the tetrahedra...",
+                                          "Connecting the tetrahedra...",
+                                          "Computing the face normals...",
+                                          "Visibility and the boundary surface..."};
+    std::vector<wxString> expected = stages;
+    expected.push_back(stages.back());
+    expected.insert(expected.end(), Scene::installStages + 1, "Installing the mesh...");
+    ASSERT_EQ(messages, expected);
+    const size_t firstInstallStep = stages.size() + 1;
+
+    for (size_t k = 0; k < run.size(); ++k) {
+        SCOPED_TRACE(std::to_string(k) + " " + run[k].message.ToStdString());
+        EXPECT_TRUE(run[k].cancellable);
+        const TetMesh* mesh = scene().tetMesh.get();
+        const TensorField3D* field = scene().field.get();
+        const QuonMath::LinearCoefficients coefficients = field->linCoeffs;
+        const CanvasImage before = settledFrame();
+        updates.clear();
+        cancelAt = static_cast<int>(k);
+        ConsoleCapture console;
+        commandWithFile(openSurfaceCommand, path);
+        // Asked as before, up to the Cancel.
+        ASSERT_GE(updates.size(), k + 1);
+        for (size_t u = 0; u <= k; ++u)
+            EXPECT_EQ(updates[u].message, run[u].message);
+        const wxString status = frame->GetStatusBar()->GetStatusText(0);
+        const bool inPlace = k >= firstInstallStep + Scene::stoppableInstallStages;
+        EXPECT_EQ(scene().tetMesh.get() != mesh, inPlace);
+        EXPECT_EQ(scene().field->linCoeffs, coefficients);
+        EXPECT_FALSE(console.contains("rror")) << console.text();
+        // Nothing is asked after a Cancel.
+        EXPECT_EQ(updates.size(), k + 1);
+        if (inPlace) {
+            EXPECT_TRUE(status.StartsWith("Cancel came too late: Loaded cube.off: ")) << status;
+            EXPECT_TRUE(console.contains("Cancel came too late: " + path + " was already installed")) << console.text();
+            continue;
+        }
+        EXPECT_EQ(scene().field.get(), field);
+        EXPECT_EQ(status, "Opening cube.off cancelled; the current mesh is kept");
+        EXPECT_TRUE(console.contains("cancelled; the current mesh is kept")) << console.text();
+        EXPECT_EQ(settledFrame().differingPixels(before), 0);
+    }
+}
+
+// The toolkit's dialog sees a Cancel pressed as the work ends: the press waits among the X
+// server's events until the dialog is updated, and the loop that waited for the work left the
+// dialog without it, which then went with the press (and the new mesh was installed).
+TEST_F(LongWork, TheToolkitsDialogTakesACancelPressedAsTheWorkEnds)
+{
+    ASSERT_TRUE(startProgram());
+    progressFunction = nullptr;
+    // Where the dialog's Cancel button is on the screen, read at the events of the dialog's windows
+    // that the waiting thread handles: found once the place has stayed the same over many of them
+    // (the dialog is laid out again after it is first shown).
+    struct FindCancel : wxEventFilter {
+        const int settledEvents = 20;
+        std::atomic<bool> found{false};
+        std::atomic<int> x{0}, y{0};
+        int samePlace = 0;
+        int FilterEvent(wxEvent& event) override
+        {
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
+                if (auto* dialog = dynamic_cast<wxProgressDialog*>(wxGetTopLevelParent(window)))
+                    if (wxWindow* button = dialog->FindWindow(wxID_CANCEL); button && button->IsShownOnScreen()) {
+                        const wxRect place = button->GetScreenRect();
+                        const wxPoint centre(place.x + place.width / 2, place.y + place.height / 2);
+                        samePlace = centre == wxPoint(x, y) ? samePlace + 1 : 0;
+                        x = centre.x;
+                        y = centre.y;
+                        found = found || samePlace >= settledEvents;
+                    }
+            return Event_Skip;
+        }
+    } findCancel;
+    wxEvtHandler::AddFilter(&findCancel);
+    const bool finished = runInBackground(frame, "Ending", [&](QuonMath::WorkStatus& status) {
+        status.enter("Waiting for the dialog");
+        // Bounded, so a dialog never shown fails the test instead of hanging it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!findCancel.found && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!findCancel.found)
+            return;
+        // Pressed as the work returns.
+        EXPECT_TRUE(clickScreenAt(findCancel.x, findCancel.y));
+    });
+    wxEvtHandler::RemoveFilter(&findCancel);
+    ASSERT_TRUE(findCancel.found);
+    EXPECT_FALSE(finished);
 }
 
 // runInBackground itself: Cancel reaches the work through its status, the work's exception

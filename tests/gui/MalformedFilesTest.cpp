@@ -15,6 +15,7 @@
 #include "support/ConsoleCapture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -110,6 +111,14 @@ std::vector<MalformedFile> malformedFiles()
         {1083, "words.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 1 2 three 4\n"},
         {1083, "flat.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.5 0.5 0\nt 1 2 5 3\nt 2 4 3 5\n"},
         {1083, "huge.ele", "2147483647 4 0\n0 0 1 2 3\n", "huge.node", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n"},
+        // A surface given to the tetrahedral mesh command, which reads it as a ".tetobj".
+        {1083, "surface.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 4\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+         "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n"},
+        // A bent quad (fanned around its centre) and the two triangles it is cut into: the two
+        // sides lie on one another.
+        {1011, "doubled.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0.0004\nv 0 1 0\nf 1 2 3 4\nf 1 2 3\nf 1 3 4\n"},
         {1013, "huge.rosy", "2147483647 2\n0 0 1\n"},
         {1013, "words.rosy", "1 2\n0 0 one\n"},
         {2377, "cut.lintens3d", rows},
@@ -179,17 +188,33 @@ TEST_F(MalformedFiles, EveryOpenCommandRefusesItsFileInOneLineAndChangesNothing)
         ConsoleCapture console;
         commandWithFile(f.command, path);
         ASSERT_EQ(console.lines().size(), 1u) << console.text();
-        // The ".vol" header messages are the GL library's own fixed texts.
-        if (!std::strstr(f.name, ".vol")) {
+        // The ".vol" header messages are the GL library's own fixed texts, which the status bar
+        // shows as they are.
+        const bool named = !std::strstr(f.name, ".vol");
+        if (named) {
             EXPECT_TRUE(console.contains(f.name)) << console.text();
         }
-        // The line's reason, without the words that mark it an error.
+        // The line's reason: after the file's path and the line number that may follow it, or,
+        // where it names no file, without the words that mark it an error.
         std::string reason = console.lines()[0];
+        if (const size_t at = reason.find(path); at != std::string::npos) {
+            reason.erase(0, at + path.size());
+            reason.erase(0, reason.find_first_not_of(",: "));
+            if (reason.rfind("line ", 0) == 0)
+                reason.erase(0, reason.find(": ") + 2);
+        }
         for (const std::string& prefix :
              {std::string("ERROR [") + consoleErrorTag + "]: ", std::string("ERROR: "), std::string("Error: ")})
             if (reason.rfind(prefix, 0) == 0)
                 reason = reason.substr(prefix.size());
-        EXPECT_NE(frame->GetStatusBar()->GetStatusText(0).ToStdString().find(reason), std::string::npos) << reason;
+        // The status bar says the reason first and names the file once, by its name.
+        const std::string status = frame->GetStatusBar()->GetStatusText(0).ToStdString();
+        // A ".vol" line names no file; the status bar adds its name after the reason.
+        EXPECT_EQ(status.substr(1, reason.size() - 1), reason.substr(1)) << status;
+        EXPECT_EQ(std::tolower(status[0]), std::tolower(reason[0])) << status;
+        EXPECT_NE(status.find(f.name), std::string::npos) << status;
+        EXPECT_EQ(status.find(f.name), status.rfind(f.name)) << status;
+        EXPECT_EQ(status.find(folder.path("")), std::string::npos) << status;
         EXPECT_TRUE(ModelState(scene) == before);
         EXPECT_TRUE(dialogs.titles.empty());
         // Still running: the command's tail painted a frame.

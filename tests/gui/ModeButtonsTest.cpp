@@ -418,7 +418,7 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
     }
 
     // Without a tracer or a mode-surface mesh neither tool does anything.
-    field->invalidateModeSurface();
+    field->releaseModeSurfaceTracers();
     field->modeSurfaceMesh.reset();
     {
         ConsoleCapture console;
@@ -431,7 +431,7 @@ TEST_F(ModeButtons, PickSmoothAndProjectionUseTheirControlsAndDoNothingWithoutTh
         EXPECT_TRUE(dialogs.titles.empty());
     }
     field->modeValue = 0.5;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText, true));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), true);
     ASSERT_NE(field->mode_surface_tracer, nullptr);
     ASSERT_NE(field->modeSurfaceMesh, nullptr);
     field->mode_surface_tracer->sampling_debug_points = {{0.0, 0.0}, {1.0, 0.5}};

@@ -7,6 +7,8 @@
 #include "OpenGL/Scene.h"
 #include "support/ConsoleCapture.h"
 
+#include <wx/statusbr.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,7 +40,7 @@ protected:
         field = scene->field.get();
         field->modeValue = 0.5;
         field->showTwoModeSurfacesAll = true;
-        field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+        field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
         ASSERT_NE(field->mode_surface_tracer, nullptr);
         ASSERT_NE(field->modeTracer2, nullptr);
     }
@@ -86,7 +88,11 @@ TEST_F(ModePick, ARightClickPicksTheNearerSurfaceLogsItAndShowsARedMarker)
     ASSERT_NE(t1, t2);
     {
         ConsoleCapture console;
+        frame->SetStatusText("Please pick one point degnenerate point first", 0);
         rightClick(sx, sy);
+        pump();
+        // Said where the user looks, in place of what an earlier command said.
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).Find("Picked the mode surface point ("), 0);
         EXPECT_EQ(field->midPointState, t1 < t2 ? 1 : 0);
         EXPECT_TRUE(console.contains("0 picked bary "));
         EXPECT_TRUE(console.contains("picked loc "));
@@ -133,12 +139,16 @@ TEST_F(ModePick, EqualDepthKeepsTheModeSurfaceBehindTheEyeAndSwitchedOffPickNoth
     scene->pickModeSurfacePoint(sx, sy);
     EXPECT_EQ(field->midPointState, 1);
 
-    // Picking from the mode surface off: only the state is reset; the point stays.
+    // Picking from the mode surface off: only the state is reset; the point stays, and a right
+    // click says it picked nothing.
     const Vector3 kept = field->pickedPoint;
     field->pickFromModeSurface = false;
     scene->pickModeSurfacePoint(sx, sy);
     EXPECT_EQ(field->midPointState, -1);
     EXPECT_EQ(field->pickedPoint, kept);
+    rightClick(sx, sy);
+    pump();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Nothing picked: no mode surface is under the pointer");
     field->pickFromModeSurface = true;
 
     // A triangle behind the ray's origin (t ≤ 0) is not hit.

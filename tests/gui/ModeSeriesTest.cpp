@@ -64,11 +64,11 @@ TEST_F(StereographicWindow, ShowsTheTracersPointsInAModalWindowAndNothingWithout
 {
     ASSERT_TRUE(startProgram());
     TensorField3D& field = *frame->canvas->scene->field;
-    field.invalidateModeSurface();
+    field.releaseModeSurfaceTracers();
     showStereographicProjection(frame, field);
     EXPECT_TRUE(dialogs.titles.empty());
     field.modeValue = 0.5;
-    field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+    field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), false);
     ASSERT_NE(field.mode_surface_tracer, nullptr);
     field.mode_surface_tracer->sampling_debug_points = {{0.0, 0.0}, {1.0, 0.5}};
     showStereographicProjection(frame, field);

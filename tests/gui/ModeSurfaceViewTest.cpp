@@ -162,7 +162,7 @@ TEST_F(ModeSurfaceView, ShowAsTransSendsTheSurfaceThroughThePeelingOnly)
     };
     for (const Case& c : {Case{"all", &field->showModeSurface}, Case{"inside tet", &field->showModeSurfaceInTet},
                           Case{"two inside tet", &field->showTwoModeSurfacesInTet}}) {
-        field->invalidateModeSurface();
+        field->releaseModeSurfaceTracers();
         *c.on = true;
         field->showModeSurfaceTransparent = true;
         const CanvasImage peeled = shown();
@@ -198,7 +198,7 @@ TEST_F(ModeSurfaceView, TheRoutinesLeaveFillModeAndNoOffset)
     OGLShaderPainter& painter = *scene->painter;
     painter.showWireframe = true;
     field->showTwoModeSurfacesAll = true;
-    field->ensureModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText));
+    field->buildModeSurface(modeSurfaceInput(*field, *field, *field, field->panelText), false);
     struct Case {
         const char* name;
         std::function<void()> draw;

@@ -15,8 +15,10 @@
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 #include "gui/wxModeVisPanel.h"
+#include "gui/wxTensorPanel3D.h"
 #include "gui/wxVisPanel.h"
 
+#include <Eigen/Eigenvalues>
 #include <gtk/gtk.h>
 #include <wx/aui/framemanager.h>
 #include <wx/control.h>
@@ -25,6 +27,7 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include <functional>
 #include <string>
@@ -136,6 +139,35 @@ wxSize gtkAllocatedSize(wxWindow* control)
     return wxSize(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
 }
 
+// Where each number is drawn, in screen pixels, with its text.
+using ShownNumbers = std::vector<std::pair<wxRect, std::string>>;
+
+// The label's number, whole in its place and drawn at its right end.
+void addShownNumber(ShownNumbers& numbers, wxStaticText* text)
+{
+    const std::string label = text->GetLabel().ToStdString();
+    ASSERT_FALSE(label.empty());
+    const wxSize allocated = gtkAllocatedSize(text);
+    const int width = text->GetTextExtent(label).x;
+    EXPECT_GE(allocated.x, width) << label;
+    const wxPoint at = text->GetScreenPosition();
+    numbers.emplace_back(wxRect(at.x + allocated.x - width, at.y, width, allocated.y), label);
+}
+
+// Numbers of one row stand apart by more than a few pixels.
+void expectApartInRows(const ShownNumbers& numbers)
+{
+    constexpr int apart = 4;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        for (size_t j = 0; j < numbers.size(); ++j) {
+            const wxRect &a = numbers[i].first, &b = numbers[j].first;
+            const bool sameRow = a.y < b.GetBottom() && b.y < a.GetBottom();
+            if (i != j && sameRow && a.x <= b.x) {
+                EXPECT_GE(b.x - a.GetRight(), apart) << numbers[i].second << " beside " << numbers[j].second;
+            }
+        }
+}
+
 // Every shown control below the window, static boxes aside (their sizers size them).
 void collectControls(wxWindow* window, std::vector<wxControl*>& controls)
 {
@@ -190,6 +222,24 @@ void turnWheel(wxWindow* control, bool up)
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
     gtk_propagate_event(widget, event);
     gdk_event_free(event);
+}
+
+// A press and release of the left button at (x, y) of the GDK window, as GTK hands them from the X
+// server to the widget that owns it.
+void pressButton(GdkWindow* target, int x, int y)
+{
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(target));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.button = 1;
+        event->button.x = x;
+        event->button.y = y;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target))));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
 }
 
 } // namespace
@@ -477,6 +527,62 @@ TEST_F(Panes, LoadingALinearFieldShowsItsBasisTensorsEigenvalues)
     }
 }
 
+// After File > Open of a mesh the pane showed T0 = diag(0.5, −0.25, −0.25) beside the eigenvalues
+// 0, 0, 0 and the other rows' eigen-data of other coefficients: those the new field was made with,
+// before the user's linear field went over to it. Each row's eigenvalues and eigenvectors as shown
+// are those of the coefficients the pane shows, after a surface and a tetrahedral mesh.
+TEST_F(Panes, OpeningAMeshShowsTheEigenDataOfTheCoefficientsItKeeps)
+{
+    const std::string cube = folder.write("cube.off", "OFF\n8 6 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 "
+                                                      "1\n1 1 1\n4 0 2 3 1\n4 4 5 7 6\n4 0 1 5 4\n4 2 6 7 "
+                                                      "3\n4 0 4 6 2\n4 1 3 7 5\n");
+    // Rows T0, TX, TY, TZ: general, a repeated pair, off-diagonal and zero, none the new field's own.
+    const LinearFieldRows rows = {{{0.3, -0.7, 0.2, 0.45, 0.1}, {0.5, 0, 0, 0.5, 0}, {0, 1, 0.5, 0, -1}, {}}};
+    const std::string linear = folder.path("kept.lintens3d");
+    ASSERT_TRUE(writeLinTens3dArrays(linear.c_str(), rows));
+    startAt1280x800();
+    commandWithFile(2377, linear);
+    Scene& scene = *frame->canvas->scene;
+    wxLinearTensFldParamterAndGlyphsPanel& panel = *frame->fieldDesignPanel;
+    const auto number = [](wxStaticText* text) {
+        double value = 0.0;
+        EXPECT_TRUE(text->GetLabel().ToCDouble(&value)) << text->GetLabel();
+        // A zero read as "-0.0000" looked like a wrong eigenvalue.
+        EXPECT_NE(text->GetLabel(), "-0.0000");
+        return value;
+    };
+    for (const auto& [command, path] :
+         {std::pair{1011, cube}, {1083, std::string("../data/common_models/sphere_vec.tetobj")}}) {
+        SCOPED_TRACE(path);
+        const TetMesh* before = scene.tetMesh.get();
+        commandWithFile(command, path);
+        ASSERT_NE(scene.tetMesh.get(), before);
+        const QuonMath::LinearCoefficients& c = scene.field->linCoeffs;
+        for (int r = 0; r < 4; ++r) {
+            SCOPED_TRACE(r);
+            // The pane's rows run T0, TX, TY, TZ: coefficient columns 3, 0, 1, 2.
+            const int k = (r + 3) % 4;
+            EXPECT_NEAR(c(0, k), rows[r][0], 1e-6);
+            Eigen::Matrix3d B;
+            B << c(0, k), c(1, k), c(2, k), c(1, k), c(3, k), c(4, k), c(2, k), c(4, k), -c(0, k) - c(3, k);
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> reference(B);
+            // Shown with four decimals; largest first.
+            for (int e = 0; e < 3; ++e)
+                EXPECT_NEAR(number(panel.eigenvalueTexts[r][e]), reference.eigenvalues()[2 - e], 0.6e-4) << e;
+            // Column e of the frame is a unit eigenvector of eigenvalue e: in an eigenspace of a
+            // repeated pair any one is.
+            for (int e = 0; e < 3; ++e) {
+                Eigen::Vector3d v;
+                for (int row = 0; row < 3; ++row)
+                    v[row] = number(panel.eigenvectorTexts[r][3 * row + e]);
+                EXPECT_NEAR(v.norm(), 1.0, 2e-4) << e;
+                EXPECT_LT((B * v - reference.eigenvalues()[2 - e] * v).norm(), 4e-4 * (1.0 + B.norm())) << e;
+            }
+        }
+    }
+    screenPicture().save("pane-fieldDesign-after-mesh-load.png");
+}
+
 // "Linear Tensor Fields" at its width in a 1280 × 800 window showed one column of each matrix and
 // ran its eigenvector numbers together ("-1.00000.0000"): every number of the pane (matrices,
 // eigenvectors, eigenvalues, tetrahedron) is shown whole without a horizontal scroll, apart from
@@ -488,24 +594,15 @@ TEST_F(Panes, LinearTensorFieldsShowsEveryNumberWholeAndApartWithoutAHorizontalS
     EXPECT_LE(panel.GetVirtualSize().x, panel.GetClientSize().x);
     EXPECT_GT(panel.GetClientSize().y, 0);
 
-    // Where each number is drawn, in screen pixels.
-    std::vector<std::pair<wxRect, std::string>> numbers;
+    ShownNumbers numbers;
     std::vector<wxStaticText*> texts;
     for (int r = 0; r < 4; ++r) {
         texts.insert(texts.end(), panel.mirroredTexts[r].begin(), panel.mirroredTexts[r].end());
         texts.insert(texts.end(), panel.eigenvectorTexts[r].begin(), panel.eigenvectorTexts[r].end());
         texts.insert(texts.end(), panel.eigenvalueTexts[r].begin(), panel.eigenvalueTexts[r].end());
     }
-    for (wxStaticText* text : texts) {
-        const std::string label = text->GetLabel().ToStdString();
-        ASSERT_FALSE(label.empty());
-        const wxSize allocated = gtkAllocatedSize(text);
-        const int width = text->GetTextExtent(label).x;
-        EXPECT_GE(allocated.x, width) << label;
-        // Right-aligned in its place.
-        const wxPoint at = text->GetScreenPosition();
-        numbers.emplace_back(wxRect(at.x + allocated.x - width, at.y, width, allocated.y), label);
-    }
+    for (wxStaticText* text : texts)
+        addShownNumber(numbers, text);
     std::vector<wxSpinCtrlDouble*> spins(panel.coefficientSpins.begin(), panel.coefficientSpins.end());
     spins.insert(spins.end(), panel.vertexSpins.begin(), panel.vertexSpins.end());
     for (wxSpinCtrlDouble* spin : spins) {
@@ -517,16 +614,91 @@ TEST_F(Panes, LinearTensorFieldsShowsEveryNumberWholeAndApartWithoutAHorizontalS
         EXPECT_LE(width, area.width) << value;
         numbers.emplace_back(wxRect(spin->GetScreenPosition(), gtkAllocatedSize(spin)), value);
     }
-    // Numbers of one row stand apart by more than a few pixels.
-    constexpr int apart = 4;
-    for (size_t i = 0; i < numbers.size(); ++i)
-        for (size_t j = 0; j < numbers.size(); ++j) {
-            const wxRect &a = numbers[i].first, &b = numbers[j].first;
-            const bool sameRow = a.y < b.GetBottom() && b.y < a.GetBottom();
-            if (i != j && sameRow && a.x <= b.x) {
-                EXPECT_GE(b.x - a.GetRight(), apart) << numbers[i].second << " beside " << numbers[j].second;
-            }
-        }
+    expectApartInRows(numbers);
+}
+
+// "Linear Field Display" ran negative numbers together ("-1.46997903-0.07639452"): each of its
+// numbers is drawn whole and apart from the numbers beside it.
+TEST_F(Panes, LinearFieldDisplayShowsItsNumbersApart)
+{
+    startAt1280x800();
+    // Every shown element negative and of the widest form, M22 aside.
+    QuonMath::LinearCoefficients& coefficients = frame->canvas->scene->field->linCoeffs;
+    for (int i = 0; i < 20; ++i)
+        coefficients[i] = -1.46997903 + 0.01 * i;
+    showPane(12);
+    wxLinearTensorFieldDisplay& display = *frame->linearFieldDisplay;
+    ASSERT_EQ(display.elementTexts[0][3]->GetLabel(), "-1.43997903");
+    ShownNumbers numbers;
+    for (const auto& slot : display.elementTexts)
+        for (wxStaticText* text : slot)
+            addShownNumber(numbers, text);
+    expectApartInRows(numbers);
+    screenPicture().save("pane-linTensDispPanel-negative.png");
+}
+
+// "Field Options" docked beside the view showed its column of buttons only when scrolled sideways:
+// every control lies within the pane's width, so that scrolling down reaches each.
+TEST_F(Panes, FieldOptionsShowsEveryControlWithinItsWidth)
+{
+    startAt1280x800();
+    showPane(10);
+    wxScrolledWindow* panel = &*frame->tensPanel;
+    ASSERT_FALSE(pane(10).IsFloating());
+    const wxRect viewport(panel->ClientToScreen(wxPoint(0, 0)), panel->GetClientSize());
+    EXPECT_LE(panel->GetVirtualSize().x, viewport.width);
+    std::vector<wxControl*> controls;
+    collectControls(panel, controls);
+    for (wxControl* control : controls) {
+        const wxRect r = control->GetScreenRect();
+        EXPECT_TRUE(r.x >= viewport.x && r.GetRight() <= viewport.GetRight()) << describe(control);
+    }
+    contentPicture(panel).save("pane-tensPanel-column.png");
+}
+
+// The mode pane is wider than its dock at 1280 × 800. Ticking a box at its right edge scrolled it
+// sideways to the box's end and cut the start of every label; a control taking the focus below the
+// view is still scrolled into view, downwards only.
+TEST_F(Panes, AControlTakingTheFocusScrollsAWidePaneNeverSideways)
+{
+    startAt1280x800();
+    showPane(7);
+    wxModeVisPanel* panel = frame->modeVisPanel;
+    const wxRect viewport(panel->ClientToScreen(wxPoint(0, 0)), panel->GetClientSize());
+    ASSERT_GT(panel->GetVirtualSize().x, viewport.width);
+    auto viewStart = [panel] {
+        wxPoint start;
+        panel->GetViewStart(&start.x, &start.y);
+        return start;
+    };
+
+    // "Use Levelsets Quad Mesh", which the pane's right edge cuts, ticked by a click through GTK.
+    wxCheckBox* box = panel->checkBoxes.at(4078);
+    const wxRect cut = box->GetScreenRect();
+    ASSERT_TRUE(cut.x < viewport.GetRight() && cut.GetRight() > viewport.GetRight());
+    ASSERT_TRUE(viewport.Contains(wxPoint(cut.x + 5, cut.y + 5)));
+    ASSERT_EQ(viewStart().x, 0);
+    const bool ticked = box->GetValue();
+    pressButton(gtk_button_get_event_window(GTK_BUTTON(box->GetHandle())), 5, 5);
+    settle();
+    EXPECT_NE(box->GetValue(), ticked);
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(box));
+    EXPECT_EQ(viewStart().x, 0);
+    EXPECT_EQ(viewStart().y, 0);
+
+    // A box below the view, focused as the Tab key would: shown whole, the pane not moved sideways.
+    wxCheckBox* below = nullptr;
+    for (const auto& [id, candidate] : panel->checkBoxes)
+        if (!below && candidate->GetScreenRect().y > viewport.GetBottom() &&
+            candidate->GetScreenRect().x < viewport.x + viewport.width / 2)
+            below = candidate;
+    ASSERT_TRUE(below);
+    below->SetFocus();
+    settle();
+    EXPECT_GT(viewStart().y, 0);
+    EXPECT_EQ(viewStart().x, 0);
+    EXPECT_TRUE(viewport.Contains(below->GetScreenRect()));
+    screenPicture().save("pane-modeVisPanel-ticked.png");
 }
 
 // GTK takes "&" in a control's label for a mnemonic: "Show Real & Complex" read "Show Real  Complex".
@@ -607,43 +779,88 @@ TEST_F(Panes, TheWheelScrollsThePaneOverAValueControlWithoutTheFocus)
 }
 
 // A floating pane is a window of its own, which the menu bar's accelerators did not reach: Alt+X
-// was ignored while a control of one had the focus. The key goes through GTK to the pane's window
-// as one from the X server would (not through the server, where tests side by side would receive each other's keys).
+// was ignored while a control of one had the focus, and while none had it (a pane of texts only,
+// whose background was clicked). The click and the key go through GTK to the pane's window as
+// ones from the X server would (not through the server, where tests side by side would receive
+// each other's input).
 TEST_F(Panes, AltXClosesTheProgramWhileAFloatingPaneHasTheFocus)
 {
-    ASSERT_TRUE(startProgram());
-    command(wxQuonGUI::showPaneFirstId + 4);
-    const wxAuiPaneInfo& pane = frame->auiManager->GetPane("visPanel");
-    ASSERT_TRUE(pane.IsFloating());
-    ASSERT_TRUE(pumpUntil([&] { return pane.frame && pane.window->IsShownOnScreen(); }));
-    wxWindow* control = nullptr;
-    for (wxWindow* child : pane.window->GetChildren())
-        if (!control && child->AcceptsFocus())
-            control = child;
-    ASSERT_TRUE(control);
-    control->SetFocus();
-    pump();
+    const struct {
+        const char* pane;
+        bool controlFocused;
+    } cases[] = {{"visPanel", true}, {"linTensDispPanel", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(startProgram());
+        command(wxQuonGUI::showPaneFirstId +
+                frame->auiManager->GetAllPanes().Index(frame->auiManager->GetPane(c.pane)));
+        // Taken after the command, which puts the made pane in its placeholder's place.
+        const wxAuiPaneInfo& pane = frame->auiManager->GetPane(c.pane);
+        ASSERT_TRUE(pane.IsFloating());
+        ASSERT_TRUE(pumpUntil([&] { return pane.frame && pane.window->IsShownOnScreen(); }));
+        GtkWidget* window = pane.frame->GetHandle();
+        if (c.controlFocused) {
+            wxWindow* control = nullptr;
+            for (wxWindow* child : pane.window->GetChildren())
+                if (!control && child->AcceptsFocus())
+                    control = child;
+            ASSERT_TRUE(control);
+            control->SetFocus();
+        } else {
+            const wxSize size = pane.window->GetClientSize();
+            pressButton(pane.window->GTKGetDrawingWindow(), size.x - 4, size.y - 4);
+            EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), nullptr);
+        }
+        pump();
 
-    GtkWidget* window = pane.frame->GetHandle();
-    GdkDisplay* display = gtk_widget_get_display(window);
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = GDK_MOD1_MASK;
-    event->key.keyval = GDK_KEY_x;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_x, &keys, &count));
-    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+        GdkDisplay* display = gtk_widget_get_display(window);
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.state = GDK_MOD1_MASK;
+        event->key.keyval = GDK_KEY_x;
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_x, &keys, &count));
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        g_free(keys);
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
 
-    EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 10));
-    if (wxTopLevelWindows.IsEmpty()) {
+        EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 10));
+        if (!wxTopLevelWindows.IsEmpty())
+            return;
         frame = nullptr;
         wxTheApp->OnExit();
     }
+}
+
+// The status bar gives its whole width to the status line: each line was cut at 90–97 characters
+// at mid-width beside an empty second field. A refused mesh is named once, by its name, after the
+// reason (it was "Cannot load <name>: Cannot load the mesh <path>: ...") and the line is shown whole
+// at 1280 × 800, as is the PLY export's hint.
+TEST_F(Panes, ALongRefusalIsShownWholeInTheStatusBar)
+{
+    const std::string flat =
+        folder.write("flat_tets.tetobj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.5 0.5 0\nt 1 2 5 3\nt 2 4 3 5\n");
+    startAt1280x800();
+    wxStatusBar* bar = frame->GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_GE(field.width, bar->GetClientSize().x * 9 / 10);
+    const auto shownWhole = [&] {
+        const wxString text = bar->GetStatusText(0);
+        EXPECT_LT(bar->GetTextExtent(text).x, field.width - 2 * bar->GetBorderX()) << text;
+        return text;
+    };
+    commandWithFile(1083, flat);
+    settle();
+    EXPECT_EQ(shownWhole(), "Its 2 tetrahedra are all flat and enclose no volume; flat_tets.tetobj is not loaded, "
+                            "the current mesh is kept");
+    screenPicture().save("status-bar-refusal.png");
+    commandWithFile(4045, folder.path("surface.ply"));
+    settle();
+    EXPECT_TRUE(shownWhole().StartsWith("Nothing to export: there is no mode surface mesh"));
 }

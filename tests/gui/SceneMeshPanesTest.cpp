@@ -223,8 +223,8 @@ TEST_F(SceneMeshPanes, TheFieldOfATetrahedralizedMeshReadsThePanesSphereLevelAnd
     EXPECT_EQ(field.panelText.sameFrameFirst(), 2.0);
     EXPECT_EQ(field.panelText.sameFrameSecond(), 5.0);
     // The surfaces it builds take the pane's level, 9·2^(3−2) samples.
-    field.invalidateModeSurface();
-    field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+    field.releaseModeSurfaceTracers();
+    field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), false);
     ASSERT_NE(field.mode_surface_tracer, nullptr);
     EXPECT_EQ(field.mode_surface_tracer->grid_samples_u, 18);
 }

@@ -307,12 +307,13 @@ TEST_F(VeroneseView, WhileThePickedPointsPlaneIsShownABlueSphereMarksItsNormal)
         EXPECT_TRUE(pumpUntil([&] { return canvas->framesShown() > frames; }));
         return veroneseImage();
     };
-    // Either display alone draws no marker: both frames are the same.
-    const CanvasImage bare = shown(true, false);
-    EXPECT_EQ(shown(false, true).differingPixels(bare), 0);
-    const CanvasImage marked = shown(true, true);
+    // The convolution's display alone shows no plane and draws no marker; the plane's display draws
+    // it, with or without the convolution.
+    const CanvasImage bare = shown(false, true);
+    const CanvasImage marked = shown(true, false);
     marked.save("veronese-plane-normal.png");
-    // Both: the frame differs only around the normal's image, where it is blue.
+    EXPECT_EQ(shown(true, true).differingPixels(marked), 0);
+    // The frame differs only around the normal's image, where it is blue.
     long blue = 0, inner = 0;
     for (int y = 0; y < marked.height; ++y)
         for (int x = 0; x < marked.width; ++x) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace mode_mesh;
@@ -17,15 +18,25 @@ TEST(ModeBoundaryPath, EveryValidVertexOfAGenericFieldLiesOnTheSurface)
             SCOPED_TRACE(testing::Message() << "variant " << variant << ", mode " << m);
             const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 12, variant, m, false, false);
             EXPECT_TRUE(tracer.problematic_tets.empty());
-            EXPECT_GT(mode_path::checkBoundaryPath(tracer), 0);
-            // Triangles need a corner off the complex boundary.
+            // Triangles need a corner off the complex boundary; the path keeps their vertices only.
+            EXPECT_EQ(mode_path::checkBoundaryPath(tracer) > 0, variant != 3);
             EXPECT_EQ(tracer.mode_triangles.empty(), variant == 3);
-            // The constructor appended exactly what get_complex_boundary gives.
+            // The constructor kept of what get_complex_boundary gives, in order, exactly the vertices
+            // the triangles use.
             ModeSurfaceTracer again(mesh.vertices, mesh.faces, mesh.tets, 12, variant, m, true, false);
             const std::vector<ModeSurfaceVertex> verts = again.get_complex_boundary(0);
-            ASSERT_EQ(verts.size(), tracer.region_verts.size());
-            for (size_t i = 0; i < verts.size(); ++i)
-                EXPECT_EQ(verts[i].position, tracer.region_verts[i].position);
+            size_t next = 0;
+            for (const ModeSurfaceVertex& kept : tracer.region_verts) {
+                while (next < verts.size() &&
+                       !(verts[next].position == kept.position && verts[next].direction == kept.direction))
+                    ++next;
+                ASSERT_LT(next++, verts.size());
+            }
+            std::vector<char> used(tracer.region_verts.size(), 0);
+            for (const ModeSurfaceTriangle& t : tracer.mode_triangles)
+                for (int i : t.vertices)
+                    used[i] = 1;
+            EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0);
         }
 }
 

@@ -140,7 +140,7 @@ TEST(ModeEdgeIntersection, ZeroEndTensor)
               std::string::npos)
         << out;
     EXPECT_EQ(tracer.find_edge_info(0, 1)->num_hits, 0);
-    EXPECT_GT(tracer.mode_tets_verts.size(), 0u);
+    EXPECT_GT(tracer.record_vertex_count(), 0u);
 }
 
 TEST(ModeEdgeIntersection, SingularPencilGivesNoCrossing)
@@ -159,7 +159,7 @@ TEST(ModeEdgeIntersection, EveryCrossingLiesOnTheSurfaceAndNoneIsMissed)
         for (const auto& [key, info] : tracer.edge_infos) {
             EXPECT_LE(info.num_hits, m == 0.0 ? 3 : 6);
             for (int h = 0; h < info.num_hits; ++h) {
-                const ModeSurfaceVertex& v = tracer.mode_tets_verts[info.hits[h].vertex];
+                const ModeSurfaceVertex& v = tracer.record_vertex(info.hits[h].vertex);
                 const Eigen::Matrix3d T = blend(mesh, key, info.hits[h].weights);
                 if (m != 0.0)
                     EXPECT_NEAR(mode_of_tensor(T), m, 1e-9);

@@ -48,8 +48,8 @@ Vector5d faceTensor5(const ModeMesh& mesh, int f, const Eigen::Vector3d& b)
 void expectOnSurface(const ModeMesh& mesh, const ModeSurfaceTracer& tracer, int f, const ModeFacePoint& p, double m)
 {
     ASSERT_GE(p.vertex, 0);
-    ASSERT_LT(p.vertex, int(tracer.mode_tets_verts.size()));
-    const ModeSurfaceVertex& vertex = tracer.mode_tets_verts[p.vertex];
+    ASSERT_LT(size_t(p.vertex), tracer.record_vertex_count());
+    const ModeSurfaceVertex& vertex = tracer.record_vertex(p.vertex);
     const Eigen::Matrix3d T = QuonMath::tensor5_to_matrix(faceTensor5(mesh, f, weightsOf(p)));
     EXPECT_NEAR(mode_of_tensor(T), m, modeTolerance) << "face " << f << " vertex " << p.vertex;
     const Eigen::Vector3d d = toEigen(vertex.direction);
@@ -115,7 +115,7 @@ TEST(ModeFacePass, CubeOfSixTetsWithALinearFieldGivesCurvesOnTheSurface)
                     }
                     // A piece ends on an edge crossing, on a segment to a critical point, or where an
                     // orientation change cuts the curve.
-                    const ModeSurfaceVertex& end = tracer.mode_tets_verts[curve.back().vertex];
+                    const ModeSurfaceVertex& end = tracer.record_vertex(curve.back().vertex);
                     EXPECT_TRUE(end.kind == ModeSurfaceVertex::EdgeCrossing ||
                                 end.kind == ModeSurfaceVertex::ComplexBoundary ||
                                 (end.kind == ModeSurfaceVertex::FaceSegmentPoint && end.source_a == int(f)))
@@ -124,9 +124,11 @@ TEST(ModeFacePass, CubeOfSixTetsWithALinearFieldGivesCurvesOnTheSurface)
                 }
             }
             EXPECT_GT(curves, 0u);
-            ASSERT_EQ(many.mode_tets_verts.size(), tracer.mode_tets_verts.size());
-            for (size_t i = 0; i < tracer.mode_tets_verts.size(); ++i)
-                EXPECT_EQ(many.mode_tets_verts[i].position, tracer.mode_tets_verts[i].position);
+            for (const auto list : {&ModeSurfaceTracer::mode_tets_verts, &ModeSurfaceTracer::record_verts}) {
+                ASSERT_EQ((many.*list).size(), (tracer.*list).size());
+                for (size_t i = 0; i < (tracer.*list).size(); ++i)
+                    EXPECT_EQ((many.*list)[i].position, (tracer.*list)[i].position);
+            }
         }
     }
 }
@@ -144,7 +146,7 @@ TEST(ModeFacePass, OrientationChangesCutTheCurveAtTheirTetrahedra)
                 const ModeFaceInfo& fi = tracer.face_infos[f];
                 for (size_t c = 0; c + 1 < fi.curves.size(); ++c) {
                     const ModeFacePoint& end = fi.curves[c].back();
-                    const ModeSurfaceVertex& vertex = tracer.mode_tets_verts[end.vertex];
+                    const ModeSurfaceVertex& vertex = tracer.record_vertex(end.vertex);
                     if (vertex.kind != ModeSurfaceVertex::ComplexBoundary)
                         continue;
                     ++cuts;
@@ -294,9 +296,9 @@ TEST(ModeFaceTracing, FailuresOfATrace)
     EXPECT_EQ(thrownMessage(
                   [&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 10, points[0]); }),
               "tracing depth limit");
-    // A start point naming a vertex in neither list.
+    // A start point naming a vertex in no list.
     ModeFacePoint stray = points[0];
-    stray.vertex = int(tracer.mode_tets_verts.size()) + 5;
+    stray.vertex = int(tracer.record_vertex_count() + worker.size()) + 5;
     EXPECT_NE(
         thrownMessage([&] { tracer.trace_face(triangle, tracer.face_infos[f], points, curves, worker, 0, stray); }),
         "");
@@ -321,9 +323,9 @@ TEST(ModeFaceTracing, ATraceThatKeepsNoPointFailsWithoutRemovingAVertexItDidNotM
         while (start < points.size() && !tracer.min_branch_positive(triangle, points[start]))
             ++start;
         ASSERT_LT(start, points.size()) << m;
-        worker.push_back(tracer.mode_tets_verts[points[start].vertex]);
+        worker.push_back(tracer.record_vertex(points[start].vertex));
         ModeFacePoint own = points[start];
-        own.vertex = int(tracer.mode_tets_verts.size());
+        own.vertex = int(tracer.record_vertex_count());
         points[start].used = 1;
         std::vector<std::vector<ModeFacePoint>> curves;
         const std::string message =
@@ -434,7 +436,7 @@ TEST(ModeFacePass, AFaceWithoutEdgePointsTracesOnlyAroundACriticalPointInsideIts
             EXPECT_NEAR(weightsOf(p).sum(), 1.0, 1e-12);
         }
         for (const ModeFacePoint* end : {&curve.front(), &curve.back()}) {
-            const ModeSurfaceVertex& vertex = tracer.mode_tets_verts[end->vertex];
+            const ModeSurfaceVertex& vertex = tracer.record_vertex(end->vertex);
             if (vertex.kind == ModeSurfaceVertex::FaceSegmentPoint && vertex.source_a == face)
                 ++ends[end->vertex];
         }
@@ -453,6 +455,7 @@ TEST(ModeFacePass, NoEdgePointsAndAModeOutsideTheFacesRangeGiveNoCurveAndNoSplit
     const ModeMesh mesh = singleTet(unitTetCorners(), {D, D + E, D - E, D + 0.5 * E});
     const ModeSurfaceTracer tracer = traceMesh(mesh, 0.9);
     EXPECT_TRUE(tracer.mode_tets_verts.empty());
+    EXPECT_TRUE(tracer.record_verts.empty());
     for (const ModeFaceInfo& fi : tracer.face_infos)
         EXPECT_TRUE(fi.curves.empty());
     EXPECT_TRUE(tracer.problematic_tets.empty());
@@ -475,7 +478,7 @@ TEST(ModeFacePass, ASharedFacePointHasOneFlagPerTetrahedron)
             const std::vector<ModeSurfaceVertex> worker;
             for (const ModeFacePoint& p : allEdgePoints(faceTriangle(tracer, int(f), worker))) {
                 const Vector5d t = faceTensor5(mesh, int(f), weightsOf(p));
-                const Eigen::Vector3d d = toEigen(tracer.mode_tets_verts[p.vertex].direction);
+                const Eigen::Vector3d d = toEigen(tracer.record_vertex(p.vertex).direction);
                 for (int i = 0; i < 2; ++i) {
                     const Eigen::Matrix3d& N = tracer.tet_infos[fi.tets[i]].normal_tensor;
                     EXPECT_EQ(p.flag[i], toEigen(oriented_medium_eigenvector(t, m, N)).dot(d) < 0.0);

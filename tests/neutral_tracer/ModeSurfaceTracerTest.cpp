@@ -178,25 +178,33 @@ TEST(ModeSurfaceTracer, ResultsAreTheSameForOneAndManyThreads)
     const ModeSurfaceTracer one = run(1), many = run(4);
     ASSERT_GT(one.edge_infos.size(), size_t(QuonMath::parallelPassMinimum));
     ASSERT_GT(one.mode_tets_verts.size(), 10u);
-    ASSERT_EQ(one.mode_tets_verts.size(), many.mode_tets_verts.size());
-    for (size_t i = 0; i < one.mode_tets_verts.size(); ++i) {
-        EXPECT_EQ(one.mode_tets_verts[i].position, many.mode_tets_verts[i].position);
-        EXPECT_EQ(one.mode_tets_verts[i].direction, many.mode_tets_verts[i].direction);
+    for (const auto list : {&ModeSurfaceTracer::mode_tets_verts, &ModeSurfaceTracer::record_verts}) {
+        ASSERT_EQ((one.*list).size(), (many.*list).size());
+        for (size_t i = 0; i < (one.*list).size(); ++i) {
+            EXPECT_EQ((one.*list)[i].position, (many.*list)[i].position);
+            EXPECT_EQ((one.*list)[i].direction, (many.*list)[i].direction);
+        }
     }
-    // Every hit names the vertex it made, in edge order.
-    int next = 0;
+    ASSERT_EQ(one.mode_triangles.size(), many.mode_triangles.size());
+    for (size_t i = 0; i < one.mode_triangles.size(); ++i)
+        EXPECT_EQ(one.mode_triangles[i].vertices, many.mode_triangles[i].vertices);
+    // Every hit names a crossing of its edge; the crossings come first in the surface's list and in
+    // the records' own, each in edge order.
+    const int surface = static_cast<int>(one.mode_tets_verts.size());
+    std::array<int, 2> next{0, surface};
     for (size_t e = 0; e < one.edge_infos.size(); ++e) {
         const auto& [key, info] = one.edge_infos[e];
         for (int h = 0; h < info.num_hits; ++h) {
-            EXPECT_EQ(info.hits[h].vertex, next++);
-            const ModeSurfaceVertex& v = one.mode_tets_verts[info.hits[h].vertex];
+            EXPECT_EQ(info.hits[h].vertex, next[info.hits[h].vertex < surface ? 0 : 1]++);
+            const ModeSurfaceVertex& v = one.record_vertex(info.hits[h].vertex);
             EXPECT_EQ(v.source_a, key.first);
             EXPECT_EQ(v.source_b, key.second);
             EXPECT_EQ(v.kind, ModeSurfaceVertex::EdgeCrossing);
             EXPECT_EQ(many.edge_infos[e].second.hits[h].vertex, info.hits[h].vertex);
         }
     }
-    // The edge crossings come first; the face pass adds only points of face curves after them.
-    for (size_t i = next; i < one.mode_tets_verts.size(); ++i)
+    for (int i = next[0]; i < surface; ++i)
         EXPECT_NE(one.mode_tets_verts[i].kind, ModeSurfaceVertex::EdgeCrossing) << i;
+    for (size_t i = next[1] - surface; i < one.record_verts.size(); ++i)
+        EXPECT_NE(one.record_verts[i].kind, ModeSurfaceVertex::EdgeCrossing) << i;
 }

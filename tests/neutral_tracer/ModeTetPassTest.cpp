@@ -3,7 +3,9 @@
 #include "neutral_tracer/ModeSurfaceTracer.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
+#include "neutral_tracer/OutputListChecks.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +37,9 @@ struct TracedCounts {
 // The traced path of one field, variant and mode value on one and on four threads: every vertex on
 // the surface (mode, middle eigenvector, normal along the mode's gradient), valid indices, each
 // tetrahedron's triangles consistently wound, interior points only where the variant makes them,
-// a patch redone on a subdivision leaving neither its traced records nor vertices no triangle or
-// curve uses, no problematic tetrahedra, and both thread counts identical.
+// a patch redone on a subdivision leaving no traced records, the surface's list exactly the
+// triangles' vertices and the records' own only what records hold, no problematic tetrahedra, and
+// both thread counts identical.
 void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant, double m, TracedCounts& counts)
 {
     SCOPED_TRACE(testing::Message() << "variant " << variant << " m " << m);
@@ -109,7 +112,7 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
                 if (!onBoundary.count(i))
                     added.insert(i);
         for (int i : added) {
-            const ModeSurfaceVertex& v = tracer.mode_tets_verts[info.boundary_verts[i].vertex];
+            const ModeSurfaceVertex& v = tracer.record_vertex(info.boundary_verts[i].vertex);
             Eigen::Vector4d w;
             ASSERT_TRUE(tracer.weights_of_direction(int(t), v.direction, m, w));
             EXPECT_GE(w.minCoeff(), 0.0);
@@ -120,23 +123,9 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
     if (variant == 3) {
         EXPECT_EQ(interior, 0);
     }
-    // What a traced patch left when it failed and was redone (variant 2's refinement leaves holes).
-    std::vector<char> used(n, 0);
-    for (const ModeSurfaceTriangle& tri : tracer.mode_triangles)
-        for (int v : tri.vertices)
-            used[v] = 1;
-    for (const auto& [key, edge] : tracer.edge_infos)
-        for (int h = 0; h < edge.num_hits; ++h)
-            used[edge.hits[h].vertex] = 1;
-    for (const ModeFaceInfo& fi : tracer.face_infos)
-        for (const std::vector<ModeFacePoint>& curve : fi.curves)
-            for (const ModeFacePoint& p : curve)
-                used[p.vertex] = 1;
-    for (const ModeTetInfo& info : tracer.tet_infos)
-        for (const BoundaryVertex& b : info.boundary_verts)
-            used[b.vertex] = 1;
-    for (int i = 0; i < n; ++i)
-        EXPECT_TRUE(used[i]) << i << " kind " << tracer.mode_tets_verts[i].kind;
+    // The surface's list holds exactly the triangles' vertices, the records' own list only what a
+    // record holds (variant 2's refinement leaves holes).
+    output_lists::expectModeListsClean(tracer, true);
     for (int t : tracer.subdivided_tets) {
         const ModeTetInfo& info = tracer.tet_infos[t];
         EXPECT_TRUE(info.tet_boundaries.empty() && info.boundary_verts.empty() && info.tet_triangles.empty()) << t;
@@ -145,10 +134,12 @@ void checkTracedSurface(const ModeMesh& mesh, const TensorAt& field, int variant
     ASSERT_EQ(many.mode_triangles.size(), tracer.mode_triangles.size());
     for (size_t i = 0; i < tracer.mode_triangles.size(); ++i)
         EXPECT_EQ(many.mode_triangles[i].vertices, tracer.mode_triangles[i].vertices);
-    ASSERT_EQ(many.mode_tets_verts.size(), tracer.mode_tets_verts.size());
-    for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(many.mode_tets_verts[i].position, tracer.mode_tets_verts[i].position);
-        EXPECT_EQ(many.mode_tets_verts[i].normal, tracer.mode_tets_verts[i].normal);
+    for (const auto list : {&ModeSurfaceTracer::mode_tets_verts, &ModeSurfaceTracer::record_verts}) {
+        ASSERT_EQ((many.*list).size(), (tracer.*list).size());
+        for (size_t i = 0; i < (tracer.*list).size(); ++i) {
+            EXPECT_EQ((many.*list)[i].position, (tracer.*list)[i].position);
+            EXPECT_EQ((many.*list)[i].normal, (tracer.*list)[i].normal);
+        }
     }
 }
 
@@ -241,7 +232,7 @@ TEST(ModeTetPass, AChordAcrossAFaceIsSplitOnceForBothTriangles)
     const ModeMesh mesh = referenceTetOf(field);
     ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 3, 0.5, true, false);
     ASSERT_TRUE(tracer.problematic_tets.empty());
-    const int shared = static_cast<int>(tracer.mode_tets_verts.size());
+    const int shared = static_cast<int>(tracer.record_vertex_count());
     for (int corners : {4, 3}) {
         SCOPED_TRACE(testing::Message() << corners << " corners");
         ModeTetInfo info = tracer.tet_infos[0];
@@ -333,7 +324,7 @@ TEST(ModeTetPass, AFoldedTriangleIsFlippedWithItsNeighbour)
     const Vector3 centre = frame.centre;
     const Eigen::Vector3d g = frame.g, u = frame.u, v = frame.w;
     ASSERT_NEAR(g.norm(), 1.0, 1e-12);
-    const int shared = static_cast<int>(tracer.mode_tets_verts.size());
+    const int shared = static_cast<int>(tracer.record_vertex_count());
     std::vector<ModeSurfaceVertex> worker(4);
     const double plane[4][2] = {{0, 0}, {2, 0}, {1, 1}, {1, 0.5}}; // a, b, c, d
     for (int k = 0; k < 4; ++k)
@@ -401,7 +392,7 @@ TEST(ModeTetPass, ThePatchCheckNamesWhatIsWrong)
     };
     const size_t inner = static_cast<size_t>(std::find_if(patch.begin(), patch.end(), interior) - patch.begin());
     ASSERT_LT(inner, patch.size());
-    const int shared = static_cast<int>(verts.size());
+    const int shared = static_cast<int>(tracer.record_vertex_count());
 
     struct Case {
         const char* name;
@@ -424,6 +415,15 @@ TEST(ModeTetPass, ThePatchCheckNamesWhatIsWrong)
                  std::replace(tri.vertices.begin(), tri.vertices.end(), patch[inner].vertices[0], shared);
          },
          "a vertex off the surface"},
+        {"a corner not a number",
+         [&](auto& tris, auto& worker) {
+             ModeSurfaceVertex lost = verts[patch[inner].vertices[0]];
+             lost.position.y = std::nan("");
+             worker.push_back(lost);
+             for (ModeSurfaceTriangle& tri : tris)
+                 std::replace(tri.vertices.begin(), tri.vertices.end(), patch[inner].vertices[0], shared);
+         },
+         "a vertex that is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +431,55 @@ TEST(ModeTetPass, ThePatchCheckNamesWhatIsWrong)
         std::vector<ModeSurfaceVertex> worker;
         c.spoil(triangles, worker);
         EXPECT_EQ(tracer.patch_fault(t, worker, triangles), c.fault);
+    }
+}
+
+// Two tetrahedra of a tetrahedralised ball (its four shells of 16 rings, a wavy field whose mode
+// bends between the vertices) where the first's traced patch holds a needle of two complex-boundary
+// points and a face point (smallest angle 0.05° to 0.5°) that runs an edge the way its neighbour
+// does: it faces increasing mode along its length, so only its winding against the neighbour shows
+// it. The patch goes to the redo, and the surface is wound one way.
+TEST(ModeTetPass, ANeedleTurnedAgainstItsNeighbourSendsThePatchToTheRedo)
+{
+    struct Case {
+        double mode;
+        std::vector<Vector3> positions;
+        std::array<int, 4> neighbour;
+    };
+    const Case cases[] = {
+        {-0.5,
+         {{-0.62738722780335587, 0.16810790103151022, 0.37500000000000011},
+          {-0.649519052838329, 7.9543142904368025e-17, 0.37500000000000011},
+          {-0.46193976625564337, 5.6571305614385013e-17, 0.19134171618254492},
+          {-0.35355339059327373, 4.3297802811774658e-17, 0.35355339059327379},
+          {-0.42677669529663687, 0.17677669529663692, 0.19134171618254492}},
+         {4, 0, 2, 3}},
+        {0.5,
+         {{-0.13529902503654945, -0.32664074121909403, 0.35355339059327379},
+          {-3.5148903039947238e-17, -0.19134171618254489, 0.46193976625564337},
+          {-0.073223304703363232, -0.17677669529663684, 0.46193976625564337},
+          {-0.097057141913445222, -0.36222218485840058, 0.649519052838329},
+          {-0.18750000000000014, -0.32475952641916433, 0.649519052838329}},
+         {0, 2, 4, 3}},
+    };
+    const TensorAt wavyBall = [](const Vector3& p) {
+        return wavyTensor(Vector3(2.0 * p.x, 1.5 * p.y + 0.3, 2.5 * p.z));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "m " << c.mode);
+        const ModeMesh mesh = fromTets(c.positions, {{0, 1, 2, 3}, c.neighbour}, wavyBall);
+        testing::internal::CaptureStdout();
+        const ModeSurfaceTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 36, 0, c.mode, true, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[Error] tet 0(100): its traced patch has a triangle turned against its neighbour; done on "
+                           "a subdivision"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(tracer.subdivided_tets.empty() ? -1 : tracer.subdivided_tets.front(), 0);
+        const surface_check::Report report = surface_check::checkSurface(
+            fieldMeshOf(mesh), {surface_check::Condition::Mode, c.mode}, tracedSurface(tracer));
+        EXPECT_EQ(report.count(surface_check::Fault::InconsistentEdge), 0) << report.summary();
+        EXPECT_EQ(report.count(surface_check::Fault::AgainstGradient), 0) << report.summary();
     }
 }
 
@@ -443,7 +492,7 @@ TEST(ModeTetPass, AnInteriorSampleOutsideItsRimIsMovedOntoACorner)
     const ModeSurfaceTracer& tracer = frame.tracer;
     const Vector3 centre = frame.centre;
     const Eigen::Vector3d g = frame.g, u = frame.u, w = frame.w;
-    const int first = static_cast<int>(tracer.mode_tets_verts.size());
+    const int first = static_cast<int>(tracer.record_vertex_count());
     std::vector<ModeSurfaceVertex> worker(7); // the hexagon h0 … h5, then v
     for (int k = 0; k < 6; ++k) {
         const double angle = QuonMath::pi / 3 * k;
@@ -523,7 +572,7 @@ TEST(ModeTetPass, ComplexBoundaryStepsBetweenPairedStarts)
         for (size_t k = 0; k < mesh->tets.size() && t < 0; ++k) {
             for (int f : mesh->tets[k].faces)
                 for (const std::vector<ModeFacePoint>& curve : tracer->face_infos[f].curves) {
-                    const ModeSurfaceVertex& v = tracer->mode_tets_verts[curve.front().vertex];
+                    const ModeSurfaceVertex& v = tracer->record_vertex(curve.front().vertex);
                     if (v.kind == ModeSurfaceVertex::ComplexBoundary && (v.source_a == int(k) || v.source_b == int(k)))
                         starts.push_back(curve.front().vertex);
                 }
@@ -610,7 +659,7 @@ TEST(ModeTetPass, BoundaryVerticesCarryTheLabelsOfTheirFacesAndSingularSlotsThei
             const ModeTetInfo& info = tracer.tet_infos[t];
             ASSERT_EQ(info.mode_boundaries.size(), info.tet_boundaries.size());
             for (const BoundaryVertex& bv : info.boundary_verts) {
-                const ModeSurfaceVertex& v = tracer.mode_tets_verts[bv.vertex];
+                const ModeSurfaceVertex& v = tracer.record_vertex(bv.vertex);
                 if (v.kind != ModeSurfaceVertex::EdgeCrossing)
                     continue;
                 // A crossing of a mesh edge is reached from the tetrahedron's two faces on that edge.
@@ -633,7 +682,7 @@ TEST(ModeTetPass, BoundaryVerticesCarryTheLabelsOfTheirFacesAndSingularSlotsThei
                 if (slot.vertex == -1)
                     continue;
                 ++slots;
-                const ModeSurfaceVertex& v = tracer.mode_tets_verts[slot.vertex];
+                const ModeSurfaceVertex& v = tracer.record_vertex(slot.vertex);
                 EXPECT_EQ(v.kind, ModeSurfaceVertex::ComplexBoundary);
                 EXPECT_TRUE(v.source_a == int(t) || v.source_b == int(t));
                 const Eigen::Vector3d d = toEigen(v.direction);

@@ -181,8 +181,8 @@ TEST(NeutralSurfaceParamTracer, CrossingsLieOnTheSurface)
                 EXPECT_GE(e.w0, 0.0);
                 EXPECT_GE(e.w1, 0.0);
                 EXPECT_NEAR(e.w0 + e.w1, 1.0, 1e-12);
-                ASSERT_LT(e.vertex, static_cast<int>(tracer.neutral_verts.size()));
-                const NeutralParamVertex& v = tracer.neutral_verts[e.vertex];
+                ASSERT_LT(size_t(e.vertex), tracer.record_vertex_count());
+                const NeutralParamVertex& v = tracer.record_vertex(e.vertex);
                 EXPECT_EQ(v.kind, NeutralParamVertex::EdgeCrossing);
                 EXPECT_EQ(v.ref0, key.first);
                 EXPECT_EQ(v.ref1, key.second);
@@ -221,6 +221,7 @@ TEST(NeutralSurfaceParamTracer, PassesAreTheSameOnOneAndFourThreads)
         const ThreadCount threads(run == 0 ? 1 : 4);
         const NeutralSurfaceParamTracer tracer = mesh.trace();
         verts[run] = tracer.neutral_verts;
+        verts[run].insert(verts[run].end(), tracer.record_verts.begin(), tracer.record_verts.end());
         for (const NeutralSurfaceParamTracer::NeutralParamFaceInfo& face : tracer.face_infos)
             for (const NeutralSurfaceParamTracer::FaceCurve& curve : face.curves)
                 for (const NeutralSurfaceParamTracer::CurvePoint& p : curve)
@@ -254,8 +255,8 @@ TEST(NeutralSurfaceParamTracer, FaceCurvesLieOnTheirFacesAndOnTheSurface)
                 ++curves;
                 for (size_t i = 0; i < curve.size(); ++i) {
                     const NeutralSurfaceParamTracer::CurvePoint& p = curve[i];
-                    ASSERT_LT(p.vertex, static_cast<int>(tracer.neutral_verts.size()));
-                    const NeutralParamVertex& v = tracer.neutral_verts[p.vertex];
+                    ASSERT_LT(size_t(p.vertex), tracer.record_vertex_count());
+                    const NeutralParamVertex& v = tracer.record_vertex(p.vertex);
                     const bool end = i == 0 || i + 1 == curve.size();
                     if (end) {
                         EXPECT_TRUE(v.kind == NeutralParamVertex::EdgeCrossing ||
@@ -293,6 +294,7 @@ TEST(NeutralSurfaceParamTracer, ASurfaceThatMissesTheTetrahedronGivesNothing)
     mesh.addTet({0, 1, 2, 3});
     const NeutralSurfaceParamTracer tracer = mesh.trace();
     EXPECT_TRUE(tracer.neutral_verts.empty());
+    EXPECT_TRUE(tracer.record_verts.empty());
     for (const NeutralSurfaceParamTracer::NeutralParamFaceInfo& face : tracer.face_infos)
         EXPECT_TRUE(face.curves.empty());
 }

@@ -33,8 +33,10 @@ const char* faultName(Fault fault)
                                         "neighbours wound against each other",
                                         "triangle facing decreasing value",
                                         "duplicate triangle",
-                                        "triangle corner outside the vertices"};
-    static_assert(sizeof names / sizeof names[0] == static_cast<int>(Fault::BadIndex) + 1, "a name per fault");
+                                        "triangle corner outside the vertices",
+                                        "vertex no triangle uses",
+                                        "vertex not finite"};
+    static_assert(sizeof names / sizeof names[0] == static_cast<int>(Fault::NonFiniteVertex) + 1, "a name per fault");
     return names[static_cast<int>(fault)];
 }
 
@@ -558,6 +560,25 @@ void checkCompleteness(const CheckContext& c, const Surface& s, const std::vecto
 
 } // namespace
 
+std::vector<Offence> vertexListOffences(const std::vector<Vector3>& positions,
+                                        const std::vector<std::array<int, 3>>& triangles)
+{
+    std::vector<char> used(positions.size(), 0);
+    for (const std::array<int, 3>& t : triangles)
+        for (const int v : t)
+            if (v >= 0 && static_cast<size_t>(v) < positions.size())
+                used[v] = 1;
+    std::vector<Offence> offences;
+    for (size_t v = 0; v < positions.size(); ++v) {
+        const Vector3& p = positions[v];
+        if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)))
+            offences.push_back({Fault::NonFiniteVertex, -1, double(v), p, p});
+        if (!used[v])
+            offences.push_back({Fault::UnusedVertex, -1, double(v), p, p});
+    }
+    return offences;
+}
+
 Report checkSurface(const FieldMesh& field, const SurfaceFunction& function, const Surface& given,
                     const Options& options)
 {
@@ -568,14 +589,22 @@ Report checkSurface(const FieldMesh& field, const SurfaceFunction& function, con
     Report report;
     report.vertices = static_cast<int>(n);
     report.triangles = static_cast<int>(given.triangles.size());
-    // A triangle with a corner outside the positions is an offence, and is left out of the checks.
+    report.offences = vertexListOffences(given.positions, given.triangles);
+    // A triangle with a corner outside the positions is an offence, and is left out of the checks,
+    // as is one with a corner that is not finite.
     Surface surface = given;
     surface.triangles.clear();
     surface.triangleTets.clear();
     const bool tetsGiven = given.triangleTets.size() == given.triangles.size();
+    const auto finite = [&given](int v) {
+        const Vector3& p = given.positions[v];
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
     for (size_t i = 0; i < given.triangles.size(); ++i) {
         const auto& t = given.triangles[i];
         if (std::all_of(t.begin(), t.end(), [n](int v) { return v >= 0 && static_cast<size_t>(v) < n; })) {
+            if (!std::all_of(t.begin(), t.end(), finite))
+                continue;
             surface.triangles.push_back(t);
             if (tetsGiven)
                 surface.triangleTets.push_back(given.triangleTets[i]);

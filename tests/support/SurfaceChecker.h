@@ -42,7 +42,7 @@ struct SurfaceFunction {
     double level = 0.0;
 };
 
-// What an extractor returned; only the positions the triangles use are checked. The optional lists
+// What an extractor returned: every position is one a triangle uses. The optional lists
 // are empty or hold one entry per position (per triangle for triangleTets, where −1 asks for the
 // tetrahedron holding the triangle's centroid).
 struct Surface {
@@ -106,7 +106,11 @@ enum class Fault {
     AgainstGradient,
     DuplicateTriangle,
     // The figure is the triangle's index.
-    BadIndex
+    BadIndex,
+    // A position no triangle uses, and one with a coordinate that is not finite (its triangles are
+    // left out of the other checks); the figure is the position's index, the tetrahedron −1.
+    UnusedVertex,
+    NonFiniteVertex
 };
 const char* faultName(Fault fault);
 
@@ -150,6 +154,11 @@ struct Report {
 
 Report checkSurface(const FieldMesh& field, const SurfaceFunction& function, const Surface& surface,
                     const Options& options = {});
+
+// The offences of a vertex list against the triangles over it: the positions no triangle uses and
+// those that are not finite (what checkSurface reports of them; also for a mesh built from a surface).
+std::vector<Offence> vertexListOffences(const std::vector<Vector3>& positions,
+                                        const std::vector<std::array<int, 3>>& triangles);
 
 // The reference: marching tetrahedra over n³ sub-tetrahedra per tetrahedron (n its entry of
 // `divisions`), each point the root of the function on its sub-edge. Triangles are unoriented; each

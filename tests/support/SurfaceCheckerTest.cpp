@@ -128,7 +128,8 @@ TEST(SurfaceChecker, EachBrokenCutFailsWithItsOwnReport)
                                               }),
                                s.triangles.end());
          },
-         {Fault::MissingPiece, Fault::AreaMismatch, Fault::InteriorBoundaryEdge}},
+         // The centre vertex is left over.
+         {Fault::MissingPiece, Fault::AreaMismatch, Fault::InteriorBoundaryEdge, Fault::UnusedVertex}},
         {"flipped triangle",
          [](Surface& s) { std::swap(s.triangles[4][1], s.triangles[4][2]); },
          {Fault::InconsistentEdge, Fault::AgainstGradient}},
@@ -272,6 +273,54 @@ TEST(SurfaceChecker, ATriangleOutsideTheVerticesIsAnOffenceNotACrash)
     const Report r = checkSurface(unitTet(), {Condition::Neutral, 0.0}, s);
     EXPECT_EQ(r.count(Fault::BadIndex), 2) << r.summary();
     EXPECT_EQ(r.offences.size(), 2u) << r.summary();
+}
+
+// An output list holds only the vertices its triangles use, none of them not a number: a vertex
+// left over, or one that is not a number (whose triangles the other checks then leave out), fails
+// the surface, and no tetrahedron can excuse it.
+TEST(SurfaceChecker, AVertexLeftOverOrNotANumberFailsTheSurface)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::function<void(Surface&)> spoil;
+        std::vector<Fault> faults;
+        int offences;
+    };
+    const Case cases[] = {
+        {"one vertex left over",
+         [](Surface& s) {
+             s.positions.push_back({0.3, 0.1, 0.1});
+         },
+         {Fault::UnusedVertex},
+         1},
+        {"a vertex left over, not a number",
+         [nan](Surface& s) {
+             s.positions.push_back({nan, 0.1, 0.1});
+         },
+         {Fault::UnusedVertex, Fault::NonFiniteVertex},
+         2},
+        {"a corner not a number",
+         [nan](Surface& s) { s.positions[vertexAt(s, 0.175, 0.175)].y = nan; },
+         {Fault::NonFiniteVertex, Fault::MissingPiece, Fault::AreaMismatch, Fault::InteriorBoundaryEdge},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s = planeCut(4, -1.0);
+        s.directions.clear();
+        s.normals.clear();
+        c.spoil(s);
+        const Report r = checkSurface(unitTet(), {Condition::Neutral, 0.0}, s);
+        std::vector<Fault> expected = c.faults;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(faultsOf(r), expected) << r.summary();
+        if (c.offences >= 0)
+            EXPECT_EQ(r.offences.size(), size_t(c.offences)) << r.summary();
+        for (const Offence& o : r.offences)
+            if (o.fault == Fault::UnusedVertex || o.fault == Fault::NonFiniteVertex)
+                EXPECT_EQ(o.tet, -1);
+    }
 }
 
 // A function that only touches 0 along edges has no surface there: the reference's roots fall on the

@@ -4,6 +4,7 @@
 #include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/TensorField3D.h"
+#include "ShapeObjects/TriMesh.h"
 #include "math/Constants.h"
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -163,11 +165,21 @@ void runModeDriver(const CorpusCase& c, double mode, Extraction& e)
     field.linCoeffs = *c.linear;
     field.modeValue = mode;
     field.showModeSurfaceInTet = true;
-    field.invalidateModeSurface();
+    field.releaseModeSurfaceTracers();
     {
         ConsoleCapture console;
-        field.ensureModeSurface(modeSurfaceInput(field, field, field, field.panelText));
+        field.buildModeSurface(modeSurfaceInput(field, field, field, field.panelText), true);
         e.consoleLines = console.lines();
+    }
+    if (field.modeSurfaceMesh) {
+        std::map<const Vertex*, int> number;
+        for (const Vertex* v : field.modeSurfaceMesh->vertices) {
+            number.emplace(v, static_cast<int>(e.builtMesh.positions.size()));
+            e.builtMesh.positions.push_back(v->position);
+        }
+        for (const Triangle* t : field.modeSurfaceMesh->triangles)
+            e.builtMesh.triangles.push_back(
+                {number.at(t->vertices[0]), number.at(t->vertices[1]), number.at(t->vertices[2])});
     }
     // Checked against the linear field at the tetrahedron the driver reads, not its records.
     e.field = {};
@@ -227,9 +239,11 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
     field.invariantIsoLevel = 0.0;
     {
         ConsoleCapture console;
-        const bool modeSurface = extractor == Extractor::MarchingMode;
-        field.isoSurfaces().ensureIsoSurfaces(invariantIsoSurfacesInput(field, field, field, field),
-                                              {false, !modeSurface, modeSurface});
+        const InvariantIsoSurfacesInput input = invariantIsoSurfacesInput(field, field, field, field);
+        if (extractor == Extractor::MarchingMode)
+            field.isoSurfaces().extractModeIsoSurface(input);
+        else
+            field.isoSurfaces().extractDetIsoSurface(input);
         e.consoleLines = console.lines();
     }
     e.field = over.arrays(c.field);
@@ -411,6 +425,9 @@ Judgement judge(const Extraction& e)
 {
     Judgement j;
     j.report = surface_check::checkSurface(e.field, e.function, e.surface, e.options);
+    for (const surface_check::Offence& o :
+         surface_check::vertexListOffences(e.builtMesh.positions, e.builtMesh.triangles))
+        j.report.offences.push_back(o);
     j.namedTets = tetsNamedIn(e.consoleLines);
     const std::vector<int> onStdout = tetsNamedIn(e.stdoutLines);
     const auto in = [](const std::vector<int>& list, int t) { return std::binary_search(list.begin(), list.end(), t); };

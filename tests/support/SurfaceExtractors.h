@@ -26,7 +26,7 @@ namespace surface_corpus {
 enum class Extractor {
     // ModeSurfaceTracer on the case's mesh, traced tetrahedra, as the field's driver sets it up.
     ModeTracer,
-    // TensorField3D::ensureModeSurface with "Show MS inside TET" (linear cases only).
+    // TensorField3D::buildModeSurface with "Show MS inside TET" (linear cases only).
     ModeDriver,
     // NeutralSurfaceTracer (the angle grid, its clip triangles) on every tetrahedron of the case.
     NeutralClassified,
@@ -55,6 +55,9 @@ struct Extraction {
     surface_check::SurfaceFunction function;
     surface_check::Options options;
     surface_check::Surface surface;
+    // The mesh the field's driver makes of the surface for the painter and the PLY export (the
+    // driver's run only): its positions and triangles, whose vertex list the judge checks too.
+    surface_check::Surface builtMesh;
     std::vector<std::string> consoleLines;
     // What the extractor printed on standard output, and the text of an exception that left it.
     std::vector<std::string> stdoutLines;

@@ -23,7 +23,10 @@ public:
     void printInfoLog() const;
 
     GLuint glObject() const { return shader_; }
+    // A file was read (its text is the source).
+    bool isLoaded() const { return !source_.empty(); }
     bool isCompiled() const { return compiled_; }
+    const std::string& path() const { return path_; }
     // The last component of the path, as messages name the shader.
     const std::string& fileName() const { return fileName_; }
 

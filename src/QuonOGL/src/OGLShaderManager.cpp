@@ -1,5 +1,7 @@
 #include "QuonOGL/src/OGLShaderManager.h"
 
+#include <string>
+
 namespace {
 
 constexpr int initialShaderCapacity = 5;
@@ -39,4 +41,21 @@ void OGLShaderManager::reloadAll()
             shader->compile();
     for (auto& program : programs_)
         program->link();
+}
+
+std::string OGLShaderManager::failure() const
+{
+    std::string first;
+    int failed = 0;
+    for (const auto& program : programs_) {
+        const std::string why = program->failure();
+        if (why.empty())
+            continue;
+        if (failed++ == 0)
+            first = why;
+    }
+    if (failed == 0)
+        return {};
+    return std::to_string(failed) + " of " + std::to_string(programCount()) +
+           " shader programs are not linked: " + first;
 }

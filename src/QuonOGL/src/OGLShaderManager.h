@@ -22,6 +22,9 @@ public:
     void reloadAll();
 
     int programCount() const { return static_cast<int>(programs_.size()); }
+    // Empty when every program is linked; else how many are not and why the first is not. The
+    // failures are reported as they happen, but the program draws on without them.
+    std::string failure() const;
     // Room of the three owned lists before they double.
     int capacity() const { return capacity_; }
 

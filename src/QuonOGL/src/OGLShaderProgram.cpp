@@ -70,6 +70,19 @@ bool OGLShaderProgram::link()
     return linked_;
 }
 
+std::string OGLShaderProgram::failure() const
+{
+    if (linked_)
+        return {};
+    for (const OGLShader* shader : {vertexShader_, fragmentShader_}) {
+        if (!shader->isLoaded())
+            return shader->path() + " could not be read";
+        if (!shader->isCompiled())
+            return shader->path() + " did not compile";
+    }
+    return vertexShader_->path() + " and " + fragmentShader_->path() + " did not link";
+}
+
 void OGLShaderProgram::begin()
 {
     if (!program_) {

@@ -8,6 +8,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 class OGLShader;
 class OGLTexture;
 class OGLTexture3D;
@@ -50,6 +52,9 @@ public:
     bool setVertexAttrib3f(GLuint index, float x, float y, float z);
 
     bool isLinked() const { return linked_; }
+    // Why the program is not linked, naming the file at fault ("… could not be read", "… did not
+    // compile"); empty when it is.
+    std::string failure() const;
 
 private:
     template <typename Set>

@@ -1,4 +1,4 @@
-#include "gui/PaneWheel.h"
+#include "gui/PaneScrolling.h"
 
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -71,4 +71,28 @@ void divertWheel(wxScrolledWindow& pane, wxWindow& parent)
 void scrollPaneByWheelOverValues(wxScrolledWindow& pane)
 {
     divertWheel(pane, pane);
+}
+
+void scrollToFocusVerticallyOnly(wxScrolledWindow& pane)
+{
+    // Handled here, the event no longer reaches wxWidgets' own scroll to the focused child, which
+    // comes after the window's handlers and also scrolls sideways.
+    pane.Bind(wxEVT_CHILD_FOCUS, [&pane](wxChildFocusEvent& event) {
+        wxWindow* child = event.GetWindow();
+        int unitX = 0, unitY = 0;
+        pane.GetScrollPixelsPerUnit(&unitX, &unitY);
+        if (child == &pane || unitY <= 0)
+            return;
+        const int top = pane.ScreenToClient(child->GetScreenPosition()).y, height = child->GetSize().y;
+        const int view = pane.GetClientSize().y;
+        // Whole already, or too tall to be shown whole.
+        if ((top >= 0 && top + height <= view) || height > view)
+            return;
+        const int pixels = top < 0 ? top : top + height - view;
+        int x = 0, y = 0;
+        pane.GetViewStart(&x, &y);
+        // Whole units, rounded away from the view, so that all of the control is shown.
+        const int units = pixels < 0 ? -((-pixels + unitY - 1) / unitY) : (pixels + unitY - 1) / unitY;
+        pane.Scroll(-1, y + units);
+    });
 }
