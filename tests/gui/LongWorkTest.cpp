@@ -18,6 +18,7 @@
 #include "ShapeObjects/TetMesh.h"
 #include "gui/WorkProgress.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxModeVisPanel.h"
 #include "gui/wxNeutralVisPanel.h"
 #include "gui/wxTensorPanel3D.h"
@@ -32,7 +33,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -205,6 +208,95 @@ TEST_F(LongWork, TetrahedralizeLetRunInstallsTheMeshInStepsUnderTheDialog)
         }
     }
     EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3}));
+}
+
+namespace {
+
+// Holds a stream tracer's published lines on a thread of its own until released: a run started
+// meanwhile waits for them before its first step, so it is still going when a command needs the
+// field. The bound only ends a test that would otherwise hang.
+class HeldTrace {
+public:
+    explicit HeldTrace(const HyperstreamlineTracer& tracer)
+        : holder([this, &tracer] {
+              const PublishedLines held(tracer);
+              std::unique_lock<std::mutex> lock(mutex);
+              taken = true;
+              changed.notify_all();
+              changed.wait_for(lock, std::chrono::seconds(120), [this] { return released; });
+          })
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return taken; });
+    }
+    ~HeldTrace()
+    {
+        release();
+        holder.join();
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false, released = false;
+    std::thread holder;
+};
+
+} // namespace
+
+// A command that changes the field or replaces the mesh while "Trace Streamtubes" still runs waits
+// for the trace, whose worker reads both: under the dialog, since a run takes seconds to minutes on
+// a large mesh (the window answered nothing for 31 s after "Unit Tet" on 46 000 tetrahedra).
+TEST_F(LongWork, ACommandWaitsForARunningStreamTraceUnderTheDialog)
+{
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    using Design = wxLinearTensFldParamterAndGlyphsPanel;
+    wxLinearTensFldParamterAndGlyphsPanel& design = *frame->fieldDesignPanel;
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        std::function<bool()> done;
+    } commands[] = {
+        {"a corner of the reference tetrahedron",
+         [&] { spin(static_cast<wxSpinCtrlDouble*>(design.FindWindow(Design::vertexSpinId + 1)), 0.7); },
+         [&] { return field().tetCornerPoints(0, 1) == 0.7; }},
+        {"Unit Tet", [&] { click(design.FindWindow(Design::unitTetId)); },
+         [&] { return field().tetCornerPoints(0, 1) == 1.0 && field().tetCornerPoints(2, 3) == 1.0; }},
+        {"Tetrahedralize", [&] { click(frame->tetPanel->tetrahedralizeButton); },
+         [&, mesh = scene().tetMesh.get()] { return scene().tetMesh.get() != mesh; }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        HyperstreamlineTracer& tracer = *field().streamTracer;
+        // Lines four times as far apart as by default: the run, once let go, takes a second.
+        tracer.separation = 0.2;
+        HeldTrace held(tracer);
+        ASSERT_TRUE(tracer.startTracing());
+        std::vector<ProgressUpdate> waits;
+        const ProgressFunction answer = progressFunction;
+        progressFunction = [&](const ProgressUpdate& update) {
+            if (update.title == "Trace Streamtubes") {
+                waits.push_back(update);
+                held.release();
+            }
+            return answer(update);
+        };
+        c.run();
+        progressFunction = answer;
+        ASSERT_FALSE(waits.empty());
+        EXPECT_EQ(waits.front().message, "Waiting for the trace to end...");
+        EXPECT_FALSE(waits.front().cancellable);
+        EXPECT_TRUE(c.done());
+    }
 }
 
 // The view's analysis keys: Enter traces the curves as Detect Field Topology does, on a worker
