@@ -12,6 +12,8 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/ElementFiles.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/VeroneseManifoldScene.h"
@@ -36,6 +38,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -628,6 +631,44 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     progressUpdates.clear();
     click(frame->modeVisPanel->checkBoxes.at(4021), false);
     EXPECT_TRUE(progressUpdates.empty());
+}
+
+// A shown neutral surface is rebuilt by every refresh (a switch, a coefficient): on the worker
+// under the dialog, without Cancel (the window answered nothing for seconds without one).
+TEST_F(LongWork, TheShownNeutralSurfaceIsRebuiltUnderTheProgressDialog)
+{
+    ASSERT_TRUE(startProgram());
+    command(neutralPaneCommand);
+    NeutralSurfaceState& neutral = field().neutralSurface();
+    // The stages the refresh's dialog showed, each once (it is asked again as the work ends).
+    const auto refreshes = [&] {
+        std::set<wxString> stages;
+        for (const ProgressUpdate& update : progressUpdates)
+            if (update.title == refreshTitle) {
+                EXPECT_FALSE(update.cancellable);
+                stages.insert(update.message);
+            }
+        return stages;
+    };
+    const std::set<wxString> built = {"Building the neutral surface..."};
+    click(frame->neutralVisPanel->checkBoxes.at(2415), true);
+    EXPECT_EQ(refreshes(), built);
+    ASSERT_NE(neutral.neutralTracer.get(), nullptr);
+    EXPECT_FALSE(neutral.neutralQuads.empty());
+
+    // A coefficient: the surface of the new field, built under the dialog too.
+    progressUpdates.clear();
+    auto* coefficient = static_cast<wxSpinCtrlDouble*>(
+        frame->fieldDesignPanel->FindWindow(wxLinearTensFldParamterAndGlyphsPanel::coefficientSpinId + 1));
+    spin(coefficient, coefficient->GetValue() + 0.5);
+    EXPECT_EQ(refreshes(), built);
+    EXPECT_NE(neutral.neutralTracer.get(), nullptr);
+
+    // Off, nothing is rebuilt.
+    click(frame->neutralVisPanel->checkBoxes.at(2415), false);
+    progressUpdates.clear();
+    spin(coefficient, coefficient->GetValue() - 0.5);
+    EXPECT_TRUE(refreshes().empty());
 }
 
 // Export Image steps through its 64 passes on the GUI thread; Cancel writes nothing and leaves
