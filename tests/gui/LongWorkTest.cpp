@@ -633,6 +633,28 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     EXPECT_TRUE(progressUpdates.empty());
 }
 
+// While a worker stays in one stage, a test's function is asked nothing new, but the toolkit's
+// dialog pulses at every round of the wait: a watchdog that counts those rounds sees the dialog up.
+TEST_F(LongWork, TheWaitForAWorkerRoundsWhileItStaysInOneStage)
+{
+    ASSERT_TRUE(startProgram());
+    constexpr int roundsWaited = 3;
+    std::atomic<int> rounds{0};
+    progressWaitRound = [&rounds] { ++rounds; };
+    const bool finished = runInBackground(frame, "One stage", [&](QuonMath::WorkStatus& status) {
+        status.enter("Waiting for the rounds");
+        // The bound only ends a test that would otherwise hang.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (rounds < roundsWaited && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    progressWaitRound = nullptr;
+    EXPECT_TRUE(finished);
+    EXPECT_GE(rounds.load(), roundsWaited);
+    for (const ProgressUpdate& update : progressUpdates)
+        EXPECT_EQ(update.message, "Waiting for the rounds...");
+}
+
 // A shown neutral surface is rebuilt by every refresh (a switch, a coefficient): on the worker
 // under the dialog, without Cancel (the window answered nothing for seconds without one).
 TEST_F(LongWork, TheShownNeutralSurfaceIsRebuiltUnderTheProgressDialog)

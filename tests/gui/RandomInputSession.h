@@ -95,6 +95,11 @@ protected:
             ADD_FAILURE() << "the program did not start";
             return report;
         }
+        // A worker's long stage asks the function nothing new, while the toolkit's dialog pulses.
+        progressWaitRound = [this] {
+            if (watchdog)
+                watchdog->progressShown();
+        };
         if (!settings.mesh.empty()) {
             constexpr int openSurfaceCommand = 1011, openTetMeshCommand = 1083;
             commandWithFile(endsWith(settings.mesh, ".tetobj") ? openTetMeshCommand : openSurfaceCommand,
@@ -133,6 +138,7 @@ protected:
         report.gaps = watchdog->gaps();
         report.longest = watchdog->longest();
         watchdog.reset();
+        progressWaitRound = nullptr;
         closeProgram();
         return report;
     }
