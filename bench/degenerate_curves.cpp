@@ -11,7 +11,7 @@
 #include "Fields/DegenerateTopology.h"
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
-#include "ResidentMemory.h"
+#include "support/ResidentMemory.h"
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/console/ConsoleLog.h"
 #include "math/ParallelPass.h"

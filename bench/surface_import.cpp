@@ -7,7 +7,7 @@
 
 #include "BackgroundLoad.h"
 #include "FileIO/SurfaceMeshFormats.h"
-#include "ResidentMemory.h"
+#include "support/ResidentMemory.h"
 #include "ShapeObjects/MeshArraysElements.h"
 #include "ShapeObjects/PolygonSoup.h"
 #include "ShapeObjects/TetGenAdapter.h"

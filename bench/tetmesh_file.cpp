@@ -9,7 +9,7 @@
 #include "BackgroundLoad.h"
 #include "FileIO/TetMeshFormats.h"
 #include "MemoryPressure.h"
-#include "ResidentMemory.h"
+#include "support/ResidentMemory.h"
 #include "ShapeObjects/Corner.h"
 #include "ShapeObjects/Edge.h"
 #include "ShapeObjects/MeshArraysElements.h"

@@ -8,10 +8,13 @@
 #include "math/ParallelPass.h"
 #include "math/Stopwatch.h"
 #include "math/TensorForms.h"
+#include "math/WorkStatus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using QuonMath::Matrix33;
 using QuonMath::Vector3;
@@ -62,20 +65,41 @@ const TetOctSubdivision& DegenCurveTreeFinder::subdivision() const
     return *sharedDegenSubdivision();
 }
 
-void DegenCurveTreeFinder::findAllCurves(bool testedMode)
+bool DegenCurveTreeFinder::findAllCurves(bool testedMode, QuonMath::WorkStatus* status)
 {
-    recordingDepth = 0;
+    const uint8_t lastMode = tested;
     tested = testedMode ? 1 : 0;
     consolePrint("Find all curves...");
     const QuonMath::Stopwatch watch;
-    debugDrawClear();
-    tetTrees.resize(mesh->tets.size());
+    // The new trees are made beside those of the last run, which a stop keeps.
+    std::vector<DegenTetTree> lastTrees = std::exchange(tetTrees, std::vector<DegenTetTree>(mesh->tets.size()));
+    std::atomic<int> done{0};
+    std::atomic<size_t> records{0};
+    const auto stopped = [&] { return (status && status->stopRequested()) || records > maxRecords; };
     QuonMath::parallelForWithScratch<std::optional<DegenTreeScratch>>(
         mesh->tets.size(), [&](int i, std::optional<DegenTreeScratch>& scratch) {
+            if (stopped())
+                return;
             if (!scratch)
                 scratch.emplace(subdivision());
             processTet(mesh->tets[i], *scratch);
+            records += std::exchange(scratch->recordsMade, 0);
+            if (status)
+                status->step(++done);
         });
+    if (stopped()) {
+        tetTrees = std::move(lastTrees);
+        tested = lastMode;
+        consolePrintLine("stopped");
+        if (records > maxRecords)
+            consoleStatus("Subdivision finder stopped: over %zu cells and faces, the field is degenerate nearly "
+                          "everywhere; the cells of its last run are kept",
+                          maxRecords);
+        return false;
+    }
+    lastTrees.clear();
+    recordingDepth = 0;
+    debugDrawClear();
     // The recorder is one program-wide list: the mesh edges go in afterwards, in mesh order, on
     // all threads (one by one they cost more than the search).
     debugDrawSetMode(recorderTriangles);
@@ -91,12 +115,13 @@ void DegenCurveTreeFinder::findAllCurves(bool testedMode)
     if (!testedMode) {
         consoleStatus("Subdivision finder without the test: all %zu tetrahedra kept whole (key 2 runs the test)",
                       tetrahedra);
-        return;
+        return true;
     }
     const auto kept = static_cast<size_t>(
         std::count_if(tetTrees.begin(), tetTrees.end(), [](const DegenTetTree& tree) { return tree.root != nullptr; }));
     consoleStatus("Subdivision finder: %zu of %zu tetrahedra may hold a degenerate curve, in %zu cells of level %d",
                   kept, tetrahedra, cells, maxLevel);
+    return true;
 }
 
 void DegenCurveTreeFinder::loadTet(const Tet* tet, DegenTreeScratch& scratch) const
@@ -122,6 +147,7 @@ void DegenCurveTreeFinder::processTet(const Tet* tet, DegenTreeScratch& scratch)
     }
     for (DegenTreeFace* face : scratch.madeFaces)
         scratch.subFaceRecords[face->subFace->level][face->subFace->index] = nullptr;
+    scratch.recordsMade += scratch.madeNodes.size() + scratch.madeFaces.size();
     scratch.madeNodes.clear();
     scratch.madeFaces.clear();
     scratch.tree = nullptr;

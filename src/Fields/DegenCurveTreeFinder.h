@@ -15,6 +15,9 @@
 
 class Tet;
 class TetMesh;
+namespace QuonMath {
+class WorkStatus;
+}
 struct DegenTreeFace;
 
 // One node of a tree: a sub-tetrahedron or an octahedron of the subdivision, never both.
@@ -58,6 +61,8 @@ struct DegenTreeScratch {
     std::vector<DegenTreeFace*> madeFaces;
     // Where the face records of the current tree go.
     DegenTetTree* tree = nullptr;
+    // Nodes and face records made since the run last took the count (what a run holds).
+    size_t recordsMade = 0;
 };
 
 class DegenCurveTreeFinder {
@@ -69,8 +74,15 @@ public:
 
     // Rebuilds the tree of every tetrahedron (on all threads) and records the finest cells for
     // display; untested, every tree is one leaf for the whole tetrahedron. What it found is the
-    // status line (the recorder is drawn nowhere).
-    void findAllCurves(bool testedMode);
+    // status line (the recorder is drawn nowhere). With a status, each tetrahedron done is a step
+    // there, and a stop request ends the run with the trees and cells of the last run kept: false.
+    // So does a run whose trees pass maxRecords nodes and faces, saying why.
+    bool findAllCurves(bool testedMode, QuonMath::WorkStatus* status = nullptr);
+
+    // A field degenerate everywhere (the zero field) keeps every cell down to the finest level:
+    // some 10^5 records of 80 bytes a tetrahedron, 16 GB over three thousand. A run stops past
+    // this many (about 700 MB).
+    size_t maxRecords = size_t(1) << 23;
 
     // --- Steps of a run (public for the tests) ---
     void processTet(const Tet* tet, DegenTreeScratch& scratch);

@@ -18,6 +18,15 @@ void traceDegenerateCurves(DegenerateCurvesState& curves, FieldPicks& picks, con
     picks.setPickedDegeneratePoint(basis.linCoeffs, nullptr, nullptr);
 }
 
+void detectFieldTopology(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis,
+                         const DiscreteField& field, const QuonMath::LongWork& longWork)
+{
+    QuonMath::runLongWork(longWork, "Detect Field Topology", [&](QuonMath::WorkStatus& status) {
+        status.enter("Tracing the degenerate curves");
+        traceDegenerateCurves(curves, picks, basis, field);
+    });
+}
+
 void clearDetectedTopology(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis)
 {
     picks.setPickedDegeneratePoint(basis.linCoeffs, nullptr, nullptr);

@@ -3,6 +3,7 @@
 // vertex tensors, and the picked degenerate point that goes with them.
 
 #include "Fields/DegenerateCurvesState.h"
+#include "math/WorkStatus.h"
 
 struct DiscreteField;
 struct FieldPicks;
@@ -15,5 +16,9 @@ DegenerateCurvesInput degenerateCurvesInput(const DiscreteField& field);
 // slice plane switched off and the picked degenerate point forgotten.
 void traceDegenerateCurves(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis,
                            const DiscreteField& field);
+// "Detect Field Topology": the same as long work (seconds over 10^5 tetrahedra), under the
+// program's progress dialog without Cancel (the tracer replaces its curves as it goes).
+void detectFieldTopology(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis,
+                         const DiscreteField& field, const QuonMath::LongWork& longWork);
 // Empties the degenerate curves and points and forgets the picked point.
 void clearDetectedTopology(DegenerateCurvesState& curves, FieldPicks& picks, const LinearFieldBasis& basis);

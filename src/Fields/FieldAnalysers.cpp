@@ -3,5 +3,10 @@
 
 void FieldAnalysers::waitForStreamTrace()
 {
+    if (streamTracer->busy && traceWaitWork)
+        QuonMath::runLongWork(*traceWaitWork, "Trace Streamtubes", [this](QuonMath::WorkStatus& status) {
+            status.enter("Waiting for the trace to end");
+            streamTracer->waitForRun();
+        });
     streamTracer->waitForRun();
 }

@@ -8,6 +8,7 @@
 #include "Fields/DirectionSphereTracer.h"
 #include "Fields/HyperstreamlineTracer.h"
 #include "ShapeObjects/TetFastMarching.h"
+#include "math/WorkStatus.h"
 
 #include <memory>
 
@@ -17,8 +18,11 @@ struct FieldAnalysers {
     std::unique_ptr<TetFastMarching> fastMarching;
     std::unique_ptr<HyperstreamlineTracer> streamTracer;
     // Joins a running stream trace: its worker reads the mesh and vertexTensors without a lock.
-    // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here.
+    // Edits of the tensors wait through writeTensors; moving or freeing the mesh waits here. A run
+    // takes seconds to minutes on a large mesh, so the wait for one that is still going goes
+    // through traceWaitWork (the field's long-work hook) when it is set.
     void waitForStreamTrace();
+    const QuonMath::LongWork* traceWaitWork = nullptr;
     // Levels of the determinant/mode surface and of the squared-norm surface (the panes bind them
     // here).
     double invariantIsoLevel = 0.0;

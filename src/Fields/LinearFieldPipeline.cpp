@@ -21,11 +21,13 @@
 #include "math/Matrix22.h"
 #include "math/ParallelPass.h"
 #include "math/TensorForms.h"
+#include "math/WorkStatus.h"
 
 #include <Eigen/LU>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using QuonMath::Matrix22;
 using QuonMath::Matrix33;
@@ -117,18 +119,28 @@ void analyzeLinearField(TensorField3D& field)
 
 void refreshVisualizations(TensorField3D& field)
 {
-    if (field.neutralSurface().showClippingNeutralSurface || field.neutralSurface().showNeutralSurfaceQuads) {
-        field.neutralSurface().buildNeutralSurface(
-            neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
+    // The rebuilds touch neither GL nor the toolkit and take seconds at a fine sampling or over a
+    // large mesh: each goes under the progress dialog, its input read here (the panels' texts).
+    const auto rebuild = [&field](const char* stage, const std::function<void()>& build) {
+        QuonMath::runLongWork(field.longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
+            status.enter(stage);
+            build();
+        });
+    };
+    NeutralSurfaceState& neutral = field.neutralSurface();
+    if (neutral.showClippingNeutralSurface || neutral.showNeutralSurfaceQuads) {
+        const NeutralSurfaceInput input = neutralSurfaceInput(neutral, field, field, field.panelText);
+        rebuild("Building the neutral surface", [&] { neutral.buildNeutralSurface(input); });
     }
     if (field.showModeSurfaceTetMesh)
-        buildTetMeshModeSurface(field, field, field, field);
-    if (field.showAPatch) {
-        field.setupAPatch(field);
-        field.aPatchControlPoints = field.aPatch->controlPoints;
-        field.aPatchPolygons = field.aPatch->polygons;
-        field.aPatchUnresolvedTets = field.aPatch->unresolvedTets;
-    }
+        buildTetMeshModeSurface(field, field, field, field, field.longWork);
+    if (field.showAPatch)
+        rebuild("Building the A-patches", [&] {
+            field.setupAPatch(field);
+            field.aPatchControlPoints = field.aPatch->controlPoints;
+            field.aPatchPolygons = field.aPatch->polygons;
+            field.aPatchUnresolvedTets = field.aPatch->unresolvedTets;
+        });
     // Always: the next draw rebuilds the parameterised neutral surface, the mode surfaces, the
     // same-frame points and the iso-surfaces for the current field.
     field.neutralSurface().invalidateNeutralParamSurface();

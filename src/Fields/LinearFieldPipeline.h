@@ -12,7 +12,9 @@ class TensorField3D;
 // derive (select-EV directions, sphere intersection curves, the mode tracer's products) is marked
 // stale for the draws that show it.
 void analyzeLinearField(TensorField3D& field);
-// Rebuilds every derived result whose display switch is on; the parameterised neutral surface
-// and the mode surfaces are released and the iso-surfaces marked stale, for the next draw to
-// rebuild.
+// Rebuilds every derived result whose display switch is on, each through the field's long-work
+// hook (titled refreshTitle; "Show MS (Tet Mesh)" for the tet-mesh mode surface); the
+// parameterised neutral surface and the mode surfaces are released and the iso-surfaces marked
+// stale, for the next draw to rebuild.
 void refreshVisualizations(TensorField3D& field);
+inline constexpr const char* refreshTitle = "Refreshing the shown surfaces";

@@ -249,3 +249,12 @@ void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, F
     surface->build(false);
     surfaces.tetMeshModeSurface = std::move(surface);
 }
+
+void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, FieldAnalysers& analysers,
+                             const LinearFieldBasis& basis, const QuonMath::LongWork& longWork)
+{
+    QuonMath::runLongWork(longWork, "Show MS (Tet Mesh)", [&](QuonMath::WorkStatus& status) {
+        status.enter("Mapping the vertices onto the mode surface");
+        buildTetMeshModeSurface(surfaces, field, analysers, basis);
+    });
+}

@@ -4,6 +4,8 @@
 // The finders ensure the mode tracer (ModeSurfaceDrivers.h), so they take what its input reads;
 // without a tracer their lists stay empty.
 
+#include "math/WorkStatus.h"
+
 class PanelTextValues;
 struct DiscreteField;
 struct FieldAnalysers;
@@ -41,3 +43,7 @@ void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basi
 // written first, as the analysis of the linear field writes them.
 void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, FieldAnalysers& analysers,
                              const LinearFieldBasis& basis);
+// The same as long work (seconds over 10^5 tetrahedra): under the program's progress dialog,
+// without Cancel, since the vertex tensors are rewritten first.
+void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, FieldAnalysers& analysers,
+                             const LinearFieldBasis& basis, const QuonMath::LongWork& longWork);

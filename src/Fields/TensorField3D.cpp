@@ -104,6 +104,7 @@ TensorField3D::TensorField3D(TetMesh* mesh)
     sphereTracer = std::make_unique<DirectionSphereTracer>();
     degenCurveTreeFinder = std::make_unique<DegenCurveTreeFinder>(fieldView());
     streamTracer = std::make_unique<HyperstreamlineTracer>(fieldView());
+    traceWaitWork = &longWork;
 
     setDefaultField(*this, *this);
 

@@ -383,9 +383,11 @@ public:
     bool showOrigin = true;
     // The scene's current zoom: markers and tubes scale with it.
     double zoom = 1.0;
-    // Set by the scene for each frame: while the view moves, tubes and glyphs take a tessellation
-    // for their size on screen and what lies outside the view or under a pixel is left out.
+    // Set by the scene for each frame: the view moves (its layers are drawn straight into the frame).
     bool viewMoving = false;
+    // Set by the scene for each frame: tubes and glyphs take a tessellation for their size on screen
+    // and what lies outside the view or under a pixel is left out.
+    bool sizedDetail = false;
     // Not owned.
     TetMesh* tetMesh = nullptr;
     TriMesh* surfaceMesh = nullptr;

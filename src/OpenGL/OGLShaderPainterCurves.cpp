@@ -87,7 +87,7 @@ void OGLShaderPainter::endTubes()
     // The capped tubes are closed: their far sides are hidden, so they need not be shaded.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    if (viewMoving) {
+    if (sizedDetail) {
         const std::array<std::vector<TubeSegment>, movingTubeLevels> levels =
             tubesByDetail(pendingTubes, currentScreenMeasure());
         for (size_t level = 0; level < movingTubeLevels; ++level) {

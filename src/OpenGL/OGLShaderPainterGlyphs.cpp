@@ -162,7 +162,7 @@ void OGLShaderPainter::endSuperquadricGlyphs()
     // The glyphs are closed, so their far sides need not be drawn. primSphere's quads turn
     // clockwise seen from outside; a left-handed frame turns them the other way.
     glEnable(GL_CULL_FACE);
-    if (viewMoving) {
+    if (sizedDetail) {
         const std::array<std::vector<size_t>, movingGlyphLevels> levels =
             glyphsByDetail(pendingGlyphs, currentScreenMeasure());
         for (int leftHanded = 0; leftHanded < 2; ++leftHanded) {

@@ -14,6 +14,7 @@
 #include "OpenGL/ViewSupport.h"
 #include "math/Matrix33.h"
 #include "math/Vector3.h"
+#include "math/WorkStatus.h"
 
 #include <array>
 #include <cstddef>
@@ -278,6 +279,9 @@ public:
     // The panes' text fields the field reads: the panes install their readers here and in the
     // current field, and setTetMesh hands them to every new field before its first analysis.
     PanelTextValues panelText;
+    // The frame's runner of long work, installed here and in the current field; setTetMesh hands
+    // it to every new field as the panel texts.
+    QuonMath::LongWork longWork;
     std::unique_ptr<BoundSurfTensorField> surfaceField;
     // The iso-surfaces of the start-up field's polynomials, built by finishStartUp; kept, not
     // rebuilt, when the mesh changes.

@@ -122,6 +122,7 @@ bool Scene::setTetMesh(TetMesh* mesh, const InstallSteps& steps)
     };
     newField->streamTracer->clearDebugDrawing = painterDebugClear;
     newField->panelText = panelText;
+    newField->longWork = longWork;
     newField->boundSurfField = newSurfaceField.get();
     auto newIntersectionPicker = std::make_unique<RayPicker>(&newField->tetSurface);
     newIntersectionPicker->width = viewportWidth;

@@ -56,6 +56,8 @@ void Scene::render()
     ++renderCount;
     buildShownSurfaces();
     painter->viewMoving = canvas && canvas->viewMoving() && !savingImage;
+    // The still frame and the saved image keep full detail.
+    painter->sizedDetail = painter->viewMoving;
     checkGLErrors(__LINE__);
 
     beginViewFrame(*painter);

@@ -253,6 +253,9 @@ void VeroneseManifoldScene::render()
 {
     if (!makeCurrent())
         return;
+    // Every frame, a snapshot's passes too: the sphere's curves are thousands of tubes a few pixels
+    // across, which at full tessellation took seconds a frame under a software renderer.
+    painter->sizedDetail = true;
     beginViewFrame(*painter);
     drawScene();
     if (painter->showVeroneseWireframe)

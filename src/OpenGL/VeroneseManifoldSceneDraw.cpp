@@ -17,6 +17,7 @@
 #include "Fields/SameFramePoints.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
+#include "QuonOGL/src/PrimitiveBuffers.h"
 #include "ShapeObjects/PlyMesh.h"
 #include "ShapeObjects/TetMesh.h"
 #include "math/VectorN.h"
@@ -424,8 +425,7 @@ void VeroneseManifoldScene::drawLinearFieldCurves()
 void VeroneseManifoldScene::drawSignGlyphs()
 {
     const TensorField3D& field = *mainScene->field;
-    if (!mainScene->sphereMesh)
-        return;
+    static const std::vector<SphereCorner> glyphCorners = unitSphereQuadCorners(unitSphereBands, unitSphereSteps);
     const size_t count = std::min(field.degenDirections.size(), field.degenDiscriminants.size());
     for (size_t i = 0; i < count; ++i) {
         const double v = field.degenDiscriminants[i];
@@ -437,12 +437,18 @@ void VeroneseManifoldScene::drawSignGlyphs()
         glPushMatrix();
         glTranslatef(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
         glScaled(markerRadius, markerRadius, markerRadius);
-        // Two colours split by the cone x² + y² − z² = 0.2: the glyph shows the value's sign.
-        drawSphereMesh(*mainScene->sphereMesh, false, [&](const PlyMeshVertex* q) {
-            const double side =
-                q->position.x * q->position.x + q->position.y * q->position.y - q->position.z * q->position.z - 0.2;
-            return side < 0.0 ? c1 : c2;
-        });
+        // Two colours split by the cone x² + y² − z² = 0.2: the glyph shows the value's sign. On the
+        // marker sphere's quads: a glyph a dozen pixels across drawn over the whole sphere of
+        // directions (131 072 triangles) took seconds a frame.
+        glBegin(GL_QUADS);
+        for (const SphereCorner& corner : glyphCorners) {
+            const Vector3& q = corner.position;
+            const Vector3& c = q.x * q.x + q.y * q.y - q.z * q.z - 0.2 < 0.0 ? c1 : c2;
+            glNormal3d(q.x, q.y, q.z);
+            glColor3d(c.x, c.y, c.z);
+            glVertex3d(q.x, q.y, q.z);
+        }
+        glEnd();
         glPopMatrix();
     }
 }

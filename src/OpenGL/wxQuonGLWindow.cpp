@@ -5,6 +5,7 @@
 
 #include "Fields/BoundSurfTensorField.h"
 #include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/SelectedElement.h"
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorField3D.h"
@@ -13,6 +14,7 @@
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/console/ConsoleLog.h"
+#include "math/WorkStatus.h"
 
 #include <chrono>
 
@@ -189,17 +191,14 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         break;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+        traceCurves();
         markLayersDirty({1, 2, 3});
         scene->redraw();
         break;
     case '1':
-    case '2':
-        field.degenCurveTreeFinder->findAllCurves(keyCode == '2');
-        scene->redraw();
-        break;
+    case '2': findCurveCells(keyCode == '2'); break;
     case '6':
-        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+        traceCurves();
         scene->redraw();
         break;
     case '0':
@@ -207,7 +206,7 @@ bool wxQuonGLWindow::viewKey(int keyCode)
         scene->redraw();
         break;
     case '7':
-        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+        traceCurves();
         checkCurveOctants(field.degenerateCurves().degenCurveTracer->curves);
         markLayersDirty({3});
         scene->redraw();
@@ -235,6 +234,28 @@ bool wxQuonGLWindow::viewKey(int keyCode)
     default: return false;
     }
     return true;
+}
+
+void wxQuonGLWindow::traceCurves()
+{
+    TensorField3D& field = *scene->field;
+    detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
+}
+
+void wxQuonGLWindow::findCurveCells(bool tested)
+{
+    DegenCurveTreeFinder& finder = *scene->field->degenCurveTreeFinder;
+    // Minutes on a field that is degenerate everywhere (the zero field), whose every cell is kept.
+    const bool finished = QuonMath::runLongWork(
+        scene->field->longWork, "Subdivision Finder",
+        [&finder, tested](QuonMath::WorkStatus& status) {
+            status.enter("Testing the tetrahedra");
+            finder.findAllCurves(tested, &status);
+        },
+        static_cast<int>(finder.mesh->tets.size()), true);
+    if (!finished)
+        consoleStatus("Subdivision finder cancelled; the cells of its last run are kept");
+    scene->redraw();
 }
 
 void wxQuonGLWindow::afterKey()

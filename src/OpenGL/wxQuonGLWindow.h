@@ -53,6 +53,10 @@ private:
     void pointerDrag(int x, int y) override;
     // The analysis commands, the element removal, the key zoom and the render timing; Control+D.
     bool viewKey(int keyCode) override;
+    // Enter, 6 and 7: the degenerate curves traced on a worker, as Detect Field Topology does.
+    void traceCurves();
+    // 1 and 2: the subdivision finder (2 with its test) on a worker, a bar of the tetrahedra and Cancel.
+    void findCurveCells(bool tested);
     // Every key refreshes the panels.
     void afterKey() override;
     // Backspace and Delete: the selected region element (Surface Paint) or the current curve

@@ -74,9 +74,15 @@ bool runSeries(wxWindow* parent, const wxString& title, const std::vector<Series
         if (step.images.empty() && !progress.update(++done, seriesMessage))
             return stopped();
         for (const SeriesImage& image : step.images) {
-            image.write(image.path);
+            // A snapshot's passes take seconds each: the dialog answers between them, and a Cancel
+            // pressed meanwhile stops the series once the image is written.
+            bool cancelled = false;
+            image.write(image.path, [&](int, int) {
+                cancelled = !progress.update(done, seriesMessage) || cancelled;
+                return true;
+            });
             ++written;
-            if (!progress.update(++done, seriesMessage))
+            if (!progress.update(++done, seriesMessage) || cancelled)
                 return stopped();
         }
     }

@@ -4,6 +4,8 @@
 // progress dialog whose Cancel stops after the current image (what was written stays), and the
 // numbers the series step through.
 
+#include "OpenGL/ViewSupport.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -13,10 +15,11 @@
 
 class wxWindow;
 
-// One image of a step: its path and what writes it there.
+// One image of a step: its path and what writes it there, calling afterPass between the passes of
+// a snapshot (its return is ignored: the image is finished).
 struct SeriesImage {
     std::string path;
-    std::function<void(const std::string&)> write;
+    std::function<void(const std::string& path, const SnapshotSteps& afterPass)> write;
 };
 
 // One step: the change of the model and views, then its images in order (none for an animation
@@ -29,10 +32,10 @@ struct SeriesStep {
 // The chosen folder followed by the platform's separator, or nullopt when cancelled.
 std::optional<std::string> chooseSeriesFolder(const wxString& title);
 
-// Runs the steps under a progress dialog titled title (WorkProgress, updated after every image
-// and after every step without images). When any image's file exists already, a
-// message dialog asks once first; anything but Yes runs nothing. True when every step ran. The
-// status line says what was written ("<title>: <n> images written"), that a Cancel stopped it
+// Runs the steps under a progress dialog titled title (WorkProgress, updated after every image,
+// between the passes of an image and after every step without images). When any image's file exists
+// already, a message dialog asks once first; anything but Yes runs nothing. True when every step ran.
+// The status line says what was written ("<title>: <n> images written"), that a Cancel stopped it
 // ("<title> stopped after <n> images") or that nothing was written.
 bool runSeries(wxWindow* parent, const wxString& title, const std::vector<SeriesStep>& steps);
 

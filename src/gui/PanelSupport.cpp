@@ -3,19 +3,13 @@
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/TensorField3D.h"
-#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
 
-void detectFieldTopology(wxWindow* parent, TensorField3D& field)
+void detectFieldTopologyCommand(TensorField3D& field)
 {
-    runInBackground(parent, "Detect Field Topology",
-                    [&field](QuonMath::WorkStatus& status) {
-                        status.enter("Tracing the degenerate curves");
-                        traceDegenerateCurves(field.degenerateCurves(), field, field, field);
-                    },
-                    {0, false});
+    detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
     consoleStatus("%s", degenerateCurvesFound(field).c_str());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the control panels share: their window style, marking the main view's cached layers stale,
-// applying a choice, formatting and "Detect Field Topology".
+// applying a choice, the linear field's coefficients and formatting.
 
 #include "OpenGL/Scene.h"
 #include "gui/PaneBindings.h"
@@ -49,13 +49,13 @@ bool applyChoice(const std::vector<ChoiceBinding<Pane>>& table, Pane& pane, cons
     return true;
 }
 
-// "Detect Field Topology" of the panes that have it: the degenerate curves traced on a worker
-// under the progress dialog, without Cancel (the tracer replaces its curves as it goes); the
-// status line says how many were found.
-void detectFieldTopology(wxWindow* parent, TensorField3D& field);
+// "Detect Field Topology" of the panes that have it: the degenerate curves traced under the
+// field's long-work runner (the progress dialog, without Cancel: the tracer replaces its curves as
+// it goes); the status line says how many were found.
+void detectFieldTopologyCommand(TensorField3D& field);
 // "N degenerate curves found": the curves the field's tracer holds.
 std::string degenerateCurvesFound(const TensorField3D& field);
-// Coefficient n of the linear field: the finder of the coefficient spins' rows.
+// Coefficient n of the linear field, as the coefficient spins' bindings reach it.
 double* linearCoefficient(const PaneModel& model, int n);
 
 inline wxString formatNumber(const char* format, double value)

@@ -15,6 +15,7 @@
 #include <optional>
 
 ProgressFunction progressFunction;
+std::function<void()> progressWaitRound;
 
 // The views keep their last frame while this lives. Outside the unnamed namespace: a member of
 // SteppedProgress::State, which has external linkage.
@@ -172,6 +173,8 @@ bool SteppedProgress::runInBackground(const std::function<void(QuonMath::WorkSta
             ask();
         if (result.wait_for(wait) == std::future_status::ready)
             break;
+        if (progressWaitRound)
+            progressWaitRound();
         state->holdInput();
         paintWindows();
     }

@@ -29,6 +29,10 @@ struct ProgressUpdate {
 // Answers every update in place of the dialog while set (tests); false is Cancel.
 using ProgressFunction = std::function<bool(const ProgressUpdate&)>;
 extern ProgressFunction progressFunction;
+// Called at each round of runInBackground's wait for its worker, where the toolkit's dialog
+// pulses, while set (tests): a test's function is asked only at a new stage or step, so a
+// watchdog learns here that the dialog is still up and moving.
+extern std::function<void()> progressWaitRound;
 
 // The dialog, shown while this lives (no dialog while a test's function answers).
 class WorkProgress {

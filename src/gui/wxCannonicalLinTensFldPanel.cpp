@@ -2,6 +2,7 @@
 
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenerateCurvesState.h"
+#include "Fields/DegenerateTopology.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -217,5 +218,5 @@ void wxCannonicalLinTensFldPanel::zeroField()
 
 void wxCannonicalLinTensFldPanel::detectTopology()
 {
-    detectFieldTopology(this, *scene->field);
+    detectFieldTopologyCommand(*scene->field);
 }

@@ -139,7 +139,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
     refreshVisualizations(field);
     field.degenerateCurves().degenCurveTracer->points.deleteAll();
     field.updateBasisTensorInfo();
-    traceDegenerateCurves(field.degenerateCurves(), field, field, field);
+    detectFieldTopology(field.degenerateCurves(), field, field, field, field.longWork);
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;
     field.planeOffset = 0.0;
@@ -150,7 +150,7 @@ void wxDegenerateCurveVisPanel::resetToDefaultField()
 void wxDegenerateCurveVisPanel::detectTopology()
 {
     TensorField3D& field = *scene->field;
-    detectFieldTopology(this, field);
+    detectFieldTopologyCommand(field);
     field.planeOffset = 0.0;
     field.slicePlaneEnabled = 0;
     field.showPickedCurvePlaneLic = false;

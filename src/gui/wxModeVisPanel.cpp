@@ -12,7 +12,6 @@
 #include "gui/PaneSizes.h"
 #include "gui/PanelSupport.h"
 #include "gui/TextCtrlNumbers.h"
-#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
 #include "math/Stopwatch.h"
@@ -183,19 +182,13 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
              refreshVisualizations(*model.scene.field);
              timed(pane, "Extracting Mode Surface took %f seconds.\n");
          }},
-        // The surface of this switch only (the other results are as current as before): seconds
-        // over 10^5 tetrahedra, under the progress dialog without Cancel, since the build
-        // rewrites the vertex tensors from the linear field first.
+        // The surface of this switch only (the other results are as current as before), under the
+        // progress dialog.
         {4021, &F::showModeSurfaceTetMesh, noLayers,
          [](Pane& pane, const PaneModel& model, bool v) {
              TensorField3D& field = *model.scene.field;
              if (v)
-                 runInBackground(&pane, "Show MS (Tet Mesh)",
-                                 [&field](QuonMath::WorkStatus& status) {
-                                     status.enter("Mapping the vertices onto the mode surface");
-                                     buildTetMeshModeSurface(field, field, field, field);
-                                 },
-                                 {0, false});
+                 buildTetMeshModeSurface(field, field, field, field, field.longWork);
              timed(pane, paraMessage);
          }},
         {4015, &F::showModeSurface, allLayers, surfacesAtMode},

@@ -42,20 +42,21 @@ constexpr const char* sphereFrontView = "../data/26_gamma_r_sq_minus_gamma_s_sq_
 constexpr const char* sphereSideView = "../data/26_gamma_r_sq_minus_gamma_s_sq_levelsets/sphere_side.trans";
 
 // A view file into the sphere view, then a snapshot of it (the current view when the file is missing).
-void saveSphereView(VeroneseManifoldScene& sphere, const char* viewFile, const std::string& path)
+void saveSphereView(VeroneseManifoldScene& sphere, const char* viewFile, const std::string& path,
+                    const SnapshotSteps& afterPass)
 {
     readVeroneseViewFile(viewFile, sphere);
     sphere.setModelView(true);
     sphere.setProjection();
     sphere.redraw();
-    sphere.saveImage(path);
+    sphere.saveImage(path, afterPass);
 }
 
 // What saves a series image of a view.
 template <class View>
-std::function<void(const std::string&)> imageSaver(View& view)
+std::function<void(const std::string&, const SnapshotSteps&)> imageSaver(View& view)
 {
-    return [&view](const std::string& path) { view.saveImage(path); };
+    return [&view](const std::string& path, const SnapshotSteps& afterPass) { view.saveImage(path, afterPass); };
 }
 
 } // namespace
@@ -117,9 +118,9 @@ void wxModeVisPanel::exportModes()
         };
         step.images = {{*dir + "CB_" + names, imageSaver(*scene)},
                        {*dir + "MES_front_" + names, imageSaver(sphere)},
-                       {*dir + "MES_back_" + names, [&sphere](const std::string& path) {
+                       {*dir + "MES_back_" + names, [&sphere](const std::string& path, const SnapshotSteps& afterPass) {
                             sphere.rotateY(180.0f);
-                            sphere.saveImage(path);
+                            sphere.saveImage(path, afterPass);
                             sphere.rotateY(180.0f);
                         }}};
         steps.push_back(step);
@@ -155,9 +156,12 @@ void wxModeVisPanel::exportSampledLevels()
         };
         s.images = {{step + names, imageSaver(*scene)},
                     {step + "MES_view1_" + names,
-                     [&sphere](const std::string& path) { saveSphereView(sphere, sphereFrontView, path); }},
-                    {step + "MES_view2_" + names,
-                     [&sphere](const std::string& path) { saveSphereView(sphere, sphereSideView, path); }}};
+                     [&sphere](const std::string& path, const SnapshotSteps& afterPass) {
+                         saveSphereView(sphere, sphereFrontView, path, afterPass);
+                     }},
+                    {step + "MES_view2_" + names, [&sphere](const std::string& path, const SnapshotSteps& afterPass) {
+                         saveSphereView(sphere, sphereSideView, path, afterPass);
+                     }}};
         steps.push_back(s);
     }
     if (runSeries(this, "Export Sampled cts", steps))
@@ -214,23 +218,20 @@ void wxModeVisPanel::saveFrontAndBack()
     const std::string mode = seriesModeText(field.modeValue);
     const std::string front = base + mode + "_f.png", back = base + mode + "_b.png", view = base + ".trans",
                       fieldPath = base + ".tetfield";
-    const unsigned long statusBefore = latestStatusLine().serial;
     markAllLayers(*scene);
     scene->redraw();
     sphere.redraw();
-    bool saved = sphere.saveImage(front);
-    saved = writeVeroneseViewFile(view.c_str(), sphere) && saved;
-    saved = writeLinearFieldFile(fieldPath.c_str(), field) && saved;
-    consolePrintLine("write field to %s", fieldPath.c_str());
-    sphere.rotateY(180.0f);
-    sphere.redraw();
-    saved = sphere.saveImage(back) && saved;
-    // A file not written said why in a line of its own.
-    if (saved && latestStatusLine().serial == statusBefore) {
-        const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
-        consoleStatus("Saved %s, %s, %s and %s", name(front).c_str(), name(back).c_str(), name(view).c_str(),
-                      name(fieldPath).c_str());
-    }
+    // Two snapshots of 64 passes each: under the progress dialog, as Export Image.
+    frame->saveSnapshot(front, {front, back, view, fieldPath}, [&](const SnapshotSteps& steps) {
+        if (!sphere.saveImage(front, steps))
+            return false;
+        bool saved = writeVeroneseViewFile(view.c_str(), sphere);
+        saved = writeLinearFieldFile(fieldPath.c_str(), field) && saved;
+        consolePrintLine("write field to %s", fieldPath.c_str());
+        sphere.rotateY(180.0f);
+        sphere.redraw();
+        return sphere.saveImage(back, steps) && saved;
+    });
 }
 
 void wxModeVisPanel::animateSceneRotation()

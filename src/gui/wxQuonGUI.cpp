@@ -1,11 +1,14 @@
 #include "gui/wxQuonGUI.h"
 
+#include "Fields/TensorField3D.h"
+#include "OpenGL/Scene.h"
 #include "OpenGL/wxQuonGLWindow.h"
 #include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/ConsolePane.h"
 #include "gui/FrameDockManager.h"
 #include "gui/PaneScrolling.h"
 #include "gui/PaneSizes.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxDegenerateCurveVisPanel.h"
@@ -26,6 +29,7 @@
 #include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <memory>
@@ -147,6 +151,20 @@ wxQuonGUI::wxQuonGUI(const wxString& title)
     canvas = new wxQuonGLWindow(this, wxSize(1200, 500), wxDefaultPosition);
     canvas->SetSize(1200, 500);
     canvas->refreshAllPanels = [this] { refreshAllPanels(); };
+    // The model's long work under the progress dialog; asked for again inside such work, or by a
+    // worker, it runs where it is.
+    canvas->scene->longWork = [this](const char* title, const std::function<void(QuonMath::WorkStatus&)>& work,
+                                     int steps, bool cancellable) {
+        static bool running = false;
+        if (running || !wxIsMainThread())
+            return QuonMath::runLongWork(nullptr, title, work);
+        struct Running {
+            Running() { running = true; }
+            ~Running() { running = false; }
+        } guard;
+        return runInBackground(this, title, work, {steps, cancellable});
+    };
+    canvas->scene->field->longWork = canvas->scene->longWork;
     addPane(canvas, layoutOf("view"));
     fieldDesignPanel = new wxLinearTensFldParamterAndGlyphsPanel(this);
     addPane(fieldDesignPanel, layoutOf("fieldDesign"));

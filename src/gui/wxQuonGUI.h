@@ -51,6 +51,10 @@ public:
     // Puts the default linear field in place of the current one, says so when it replaced other
     // coefficients (the result: whether it did), and lets every view follow it.
     bool restoreDefaultLinearField();
+    // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
+    // file of the pass's view is written. files: what save writes, named in the status line.
+    void saveSnapshot(const std::string& path, const std::vector<std::string>& files,
+                      const std::function<bool(const SnapshotSteps&)>& save);
 
     wxAuiManager* auiManager = nullptr;
     wxQuonGLWindow* canvas = nullptr;
@@ -104,10 +108,6 @@ private:
     void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.
     void exportField(const char* path, int filterIndex);
-    // A snapshot (or two) under the progress dialog, one step per pass; Cancel stops before the
-    // file of the pass's view is written. files: what save writes, named in the status line.
-    void saveSnapshot(const std::string& path, const std::vector<std::string>& files,
-                      const std::function<bool(const SnapshotSteps&)>& save);
     void onShowPane(wxCommandEvent& event);
     // The status bar shows the last status line (console.h) once one came after what it shows.
     void showStatusLine();

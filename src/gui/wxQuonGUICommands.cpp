@@ -390,6 +390,8 @@ void wxQuonGUI::saveSnapshot(const std::string& path, const std::vector<std::str
                              const std::function<bool(const SnapshotSteps&)>& save)
 {
     const std::string name = fileName(path);
+    // Also reached from a pane's button, outside onMenuCommand.
+    const unsigned long statusBefore = latestStatusLine().serial;
     bool cancelled = false;
     bool saved = false;
     {
@@ -402,13 +404,13 @@ void wxQuonGUI::saveSnapshot(const std::string& path, const std::vector<std::str
         return;
     }
     // The image writer names its failure in a line of its own.
-    if (!saved || latestStatusLine().serial != statusBeforeCommand) {
+    if (!saved || latestStatusLine().serial != statusBefore) {
         reportSave(false, path);
         return;
     }
     std::string names;
-    for (const std::string& file : files)
-        names += (names.empty() ? "" : " and ") + fileName(file);
+    for (size_t i = 0; i < files.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + fileName(files[i]);
     setStatusLine("Saved " + names);
 }
 

@@ -615,7 +615,7 @@ void wxTensorPanel3D::clearAll()
 void wxTensorPanel3D::detectTopology()
 {
     switch (buttonTarget(*scene, "Detect Field Topology", true)) {
-    case ButtonTarget::volume: detectFieldTopology(this, *scene->field); break;
+    case ButtonTarget::volume: detectFieldTopologyCommand(*scene->field); break;
     case ButtonTarget::surface:
         scene->surfaceField->findSingularities();
         consoleStatus("%zu singularities found on the surface field",

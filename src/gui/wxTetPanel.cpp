@@ -125,7 +125,14 @@ void wxTetPanel::tetrahedralize()
         return;
     // The stream tracer reads the mesh being replaced.
     scene->field->waitForStreamTrace();
-    if (!scene->setTetMesh(mesh.release()))
+    bool installed = false;
+    {
+        // On this thread, which the face batch's GL needs: in steps under the dialog, as a mesh
+        // File > Open made.
+        SteppedProgress progress(this, "Tetrahedralize", "Installing the mesh...", false);
+        installed = scene->setTetMesh(mesh.release(), [&progress](int done, int total) { return progress.step(done, total); });
+    }
+    if (!installed)
         return;
     refresh();
     consoleStatus("Tetrahedralized the surface: %zu vertices, %zu tetrahedra",

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace QuonMath {
@@ -78,6 +79,23 @@ private:
 inline bool enterStage(WorkStatus* status, const char* stage)
 {
     return !status || status->enter(stage);
+}
+
+// Runs a long job that touches no GL for the model: the program installs one that runs it on a
+// worker thread under its progress dialog titled title (a bar of steps when steps > 0, Cancel when
+// cancellable) and returns false after a Cancel.
+using LongWork =
+    std::function<bool(const char* title, const std::function<void(WorkStatus&)>& work, int steps, bool cancellable)>;
+
+// The job through longWork, or on this thread when none is installed (a model without a program).
+inline bool runLongWork(const LongWork& longWork, const char* title, const std::function<void(WorkStatus&)>& work,
+                        int steps = 0, bool cancellable = false)
+{
+    if (longWork)
+        return longWork(title, work, steps, cancellable);
+    WorkStatus status;
+    work(status);
+    return true;
 }
 
 } // namespace QuonMath

@@ -2,6 +2,7 @@
 #include "Fields/DegeneracyEquations.h"
 #include "ShapeObjects/TetMeshFixtures.h"
 #include "math/DebugDrawRecorder.h"
+#include "math/WorkStatus.h"
 #include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,52 @@ TEST_F(DegenCurveTreeFinderTest, UntestedModeGivesEveryTetOneLeafAndRecordsOnlyT
                 EXPECT_EQ(colors[k], (DebugDrawRecorder::Color{0.5, 0.5, 0.5, 1.0})) << k;
                 ++k;
             }
+}
+
+TEST_F(DegenCurveTreeFinderTest, EachTetrahedronIsAStepAndAStopKeepsTheLastRun)
+{
+    sample(2, lf2Tensor);
+    QuonMath::WorkStatus status;
+    {
+        ConsoleCapture console;
+        EXPECT_TRUE(finder().findAllCurves(true, &status));
+    }
+    EXPECT_EQ(status.stepsDone(), static_cast<int>(mesh->tets.size()));
+    std::vector<const DegenTetTreeNode*> roots;
+    for (const DegenTetTree& tree : finder().tetTrees)
+        roots.push_back(tree.root.get());
+    const size_t recorded = debugDrawRecorder().vertices(DebugDrawRecorder::Triangles).size();
+    ASSERT_GT(recorded, 12 * mesh->tets.size());
+
+    // A stop requested before the untested run: nothing of the tested run is lost.
+    QuonMath::WorkStatus stopped;
+    stopped.requestStop();
+    ConsoleCapture console;
+    EXPECT_FALSE(finder().findAllCurves(false, &stopped));
+    EXPECT_EQ(finder().tested, 1);
+    ASSERT_EQ(finder().tetTrees.size(), roots.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(finder().tetTrees[i].root.get(), roots[i]) << i;
+    EXPECT_EQ(debugDrawRecorder().vertices(DebugDrawRecorder::Triangles).size(), recorded);
+}
+
+TEST_F(DegenCurveTreeFinderTest, AFieldDegenerateEverywhereStopsPastTheRecordBudget)
+{
+    sample(2, lf2Tensor);
+    run(false);
+    std::vector<const DegenTetTreeNode*> roots;
+    for (const DegenTetTree& tree : finder().tetTrees)
+        roots.push_back(tree.root.get());
+    // The zero field ("Clear All"): every cell of every tetrahedron is kept, gigabytes over a mesh
+    // of thousands.
+    sampleField(*field, [](const Vector3&) { return Matrix33(); });
+    finder().maxRecords = 100000;
+    ConsoleCapture console;
+    EXPECT_FALSE(finder().findAllCurves(true));
+    EXPECT_TRUE(console.contains("Subdivision finder stopped: over 100000 cells and faces")) << console.text();
+    EXPECT_EQ(finder().tested, 0);
+    for (size_t i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(finder().tetTrees[i].root.get(), roots[i]) << i;
 }
 
 TEST_F(DegenCurveTreeFinderTest, ConstantNonDegenerateDiagonalTensorGivesNoCell)

@@ -4,18 +4,25 @@
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/DegenerateTopology.h"
 #include "gui/BoxSurface.h"
+#include "gui/CanvasInput.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 #include "gui/ScreenClick.h"
 
+#include "Fields/DegenCurveTracer.h"
+#include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/ElementFiles.h"
+#include "Fields/LinearFieldPipeline.h"
+#include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
 #include "OpenGL/VeroneseManifoldScene.h"
 #include "ShapeObjects/TetMesh.h"
 #include "gui/WorkProgress.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
+#include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxModeVisPanel.h"
+#include "gui/wxNeutralVisPanel.h"
 #include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
 #include "support/ConsoleCapture.h"
@@ -28,7 +35,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +46,8 @@ namespace {
 
 constexpr int openSurfaceCommand = 1011;
 constexpr int openTetMeshCommand = 1083;
+// The Window menu's command showing the Neutral Surface Vis Options pane.
+constexpr int neutralPaneCommand = 2006;
 
 } // namespace
 
@@ -178,6 +190,154 @@ TEST_F(LongWork, AnOpenLetRunIsShownWithItsStagesReported)
     const CanvasImage image = settledFrame();
     image.save("open-mesh-after-progress.png");
     EXPECT_GT(image.countOtherThan(background), static_cast<long>(image.pixels.size()) / 20);
+}
+
+TEST_F(LongWork, TetrahedralizeLetRunInstallsTheMeshInStepsUnderTheDialog)
+{
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    const TetMesh* before = scene().tetMesh.get();
+    click(frame->tetPanel->tetrahedralizeButton);
+    ASSERT_NE(scene().tetMesh.get(), before);
+    // Made on the worker, then installed on this thread in steps without Cancel: seconds over a
+    // large mesh with no dialog before.
+    std::vector<int> installSteps;
+    for (const ProgressUpdate& update : progressUpdates) {
+        EXPECT_EQ(update.title, "Tetrahedralize");
+        if (update.message == "Installing the mesh...") {
+            EXPECT_FALSE(update.cancellable);
+            EXPECT_EQ(update.total, Scene::installStages);
+            installSteps.push_back(update.done);
+        }
+    }
+    EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3}));
+}
+
+namespace {
+
+// Holds a stream tracer's published lines on a thread of its own until released: a run started
+// meanwhile waits for them before its first step, so it is still going when a command needs the
+// field. The bound only ends a test that would otherwise hang.
+class HeldTrace {
+public:
+    explicit HeldTrace(const HyperstreamlineTracer& tracer)
+        : holder([this, &tracer] {
+              const PublishedLines held(tracer);
+              std::unique_lock<std::mutex> lock(mutex);
+              taken = true;
+              changed.notify_all();
+              changed.wait_for(lock, std::chrono::seconds(120), [this] { return released; });
+          })
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return taken; });
+    }
+    ~HeldTrace()
+    {
+        release();
+        holder.join();
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false, released = false;
+    std::thread holder;
+};
+
+} // namespace
+
+// A command that changes the field or replaces the mesh while "Trace Streamtubes" still runs waits
+// for the trace, whose worker reads both: under the dialog, since a run takes seconds to minutes on
+// a large mesh (the window answered nothing for 31 s after "Unit Tet" on 46 000 tetrahedra).
+TEST_F(LongWork, ACommandWaitsForARunningStreamTraceUnderTheDialog)
+{
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    using Design = wxLinearTensFldParamterAndGlyphsPanel;
+    wxLinearTensFldParamterAndGlyphsPanel& design = *frame->fieldDesignPanel;
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        std::function<bool()> done;
+    } commands[] = {
+        {"a corner of the reference tetrahedron",
+         [&] { spin(static_cast<wxSpinCtrlDouble*>(design.FindWindow(Design::vertexSpinId + 1)), 0.7); },
+         [&] { return field().tetCornerPoints(0, 1) == 0.7; }},
+        {"Unit Tet", [&] { click(design.FindWindow(Design::unitTetId)); },
+         [&] { return field().tetCornerPoints(0, 1) == 1.0 && field().tetCornerPoints(2, 3) == 1.0; }},
+        {"Tetrahedralize", [&] { click(frame->tetPanel->tetrahedralizeButton); },
+         [&, mesh = scene().tetMesh.get()] { return scene().tetMesh.get() != mesh; }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        HyperstreamlineTracer& tracer = *field().streamTracer;
+        // Lines four times as far apart as by default: the run, once let go, takes a second.
+        tracer.separation = 0.2;
+        HeldTrace held(tracer);
+        ASSERT_TRUE(tracer.startTracing());
+        std::vector<ProgressUpdate> waits;
+        const ProgressFunction answer = progressFunction;
+        progressFunction = [&](const ProgressUpdate& update) {
+            if (update.title == "Trace Streamtubes") {
+                waits.push_back(update);
+                held.release();
+            }
+            return answer(update);
+        };
+        c.run();
+        progressFunction = answer;
+        ASSERT_FALSE(waits.empty());
+        EXPECT_EQ(waits.front().message, "Waiting for the trace to end...");
+        EXPECT_FALSE(waits.front().cancellable);
+        EXPECT_TRUE(c.done());
+    }
+}
+
+// The view's analysis keys: Enter traces the curves as Detect Field Topology does, on a worker
+// without Cancel; 1 and 2 run the subdivision finder with a bar of the tetrahedra and Cancel, which
+// keeps the cells of its last run (on the zero field 2 ran for minutes and gigabytes on this
+// thread).
+TEST_F(LongWork, TheViewsAnalysisKeysRunUnderTheDialog)
+{
+    ASSERT_TRUE(startProgram());
+    TensorField3D& f = field();
+    f.degenerateCurves().clearDegenerateCurves();
+    key(frame->canvas, WXK_RETURN);
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates.front().title, "Detect Field Topology");
+    EXPECT_FALSE(progressUpdates.front().cancellable);
+    EXPECT_GT(f.degenerateCurves().degenCurveTracer->curves.size(), 0u);
+
+    const DegenCurveTreeFinder& finder = *f.degenCurveTreeFinder;
+    const int tets = static_cast<int>(scene().tetMesh->tets.size());
+    progressUpdates.clear();
+    key(frame->canvas, '1');
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates.back().title, "Subdivision Finder");
+    EXPECT_EQ(progressUpdates.back().total, tets);
+    EXPECT_TRUE(progressUpdates.back().cancellable);
+    EXPECT_EQ(finder.tested, 0);
+    const DegenTetTreeNode* firstRoot = finder.tetTrees.at(0).root.get();
+
+    // Cancel at the first update: the untested run's trees stay, and the status bar says so.
+    progressUpdates.clear();
+    stopSeriesAfter = 0;
+    key(frame->canvas, '2');
+    ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(finder.tested, 0);
+    EXPECT_EQ(finder.tetTrees.at(0).root.get(), firstRoot);
+    pump();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+              "Subdivision finder cancelled; the cells of its last run are kept");
 }
 
 // Cancel answered at each update of an open in turn, one run each: the dialog is asked as every
@@ -458,10 +618,79 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     }
     ASSERT_NE(field().tetMeshModeSurface, nullptr);
     EXPECT_GT(field().tetMeshModeSurface->triangles.size(), 0u);
+    // While it is shown, a switch that refreshes every shown result rebuilds it under the dialog
+    // too (it held the window without one).
+    command(neutralPaneCommand);
+    progressUpdates.clear();
+    click(frame->neutralVisPanel->checkBoxes.at(1105), true);
+    ASSERT_FALSE(progressUpdates.empty());
+    for (const ProgressUpdate& update : progressUpdates)
+        EXPECT_EQ(update.title, "Show MS (Tet Mesh)");
+    EXPECT_NE(field().tetMeshModeSurface, nullptr);
     // Off builds nothing.
     progressUpdates.clear();
     click(frame->modeVisPanel->checkBoxes.at(4021), false);
     EXPECT_TRUE(progressUpdates.empty());
+}
+
+// While a worker stays in one stage, a test's function is asked nothing new, but the toolkit's
+// dialog pulses at every round of the wait: a watchdog that counts those rounds sees the dialog up.
+TEST_F(LongWork, TheWaitForAWorkerRoundsWhileItStaysInOneStage)
+{
+    ASSERT_TRUE(startProgram());
+    constexpr int roundsWaited = 3;
+    std::atomic<int> rounds{0};
+    progressWaitRound = [&rounds] { ++rounds; };
+    const bool finished = runInBackground(frame, "One stage", [&](QuonMath::WorkStatus& status) {
+        status.enter("Waiting for the rounds");
+        // The bound only ends a test that would otherwise hang.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (rounds < roundsWaited && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    progressWaitRound = nullptr;
+    EXPECT_TRUE(finished);
+    EXPECT_GE(rounds.load(), roundsWaited);
+    for (const ProgressUpdate& update : progressUpdates)
+        EXPECT_EQ(update.message, "Waiting for the rounds...");
+}
+
+// A shown neutral surface is rebuilt by every refresh (a switch, a coefficient): on the worker
+// under the dialog, without Cancel (the window answered nothing for seconds without one).
+TEST_F(LongWork, TheShownNeutralSurfaceIsRebuiltUnderTheProgressDialog)
+{
+    ASSERT_TRUE(startProgram());
+    command(neutralPaneCommand);
+    NeutralSurfaceState& neutral = field().neutralSurface();
+    // The stages the refresh's dialog showed, each once (it is asked again as the work ends).
+    const auto refreshes = [&] {
+        std::set<wxString> stages;
+        for (const ProgressUpdate& update : progressUpdates)
+            if (update.title == refreshTitle) {
+                EXPECT_FALSE(update.cancellable);
+                stages.insert(update.message);
+            }
+        return stages;
+    };
+    const std::set<wxString> built = {"Building the neutral surface..."};
+    click(frame->neutralVisPanel->checkBoxes.at(2415), true);
+    EXPECT_EQ(refreshes(), built);
+    ASSERT_NE(neutral.neutralTracer.get(), nullptr);
+    EXPECT_FALSE(neutral.neutralQuads.empty());
+
+    // A coefficient: the surface of the new field, built under the dialog too.
+    progressUpdates.clear();
+    auto* coefficient = static_cast<wxSpinCtrlDouble*>(
+        frame->fieldDesignPanel->FindWindow(wxLinearTensFldParamterAndGlyphsPanel::coefficientSpinId + 1));
+    spin(coefficient, coefficient->GetValue() + 0.5);
+    EXPECT_EQ(refreshes(), built);
+    EXPECT_NE(neutral.neutralTracer.get(), nullptr);
+
+    // Off, nothing is rebuilt.
+    click(frame->neutralVisPanel->checkBoxes.at(2415), false);
+    progressUpdates.clear();
+    spin(coefficient, coefficient->GetValue() - 0.5);
+    EXPECT_TRUE(refreshes().empty());
 }
 
 // Export Image steps through its 64 passes on the GUI thread; Cancel writes nothing and leaves

@@ -215,6 +215,11 @@ TEST_F(ModeButtons, SaveFrontAndBackWritesBothImagesTheViewAndTheFieldBesideTheC
     EXPECT_EQ(namesIn(out),
               (std::set<std::string>{"view_m0p5000_f.png", "view_.trans", "view_.tetfield", "view_m0p5000_b.png"}));
     EXPECT_TRUE(console.contains("write field to " + out + "/view_.tetfield"));
+    // Both snapshots under the progress dialog, a step per pass: the window answered nothing for
+    // their passes.
+    EXPECT_EQ(progressUpdates.size(), 2 * sphere->jitterX.back().size());
+    for (const ProgressUpdate& update : progressUpdates)
+        EXPECT_EQ(update.title, "Export Image");
     // The sphere stays turned about y.
     EXPECT_NEAR(sphere->rotation[0], -1.0f, 1e-5);
     copyToScreenshots(out + "/view_m0p5000_f.png", "mode-series-sphere-front.png");

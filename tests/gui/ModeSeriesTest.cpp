@@ -96,18 +96,21 @@ TEST(ModeSeriesNumbers, LevelsFrontBackBaseAndAnimationSteps)
 
 namespace {
 
-// A series of steps whose images are small text files naming the step, and a record of what ran.
+// A series of steps whose images are small text files naming the step, each written in passes
+// as a snapshot is, and a record of what ran.
 struct FakeSeries {
     std::vector<SeriesStep> steps;
     std::vector<std::string> ran;
-    FakeSeries(const std::string& folder, int stepCount, int imagesPerStep)
+    FakeSeries(const std::string& folder, int stepCount, int imagesPerStep, int passes = 0)
     {
         for (int i = 0; i < stepCount; ++i) {
             SeriesStep step;
             step.prepare = [this, i] { ran.push_back("step " + std::to_string(i)); };
             for (int k = 0; k < imagesPerStep; ++k)
                 step.images.push_back({folder + "/" + std::to_string(i) + "_" + std::to_string(k) + ".txt",
-                                       [this, i](const std::string& path) {
+                                       [this, i, passes](const std::string& path, const SnapshotSteps& afterPass) {
+                                           for (int pass = 1; pass <= passes; ++pass)
+                                               afterPass(pass, passes);
                                            std::ofstream(path) << "step " << i;
                                            ran.push_back(path);
                                        }});
@@ -171,6 +174,28 @@ TEST_F(SeriesRunner, WritesStepByStepAsksOnceBeforeOverwritingAndStopsOnCancel)
     stopSeriesAfter = 2;
     EXPECT_FALSE(runSeries(nullptr, "Fake", frames.steps));
     EXPECT_EQ(frames.ran, (std::vector<std::string>{"step 0", "step 1"}));
+}
+
+TEST_F(SeriesRunner, TheDialogAnswersBetweenAnImagesPassesAndACancelThereStopsAfterTheImage)
+{
+    const std::string out = folder.path("passes");
+    std::filesystem::create_directory(out);
+    FakeSeries series(out, 2, 1, 4);
+    EXPECT_TRUE(runSeries(nullptr, "Fake", series.steps));
+    // Each pass updates the dialog at the count of images written so far.
+    EXPECT_EQ(seriesProgress, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2}));
+
+    // Cancel at the second pass of the first image, the dialog answering on afterwards: the image
+    // is finished, the series stops.
+    const std::string fresh = folder.path("cancelled");
+    std::filesystem::create_directory(fresh);
+    FakeSeries stopped(fresh, 2, 1, 4);
+    int updates = 0;
+    progressFunction = [&updates](const ProgressUpdate&) { return ++updates != 2; };
+    ConsoleCapture console;
+    EXPECT_FALSE(runSeries(nullptr, "Fake", stopped.steps));
+    EXPECT_EQ(stopped.ran, (std::vector<std::string>{"step 0", fresh + "/0_0.txt"}));
+    EXPECT_TRUE(console.contains("Fake stopped after 1 images"));
 }
 
 TEST_F(SeriesRunner, TheToolkitsProgressDialogRunsThroughWithoutBlocking)

@@ -93,6 +93,8 @@ TEST_F(NeutralPane, SwitchesBuildAndDrawTheNeutralSurfaces)
         event.SetInt(face);
         spin->GetEventHandler()->ProcessEvent(event);
     };
+    // After the frames still due (a switch's rebuild under the progress dialog held a paint).
+    pump();
     const int shown = frame->canvas->framesShown();
     spinTo(1);
     EXPECT_EQ(field().selectedTetFace, 1);

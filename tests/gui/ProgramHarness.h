@@ -286,7 +286,6 @@ protected:
     std::vector<ProgressUpdate> progressUpdates;
     std::function<bool(const ProgressUpdate&)> pressCancel;
 
-private:
     // Assertions of the toolkit, which would otherwise wait in a dialog; each fails its test.
     static std::vector<std::string>& assertions()
     {
@@ -294,6 +293,7 @@ private:
         return failed;
     }
 
+private:
     static bool startToolkit()
     {
         if (!std::getenv("DISPLAY"))

@@ -8,8 +8,6 @@ namespace {
 
 constexpr int roundSegments = 10;
 constexpr double roundRadius = 0.5;
-constexpr int sphereBands = 10;
-constexpr int sphereSteps = 20;
 
 std::unique_ptr<OGLVertexBuffer> startShape(GLenum primitive)
 {
@@ -99,15 +97,16 @@ std::unique_ptr<OGLVertexBuffer> cube()
 
 } // namespace
 
-std::unique_ptr<OGLVertexBuffer> makeUnitSphere(int bands, int steps, bool sharedCorners)
+std::vector<SphereCorner> unitSphereQuadCorners(int bands, int steps)
 {
-    auto shape = startShape(GL_QUADS);
+    std::vector<SphereCorner> corners;
+    corners.reserve(static_cast<size_t>(4 * bands * steps));
     const auto corner = [&](int band, int step) {
         const double latitude = -QuonMath::halfPi + band * QuonMath::pi / bands;
         const double longitude = step * QuonMath::twoPi / steps;
-        const double x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude),
-                     z = std::cos(latitude) * std::sin(longitude);
-        emit(*shape, x, y, z, double(step) / steps, double(band) / bands, x, y, z);
+        corners.push_back({QuonMath::Vector3(std::cos(latitude) * std::cos(longitude), std::sin(latitude),
+                                             std::cos(latitude) * std::sin(longitude)),
+                           double(step) / steps, double(band) / bands});
     };
     for (int k = 0; k < bands; ++k) {
         for (int j = 0; j < steps; ++j) {
@@ -116,6 +115,16 @@ std::unique_ptr<OGLVertexBuffer> makeUnitSphere(int bands, int steps, bool share
             corner(k, j + 1);
             corner(k + 1, j + 1);
         }
+    }
+    return corners;
+}
+
+std::unique_ptr<OGLVertexBuffer> makeUnitSphere(int bands, int steps, bool sharedCorners)
+{
+    auto shape = startShape(GL_QUADS);
+    for (const SphereCorner& c : unitSphereQuadCorners(bands, steps)) {
+        const QuonMath::Vector3& p = c.position;
+        emit(*shape, p.x, p.y, p.z, c.s, c.t, p.x, p.y, p.z);
     }
     if (sharedCorners)
         shape->endShared();
@@ -133,6 +142,6 @@ void PrimitiveBuffers::createPrimitiveBuffers()
 {
     primCylinder = cylinder();
     primCone = cone();
-    primSphere = makeUnitSphere(sphereBands, sphereSteps, false);
+    primSphere = makeUnitSphere(unitSphereBands, unitSphereSteps, false);
     primCube = cube();
 }

@@ -4,11 +4,27 @@
 // set, built and destroyed with its own context current.
 
 #include "QuonOGL/src/OGLVertexBuffer.h"
+#include "math/Vector3.h"
 
 #include <memory>
+#include <vector>
 
-// Quads of a unit sphere with the y axis as pole, bands × steps, white, clockwise seen from outside;
-// with sharedCorners each distinct corner is shaded once (OGLVertexBuffer::endShared).
+// The tessellation of the marker sphere (primSphere).
+constexpr int unitSphereBands = 10;
+constexpr int unitSphereSteps = 20;
+
+// A corner of a unit sphere's quad: its position, which is also its normal, and its texture
+// coordinates (step / steps, band / bands).
+struct SphereCorner {
+    QuonMath::Vector3 position;
+    double s, t;
+};
+// The corners of a unit sphere's quads with the y axis as pole, bands × steps, four per quad,
+// clockwise seen from outside.
+std::vector<SphereCorner> unitSphereQuadCorners(int bands, int steps);
+
+// Those quads, white; with sharedCorners each distinct corner is shaded once
+// (OGLVertexBuffer::endShared).
 std::unique_ptr<OGLVertexBuffer> makeUnitSphere(int bands, int steps, bool sharedCorners);
 
 class PrimitiveBuffers {

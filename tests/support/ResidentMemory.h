@@ -1,5 +1,5 @@
 #pragma once
-// What the benchmark process holds in memory: its resident set now, and its peak.
+// What this process holds in memory: its resident set now, and its peak (benchmarks, long GUI sessions).
 
 #include <cstdio>
 
