@@ -30,7 +30,6 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
