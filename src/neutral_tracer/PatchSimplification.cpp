@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -201,12 +202,39 @@ void mark_rim_drops(const SubdividedPatch& patch, const std::vector<Edge>& rimEd
     }
 }
 
+// A set of vertex numbers, taken in increasing order from any number on.
+class VertexSet {
+public:
+    explicit VertexSet(size_t size) : words((size + 63) / 64, 0) {}
+    void add(int v) { words[static_cast<size_t>(v) / 64] |= bit(v); }
+    void remove(int v) { words[static_cast<size_t>(v) / 64] &= ~bit(v); }
+    // The least member from `from` on, or −1.
+    int next(int from) const
+    {
+        size_t word = static_cast<size_t>(from) / 64;
+        if (word >= words.size())
+            return -1;
+        std::uint64_t rest = words[word] & (~std::uint64_t(0) << (from % 64));
+        while (rest == 0) {
+            if (++word == words.size())
+                return -1;
+            rest = words[word];
+        }
+        return static_cast<int>(word * 64 + static_cast<size_t>(__builtin_ctzll(rest)));
+    }
+
+private:
+    static std::uint64_t bit(int v) { return std::uint64_t(1) << (v % 64); }
+    std::vector<std::uint64_t> words;
+};
+
 class Simplifier {
 public:
     Simplifier(const SubdividedPatch& patch, double tolerance)
         : patch(patch), tolerance(tolerance), triangles(welded_triangles(patch, weldedPoints * tolerance)),
           triangleAlive(triangles.size(), 1), around(patch.points.size()), firstCovered(triangles.size(), -1),
-          nextCovered(patch.points.size(), -1), vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed)
+          nextCovered(patch.points.size(), -1), vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed),
+          pending(patch.points.size())
     {
         for (std::vector<int>& list : around)
             list.reserve(8);
@@ -248,32 +276,44 @@ public:
         for (double longest = tolerance;; longest *= 2.0) {
             const bool last = longest > size;
             const double limit = last ? INFINITY : longest * longest;
-            for (bool again = true; again;) {
-                again = false;
-                for (size_t i = 0; i < kind.size(); ++i) {
-                    const int v = static_cast<int>(i);
-                    if (kind[v] == Fixed || !vertexAlive[v])
-                        continue;
-                    if (shortest[v] < 0.0)
-                        shortest[v] = nearest(v);
-                    if (shortest[v] > limit || tried[v] >= limit)
-                        continue;
-                    const double triedBefore = tried[v];
-                    tried[v] = limit;
-                    sorted_neighbours(v);
-                    for (const auto& [distance, u] : targets) {
-                        if (distance > limit)
-                            break;
-                        if (distance <= triedBefore || !collapse(v, u))
-                            continue;
-                        for (const int t : around[u])
-                            for (const int w : triangles[t]) {
-                                shortest[w] = -1.0;
-                                tried[w] = -1.0;
-                            }
-                        again = true;
+            // Passes in index order over the vertices still to try, until one makes no collapse: a
+            // vertex whose triangles a collapse changes is tried again, in this pass where it lies
+            // ahead, else in the next (the same order as passes over all vertices, without them).
+            for (size_t v = 0; v < kind.size(); ++v)
+                if (kind[v] != Fixed && vertexAlive[v])
+                    pending.add(static_cast<int>(v));
+            bool again = false;
+            for (int v = pending.next(0);; v = pending.next(v + 1)) {
+                if (v < 0) {
+                    if (!again)
                         break;
-                    }
+                    again = false;
+                    v = pending.next(0);
+                    if (v < 0)
+                        break;
+                }
+                pending.remove(v);
+                if (shortest[v] < 0.0)
+                    shortest[v] = nearest(v);
+                if (shortest[v] > limit || tried[v] >= limit)
+                    continue;
+                const double triedBefore = tried[v];
+                tried[v] = limit;
+                sorted_neighbours(v);
+                for (const auto& [distance, u] : targets) {
+                    if (distance > limit)
+                        break;
+                    if (distance <= triedBefore || !collapse(v, u))
+                        continue;
+                    for (const int t : around[u])
+                        for (const int w : triangles[t]) {
+                            shortest[w] = -1.0;
+                            tried[w] = -1.0;
+                            if (kind[w] != Fixed)
+                                pending.add(w);
+                        }
+                    again = true;
+                    break;
                 }
             }
             if (last)
@@ -322,7 +362,7 @@ private:
         return shortest;
     }
 
-    // v's neighbours by their distance (the nearest first) into `targets`.
+    // v's neighbours into nv, and by their distance (the nearest first) into `targets`.
     void sorted_neighbours(int v)
     {
         neighbours(v, nv);
@@ -405,15 +445,20 @@ private:
                (patch.points[ends[1]].faces & faces);
     }
 
+    // v's neighbours, sorted, each once: inserted in place (a vertex has a handful).
     void neighbours(int v, std::vector<int>& out) const
     {
         out.clear();
         for (const int t : around[v])
-            for (const int w : triangles[t])
-                if (w != v)
-                    out.push_back(w);
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+            for (const int w : triangles[t]) {
+                if (w == v)
+                    continue;
+                auto at = out.end();
+                while (at != out.begin() && *(at - 1) > w)
+                    --at;
+                if (at == out.begin() || *(at - 1) != w)
+                    out.insert(at, w);
+            }
     }
 
     // The neighbours of u, the target of the collapse under way, found where first asked for.
@@ -429,7 +474,8 @@ private:
     static bool holds(const Triangle& t, int v) { return t[0] == v || t[1] == v || t[2] == v; }
 
     // Takes v out by moving its triangles' corner onto its neighbour u, where that keeps the
-    // patch's topology, faces and distance; false (and nothing changed) otherwise.
+    // patch's topology, faces and distance; false (and nothing changed) otherwise. nv holds v's
+    // neighbours (sorted_neighbours).
     bool collapse(int v, int u)
     {
         onEdge.clear();
@@ -465,7 +511,6 @@ private:
                 if (w != v && w != u)
                     across.push_back(w);
         std::sort(across.begin(), across.end());
-        neighbours(v, nv);
         common.clear();
         const std::vector<int>& targetNeighbours = neighbours_of_target(u);
         std::set_intersection(nv.begin(), nv.end(), targetNeighbours.begin(), targetNeighbours.end(),
@@ -574,6 +619,8 @@ private:
     std::vector<int> nextCovered;
     std::vector<char> vertexAlive;
     std::vector<Kind> kind;
+    // The vertices a pass of run is still to try.
+    VertexSet pending;
     // Scratch lists, kept between collapses.
     std::vector<std::pair<double, int>> targets;
     std::vector<int> onEdge, others, across, nv, nu, common;

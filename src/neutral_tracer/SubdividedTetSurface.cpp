@@ -97,11 +97,16 @@ Eigen::Vector3d levelGradient(const TensorLevel& level, const Eigen::Matrix3d& T
                               const Eigen::Matrix3d& M)
 {
     const Eigen::Matrix3d adj = adjugate(T);
-    const double squared = T.squaredNorm();
-    const double scale = level.kind == TensorLevel::Mode && squared > 0.0 ? 3.0 * T.determinant() / squared : 0.0;
     Eigen::Vector4d g;
     for (int k = 0; k < 4; ++k)
-        g(k) = adj.cwiseProduct(C[k]).sum() - scale * T.cwiseProduct(C[k]).sum();
+        g(k) = adj.cwiseProduct(C[k]).sum();
+    // The mode's gradient has a second term; det T's is the adjugate's alone.
+    if (level.kind == TensorLevel::Mode) {
+        const double squared = T.squaredNorm();
+        const double scale = squared > 0.0 ? 3.0 * T.determinant() / squared : 0.0;
+        for (int k = 0; k < 4; ++k)
+            g(k) -= scale * T.cwiseProduct(C[k]).sum();
+    }
     return unit_or_zero(M.transpose() * (g.tail<3>().array() - g(0)).matrix());
 }
 
@@ -247,10 +252,14 @@ private:
     bool march(const Cube& c)
     {
         bool above = false, below = false;
+        // The slots of the cube's corners inside the lattice, by d.x + 2·d.y + 4·d.z of their step d.
+        std::array<int, 8> cornerSlot;
         for (int corner = 0; corner < 8; ++corner) {
             const int x = c[0] + (corner & 1), y = c[1] + (corner >> 1 & 1), z = c[2] + (corner >> 2 & 1);
-            if (x >= y && y >= z)
-                (lattice[point(x, y, z)].value > 0.0 ? above : below) = true;
+            if (x >= y && y >= z) {
+                cornerSlot[corner] = point(x, y, z);
+                (lattice[cornerSlot[corner]].value > 0.0 ? above : below) = true;
+            }
         }
         if (!above || !below)
             return false;
@@ -272,7 +281,7 @@ private:
             int ups = 0, downs = 0;
             Eigen::Vector3d upSide = Eigen::Vector3d::Zero(), downSide = Eigen::Vector3d::Zero();
             for (int k = 0; k < 4; ++k) {
-                slot[k] = point(v[k][0], v[k][1], v[k][2]);
+                slot[k] = cornerSlot[(v[k][0] - c[0]) + 2 * (v[k][1] - c[1]) + 4 * (v[k][2] - c[2])];
                 const LatticePoint& p = lattice[slot[k]];
                 if (p.value > 0.0) {
                     up[ups++] = k;
@@ -459,13 +468,26 @@ private:
 // along a line of lattice points, each sheet's triangles end on it, four on an edge.
 bool manifold(const SubdividedPatch& patch)
 {
-    std::unordered_map<std::uint64_t, int> uses;
+    // The edges' other ends grouped by their first end (the lower index): few per point.
+    std::vector<int> firstOf(patch.points.size() + 1, 0);
+    for (const std::array<int, 3>& t : patch.triangles)
+        for (int e = 0; e < 3; ++e)
+            ++firstOf[static_cast<size_t>(std::min(t[e], t[(e + 1) % 3])) + 1];
+    std::partial_sum(firstOf.begin(), firstOf.end(), firstOf.begin());
+    std::vector<int> others(3 * patch.triangles.size());
+    std::vector<int> filled(firstOf.begin(), firstOf.end() - 1);
     for (const std::array<int, 3>& t : patch.triangles)
         for (int e = 0; e < 3; ++e) {
             const auto [a, b] = std::minmax(t[e], t[(e + 1) % 3]);
-            if (++uses[static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint64_t>(b)] > 2)
-                return false;
+            others[static_cast<size_t>(filled[static_cast<size_t>(a)]++)] = b;
         }
+    // Three triangles on an edge: its other end comes three times in the group of its first end.
+    for (size_t a = 0; a < patch.points.size(); ++a) {
+        const auto from = others.begin() + firstOf[a], to = others.begin() + firstOf[a + 1];
+        for (auto b = from; b != to; ++b)
+            if (std::count(b + 1, to, *b) >= 2)
+                return false;
+    }
     return true;
 }
 
@@ -704,9 +726,18 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners,
         // From a point on a face (a chord of the set's curve there) not through that face: the set
         // beyond it is not this patch's.
         const Eigen::Vector4d w = weights_at(x);
+        const bool onFace = (w.array().abs() <= onFaceWeight).any();
         const auto reached = [&](const Eigen::Vector3d& across) {
             if (across.isZero())
                 return false;
+            // Off the faces no side closes: where a far end of the search lies on the other side or
+            // on the set, the steps meet the change on the way there, so the ends are asked first.
+            if (!onFace)
+                for (const double end : {-reach, reach}) {
+                    const double far = sign_of(weights_at(x + end * across));
+                    if ((far < 0.0) != (here < 0.0) || far == 0.0)
+                        return true;
+                }
             std::array<double, 2> last{here, here};
             std::array<bool, 2> open{true, true};
             for (int step = 0; step <= reachSteps && (open[0] || open[1]); ++step)
