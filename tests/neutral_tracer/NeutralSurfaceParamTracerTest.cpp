@@ -555,16 +555,17 @@ TEST(NeutralSurfaceParamTracer, ASubdividedTetIsJoinedToItsTracedNeighbour)
 
 // At the parameterised display's coarsest sampling (4 grid steps per π, as on the benchmark's
 // ball) a region triangulated from its loops alone cuts across the surface. Where the directions
-// at the middles of the straying triangles make it follow, the traced part is kept (seed 1: the
-// part without them fails the judge); where its rim itself strays (seed 2), the tetrahedron is
-// still redone on a subdivision. Either way the surface passes the checker and nothing is named.
+// at the middles of the straying triangles make it follow, the traced part is kept (the part
+// without them fails the judge): seed 1, and seed 2, whose face curves came within the judge's
+// reach only with chords of half of it. Where it still strays (seed 5), the tetrahedron is redone
+// on a subdivision. Either way the surface passes the checker and nothing is named.
 TEST(NeutralSurfaceParamTracer, AStrayingRegionIsRefinedOrElseRedone)
 {
     struct Case {
         unsigned seed;
         bool kept;
     };
-    for (const Case& c : {Case{1, true}, Case{2, false}}) {
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{5, false}}) {
         std::mt19937 random(c.seed);
         const ParamMesh mesh = randomTetMesh(random);
         ConsoleCapture console;
