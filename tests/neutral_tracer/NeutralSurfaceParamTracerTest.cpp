@@ -786,11 +786,11 @@ TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
     std::mt19937 random(9);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     ParamMesh mesh;
-    // Slowly turning tensors with a little noise: most tetrahedra are traced, some redone.
+    // Slowly turning tensors with some noise: most tetrahedra are traced, some redone.
     for (int i = 0; i < 1100; ++i) {
         Vector5d tensor;
         for (int k = 0; k < 5; ++k)
-            tensor(k) = std::sin(0.05 * i + 1.3 * k) + 0.3 * u(random);
+            tensor(k) = std::sin(0.05 * i + 1.3 * k) + 0.6 * u(random);
         mesh.vertices.push_back({Vector3(i * 0.1, u(random), u(random)), tensor});
     }
     for (int i = 0; i + 3 < 1100; ++i)
