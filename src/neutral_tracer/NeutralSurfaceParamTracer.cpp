@@ -224,8 +224,10 @@ bool on_face(const Eigen::Vector3d& b)
 // A face curve sampled evenly in angle can run through space unevenly: where a sample lies off the
 // chord of its neighbours by more than this part of the face's longest edge, the intervals beside
 // it are bisected in angle until every new sample lies that close to its chord (a coarse curve
-// cuts a piece off the surface of both tetrahedra).
-constexpr double curveSag = 5e-3;
+// cuts a piece off the surface of both tetrahedra). The judge of a tetrahedron's part finds the
+// set within judgedSag of its longest edge, which may be this face's, from the chords' middles
+// and the centres of the triangles on them: half of it leaves the triangles room.
+constexpr double curveSag = judgedSag / 2.0;
 constexpr int maxCurveBisections = 8;
 
 double segment_distance(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& b)

@@ -7,6 +7,7 @@
 
 #include "math/DataGeneration.h"
 #include "math/DenseSolvers.h"
+#include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "neutral_tracer/NeutralSurfaceRecords.h"
 #include "neutral_tracer/PatchSeams.h"
@@ -166,6 +167,13 @@ public:
         int divisions = 0;
         bool off_surface = false;
     };
+    // Points added to a region's triangulation: in the stereographic plane of its triangulation,
+    // the points to add, and per triangle of the part the middle of the region triangle it was
+    // laid on.
+    struct RegionRefinement {
+        std::vector<QuonMath::Vector2> added;
+        std::vector<QuonMath::Vector2> centres;
+    };
     // Whether a traced part is sound: its vertices lie on the surface inside the tetrahedron,
     // every edge of one triangle lies on a face, and it passes the judge of `level`, the
     // tetrahedron's level_function (within patchSag of the surface, reaching its curves on the
@@ -173,7 +181,14 @@ public:
     bool sound_part(const MeshTetRecord& tet, const TetOutput& out, int first, const TetLevelFunction& level) const;
     // Triangulates the region of directions inside t's loops into out; `first` numbers out.verts.
     // Never throws: a failure marks out as problematic.
-    void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first) const;
+    void triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info, TetOutput& out, int first,
+                         RegionRefinement* refinement = nullptr) const;
+    // Triangulates t's region into out and judges the part (sound_part); where triangles stray
+    // from the surface, the region is triangulated again with the directions at the middles of
+    // their region triangles added, a few rounds at most. A part still unsound, or a failed
+    // triangulation, marks out as problematic.
+    void trace_region(int t, NeutralParamTetInfo& info, TetOutput& out, int first,
+                      const TetLevelFunction& level) const;
     // det T inside a tetrahedron.
     TetLevelFunction level_function(const MeshTetRecord& tet) const;
     // The part of the surface inside a tetrahedron with linearly dependent vertex tensors or

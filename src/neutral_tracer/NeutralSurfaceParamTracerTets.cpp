@@ -240,6 +240,11 @@ namespace {
 
 using ParamTetInfo = NeutralSurfaceParamTracer::NeutralParamTetInfo;
 using ParamBoundaryPoint = NeutralSurfaceParamTracer::BoundaryPoint;
+using RegionRefinement = NeutralSurfaceParamTracer::RegionRefinement;
+
+// Rounds of points added where a traced part strays from the surface: of the 286 parts the judge
+// refused on the benchmark's ball, the first round keeps 224, the second 60 more, the third 2.
+constexpr int regionRefinements = 3;
 
 // One tetrahedron's region of directions inside its loops, triangulated in the stereographic plane
 // and laid on the surface: the stages of NeutralSurfaceParamTracer::triangulate_tet, which run()
@@ -247,8 +252,9 @@ using ParamBoundaryPoint = NeutralSurfaceParamTracer::BoundaryPoint;
 class RegionTriangulation {
 public:
     RegionTriangulation(const NeutralSurfaceParamTracer& tracer, int t, const MeshTetRecord& tet, ParamTetInfo& info,
-                        NeutralSurfaceParamTracer::TetOutput& out, int first)
-        : tracer(tracer), t(t), info(info), out(out), first(first), points(info.boundary_points),
+                        NeutralSurfaceParamTracer::TetOutput& out, int first, RegionRefinement* refinement)
+        : tracer(tracer), t(t), info(info), out(out), first(first), refinement(refinement),
+          points(info.boundary_points),
           P(tracer.get_tet_points(tet)), tensors(tracer.get_tet_coeffs(tet)), frame(info.frame)
     {
         const Eigen::Vector3d& mu = info.eigenvalues;
@@ -273,8 +279,11 @@ public:
         const std::vector<triangulate::Triangle> triangles = triangulate_region();
         link_loops();
         place_segment_ends(triangles);
-        for (const triangulate::Triangle& tri : triangles)
+        for (const triangulate::Triangle& tri : triangles) {
             lay_triangle(tri);
+            if (refinement)
+                refinement->centres.resize(out.triangles.size(), plane_centre(tri));
+        }
         // Towards increasing det: the plane's order maps to the surface's by the tetrahedron's
         // orientation (every boundary direction has a positive weight sum).
         if (flip)
@@ -437,11 +446,23 @@ private:
         return grid;
     }
 
-    // The interior points of the angle grid inside the triangles, added as surface points; their
-    // plane points are returned.
+    Vector2 plane_centre(const triangulate::Triangle& tri)
+    {
+        Vector2 centre(0.0, 0.0);
+        for (int k = 0; k < 3; ++k)
+            centre = centre + plane_point(dirs[tri[k]]) * (1.0 / 3.0);
+        return centre;
+    }
+
+    // The interior points of the angle grid inside the triangles, and the refinement's points,
+    // added as surface points; their plane points are returned.
     std::vector<Vector2> sample(const triangulate::Triangle* triangles, std::size_t count)
     {
         std::vector<Vector2> added;
+        if (refinement)
+            for (const Vector2& p : refinement->added)
+                if (add_interior(fromEigen(R0 * toEigen(inverse_stereographic(p.x, p.y)))))
+                    added.push_back(p);
         for (std::size_t k = 0; k < count; ++k)
             scan_grid_triangle(grid_corners(triangles[k]), [&](int i, int j) {
                 // The singular directions.
@@ -652,6 +673,7 @@ private:
     ParamTetInfo& info;
     NeutralSurfaceParamTracer::TetOutput& out;
     const int first;
+    RegionRefinement* const refinement;
     std::vector<ParamBoundaryPoint>& points;
     const Eigen::Matrix<double, 4, 3> P;
     const TetTensors tensors;
@@ -679,13 +701,46 @@ private:
 } // namespace
 
 void NeutralSurfaceParamTracer::triangulate_tet(int t, const MeshTetRecord& tet, NeutralParamTetInfo& info,
-                                                TetOutput& out, int first) const
+                                                TetOutput& out, int first, RegionRefinement* refinement) const
 {
     try {
-        RegionTriangulation(*this, t, tet, info, out, first).run();
+        RegionTriangulation(*this, t, tet, info, out, first, refinement).run();
     } catch (const std::exception& error) {
         out.problem = neutral_problem::triangulation;
         std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());
+    }
+}
+
+void NeutralSurfaceParamTracer::trace_region(int t, NeutralParamTetInfo& info, TetOutput& out, int first,
+                                             const TetLevelFunction& level) const
+{
+    const size_t loopPoints = info.boundary_points.size();
+    RegionRefinement refinement;
+    for (int round = 0;; ++round) {
+        triangulate_tet(t, tets[t], info, out, first, &refinement);
+        if (out.problem || sound_part(tets[t], out, first, level))
+            return;
+        out.problem = neutral_problem::unsound;
+        if (round == regionRefinements)
+            return;
+        // The direction at the middle of each region triangle with a part off the surface.
+        const size_t before = refinement.added.size();
+        const auto positionOf = [&](int v) -> const Vector3& {
+            return v >= first ? out.verts[v - first].pos : neutral_verts[v].pos;
+        };
+        for (size_t i = 0; i < out.triangles.size(); ++i) {
+            const std::array<int, 3>& tri = out.triangles[i];
+            const Vector2& centre = refinement.centres[i];
+            if (!level.follows({positionOf(tri[0]), positionOf(tri[1]), positionOf(tri[2])}) &&
+                (refinement.added.size() == before || refinement.added.back().x != centre.x ||
+                 refinement.added.back().y != centre.y))
+                refinement.added.push_back(centre);
+        }
+        if (refinement.added.size() == before)
+            return;
+        out = TetOutput{};
+        refinement.centres.clear();
+        info.boundary_points.resize(loopPoints);
     }
 }
 
@@ -807,9 +862,7 @@ void NeutralSurfaceParamTracer::triangulate_tets()
             try {
                 get_intersection_neighborhood(t, tets[t], info);
                 if (!info.boundary_ends.empty())
-                    triangulate_tet(t, tets[t], info, out, base);
-                if (!out.problem && !sound_part(tets[t], out, base, level))
-                    out.problem = neutral_problem::unsound;
+                    trace_region(t, info, out, base, level);
             } catch (const std::exception& error) {
                 out.problem = neutral_problem::openLoop;
                 std::printf("Error while triangulating tetrahedron %d: %s\n", t, error.what());

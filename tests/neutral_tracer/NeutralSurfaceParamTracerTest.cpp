@@ -553,6 +553,50 @@ TEST(NeutralSurfaceParamTracer, ASubdividedTetIsJoinedToItsTracedNeighbour)
     EXPECT_TRUE(report.passed()) << report.summary();
 }
 
+// At the parameterised display's coarsest sampling (4 grid steps per π, as on the benchmark's
+// ball) a region triangulated from its loops alone cuts across the surface. Where the directions
+// at the middles of the straying triangles make it follow, the traced part is kept (the part
+// without them fails the judge): seed 1, and seed 2, whose face curves came within the judge's
+// reach only with chords of half of it. Where it still strays (seed 5), the tetrahedron is redone
+// on a subdivision. Either way the surface passes the checker and nothing is named.
+TEST(NeutralSurfaceParamTracer, AStrayingRegionIsRefinedOrElseRedone)
+{
+    struct Case {
+        unsigned seed;
+        bool kept;
+    };
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{5, false}}) {
+        std::mt19937 random(c.seed);
+        const ParamMesh mesh = randomTetMesh(random);
+        ConsoleCapture console;
+        testing::internal::CaptureStdout();
+        NeutralSurfaceParamTracer tracer(mesh.vertices, mesh.faces, mesh.tets, 16, 4, 4, QuonMath::pi / 4);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(console.lines().empty()) << c.seed;
+        const surface_check::Report report = surface_check::checkSurface(
+            mode_mesh::fieldMeshOf(mesh), {surface_check::Condition::Neutral, 0.0}, surfaceOf(tracer));
+        EXPECT_TRUE(report.passed()) << c.seed << report.summary();
+        if (!c.kept) {
+            EXPECT_EQ(tracer.subdivided_tets, std::vector<int>{0});
+            ASSERT_EQ(tracer.problematic_tets.size(), 1u);
+            EXPECT_STREQ(tracer.problematic_tets[0].reason, neutral_problem::unsound);
+            continue;
+        }
+        EXPECT_TRUE(tracer.subdivided_tets.empty());
+        EXPECT_TRUE(tracer.problematic_tets.empty());
+        // The loops' own triangulation again, without the added directions.
+        NeutralSurfaceParamTracer::NeutralParamTetInfo& info = tracer.tet_infos[0];
+        info.boundary_ends.clear();
+        tracer.get_intersection_neighborhood(0, mesh.tets[0], info);
+        NeutralSurfaceParamTracer::TetOutput coarse;
+        const int first = static_cast<int>(tracer.record_vertex_count());
+        tracer.triangulate_tet(0, mesh.tets[0], info, coarse, first);
+        ASSERT_EQ(coarse.problem, nullptr);
+        EXPECT_LT(coarse.triangles.size(), tracer.neutral_triangles.size());
+        EXPECT_FALSE(tracer.sound_part(mesh.tets[0], coarse, first, tracer.level_function(mesh.tets[0])));
+    }
+}
+
 // Random linear tetrahedra end to end: interior points on the surface and inside (those at a
 // singular direction are points of its segment, where the field annihilates it too), every index a
 // vertex, normals of unit length or zero.
@@ -742,11 +786,11 @@ TEST(NeutralSurfaceParamTracer, TetrahedronPassIsTheSameOnOneAndFourThreads)
     std::mt19937 random(9);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     ParamMesh mesh;
-    // Slowly turning tensors with a little noise: most tetrahedra are traced, some redone.
+    // Slowly turning tensors with some noise: most tetrahedra are traced, some redone.
     for (int i = 0; i < 1100; ++i) {
         Vector5d tensor;
         for (int k = 0; k < 5; ++k)
-            tensor(k) = std::sin(0.05 * i + 1.3 * k) + 0.3 * u(random);
+            tensor(k) = std::sin(0.05 * i + 1.3 * k) + 0.6 * u(random);
         mesh.vertices.push_back({Vector3(i * 0.1, u(random), u(random)), tensor});
     }
     for (int i = 0; i + 3 < 1100; ++i)
