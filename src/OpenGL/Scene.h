@@ -101,6 +101,9 @@ public:
     // user's choices of how to show it (view mode, projection, lights, axes) stay.
     void resetViewToFitMesh();
     void redraw();
+    // A repaint once the event loop is idle, coalesced with every other request until then: a
+    // command that may run many times in a row (a slider's steps) returns before its frame.
+    void redrawLater();
     // (P·M)⁻¹ of the camera.
     Matrix44 viewUnprojectMatrix();
     // P·M of the camera.

@@ -132,6 +132,12 @@ void Scene::redraw()
         canvas->refreshNow();
 }
 
+void Scene::redrawLater()
+{
+    if (canvas)
+        canvas->refreshLater();
+}
+
 Matrix44 Scene::viewUnprojectMatrix()
 {
     return inverse44(viewProjectMatrix());

@@ -291,7 +291,6 @@ void wxQuonGUI::followNewLinearField()
     linearFieldDisplay.refreshIfMade();
     fieldDesignPanel->refresh();
     scene.setProjection();
-    scene.redraw();
     if (field.showWedgeTrisectorMap)
         scene.colorSphereVertices();
     if (field.showNewDegenerateCurves) {
@@ -299,17 +298,15 @@ void wxQuonGUI::followNewLinearField()
         if (field.showNewDegenerateCurvesWT)
             scene.updateLinearField();
     }
-    if (wxVeroneseManifoldGLWindow* view = veroneseCanvas.ifMade()) {
-        view->Update();
-        view->Refresh(true);
-    }
     analyzeLinearField(field);
     if (scene.painter)
         for (int layer : {1, 2, 3})
             scene.painter->layerDirty[layer] = true;
-    scene.redraw();
+    // Painted once the command returns, one frame however many steps a slider sends: a frame of
+    // the new field takes seconds under a software renderer. The Veronese view follows the main
+    // view's frame.
+    scene.redrawLater();
     fieldDesignPanel->Refresh(true);
-    fieldDesignPanel->Update();
 }
 
 void wxQuonGUI::openMesh(int id, const std::string& path)
