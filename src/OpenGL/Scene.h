@@ -16,6 +16,9 @@
 #include "math/Vector3.h"
 #include "math/WorkStatus.h"
 
+#include <functional>
+#include <utility>
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -253,6 +256,12 @@ public:
     // afterPass follows every pass with no target of the snapshot bound; when it returns false
     // nothing is written and the result is false.
     bool saveImage(const std::string& path, const SnapshotSteps& afterPass = {});
+    // The frame a command has made stale (a new mesh's), drawn under the command's progress
+    // dialog with every layer rebuilt, afterLayer between them; the window's paint that follows
+    // only composites. The layers stay as drawn until takeFrameDrawnAhead.
+    void renderAhead();
+    // Whether renderAhead drew the layers since the last call: the command's end then keeps them.
+    bool takeFrameDrawnAhead() { return std::exchange(frameDrawnAhead, false); }
     // The line integral convolution of the mesh's principal directions; builds its geometry first
     // when it has none.
     void drawCurvatureLIC(TriMesh* mesh);
@@ -342,6 +351,10 @@ public:
     int renderCount = 0;
     // A snapshot is drawn at full detail even while the view moves.
     bool savingImage = false;
+    // Called after each layer a frame rebuilds, with this scene's context current again after
+    // it, while a long command renders under its progress dialog (the snapshot's passes, the
+    // frame drawn ahead): the dialog moves between the parts of a frame.
+    std::function<void()> afterLayer;
     // Opacity of the translucent displays in depth peeling.
     double transparencyAlpha = 0.3;
     // Wall-clock milliseconds of the start-up, for the start-up benchmark: the default mesh read
@@ -379,6 +392,7 @@ private:
     void drawModeResultSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
+    bool frameDrawnAhead = false;
     // The colour and depth textures onto the current target at their own depth, over the whole
     // viewport or only over the given tiles.
     void composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles = nullptr);

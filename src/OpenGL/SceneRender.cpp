@@ -405,6 +405,16 @@ void Scene::drawCurveSteps()
     });
 }
 
+void Scene::renderAhead()
+{
+    // Before the first paint there is no painter: that paint draws every layer in any case.
+    if (!painter || !makeCurrent())
+        return;
+    painter->markAllLayersDirty();
+    render();
+    frameDrawnAhead = true;
+}
+
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
     if (painter->viewMoving) {
@@ -417,22 +427,30 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
         return;
     }
     RenderTarget& target = painter->layerFbo[layer];
+    // A snapshot's pass draws every layer anew (the jitter moves the camera): reading the drawn
+    // tiles back would cost more than compositing the whole layer, which gives the same image.
+    const bool tilesRead = !savingImage;
     if (painter->layerDirty[layer]) {
         target.bind();
         const std::array<float, 4>& background = painter->backgroundColor;
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw();
-        painter->layerTiles[layer] =
-            readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
+        if (tilesRead)
+            painter->layerTiles[layer] =
+                readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
         target.unbind();
-        painter->layerDirty[layer] = false;
+        painter->layerDirty[layer] = !tilesRead;
+        if (afterLayer) {
+            afterLayer();
+            makeCurrent();
+        }
     }
     // A layer's far pixels never pass a GL_LESS test, so only its drawn tiles can change the
     // target; under any other depth state the whole layer is composited.
     GLint depthFunc = GL_LESS;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    const bool tiled = glIsEnabled(GL_DEPTH_TEST) && depthFunc == GL_LESS;
+    const bool tiled = tilesRead && glIsEnabled(GL_DEPTH_TEST) && depthFunc == GL_LESS;
     composite(painter->layerDepthTex(layer), painter->layerColorTex(layer),
               tiled ? &painter->layerTiles[layer] : nullptr);
 }

@@ -213,6 +213,64 @@ TEST_F(LongWork, TetrahedralizeLetRunInstallsTheMeshInStepsUnderTheDialog)
     EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3}));
 }
 
+// The first frame of a new mesh (its layers: the tetrahedra, the curves' tubes) is drawn under the
+// installation's dialog: 2.5 s of a software renderer after an open and 2.1 s after Tetrahedralize
+// held the window with the dialog gone. No layer is rebuilt outside it until the new mesh shows.
+TEST_F(LongWork, ANewMeshsFirstFrameIsDrawnUnderTheInstallationsDialog)
+{
+    const std::string cube = folder.write("src/cube.off", "OFF\n8 12 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n"
+                                                          "1 1 1\n0 1 1\n3 0 2 1\n3 0 3 2\n3 4 5 6\n3 4 6 7\n"
+                                                          "3 0 1 5\n3 0 5 4\n3 3 7 6\n3 3 6 2\n3 0 4 7\n3 0 7 3\n"
+                                                          "3 1 2 6\n3 1 6 5\n");
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } commands[] = {
+        {"File > Open of a surface", [&] { commandWithFile(openSurfaceCommand, cube); }},
+        {"Tetrahedralize", [&] { click(frame->tetPanel->tetrahedralizeButton); }},
+    };
+    int rebuiltOutside = 0;
+    scene().afterLayer = [&rebuiltOutside] { ++rebuiltOutside; };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const CanvasImage before = settledFrame();
+        const TetMesh* mesh = scene().tetMesh.get();
+        rebuiltOutside = 0;
+        const int shown = frame->canvas->framesShown();
+        c.run();
+        ASSERT_NE(scene().tetMesh.get(), mesh);
+        EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
+        for (int i = 0; i < 20; ++i)
+            pump();
+        EXPECT_EQ(rebuiltOutside, 0);
+        if (c.what == commands[0].what)
+            EXPECT_GT(canvasImage().differingPixels(before), 0);
+    }
+    scene().afterLayer = nullptr;
+}
+
+// Export Image moves its dialog between the layers of each pass, not only after a pass (one pass
+// of a 1024² image held the window 2.7 s), and counts the passes alone as its steps.
+TEST_F(LongWork, ExportImageMovesItsDialogWithinEachPass)
+{
+    ASSERT_TRUE(startProgram());
+    scene().snapshotSize = 64;
+    // A layer of their own in every pass, where the start-up curves' tubes would take a minute.
+    field().showNewDegenerateCurves = false;
+    field().showTensorGlyphs = true;
+    settledFrame();
+    int pulses = 0;
+    progressWaitRound = [&pulses] { ++pulses; };
+    seriesProgress.clear();
+    commandWithFile(1022, folder.path("main.png"));
+    progressWaitRound = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(folder.path("main.png")));
+    EXPECT_EQ(seriesProgress.size(), 64u);
+    EXPECT_GE(pulses, 64);
+}
+
 namespace {
 
 // Holds a stream tracer's published lines on a thread of its own until released: a run started
