@@ -103,7 +103,12 @@ public:
     // the mesh's box would reach past the frame, until the whole of it fits with a margin. The
     // user's choices of how to show it (view mode, projection, lights, axes) stay.
     void resetViewToFitMesh();
+    // Rebuilds what the frame shows that a change left stale first (buildShownSurfacesAhead).
     void redraw();
+    // The stale results the frame shows (the mode surfaces, the parameterised neutral surface,
+    // the iso-surfaces, the same-frame points) rebuilt through the field's long-work hook, titled
+    // refreshTitle, so the paint after a command only draws; nothing when none is stale.
+    void buildShownSurfacesAhead();
     // A repaint once the event loop is idle, coalesced with every other request until then: a
     // command that may run many times in a row (a slider's steps) returns before its frame.
     void redrawLater();
@@ -392,6 +397,10 @@ private:
     void drawModeResultSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
+    // Each rebuild of a result the frame shows that is stale, handed to visit (which runs it or
+    // notes it) in the order the frame needs them, with texts for the panels' fields.
+    void visitShownSurfaces(const PanelTextValues& texts,
+                            const std::function<void(const std::function<void()>&)>& visit);
     bool frameDrawnAhead = false;
     // The colour and depth textures onto the current target at their own depth, over the whole
     // viewport or only over the given tiles.

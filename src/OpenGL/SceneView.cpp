@@ -128,12 +128,14 @@ void Scene::resetViewToFitMesh()
 
 void Scene::redraw()
 {
+    buildShownSurfacesAhead();
     if (canvas)
         canvas->refreshNow();
 }
 
 void Scene::redrawLater()
 {
+    buildShownSurfacesAhead();
     if (canvas)
         canvas->refreshLater();
 }

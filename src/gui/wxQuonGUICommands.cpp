@@ -123,7 +123,7 @@ void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
     const bool drawnAhead = scene.takeFrameDrawnAhead();
     if (scene.painter && !drawnAhead)
         scene.painter->markAllLayersDirty();
-    canvas->refreshNow();
+    scene.redraw();
     refreshAllPanels();
 }
 

@@ -12,6 +12,7 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/ElementFiles.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
@@ -25,6 +26,7 @@
 #include "gui/wxNeutralVisPanel.h"
 #include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
+#include "gui/wxVisPanel.h"
 #include "support/ConsoleCapture.h"
 
 #include <wx/dcmemory.h>
@@ -33,6 +35,7 @@
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -682,8 +685,10 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     progressUpdates.clear();
     click(frame->neutralVisPanel->checkBoxes.at(1105), true);
     ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates[0].title, "Show MS (Tet Mesh)");
+    // Then the matching-tets surface the switch shows, cut before the paint.
     for (const ProgressUpdate& update : progressUpdates)
-        EXPECT_EQ(update.title, "Show MS (Tet Mesh)");
+        EXPECT_TRUE(update.title == "Show MS (Tet Mesh)" || update.title == refreshTitle) << update.title;
     EXPECT_NE(field().tetMeshModeSurface, nullptr);
     // Off builds nothing.
     progressUpdates.clear();
@@ -749,6 +754,52 @@ TEST_F(LongWork, TheShownNeutralSurfaceIsRebuiltUnderTheProgressDialog)
     progressUpdates.clear();
     spin(coefficient, coefficient->GetValue() - 0.5);
     EXPECT_TRUE(refreshes().empty());
+}
+
+// A switch that shows a result the frame draws from (the parameterised neutral surface under the
+// curvature convolution, the magnitude iso-surface, the icosphere's neutral surface) has it built
+// under the progress dialog before the command's paint, which then only draws: the rebuild held
+// the window 2.4 s in that paint, and 12 s in the icosphere's switch.
+TEST_F(LongWork, ASwitchedOnSurfaceIsBuiltUnderTheProgressDialogBeforeThePaint)
+{
+    ASSERT_TRUE(startProgram());
+    command(neutralPaneCommand);
+    NeutralSurfaceState& neutral = field().neutralSurface();
+    InvariantIsoSurfaces& iso = field().isoSurfaces();
+    const struct {
+        const char* what;
+        wxCheckBox* box;
+        std::function<bool()> built;
+        const char* stage;
+    } switches[] = {
+        {"Show NS Curvature LIC", frame->neutralVisPanel->checkBoxes.at(4046),
+         [&] { return !neutral.neutralParamSurfaceMissing(true); }, "Building the shown surfaces..."},
+        {"Show Magnitude Surface", frame->visPanel->checkBoxes.at(1212),
+         [&] {
+             return !iso.needsCut(invariantIsoSurfacesInput(field(), field(), field(), field()),
+                                  InvariantIsoSurfaces::Invariant::squaredNorm);
+         },
+         "Building the shown surfaces..."},
+        {"Show icos parameterization", frame->neutralVisPanel->checkBoxes.at(2418),
+         [&] { return !neutral.neutralIcosParameterization.empty(); }, "Building the neutral surface..."},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.what);
+        settledFrame();
+        ASSERT_FALSE(s.built());
+        progressUpdates.clear();
+        click(s.box, true);
+        EXPECT_TRUE(s.built());
+        const bool underDialog =
+            std::any_of(progressUpdates.begin(), progressUpdates.end(), [&s](const ProgressUpdate& update) {
+                return update.title == refreshTitle && update.message == s.stage;
+            });
+        EXPECT_TRUE(underDialog);
+        // Built once: the frames after it rebuild nothing.
+        progressUpdates.clear();
+        settledFrame();
+        EXPECT_TRUE(progressUpdates.empty());
+    }
 }
 
 // Export Image steps through its 64 passes on the GUI thread; Cancel writes nothing and leaves
