@@ -117,6 +117,11 @@ void InvariantIsoSurfaces::extractModeIsoSurface(const InvariantIsoSurfacesInput
     ensureCut(isoSurface, isoCut, input, Invariant::mode);
 }
 
+bool InvariantIsoSurfaces::needsCut(const InvariantIsoSurfacesInput& input, Invariant invariant) const
+{
+    return !((invariant == Invariant::squaredNorm ? normCut : isoCut) == cutOf(input, invariant));
+}
+
 void InvariantIsoSurfaces::invalidateIsoSurfaces()
 {
     isoCut.current = false;

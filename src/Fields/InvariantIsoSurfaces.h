@@ -33,6 +33,7 @@ InvariantIsoSurfacesInput invariantIsoSurfacesInput(const DiscreteField& field, 
                                                     const FieldAnalysers& analysers);
 
 struct InvariantIsoSurfaces {
+    enum class Invariant { squaredNorm, determinant, mode };
     // Each cuts its surface from input unless it is already the cut of input: normIsoSurface, and
     // isoSurface of the determinant or of the mode (the one cut last holds it).
     void extractNormIsoSurface(const InvariantIsoSurfacesInput& input);
@@ -40,6 +41,8 @@ struct InvariantIsoSurfaces {
     void extractModeIsoSurface(const InvariantIsoSurfacesInput& input);
     // The next extract cuts its surface again, whatever its input.
     void invalidateIsoSurfaces();
+    // Whether the extract of the invariant (the squared norm's: normIsoSurface) would cut anew.
+    bool needsCut(const InvariantIsoSurfacesInput& input, Invariant invariant) const;
 
     // det T, or mode − mode value, at invariantIsoLevel, coloured by the linear field.
     IsoSurface isoSurface;
@@ -47,7 +50,6 @@ struct InvariantIsoSurfaces {
     IsoSurface normIsoSurface;
 
 private:
-    enum class Invariant { squaredNorm, determinant, mode };
     // What a surface was last cut from (the mode value only for the mode's); none while stale.
     struct Cut {
         bool current = false;

@@ -173,6 +173,12 @@ void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basi
         updateInfiniteDualVerts(surfaces, basis, tet, panelText);
 }
 
+bool modeProductsStale(const ModeSurfaceState& surfaces, const ModeProductsShown& shown)
+{
+    return (shown.complexBoundary && surfaces.complexBoundaryStale) || (shown.quads && surfaces.modeTetQuadsStale) ||
+           (shown.levelSets && surfaces.modeLevelSetsStale) || (shown.dualVerts && surfaces.infiniteDualVertsStale);
+}
+
 void buildTetMeshModeSurface(ModeSurfaceState& surfaces, DiscreteField& field, FieldAnalysers& analysers,
                              const LinearFieldBasis& basis)
 {

@@ -38,6 +38,8 @@ struct ModeProductsShown {
 // one stays as it is.
 void ensureModeProducts(ModeSurfaceState& surfaces, const LinearFieldBasis& basis, const ReferenceTet& tet,
                         const PanelTextValues& panelText, const ModeProductsShown& shown);
+// Whether ensureModeProducts of these would build anything.
+bool modeProductsStale(const ModeSurfaceState& surfaces, const ModeProductsShown& shown);
 // The mode surface sampled at the mesh vertices: each vertex's oriented middle eigenvector and its
 // opposite mapped onto the surface, joined tetrahedron by tetrahedron. The vertex tensors are
 // written first, as the analysis of the linear field writes them.

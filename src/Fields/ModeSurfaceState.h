@@ -49,6 +49,11 @@ struct ModeSurfaceState {
     // stays until releaseModeSurfaceTracers. A tracer whose construction fails stays null, with the
     // reason on the console, so the next call tries again.
     void buildModeSurface(const ModeSurfaceInput& input, bool mesh);
+    // Whether buildModeSurface of these would build anything.
+    bool modeSurfaceMissing(const ModeSurfaceInput& input, bool mesh) const
+    {
+        return !mode_surface_tracer || (!modeTracer2 && input.secondSurface) || (mesh && modeSurfaceMeshStale);
+    }
     // The field the tracers show changed: they are dropped (nothing draws a stale surface) and the
     // next buildModeSurface rebuilds them and the mesh.
     void releaseModeSurfaceTracers();

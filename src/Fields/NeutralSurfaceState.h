@@ -34,6 +34,11 @@ struct NeutralSurfaceState {
     // per tracer; what exists stays until invalidateNeutralParamSurface, which the field's changes
     // call so that the next build makes it anew.
     void buildNeutralParamSurface(const NeutralSurfaceInput& input, bool mesh);
+    // Whether buildNeutralParamSurface with mesh would build anything.
+    bool neutralParamSurfaceMissing(bool mesh) const
+    {
+        return !neutral_surface_param_tracer || (mesh && neutralParamSurfaceMeshStale);
+    }
     void invalidateNeutralParamSurface();
 
     QuonMath::BoundPtr<NeutralSurfaceTracer> neutralTracer;

@@ -12,6 +12,18 @@ public:
     std::function<std::string()> sameFrameSecondText = [] { return std::string("0"); };
     std::function<std::string()> neutralSphereText = [] { return std::string("4"); };
 
+    // The texts as they are now, for work on another thread (the panels' readers ask the toolkit,
+    // which only the GUI thread may).
+    PanelTextValues frozen() const
+    {
+        const auto now = [](const std::function<std::string()>& text) { return [value = text()] { return value; }; };
+        PanelTextValues values;
+        values.sameFrameFirstText = now(sameFrameFirstText);
+        values.sameFrameSecondText = now(sameFrameSecondText);
+        values.neutralSphereText = now(neutralSphereText);
+        return values;
+    }
+
     // The numeric fields as doubles; text that does not parse reads as 0.
     double sameFrameFirst() const { return parseDouble(sameFrameFirstText()); }
     double sameFrameSecond() const { return parseDouble(sameFrameSecondText()); }

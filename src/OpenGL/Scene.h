@@ -16,6 +16,9 @@
 #include "math/Vector3.h"
 #include "math/WorkStatus.h"
 
+#include <functional>
+#include <utility>
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -100,7 +103,15 @@ public:
     // the mesh's box would reach past the frame, until the whole of it fits with a margin. The
     // user's choices of how to show it (view mode, projection, lights, axes) stay.
     void resetViewToFitMesh();
+    // Rebuilds what the frame shows that a change left stale first (buildShownSurfacesAhead).
     void redraw();
+    // The stale results the frame shows (the mode surfaces, the parameterised neutral surface,
+    // the iso-surfaces, the same-frame points) rebuilt through the field's long-work hook, titled
+    // refreshTitle, so the paint after a command only draws; nothing when none is stale.
+    void buildShownSurfacesAhead();
+    // A repaint once the event loop is idle, coalesced with every other request until then: a
+    // command that may run many times in a row (a slider's steps) returns before its frame.
+    void redrawLater();
     // (P·M)⁻¹ of the camera.
     Matrix44 viewUnprojectMatrix();
     // P·M of the camera.
@@ -250,6 +261,12 @@ public:
     // afterPass follows every pass with no target of the snapshot bound; when it returns false
     // nothing is written and the result is false.
     bool saveImage(const std::string& path, const SnapshotSteps& afterPass = {});
+    // The frame a command has made stale (a new mesh's), drawn under the command's progress
+    // dialog with every layer rebuilt, afterLayer between them; the window's paint that follows
+    // only composites. The layers stay as drawn until takeFrameDrawnAhead.
+    void renderAhead();
+    // Whether renderAhead drew the layers since the last call: the command's end then keeps them.
+    bool takeFrameDrawnAhead() { return std::exchange(frameDrawnAhead, false); }
     // The line integral convolution of the mesh's principal directions; builds its geometry first
     // when it has none.
     void drawCurvatureLIC(TriMesh* mesh);
@@ -339,6 +356,10 @@ public:
     int renderCount = 0;
     // A snapshot is drawn at full detail even while the view moves.
     bool savingImage = false;
+    // Called after each layer a frame rebuilds, with this scene's context current again after
+    // it, while a long command renders under its progress dialog (the snapshot's passes, the
+    // frame drawn ahead): the dialog moves between the parts of a frame.
+    std::function<void()> afterLayer;
     // Opacity of the translucent displays in depth peeling.
     double transparencyAlpha = 0.3;
     // Wall-clock milliseconds of the start-up, for the start-up benchmark: the default mesh read
@@ -376,6 +397,11 @@ private:
     void drawModeResultSteps();
     // Re-renders the layer by draw while it is stale, then composites it.
     void refreshLayer(int layer, const std::function<void()>& draw);
+    // Each rebuild of a result the frame shows that is stale, handed to visit (which runs it or
+    // notes it) in the order the frame needs them, with texts for the panels' fields.
+    void visitShownSurfaces(const PanelTextValues& texts,
+                            const std::function<void(const std::function<void()>&)>& visit);
+    bool frameDrawnAhead = false;
     // The colour and depth textures onto the current target at their own depth, over the whole
     // viewport or only over the given tiles.
     void composite(const OGLTexture& depth, const OGLTexture& color, const std::vector<ScreenRect>* tiles = nullptr);

@@ -13,6 +13,8 @@ public:
     // Asks for a repaint from any thread; the paint runs later on the GUI thread. Nothing for a
     // canvas without a window.
     virtual void refreshFromAnyThread() {}
+    // GUI thread: a repaint when the event loop is next idle; requests until then make one frame.
+    virtual void refreshLater() {}
     // True while the user turns, pans or zooms the view and shortly after: frames may then be drawn
     // at less detail.
     virtual bool viewMoving() const { return false; }

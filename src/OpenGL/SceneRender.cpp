@@ -8,6 +8,7 @@
 #include "Fields/DegenerateCurvesState.h"
 #include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldAnalysis.h"
+#include "Fields/LinearFieldPipeline.h"
 #include "Fields/ModeProducts.h"
 #include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceDrivers.h"
@@ -218,10 +219,42 @@ void Scene::drawPickedMidPoints()
 
 void Scene::buildShownSurfaces()
 {
+    visitShownSurfaces(field->panelText, [](const std::function<void()>& build) { build(); });
+}
+
+void Scene::buildShownSurfacesAhead()
+{
+    if (!field)
+        return;
+    bool shown = false;
+    visitShownSurfaces(field->panelText, [&shown](const std::function<void()>&) { shown = true; });
+    if (!shown)
+        return;
+    // The worker reads the panes' texts as they are now: the toolkit's controls are this thread's.
+    const PanelTextValues texts = field->panelText.frozen();
+    QuonMath::runLongWork(field->longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
+        status.enter("Building the shown surfaces");
+        visitShownSurfaces(texts, [](const std::function<void()>& build) { build(); });
+    });
+}
+
+void Scene::visitShownSurfaces(const PanelTextValues& texts,
+                               const std::function<void(const std::function<void()>&)>& visit)
+{
     TensorField3D& f = *field;
+    NeutralSurfaceState& neutral = f.neutralSurface();
     // Each step that shows a surface ensures it: built once, with the mode surface's mesh only for
     // the curvature convolution.
-    const auto buildMode = [&f](bool mesh) { f.buildModeSurface(modeSurfaceInput(f, f, f, f.panelText), mesh); };
+    const auto buildMode = [&](bool mesh) {
+        if (f.modeSurfaceMissing(modeSurfaceInput(f, f, f, texts), mesh))
+            visit([&f, &texts, mesh] { f.buildModeSurface(modeSurfaceInput(f, f, f, texts), mesh); });
+    };
+    const auto buildNeutralParam = [&](bool mesh) {
+        if (neutral.neutralParamSurfaceMissing(mesh))
+            visit([&f, &neutral, &texts, mesh] {
+                neutral.buildNeutralParamSurface(neutralSurfaceInput(neutral, f, f, texts), mesh);
+            });
+    };
     const bool surfaceShown =
         f.showModeSurface || f.showTwoModeSurfacesAll || f.showModeSurfaceInTet || f.showTwoModeSurfacesInTet;
     if (viewMode == 2 || viewMode == 3) {
@@ -229,37 +262,43 @@ void Scene::buildShownSurfaces()
             buildMode(false);
         if (f.showModeSurfaceLic)
             buildMode(true);
-        if (f.neutralSurface().showNeutralSurfaceCurvatureLic)
-            f.neutralSurface().buildNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText),
-                                                        true);
+        if (neutral.showNeutralSurfaceCurvatureLic)
+            buildNeutralParam(true);
         if (f.showModeEdgeIntersections || f.showModeFaceIntersections || f.showModeSubFaceInfo ||
             f.showModeComplexSection || f.showModeComplexFaceIntersections || f.showComplexBoundaries ||
             f.showColoredComplexBoundaries)
             buildMode(false);
-        if (f.neutralSurface().showParamFaceIntersections ||
-            (f.neutralSurface().showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
-            f.neutralSurface().showParamNeutralSurface)
-            f.neutralSurface().buildNeutralParamSurface(neutralSurfaceInput(f.neutralSurface(), f, f, f.panelText),
-                                                        false);
-        ensureModeProducts(f, f, f, f.panelText,
-                           {f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts});
+        if (neutral.showParamFaceIntersections || (neutral.showParamOneFaceIntersection && oneTetFaceSelected(f)) ||
+            neutral.showParamNeutralSurface)
+            buildNeutralParam(false);
+        const ModeProductsShown products{f.showQuadVertices, false, f.showGammaLevelsets, f.showInfiniteDualVerts};
+        if (modeProductsStale(f, products))
+            visit([&f, &texts, products] { ensureModeProducts(f, f, f, texts, products); });
         InvariantIsoSurfaces& iso = f.isoSurfaces();
-        const InvariantIsoSurfacesInput isoInput = invariantIsoSurfacesInput(f, f, f, f);
+        using Invariant = InvariantIsoSurfaces::Invariant;
+        const auto cut = [&](Invariant invariant,
+                             void (InvariantIsoSurfaces::*extract)(const InvariantIsoSurfacesInput&)) {
+            const InvariantIsoSurfacesInput input = invariantIsoSurfacesInput(f, f, f, f);
+            if (iso.needsCut(input, invariant))
+                visit([&iso, extract, input] { (iso.*extract)(input); });
+        };
         if (f.showMagnitudeSurface)
-            iso.extractNormIsoSurface(isoInput);
+            cut(Invariant::squaredNorm, &InvariantIsoSurfaces::extractNormIsoSurface);
         // The determinant's and the mode's share isoSurface; with both shown the mode's is drawn.
         if (f.showModeSurfaceMarchingTets)
-            iso.extractModeIsoSurface(isoInput);
+            cut(Invariant::mode, &InvariantIsoSurfaces::extractModeIsoSurface);
         else if (f.showMatchingTetsNeutralSurface)
-            iso.extractDetIsoSurface(isoInput);
+            cut(Invariant::determinant, &InvariantIsoSurfaces::extractDetIsoSurface);
     }
     SameFramePoints& sameFrame = f.sameFramePoints();
     const SameFramePointsShown sameFrameShown{sameFrame.showSameFrameVerts, sameFrame.showGammaRZeroPoints};
     if (sameFrame.needsFinding(sameFrameShown))
-        sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, f.panelText), sameFrameShown, f);
-    if (f.neutralSurface().showIcosParameterization && f.neutralSurface().neutralTracer &&
-        (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection))
-        ensureSphereIntersectionCurves(f, f, f, f);
+        visit([&f, &sameFrame, &texts, sameFrameShown] {
+            sameFrame.ensureSameFramePoints(sameFramePointsInput(sameFrame, f, f, f, texts), sameFrameShown, f);
+        });
+    if (neutral.showIcosParameterization && neutral.neutralTracer &&
+        (tetMesh->showIntersectionTet || tetMesh->showInfinityIntersection) && f.sphereIntersectionStale)
+        visit([&f] { ensureSphereIntersectionCurves(f, f, f, f); });
     if (surfaceShown && f.showModeSurfaceTransparent && peelingRequested())
         buildMode(false);
 }
@@ -405,6 +444,16 @@ void Scene::drawCurveSteps()
     });
 }
 
+void Scene::renderAhead()
+{
+    // Before the first paint there is no painter: that paint draws every layer in any case.
+    if (!painter || !makeCurrent())
+        return;
+    painter->markAllLayersDirty();
+    render();
+    frameDrawnAhead = true;
+}
+
 void Scene::refreshLayer(int layer, const std::function<void()>& draw)
 {
     if (painter->viewMoving) {
@@ -417,22 +466,30 @@ void Scene::refreshLayer(int layer, const std::function<void()>& draw)
         return;
     }
     RenderTarget& target = painter->layerFbo[layer];
+    // A snapshot's pass draws every layer anew (the jitter moves the camera): reading the drawn
+    // tiles back would cost more than compositing the whole layer, which gives the same image.
+    const bool tilesRead = !savingImage;
     if (painter->layerDirty[layer]) {
         target.bind();
         const std::array<float, 4>& background = painter->backgroundColor;
         glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw();
-        painter->layerTiles[layer] =
-            readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
+        if (tilesRead)
+            painter->layerTiles[layer] =
+                readTilesNearerThanFar(target.width(), target.height(), painter->layerDepthReadback).rects(true);
         target.unbind();
-        painter->layerDirty[layer] = false;
+        painter->layerDirty[layer] = !tilesRead;
+        if (afterLayer) {
+            afterLayer();
+            makeCurrent();
+        }
     }
     // A layer's far pixels never pass a GL_LESS test, so only its drawn tiles can change the
     // target; under any other depth state the whole layer is composited.
     GLint depthFunc = GL_LESS;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    const bool tiled = glIsEnabled(GL_DEPTH_TEST) && depthFunc == GL_LESS;
+    const bool tiled = tilesRead && glIsEnabled(GL_DEPTH_TEST) && depthFunc == GL_LESS;
     composite(painter->layerDepthTex(layer), painter->layerColorTex(layer),
               tiled ? &painter->layerTiles[layer] : nullptr);
 }

@@ -128,8 +128,16 @@ void Scene::resetViewToFitMesh()
 
 void Scene::redraw()
 {
+    buildShownSurfacesAhead();
     if (canvas)
         canvas->refreshNow();
+}
+
+void Scene::redrawLater()
+{
+    buildShownSurfacesAhead();
+    if (canvas)
+        canvas->refreshLater();
 }
 
 Matrix44 Scene::viewUnprojectMatrix()

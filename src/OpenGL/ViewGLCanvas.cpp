@@ -79,6 +79,11 @@ void ViewGLCanvas::refreshFromAnyThread()
     CallAfter([this] { Refresh(false); });
 }
 
+void ViewGLCanvas::refreshLater()
+{
+    Refresh(false);
+}
+
 ViewGLCanvas::StartSize ViewGLCanvas::startSize() const
 {
     int w = 0, h = 0;

@@ -29,6 +29,7 @@ public:
     void getClientSize(int& width, int& height) const override;
     void refreshNow() override;
     void refreshFromAnyThread() override;
+    void refreshLater() override;
 
     // Frames finished on screen so far; a frame counts once its buffers are swapped.
     int framesShown() const { return framesShown_; }

@@ -3,9 +3,25 @@
 #include "Fields/DegenerateTopology.h"
 
 #include "Fields/TensorField3D.h"
+#include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
+
+void renderUnderProgress(Scene& scene, SteppedProgress& progress, const std::function<void()>& render)
+{
+    // The hook before is back however render ends.
+    struct Pulses {
+        Scene& scene;
+        std::function<void()> before;
+        Pulses(Scene& scene, SteppedProgress& progress)
+            : scene(scene), before(std::exchange(scene.afterLayer, [&progress] { progress.pulse(); }))
+        {
+        }
+        ~Pulses() { scene.afterLayer = std::move(before); }
+    } pulses(scene, progress);
+    render();
+}
 
 void detectFieldTopologyCommand(TensorField3D& field)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class SteppedProgress;
 class TensorField3D;
 
 // Every control panel is a scrolled window: a pane smaller than its controls scrolls (the frame's
@@ -31,6 +32,10 @@ inline void markAllLayers(Scene& scene)
 {
     markLayers(scene, allLayers);
 }
+
+// Runs render (a snapshot, a frame drawn ahead) with the dialog moved after each layer the
+// scene's frames rebuild: a layer of a large frame takes a second under a software renderer.
+void renderUnderProgress(Scene& scene, SteppedProgress& progress, const std::function<void()>& render);
 
 // The entry chosen in a choice of the table into its row's member, then the row's layers marked
 // stale; false for a control without a row. A read-only box gives one of its entries; any other

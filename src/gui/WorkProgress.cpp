@@ -137,6 +137,9 @@ struct SteppedProgress::State {
     wxString title, message;
     bool cancellable;
     bool cancelled = false;
+    // The last step shown, which a pulse shows again.
+    int lastDone = 0;
+    int lastTotal = 0;
     QuonMath::Stopwatch watch;
     std::optional<WorkProgress> progress;
 };
@@ -188,7 +191,18 @@ bool SteppedProgress::runInBackground(const std::function<void(QuonMath::WorkSta
 
 bool SteppedProgress::step(int done, int total)
 {
+    state->lastDone = done;
+    state->lastTotal = total;
     return state->ask(done, total, state->message);
+}
+
+bool SteppedProgress::pulse()
+{
+    if (!progressFunction)
+        return state->ask(state->lastDone, state->lastTotal, state->message);
+    if (progressWaitRound)
+        progressWaitRound();
+    return !state->cancelled;
 }
 
 bool SteppedProgress::cancelled() const

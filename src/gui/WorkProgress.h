@@ -96,6 +96,10 @@ public:
     // After step done of total, with the message given at construction: false once Cancel was
     // pressed (never without Cancel).
     bool step(int done, int total);
+    // Moves the dialog within a step that takes long (between a frame's layers) without counting
+    // a step: a test's function is not asked, progressWaitRound is told. False once Cancel was
+    // pressed.
+    bool pulse();
     // Whether Cancel was pressed, in the work or at a step.
     bool cancelled() const;
 

@@ -177,7 +177,7 @@ bool wxCannonicalLinTensFldPanel::moveSlider(
     applyBinding(*binding, *this, model(), binding->scale.fromControl(position));
     afterFieldChange();
     markLayers(*scene, binding->stale);
-    scene->redraw();
+    scene->redrawLater();
     return true;
 }
 

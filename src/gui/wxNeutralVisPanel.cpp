@@ -11,6 +11,7 @@
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
 #include "gui/wxVisPanel.h"
+#include "math/WorkStatus.h"
 
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -107,9 +108,14 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
              } else if (!model.scene.makeCurrent()) {
                  consolePrintLine("The main view cannot be made current: the icosphere parameterization is not built");
              } else {
-                 field.neutralSurface().buildNeutralSurface(
-                     neutralSurfaceInput(field.neutralSurface(), field, field, field.panelText));
-                 field.neutralSurface().neutralIcosParameterization = field.neutralSurface().neutralTracer->triangles;
+                 // Seconds on a fine sampling: on the worker, under the dialog the refresh uses.
+                 NeutralSurfaceState& neutral = field.neutralSurface();
+                 const NeutralSurfaceInput input = neutralSurfaceInput(neutral, field, field, field.panelText);
+                 QuonMath::runLongWork(field.longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
+                     status.enter("Building the neutral surface");
+                     neutral.buildNeutralSurface(input);
+                 });
+                 neutral.neutralIcosParameterization = neutral.neutralTracer->triangles;
              }
          }},
         {4022, &F::showNeutralLevelSets, tetLayers, analysis},

@@ -22,6 +22,7 @@
 #include "ShapeObjects/TetMeshFiles.h"
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
+#include "gui/PanelSupport.h"
 #include "gui/ViewChoices.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
@@ -119,9 +120,10 @@ void wxQuonGUI::onMenuCommand(wxCommandEvent& event)
     }
     // The common tail, also after a cancelled dialog and after Exit (the frame goes after the event).
     Scene& scene = *canvas->scene;
-    if (scene.painter)
+    const bool drawnAhead = scene.takeFrameDrawnAhead();
+    if (scene.painter && !drawnAhead)
         scene.painter->markAllLayersDirty();
-    canvas->refreshNow();
+    scene.redraw();
     refreshAllPanels();
 }
 
@@ -291,7 +293,6 @@ void wxQuonGUI::followNewLinearField()
     linearFieldDisplay.refreshIfMade();
     fieldDesignPanel->refresh();
     scene.setProjection();
-    scene.redraw();
     if (field.showWedgeTrisectorMap)
         scene.colorSphereVertices();
     if (field.showNewDegenerateCurves) {
@@ -299,17 +300,15 @@ void wxQuonGUI::followNewLinearField()
         if (field.showNewDegenerateCurvesWT)
             scene.updateLinearField();
     }
-    if (wxVeroneseManifoldGLWindow* view = veroneseCanvas.ifMade()) {
-        view->Update();
-        view->Refresh(true);
-    }
     analyzeLinearField(field);
     if (scene.painter)
         for (int layer : {1, 2, 3})
             scene.painter->layerDirty[layer] = true;
-    scene.redraw();
+    // Painted once the command returns, one frame however many steps a slider sends: a frame of
+    // the new field takes seconds under a software renderer. The Veronese view follows the main
+    // view's frame.
+    scene.redrawLater();
     fieldDesignPanel->Refresh(true);
-    fieldDesignPanel->Update();
 }
 
 void wxQuonGUI::openMesh(int id, const std::string& path)
@@ -361,7 +360,6 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
         scene.updateLinearField();
     progress->step(steps, steps);
     const bool tooLate = progress->cancelled();
-    progress.reset();
     // The choices the new field starts without (those of its surfaces and curves).
     const std::vector<wxString> reset = changedChoices(choicesBefore, paneChoices(*this));
     // A mesh just opened is what the user wants to see: its boundary ("Show Tets").
@@ -369,6 +367,9 @@ void wxQuonGUI::openMesh(int id, const std::string& path)
     mesh.updateVisibility();
     refreshAllPanels();
     scene.resetViewToFitMesh();
+    // The new mesh's first frame under the dialog; the window's paint then only composites it.
+    renderUnderProgress(scene, *progress, [&scene] { scene.renderAhead(); });
+    progress.reset();
     consolePrintLine("Loaded %s: %zu vertices, %zu tetrahedra, replacing a mesh of %zu vertices, %zu tetrahedra; "
                      "the linear field is kept",
                      path.c_str(), static_cast<size_t>(mesh.vertices.size()), static_cast<size_t>(mesh.tets.size()),
@@ -396,7 +397,9 @@ void wxQuonGUI::saveSnapshot(const std::string& path, const std::vector<std::str
     bool saved = false;
     {
         SteppedProgress progress(this, "Export Image", "Rendering " + wxString::FromUTF8(name) + "...");
-        saved = save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
+        renderUnderProgress(*canvas->scene, progress, [&] {
+            saved = save([&](int done, int total) { return !(cancelled = !progress.step(done, total)); });
+        });
     }
     if (cancelled) {
         consolePrintLine("Export Image of %s cancelled; nothing more is written", path.c_str());

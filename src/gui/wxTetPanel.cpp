@@ -131,6 +131,9 @@ void wxTetPanel::tetrahedralize()
         // File > Open made.
         SteppedProgress progress(this, "Tetrahedralize", "Installing the mesh...", false);
         installed = scene->setTetMesh(mesh.release(), [&progress](int done, int total) { return progress.step(done, total); });
+        // The new mesh's first frame too; the window's paint then only composites it.
+        if (installed)
+            renderUnderProgress(*scene, progress, [this] { scene->renderAhead(); });
     }
     if (!installed)
         return;
@@ -152,7 +155,8 @@ const std::vector<PaneCommand<wxTetPanel>>& wxTetPanel::buttonCommands()
 void wxTetPanel::onButton(wxCommandEvent& event)
 {
     if (runPaneCommand(buttonCommands(), *this, event.GetId())) {
-        markAllLayers(*scene);
+        if (!scene->takeFrameDrawnAhead())
+            markAllLayers(*scene);
         scene->redraw();
     }
 }

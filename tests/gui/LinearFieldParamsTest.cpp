@@ -8,6 +8,8 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
+#include "OpenGL/wxQuonGLWindow.h"
+#include "OpenGL/wxVeroneseManifoldGLWindow.h"
 #include "gui/wxCannonicalLinTensFldPanel.h"
 #include "gui/wxLinearTensFldPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
@@ -27,6 +29,8 @@ namespace {
 
 constexpr int linTensPaneIndex = 11;
 constexpr int cannonLinTensPaneIndex = 13;
+// The Window menu's command showing the "Veronese Sphere" pane.
+constexpr int veroneseViewCommand = 2002;
 
 // Squared Frobenius norm of basis tensor k of the coefficients (M22 = −(M00 + M11)).
 double squaredNorm(const QuonMath::LinearCoefficients& c, int k)
@@ -181,6 +185,39 @@ TEST_F(LinearFieldParams, AParameterEditChangesOnlyWhatItEditsAtStartAndAfterAFi
     EXPECT_GT((field().linCoeffs.TX() - loaded.TX()).frobeniusNorm(), 1e-3);
 }
 
+// A canonical parameter's or scale's step returns before any view repaints (a frame of the new
+// field takes seconds under a software renderer, and a drag sends many steps); the next idle
+// rounds draw the main view and the Veronese view once each.
+TEST_F(LinearFieldParams, CanonicalSliderStepsReturnBeforeTheViewsRepaint)
+{
+    ASSERT_TRUE(startProgram());
+    openPane(cannonLinTensPaneIndex, &canonical());
+    command(veroneseViewCommand);
+    ViewGLCanvas* views[] = {frame->canvas, frame->veroneseCanvas};
+    ASSERT_TRUE(pumpUntil([&] { return views[1]->framesShown() > 0 && frame->canvas->fullDetailShown(); }));
+    wxCannonicalLinTensFldPanel& p = canonical();
+    const struct {
+        const char* what;
+        wxSlider* slider;
+        const double& value;
+    } steps[] = {{"parameter A0", p.parameterSliders[0], field().canonicalA[0]},
+                 {"scale of TX", p.scaleSliders[2], field().txScale}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int i = 0; i < 10; ++i)
+            pump();
+        const int shown[] = {views[0]->framesShown(), views[1]->framesShown()};
+        const double before = step.value;
+        slide(step.slider, 700000);
+        slide(step.slider, 650000);
+        EXPECT_NE(step.value, before);
+        for (int v = 0; v < 2; ++v)
+            EXPECT_EQ(views[v]->framesShown(), shown[v]) << "view " << v;
+        for (int v = 0; v < 2; ++v)
+            EXPECT_TRUE(pumpUntil([&] { return views[v]->framesShown() > shown[v]; })) << "view " << v;
+    }
+}
+
 TEST_F(LinearFieldParams, ScaleSlidersZeroFieldAndRefresh)
 {
     ASSERT_TRUE(startProgram());
@@ -257,7 +294,8 @@ TEST_F(LinearFieldParams, ParameterSlidersStoreAAndDAndRestoreTheDefaultField)
         EXPECT_EQ(p.readOutSpins[c.slider]->GetValue(), c.value) << c.slider;
         EXPECT_EQ(field().linCoeffs, defaults) << c.slider;
         EXPECT_EQ(frame->linTensPanel->coefficientSpins[0]->GetValue(), defaults[0]) << c.slider;
-        EXPECT_GT(frame->canvas->framesShown(), shown) << c.slider;
+        // The view shows the default field once the event loop is idle.
+        EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; })) << c.slider;
     }
     p.refresh();
     for (const auto& c : cases) {

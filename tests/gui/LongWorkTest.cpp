@@ -12,6 +12,7 @@
 #include "Fields/DegenCurveTracer.h"
 #include "Fields/DegenCurveTreeFinder.h"
 #include "Fields/ElementFiles.h"
+#include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
@@ -25,6 +26,7 @@
 #include "gui/wxNeutralVisPanel.h"
 #include "gui/wxTensorPanel3D.h"
 #include "gui/wxTetPanel.h"
+#include "gui/wxVisPanel.h"
 #include "support/ConsoleCapture.h"
 
 #include <wx/dcmemory.h>
@@ -33,6 +35,7 @@
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -211,6 +214,64 @@ TEST_F(LongWork, TetrahedralizeLetRunInstallsTheMeshInStepsUnderTheDialog)
         }
     }
     EXPECT_EQ(installSteps, (std::vector<int>{1, 2, 3}));
+}
+
+// The first frame of a new mesh (its layers: the tetrahedra, the curves' tubes) is drawn under the
+// installation's dialog: 2.5 s of a software renderer after an open and 2.1 s after Tetrahedralize
+// held the window with the dialog gone. No layer is rebuilt outside it until the new mesh shows.
+TEST_F(LongWork, ANewMeshsFirstFrameIsDrawnUnderTheInstallationsDialog)
+{
+    const std::string cube = folder.write("src/cube.off", "OFF\n8 12 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n"
+                                                          "1 1 1\n0 1 1\n3 0 2 1\n3 0 3 2\n3 4 5 6\n3 4 6 7\n"
+                                                          "3 0 1 5\n3 0 5 4\n3 3 7 6\n3 3 6 2\n3 0 4 7\n3 0 7 3\n"
+                                                          "3 1 2 6\n3 1 6 5\n");
+    ASSERT_TRUE(startProgram());
+    command(tetPaneCommand);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } commands[] = {
+        {"File > Open of a surface", [&] { commandWithFile(openSurfaceCommand, cube); }},
+        {"Tetrahedralize", [&] { click(frame->tetPanel->tetrahedralizeButton); }},
+    };
+    int rebuiltOutside = 0;
+    scene().afterLayer = [&rebuiltOutside] { ++rebuiltOutside; };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const CanvasImage before = settledFrame();
+        const TetMesh* mesh = scene().tetMesh.get();
+        rebuiltOutside = 0;
+        const int shown = frame->canvas->framesShown();
+        c.run();
+        ASSERT_NE(scene().tetMesh.get(), mesh);
+        EXPECT_TRUE(pumpUntil([&] { return frame->canvas->framesShown() > shown; }));
+        for (int i = 0; i < 20; ++i)
+            pump();
+        EXPECT_EQ(rebuiltOutside, 0);
+        if (c.what == commands[0].what)
+            EXPECT_GT(canvasImage().differingPixels(before), 0);
+    }
+    scene().afterLayer = nullptr;
+}
+
+// Export Image moves its dialog between the layers of each pass, not only after a pass (one pass
+// of a 1024² image held the window 2.7 s), and counts the passes alone as its steps.
+TEST_F(LongWork, ExportImageMovesItsDialogWithinEachPass)
+{
+    ASSERT_TRUE(startProgram());
+    scene().snapshotSize = 64;
+    // A layer of their own in every pass, where the start-up curves' tubes would take a minute.
+    field().showNewDegenerateCurves = false;
+    field().showTensorGlyphs = true;
+    settledFrame();
+    int pulses = 0;
+    progressWaitRound = [&pulses] { ++pulses; };
+    seriesProgress.clear();
+    commandWithFile(1022, folder.path("main.png"));
+    progressWaitRound = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(folder.path("main.png")));
+    EXPECT_EQ(seriesProgress.size(), 64u);
+    EXPECT_GE(pulses, 64);
 }
 
 namespace {
@@ -624,8 +685,10 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     progressUpdates.clear();
     click(frame->neutralVisPanel->checkBoxes.at(1105), true);
     ASSERT_FALSE(progressUpdates.empty());
+    EXPECT_EQ(progressUpdates[0].title, "Show MS (Tet Mesh)");
+    // Then the matching-tets surface the switch shows, cut before the paint.
     for (const ProgressUpdate& update : progressUpdates)
-        EXPECT_EQ(update.title, "Show MS (Tet Mesh)");
+        EXPECT_TRUE(update.title == "Show MS (Tet Mesh)" || update.title == refreshTitle) << update.title;
     EXPECT_NE(field().tetMeshModeSurface, nullptr);
     // Off builds nothing.
     progressUpdates.clear();
@@ -691,6 +754,52 @@ TEST_F(LongWork, TheShownNeutralSurfaceIsRebuiltUnderTheProgressDialog)
     progressUpdates.clear();
     spin(coefficient, coefficient->GetValue() - 0.5);
     EXPECT_TRUE(refreshes().empty());
+}
+
+// A switch that shows a result the frame draws from (the parameterised neutral surface under the
+// curvature convolution, the magnitude iso-surface, the icosphere's neutral surface) has it built
+// under the progress dialog before the command's paint, which then only draws: the rebuild held
+// the window 2.4 s in that paint, and 12 s in the icosphere's switch.
+TEST_F(LongWork, ASwitchedOnSurfaceIsBuiltUnderTheProgressDialogBeforeThePaint)
+{
+    ASSERT_TRUE(startProgram());
+    command(neutralPaneCommand);
+    NeutralSurfaceState& neutral = field().neutralSurface();
+    InvariantIsoSurfaces& iso = field().isoSurfaces();
+    const struct {
+        const char* what;
+        wxCheckBox* box;
+        std::function<bool()> built;
+        const char* stage;
+    } switches[] = {
+        {"Show NS Curvature LIC", frame->neutralVisPanel->checkBoxes.at(4046),
+         [&] { return !neutral.neutralParamSurfaceMissing(true); }, "Building the shown surfaces..."},
+        {"Show Magnitude Surface", frame->visPanel->checkBoxes.at(1212),
+         [&] {
+             return !iso.needsCut(invariantIsoSurfacesInput(field(), field(), field(), field()),
+                                  InvariantIsoSurfaces::Invariant::squaredNorm);
+         },
+         "Building the shown surfaces..."},
+        {"Show icos parameterization", frame->neutralVisPanel->checkBoxes.at(2418),
+         [&] { return !neutral.neutralIcosParameterization.empty(); }, "Building the neutral surface..."},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.what);
+        settledFrame();
+        ASSERT_FALSE(s.built());
+        progressUpdates.clear();
+        click(s.box, true);
+        EXPECT_TRUE(s.built());
+        const bool underDialog =
+            std::any_of(progressUpdates.begin(), progressUpdates.end(), [&s](const ProgressUpdate& update) {
+                return update.title == refreshTitle && update.message == s.stage;
+            });
+        EXPECT_TRUE(underDialog);
+        // Built once: the frames after it rebuild nothing.
+        progressUpdates.clear();
+        settledFrame();
+        EXPECT_TRUE(progressUpdates.empty());
+    }
 }
 
 // Export Image steps through its 64 passes on the GUI thread; Cancel writes nothing and leaves
