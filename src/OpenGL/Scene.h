@@ -16,15 +16,13 @@
 #include "math/Vector3.h"
 #include "math/WorkStatus.h"
 
-#include <functional>
-#include <utility>
-
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Arrangement;
