@@ -2,6 +2,7 @@
 
 #include "math/DenseSolvers.h"
 #include "math/GeometryHelpers.h"
+#include "math/ParallelPass.h"
 #include "neutral_tracer/ModeSurfaceParams.h"
 #include "neutral_tracer/PatchSimplification.h"
 
@@ -16,6 +17,7 @@
 #include <deque>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -1181,10 +1183,20 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
         // marching may take the crossing elsewhere. Where it follows, the patch is the lattice
         // thinned where it lies flat, as far as that still passes the judge.
         const SubdividedPatch& lattice = march.patch;
-        const bool follows = manifold(lattice) && judge(lattice) && faces_up(lattice) && reaches_points(lattice, onSet);
+        bool follows = false;
+        const auto judgeLattice = [&] {
+            follows = manifold(lattice) && judge(lattice) && faces_up(lattice) && reaches_points(lattice, onSet);
+        };
+        // On the uniform steps and finer the lattice mostly follows: thinned while it is judged,
+        // on another thread where one is free (a tetrahedron redone alone by a join).
+        std::optional<SubdividedPatch> thinned;
+        if (divisions >= uniformTetSubdivisions)
+            QuonMath::runTogether([&] { thinned = simplified_patch(lattice, thinningShare * reach); }, judgeLattice);
+        else
+            judgeLattice();
         if (!follows && divisions < finestTetSubdivisions)
             continue;
-        patch = simplified_patch(lattice, thinningShare * reach);
+        patch = thinned ? std::move(*thinned) : simplified_patch(lattice, thinningShare * reach);
         patch.follows = follows;
         if (!follows || (judge(patch) && faces_up(patch)))
             break;
