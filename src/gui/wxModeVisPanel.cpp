@@ -319,8 +319,10 @@ const std::vector<CheckBinding<wxModeVisPanel>>& wxModeVisPanel::checkBindings()
                  model.veronesePainter->showWireframe = v;
              model.scene.redraw();
          }},
-        {2412, &TetMesh::showIntersectionTet, tetAndGlyphLayers, analysis},
-        {2417, &P::showIntersectionTetWire, tetAndGlyphLayers, analysis},
+        // What the intersection switches show is drawn from results the draw keeps current: the
+        // analysis reads neither.
+        {2412, &TetMesh::showIntersectionTet, tetAndGlyphLayers},
+        {2417, &P::showIntersectionTetWire, tetAndGlyphLayers},
         {2419, &P::showIntersectionTetTrans, tetAndGlyphLayers},
         {4096, &P::showIntersectionTetTransGrey, tetAndGlyphLayers},
         {4064, &F::showTransPlane, tetLayers, nullptr, false},

@@ -68,8 +68,9 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
     };
 
     static const std::vector<CheckBinding<Pane>> table = {
-        {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphLayers, analysis},
-        {2413, &TetMesh::showInfinityIntersection, tetAndGlyphLayers, analysis},
+        // Drawn from results the draw keeps current: the analysis reads neither switch.
+        {2417, &OGLShaderPainter::showIntersectionTetWire, tetAndGlyphLayers},
+        {2413, &TetMesh::showInfinityIntersection, tetAndGlyphLayers},
         {1105, &F::showMatchingTetsNeutralSurface, noLayers, refresh},
         {3005, &NeutralSurfaceState::showClippingSingularities, tetLayers},
         {3000, &NeutralSurfaceState::showClippingNeutralSurface, tetLayers,

@@ -67,8 +67,8 @@ const std::vector<CheckBinding<wxVisPanel>>& wxVisPanel::checkBindings()
                  model.veronesePainter->showWireframe = s;
              model.scene.redraw();
          }},
-        {2412, &TetMesh::showIntersectionTet, tetLayers,
-         [](Pane&, const PaneModel& model, bool) { analyzeLinearField(*model.scene.field); }},
+        // Drawn from the sphere's intersection curves, which the draw keeps current.
+        {2412, &TetMesh::showIntersectionTet, tetLayers},
         {4004, ModelMember<bool>::ofVeronesePainter(&P::showVeroneseWireframe), tetLayers, redraw},
         {1098, &TetMesh::showTets, tetLayers,
          [](Pane&, const PaneModel& model, bool) { model.scene.tetMesh->updateVisibility(); }},

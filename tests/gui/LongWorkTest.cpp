@@ -696,6 +696,39 @@ TEST_F(LongWork, TheTetMeshModeSurfaceIsBuiltUnderTheProgressDialog)
     EXPECT_TRUE(progressUpdates.empty());
 }
 
+// The intersection switches only choose what the frame draws from results the draw keeps
+// current: they run no analysis of the linear field (a switch of "Show Intersection Tet Wire" held
+// the window 7.7 s over a large mesh on a busy machine), while the analysis switches still do.
+TEST_F(LongWork, DrawingSwitchesRunNoAnalysisOfTheField)
+{
+    ASSERT_TRUE(startProgram());
+    command(neutralPaneCommand);
+    wxModeVisPanel& mode = *frame->modeVisPanel;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool analyses;
+    } cases[] = {
+        {"Show MES LIC on", [&] { click(mode.checkBoxes.at(4003), true); }, true},
+        {"Show MES LIC off", [&] { click(mode.checkBoxes.at(4003), false); }, true},
+        {"Show Intersection Tet (mode pane)", [&] { click(mode.checkBoxes.at(2412), true); }, false},
+        {"Show Intersection Tet Wire (mode pane)", [&] { click(mode.checkBoxes.at(2417), true); }, false},
+        {"Show Intersection Tet Wire off", [&] { click(mode.checkBoxes.at(2417), false); }, false},
+        {"Show Intersection Tet Wire Frame (neutral pane)",
+         [&] { click(frame->neutralVisPanel->checkBoxes.at(2417), true); }, false},
+        {"Show Intersection Tet (options pane)", [&] { click(frame->visPanel->checkBoxes.at(2412), false); }, false},
+        {"Show Infinity Intersection", [&] { click(frame->neutralVisPanel->checkBoxes.at(2413), true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture console;
+        c.act();
+        // Every analysis reports the field's critical points.
+        EXPECT_EQ(console.contains("Critical points num:"), c.analyses) << console.text();
+    }
+    settledFrame().save("long-work-drawing-switches.png");
+}
+
 // While a worker stays in one stage, a test's function is asked nothing new, but the toolkit's
 // dialog pulses at every round of the wait: a watchdog that counts those rounds sees the dialog up.
 TEST_F(LongWork, TheWaitForAWorkerRoundsWhileItStaysInOneStage)
