@@ -117,25 +117,27 @@ void analyzeLinearField(TensorField3D& field)
     field.sphereIntersectionStale = true;
 }
 
+void runRefreshStage(const QuonMath::LongWork& longWork, const char* stage, const std::function<void()>& build)
+{
+    QuonMath::runLongWork(longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
+        status.enter(stage);
+        build();
+    });
+}
+
 void refreshVisualizations(TensorField3D& field)
 {
     // The rebuilds touch neither GL nor the toolkit and take seconds at a fine sampling or over a
     // large mesh: each goes under the progress dialog, its input read here (the panels' texts).
-    const auto rebuild = [&field](const char* stage, const std::function<void()>& build) {
-        QuonMath::runLongWork(field.longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
-            status.enter(stage);
-            build();
-        });
-    };
     NeutralSurfaceState& neutral = field.neutralSurface();
     if (neutral.showClippingNeutralSurface || neutral.showNeutralSurfaceQuads) {
         const NeutralSurfaceInput input = neutralSurfaceInput(neutral, field, field, field.panelText);
-        rebuild("Building the neutral surface", [&] { neutral.buildNeutralSurface(input); });
+        runRefreshStage(field.longWork, "Building the neutral surface", [&] { neutral.buildNeutralSurface(input); });
     }
     if (field.showModeSurfaceTetMesh)
         buildTetMeshModeSurface(field, field, field, field, field.longWork);
     if (field.showAPatch)
-        rebuild("Building the A-patches", [&] {
+        runRefreshStage(field.longWork, "Building the A-patches", [&] {
             field.setupAPatch(field);
             field.aPatchControlPoints = field.aPatch->controlPoints;
             field.aPatchPolygons = field.aPatch->polygons;

@@ -4,6 +4,10 @@
 // field. Bodies in LinearFieldPipeline.cpp; the analyses of a few parts are LinearFieldAnalysis.h,
 // the default linear field is read by FieldFiles.h.
 
+#include "math/WorkStatus.h"
+
+#include <functional>
+
 class TensorField3D;
 
 // The characteristic tensors, section directions, degenerate points, neutral curves and critical
@@ -18,3 +22,5 @@ void analyzeLinearField(TensorField3D& field);
 // stale, for the next draw to rebuild.
 void refreshVisualizations(TensorField3D& field);
 inline constexpr const char* refreshTitle = "Refreshing the shown surfaces";
+// Runs build through the long-work hook under refreshTitle, its stage named so.
+void runRefreshStage(const QuonMath::LongWork& longWork, const char* stage, const std::function<void()>& build);

@@ -232,10 +232,8 @@ void Scene::buildShownSurfacesAhead()
         return;
     // The worker reads the panes' texts as they are now: the toolkit's controls are this thread's.
     const PanelTextValues texts = field->panelText.frozen();
-    QuonMath::runLongWork(field->longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
-        status.enter("Building the shown surfaces");
-        visitShownSurfaces(texts, [](const std::function<void()>& build) { build(); });
-    });
+    runRefreshStage(field->longWork, "Building the shown surfaces",
+                    [&] { visitShownSurfaces(texts, [](const std::function<void()>& build) { build(); }); });
 }
 
 void Scene::visitShownSurfaces(const PanelTextValues& texts,

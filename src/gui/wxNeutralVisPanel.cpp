@@ -11,7 +11,6 @@
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxQuonGUI.h"
 #include "gui/wxVisPanel.h"
-#include "math/WorkStatus.h"
 
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -112,10 +111,8 @@ const std::vector<CheckBinding<wxNeutralVisPanel>>& wxNeutralVisPanel::checkBind
                  // Seconds on a fine sampling: on the worker, under the dialog the refresh uses.
                  NeutralSurfaceState& neutral = field.neutralSurface();
                  const NeutralSurfaceInput input = neutralSurfaceInput(neutral, field, field, field.panelText);
-                 QuonMath::runLongWork(field.longWork, refreshTitle, [&](QuonMath::WorkStatus& status) {
-                     status.enter("Building the neutral surface");
-                     neutral.buildNeutralSurface(input);
-                 });
+                 runRefreshStage(field.longWork, "Building the neutral surface",
+                                 [&] { neutral.buildNeutralSurface(input); });
                  neutral.neutralIcosParameterization = neutral.neutralTracer->triangles;
              }
          }},
