@@ -154,18 +154,21 @@ Tetrahedralized tetrahedralizeArrays(MeshArrays input, MeshArrays& result, std::
                  std::to_string(input.triangles.size()) + " triangles (at least 4 points and a triangle are needed)";
         return Tetrahedralized::refused;
     }
-    // Counted after the merge: faces that carry copies of their corners are joined only by it.
-    const SurfaceSides sides(input);
-    if (const size_t open = sides.open()) {
-        reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
-        return Tetrahedralized::refused;
-    }
-    // TetGen fills a sheet whose sides lie on one another with a sliver or two, which the test of
-    // flat tetrahedra does not see where the sides differ a little (a quad fanned around its centre
-    // and the same quad cut along a diagonal).
-    if (!sides.enclosesVolume(coincidentSides)) {
-        reason = "the surface encloses no volume (in each of its parts the two sides lie on one another)";
-        return Tetrahedralized::enclosesNoVolume;
+    // The matched sides go before TetGen's child is forked, which would hold their pages too.
+    {
+        // Counted after the merge: faces that carry copies of their corners are joined only by it.
+        const SurfaceSides sides(input);
+        if (const size_t open = sides.open()) {
+            reason = "the surface is not closed (" + std::to_string(open) + " triangle sides have no neighbour)";
+            return Tetrahedralized::refused;
+        }
+        // TetGen fills a sheet whose sides lie on one another with a sliver or two, which the test of
+        // flat tetrahedra does not see where the sides differ a little (a quad fanned around its
+        // centre and the same quad cut along a diagonal).
+        if (!sides.enclosesVolume(coincidentSides)) {
+            reason = "the surface encloses no volume (in each of its parts the two sides lie on one another)";
+            return Tetrahedralized::enclosesNoVolume;
+        }
     }
     QuonMath::Stopwatch watch;
     // The self-intersection test takes about as long as TetGen on a large surface, so it runs
