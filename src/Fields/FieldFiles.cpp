@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -236,7 +237,8 @@ void setDefaultLinearCoefficients(TensorField3D& field)
 {
     field.linCoeffs = defaultLinearCoefficients;
     // A missing default file leaves the table in force.
-    readLinearFieldFile(defaultLinearFieldPath, field);
+    if (std::filesystem::exists(defaultLinearFieldPath))
+        readLinearFieldFile(defaultLinearFieldPath, field);
 }
 
 void loadDefaultLinearField(TensorField3D& field)

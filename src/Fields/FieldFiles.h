@@ -2,13 +2,14 @@
 // The field files bound to the field objects: ".tens3d" vertex tensors, ".lintens3d" and
 // ".tetfield" linear fields, ".rosy" surface line fields and ".tens3DVertConst" vertex
 // constraints, parsed and written by FileIO/FieldFormats. Readers are transactional: a file that
-// cannot be opened returns false silently; any other failure prints one console line and returns
-// false with the field unchanged. Writers return false when the file cannot be written.
+// cannot be read or any other failure prints one console line and returns false with the field
+// unchanged. Writers return false when the file cannot be written.
 
 class BoundSurfTensorField;
 class TensorField3D;
 
-// The default data the program reads at start, relative to its working directory.
+// The default data the program reads at start, relative to its working directory; a file that is
+// missing leaves the defaults without a word.
 constexpr const char* defaultLinearFieldPath = "../data/29_faceIntersectionNum2/10.lintens3d";
 constexpr const char* defaultSurfaceFieldPath = "../data/3DTensor_data/sphere_vec_edit_fld.rosy";
 

@@ -205,8 +205,9 @@ TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
 
 TetMesh::TetMesh(const char* path, WorkStatus* status) : TetMesh()
 {
-    const bool read = enterStage(status, "Reading the file") &&
-                      (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this));
+    const bool read =
+        enterStage(status, "Reading the file") &&
+        (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this, status) : readTetObjFile(path, *this, status));
     isRoot = true;
     // Read as a ".tetobj", a surface file gives no tetrahedra: its format says why. Any other file
     // without tetrahedra is the installation's to refuse, as an empty mesh.
