@@ -86,8 +86,11 @@ std::unordered_map<int, TetVert*> verticesByRootIndex(const TetMesh& mesh)
 bool readTens3dFile(const char* path, TensorField3D& field)
 {
     std::vector<SymmetricTensor6> tensors;
-    if (!readTens3dArrays(path, tensors))
-        return false;
+    return readTens3dArrays(path, tensors) && installVertexTensors(path, tensors, field);
+}
+
+bool installVertexTensors(const char* path, const std::vector<SymmetricTensor6>& tensors, TensorField3D& field)
+{
     if (tensors.size() != field.mesh->vertices.size()) {
         consolePrintLine("Error: File mismatch! %s: %zu tensors for the mesh's %zu vertices", path, tensors.size(),
                          static_cast<size_t>(field.mesh->vertices.size()));

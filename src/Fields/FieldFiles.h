@@ -5,6 +5,10 @@
 // cannot be read or any other failure prints one console line and returns false with the field
 // unchanged. Writers return false when the file cannot be written.
 
+#include "FileIO/FieldFormats.h"
+
+#include <vector>
+
 class BoundSurfTensorField;
 class TensorField3D;
 
@@ -15,6 +19,9 @@ constexpr const char* defaultSurfaceFieldPath = "../data/3DTensor_data/sphere_ve
 
 // One symmetric tensor per mesh vertex; the count must match ("Error: File mismatch!").
 bool readTens3dFile(const char* path, TensorField3D& field);
+// readTens3dFile's second half, for tensors readTens3dArrays read elsewhere (on a worker): the
+// field takes them when there is one per vertex.
+bool installVertexTensors(const char* path, const std::vector<SymmetricTensor6>& tensors, TensorField3D& field);
 bool writeTens3dFile(const char* path, const TensorField3D& field);
 
 // ".tetfield" when the path ends in ".tetfield", else ".lintens3d". A ".lintens3d" sets the
