@@ -9,6 +9,7 @@
 #include "Fields/TensorCurveElem.h"
 #include "Fields/TensorElem2D.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/FileBytes.h"
 #include "FileIO/NumberTokens.h"
 #include "FileIO/TextLines.h"
 #include "ShapeObjects/TetMesh.h"
@@ -126,9 +127,10 @@ std::string parseTensElem3d(std::istream& in, int& tetCount, std::vector<std::un
 
 bool readTensElem3dFile(const char* path, TensorField3D& field)
 {
-    std::ifstream in(path);
-    if (!in)
-        return fail(path, "cannot be opened");
+    const FileBytes file(path);
+    if (!file.report())
+        return false;
+    std::istringstream in{std::string(file.text())};
     int tetCount = 0;
     std::vector<std::unique_ptr<TensorCurveElem>> elements;
     std::string error;
@@ -165,8 +167,8 @@ bool writeTensElem2dFile(const char* path, const BoundSurfTensorField& field)
 bool readTensElem2dFile(const char* path, BoundSurfTensorField& field)
 {
     TextLineReader in(path);
-    if (!in.opened())
-        return fail(path, "cannot be opened");
+    if (!in.whole())
+        return false;
     int count = 0;
     if (!in.count(count))
         return false;
@@ -228,8 +230,8 @@ bool writeSurfPntElemFile(const char* path, const BoundSurfTensorField& field)
 bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorField3D& field3D)
 {
     TextLineReader in(path);
-    if (!in.opened())
-        return fail(path, "cannot be opened");
+    if (!in.whole())
+        return false;
     std::vector<std::string> tokens;
     int count = 0;
     if (!in.next(tokens))
@@ -308,17 +310,18 @@ bool readSurfPntElemFile(const char* path, BoundSurfTensorField& field, TensorFi
 
 bool importObjPolylines(const char* path, TensorField3D& field)
 {
-    std::ifstream in(path);
-    if (!in)
-        return fail(path, "cannot be opened");
+    const FileBytes file(path);
+    if (!file.report())
+        return false;
+    const std::string_view text = file.text();
     std::vector<Vector3> points;
     std::vector<std::vector<int>> lines;
     // The points the polylines read so far resample to, at most.
     double resampledPoints = 0.0;
-    std::string line;
     int lineNumber = 0;
-    // getline also returns a last line without a line break.
-    while (std::getline(in, line)) {
+    // A last line without a line break is read too.
+    for (size_t at = 0; at < text.size();) {
+        const std::string line(nextLine(text, at));
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         if (line.size() > maxObjLine)
@@ -341,7 +344,7 @@ bool importObjPolylines(const char* path, TensorField3D& field)
             for (size_t k = 1; k < tokens.size(); ++k) {
                 long i = 0;
                 if (!parseInteger(tokens[k], i) || i < 1 || i > static_cast<long>(points.size()))
-                    return fail(path, where + "no point " + tokens[k]);
+                    return fail(path, where + "no point " + quotedToken(tokens[k]));
                 indices.push_back(static_cast<int>(i - 1));
             }
             // A sample per spacing along each segment, and each point kept as a corner.

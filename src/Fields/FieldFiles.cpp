@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -85,8 +86,11 @@ std::unordered_map<int, TetVert*> verticesByRootIndex(const TetMesh& mesh)
 bool readTens3dFile(const char* path, TensorField3D& field)
 {
     std::vector<SymmetricTensor6> tensors;
-    if (!readTens3dArrays(path, tensors))
-        return false;
+    return readTens3dArrays(path, tensors) && installVertexTensors(path, tensors, field);
+}
+
+bool installVertexTensors(const char* path, const std::vector<SymmetricTensor6>& tensors, TensorField3D& field)
+{
     if (tensors.size() != field.mesh->vertices.size()) {
         consolePrintLine("Error: File mismatch! %s: %zu tensors for the mesh's %zu vertices", path, tensors.size(),
                          static_cast<size_t>(field.mesh->vertices.size()));
@@ -236,7 +240,8 @@ void setDefaultLinearCoefficients(TensorField3D& field)
 {
     field.linCoeffs = defaultLinearCoefficients;
     // A missing default file leaves the table in force.
-    readLinearFieldFile(defaultLinearFieldPath, field);
+    if (std::filesystem::exists(defaultLinearFieldPath))
+        readLinearFieldFile(defaultLinearFieldPath, field);
 }
 
 void loadDefaultLinearField(TensorField3D& field)

@@ -2,18 +2,26 @@
 // The field files bound to the field objects: ".tens3d" vertex tensors, ".lintens3d" and
 // ".tetfield" linear fields, ".rosy" surface line fields and ".tens3DVertConst" vertex
 // constraints, parsed and written by FileIO/FieldFormats. Readers are transactional: a file that
-// cannot be opened returns false silently; any other failure prints one console line and returns
-// false with the field unchanged. Writers return false when the file cannot be written.
+// cannot be read or any other failure prints one console line and returns false with the field
+// unchanged. Writers return false when the file cannot be written.
+
+#include "FileIO/FieldFormats.h"
+
+#include <vector>
 
 class BoundSurfTensorField;
 class TensorField3D;
 
-// The default data the program reads at start, relative to its working directory.
+// The default data the program reads at start, relative to its working directory; a file that is
+// missing leaves the defaults without a word.
 constexpr const char* defaultLinearFieldPath = "../data/29_faceIntersectionNum2/10.lintens3d";
 constexpr const char* defaultSurfaceFieldPath = "../data/3DTensor_data/sphere_vec_edit_fld.rosy";
 
 // One symmetric tensor per mesh vertex; the count must match ("Error: File mismatch!").
 bool readTens3dFile(const char* path, TensorField3D& field);
+// readTens3dFile's second half, for tensors readTens3dArrays read elsewhere (on a worker): the
+// field takes them when there is one per vertex.
+bool installVertexTensors(const char* path, const std::vector<SymmetricTensor6>& tensors, TensorField3D& field);
 bool writeTens3dFile(const char* path, const TensorField3D& field);
 
 // ".tetfield" when the path ends in ".tetfield", else ".lintens3d". A ".lintens3d" sets the

@@ -1,28 +1,38 @@
 #include "FileIO/ArrangementFormats.h"
 
+#include "FileIO/FileBytes.h"
 #include "FileIO/NumberTokens.h"
+#include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
-#include <fstream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // Whitespace-separated words of one file, with the failure reports of the format.
 class Words {
 public:
-    explicit Words(const std::string& path) : path_(path), in_(path) {}
-
-    bool opened() const
+    explicit Words(const std::string& path) : path_(path), file_(path.c_str())
     {
-        if (!in_)
-            consolePrintLine("ERROR: Failed to load arrangement from \"%s!\"", path_.c_str());
-        return static_cast<bool>(in_);
+        splitTokens(file_.text(), " \t\r\n\v\f", words_);
+    }
+
+    // True when the file was read whole; else false, with one console line naming it and why.
+    bool whole() const
+    {
+        if (!file_.whole())
+            consolePrintLine("ERROR: Failed to load arrangement from \"%s!\": %s", path_.c_str(),
+                             file_.reason().c_str());
+        return file_.whole();
     }
 
     bool word(std::string& w, const char* what)
     {
-        if (in_ >> w)
+        if (next_ < words_.size()) {
+            w = words_[next_++];
             return true;
+        }
         return fail(std::string("the file ends before ") + what);
     }
 
@@ -53,7 +63,7 @@ public:
         if (!word(w, what))
             return false;
         if (w.size() > maxArrangementName || w.find_first_of("/\\") != std::string::npos)
-            return fail(std::string(what) + " \"" + w + "\" is not a plain file name");
+            return fail(std::string(what) + " " + quotedToken(w) + " is not a plain file name");
         path = folder + w;
         return true;
     }
@@ -75,7 +85,9 @@ public:
 
 private:
     std::string path_;
-    std::ifstream in_;
+    FileBytes file_;
+    std::vector<std::string_view> words_;
+    size_t next_ = 0;
 };
 
 } // namespace
@@ -89,7 +101,7 @@ std::string folderOfPath(const std::string& path)
 bool readDiscrElemFile(const std::string& path, ArrangementRecord& record)
 {
     Words in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     const std::string folder = folderOfPath(path);
     ArrangementRecord read;
@@ -115,7 +127,7 @@ bool readDiscrElemFile(const std::string& path, ArrangementRecord& record)
 bool readPlacementFile(const std::string& path, std::vector<PlacementRecord>& items)
 {
     Words in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     int unused = 0, count = 0;
     if (!in.integer(unused, "the header") || !in.integer(count, "the item count"))

@@ -2,9 +2,9 @@
 // The two text files of an arrangement: the ".discrElem" list of element types (an OBJ geometry
 // and a PPM texture each) naming a placement file, and the placement file with each item's type
 // and 4 × 4 transform. Both are read as whitespace-separated words; labels are single words and
-// not checked. Readers are transactional: a file that cannot be opened prints
-// "ERROR: Failed to load arrangement from "<path>!"", a malformed one a line saying why; both
-// return false with the record unchanged.
+// not checked. Readers are transactional: a file that cannot be read prints
+// "ERROR: Failed to load arrangement from "<path>!"" with FileBytes' reason, a malformed one a line
+// saying why; both return false with the record unchanged.
 
 #include <array>
 #include <string>

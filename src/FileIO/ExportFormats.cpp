@@ -1,5 +1,6 @@
 #include "FileIO/ExportFormats.h"
 
+#include "FileIO/FileBytes.h"
 #include "FileIO/NumberTokens.h"
 #include "FileIO/TextLines.h"
 
@@ -50,14 +51,15 @@ bool taggedNumbers(const std::string& line, const char* tag, size_t count, doubl
 // The lines of a JavaView surface in order, each found by its tag.
 class JvxLines {
 public:
-    explicit JvxLines(const char* path) : in_(path) {}
-    bool opened() const { return static_cast<bool>(in_); }
+    explicit JvxLines(const char* path) : file_(path) {}
+    // True when the file was read whole; else false, with one console line naming it and why.
+    bool whole() const { return file_.report(); }
     // Skips to the line holding the marker.
     bool skipPast(const char* marker)
     {
-        std::string line;
-        while (std::getline(in_, line))
-            if (line.find(marker) != std::string::npos)
+        const std::string_view text = file_.text();
+        while (at_ < text.size())
+            if (nextLine(text, at_).find(marker) != std::string_view::npos)
                 return true;
         return false;
     }
@@ -65,15 +67,18 @@ public:
     bool next(const char* tag, size_t count, double* out)
     {
         const std::string open = std::string("<") + tag + ">";
-        std::string line;
-        while (std::getline(in_, line))
-            if (line.find(open) != std::string::npos)
-                return taggedNumbers(line, tag, count, out);
+        const std::string_view text = file_.text();
+        while (at_ < text.size()) {
+            const std::string_view line = nextLine(text, at_);
+            if (line.find(open) != std::string_view::npos)
+                return taggedNumbers(std::string(line), tag, count, out);
+        }
         return false;
     }
 
 private:
-    std::ifstream in_;
+    FileBytes file_;
+    size_t at_ = 0;
 };
 
 // In int's range first: converting a double beyond it is undefined.
@@ -187,7 +192,7 @@ bool readJvxSurfaceArrays(const char* path, const std::vector<TriangleIndices>& 
                           std::vector<Vector3>& faceVectors, std::vector<TriangleIndices>& matchings)
 {
     JvxLines in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     const auto fail = [] {
         consolePrintLine("%s", jvxReadError);

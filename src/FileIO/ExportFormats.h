@@ -41,8 +41,8 @@ struct JvxSurfaceRecord {
 };
 bool writeJvxSurfaceArrays(const char* path, const JvxSurfaceRecord& record);
 // Reads the vectors and matchings of a file written for a mesh with exactly these faces: the
-// counts in the file are not used, the faces decide. A file that cannot be opened returns false
-// silently; one that ends early, holds a line that does not parse or lists other faces prints
+// counts in the file are not used, the faces decide. A file that cannot be read says why (FileBytes);
+// one that ends early, holds a line that does not parse or lists other faces prints
 // "ERROR: can't read jvx file." and returns false with the outputs unchanged.
 bool readJvxSurfaceArrays(const char* path, const std::vector<TriangleIndices>& faces,
                           std::vector<QuonMath::Vector3>& faceVectors, std::vector<TriangleIndices>& matchings);

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -47,11 +46,11 @@ void writeAlignedBlock(std::FILE* f, const Rows& rows)
 
 } // namespace
 
-bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors)
+bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors, QuonMath::WorkStatus* status)
 {
     // Read as TextLineReader reads it (blank lines skipped, lines counted from 1), but whole and
     // in pieces on all threads: the files hold a line per vertex of meshes of a million.
-    const TextPieces text(path);
+    const TextPieces text(path, status);
     if (!text.whole())
         return false;
     const auto fail = [path](long line, const std::string& what) {
@@ -155,7 +154,7 @@ bool writeTens3dArrays(const char* path, const std::vector<SymmetricTensor6>& te
 bool readLinTens3dArrays(const char* path, LinearFieldRows& rows)
 {
     TextLineReader in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     LinearFieldRows read;
     for (TensorComponents5& row : read)
@@ -176,7 +175,7 @@ bool writeLinTens3dArrays(const char* path, const LinearFieldRows& rows)
 bool readTetFieldArrays(const char* path, TetFieldRecord& record)
 {
     TextLineReader in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     // The first word names the content; it is not checked.
     std::vector<std::string> word;
@@ -211,7 +210,7 @@ bool writeTetFieldArrays(const char* path, const TetFieldRecord& record)
 bool readRosyArrays(const char* path, int& order, std::vector<Vector3>& vectors)
 {
     TextLineReader in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     std::vector<std::string> header;
     if (!in.next(header))
@@ -247,7 +246,7 @@ bool writeRosyArrays(const char* path, const std::vector<Vector3>& vectors)
 bool readVertConstArrays(const char* path, VertConstRecord& record)
 {
     TextLineReader in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     int n = 0;
     if (!in.count(n))

@@ -4,15 +4,19 @@
 // at four corners), ".rosy" (a line field as one vector per surface vertex) and
 // ".tens3DVertConst" (fixed vertices with their traceless tensors).
 //
-// Readers are transactional: a file that cannot be opened returns false silently (the default
-// data may be missing); a malformed file (a line with too few, too many or non-finite numbers, a
-// missing line, a bad count) prints one console line naming the file and the line, returns false
-// and leaves the record as it was. Writers return false when the file cannot be written.
+// Readers are transactional: a file that cannot be read (FileBytes says why) or is malformed (a
+// line with too few, too many or non-finite numbers, a missing line, a bad count) prints one
+// console line naming the file, and the line where one is at fault, returns false and leaves the
+// record as it was. Writers return false when the file cannot be written.
 
 #include "math/Vector3.h"
 
 #include <array>
 #include <vector>
+
+namespace QuonMath {
+class WorkStatus;
+}
 
 // Five traceless components T11, T12, T13, T22, T23.
 using TensorComponents5 = std::array<double, 5>;
@@ -43,8 +47,9 @@ struct VertConstRecord {
 // The line field's symmetry order in ".rosy" headers.
 constexpr int rosySymmetryOrder = 2;
 
-// ".tens3d": count line, then six numbers per line (single precision).
-bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors);
+// ".tens3d": count line, then six numbers per line (single precision). A pipe's silent writer is
+// waited for until the status asks to stop.
+bool readTens3dArrays(const char* path, std::vector<SymmetricTensor6>& tensors, QuonMath::WorkStatus* status = nullptr);
 bool writeTens3dArrays(const char* path, const std::vector<SymmetricTensor6>& tensors);
 
 // ".lintens3d": four lines of five numbers (single precision).

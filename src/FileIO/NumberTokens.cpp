@@ -80,24 +80,27 @@ bool parseInteger(std::string_view token, int& value)
     return true;
 }
 
-std::string quotedToken(std::string_view token)
+std::string escapedText(std::string_view text)
 {
-    std::string quoted = "\"";
-    for (size_t i = 0; i < token.size() && i < quotedLength; ++i) {
-        const unsigned char c = static_cast<unsigned char>(token[i]);
+    std::string escaped;
+    for (const char byte : text) {
+        const unsigned char c = static_cast<unsigned char>(byte);
         if (c == '\t') {
-            quoted += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            quoted += escaped;
+            escaped += "\\t";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            escaped += code;
         } else {
-            quoted += static_cast<char>(c);
+            escaped += byte;
         }
     }
-    if (token.size() > quotedLength)
-        quoted += "...";
-    return quoted + "\"";
+    return escaped;
+}
+
+std::string quotedToken(std::string_view token)
+{
+    return "\"" + escapedText(token.substr(0, quotedLength)) + (token.size() > quotedLength ? "...\"" : "\"");
 }
 
 std::string notANumber(std::string_view token, Precision precision)

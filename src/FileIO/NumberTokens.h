@@ -19,7 +19,10 @@ bool parseAnyNumber(std::string_view token, Precision precision, double& value);
 bool parseInteger(std::string_view token, long& value);
 bool parseInteger(std::string_view token, int& value);
 
-// The token in double quotes for a reader's message, its control bytes escaped and a long one cut.
+// A file's text for a reader's message: every byte that is not printable ASCII shown escaped
+// ("\t", "\xef"), so that a message never carries a file's control or stray bytes.
+std::string escapedText(std::string_view text);
+// The token in double quotes for a reader's message, escaped and a long one cut.
 std::string quotedToken(std::string_view token);
 // A reader's reason for a token parseNumber refused: "<token> is not a number", or "... is not a
 // finite number" for one that parses beyond the range; and for one parseInteger refused: "... is

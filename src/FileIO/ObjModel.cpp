@@ -1,11 +1,11 @@
 #include "FileIO/ObjModel.h"
 
+#include "FileIO/FileBytes.h"
 #include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <string_view>
 
@@ -232,41 +232,35 @@ bool parseObjLine(ObjParserState& state, const std::string& line)
         if (tokens.size() > 1)
             mtl_parse_file(tokens[1].c_str(), m.materials);
     } else if (kind != "p" && kind != "o" && kind != "s" && kind != "g") {
-        consolePrintLine("Unknown command '%s' in scene code at line %i: \"%s\".", kind.c_str(), state.lineNumber,
-                         line.c_str());
+        consolePrintLine("Unknown command '%s' in scene code at line %i: \"%s\".", escapedText(kind).c_str(),
+                         state.lineNumber, escapedText(line).c_str());
     }
     return true;
 }
 
 // UTF-16 text starts with its byte-order mark; read as bytes it would give nothing but unknown
 // commands.
-bool startsAsUtf16(std::ifstream& file)
+bool startsAsUtf16(std::string_view text)
 {
-    char mark[2] = {};
-    file.read(mark, sizeof mark);
-    const bool utf16 =
-        file.gcount() == 2 && ((mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF'));
-    file.clear();
-    file.seekg(0);
-    return utf16;
+    return text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
 }
 
-// 0 with `error` set when the file cannot be opened, is not 8-bit text or holds a malformed line.
+// 0 with `error` set when the file cannot be read, is not 8-bit text or holds a malformed line.
 int obj_parse_file(ObjParserState& state, const char* path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        consolePrintLine("Error reading file: %s", path);
-        error = "cannot open the file";
+    const FileBytes file(path);
+    if (!file.whole()) {
+        error = file.reason();
         return 0;
     }
-    if (startsAsUtf16(file)) {
+    const std::string_view text = file.text();
+    if (startsAsUtf16(text)) {
         error = "the file is UTF-16 text; OBJ files are read as ASCII or UTF-8";
         return 0;
     }
-    for (std::string line; std::getline(file, line);) {
+    for (size_t at = 0; at < text.size();) {
         ++state.lineNumber;
-        if (!parseObjLine(state, withoutLineBreak(line))) {
+        if (!parseObjLine(state, withoutLineBreak(std::string(nextLine(text, at))))) {
             error = state.error;
             return 0;
         }
@@ -362,22 +356,23 @@ bool applyMtlLine(std::vector<ObjMaterial>& materials, const std::string& keywor
 
 int mtl_parse_file(const char* path, std::vector<ObjMaterial>& materials)
 {
-    std::ifstream file(path);
-    if (!file) {
-        consolePrintLine("Error reading file: %s", path);
+    const FileBytes file(path);
+    if (!file.whole()) {
+        consolePrintLine("Error reading file: %s", file.failure().c_str());
         return 0;
     }
+    const std::string_view text = file.text();
     int lineNumber = 0;
-    for (std::string raw; std::getline(file, raw);) {
+    for (size_t at = 0; at < text.size();) {
         ++lineNumber;
-        const std::string line = withoutLineBreak(raw);
+        const std::string line = withoutLineBreak(std::string(nextLine(text, at)));
         const std::vector<std::string> words = splitTokens(line, " \t\r\n");
         if (words.empty() || words[0] == "#" || words[0] == "//")
             continue;
         std::string bad;
         if (!applyMtlLine(materials, words[0], splitTokens(line, " \t"), bad))
-            consolePrintLine("Unknown command '%s' in material file %s at line %i:\n\t%s", words[0].c_str(), path,
-                             lineNumber, line.c_str());
+            consolePrintLine("Unknown command '%s' in material file %s at line %i:\n\t%s",
+                             escapedText(words[0]).c_str(), path, lineNumber, escapedText(line).c_str());
         else if (!bad.empty())
             consolePrintLine("Material file %s, line %i: %s; the material keeps its value", path, lineNumber,
                              bad.c_str());

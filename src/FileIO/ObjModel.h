@@ -83,12 +83,13 @@ public:
     std::string error;
 
     // Parses the OBJ file (and the MTL files it names). Returns 1 and fills the model on success;
-    // 0 with `error` set and the model left empty when the file cannot be opened, a line holds a
+    // 0 with `error` set and the model left empty when the file cannot be read, a line holds a
     // word where a number or an index belongs (named with its line), or a face refers to a vertex,
     // normal or texture coordinate the file does not have. A material file's word where a number
     // belongs is named in a console line and leaves the material's value.
     int load(const char* path);
 };
 
-// Appends the materials of an MTL file. 0 when it cannot be opened ("Error reading file: %s").
+// Appends the materials of an MTL file. 0 when it cannot be read ("Error reading file: %s", with
+// FileBytes' reason).
 int mtl_parse_file(const char* path, std::vector<ObjMaterial>& materials);

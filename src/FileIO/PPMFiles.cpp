@@ -1,9 +1,12 @@
 #include "FileIO/PPMFiles.h"
 
+#include "FileIO/FileBytes.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -59,9 +62,12 @@ bool writePPM(const RGBImage& image, const std::string& path)
 
 bool readPPM(RGBImage& image, const std::string& path)
 {
-    File file(std::fopen(path.c_str(), "rb"));
+    const FileBytes contents(path.c_str());
+    if (!contents.report())
+        return false;
+    const auto file = memoryStream(contents.bytes());
     if (!file)
-        return fail(path, "cannot open the file");
+        return fail(path, std::strerror(errno));
     char magic[2] = {0, 0};
     if (std::fread(magic, 1, 2, file.get()) != 2 || magic[0] != 'P' || magic[1] != '6')
         return fail(path, "not a binary PPM file (magic \"P6\" expected)");

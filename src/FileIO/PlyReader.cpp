@@ -314,7 +314,7 @@ std::unique_ptr<PlyInput> ply_read_header(FILE* file, std::string& error)
                 return reject(format("bad format line at header line %d", in->lineNumber));
             const auto* known = std::find(std::begin(formats), std::end(formats), words[1]);
             if (known == std::end(formats))
-                return reject(format("unknown format '%s'", words[1].c_str()));
+                return reject(format("unknown format '%s'", escapedText(words[1]).c_str()));
             in->fileType = PLY_ASCII + static_cast<int>(known - std::begin(formats));
             double version = 0.0;
             if (!parseNumber(words[2], Precision::single, version))
@@ -394,8 +394,8 @@ bool ply_get_property(PlyInput& in, const PlyPropertyInfo& request)
     }
     if (prop->kind != request.kind) {
         static const char* const kinds[] = {"a scalar", "a list", "a string"};
-        in.error = format("property '%s' of element '%s' is %s, not %s", prop->name.c_str(), element.name.c_str(),
-                          kinds[prop->kind], kinds[request.kind]);
+        in.error = format("property '%s' of element '%s' is %s, not %s", escapedText(prop->name).c_str(),
+                          escapedText(element.name).c_str(), kinds[prop->kind], kinds[request.kind]);
         return false;
     }
     prop->internalType = request.internalType;

@@ -1,5 +1,6 @@
 #include "FileIO/SurfaceMeshFormats.h"
 
+#include "FileIO/FileBytes.h"
 #include "FileIO/NumberTokens.h"
 #include "FileIO/ObjModel.h"
 #include "FileIO/PlyReader.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -160,24 +162,11 @@ void offTokens(std::string_view line, std::vector<std::string_view>& tokens)
 // blanks and tabs are skipped.
 class OffLines {
 public:
-    explicit OffLines(const char* path)
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
-        if (!file)
-            return;
-        opened_ = true;
-        char block[1 << 16];
-        size_t n;
-        while ((n = std::fread(block, 1, sizeof block, file.get())) > 0)
-            text_.append(block, n);
-    }
-    bool isOpen() const { return opened_; }
+    explicit OffLines(std::string_view text) : text_(text) {}
     bool next(std::string_view& line)
     {
         while (position_ < text_.size()) {
-            const size_t end = std::min(text_.find('\n', position_), text_.size());
-            line = std::string_view(text_).substr(position_, end - position_);
-            position_ = end + 1;
+            line = nextLine(text_, position_);
             ++number;
             line = line.substr(0, line.find('#'));
             if (line.find_first_not_of(" \t\r") != std::string_view::npos)
@@ -194,8 +183,7 @@ public:
     int number = 0;
 
 private:
-    bool opened_ = false;
-    std::string text_;
+    std::string_view text_;
     size_t position_ = 0;
 };
 
@@ -305,11 +293,14 @@ bool readMeshArrays(const char* path, MeshArrays& arrays)
 
 bool readPlyArrays(const char* path, MeshArrays& arrays)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
-    if (!file)
-        return rejectMeshFile(path, "cannot open the file");
+    const FileBytes file(path);
+    if (!file.whole())
+        return rejectMeshFile(path, file.reason());
+    const auto stream = memoryStream(file.text());
+    if (!stream)
+        return rejectMeshFile(path, std::strerror(errno));
     std::string error;
-    std::unique_ptr<PlyInput> in = ply_read_header(file.get(), error);
+    std::unique_ptr<PlyInput> in = ply_read_header(stream.get(), error);
     if (!in)
         return rejectMeshFile(path, error);
     MeshArrays data;
@@ -320,9 +311,10 @@ bool readPlyArrays(const char* path, MeshArrays& arrays)
 
 bool readOffArrays(const char* path, MeshArrays& arrays)
 {
-    OffLines lines(path);
-    if (!lines.isOpen())
-        return rejectMeshFile(path, "cannot open the file");
+    const FileBytes file(path);
+    if (!file.whole())
+        return rejectMeshFile(path, file.reason());
+    OffLines lines(file.text());
     MeshArrays data;
     std::string error;
     if (!readOffData(lines, data, error))

@@ -199,14 +199,14 @@ private:
 // The data lines of a TetGen file as tokens: "#" starts a comment, blank lines are skipped.
 class TetGenLines {
 public:
-    explicit TetGenLines(const std::string& path) : path_(path), lines_(path.c_str()) {}
+    TetGenLines(const std::string& path, QuonMath::WorkStatus* status) : path_(path), file_(path.c_str(), status) {}
 
-    const TextPieces& file() const { return lines_; }
+    const FileBytes& file() const { return file_; }
 
     // The next data line; false at the end of the file.
     bool next(Tokens& tokens)
     {
-        const std::string_view text = lines_.text();
+        const std::string_view text = file_.text();
         while (at_ < text.size()) {
             const std::string_view line = nextLine(text, at_);
             ++lineNumber_;
@@ -225,36 +225,32 @@ public:
 
 private:
     std::string path_;
-    TextPieces lines_;
+    FileBytes file_;
     size_t at_ = 0;
     int lineNumber_ = 0;
 };
 
-// Checks that the file opened and reads the count from its header's first token; the rest of
-// the header is checked by the caller.
-bool headerCount(TetGenLines& lines, const std::string& path, Tokens& header, long& count)
+// Checks that the file was read and reads the count of what it lists (`counted`: "node",
+// "element") from its header's first token; the rest of the header is checked by the caller.
+bool headerCount(TetGenLines& lines, const char* counted, Tokens& header, long& count)
 {
-    if (!lines.file().opened()) {
-        consoleError("couldn't open %s", path.c_str());
-        return false;
-    }
-    if (!lines.file().whole())
+    if (!lines.file().report())
         return false;
     if (!lines.next(header))
         return lines.fail("the header line is missing");
     if (!parseInteger(header[0], count) || count < 0 || count > std::numeric_limits<int>::max())
-        return lines.fail("the element count is not a valid number");
+        return lines.fail(std::string("the ") + counted + " count is not a valid number");
     return true;
 }
 
 // Fills the positions; firstNumber becomes the number of the first node (0 or 1).
-bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
+bool readNodeFile(const std::string& path, QuonMath::WorkStatus* status, MeshArrays& arrays, int& firstNumber)
 {
-    TetGenLines lines(path);
+    TetGenLines lines(path, status);
     Tokens tokens;
     long count = 0;
     long dimension = 3;
-    if (!headerCount(lines, path, tokens, count))
+    if (!headerCount(lines, "node", tokens, count))
         return false;
     if (tokens.size() > 1 && (!parseInteger(tokens[1], dimension) || dimension != 3))
         return lines.fail("only three-dimensional nodes are read");
@@ -281,13 +277,13 @@ bool readNodeFile(const std::string& path, MeshArrays& arrays, int& firstNumber)
 }
 
 // Fills the tetrahedra, their corners rebased to 0.
-bool readEleFile(const std::string& path, int firstNumber, MeshArrays& arrays)
+bool readEleFile(const std::string& path, QuonMath::WorkStatus* status, int firstNumber, MeshArrays& arrays)
 {
-    TetGenLines lines(path);
+    TetGenLines lines(path, status);
     Tokens tokens;
     long count = 0;
     long corners = tetCorners;
-    if (!headerCount(lines, path, tokens, count))
+    if (!headerCount(lines, "element", tokens, count))
         return false;
     if (tokens.size() > 1 && (!parseInteger(tokens[1], corners) || corners < tetCorners))
         return lines.fail("an element needs at least four corners");
@@ -326,13 +322,9 @@ std::string basePath(const char* path)
 // piece's lines and records, so every piece is told the lines and records before it and parses
 // straight into its place in the arrays; the first malformed record in file order is reported,
 // so the result and the message are those of one pass.
-bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays)
+bool readTetObjArrays(const char* path, int existingVertices, MeshArrays& arrays, QuonMath::WorkStatus* status)
 {
-    const TextPieces text(path);
-    if (!text.opened()) {
-        consoleError("couldn't open %s", path);
-        return false;
-    }
+    const TextPieces text(path, status);
     if (!text.whole())
         return false;
     const long pieces = text.count();
@@ -403,12 +395,13 @@ bool writeTetObjArrays(const char* path, const MeshArrays& arrays)
     return true;
 }
 
-bool readTetGenArrays(const char* path, MeshArrays& arrays)
+bool readTetGenArrays(const char* path, MeshArrays& arrays, QuonMath::WorkStatus* status)
 {
     const std::string base = basePath(path);
     MeshArrays read;
     int firstNumber = 0;
-    if (!readNodeFile(base + ".node", read, firstNumber) || !readEleFile(base + ".ele", firstNumber, read))
+    if (!readNodeFile(base + ".node", status, read, firstNumber) ||
+        !readEleFile(base + ".ele", status, firstNumber, read))
         return false;
     arrays = std::move(read);
     return true;

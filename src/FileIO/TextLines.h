@@ -3,12 +3,12 @@
 // non-blank lines as tokens and reports every failure as one console line naming the file and
 // the line, and a writer through a C stream so that "%f" gives six decimals.
 
+#include "FileIO/FileBytes.h"
 #include "FileIO/NumberTokens.h"
 #include "FileIO/TextTokens.h"
 #include "gui/console/ConsoleLog.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,17 +17,19 @@
 // line naming the file and the line.
 class TextLineReader {
 public:
-    explicit TextLineReader(const char* path) : path_(path), in_(path) {}
+    explicit TextLineReader(const char* path) : path_(path), file_(path) {}
 
-    bool opened() const { return static_cast<bool>(in_); }
+    // True when the file was read whole; else false, with one console line naming it and why.
+    bool whole() const { return file_.report(); }
 
     // The next non-blank line; false (reported) at the end of the file.
     bool next(std::vector<std::string>& tokens)
     {
-        std::string line;
-        while (std::getline(in_, line)) {
+        const std::string_view text = file_.text();
+        while (at_ < text.size()) {
+            const std::string_view line = nextLine(text, at_);
             ++lineNumber_;
-            tokens = splitTokens(line, " \t\r");
+            tokens = splitTokens(std::string(line), " \t\r");
             if (!tokens.empty())
                 return true;
         }
@@ -82,7 +84,8 @@ public:
 
 private:
     std::string path_;
-    std::ifstream in_;
+    FileBytes file_;
+    size_t at_ = 0;
     int lineNumber_ = 0;
 };
 

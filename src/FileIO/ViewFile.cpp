@@ -5,7 +5,7 @@
 bool readViewFile(const char* path, ViewFileRecord& record)
 {
     TextLineReader in(path);
-    if (!in.opened())
+    if (!in.whole())
         return false;
     // Doubles keep the full value read; the single-precision members are read as such, so a value
     // beyond their range is refused rather than becoming infinite, which no file could hold.

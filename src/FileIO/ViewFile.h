@@ -14,7 +14,7 @@ struct ViewFileRecord {
     std::array<float, 16> rotation = {};
 };
 
-// Transactional: a file that cannot be opened returns false silently; a line with another count
+// Transactional: a file that cannot be read (FileBytes says why), a line with another count
 // of numbers, a number that is not finite at its member's precision, or a missing line, prints
 // one console line and returns false; the record changes only when all eight lines were read.
 bool readViewFile(const char* path, ViewFileRecord& record);

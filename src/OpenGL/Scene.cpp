@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -45,7 +46,7 @@ Scene::Scene(SceneCanvas* canvas, int viewportWidth, int viewportHeight, int win
     startTimes.mesh = millisecondsOf(step);
     setTetMesh(mesh);
     // The mesh is installed once: the surface field keeps the directions read here.
-    if (surfaceField)
+    if (surfaceField && std::filesystem::exists(defaultSurfaceFieldPath))
         readRosyFile(defaultSurfaceFieldPath, *surfaceField);
     if (field) {
         field->showMatchingTetsNeutralSurface = false;

@@ -208,16 +208,18 @@ TetMesh::TetMesh(double quality, TriMesh* surface) : TetMesh()
 
 TetMesh::TetMesh(const char* path, WorkStatus* status) : TetMesh()
 {
-    const bool read = enterStage(status, "Reading the file") &&
-                      (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this) : readTetObjFile(path, *this));
+    const bool read =
+        enterStage(status, "Reading the file") &&
+        (endsWith(path, tetGenExtension) ? readTetGenFiles(path, *this, status) : readTetObjFile(path, *this, status));
     isRoot = true;
-    // Read as a ".tetobj", a surface file gives no tetrahedra: its format says why. Any other file
-    // without tetrahedra is the installation's to refuse, as an empty mesh.
+    // Read as a ".tetobj", a surface file gives no tetrahedra: its format says why.
     std::string refusal;
     if (const SurfaceMeshFormat* surface = surfaceMeshFormat(path); read && tets.empty() && surface)
         refusal = std::string("it holds no tetrahedra: ") + surface->name +
                   " is a surface mesh format (surfaces open through Mesh Formats)";
-    else if (read && !tets.empty() && !enclosesVolume())
+    else if (read && tets.empty())
+        refusal = "the file holds no tetrahedron";
+    else if (read && !enclosesVolume())
         refusal = "its " + std::to_string(tets.size()) + " tetrahedra are all flat and enclose no volume";
     if (!refusal.empty()) {
         consoleError("Cannot load the mesh %s: %s", path, refusal.c_str());

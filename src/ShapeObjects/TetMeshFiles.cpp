@@ -14,10 +14,10 @@ bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, Quo
     return true;
 }
 
-bool readTetObjFile(const char* path, TetMesh& mesh)
+bool readTetObjFile(const char* path, TetMesh& mesh, QuonMath::WorkStatus* status)
 {
     MeshArrays arrays;
-    if (!readTetObjArrays(path, static_cast<int>(mesh.vertices.size()), arrays))
+    if (!readTetObjArrays(path, static_cast<int>(mesh.vertices.size()), arrays, status))
         return false;
     // The mesh's build makes its faces anew (connect deletes any it has), so the file's faces are
     // not made: a file the program saved lists two faces per tetrahedron, millions of records
@@ -33,10 +33,10 @@ bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertic
     return writeTetObjArrays(path, tetElementArrays(vertices, faces, tets));
 }
 
-bool readTetGenFiles(const char* path, TetMesh& mesh)
+bool readTetGenFiles(const char* path, TetMesh& mesh, QuonMath::WorkStatus* status)
 {
     MeshArrays arrays;
-    if (!readTetGenArrays(path, arrays))
+    if (!readTetGenArrays(path, arrays, status))
         return false;
     // Edges and faces would point at the deleted vertices; the mesh's build makes new ones.
     mesh.deleteElements();

@@ -10,6 +10,9 @@
 #include "math/GPVector.h"
 
 class TetMesh;
+namespace QuonMath {
+class WorkStatus;
+}
 
 // Appends the vertices ("v x y z"), faces ("f a b c") and tetrahedra ("t a b c d") of a
 // ".tetobj" file to the lists. Indices count from 1, negative ones back from the last vertex
@@ -17,14 +20,15 @@ class TetMesh;
 bool readTetObjFile(const char* path, QuonMath::GPVector<TetVert>& vertices, QuonMath::GPVector<TetFace>& faces,
                     QuonMath::GPVector<Tet>& tets);
 // The same into a mesh, its new vertices and tetrahedra made in the mesh's arenas; the file's faces
-// are parsed but not made (the build derives the mesh's own).
-bool readTetObjFile(const char* path, TetMesh& mesh);
+// are parsed but not made (the build derives the mesh's own). With a status, a pipe's silent
+// writer is waited for until it asks to stop.
+bool readTetObjFile(const char* path, TetMesh& mesh, QuonMath::WorkStatus* status = nullptr);
 // Writes the lists as ".tetobj" with six decimals; vertex numbers are element indices + 1.
 bool writeTetObjFile(const char* path, const QuonMath::GPVector<TetVert>& vertices,
                      const QuonMath::GPVector<TetFace>& faces, const QuonMath::GPVector<Tet>& tets);
 // Replaces the mesh's vertices and tetrahedra by those of base.node and base.ele, where the
 // path is base + ".ele"; its edges and faces are deleted for the mesh's build to remake.
-bool readTetGenFiles(const char* path, TetMesh& mesh);
+bool readTetGenFiles(const char* path, TetMesh& mesh, QuonMath::WorkStatus* status = nullptr);
 // Writes base.node and base.ele (nodes numbered from 0) for the path base + ".ele".
 bool writeTetGenFiles(const char* path, const TetMesh& mesh);
 

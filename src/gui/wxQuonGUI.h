@@ -104,6 +104,8 @@ private:
     // File > Open of a surface (1011) or tetrahedral mesh (1083): installs it, keeps the linear
     // field, shows the new mesh with the field's curves and says what was loaded and replaced.
     void openMesh(int id, const std::string& path);
+    // File > Open of a ".tens3d" (1101): read on a worker, then put into the field.
+    void openVertexTensors(const std::string& path);
     void openSceneView(const std::string& path);
     void openVeroneseView(const std::string& path);
     // "Export to format" by the dialog's filter index.
@@ -112,7 +114,7 @@ private:
     // The status bar shows the last status line (console.h) once one came after what it shows.
     void showStatusLine();
     // An open command's outcome in the status bar: "Loaded <name>", or, for a refused file, the
-    // reader's reason (its error line), that it cannot be opened, or that it was not loaded.
+    // reader's reason (its error line) or that it was not loaded.
     void reportLoad(bool loaded, const std::string& path);
     // A save command's outcome: "Saved <name>", or, for a file not written, the writer's reason or
     // that it cannot be saved.

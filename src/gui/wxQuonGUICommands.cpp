@@ -8,6 +8,7 @@
 #include "Fields/FieldFiles.h"
 #include "Fields/LinearFieldPipeline.h"
 #include "Fields/TensorField3D.h"
+#include "FileIO/FieldFormats.h"
 #include "FileIO/FilePaths.h"
 #include "OpenGL/Arrangement.h"
 #include "OpenGL/ArrangementFiles.h"
@@ -23,21 +24,17 @@
 #include "gui/FileDialog.h"
 #include "gui/FrameCommands.h"
 #include "gui/PanelSupport.h"
+#include "gui/RefusalText.h"
 #include "gui/ViewChoices.h"
 #include "gui/WorkProgress.h"
 #include "gui/console/ConsoleLog.h"
 #include "gui/wxLinearTensFldParamterAndGlyphsPanel.h"
 #include "gui/wxLinearTensorFieldDisplay.h"
 
-#include <cctype>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using QuonMath::WorkStatus;
 
@@ -47,53 +44,6 @@ FileDialogRequest dialogRequest(const FrameCommand& command)
 {
     const bool save = command.dialog == CommandDialog::save;
     return {command.title ? command.title : save ? "Save file" : "Choose a file", command.wildcard, save};
-}
-
-std::string fileName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-// What a reader or the tetrahedralisation said of a file it refused, as a sentence for the status
-// bar, where the file is named once and by name, after the reason: the words that mark an error
-// line, the file's folder, and a "<file>: " or "Cannot load the mesh <file>: " before the reason
-// go, and the line of a "<file>, line N: " or "line N: " before it follows it. The caller adds
-// what became of the file unless the reason names it.
-std::string refusalReason(std::string line, const std::string& path)
-{
-    for (const char* word : {"Error: ", "ERROR: "})
-        if (line.rfind(word, 0) == 0)
-            line.erase(0, std::strlen(word));
-    const std::string name = fileName(path);
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    for (const std::string& named : {path, folder.empty() ? std::string() : folder + "/"})
-        for (size_t at; !named.empty() && (at = line.find(named)) != std::string::npos;)
-            line.replace(at, named.size(), named == path ? name : std::string());
-    for (const std::string& lead : {"Cannot load the mesh " + name + ": ", name + ": "})
-        if (line.rfind(lead, 0) == 0)
-            line.erase(0, lead.size());
-    for (const std::string& atLine : {name + ", line ", std::string("line ")})
-        if (line.rfind(atLine, 0) == 0) {
-            const size_t colon = line.find(": ", atLine.size());
-            if (colon != std::string::npos)
-                line = line.substr(colon + 2) + " (line " + line.substr(atLine.size(), colon - atLine.size()) + ")";
-            break;
-        }
-    if (!line.empty())
-        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-    return line;
-}
-
-// The status line of a file refused with what said line: the reason, that the file is not loaded
-// unless the reason names it, and what is kept, unless the reason says it.
-std::string refusalStatus(const std::string& line, const std::string& path, const std::string& kept = {})
-{
-    const std::string name = fileName(path);
-    const std::string why = refusalReason(line, path);
-    std::string after = why.find(name) == std::string::npos ? name + " is not loaded" : "";
-    if (!kept.empty() && why.find(kept) == std::string::npos)
-        after += (after.empty() ? "" : ", ") + kept;
-    return after.empty() ? why : why + "; " + after;
 }
 
 std::string joined(const std::vector<wxString>& labels)
@@ -182,7 +132,7 @@ void wxQuonGUI::runFileCommand(int id, const FileChoice& choice)
         break;
     case 1013: reportLoad(readRosyFile(file, surfaceField), path); break;
     case 1016: reportSave(writeRosyFile(file, surfaceField), path); break;
-    case 1101: reportLoad(readTens3dFile(file, field), path); break;
+    case 1101: openVertexTensors(path); break;
     case 1102: reportSave(writeTens3dFile(file, field), path); break;
     case 1136:
         // The arrangement's GL objects belong to the canvas's context.
@@ -309,6 +259,24 @@ void wxQuonGUI::followNewLinearField()
     // view's frame.
     scene.redrawLater();
     fieldDesignPanel->Refresh(true);
+}
+
+void wxQuonGUI::openVertexTensors(const std::string& path)
+{
+    const std::string name = fileName(path);
+    // Read on a worker under the dialog, whose Cancel also ends a wait for a pipe's writer; the
+    // field takes the tensors here, on its own thread.
+    std::vector<SymmetricTensor6> tensors;
+    bool read = false;
+    if (!runInBackground(this, "Opening " + wxString::FromUTF8(name), [&](WorkStatus& status) {
+            if (status.enter("Reading the file"))
+                read = readTens3dArrays(path.c_str(), tensors, &status);
+        })) {
+        consolePrintLine("Opening %s cancelled; the field is kept", path.c_str());
+        setStatusLine("Opening " + name + " cancelled; the field is kept");
+        return;
+    }
+    reportLoad(read && installVertexTensors(path.c_str(), tensors, *canvas->scene->field), path);
 }
 
 void wxQuonGUI::openMesh(int id, const std::string& path)
@@ -479,10 +447,7 @@ void wxQuonGUI::reportLoad(bool loaded, const std::string& path)
     const std::string name = fileName(path);
     if (loaded)
         return setStatusLine("Loaded " + name);
-    // Readers say why a file they opened was refused, but some stay silent on one they cannot open
-    // (asked without opening it: a pipe's opening waits for a writer).
-    if (latestStatusLine().serial == statusBeforeCommand && access(path.c_str(), R_OK) != 0)
-        consoleError("cannot open \"%s\"", path.c_str());
+    // Readers say why they refused a file, the one they cannot read included.
     const StatusLine said = latestStatusLine();
     setStatusLine(said.serial != statusBeforeCommand ? refusalStatus(said.text, path) : "Cannot load " + name);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -254,12 +256,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(FieldFormats, MissingFileIsSilent)
+// A file the user picked that is gone says so, with the reason: it was silent, for the default
+// data's sake, which its reader now looks for first.
+TEST(FieldFormats, MissingFileSaysWhy)
 {
-    ConsoleCapture console;
     std::vector<SymmetricTensor6> t;
     LinearFieldRows rows;
-    EXPECT_FALSE(readTens3dArrays("/nonexistent/a.tens3d", t));
-    EXPECT_FALSE(readLinTens3dArrays("/nonexistent/a.lintens3d", rows));
-    EXPECT_TRUE(console.lines().empty());
+    const std::pair<const char*, std::function<bool(const char*)>> readers[] = {
+        {"/nonexistent/a.tens3d", [&](const char* path) { return readTens3dArrays(path, t); }},
+        {"/nonexistent/a.lintens3d", [&](const char* path) { return readLinTens3dArrays(path, rows); }}};
+    for (const auto& [path, read] : readers) {
+        ConsoleCapture console;
+        EXPECT_FALSE(read(path));
+        EXPECT_EQ(console.lines(), std::vector<std::string>{std::string("ERROR [quonError]: couldn't open ") + path +
+                                                            ": " + std::strerror(ENOENT)});
+    }
 }

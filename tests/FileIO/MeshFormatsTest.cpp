@@ -4,6 +4,7 @@
 #include "FileIO/TetMeshFormats.h"
 #include "MeshFileFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/PathCases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -88,10 +89,10 @@ TEST(MeshFormats, LongTetObjFilesReadAsOnePassAndReportTheFirstFault)
     // A pipe tells no size: its text is read as it arrives, in growing steps.
     const std::string pipePath = folder.path("pipe.tetobj");
     ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
-    std::thread writer([&] { std::ofstream(pipePath, std::ios::binary) << text; });
+    auto writer = std::make_unique<PipeWriter>(pipePath, text, 1);
     MeshArrays piped;
     const bool pipeRead = readTetObjArrays(pipePath.c_str(), existing, piped);
-    writer.join();
+    writer.reset();
     ASSERT_TRUE(pipeRead);
     EXPECT_EQ(piped.positions, expected.positions);
     EXPECT_EQ(piped.triangles, expected.triangles);
@@ -194,9 +195,9 @@ TEST(MeshFormats, WordsAndIndicesPastAnIntAreNamedWithTheirLine)
         {folder.write("word.tetobj", "v 0 0 0\nv 1 zero 0\n"),
          [](const char* p, MeshArrays& a) { return readTetObjArrays(p, 0, a); },
          "line 2: a vertex coordinate \"zero\" is not a number"},
-        {folder.path("m.ele"), readTetGenArrays,
+        {folder.path("m.ele"), [](const char* p, MeshArrays& a) { return readTetGenArrays(p, a); },
          folder.path("m.node") + ", line 4: a node coordinate \"1e999\" is not a finite number"},
-        {folder.path("n.ele"), readTetGenArrays,
+        {folder.path("n.ele"), [](const char* p, MeshArrays& a) { return readTetGenArrays(p, a); },
          folder.path("n.ele") + ", line 2: the corner \"three\" is not an integer"},
     };
     for (const auto& m : meshes) {
@@ -222,7 +223,8 @@ TEST(MeshFormats, FailedReadsLeaveTheRecordAsItWas)
     const Case cases[] = {
         {"tetobj index beyond the vertices", [](const char* p, MeshArrays& a) { return readTetObjArrays(p, 0, a); },
          folder.write("bad.tetobj", "v 0 0 0\nf 1 2 3\n")},
-        {"TetGen element file missing", readTetGenArrays, folder.path("lone.ele")},
+        {"TetGen element file missing", [](const char* p, MeshArrays& a) { return readTetGenArrays(p, a); },
+         folder.path("lone.ele")},
         {"OFF corner beyond the vertices", readMeshArrays, folder.write("bad.off", "OFF\n1 1 0\n0 0 0\n3 0 1 2\n")},
         {"unknown extension", readMeshArrays, folder.write("m.stl", "solid\n")},
     };

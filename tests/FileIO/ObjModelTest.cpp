@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -183,13 +185,15 @@ TEST(ObjModel, FaceWithMoreThanFourCornersIsSkipped)
               std::vector<std::string>{"2 faces with more than 4 corners skipped (the first at line 7)"});
 }
 
-TEST(ObjModel, UnreadableFileGivesAnEmptyModel)
+// The reason goes to the caller, whose one line names the file.
+TEST(ObjModel, UnreadableFileGivesAnEmptyModelAndTheReason)
 {
     ObjModel model;
     ConsoleCapture capture;
     EXPECT_EQ(model.load("no/such/file.obj"), 0);
     EXPECT_TRUE(model.vertices.empty());
-    EXPECT_TRUE(capture.contains("Error reading file: no/such/file.obj"));
+    EXPECT_EQ(model.error, std::string("couldn't open the file: ") + std::strerror(ENOENT));
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
 }
 
 struct BadObj {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -92,10 +94,9 @@ TEST(PPMFiles, FilesThatCannotBeOpenedAreReportedAsFailures)
     EXPECT_FALSE(readPPM(image, missingFolder));
     EXPECT_FALSE(writePPM(redBelowBlue(), missingFolder));
     EXPECT_FALSE(writePPM(RGBImage{2, 2, {1, 2, 3}}, folder.path("short.ppm")));
-    EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{
-                  "ERROR [quonError]: " + missingFolder + ": cannot open the file",
-                  "ERROR [quonError]: " + missingFolder + ": cannot create the file",
-                  "ERROR [quonError]: " + folder.path("short.ppm") +
-                      ": the image to write has no pixels or not as many as its size"}));
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{
+                                   "ERROR [quonError]: couldn't open " + missingFolder + ": " + std::strerror(ENOENT),
+                                   "ERROR [quonError]: " + missingFolder + ": cannot create the file",
+                                   "ERROR [quonError]: " + folder.path("short.ppm") +
+                                       ": the image to write has no pixels or not as many as its size"}));
 }

@@ -3,13 +3,20 @@
 // one line, the record left as it was.
 #include "FileIO/FieldFormats.h"
 #include "FileIO/TetMeshFormats.h"
+#include "math/WorkStatus.h"
 #include "support/ConsoleCapture.h"
+#include "support/PathCases.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +25,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +75,11 @@ bool readTetObj(const char* path, MeshArrays& arrays)
     return readTetObjArrays(path, 0, arrays);
 }
 
+bool readTetGen(const char* path, MeshArrays& arrays)
+{
+    return readTetGenArrays(path, arrays);
+}
+
 // Several megabytes, so the pipe's text arrives in many reads and fills more than one piece.
 std::string tens3dText()
 {
@@ -103,7 +116,7 @@ TEST(WholeFileReads, APipeReadsAsTheFileAndAFolderOrDeviceIsRefusedInOneLine)
         {".tens3d", tens3dText(), readTens3d, "folder.tens3d"},
         {".tetobj", tetObjText(), readMesh<readTetObj>, "folder.tetobj"},
         // The node file is read first, and the pipe's writer would wait for its reader.
-        {".ele", "", readMesh<readTetGenArrays>, "folder.node"},
+        {".ele", "", readMesh<readTetGen>, "folder.node"},
     };
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.extension);
@@ -112,10 +125,10 @@ TEST(WholeFileReads, APipeReadsAsTheFileAndAFolderOrDeviceIsRefusedInOneLine)
             ASSERT_TRUE(fromFile);
             const std::string pipe = folder.path(std::string("pipe") + reader.extension);
             ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-            std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << reader.text; });
+            auto writer = std::make_unique<PipeWriter>(pipe, reader.text, 1);
             ConsoleCapture console;
             const WholeRead fromPipe = reader.read(pipe);
-            writer.join();
+            writer.reset();
             EXPECT_TRUE(console.lines().empty()) << console.text();
             EXPECT_EQ(fromPipe, fromFile);
         }
@@ -134,4 +147,74 @@ TEST(WholeFileReads, APipeReadsAsTheFileAndAFolderOrDeviceIsRefusedInOneLine)
             EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: couldn't read " + line});
         }
     }
+}
+
+// A reader given a status waits for a silent writer as a stage of its own, and only a stop ends
+// the wait: no bound on the silence, no line (the command that stopped it says so).
+TEST(WholeFileReads, AStopEndsTheWaitForASilentWriterWithoutALine)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const char*, QuonMath::WorkStatus&)> read;
+    } readers[] = {
+        {"silent.tens3d",
+         [](const char* path, QuonMath::WorkStatus& status) {
+             std::vector<SymmetricTensor6> tensors;
+             return readTens3dArrays(path, tensors, &status);
+         }},
+        {"silent.tetobj",
+         [](const char* path, QuonMath::WorkStatus& status) {
+             MeshArrays arrays;
+             return readTetObjArrays(path, 0, arrays, &status);
+         }},
+        {"silent.node",
+         [](const char* path, QuonMath::WorkStatus& status) {
+             MeshArrays arrays;
+             return readTetGenArrays((std::string(path).substr(0, std::strlen(path) - 5) + ".ele").c_str(), arrays,
+                                     &status);
+         }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        TempFolder folder;
+        const std::string pipe = folder.path(reader.name);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        PipeWriter writer(pipe, std::string(), 0);
+        QuonMath::WorkStatus status;
+        // As the progress dialog does: each stage waits until it was shown.
+        status.showEveryStage();
+        ConsoleCapture console;
+        std::future<bool> read = std::async(std::launch::async, [&] { return reader.read(pipe.c_str(), status); });
+        // The bound only ends a test that would otherwise hang.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (status.stagesEntered() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int entered = status.stagesEntered();
+        const std::string stage = status.stage();
+        status.requestStop();
+        status.stagesShown(1);
+        EXPECT_EQ(entered, 1);
+        EXPECT_EQ(stage, "Waiting for the pipe's writer");
+        EXPECT_FALSE(read.get());
+        EXPECT_TRUE(console.lines().empty()) << console.text();
+    }
+}
+
+// A file larger than the memory ended in a bare std::bad_alloc: it is refused by its size, before
+// anything is allocated for it, in one line naming it.
+TEST(WholeFileReads, AFileLargerThanTheMemoryIsRefusedByItsSize)
+{
+    TempFolder folder;
+    const std::string path = folder.write("sparse.tens3d", "1\n");
+    const off_t beyond = static_cast<off_t>(2 * sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    if (truncate(path.c_str(), beyond) != 0)
+        GTEST_SKIP() << "no sparse file of twice the memory here: " << std::strerror(errno);
+    std::vector<SymmetricTensor6> tensors = {{9, 9, 9, 9, 9, 9}};
+    ConsoleCapture console;
+    EXPECT_FALSE(readTens3dArrays(path.c_str(), tensors));
+    EXPECT_EQ(tensors, (std::vector<SymmetricTensor6>{{9, 9, 9, 9, 9, 9}}));
+    ASSERT_EQ(console.lines().size(), 1u) << console.text();
+    EXPECT_EQ(console.lines()[0].rfind("ERROR [quonError]: couldn't read " + path + ": it holds ", 0), 0u)
+        << console.lines()[0];
+    EXPECT_NE(console.lines()[0].find("more than the memory"), std::string::npos) << console.lines()[0];
 }

@@ -4,9 +4,9 @@
 #include "ShapeObjects/SurfaceMeshFiles.h"
 #include "ShapeObjects/TetMesh.h"
 #include "ShapeObjects/TriMesh.h"
+#include "TriMeshFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/ThreadCount.h"
-#include "TriMeshFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -580,9 +580,9 @@ const std::string plyTriangleHead = "ply\nformat ascii 1.0\nelement vertex 3\npr
 const BadSurface badSurfaces[] = {
     {"UnknownExtension", "model.stl", "solid x\n", "unknown file type (PLY, OBJ or OFF expected)"},
     {"NoExtension", "model", "OFF\n0 0 0\n", "unknown file type (PLY, OBJ or OFF expected)"},
-    {"MissingPly", "absent.ply", "", "cannot open the file"},
-    {"MissingOff", "absent.off", "", "cannot open the file"},
-    {"MissingObj", "absent.obj", "", "cannot open the file"},
+    {"MissingPly", "absent.ply", "", "couldn't open the file: No such file or directory"},
+    {"MissingOff", "absent.off", "", "couldn't open the file: No such file or directory"},
+    {"MissingObj", "absent.obj", "", "couldn't open the file: No such file or directory"},
     {"PlyIndexPastTheVertices", "bad.ply", plyTriangleHead + "3 0 1 3\n", "face 0 refers to vertex 3 of 3"},
     {"PlyNegativeIndex", "bad.ply", plyTriangleHead + "3 0 -1 2\n", "face 0 refers to vertex -1 of 3"},
     {"PlyWrongHeader", "bad.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", "the header has no end_header"},

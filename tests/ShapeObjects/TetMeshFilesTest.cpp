@@ -242,6 +242,22 @@ TEST(TetMeshFiles, PathConstructorChoosesTheReaderByExtension)
     }
 }
 
+// A file that holds no tetrahedron read as a success, silently: it is refused in one line naming it.
+TEST(TetMeshFiles, AFileWithoutATetrahedronIsRefusedInOneLine)
+{
+    TempFolder folder;
+    folder.write("none.node", "4 3 0 0\n0 0 0 0\n1 1 0 0\n2 0 1 0\n3 0 0 1\n");
+    const std::string paths[] = {folder.write("empty.tetobj", ""), folder.write("comments.tetobj", "# nothing\n"),
+                                 folder.write("points.tetobj", threeVertices), folder.write("none.ele", "0 4 0\n")};
+    for (const std::string& path : paths) {
+        ConsoleCapture console;
+        const TetMesh mesh(path.c_str());
+        EXPECT_FALSE(mesh.isValid()) << path;
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"ERROR [quonError]: Cannot load the mesh " + path +
+                                                            ": the file holds no tetrahedron"});
+    }
+}
+
 TEST(TetMeshFiles, FacesListedInTheFileBuildTheSameMeshAsNone)
 {
     // The build derives the faces whatever the file lists: a file that lists them (as the

@@ -111,15 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = writeFuzzFile("input." FUZZ_FIELD_EXTENSION, text);
     const std::string extension = FUZZ_FIELD_EXTENSION;
     if (extension == "tens3d") {
-        checkReader(path, std::vector<SymmetricTensor6>{{7, 7, 7, 7, 7, 7}}, readTens3dArrays, writeTens3dArrays,
-                    [](const auto& a, const auto& b, bool exact) {
-                        if (a.size() != b.size())
-                            return false;
-                        for (size_t i = 0; i < a.size(); ++i)
-                            if (!finite(a[i]) || (exact ? a[i] != b[i] : !closeArrays(a[i], b[i])))
-                                return false;
-                        return true;
-                    });
+        checkReader(
+            path, std::vector<SymmetricTensor6>{{7, 7, 7, 7, 7, 7}},
+            [](const char* p, std::vector<SymmetricTensor6>& tensors) { return readTens3dArrays(p, tensors); },
+            writeTens3dArrays,
+            [](const auto& a, const auto& b, bool exact) {
+                if (a.size() != b.size())
+                    return false;
+                for (size_t i = 0; i < a.size(); ++i)
+                    if (!finite(a[i]) || (exact ? a[i] != b[i] : !closeArrays(a[i], b[i])))
+                        return false;
+                return true;
+            });
     } else if (extension == "lintens3d") {
         LinearFieldRows sentinel = {};
         sentinel[2][3] = 7;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -139,7 +140,7 @@ TEST_F(FileCommands, LoadLinearFieldSetsTheCoefficientsAndAFailedLoadKeepsThem)
 // File > Open > "OBJ (*.obj)" imports the polylines of a file as curve elements; an ordinary mesh
 // has none, and its import rewrote the design field (the glyphs went, the curves changed) with
 // "IMPORT" on the console. It changes nothing and says so; views, fields and tensor files that
-// cannot be opened say so in place of the last file's "Loaded".
+// cannot be opened say why in place of the last file's "Loaded".
 TEST_F(FileCommands, AFileWithNothingToLoadChangesNothingAndTheStatusBarSaysWhy)
 {
     ASSERT_TRUE(startProgram());
@@ -172,7 +173,7 @@ TEST_F(FileCommands, AFileWithNothingToLoadChangesNothingAndTheStatusBarSaysWhy)
         frame->SetStatusText("Loaded curve.obj", 0);
         const std::string missing = folder.path("missing.file");
         commandWithFile(command, missing);
-        EXPECT_EQ(status(), "Cannot open \"missing.file\"");
+        EXPECT_EQ(status(), std::string("Couldn't open missing.file: ") + std::strerror(ENOENT));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "QuonOGL/src/OGLTexture3D.h"
 
+#include "FileIO/FileBytes.h"
 #include "FileIO/FilePaths.h"
 #include "QuonOGL/src/OGLOutput.h"
 #include "QuonOGL/src/OGLTexture.h"
@@ -7,7 +8,8 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -31,16 +33,18 @@ int32_t littleEndianInt(const std::array<unsigned char, volHeaderBytes>& header,
 
 bool readVolumeFile(const std::string& path, int maxEdge, int& size, std::vector<unsigned char>& texels)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        oglPrintError("ERROR: cannot open \"%s\"", path.c_str());
+    const FileBytes file(path.c_str());
+    if (!file.whole()) {
+        oglPrintError("ERROR: %s", file.failure().c_str());
         return false;
     }
-    std::array<unsigned char, volHeaderBytes> header{};
-    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
+    const std::string_view bytes = file.bytes();
+    if (bytes.size() < volHeaderBytes) {
         oglPrintError("ERROR: bad header: the file is shorter than its %zu-byte header", volHeaderBytes);
         return false;
     }
+    std::array<unsigned char, volHeaderBytes> header{};
+    std::memcpy(header.data(), bytes.data(), header.size());
     if (header[0] != 'V' || header[1] != 'O' || header[2] != 'L' || header[3] != 'U') {
         oglPrintError("ERROR: bad header: invalid magic");
         return false;
@@ -64,23 +68,15 @@ bool readVolumeFile(const std::string& path, int maxEdge, int& size, std::vector
     }
     // The header's size is checked against the file's length before anything is allocated (by
     // division, which cannot overflow).
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    file.seekg(static_cast<std::streamoff>(volHeaderBytes));
     const size_t edgeBytes = static_cast<size_t>(edge);
-    if (length < static_cast<std::streamoff>(volHeaderBytes) ||
-        (static_cast<size_t>(length) - volHeaderBytes) / volChannels / edgeBytes / edgeBytes < edgeBytes) {
+    if ((bytes.size() - volHeaderBytes) / volChannels / edgeBytes / edgeBytes < edgeBytes) {
         oglPrintError("ERROR: the file ends before its %d^3 texels", edge);
         return false;
     }
-    const size_t bytes = edgeBytes * edgeBytes * edgeBytes * volChannels;
-    std::vector<unsigned char> data(bytes);
-    if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(bytes))) {
-        oglPrintError("ERROR: the file ends before its %d^3 texels", edge);
-        return false;
-    }
+    const size_t count = edgeBytes * edgeBytes * edgeBytes * volChannels;
+    const unsigned char* first = reinterpret_cast<const unsigned char*>(bytes.data()) + volHeaderBytes;
+    texels.assign(first, first + count);
     size = edge;
-    texels = std::move(data);
     return true;
 }
 
