@@ -161,6 +161,8 @@ private:
     // The sign at the point of corner weights w, as sign_at.
     double sign_of(const Eigen::Vector4d& w) const;
     const DeterminantCubic& determinant_cubic() const;
+    // The search face_curve_points runs on a face.
+    class FaceCurveSearch;
 
     SubdivisionTet tet;
     TensorLevel level;
