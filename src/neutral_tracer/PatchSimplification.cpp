@@ -30,6 +30,11 @@ int face_count(unsigned faces)
     return count;
 }
 
+bool finite(const Vector3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 bool comes_before(const Vector3& a, const Vector3& b)
 {
     return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
@@ -42,8 +47,11 @@ bool comes_before(const Vector3& a, const Vector3& b)
 std::vector<Triangle> welded_triangles(const SubdividedPatch& patch, double within)
 {
     const std::vector<SubdivisionPoint>& points = patch.points;
-    std::vector<int> order(points.size());
-    std::iota(order.begin(), order.end(), 0);
+    // A point that is not finite is near none (and would break the order's sorting).
+    std::vector<int> order;
+    for (size_t v = 0; v < points.size(); ++v)
+        if (finite(points[v].position))
+            order.push_back(static_cast<int>(v));
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return comes_before(points[a].position, points[b].position); });
     std::vector<int> into(points.size());
@@ -228,6 +236,26 @@ private:
     std::vector<std::uint64_t> words;
 };
 
+// The patch over the given triangles: the points they use, in their order.
+SubdividedPatch over_points_used(const SubdividedPatch& patch, const std::vector<Triangle>& triangles)
+{
+    SubdividedPatch out;
+    out.divisions = patch.divisions;
+    out.follows = patch.follows;
+    std::vector<int> renumbered(patch.points.size(), -1);
+    for (const Triangle& t : triangles)
+        for (const int v : t)
+            renumbered[v] = 0;
+    for (size_t v = 0; v < renumbered.size(); ++v)
+        if (renumbered[v] == 0) {
+            renumbered[v] = static_cast<int>(out.points.size());
+            out.points.push_back(patch.points[v]);
+        }
+    for (const Triangle& t : triangles)
+        out.triangles.push_back({renumbered[t[0]], renumbered[t[1]], renumbered[t[2]]});
+    return out;
+}
+
 class Simplifier {
 public:
     Simplifier(const SubdividedPatch& patch, double tolerance)
@@ -257,9 +285,10 @@ public:
     }
 
     // Takes vertices out along short edges first: in rounds that allow edges up to a length that
-    // doubles from the tolerance to the patch's size, each vertex collapsing into its nearest
-    // neighbour that makes the collapse sound. A vertex tries its longer edges in later rounds, and
-    // all of them again once its triangles have changed.
+    // doubles from the tolerance to the patch's size (one round without a limit where the size is not
+    // finite), each vertex collapsing into its nearest neighbour that makes the collapse sound. A
+    // vertex tries its longer edges in later rounds, and all of them again once its triangles have
+    // changed.
     void run()
     {
         if (patch.points.empty())
@@ -274,7 +303,7 @@ public:
         // Each vertex's shortest edge (squared; −1: to be found), and the longest it has tried.
         std::vector<double> shortest(kind.size(), -1.0), tried(kind.size(), -1.0);
         for (double longest = tolerance;; longest *= 2.0) {
-            const bool last = longest > size;
+            const bool last = !(longest <= size) || !std::isfinite(size);
             const double limit = last ? INFINITY : longest * longest;
             // Passes in index order over the vertices still to try, until one makes no collapse: a
             // vertex whose triangles a collapse changes is tried again, in this pass where it lies
@@ -323,24 +352,11 @@ public:
 
     SubdividedPatch result() const
     {
-        SubdividedPatch out;
-        out.divisions = patch.divisions;
-        out.follows = patch.follows;
-        std::vector<int> renumbered(patch.points.size(), -1);
+        std::vector<Triangle> living;
         for (size_t t = 0; t < triangles.size(); ++t)
             if (triangleAlive[t])
-                for (const int v : triangles[t])
-                    renumbered[v] = 0;
-        for (size_t v = 0; v < renumbered.size(); ++v)
-            if (renumbered[v] == 0) {
-                renumbered[v] = static_cast<int>(out.points.size());
-                out.points.push_back(patch.points[v]);
-            }
-        for (size_t t = 0; t < triangles.size(); ++t)
-            if (triangleAlive[t])
-                out.triangles.push_back(
-                    {renumbered[triangles[t][0]], renumbered[triangles[t][1]], renumbered[triangles[t][2]]});
-        return out;
+                living.push_back(triangles[t]);
+        return over_points_used(patch, living);
     }
 
 private:
@@ -362,13 +378,17 @@ private:
         return shortest;
     }
 
-    // v's neighbours into nv, and by their distance (the nearest first) into `targets`.
+    // v's neighbours into nv, and by their distance (the nearest first) into `targets`: those at a
+    // distance that is a number (no collapse reaches a point that is not one).
     void sorted_neighbours(int v)
     {
         neighbours(v, nv);
         targets.clear();
-        for (const int w : nv)
-            targets.emplace_back((position(w) - position(v)).lengthSquared(), w);
+        for (const int w : nv) {
+            const double distance = (position(w) - position(v)).lengthSquared();
+            if (std::isfinite(distance))
+                targets.emplace_back(distance, w);
+        }
         std::sort(targets.begin(), targets.end());
     }
 
@@ -636,6 +656,9 @@ private:
 
 SubdividedPatch simplified_patch(const SubdividedPatch& patch, double tolerance)
 {
+    // No distance to thin within: the rounds would never pass the patch's size.
+    if (!(tolerance > 0.0 && std::isfinite(tolerance)))
+        return over_points_used(patch, patch.triangles);
     Simplifier simplifier(patch, tolerance);
     simplifier.run();
     return simplifier.result();

@@ -16,5 +16,6 @@
 #include "neutral_tracer/SubdividedTetSurface.h"
 
 // The patch with vertices taken out within `tolerance` (a distance), its point list holding only
-// the points its triangles use, in their order.
+// the points its triangles use, in their order. A tolerance that is not a positive finite number
+// (the reach of a tetrahedron whose corners coincide or are not numbers) thins nothing.
 SubdividedPatch simplified_patch(const SubdividedPatch& patch, double tolerance);

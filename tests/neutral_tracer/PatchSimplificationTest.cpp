@@ -1,7 +1,7 @@
 // A patch made on a subdivision, thinned: a plane crossing two tetrahedra is a few triangles that
 // still join across their face; a curved patch keeps every lattice point within the tolerance, its
 // topology, its rim on the faces and its facing; two subdivisions of the same steps keep the same
-// points on the face they share.
+// points on the face they share; without a distance to thin within, or a size, thinning ends.
 #include "neutral_tracer/PatchSimplification.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -234,4 +236,42 @@ TEST(PatchSimplification, TheRimOnASharedFaceIsThinnedAlikeFromBothSides)
             EXPECT_EQ(shared[0], shared[1]);
             EXPECT_LT(shared[0].size(), onLattice.size());
         }
+}
+
+// A tolerance that is not a positive finite number (the reach of a tetrahedron whose corners coincide
+// or are not numbers) thins nothing; a patch whose points are not numbers, or all lie at one place,
+// has no size for the rounds to pass: thinning ends all the same.
+TEST(PatchSimplification, ThinningEndsWithoutADistanceOrASize)
+{
+    const SubdividedPatch lattice =
+        subdivided_tet_surface(subdivisionTetOf(randomTet(7u), 0), {TensorLevel::Mode, 0.3}, tetSubdivisions);
+    ASSERT_FALSE(lattice.triangles.empty());
+    const auto cornersOf = [](const SubdividedPatch& patch) {
+        std::vector<std::array<double, 9>> corners;
+        for (const std::array<int, 3>& t : patch.triangles) {
+            std::array<double, 9> c;
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i)
+                    c[3 * k + i] = patch.points[t[k]].position[i];
+            corners.push_back(c);
+        }
+        return corners;
+    };
+    for (const double tolerance : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(tolerance);
+        EXPECT_EQ(cornersOf(simplified_patch(lattice, tolerance)), cornersOf(lattice));
+    }
+    const double tolerance = 0.5 * TetLevelFunction(subdivisionTetOf(randomTet(7u), 0), {}).reach_distance();
+    // No point's distance is a number: none is taken out.
+    SubdividedPatch notNumbers = lattice;
+    for (SubdivisionPoint& p : notNumbers.points)
+        p.position = Vector3(std::nan(""), std::nan(""), std::nan(""));
+    EXPECT_EQ(simplified_patch(notNumbers, tolerance).triangles.size(), lattice.triangles.size());
+    // All points one: every triangle has its corners at one point, and none is left.
+    SubdividedPatch onePlace = lattice;
+    for (SubdivisionPoint& p : onePlace.points)
+        p.position = Vector3(0.5, 0.5, 0.5);
+    const SubdividedPatch none = simplified_patch(onePlace, tolerance);
+    EXPECT_TRUE(none.triangles.empty());
+    EXPECT_TRUE(none.points.empty());
 }
