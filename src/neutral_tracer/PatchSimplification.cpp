@@ -131,12 +131,15 @@ std::vector<Edge> rim_edges(const SubdividedPatch& patch, const std::vector<Tria
     return single;
 }
 
-// Marks the rim points on face k that Douglas–Peucker gives up: the chains of boundary edges on
-// the face between points on the tetrahedron's edges or where chains meet, each taken from the end
-// that comes first by its coordinates. Closed chains without such a point keep all of theirs.
+// Marks the rim points on face k that Douglas–Peucker gives up within the tolerance (none where it is
+// not positive): the chains of boundary edges on the face between points on the tetrahedron's edges
+// or where chains meet, each taken from the end that comes first by its coordinates. Closed chains
+// without such a point keep all of theirs.
 void mark_rim_drops(const SubdividedPatch& patch, const std::vector<Edge>& rimEdges, int k, double tolerance,
                     std::vector<char>& dropped)
 {
+    if (!(tolerance > 0.0))
+        return;
     const unsigned bit = 1u << k;
     const auto at = [&](int v) -> const Vector3& { return patch.points[v].position; };
     // The rim's edges on the face, both ways, sorted: a point's neighbours are one run.
@@ -258,11 +261,11 @@ SubdividedPatch over_points_used(const SubdividedPatch& patch, const std::vector
 
 class Simplifier {
 public:
-    Simplifier(const SubdividedPatch& patch, double tolerance)
-        : patch(patch), tolerance(tolerance), triangles(welded_triangles(patch, weldedPoints * tolerance)),
-          triangleAlive(triangles.size(), 1), around(patch.points.size()), firstCovered(triangles.size(), -1),
-          nextCovered(patch.points.size(), -1), vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed),
-          pending(patch.points.size())
+    Simplifier(const SubdividedPatch& patch, double tolerance, const std::array<double, 4>& rimTolerances)
+        : patch(patch), tolerance(tolerance), rimTolerances(rimTolerances),
+          triangles(welded_triangles(patch, weldedPoints * tolerance)), triangleAlive(triangles.size(), 1),
+          around(patch.points.size()), firstCovered(triangles.size(), -1), nextCovered(patch.points.size(), -1),
+          vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed), pending(patch.points.size())
     {
         for (std::vector<int>& list : around)
             list.reserve(8);
@@ -272,7 +275,7 @@ public:
         const std::vector<Edge> rimEdges = rim_edges(patch, triangles);
         std::vector<char> dropped(patch.points.size(), 0);
         for (int k = 0; k < 4; ++k)
-            mark_rim_drops(patch, rimEdges, k, tolerance, dropped);
+            mark_rim_drops(patch, rimEdges, k, rimTolerances[k], dropped);
         for (size_t v = 0; v < patch.points.size(); ++v) {
             const int w = static_cast<int>(v);
             const unsigned faces = patch.points[v].faces;
@@ -537,19 +540,22 @@ private:
                               std::back_inserter(common));
         if (common != across)
             return false;
-        // Every point the fan stood for, and v, within the tolerance of a new triangle: first by
-        // the distance to its plane, a bound from below.
+        // Every point the fan stood for, and v, within the tolerance of a new triangle (a rim point's
+        // within its face's rim tolerance where that is larger): first by the distance to its plane,
+        // a bound from below.
+        const double allowed =
+            kind[v] == Rim ? std::max(tolerance, rimTolerances[__builtin_ctz(patch.points[v].faces)]) : tolerance;
         normals.clear();
         for (const Triangle& m : made)
             normals.push_back(
                 Vector3::cross(position(m[1]) - position(m[0]), position(m[2]) - position(m[0])).normalized());
         const auto within = [&](int p, size_t i) {
             const Vector3& a = position(made[i][0]);
-            if (std::abs(Vector3::dot(position(p) - a, normals[i])) > tolerance)
+            if (std::abs(Vector3::dot(position(p) - a, normals[i])) > allowed)
                 return false;
             const Vector3 q =
                 QuonMath::closestPointOnTriangle(position(p), a, position(made[i][1]), position(made[i][2]));
-            return (q - position(p)).lengthSquared() <= tolerance * tolerance;
+            return (q - position(p)).lengthSquared() <= allowed * allowed;
         };
         // Mostly the triangle that replaces the one a point lay by.
         assigned.clear();
@@ -630,6 +636,7 @@ private:
 
     const SubdividedPatch& patch;
     const double tolerance;
+    const std::array<double, 4> rimTolerances;
     std::vector<Triangle> triangles;
     std::vector<char> triangleAlive;
     // Each vertex's living triangles.
@@ -654,12 +661,13 @@ private:
 
 } // namespace
 
-SubdividedPatch simplified_patch(const SubdividedPatch& patch, double tolerance)
+SubdividedPatch simplified_patch(const SubdividedPatch& patch, double tolerance,
+                                 const std::array<double, 4>& rimTolerances)
 {
     // No distance to thin within: the rounds would never pass the patch's size.
     if (!(tolerance > 0.0 && std::isfinite(tolerance)))
         return over_points_used(patch, patch.triangles);
-    Simplifier simplifier(patch, tolerance);
+    Simplifier simplifier(patch, tolerance, rimTolerances);
     simplifier.run();
     return simplifier.result();
 }

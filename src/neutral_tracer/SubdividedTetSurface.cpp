@@ -525,13 +525,22 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
 {
     Eigen::Matrix3d edges;
     double longest = 0.0;
+    std::array<double, 4> faceLongest{};
     for (int a = 0; a < 4; ++a)
-        for (int b = a + 1; b < 4; ++b)
-            longest = std::max(longest, (tet.points[a] - tet.points[b]).length());
+        for (int b = a + 1; b < 4; ++b) {
+            const double length = (tet.points[a] - tet.points[b]).length();
+            longest = std::max(longest, length);
+            // The edge lies on the two faces opposite the other corners.
+            for (int k = 0; k < 4; ++k)
+                if (k != a && k != b)
+                    faceLongest[k] = std::max(faceLongest[k], length);
+        }
     for (int k = 0; k < 3; ++k)
         edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
     weightGradients = edges.inverse();
     reach = judgedSag * longest;
+    for (int k = 0; k < 4; ++k)
+        faceReach[k] = judgedSag * faceLongest[k];
 }
 
 Vector5d TetLevelFunction::tensor_of_weights(const Eigen::Vector4d& w) const
@@ -1206,8 +1215,9 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
     return found.emplace(search.roots());
 }
 
-SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
+SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest, unsigned unthinnedRims) const
 {
+    const std::array<double, 4> rimTolerances = rim_tolerances(thinningShare, unthinnedRims);
     SubdividedPatch patch;
     // The cubes of the last steps that the surface crossed, and the lattice points of all steps so
     // far that are corners of the surface.
@@ -1248,23 +1258,39 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
         // on another thread where one is free (a tetrahedron redone alone by a join).
         std::optional<SubdividedPatch> thinned;
         if (divisions >= uniformTetSubdivisions)
-            QuonMath::runTogether([&] { thinned = simplified_patch(lattice, thinningShare * reach); }, judgeLattice);
+            QuonMath::runTogether([&] { thinned = simplified_patch(lattice, thinningShare * reach, rimTolerances); },
+                                  judgeLattice);
         else
             judgeLattice();
         if (!follows && divisions < finestTetSubdivisions)
             continue;
-        patch = thinned ? std::move(*thinned) : simplified_patch(lattice, thinningShare * reach);
+        patch = thinned ? std::move(*thinned) : simplified_patch(lattice, thinningShare * reach, rimTolerances);
         patch.follows = follows;
-        if (!follows || (judge(patch) && faces_up(patch)))
-            break;
-        patch = simplified_patch(lattice, thinningShare / 4.0 * reach);
-        if (!judge(patch) || !faces_up(patch))
-            patch = lattice;
-        patch.follows = true;
+        if (follows && !(judge(patch) && faces_up(patch)))
+            patch = less_thinned_patch(lattice, unthinnedRims);
         break;
     }
     set_directions(patch, tet);
     return patch;
+}
+
+std::array<double, 4> TetLevelFunction::rim_tolerances(double share, unsigned unthinnedRims) const
+{
+    std::array<double, 4> tolerances{};
+    for (int k = 0; k < 4; ++k)
+        tolerances[k] = unthinnedRims & (1u << k) ? 0.0 : share * faceReach[k];
+    return tolerances;
+}
+
+SubdividedPatch TetLevelFunction::less_thinned_patch(const SubdividedPatch& lattice, unsigned unthinnedRims) const
+{
+    for (const double rimShare : {thinningShare, thinningShare / 4.0}) {
+        SubdividedPatch patch =
+            simplified_patch(lattice, thinningShare / 4.0 * reach, rim_tolerances(rimShare, unthinnedRims));
+        if (judge(patch) && faces_up(patch))
+            return patch;
+    }
+    return lattice;
 }
 
 std::string named_tets_line(const char* surface, const std::vector<NamedTets>& groups)
