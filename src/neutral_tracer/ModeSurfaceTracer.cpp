@@ -152,9 +152,9 @@ TetLevelFunction ModeSurfaceTracer::level_function(int t) const
     return TetLevelFunction(tet, TensorLevel{TensorLevel::Mode, mode_value});
 }
 
-SubdividedPatch ModeSurfaceTracer::redone_patch(int t, int fewest) const
+SubdividedPatch ModeSurfaceTracer::redone_patch(int t, int fewest, unsigned unthinnedRims) const
 {
-    return level_function(t).finest_needed_patch(fewest);
+    return level_function(t).finest_needed_patch(fewest, unthinnedRims);
 }
 
 namespace {
@@ -213,10 +213,14 @@ void ModeSurfaceTracer::join_redone_patches()
     const LevelOf levelOf = [this](int t) { return level_function(t); };
     // A traced neighbour redone on the steps of the subdivision beside it, whose rim it then shares.
     const PatchRedo redo = [this](const std::vector<int>& again, TetPatches& into) {
-        const std::vector<std::pair<int, SubdividedPatch>> redone = QuonMath::parallelCollect<std::pair<int, SubdividedPatch>>(
-            again.size(), [&](int i, std::vector<std::pair<int, SubdividedPatch>>& out) {
-                out.emplace_back(again[i], redone_patch(again[i], into.divisions[again[i]]));
-            }, 1);
+        const std::vector<std::pair<int, SubdividedPatch>> redone =
+            QuonMath::parallelCollect<std::pair<int, SubdividedPatch>>(
+                again.size(),
+                [&](int i, std::vector<std::pair<int, SubdividedPatch>>& out) {
+                    out.emplace_back(again[i],
+                                     redone_patch(again[i], into.divisions[again[i]], into.unthinnedRims[again[i]]));
+                },
+                1);
         for (const auto& [t, patch] : redone) {
             if (std::find(subdivided_tets.begin(), subdivided_tets.end(), t) == subdivided_tets.end()) {
                 subdivided_tets.push_back(t);

@@ -266,8 +266,9 @@ private:
     // The mode's level function inside tetrahedron t.
     TetLevelFunction level_function(int t) const;
     // The patch of a tetrahedron with dependent vertex tensors, or whose tracing failed, on the
-    // fewest steps of at least `fewest` that follow the surface (TetLevelFunction::finest_needed_patch).
-    SubdividedPatch redone_patch(int t, int fewest = tetSubdivisions) const;
+    // fewest steps of at least `fewest` that follow the surface, the rims of `unthinnedRims` not
+    // thinned (TetLevelFunction::finest_needed_patch).
+    SubdividedPatch redone_patch(int t, int fewest = tetSubdivisions, unsigned unthinnedRims = 0) const;
     // The redone patch as the tetrahedron's output, its vertices the tracer's own.
     void subdivide_tet(int t, PassOutput& output) const;
     // Forgets the traced patch of tetrahedron t: its boundary pieces and triangles over them.

@@ -193,11 +193,12 @@ public:
     TetLevelFunction level_function(const MeshTetRecord& tet) const;
     // The part of the surface inside a tetrahedron with linearly dependent vertex tensors or
     // crossing sheets, or whose tracing failed, by marching tetrahedra on the fewest steps of at
-    // least `fewest` that follow the surface (`level`'s finest_needed_patch: t's level_function,
-    // whose curves on the faces a judge of the traced part found already); its vertices numbered
-    // from `first`. Nothing, and no steps, where the surface misses the tetrahedron.
-    void subdivide_tet(int t, const TetLevelFunction& level, TetOutput& out, int first,
-                       int fewest = tetSubdivisions) const;
+    // least `fewest` that follow the surface, the rims of `unthinnedRims` not thinned (`level`'s
+    // finest_needed_patch: t's level_function, whose curves on the faces a judge of the traced part
+    // found already); its vertices numbered from `first`. Nothing, and no steps, where the surface
+    // misses the tetrahedron.
+    void subdivide_tet(int t, const TetLevelFunction& level, TetOutput& out, int first, int fewest = tetSubdivisions,
+                       unsigned unthinnedRims = 0) const;
 
     // The vertex of a record's index (an edge crossing or a face-curve point).
     const NeutralParamVertex& record_vertex(int v) const

@@ -757,9 +757,9 @@ TetLevelFunction NeutralSurfaceParamTracer::level_function(const MeshTetRecord& 
 }
 
 void NeutralSurfaceParamTracer::subdivide_tet(int t, const TetLevelFunction& level, TetOutput& out, int first,
-                                              int fewest) const
+                                              int fewest, unsigned unthinnedRims) const
 {
-    const SubdividedPatch patch = level.finest_needed_patch(fewest);
+    const SubdividedPatch patch = level.finest_needed_patch(fewest, unthinnedRims);
     if (patch.triangles.empty() && patch.follows)
         return;
     out.divisions = patch.divisions;
@@ -919,7 +919,8 @@ void NeutralSurfaceParamTracer::join_redone_parts(TetPatches& patches)
         std::vector<TetOutput> redone(again.size());
         const int first = static_cast<int>(neutral_verts.size());
         QuonMath::parallelForCostly(again.size(), [&](int i) {
-            subdivide_tet(again[i], level_function(tets[again[i]]), redone[i], first, into.divisions[again[i]]);
+            subdivide_tet(again[i], level_function(tets[again[i]]), redone[i], first, into.divisions[again[i]],
+                          into.unthinnedRims[again[i]]);
         });
         const std::vector<int> shifts =
             append_vertex_lists(redone.size(), [&redone](int i) -> auto& { return redone[i].verts; });

@@ -402,6 +402,16 @@ std::optional<JoinPlan> plan_join(const JoinTriangles& joinTriangles, const Join
     return plan;
 }
 
+// The corner of tetrahedron t that its neighbour `other` lacks: the one opposite their face.
+int corner_off(const TracerMeshInput& mesh, int t, int other)
+{
+    const std::array<int, 4>& theirs = mesh.tets[other].vertices;
+    int k = 0;
+    while (k < 3 && std::find(theirs.begin(), theirs.end(), mesh.tets[t].vertices[k]) != theirs.end())
+        ++k;
+    return k;
+}
+
 // The faces beside a redone patch.
 std::vector<SharedFace> seams_of(const TetPatches& patches, const std::vector<SharedFace>& faces)
 {
@@ -809,6 +819,7 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
                                              const PatchRedo& redo)
 {
     const std::vector<SharedFace> faces = shared_faces(mesh);
+    patches.unthinnedRims.resize(std::max(patches.unthinnedRims.size(), patches.triangles.size()), 0);
     for (int round = 1;; ++round) {
         // Joined as face after face, each on what the joins before it left (a triangle at two faces
         // is fanned twice), apart from the patches: where joins fail, patches are redone and all is
@@ -826,13 +837,25 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
         JoinTriangles& joinTriangles = joins->joinTriangles;
         JoinedVertices& joined = joins->joined;
         const std::vector<std::array<int, 2>>& unjoined = joins->unjoined;
-        // The traced side is redone on the other's steps, or the coarser subdivision on the finer's.
+        // The traced side is redone on the other's steps, or the coarser subdivision on the finer's;
+        // two subdivisions of the same steps with their rims on the face unthinned, where they were not.
         std::map<int, int> again;
         for (const auto& [a, b] : unjoined) {
             const int da = patches.divisions[a], db = patches.divisions[b];
             if (da != db) {
                 int& steps = again[da < db ? a : b];
                 steps = std::max(steps, std::max(da, db));
+                continue;
+            }
+            if (da == 0)
+                continue;
+            for (const auto& [t, other] : {std::pair{a, b}, std::pair{b, a}}) {
+                const unsigned face = 1u << corner_off(mesh, t, other);
+                if (patches.unthinnedRims[t] & face)
+                    continue;
+                patches.unthinnedRims[t] |= face;
+                int& steps = again[t];
+                steps = std::max(steps, da);
             }
         }
         if (again.empty() || round == maxRounds) {

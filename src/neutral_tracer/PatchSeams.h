@@ -21,24 +21,28 @@
 
 // A surface made tetrahedron by tetrahedron: vertex positions, and each tetrahedron's triangles
 // over them. How each tetrahedron's patch was made: traced (0), or redone on a subdivision of that
-// many steps per edge.
+// many steps per edge; and the faces whose rim a redo is to leave as its lattice made it (bit k:
+// the face opposite corner k), which join_patches sets (its own size, where shorter).
 struct TetPatches {
     std::vector<QuonMath::Vector3> positions;
     std::vector<std::vector<std::array<int, 3>>> triangles;
     std::vector<int> divisions;
+    std::vector<unsigned> unthinnedRims;
 };
 
 // The level's function inside tetrahedron t.
 using LevelOf = std::function<TetLevelFunction(int t)>;
 
 // Replaces the patches of the given tetrahedra by ones redone on at least patches.divisions[t]
-// steps: their new vertices appended to positions, their triangles and divisions set.
+// steps, the rims of patches.unthinnedRims[t] not thinned: their new vertices appended to
+// positions, their triangles and divisions set.
 using PatchRedo = std::function<void(const std::vector<int>& tets, TetPatches& patches)>;
 
 // Joins the patches across every face and edge of the mesh beside a redone tetrahedron. Where two
 // patches on a face cannot be joined, the traced one of them is redone, or the coarser of two
-// subdivisions on the other's steps, and the joins are tried again (a few rounds); a join whose fan
-// would lay a triangle facing decreasing values counts as failed. Afterwards every
+// subdivisions on the other's steps, or both subdivisions of the same steps with the face's rim
+// unthinned (their lattices' rims there are the same points), and the joins are tried again (a few
+// rounds); a join whose fan would lay a triangle facing decreasing values counts as failed. Afterwards every
 // triangle's corners are the vertices they were joined into (a triangle left with two corners at
 // one vertex dropped). Returns the pairs of tetrahedra whose patches are still not joined across
 // their face. The same result for any thread count.

@@ -30,6 +30,11 @@ int face_count(unsigned faces)
     return count;
 }
 
+bool finite(const Vector3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 bool comes_before(const Vector3& a, const Vector3& b)
 {
     return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
@@ -42,8 +47,11 @@ bool comes_before(const Vector3& a, const Vector3& b)
 std::vector<Triangle> welded_triangles(const SubdividedPatch& patch, double within)
 {
     const std::vector<SubdivisionPoint>& points = patch.points;
-    std::vector<int> order(points.size());
-    std::iota(order.begin(), order.end(), 0);
+    // A point that is not finite is near none (and would break the order's sorting).
+    std::vector<int> order;
+    for (size_t v = 0; v < points.size(); ++v)
+        if (finite(points[v].position))
+            order.push_back(static_cast<int>(v));
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return comes_before(points[a].position, points[b].position); });
     std::vector<int> into(points.size());
@@ -123,12 +131,15 @@ std::vector<Edge> rim_edges(const SubdividedPatch& patch, const std::vector<Tria
     return single;
 }
 
-// Marks the rim points on face k that Douglas–Peucker gives up: the chains of boundary edges on
-// the face between points on the tetrahedron's edges or where chains meet, each taken from the end
-// that comes first by its coordinates. Closed chains without such a point keep all of theirs.
+// Marks the rim points on face k that Douglas–Peucker gives up within the tolerance (none where it is
+// not positive): the chains of boundary edges on the face between points on the tetrahedron's edges
+// or where chains meet, each taken from the end that comes first by its coordinates. Closed chains
+// without such a point keep all of theirs.
 void mark_rim_drops(const SubdividedPatch& patch, const std::vector<Edge>& rimEdges, int k, double tolerance,
                     std::vector<char>& dropped)
 {
+    if (!(tolerance > 0.0))
+        return;
     const unsigned bit = 1u << k;
     const auto at = [&](int v) -> const Vector3& { return patch.points[v].position; };
     // The rim's edges on the face, both ways, sorted: a point's neighbours are one run.
@@ -228,13 +239,33 @@ private:
     std::vector<std::uint64_t> words;
 };
 
+// The patch over the given triangles: the points they use, in their order.
+SubdividedPatch over_points_used(const SubdividedPatch& patch, const std::vector<Triangle>& triangles)
+{
+    SubdividedPatch out;
+    out.divisions = patch.divisions;
+    out.follows = patch.follows;
+    std::vector<int> renumbered(patch.points.size(), -1);
+    for (const Triangle& t : triangles)
+        for (const int v : t)
+            renumbered[v] = 0;
+    for (size_t v = 0; v < renumbered.size(); ++v)
+        if (renumbered[v] == 0) {
+            renumbered[v] = static_cast<int>(out.points.size());
+            out.points.push_back(patch.points[v]);
+        }
+    for (const Triangle& t : triangles)
+        out.triangles.push_back({renumbered[t[0]], renumbered[t[1]], renumbered[t[2]]});
+    return out;
+}
+
 class Simplifier {
 public:
-    Simplifier(const SubdividedPatch& patch, double tolerance)
-        : patch(patch), tolerance(tolerance), triangles(welded_triangles(patch, weldedPoints * tolerance)),
-          triangleAlive(triangles.size(), 1), around(patch.points.size()), firstCovered(triangles.size(), -1),
-          nextCovered(patch.points.size(), -1), vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed),
-          pending(patch.points.size())
+    Simplifier(const SubdividedPatch& patch, double tolerance, const std::array<double, 4>& rimTolerances)
+        : patch(patch), tolerance(tolerance), rimTolerances(rimTolerances),
+          triangles(welded_triangles(patch, weldedPoints * tolerance)), triangleAlive(triangles.size(), 1),
+          around(patch.points.size()), firstCovered(triangles.size(), -1), nextCovered(patch.points.size(), -1),
+          vertexAlive(patch.points.size(), 1), kind(patch.points.size(), Fixed), pending(patch.points.size())
     {
         for (std::vector<int>& list : around)
             list.reserve(8);
@@ -244,7 +275,7 @@ public:
         const std::vector<Edge> rimEdges = rim_edges(patch, triangles);
         std::vector<char> dropped(patch.points.size(), 0);
         for (int k = 0; k < 4; ++k)
-            mark_rim_drops(patch, rimEdges, k, tolerance, dropped);
+            mark_rim_drops(patch, rimEdges, k, rimTolerances[k], dropped);
         for (size_t v = 0; v < patch.points.size(); ++v) {
             const int w = static_cast<int>(v);
             const unsigned faces = patch.points[v].faces;
@@ -257,9 +288,10 @@ public:
     }
 
     // Takes vertices out along short edges first: in rounds that allow edges up to a length that
-    // doubles from the tolerance to the patch's size, each vertex collapsing into its nearest
-    // neighbour that makes the collapse sound. A vertex tries its longer edges in later rounds, and
-    // all of them again once its triangles have changed.
+    // doubles from the tolerance to the patch's size (one round without a limit where the size is not
+    // finite), each vertex collapsing into its nearest neighbour that makes the collapse sound. A
+    // vertex tries its longer edges in later rounds, and all of them again once its triangles have
+    // changed.
     void run()
     {
         if (patch.points.empty())
@@ -274,7 +306,7 @@ public:
         // Each vertex's shortest edge (squared; −1: to be found), and the longest it has tried.
         std::vector<double> shortest(kind.size(), -1.0), tried(kind.size(), -1.0);
         for (double longest = tolerance;; longest *= 2.0) {
-            const bool last = longest > size;
+            const bool last = !(longest <= size) || !std::isfinite(size);
             const double limit = last ? INFINITY : longest * longest;
             // Passes in index order over the vertices still to try, until one makes no collapse: a
             // vertex whose triangles a collapse changes is tried again, in this pass where it lies
@@ -323,24 +355,11 @@ public:
 
     SubdividedPatch result() const
     {
-        SubdividedPatch out;
-        out.divisions = patch.divisions;
-        out.follows = patch.follows;
-        std::vector<int> renumbered(patch.points.size(), -1);
+        std::vector<Triangle> living;
         for (size_t t = 0; t < triangles.size(); ++t)
             if (triangleAlive[t])
-                for (const int v : triangles[t])
-                    renumbered[v] = 0;
-        for (size_t v = 0; v < renumbered.size(); ++v)
-            if (renumbered[v] == 0) {
-                renumbered[v] = static_cast<int>(out.points.size());
-                out.points.push_back(patch.points[v]);
-            }
-        for (size_t t = 0; t < triangles.size(); ++t)
-            if (triangleAlive[t])
-                out.triangles.push_back(
-                    {renumbered[triangles[t][0]], renumbered[triangles[t][1]], renumbered[triangles[t][2]]});
-        return out;
+                living.push_back(triangles[t]);
+        return over_points_used(patch, living);
     }
 
 private:
@@ -362,13 +381,17 @@ private:
         return shortest;
     }
 
-    // v's neighbours into nv, and by their distance (the nearest first) into `targets`.
+    // v's neighbours into nv, and by their distance (the nearest first) into `targets`: those at a
+    // distance that is a number (no collapse reaches a point that is not one).
     void sorted_neighbours(int v)
     {
         neighbours(v, nv);
         targets.clear();
-        for (const int w : nv)
-            targets.emplace_back((position(w) - position(v)).lengthSquared(), w);
+        for (const int w : nv) {
+            const double distance = (position(w) - position(v)).lengthSquared();
+            if (std::isfinite(distance))
+                targets.emplace_back(distance, w);
+        }
         std::sort(targets.begin(), targets.end());
     }
 
@@ -517,19 +540,22 @@ private:
                               std::back_inserter(common));
         if (common != across)
             return false;
-        // Every point the fan stood for, and v, within the tolerance of a new triangle: first by
-        // the distance to its plane, a bound from below.
+        // Every point the fan stood for, and v, within the tolerance of a new triangle (a rim point's
+        // within its face's rim tolerance where that is larger): first by the distance to its plane,
+        // a bound from below.
+        const double allowed =
+            kind[v] == Rim ? std::max(tolerance, rimTolerances[__builtin_ctz(patch.points[v].faces)]) : tolerance;
         normals.clear();
         for (const Triangle& m : made)
             normals.push_back(
                 Vector3::cross(position(m[1]) - position(m[0]), position(m[2]) - position(m[0])).normalized());
         const auto within = [&](int p, size_t i) {
             const Vector3& a = position(made[i][0]);
-            if (std::abs(Vector3::dot(position(p) - a, normals[i])) > tolerance)
+            if (std::abs(Vector3::dot(position(p) - a, normals[i])) > allowed)
                 return false;
             const Vector3 q =
                 QuonMath::closestPointOnTriangle(position(p), a, position(made[i][1]), position(made[i][2]));
-            return (q - position(p)).lengthSquared() <= tolerance * tolerance;
+            return (q - position(p)).lengthSquared() <= allowed * allowed;
         };
         // Mostly the triangle that replaces the one a point lay by.
         assigned.clear();
@@ -610,6 +636,7 @@ private:
 
     const SubdividedPatch& patch;
     const double tolerance;
+    const std::array<double, 4> rimTolerances;
     std::vector<Triangle> triangles;
     std::vector<char> triangleAlive;
     // Each vertex's living triangles.
@@ -634,9 +661,13 @@ private:
 
 } // namespace
 
-SubdividedPatch simplified_patch(const SubdividedPatch& patch, double tolerance)
+SubdividedPatch simplified_patch(const SubdividedPatch& patch, double tolerance,
+                                 const std::array<double, 4>& rimTolerances)
 {
-    Simplifier simplifier(patch, tolerance);
+    // No distance to thin within: the rounds would never pass the patch's size.
+    if (!(tolerance > 0.0 && std::isfinite(tolerance)))
+        return over_points_used(patch, patch.triangles);
+    Simplifier simplifier(patch, tolerance, rimTolerances);
     simplifier.run();
     return simplifier.result();
 }

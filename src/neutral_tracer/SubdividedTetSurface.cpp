@@ -525,13 +525,22 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
 {
     Eigen::Matrix3d edges;
     double longest = 0.0;
+    std::array<double, 4> faceLongest{};
     for (int a = 0; a < 4; ++a)
-        for (int b = a + 1; b < 4; ++b)
-            longest = std::max(longest, (tet.points[a] - tet.points[b]).length());
+        for (int b = a + 1; b < 4; ++b) {
+            const double length = (tet.points[a] - tet.points[b]).length();
+            longest = std::max(longest, length);
+            // The edge lies on the two faces opposite the other corners.
+            for (int k = 0; k < 4; ++k)
+                if (k != a && k != b)
+                    faceLongest[k] = std::max(faceLongest[k], length);
+        }
     for (int k = 0; k < 3; ++k)
         edges.col(k) = toEigen(tet.points[k + 1] - tet.points[0]);
     weightGradients = edges.inverse();
     reach = judgedSag * longest;
+    for (int k = 0; k < 4; ++k)
+        faceReach[k] = judgedSag * faceLongest[k];
 }
 
 Vector5d TetLevelFunction::tensor_of_weights(const Eigen::Vector4d& w) const
@@ -882,36 +891,6 @@ bool TetLevelFunction::reaches_face_curves(const std::vector<std::array<Vector3,
     return true;
 }
 
-namespace {
-
-// What the search for a face's curve knows of its lattice's points and edges, kept per thread
-// between searches: an entry counts only when its stamp is the search's, so nothing is cleared.
-struct FaceLatticeScratch {
-    std::uint32_t search = 0;
-    std::vector<std::uint32_t> pointStamps;
-    std::vector<double> values;
-    std::vector<std::uint32_t> edgeStamps;
-    std::vector<unsigned char> edgeStates;
-
-    // Starts a search over `points` lattice points.
-    void start(size_t points)
-    {
-        if (pointStamps.size() < points) {
-            pointStamps.resize(points, 0);
-            values.resize(points);
-            edgeStamps.resize(3 * points, 0);
-            edgeStates.resize(3 * points);
-        }
-        if (++search == 0) {
-            std::fill(pointStamps.begin(), pointStamps.end(), 0);
-            std::fill(edgeStamps.begin(), edgeStamps.end(), 0);
-            search = 1;
-        }
-    }
-};
-
-} // namespace
-
 bool TetLevelFunction::faces_up(const SubdividedPatch& patch) const
 {
     // Of a triangle this small, relative to the longest edge squared, the winding is rounding; and
@@ -971,111 +950,153 @@ bool TetLevelFunction::reaches_points(const SubdividedPatch& patch, const std::v
     });
 }
 
-const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
-{
-    std::optional<std::vector<Vector3>>& found = faceCurvePoints[k];
-    if (found)
-        return *found;
-    // det T keeps one sign all over the tetrahedron: no value below would change sign.
-    if (level.kind == TensorLevel::Determinant && determinant_cubic().sign != 0)
-        return found.emplace();
-    // Lattice steps per face edge where the search starts.
-    constexpr int coarseSteps = 16;
-    // A root is narrowed down to this part of the reach.
-    constexpr double rootPrecision = 1.0 / 256;
-    std::array<int, 3> corner;
-    for (int c = 0, i = 0; c < 4; ++c)
-        if (c != k)
-            corner[i++] = c;
-    const auto cornerAt = [&](int i) { return toEigen(tet.points[corner[i]]); };
-    double longestEdge = 0.0;
-    for (int e = 0; e < 3; ++e)
-        longestEdge = std::max(longestEdge, (cornerAt((e + 1) % 3) - cornerAt(e)).norm());
-    // The lattice triangles the curve crosses are split in four down to twice the reach, and the
-    // roots found on the edges of the smallest: so they lie along the curve about the reach apart,
-    // and a chord from which the curve bulges further between two lattice edges is found out. The
-    // triangles met lie on the lattice of `steps` per edge, whose points are numbered once.
-    int steps = coarseSteps;
-    while (longestEdge / steps > 2.0 * reach && steps < (coarseSteps << maxFaceCurveHalvings))
-        steps *= 2;
-    using Point = std::array<int, 2>;
-    const auto index = [steps](const Point& p) { return p[0] * (steps + 1) - p[0] * (p[0] - 1) / 2 + p[1]; };
-    const auto weights = [&](const Point& p) {
-        Eigen::Vector4d w = Eigen::Vector4d::Zero();
-        w(corner[0]) = double(steps - p[0] - p[1]) / steps;
-        w(corner[1]) = double(p[0]) / steps;
-        w(corner[2]) = double(p[1]) / steps;
-        return w;
-    };
-    const auto at = [&](const Point& p) {
-        return Eigen::Vector3d((cornerAt(0) * (steps - p[0] - p[1]) + cornerAt(1) * p[0] + cornerAt(2) * p[1]) / steps);
-    };
-    // det T on the face is a cubic in the face's three weights (whose sizes sum to 1): its value
-    // decides the sign beyond twice its rounding, as sign_of's does; elsewhere, and for the mode,
-    // the tensor is evaluated.
-    const bool cubic = level.kind == TensorLevel::Determinant;
-    const std::array<double, 10> onFace =
-        cubic ? face_cubic(determinant_cubic().coefficients, corner) : std::array<double, 10>{};
-    const double rounding = cubic ? determinant_cubic().rounding : 0.0;
-    // Nor on this face.
-    if (cubic && face_keeps_sign(onFace, determinant_cubic().margin))
-        return found.emplace();
-    const auto valueAtWeights = [&](const Eigen::Vector4d& w) {
+// The search for the level set's curve on the face opposite one corner (face_curve_points): the
+// triangles of a regular lattice on the face that the curve crosses are split in four down to twice
+// the reach, and the roots found on the edges of the smallest, so that they lie along the curve
+// about the reach apart and a chord from which the curve bulges further between two lattice edges
+// is found out. The triangles met lie on the lattice of `steps` per edge, whose points are numbered
+// once.
+class TetLevelFunction::FaceCurveSearch {
+public:
+    FaceCurveSearch(const TetLevelFunction& levelFunction, int k) : function(levelFunction)
+    {
+        for (int c = 0, i = 0; c < 4; ++c)
+            if (c != k)
+                corner[i++] = c;
+        for (int i = 0; i < 3; ++i)
+            cornerAt[i] = toEigen(function.tet.points[corner[i]]);
+        double longestEdge = 0.0;
+        for (int e = 0; e < 3; ++e)
+            longestEdge = std::max(longestEdge, (cornerAt[(e + 1) % 3] - cornerAt[e]).norm());
+        while (longestEdge / steps > 2.0 * function.reach && steps < (coarseSteps << maxFaceCurveHalvings))
+            steps *= 2;
         if (cubic) {
-            const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));
-            if (std::abs(v) > 2.0 * rounding)
-                return v;
+            onFace = face_cubic(function.determinant_cubic().coefficients, corner);
+            rounding = function.determinant_cubic().rounding;
         }
-        return judged_value(tensor_of_weights(w));
-    };
-    thread_local FaceLatticeScratch scratch;
-    scratch.start(static_cast<size_t>(index({steps, 0})) + 1);
-    // The function's value at a lattice point, found where first asked for.
-    const auto valueAt = [&](const Point& p) {
-        const int i = index(p);
-        if (scratch.pointStamps[i] != scratch.search) {
-            scratch.pointStamps[i] = scratch.search;
-            scratch.values[i] = valueAtWeights(weights(p));
-        }
-        return scratch.values[i];
-    };
-    const auto signOf = [](double value) { return value < 0.0 ? -1.0 : value == 0.0 ? 0.0 : 1.0; };
+    }
+
+    // det T keeps one sign over the face: no value would change sign.
+    bool keeps_sign() const { return cubic && face_keeps_sign(onFace, function.determinant_cubic().margin); }
+
+    // The roots on the lattice's edges where the curve crosses them, from each coarse triangle on.
+    std::vector<Vector3> roots()
+    {
+        scratch.start(static_cast<size_t>(index({steps, 0})) + 1);
+        const int s = steps / coarseSteps;
+        for (int i = 0; i < steps; i += s)
+            for (int j = 0; i + j < steps; j += s) {
+                split({Point{i, j}, Point{i + s, j}, Point{i, j + s}}, s);
+                if (i + j + s < steps)
+                    split({Point{i + s, j}, Point{i + s, j + s}, Point{i, j + s}}, s);
+            }
+        return std::move(found);
+    }
+
+private:
+    // Lattice steps per face edge where the search starts.
+    static constexpr int coarseSteps = 16;
+    // A root is narrowed down to this part of the reach.
+    static constexpr double rootPrecision = 1.0 / 256;
     // Each lattice edge, from its end (i, j) towards (i + 1, j), (i, j + 1) or (i + 1, j − 1), is met
     // by the two triangles beside it: its root is found once, unless the search met the value 0 (it
     // then takes a side by an end's sign, so from the other end it may end elsewhere, and that root
     // is kept as well).
     enum Searched : unsigned char { rootFound, metZero };
-    std::vector<Vector3> roots;
-    // The root on the lattice edge from pa to pb where the function's values fa and fb have
-    // opposite signs: regula falsi (the Illinois variant), halving the bracket where it stalls; a
-    // value of det T that does not decide its sign is within rounding of the root.
-    const auto root = [&](const Point& pa, double fa, const Point& pb, double fb) {
-        if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
-            return;
-        const bool fromA = pb[0] > pa[0] || (pb[0] == pa[0] && pb[1] > pa[1]);
-        const Point& from = fromA ? pa : pb;
-        const Point& to = fromA ? pb : pa;
-        const int edge = 3 * index(from) + (to[0] == from[0] ? 1 : to[1] == from[1] ? 0 : 2);
-        const bool seen = scratch.edgeStamps[edge] == scratch.search;
-        if (seen && scratch.edgeStates[edge] == rootFound)
-            return;
-        const Eigen::Vector3d a = at(pa), b = at(pb);
+
+    // What the search knows of its lattice's points and edges, kept per thread between searches:
+    // an entry counts only when its stamp is the search's, so nothing is cleared.
+    struct Scratch {
+        std::uint32_t search = 0;
+        std::vector<std::uint32_t> pointStamps;
+        std::vector<double> values;
+        std::vector<std::uint32_t> edgeStamps;
+        std::vector<unsigned char> edgeStates;
+
+        // Starts a search over `points` lattice points.
+        void start(size_t points)
+        {
+            if (pointStamps.size() < points) {
+                pointStamps.resize(points, 0);
+                values.resize(points);
+                edgeStamps.resize(3 * points, 0);
+                edgeStates.resize(3 * points);
+            }
+            if (++search == 0) {
+                std::fill(pointStamps.begin(), pointStamps.end(), 0);
+                std::fill(edgeStamps.begin(), edgeStamps.end(), 0);
+                search = 1;
+            }
+        }
+    };
+
+    using Point = std::array<int, 2>;
+
+    int index(const Point& p) const { return p[0] * (steps + 1) - p[0] * (p[0] - 1) / 2 + p[1]; }
+
+    Eigen::Vector4d weights(const Point& p) const
+    {
+        Eigen::Vector4d w = Eigen::Vector4d::Zero();
+        w(corner[0]) = double(steps - p[0] - p[1]) / steps;
+        w(corner[1]) = double(p[0]) / steps;
+        w(corner[2]) = double(p[1]) / steps;
+        return w;
+    }
+
+    Eigen::Vector3d at(const Point& p) const
+    {
+        return Eigen::Vector3d((cornerAt[0] * (steps - p[0] - p[1]) + cornerAt[1] * p[0] + cornerAt[2] * p[1]) / steps);
+    }
+
+    // det T on the face is a cubic in the face's three weights (whose sizes sum to 1): its value, and
+    // whether it decides the sign beyond twice its rounding, as sign_of's does; elsewhere, and for
+    // the mode, the tensor is evaluated.
+    std::pair<double, bool> cubic_value(const Eigen::Vector4d& w) const
+    {
+        const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));
+        return {v, std::abs(v) > 2.0 * rounding};
+    }
+
+    double value_at_weights(const Eigen::Vector4d& w) const
+    {
+        if (cubic) {
+            const auto [v, decides] = cubic_value(w);
+            if (decides)
+                return v;
+        }
+        return function.judged_value(function.tensor_of_weights(w));
+    }
+
+    // The function's value at a lattice point, found where first asked for.
+    double value_at(const Point& p)
+    {
+        const int i = index(p);
+        if (scratch.pointStamps[i] != scratch.search) {
+            scratch.pointStamps[i] = scratch.search;
+            scratch.values[i] = value_at_weights(weights(p));
+        }
+        return scratch.values[i];
+    }
+
+    // Along the lattice edge from pa to pb where the function's values fa and fb have opposite signs:
+    // the place of its root (0 at pa, 1 at pb), by regula falsi (the Illinois variant), halving the
+    // bracket where it stalls; and whether the search met the value 0. A value of det T that does
+    // not decide its sign is within rounding of the root.
+    std::pair<double, bool> root_along(const Point& pa, double fa, const Point& pb, double fb) const
+    {
         const Eigen::Vector4d wa = weights(pa), step = weights(pb) - wa;
         // The value at s, and whether it decides the side.
         const auto valueAlong = [&](double s) {
             const Eigen::Vector4d w = wa + s * step;
-            if (!cubic)
-                return std::pair{judged_value(tensor_of_weights(w)), true};
-            const double v = face_cubic_value(onFace, w(corner[0]), w(corner[1]), w(corner[2]));
-            return std::pair{v, std::abs(v) > 2.0 * rounding};
+            return cubic ? cubic_value(w) : std::pair{function.judged_value(function.tensor_of_weights(w)), true};
         };
-        const double width = rootPrecision * reach / (b - a).norm();
+        const double width = rootPrecision * function.reach / (at(pb) - at(pa)).norm();
         double sa = 0.0, sb = 1.0, s = 0.5;
         bool zero = false, settled = false;
         int kept = 0;
         // Takes the value at s into the bracket; false where s is the root.
-        const auto narrow = [&](double at) {
-            s = at;
+        const auto narrow = [&](double next) {
+            s = next;
             const auto [f, decides] = valueAlong(s);
             if (!decides || f == 0.0) {
                 zero = decides;
@@ -1112,45 +1133,91 @@ const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
             if (!settled)
                 s = 0.5 * (sa + sb);
         }
+        return {s, zero};
+    }
+
+    // Adds the root on the lattice edge from pa to pb where fa and fb have opposite signs, unless
+    // it was found from the edge's other triangle.
+    void add_root(const Point& pa, double fa, const Point& pb, double fb)
+    {
+        if (fa == 0.0 || fb == 0.0 || (fa < 0.0) == (fb < 0.0))
+            return;
+        const bool fromA = pb[0] > pa[0] || (pb[0] == pa[0] && pb[1] > pa[1]);
+        const Point& from = fromA ? pa : pb;
+        const Point& to = fromA ? pb : pa;
+        const int edge = 3 * index(from) + (to[0] == from[0] ? 1 : to[1] == from[1] ? 0 : 2);
+        const bool seen = scratch.edgeStamps[edge] == scratch.search;
+        if (seen && scratch.edgeStates[edge] == rootFound)
+            return;
+        const auto [s, zero] = root_along(pa, fa, pb, fb);
         if (!seen) {
             scratch.edgeStamps[edge] = scratch.search;
             scratch.edgeStates[edge] = zero ? metZero : rootFound;
         }
-        roots.push_back(fromEigen(a + s * (b - a)));
-    };
-    // Where the function vanishes at a lattice point (a line of the set along an edge of the
-    // tetrahedron, say), the edges from it show no change of sign, though the curve can run on
-    // from there: the triangles around it are split too.
-    const auto split = [&](const auto& self, const std::array<Point, 3>& p, int size) -> void {
-        const std::array<double, 3> f{valueAt(p[0]), valueAt(p[1]), valueAt(p[2])};
+        const Eigen::Vector3d a = at(pa), b = at(pb);
+        found.push_back(fromEigen(a + s * (b - a)));
+    }
+
+    // The roots on the edges of lattice triangle p of `size` steps, split in four down to one step
+    // where the curve crosses it. Where the function vanishes at a lattice point (a line of the set
+    // along an edge of the tetrahedron, say), the edges from it show no change of sign, though the
+    // curve can run on from there: the triangles around it are split too.
+    void split(const std::array<Point, 3>& p, int size)
+    {
+        const auto signOf = [](double value) { return value < 0.0 ? -1.0 : value == 0.0 ? 0.0 : 1.0; };
+        const std::array<double, 3> f{value_at(p[0]), value_at(p[1]), value_at(p[2])};
         const bool crossed =
             f[0] == 0.0 || f[1] == 0.0 || f[2] == 0.0 || signOf(f[0]) != signOf(f[1]) || signOf(f[1]) != signOf(f[2]);
         if (!crossed)
             return;
         if (size == 1) {
             for (int e = 0; e < 3; ++e)
-                root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
+                add_root(p[e], f[e], p[(e + 1) % 3], f[(e + 1) % 3]);
             return;
         }
         std::array<Point, 3> m;
         for (int e = 0; e < 3; ++e)
             m[e] = {(p[e][0] + p[(e + 1) % 3][0]) / 2, (p[e][1] + p[(e + 1) % 3][1]) / 2};
         for (int e = 0; e < 3; ++e)
-            self(self, {p[e], m[e], m[(e + 2) % 3]}, size / 2);
-        self(self, m, size / 2);
-    };
-    const int s = steps / coarseSteps;
-    for (int i = 0; i < steps; i += s)
-        for (int j = 0; i + j < steps; j += s) {
-            split(split, {Point{i, j}, Point{i + s, j}, Point{i, j + s}}, s);
-            if (i + j + s < steps)
-                split(split, {Point{i + s, j}, Point{i + s, j + s}, Point{i, j + s}}, s);
-        }
-    return found.emplace(std::move(roots));
+            split({p[e], m[e], m[(e + 2) % 3]}, size / 2);
+        split(m, size / 2);
+    }
+
+    static Scratch& thread_scratch()
+    {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+
+    const TetLevelFunction& function;
+    // The face's corners, ascending, and their positions.
+    std::array<int, 3> corner{};
+    std::array<Eigen::Vector3d, 3> cornerAt;
+    int steps = coarseSteps;
+    const bool cubic = function.level.kind == TensorLevel::Determinant;
+    std::array<double, 10> onFace{};
+    double rounding = 0.0;
+    Scratch& scratch = thread_scratch();
+    std::vector<Vector3> found;
+};
+
+const std::vector<Vector3>& TetLevelFunction::face_curve_points(int k) const
+{
+    std::optional<std::vector<Vector3>>& found = faceCurvePoints[k];
+    if (found)
+        return *found;
+    // det T keeps one sign all over the tetrahedron: no value below would change sign.
+    if (level.kind == TensorLevel::Determinant && determinant_cubic().sign != 0)
+        return found.emplace();
+    FaceCurveSearch search(*this, k);
+    if (search.keeps_sign())
+        return found.emplace();
+    return found.emplace(search.roots());
 }
 
-SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
+SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest, unsigned unthinnedRims) const
 {
+    const std::array<double, 4> rimTolerances = rim_tolerances(thinningShare, unthinnedRims);
     SubdividedPatch patch;
     // The cubes of the last steps that the surface crossed, and the lattice points of all steps so
     // far that are corners of the surface.
@@ -1191,23 +1258,39 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest) const
         // on another thread where one is free (a tetrahedron redone alone by a join).
         std::optional<SubdividedPatch> thinned;
         if (divisions >= uniformTetSubdivisions)
-            QuonMath::runTogether([&] { thinned = simplified_patch(lattice, thinningShare * reach); }, judgeLattice);
+            QuonMath::runTogether([&] { thinned = simplified_patch(lattice, thinningShare * reach, rimTolerances); },
+                                  judgeLattice);
         else
             judgeLattice();
         if (!follows && divisions < finestTetSubdivisions)
             continue;
-        patch = thinned ? std::move(*thinned) : simplified_patch(lattice, thinningShare * reach);
+        patch = thinned ? std::move(*thinned) : simplified_patch(lattice, thinningShare * reach, rimTolerances);
         patch.follows = follows;
-        if (!follows || (judge(patch) && faces_up(patch)))
-            break;
-        patch = simplified_patch(lattice, thinningShare / 4.0 * reach);
-        if (!judge(patch) || !faces_up(patch))
-            patch = lattice;
-        patch.follows = true;
+        if (follows && !(judge(patch) && faces_up(patch)))
+            patch = less_thinned_patch(lattice, unthinnedRims);
         break;
     }
     set_directions(patch, tet);
     return patch;
+}
+
+std::array<double, 4> TetLevelFunction::rim_tolerances(double share, unsigned unthinnedRims) const
+{
+    std::array<double, 4> tolerances{};
+    for (int k = 0; k < 4; ++k)
+        tolerances[k] = unthinnedRims & (1u << k) ? 0.0 : share * faceReach[k];
+    return tolerances;
+}
+
+SubdividedPatch TetLevelFunction::less_thinned_patch(const SubdividedPatch& lattice, unsigned unthinnedRims) const
+{
+    for (const double rimShare : {thinningShare, thinningShare / 4.0}) {
+        SubdividedPatch patch =
+            simplified_patch(lattice, thinningShare / 4.0 * reach, rim_tolerances(rimShare, unthinnedRims));
+        if (judge(patch) && faces_up(patch))
+            return patch;
+    }
+    return lattice;
 }
 
 std::string named_tets_line(const char* surface, const std::vector<NamedTets>& groups)

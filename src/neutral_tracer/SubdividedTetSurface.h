@@ -104,8 +104,12 @@ public:
     // The patch on the fewest divisions of 12, 24, 48, 96 and 192, and at least `fewest`, that
     // passes the judge with no edge of more than two triangles, thinned where it lies flat
     // (simplified_patch) as far as it still passes; else the one on 192, marked as not following.
-    // Beyond 48 steps only the cubes about the surface are marched.
-    SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions) const;
+    // Beyond 48 steps only the cubes about the surface are marched. Each face's rim is thinned by a
+    // rule of that face's alone (within a share of its own reach), the same in the thinned patch and
+    // in the first less thinned one, so that the tetrahedron beside it on the same steps keeps the
+    // same points there; the faces of `unthinnedRims` (bit k: the face opposite corner k) keep their
+    // lattice's rim.
+    SubdividedPatch finest_needed_patch(int fewest = tetSubdivisions, unsigned unthinnedRims = 0) const;
 
     // The function's value at x, evaluated from the tensor there.
     double value_at(const Eigen::Vector3d& x) const { return tensor_level_value(level, tensor_at(x)); }
@@ -147,6 +151,15 @@ private:
     // Whether each of the points (of the level set, so no bulge between samples to allow for) lies
     // within patchSag of the tetrahedron's longest edge of a triangle of the patch.
     bool reaches_points(const SubdividedPatch& patch, const std::vector<QuonMath::Vector3>& points) const;
+    // The tolerances of the rims on the faces: the share of each face's reach, 0 (unthinned) for
+    // the faces of unthinnedRims.
+    std::array<double, 4> rim_tolerances(double share, unsigned unthinnedRims) const;
+    // The lattice (which follows) thinned less where its thinned patch fails the judge: inside within
+    // a quarter of the share, the rims first as the thinned patch has them, so that a neighbour
+    // whose thinned patch passes keeps the same points on their face, then within a quarter of their
+    // share too (a subset of the lattice's rim points that holds those); the first that passes, else
+    // the lattice.
+    SubdividedPatch less_thinned_patch(const SubdividedPatch& lattice, unsigned unthinnedRims) const;
     // The weights of the corners at x.
     Eigen::Vector4d weights_at(const Eigen::Vector3d& x) const;
     // The unit normal of the face opposite corner k.
@@ -161,6 +174,8 @@ private:
     // The sign at the point of corner weights w, as sign_at.
     double sign_of(const Eigen::Vector4d& w) const;
     const DeterminantCubic& determinant_cubic() const;
+    // The search face_curve_points runs on a face.
+    class FaceCurveSearch;
 
     SubdivisionTet tet;
     TensorLevel level;
@@ -169,6 +184,9 @@ private:
     // Rows: the gradients of the weights of corners 1..3.
     Eigen::Matrix3d weightGradients;
     double reach = 0.0;
+    // judgedSag of the longest edge of the face opposite each corner: the same bits from both
+    // tetrahedra on the face.
+    std::array<double, 4> faceReach{};
     // face_curve_points of each face once found. Each pass makes its own level function (they are
     // values), so no two threads share the cache.
     mutable std::array<std::optional<std::vector<QuonMath::Vector3>>, 4> faceCurvePoints;

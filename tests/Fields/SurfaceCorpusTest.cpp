@@ -3,6 +3,10 @@
 // console by the extractor. Nothing silently wrong, but the open faults listed below.
 #include "support/SurfaceExtractors.h"
 
+#include "neutral_tracer/ModeMeshFixture.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
+#include "support/ConsoleCapture.h"
+
 #include <Eigen/SVD>
 #include <gtest/gtest.h>
 
@@ -340,4 +344,25 @@ TEST(SurfaceCorpus, AChordTheFaceCurveBulgesFromIsNotTakenForIt)
     const Extraction e = extract(Extractor::NeutralIcosphere, one, 0.0);
     const Judgement j = judge(e);
     EXPECT_EQ(j.verdict, Verdict::Passed) << verdictName(j.verdict) << "\n" << j.report.summary();
+}
+
+// The random smooth field at m = −0.5 traced with interior variant 3 (no interior points, so more
+// traced patches fail and are redone): two neighbours redone on the same steps kept different points
+// on their face, and 13 edges of the seam between them stayed open. Every seam inside the mesh is
+// closed now, and none is named as not joined.
+TEST(SurfaceCorpus, NeighboursRedoneOnTheSameStepsJoinOnTheRandomField)
+{
+    const std::vector<CorpusCase> meshes = meshCases();
+    const CorpusCase& random = *std::find_if(meshes.begin(), meshes.end(), [](const CorpusCase& c) {
+        return c.name == "random smooth field on 3072 tetrahedra";
+    });
+    constexpr double mode = -0.5;
+    const mode_mesh::ModeMesh r = tracerRecords(random.field);
+    const ConsoleCapture console;
+    const ModeSurfaceTracer tracer(r.vertices, r.faces, r.tets, defaultSampling, 3, mode, true, false);
+    EXPECT_TRUE(tracer.unjoined_tets.empty());
+    EXPECT_FALSE(console.contains(redo_text::notJoined)) << console.text();
+    const surface_check::Report report = surface_check::checkSurface(
+        random.field, {surface_check::Condition::Mode, mode}, mode_mesh::tracedSurface(tracer));
+    EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
 }

@@ -1,12 +1,18 @@
 // Joining the patches of a surface made tetrahedron by tetrahedron where they were made in different
-// ways: two subdivisions of different steps on a common face end in the same edges once joined, and
-// a patch that cannot be joined is redone on its neighbour's steps.
+// ways: two subdivisions of different steps on a common face end in the same edges once joined, a
+// patch that cannot be joined is redone on its neighbour's steps, and two neighbours redone on the
+// same steps share their seam.
 #include "neutral_tracer/PatchSeams.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
+#include "neutral_tracer/SeamBallFixture.h"
+#include "support/ConsoleCapture.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <random>
 
@@ -58,23 +64,45 @@ int openEdges(const ModeMesh& mesh, const TetPatches& patches)
         .count(surface_check::Fault::InteriorBoundaryEdge);
 }
 
+// The two tetrahedra's patches: their subdivisions on the given steps (0: none yet).
+TetPatches subdivisionsOn(const ModeMesh& mesh, const std::array<int, 2>& steps)
+{
+    TetPatches patches;
+    patches.triangles.resize(2);
+    patches.divisions.resize(2);
+    for (int t = 0; t < 2; ++t)
+        if (steps[t] > 0)
+            putSubdivision(mesh, t, steps[t], patches);
+    return patches;
+}
+
+// (tetrahedron, its unthinned rims, its steps) of a redo the join asked for.
+using Redo = std::array<int, 3>;
+
+// join_patches on the two tetrahedra, each redo made as the subdivision on the steps asked for and
+// recorded in `asked`.
+std::vector<std::array<int, 2>> joinRedoing(const ModeMesh& mesh, TetPatches& patches, std::vector<Redo>& asked)
+{
+    return join_patches(
+        patches, TracerMeshInput(mesh.vertices, mesh.faces, mesh.tets), [&mesh](int t) { return levelIn(mesh, t); },
+        [&](const std::vector<int>& tets, TetPatches& into) {
+            for (const int t : tets) {
+                asked.push_back({t, static_cast<int>(into.unthinnedRims[t]), into.divisions[t]});
+                putSubdivision(mesh, t, into.divisions[t], into);
+            }
+        });
+}
+
 } // namespace
 
 TEST(PatchSeams, SubdivisionsOfDifferentStepsEndInTheSameEdges)
 {
     const ModeMesh mesh = twoTets();
-    TetPatches patches;
-    patches.triangles.resize(2);
-    patches.divisions.resize(2);
-    putSubdivision(mesh, 0, 12, patches);
-    putSubdivision(mesh, 1, 48, patches);
+    TetPatches patches = subdivisionsOn(mesh, {12, 48});
     ASSERT_GT(openEdges(mesh, patches), 0);
-    int redone = 0;
-    const std::vector<std::array<int, 2>> unjoined = join_patches(
-        patches, TracerMeshInput(mesh.vertices, mesh.faces, mesh.tets), [&mesh](int t) { return levelIn(mesh, t); },
-        [&redone](const std::vector<int>&, TetPatches&) { ++redone; });
-    EXPECT_TRUE(unjoined.empty());
-    EXPECT_EQ(redone, 0);
+    std::vector<Redo> asked;
+    EXPECT_TRUE(joinRedoing(mesh, patches, asked).empty());
+    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(openEdges(mesh, patches), 0);
 }
 
@@ -83,21 +111,69 @@ TEST(PatchSeams, SubdivisionsOfDifferentStepsEndInTheSameEdges)
 TEST(PatchSeams, APatchThatCannotBeJoinedIsRedoneOnItsNeighboursSteps)
 {
     const ModeMesh mesh = twoTets();
-    TetPatches patches;
-    patches.triangles.resize(2);
-    patches.divisions.resize(2);
-    putSubdivision(mesh, 0, 24, patches);
-    std::vector<std::pair<std::vector<int>, int>> asked;
-    const std::vector<std::array<int, 2>> unjoined = join_patches(
-        patches, TracerMeshInput(mesh.vertices, mesh.faces, mesh.tets), [&mesh](int t) { return levelIn(mesh, t); },
-        [&](const std::vector<int>& tets, TetPatches& into) {
-            asked.emplace_back(tets, into.divisions[tets.front()]);
-            for (const int t : tets)
-                putSubdivision(mesh, t, into.divisions[t], into);
-        });
-    EXPECT_TRUE(unjoined.empty());
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, std::vector<int>{1});
-    EXPECT_EQ(asked[0].second, 24);
+    TetPatches patches = subdivisionsOn(mesh, {24, 0});
+    std::vector<Redo> asked;
+    EXPECT_TRUE(joinRedoing(mesh, patches, asked).empty());
+    EXPECT_EQ(asked, (std::vector<Redo>{{1, 0, 24}}));
     EXPECT_EQ(openEdges(mesh, patches), 0);
+}
+
+// Two subdivisions of the same steps whose rims on their face do not join (the second has lost its
+// triangles along the face): both are redone on those steps with their rims on that face unthinned,
+// the same points from both sides, and then join.
+TEST(PatchSeams, SubdivisionsOfTheSameStepsThatDoNotJoinAreRedoneWithTheirRimsUnthinned)
+{
+    const ModeMesh mesh = twoTets();
+    TetPatches patches = subdivisionsOn(mesh, {12, 12});
+    const auto onFace = [&](int v) { return patches.positions[v].z == 0.0; };
+    std::vector<std::array<int, 3>>& cut = patches.triangles[1];
+    const size_t before = cut.size();
+    cut.erase(std::remove_if(cut.begin(), cut.end(),
+                             [&](const std::array<int, 3>& t) {
+                                 return (onFace(t[0]) && onFace(t[1])) || (onFace(t[1]) && onFace(t[2])) ||
+                                        (onFace(t[2]) && onFace(t[0]));
+                             }),
+              cut.end());
+    ASSERT_LT(cut.size(), before);
+    std::vector<Redo> asked;
+    EXPECT_TRUE(joinRedoing(mesh, patches, asked).empty());
+    // The face is opposite the first corner of the first tetrahedron and the second of the second.
+    EXPECT_EQ(asked, (std::vector<Redo>{{0, 1 << 0, 12}, {1, 1 << 1, 12}}));
+    EXPECT_EQ(openEdges(mesh, patches), 0);
+}
+
+// On the seam ball at mode 0.9 the traced patches of tetrahedra 4156 and 5068 fail, and both are
+// redone on 12 steps; their thinned rims on the face (631, 632, 782) between them once kept
+// different points, and the join could not fan the coarser rim's triangles to the other's. Traced
+// whole: no open edge inside the mesh, nothing named as not joined, and the same surface on one
+// thread and on four.
+TEST(PatchSeams, NeighboursRedoneOnTheSameStepsShareTheirSeam)
+{
+    const ModeMesh ball = seamBall();
+    constexpr double mode = 0.9;
+    const auto trace = [&ball](int threads, std::vector<std::string>& console) {
+        const ThreadCount count(threads);
+        const ConsoleCapture capture;
+        ModeSurfaceTracer tracer(ball.vertices, ball.faces, ball.tets, 36, 0, mode, true, false);
+        console = capture.lines();
+        return tracer;
+    };
+    std::vector<std::string> console, consoleOnFour;
+    const ModeSurfaceTracer one = trace(1, console), four = trace(4, consoleOnFour);
+    for (const int t : {4156, 5068})
+        ASSERT_EQ(one.tet_infos[t].divisions, tetSubdivisions) << "tet " << t;
+    EXPECT_TRUE(one.unjoined_tets.empty());
+    for (const std::string& line : console)
+        EXPECT_EQ(line.find(redo_text::notJoined), std::string::npos) << line;
+    const surface_check::Report report =
+        surface_check::checkSurface(fieldMeshOf(ball), {surface_check::Condition::Mode, mode}, tracedSurface(one));
+    EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
+
+    EXPECT_EQ(consoleOnFour, console);
+    ASSERT_EQ(four.mode_tets_verts.size(), one.mode_tets_verts.size());
+    for (size_t v = 0; v < one.mode_tets_verts.size(); ++v)
+        ASSERT_EQ(four.mode_tets_verts[v].position, one.mode_tets_verts[v].position) << v;
+    ASSERT_EQ(four.mode_triangles.size(), one.mode_triangles.size());
+    for (size_t t = 0; t < one.mode_triangles.size(); ++t)
+        ASSERT_EQ(four.mode_triangles[t].vertices, one.mode_triangles[t].vertices) << t;
 }

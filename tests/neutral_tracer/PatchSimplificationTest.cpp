@@ -1,7 +1,7 @@
 // A patch made on a subdivision, thinned: a plane crossing two tetrahedra is a few triangles that
 // still join across their face; a curved patch keeps every lattice point within the tolerance, its
 // topology, its rim on the faces and its facing; two subdivisions of the same steps keep the same
-// points on the face they share.
+// points on the face they share; without a distance to thin within, or a size, thinning ends.
 #include "neutral_tracer/PatchSimplification.h"
 
 #include "neutral_tracer/ModeMeshFixture.h"
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -179,7 +181,8 @@ TEST(PatchSimplification, ThinnedPatchesKeepTheLatticeWithinTheToleranceAndItsTo
             const SubdividedPatch lattice = subdivided_tet_surface(c.tet, c.level, divisions);
             ASSERT_FALSE(lattice.triangles.empty());
             const double tolerance = 0.5 * TetLevelFunction(c.tet, c.level).reach_distance();
-            const SubdividedPatch thinned = simplified_patch(lattice, tolerance);
+            const SubdividedPatch thinned =
+                simplified_patch(lattice, tolerance, {tolerance, tolerance, tolerance, tolerance});
             EXPECT_LE(thinned.triangles.size(), lattice.triangles.size());
             double farthest = 0.0;
             std::set<int> used;
@@ -212,26 +215,81 @@ TEST(PatchSimplification, ThinnedPatchesKeepTheLatticeWithinTheToleranceAndItsTo
         }
 }
 
-// A curved surface through the face two tetrahedra share, listed in different corner orders: the
-// two thinned patches on the same steps keep the same points on that face, fewer than the lattice
-// has there.
+// A curved surface through the face two tetrahedra share, listed in different corner orders, the
+// second three times as high over it (its tolerance inside larger): their patches on the same steps
+// keep the same points on that face, fewer than the lattice has there; with that face's rim left
+// unthinned, the lattice's. (A rim point one side cannot give up stays; the join splits the other's
+// edge at it.)
 TEST(PatchSimplification, TheRimOnASharedFaceIsThinnedAlikeFromBothSides)
 {
     std::mt19937 random(5);
-    const ModeMesh mesh = twoTets([&random](const Vector3&) { return randomTensor(random); });
+    const ModeMesh mesh =
+        fromTets({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.3, 1}, {0.3, 0.2, -3}}, {{3, 1, 0, 2}, {2, 4, 1, 0}},
+                 [&random](const Vector3&) { return randomTensor(random); });
+    // The corner off the face z = 0: the first of each tetrahedron, and its second.
+    const std::array<unsigned, 2> sharedFace{1u << 0, 1u << 1};
+    ASSERT_LT(TetLevelFunction(subdivisionTetOf(mesh, 0), {}).reach_distance(),
+              TetLevelFunction(subdivisionTetOf(mesh, 1), {}).reach_distance());
+    // The fewest steps on which the larger one follows the surface.
+    constexpr int divisions = 2 * tetSubdivisions;
     for (const TensorLevel& level : {TensorLevel{TensorLevel::Mode, 0.1}, TensorLevel{TensorLevel::Determinant, 0.0}})
-        for (const int divisions : {tetSubdivisions, 2 * tetSubdivisions}) {
-            std::array<std::set<std::array<double, 3>>, 2> shared;
-            std::set<std::array<double, 3>> onLattice;
+        for (const bool unthinned : {false, true}) {
+            SCOPED_TRACE(unthinned ? "unthinned" : "thinned");
+            std::array<std::set<std::array<double, 3>>, 2> shared, onLattice;
             for (int t = 0; t < 2; ++t) {
                 const SubdivisionTet tet = subdivisionTetOf(mesh, t);
-                const SubdividedPatch lattice = subdivided_tet_surface(tet, level, divisions);
-                onLattice = onSharedFace(lattice);
-                shared[t] =
-                    onSharedFace(simplified_patch(lattice, 0.5 * TetLevelFunction(tet, level).reach_distance()));
+                const SubdividedPatch patch =
+                    TetLevelFunction(tet, level).finest_needed_patch(divisions, unthinned ? sharedFace[t] : 0u);
+                ASSERT_EQ(patch.divisions, divisions);
+                shared[t] = onSharedFace(patch);
+                onLattice[t] = onSharedFace(subdivided_tet_surface(tet, level, divisions));
             }
             ASSERT_GE(shared[0].size(), 2u);
+            EXPECT_EQ(onLattice[0], onLattice[1]);
             EXPECT_EQ(shared[0], shared[1]);
-            EXPECT_LT(shared[0].size(), onLattice.size());
+            if (unthinned)
+                EXPECT_EQ(shared[0], onLattice[0]);
+            else
+                EXPECT_LT(shared[0].size(), onLattice[0].size());
         }
+}
+
+// A tolerance that is not a positive finite number (the reach of a tetrahedron whose corners coincide
+// or are not numbers) thins nothing; a patch whose points are not numbers, or all lie at one place,
+// has no size for the rounds to pass: thinning ends all the same.
+TEST(PatchSimplification, ThinningEndsWithoutADistanceOrASize)
+{
+    const SubdividedPatch lattice =
+        subdivided_tet_surface(subdivisionTetOf(randomTet(7u), 0), {TensorLevel::Mode, 0.3}, tetSubdivisions);
+    ASSERT_FALSE(lattice.triangles.empty());
+    const auto cornersOf = [](const SubdividedPatch& patch) {
+        std::vector<std::array<double, 9>> corners;
+        for (const std::array<int, 3>& t : patch.triangles) {
+            std::array<double, 9> c;
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i)
+                    c[3 * k + i] = patch.points[t[k]].position[i];
+            corners.push_back(c);
+        }
+        return corners;
+    };
+    for (const double tolerance : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(tolerance);
+        EXPECT_EQ(cornersOf(simplified_patch(lattice, tolerance, {tolerance, tolerance, tolerance, tolerance})),
+                  cornersOf(lattice));
+    }
+    const double tolerance = 0.5 * TetLevelFunction(subdivisionTetOf(randomTet(7u), 0), {}).reach_distance();
+    const std::array<double, 4> rims{tolerance, tolerance, tolerance, tolerance};
+    // No point's distance is a number: none is taken out.
+    SubdividedPatch notNumbers = lattice;
+    for (SubdivisionPoint& p : notNumbers.points)
+        p.position = Vector3(std::nan(""), std::nan(""), std::nan(""));
+    EXPECT_EQ(simplified_patch(notNumbers, tolerance, rims).triangles.size(), lattice.triangles.size());
+    // All points one: every triangle has its corners at one point, and none is left.
+    SubdividedPatch onePlace = lattice;
+    for (SubdivisionPoint& p : onePlace.points)
+        p.position = Vector3(0.5, 0.5, 0.5);
+    const SubdividedPatch none = simplified_patch(onePlace, tolerance, rims);
+    EXPECT_TRUE(none.triangles.empty());
+    EXPECT_TRUE(none.points.empty());
 }

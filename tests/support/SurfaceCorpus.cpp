@@ -1,6 +1,8 @@
 #include "support/SurfaceCorpus.h"
 
 #include "ShapeObjects/TetGridFixture.h"
+#include "neutral_tracer/ModeSurfaceChecks.h"
+#include "neutral_tracer/SeamBallFixture.h"
 #include "support/DefaultLinearField.h"
 
 #include <Eigen/SVD>
@@ -261,6 +263,12 @@ std::vector<CorpusCase> meshCases()
                      fieldOnMesh(*small, [&](const Vector3& p) { return (smooth(p) - smooth(a) - plusOne).eval(); }),
                      std::nullopt,
                      {-0.9, -0.5, 0.0}});
+    // A ball of 5472 tetrahedra whose field is quadratic in the position: the mode has creases on
+    // the faces, so neighbours are redone on the same steps and meet there.
+    cases.push_back({"seam ball of 5472 tetrahedra",
+                     mode_mesh::fieldMeshOf(mode_mesh::seamBall()),
+                     std::nullopt,
+                     {-0.5, 0.0, 0.5, 0.9}});
     return cases;
 }
 

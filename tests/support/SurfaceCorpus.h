@@ -42,7 +42,8 @@ std::vector<CorpusCase> structuredCases();
 
 // Meshes of many tetrahedra: a globally linear field on a cube of 384 tetrahedra, a random smooth
 // field interpolated linearly over 3072, and on a cube of 162 degenerate curves through a mesh edge,
-// dependent tensors, and the smooth field with degenerate points on an edge and at a vertex.
+// dependent tensors, and the smooth field with degenerate points on an edge and at a vertex; and the
+// seam ball of 5472 tetrahedra (read from the neutral tracer tests' data, as seen from src/).
 std::vector<CorpusCase> meshCases();
 
 // All of them: the structured cases, the mesh cases, then the sweep.

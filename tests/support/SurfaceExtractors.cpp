@@ -89,19 +89,6 @@ private:
     int saved_ = -1;
 };
 
-// The tracers' records of a case, faces numbered as found, every tetrahedron's id its index (so a
-// line may name either).
-mode_mesh::ModeMesh tracerRecords(const FieldMesh& field)
-{
-    mode_mesh::ModeMesh r =
-        mode_mesh::fromTets(field.positions, field.tets, [](const Vector3&) { return Vector5d::Zero().eval(); });
-    for (size_t v = 0; v < field.tensors.size(); ++v)
-        r.vertices[v].coeffs = field.tensors[v];
-    for (size_t t = 0; t < r.tets.size(); ++t)
-        r.tets[t].id = static_cast<int>(t);
-    return r;
-}
-
 double tensorModeOf(const Vector5d& t)
 {
     const QuonMath::Matrix33 T = QuonMath::tracelessFromFive(t.data());
@@ -264,6 +251,17 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
 }
 
 } // namespace
+
+mode_mesh::ModeMesh tracerRecords(const FieldMesh& field)
+{
+    mode_mesh::ModeMesh r =
+        mode_mesh::fromTets(field.positions, field.tets, [](const Vector3&) { return Vector5d::Zero().eval(); });
+    for (size_t v = 0; v < field.tensors.size(); ++v)
+        r.vertices[v].coeffs = field.tensors[v];
+    for (size_t t = 0; t < r.tets.size(); ++t)
+        r.tets[t].id = static_cast<int>(t);
+    return r;
+}
 
 Surface surfaceOf(const ModeSurfaceTracer& tracer)
 {

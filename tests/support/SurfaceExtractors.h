@@ -20,6 +20,9 @@
 class ModeSurfaceTracer;
 class NeutralSurfaceTracer;
 class NeutralSurfaceParamTracer;
+namespace mode_mesh {
+struct ModeMesh;
+}
 
 namespace surface_corpus {
 
@@ -69,6 +72,10 @@ struct Extraction {
 
 // The sampling the field's drivers use at the default sphere level 4.
 constexpr int defaultSampling = 36;
+
+// The tracers' records of a case, faces numbered as found, every tetrahedron's id its index (so a
+// line may name either).
+mode_mesh::ModeMesh tracerRecords(const surface_check::FieldMesh& field);
 
 // What each extractor returned, for the checker, and the field it was given.
 surface_check::Surface surfaceOf(const ModeSurfaceTracer& tracer);
