@@ -69,6 +69,7 @@ struct Vector3 {
     }
     bool operator==(const Vector3& b) const { return x == b.x && y == b.y && z == b.z; }
     bool operator!=(const Vector3& b) const { return !(*this == b); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
     static Vector3 cross(const Vector3& a, const Vector3& b)
     {

@@ -7,13 +7,12 @@
 #include "neutral_tracer/VertexCompaction.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 bool finite_vertex(const ModeSurfaceVertex& v)
 {
-    return std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.position.z);
+    return v.position.isFinite();
 }
 
 } // namespace

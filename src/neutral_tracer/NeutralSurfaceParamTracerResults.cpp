@@ -5,7 +5,6 @@
 #include "neutral_tracer/VertexCompaction.h"
 
 #include <algorithm>
-#include <cmath>
 
 void NeutralSurfaceParamTracer::compact_output()
 {
@@ -22,9 +21,7 @@ void NeutralSurfaceParamTracer::compact_output()
                 mark_use(use, point.vertex, VertexUse::Record);
     const VertexSplit split = split_vertices(
         neutral_verts, use,
-        [](const NeutralParamVertex& v) {
-            return std::isfinite(v.pos.x) && std::isfinite(v.pos.y) && std::isfinite(v.pos.z);
-        },
+        [](const NeutralParamVertex& v) { return v.pos.isFinite(); },
         record_verts);
     for (std::array<int, 3>& triangle : neutral_triangles)
         for (int& v : triangle)

@@ -30,11 +30,6 @@ int face_count(unsigned faces)
     return count;
 }
 
-bool finite(const Vector3& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool comes_before(const Vector3& a, const Vector3& b)
 {
     return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
@@ -50,7 +45,7 @@ std::vector<Triangle> welded_triangles(const SubdividedPatch& patch, double with
     // A point that is not finite is near none (and would break the order's sorting).
     std::vector<int> order;
     for (size_t v = 0; v < points.size(); ++v)
-        if (finite(points[v].position))
+        if (points[v].position.isFinite())
             order.push_back(static_cast<int>(v));
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return comes_before(points[a].position, points[b].position); });
