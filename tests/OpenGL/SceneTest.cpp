@@ -442,7 +442,7 @@ TEST_F(SceneTest, MeshesThatCannotHoldAFieldAreRefusedAndTheCurrentOneKept)
         {"an unreadable tetrahedral mesh", [&] { return scene->loadTetMesh("missing.tetobj"); },
          "couldn't open missing.tetobj"},
         {"a tetrahedral mesh without tetrahedra", [&] { return scene->loadTetMesh(empty.c_str()); },
-         "cannot install the mesh of " + empty},
+         "Cannot load the mesh " + empty + ": the file holds no tetrahedron"},
         {"an open surface", [&] { return scene->loadSurfaceMesh(folder.write("open.off", cubeOff(true)).c_str()); },
          "couldn't tetrahedralize"},
         {"a missing surface", [&] { return scene->loadSurfaceMesh("missing.off"); }, "missing.off"},
