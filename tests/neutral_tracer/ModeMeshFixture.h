@@ -53,6 +53,21 @@ inline ModeMesh fromTets(const std::vector<QuonMath::Vector3>& positions,
     return mesh;
 }
 
+// A mesh whose vertices carry the given tensors, every tetrahedron's id its index (so a console line
+// naming either names the same one).
+inline ModeMesh withVertexTensors(const std::vector<QuonMath::Vector3>& positions,
+                                  const std::vector<std::array<int, 4>>& corners,
+                                  const std::vector<QuonMath::Vector5d>& tensors)
+{
+    ModeMesh mesh =
+        fromTets(positions, corners, [](const QuonMath::Vector3&) { return QuonMath::Vector5d::Zero().eval(); });
+    for (size_t v = 0; v < tensors.size(); ++v)
+        mesh.vertices[v].coeffs = tensors[v];
+    for (size_t t = 0; t < mesh.tets.size(); ++t)
+        mesh.tets[t].id = static_cast<int>(t);
+    return mesh;
+}
+
 // One tetrahedron with the given corner positions and tensors.
 inline ModeMesh singleTet(const std::array<QuonMath::Vector3, 4>& positions,
                           const std::array<QuonMath::Vector5d, 4>& tensors)

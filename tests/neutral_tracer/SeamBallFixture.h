@@ -34,13 +34,7 @@ inline ModeMesh seamBall(const std::vector<int>& onlyTets = {})
         tets = arrays.tets;
     for (const int t : onlyTets)
         tets.push_back(arrays.tets.at(static_cast<size_t>(t)));
-    ModeMesh mesh =
-        fromTets(arrays.positions, tets, [](const QuonMath::Vector3&) { return QuonMath::Vector5d::Zero().eval(); });
-    for (size_t v = 0; v < values.size(); ++v)
-        mesh.vertices[v].coeffs = values[v];
-    for (size_t t = 0; t < mesh.tets.size(); ++t)
-        mesh.tets[t].id = static_cast<int>(t);
-    return mesh;
+    return withVertexTensors(arrays.positions, tets, values);
 }
 
 } // namespace mode_mesh

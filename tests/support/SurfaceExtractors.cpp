@@ -254,13 +254,7 @@ void runMarching(Extractor extractor, const CorpusCase& c, double mode, Extracti
 
 mode_mesh::ModeMesh tracerRecords(const FieldMesh& field)
 {
-    mode_mesh::ModeMesh r =
-        mode_mesh::fromTets(field.positions, field.tets, [](const Vector3&) { return Vector5d::Zero().eval(); });
-    for (size_t v = 0; v < field.tensors.size(); ++v)
-        r.vertices[v].coeffs = field.tensors[v];
-    for (size_t t = 0; t < r.tets.size(); ++t)
-        r.tets[t].id = static_cast<int>(t);
-    return r;
+    return mode_mesh::withVertexTensors(field.positions, field.tets, field.tensors);
 }
 
 Surface surfaceOf(const ModeSurfaceTracer& tracer)
