@@ -145,7 +145,7 @@ TEST_F(CommandStatus, EveryPaneButtonSaysWhatItDid)
         const char* said;
         // The file or folder its dialog answers with (none: Cancel), and the image after which the
         // series' Cancel is pressed (−1: never).
-        std::string answer;
+        std::string answer{};
         int stopAfter = -1;
     };
     using T = wxTensorPanel3D;

@@ -248,8 +248,9 @@ TEST_F(LongWork, ANewMeshsFirstFrameIsDrawnUnderTheInstallationsDialog)
         for (int i = 0; i < 20; ++i)
             pump();
         EXPECT_EQ(rebuiltOutside, 0);
-        if (c.what == commands[0].what)
+        if (c.what == commands[0].what) {
             EXPECT_GT(canvasImage().differingPixels(before), 0);
+        }
     }
     scene().afterLayer = nullptr;
 }

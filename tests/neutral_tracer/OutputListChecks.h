@@ -71,8 +71,9 @@ inline void expectModeListsClean(const ModeSurfaceTracer& tracer, bool traced)
 {
     expectExactlyTheTrianglesVertices(positionsOf(traced ? tracer.mode_tets_verts : tracer.region_verts),
                                       trianglesOf(tracer));
-    if (!traced)
+    if (!traced) {
         EXPECT_TRUE(tracer.mode_tets_verts.empty());
+    }
     const auto forEachIndex = [&tracer](auto&& hold) {
         for (const auto& [key, edge] : tracer.edge_infos)
             for (int h = 0; h < edge.num_hits; ++h)

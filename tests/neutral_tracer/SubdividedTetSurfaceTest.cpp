@@ -301,8 +301,9 @@ TEST(SubdividedTetSurface, SignsOfTheDeterminantAreThoseEvaluated)
                 if (n == 0 || first == 0.0)
                     first = sign;
             }
-            if (changes)
+            if (changes) {
                 EXPECT_FALSE(det.face_curve_points(k).empty()) << c.what << ", face " << k;
+            }
         }
     }
 }

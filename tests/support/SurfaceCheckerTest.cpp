@@ -315,11 +315,14 @@ TEST(SurfaceChecker, AVertexLeftOverOrNotANumberFailsTheSurface)
         std::vector<Fault> expected = c.faults;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(faultsOf(r), expected) << r.summary();
-        if (c.offences >= 0)
+        if (c.offences >= 0) {
             EXPECT_EQ(r.offences.size(), size_t(c.offences)) << r.summary();
-        for (const Offence& o : r.offences)
-            if (o.fault == Fault::UnusedVertex || o.fault == Fault::NonFiniteVertex)
+        }
+        for (const Offence& o : r.offences) {
+            if (o.fault == Fault::UnusedVertex || o.fault == Fault::NonFiniteVertex) {
                 EXPECT_EQ(o.tet, -1);
+            }
+        }
     }
 }
 
