@@ -103,8 +103,9 @@ TEST_F(SameFramePointsOfField, FoundFromABasisAReferenceTetAndAModeSurfaceAlone)
             ASSERT_EQ(alone.gammaRZeroPoints.size(), 2 * alone.sameFrameDirections.size());
             int valid = 0;
             for (const SameFramePoint& p : alone.sameFrameVerts) {
-                if (onModeSurface)
+                if (onModeSurface) {
                     EXPECT_EQ(p.mode_value, mode == 0.0 ? 1e-5 : mode);
+                }
                 if (p.valid) {
                     ++valid;
                     EXPECT_NEAR(modeOf(basis.linCoeffs.at(p.point)), p.mode_value, 1e-6);
