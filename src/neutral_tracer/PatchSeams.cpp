@@ -224,13 +224,15 @@ struct FacePlane {
             size = std::max(size, (corners[(k + 1) % 3] - corners[k]).length());
     }
     bool holds(const Vector3& p) const { return std::abs(Vector3::dot(p - corners[0], normal)) <= onSeam * size; }
-    // The face edge (0 to 2) whose line holds p, else −1.
-    int edge_of(const Vector3& p) const
+    // The face edges whose lines hold p, as bits (bit k: the edge from corner k to the next): both
+    // of a corner's, since a patch's edge may run from the corner along either.
+    unsigned edges_holding(const Vector3& p) const
     {
+        unsigned edges = 0;
         for (int k = 0; k < 3; ++k)
             if (place_on_line(corners[k], corners[(k + 1) % 3], p, onSeam * size))
-                return k;
-        return -1;
+                edges |= 1u << k;
+        return edges;
     }
 };
 
@@ -246,9 +248,9 @@ std::vector<RimEdge> rim_of(const JoinTriangles& joinTriangles, const JoinedVert
     const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     edges.erase(std::remove_if(edges.begin(), edges.end(),
                                [&](const RimEdge& e) {
-                                   const int k = plane.edge_of(positions[e.from]);
                                    const int third = joined.of(triangles[e.triangle][(e.corner + 2) % 3]);
-                                   return (k != -1 && k == plane.edge_of(positions[e.to])) ||
+                                   return (plane.edges_holding(positions[e.from]) &
+                                           plane.edges_holding(positions[e.to])) != 0 ||
                                           plane.holds(positions[third]);
                                }),
                 edges.end());
