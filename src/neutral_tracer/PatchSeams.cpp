@@ -224,13 +224,15 @@ struct FacePlane {
             size = std::max(size, (corners[(k + 1) % 3] - corners[k]).length());
     }
     bool holds(const Vector3& p) const { return std::abs(Vector3::dot(p - corners[0], normal)) <= onSeam * size; }
-    // The face edge (0 to 2) whose line holds p, else −1.
-    int edge_of(const Vector3& p) const
+    // The face edges whose lines hold p, as bits (bit k: the edge from corner k to the next): both
+    // of a corner's, since a patch's edge may run from the corner along either.
+    unsigned edges_holding(const Vector3& p) const
     {
+        unsigned edges = 0;
         for (int k = 0; k < 3; ++k)
             if (place_on_line(corners[k], corners[(k + 1) % 3], p, onSeam * size))
-                return k;
-        return -1;
+                edges |= 1u << k;
+        return edges;
     }
 };
 
@@ -246,9 +248,9 @@ std::vector<RimEdge> rim_of(const JoinTriangles& joinTriangles, const JoinedVert
     const std::vector<std::array<int, 3>>& triangles = joinTriangles.of(t);
     edges.erase(std::remove_if(edges.begin(), edges.end(),
                                [&](const RimEdge& e) {
-                                   const int k = plane.edge_of(positions[e.from]);
                                    const int third = joined.of(triangles[e.triangle][(e.corner + 2) % 3]);
-                                   return (k != -1 && k == plane.edge_of(positions[e.to])) ||
+                                   return (plane.edges_holding(positions[e.from]) &
+                                           plane.edges_holding(positions[e.to])) != 0 ||
                                           plane.holds(positions[third]);
                                }),
                 edges.end());
@@ -400,6 +402,25 @@ std::optional<JoinPlan> plan_join(const JoinTriangles& joinTriangles, const Join
     if (joinedEdges[0] != joinedEdges[1])
         return std::nullopt;
     return plan;
+}
+
+// Whether the two patches on a face are joined as the joins left them: each one's rim there runs
+// along edges of the other's triangles on the face. A triangle lying flat in the face makes no rim
+// of its own, yet its edges close the other's rim once the joins along the mesh edges made their
+// ends one; the face's join, which matches rim with rim, fails there.
+bool seam_closed(const JoinTriangles& joinTriangles, const JoinedVertices& joined, const FacePlane& plane,
+                 const SharedFace& face)
+{
+    for (int s = 0; s < 2; ++s) {
+        std::set<std::pair<int, int>> others;
+        for (const RimEdge& e : edges_on(joinTriangles, joined, face.tets[1 - s],
+                                         [&plane](const Vector3& p) { return plane.holds(p); }))
+            others.insert(std::minmax(e.from, e.to));
+        for (const RimEdge& e : rim_of(joinTriangles, joined, face.tets[s], plane))
+            if (!others.count(std::minmax(e.from, e.to)))
+                return false;
+    }
+    return true;
 }
 
 // The corner of tetrahedron t that its neighbour `other` lacks: the one opposite their face.
@@ -634,7 +655,6 @@ public:
         std::vector<std::vector<int>> byLevel(static_cast<size_t>(deepest) + 1);
         for (size_t f = 0; f < seams.size(); ++f)
             byLevel[levels[f]].push_back(static_cast<int>(f));
-        std::vector<std::pair<int, std::array<int, 2>>> failed;
         for (const std::vector<int>& faces : byLevel) {
             std::vector<std::optional<JoinPlan>> plans(faces.size());
             QuonMath::parallelForCostly(faces.size(), [&](int i) {
@@ -644,7 +664,7 @@ public:
             for (size_t i = 0; i < faces.size(); ++i) {
                 const int by = faces[i];
                 if (!plans[i]) {
-                    failed.emplace_back(by, seams[by].tets);
+                    unjoined.push_back(by);
                     continue;
                 }
                 bool inTurn = true;
@@ -672,16 +692,14 @@ public:
                 }
             }
         }
-        std::sort(failed.begin(), failed.end());
-        for (const auto& [f, tets] : failed)
-            unjoined.push_back(tets);
+        std::sort(unjoined.begin(), unjoined.end());
         return true;
     }
 
     JoinTriangles joinTriangles;
     JoinedVertices joined;
-    // The pairs of tetrahedra whose patches did not join, in face order.
-    std::vector<std::array<int, 2>> unjoined;
+    // The seams whose patches did not join, ascending.
+    std::vector<int> unjoined;
 
 private:
     const TracerMeshInput& mesh;
@@ -836,11 +854,12 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
         }
         JoinTriangles& joinTriangles = joins->joinTriangles;
         JoinedVertices& joined = joins->joined;
-        const std::vector<std::array<int, 2>>& unjoined = joins->unjoined;
+        const std::vector<int>& unjoined = joins->unjoined;
         // The traced side is redone on the other's steps, or the coarser subdivision on the finer's;
         // two subdivisions of the same steps with their rims on the face unthinned, where they were not.
         std::map<int, int> again;
-        for (const auto& [a, b] : unjoined) {
+        for (const int f : unjoined) {
+            const auto [a, b] = seams[f].tets;
             const int da = patches.divisions[a], db = patches.divisions[b];
             if (da != db) {
                 int& steps = again[da < db ? a : b];
@@ -860,6 +879,10 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
         }
         if (again.empty() || round == maxRounds) {
             join_along_edges(joinTriangles, joined, mesh);
+            std::vector<std::array<int, 2>> open;
+            for (const int f : unjoined)
+                if (!seam_closed(joinTriangles, joined, FacePlane(mesh, seams[f]), seams[f]))
+                    open.push_back(seams[f].tets);
             joinTriangles.move_into(patches);
             QuonMath::parallelFor(patches.triangles.size(), [&](int tet) {
                 std::vector<std::array<int, 3>>& triangles = patches.triangles[tet];
@@ -872,7 +895,7 @@ std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMe
                                                }),
                                 triangles.end());
             });
-            return unjoined;
+            return open;
         }
         std::vector<int> tets;
         for (const auto& [t, steps] : again) {

@@ -45,7 +45,8 @@ using PatchRedo = std::function<void(const std::vector<int>& tets, TetPatches& p
 // rounds); a join whose fan would lay a triangle facing decreasing values counts as failed. Afterwards every
 // triangle's corners are the vertices they were joined into (a triangle left with two corners at
 // one vertex dropped). Returns the pairs of tetrahedra whose patches are still not joined across
-// their face. The same result for any thread count.
+// their face: a rim edge of one there that no triangle of the other runs. The same result for any
+// thread count.
 std::vector<std::array<int, 2>> join_patches(TetPatches& patches, const TracerMeshInput& mesh, const LevelOf& levelOf,
                                              const PatchRedo& redo);
 

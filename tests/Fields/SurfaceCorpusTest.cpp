@@ -366,3 +366,28 @@ TEST(SurfaceCorpus, NeighboursRedoneOnTheSameStepsJoinOnTheRandomField)
         random.field, {surface_check::Condition::Mode, mode}, mode_mesh::tracedSurface(tracer));
     EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
 }
+
+// The cube of 384 tetrahedra at m = 0, with each interior variant: the surface runs along mesh edges
+// there. A patch's triangle edge from a face's corner along the face's other edge there was taken
+// for a rim on the face, and the patch of one tetrahedron is a single triangle lying flat in its
+// face, which has no rim for its neighbour's to meet; 13 tetrahedra were named as not joined, though
+// every seam was closed. None is named now, and no edge inside the mesh is open.
+TEST(SurfaceCorpus, SeamsClosedAlongMeshEdgesAreNotNamedAsNotJoined)
+{
+    const std::vector<CorpusCase> meshes = meshCases();
+    const CorpusCase& cube = *std::find_if(meshes.begin(), meshes.end(), [](const CorpusCase& c) {
+        return c.name == "cube of 384 tetrahedra, linear field";
+    });
+    constexpr double mode = 0.0;
+    const mode_mesh::ModeMesh r = tracerRecords(cube.field);
+    for (const int variant : {0, 1, 3}) {
+        SCOPED_TRACE("boundary variant " + std::to_string(variant));
+        const ConsoleCapture console;
+        const ModeSurfaceTracer tracer(r.vertices, r.faces, r.tets, defaultSampling, variant, mode, true, false);
+        EXPECT_TRUE(tracer.unjoined_tets.empty());
+        EXPECT_FALSE(console.contains(redo_text::notJoined)) << console.text();
+        const surface_check::Report report = surface_check::checkSurface(
+            cube.field, {surface_check::Condition::Mode, mode}, mode_mesh::tracedSurface(tracer));
+        EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();
+    }
+}
