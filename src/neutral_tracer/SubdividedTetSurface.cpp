@@ -48,6 +48,10 @@ constexpr int zeroEndSamples = 8;
 // The mode's evaluation (a norm, a scaling and a determinant) stays within this of the exact one.
 constexpr double modeRounding = 256.0 * std::numeric_limits<double>::epsilon();
 
+// Points at which an edge is sampled to find it on the level all along: along an edge the mode's
+// level set is the zero set of 54·det² − level²·|T|⁶, of degree six (det T's of three).
+constexpr int levelEdgeSamples = 7;
+
 // The root's bracket is narrowed to the last bit.
 constexpr int rootBits = 53;
 constexpr std::uintmax_t maxRootIterations = 200;
@@ -541,6 +545,19 @@ TetLevelFunction::TetLevelFunction(const SubdivisionTet& tet_, const TensorLevel
     reach = judgedSag * longest;
     for (int k = 0; k < 4; ++k)
         faceReach[k] = judgedSag * faceLongest[k];
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) {
+            bool onLevel = true;
+            for (int i = 0; i < levelEdgeSamples && onLevel; ++i) {
+                const double s = double(i) / (levelEdgeSamples - 1);
+                Eigen::Vector4d w = Eigen::Vector4d::Zero();
+                w(a) = 1.0 - s;
+                w(b) = s;
+                onLevel = sign_of(w) == 0.0;
+            }
+            if (onLevel)
+                levelEdges.push_back({a, b});
+        }
 }
 
 Vector5d TetLevelFunction::tensor_of_weights(const Eigen::Vector4d& w) const
@@ -726,7 +743,7 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners,
         if (x == centre && seen && normal.squaredNorm() > 1e-4 * longestSquared * longestSquared &&
             normal.dot(gradient) < 0.0)
             return false;
-        if (small || here == 0.0) {
+        if (small || here == 0.0 || beside_level_edge(x)) {
             if (known)
                 known->alongGradient = MidpointSample::yes;
             continue;
@@ -794,6 +811,24 @@ bool TetLevelFunction::follows(const std::array<Vector3, 3>& corners,
             return false;
     }
     return true;
+}
+
+bool TetLevelFunction::beside_level_edge(const Eigen::Vector3d& x) const
+{
+    return std::any_of(levelEdges.begin(), levelEdges.end(), [&](const std::array<int, 2>& e) {
+        Vector3 nearest;
+        return QuonMath::closestPointOnSegment(tet.points[e[0]], tet.points[e[1]], fromEigen(x), nearest) <= reach;
+    });
+}
+
+bool TetLevelFunction::on_level_edge(const Eigen::Vector4d& w) const
+{
+    return std::any_of(levelEdges.begin(), levelEdges.end(), [&](const std::array<int, 2>& e) {
+        for (int k = 0; k < 4; ++k)
+            if (k != e[0] && k != e[1] && std::abs(w(k)) > onFaceWeight)
+                return false;
+        return true;
+    });
 }
 
 Eigen::Vector4d TetLevelFunction::weights_at(const Eigen::Vector3d& x) const
@@ -1220,7 +1255,7 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest, unsigned unthi
     const std::array<double, 4> rimTolerances = rim_tolerances(thinningShare, unthinnedRims);
     SubdividedPatch patch;
     // The cubes of the last steps that the surface crossed, and the lattice points of all steps so
-    // far that are corners of the surface.
+    // far that are corners of the surface, but for those on an edge on the set.
     std::vector<Cube> mixed;
     std::vector<Vector3> onSet;
     for (int divisions = tetSubdivisions; divisions <= finestTetSubdivisions; divisions *= 2) {
@@ -1241,7 +1276,9 @@ SubdividedPatch TetLevelFunction::finest_needed_patch(int fewest, unsigned unthi
             march.march_from(seeds);
         }
         mixed = std::move(march.mixed);
-        onSet.insert(onSet.end(), march.onSet.begin(), march.onSet.end());
+        for (const Vector3& p : march.onSet)
+            if (!on_level_edge(weights_at(toEigen(p))))
+                onSet.push_back(p);
         if (divisions < fewest && divisions < finestTetSubdivisions)
             continue;
         // The lattice decides whether these steps follow the surface. The lattice points on the

@@ -85,8 +85,9 @@ public:
     QuonMath::Vector3 unit_gradient(const QuonMath::Vector3& x) const;
     // Whether a triangle whose corners lie on the level set follows it: from its centre and its
     // edges' midpoints the set lies within judgedSag of the tetrahedron's longest edge along the
-    // function's gradient (the triangle's normal where the gradient vanishes), and, unless the
-    // triangle is a sliver, it faces increasing values.
+    // function's gradient (the triangle's normal where the gradient vanishes), or within it of an
+    // edge of the tetrahedron on the set, and, unless the triangle is a sliver, it faces increasing
+    // values.
     bool follows(const std::array<QuonMath::Vector3, 3>& corners) const;
     // Points of the level set's curve on the face opposite corner k: the roots on the edges of the
     // triangles of a regular lattice on the face that the curve crosses or that have a corner on
@@ -160,6 +161,14 @@ private:
     // share too (a subset of the lattice's rim points that holds those); the first that passes, else
     // the lattice.
     SubdividedPatch less_thinned_patch(const SubdividedPatch& lattice, unsigned unthinnedRims) const;
+    // Whether x lies within the reach of an edge of the tetrahedron that lies wholly on the set.
+    // Beside such an edge the function may only touch the level (det T ≥ 0 vanishing along it): no
+    // sign tells the judge of the set there, though a triangle beside it lies that near it.
+    bool beside_level_edge(const Eigen::Vector3d& x) const;
+    // Whether the point of corner weights w lies on an edge of levelEdges. Any point there is on the
+    // set, so a lattice point there that a simplex crossed is no sign of a sheet of this
+    // tetrahedron ending on it (a neighbour's may).
+    bool on_level_edge(const Eigen::Vector4d& w) const;
     // The weights of the corners at x.
     Eigen::Vector4d weights_at(const Eigen::Vector3d& x) const;
     // The unit normal of the face opposite corner k.
@@ -184,6 +193,8 @@ private:
     // Rows: the gradients of the weights of corners 1..3.
     Eigen::Matrix3d weightGradients;
     double reach = 0.0;
+    // The corners of the edges on which the judges take the function as on the level all along.
+    std::vector<std::array<int, 2>> levelEdges;
     // judgedSag of the longest edge of the face opposite each corner: the same bits from both
     // tetrahedra on the face.
     std::array<double, 4> faceReach{};

@@ -371,8 +371,10 @@ TEST(SurfaceCorpus, NeighboursRedoneOnTheSameStepsJoinOnTheRandomField)
 // there. A patch's triangle edge from a face's corner along the face's other edge there was taken
 // for a rim on the face, and the patch of one tetrahedron is a single triangle lying flat in its
 // face, which has no rim for its neighbour's to meet; 13 tetrahedra were named as not joined, though
-// every seam was closed. None is named now, and no edge inside the mesh is open.
-TEST(SurfaceCorpus, SeamsClosedAlongMeshEdgesAreNotNamedAsNotJoined)
+// every seam was closed. Beside the mesh edges on the set the judge found no sign of the set, and
+// three tetrahedra within a quarter per cent of it were named off the surface. None is named now,
+// and no edge inside the mesh is open.
+TEST(SurfaceCorpus, PatchesAlongMeshEdgesOnTheSetAreNotNamed)
 {
     const std::vector<CorpusCase> meshes = meshCases();
     const CorpusCase& cube = *std::find_if(meshes.begin(), meshes.end(), [](const CorpusCase& c) {
@@ -385,7 +387,9 @@ TEST(SurfaceCorpus, SeamsClosedAlongMeshEdgesAreNotNamedAsNotJoined)
         const ConsoleCapture console;
         const ModeSurfaceTracer tracer(r.vertices, r.faces, r.tets, defaultSampling, variant, mode, true, false);
         EXPECT_TRUE(tracer.unjoined_tets.empty());
+        EXPECT_TRUE(tracer.off_surface_tets.empty());
         EXPECT_FALSE(console.contains(redo_text::notJoined)) << console.text();
+        EXPECT_FALSE(console.contains(redo_text::offSurface)) << console.text();
         const surface_check::Report report = surface_check::checkSurface(
             cube.field, {surface_check::Condition::Mode, mode}, mode_mesh::tracedSurface(tracer));
         EXPECT_EQ(report.count(surface_check::Fault::InteriorBoundaryEdge), 0) << report.summary();

@@ -464,6 +464,44 @@ TEST(SubdividedTetSurface, AVertexOrEdgeOnTheSetFollowsOnTheCoarsestSteps)
     }
 }
 
+// Beside an edge of the tetrahedron on the set the function may only touch the level. On the cube
+// and field above at mode 0, det T ≥ 0 in the middle tetrahedron below, vanishing on its edges from
+// (0, 1, 0) to (0, 0.5, −0.5) and to (0.5, 1, 0); the sheets of the other two end on those edges,
+// each on its own part of the second. Each patch passes the checker (a root search on segments finds
+// it within a quarter per cent of the set), yet no sign showed the judge the set beside the edges,
+// and a lattice point on an edge where only the neighbour's sheet ends was asked of the patch: each
+// was named off even on 192 steps.
+TEST(SubdividedTetSurface, APatchBesideAnEdgeOnTheSetFollows)
+{
+    const std::array<std::array<double, 5>, 4> rows = {
+        {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
+    struct Case {
+        const char* what;
+        std::array<Vector3, 4> corners;
+    };
+    const Case cases[] = {
+        {"a sheet from both edges",
+         {Vector3(0, 0.5, -0.5), Vector3(0, 1, -0.5), Vector3(0, 1, 0), Vector3(0.5, 1, 0)}},
+        {"touching the set along both edges",
+         {Vector3(0, 0.5, -0.5), Vector3(0, 0.5, 0), Vector3(0, 1, 0), Vector3(0.5, 1, 0)}},
+        {"a sheet from the far part of one edge",
+         {Vector3(0, 0.5, 0), Vector3(0, 1, 0), Vector3(0.5, 1, 0), Vector3(0.5, 1, 0.5)}},
+    };
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SubdivisionTet tet = structuredTet(rows, c.corners);
+        field.positions.assign(tet.points.begin(), tet.points.end());
+        field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
+        const SubdividedPatch patch = TetLevelFunction(tet, {TensorLevel::Mode, 0.0}).finest_needed_patch();
+        EXPECT_TRUE(patch.follows);
+        const surface_check::Report report =
+            surface_check::checkSurface(field, {surface_check::Condition::Mode, 0.0}, patchSurface(patch));
+        EXPECT_TRUE(report.passed()) << report.summary();
+    }
+}
+
 // Where two sheets of the set cross along a line of lattice points, the marching ends each sheet's
 // triangles on that line, four on an edge: close to the set, on points the judges take as on it,
 // but not a surface. No steps of it are taken as following (the tetrahedron is named).
