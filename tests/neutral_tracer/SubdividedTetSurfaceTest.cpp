@@ -359,6 +359,28 @@ SubdivisionTet structuredTet(const std::array<std::array<double, 5>, 4>& rows,
     return tet;
 }
 
+// A field from {0, ±0.5, ±1} on the cube [−1, 1]³ cut into 4³ cells: the tensor at the vertex
+// (−0.5, 0, 0) has mode 0.5, and the mode is 0 along the cells' edges from (0, 0, −1) to
+// (0, 0.5, −0.5), from (0, 1, 0) to (0, 0.5, −0.5) and from (0, 1, 0) to (0.5, 1, 0).
+constexpr std::array<std::array<double, 5>, 4> cubeRows = {
+    {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
+
+// The patch finest_needed_patch makes for the mode's level in the cube's cell of these corners,
+// which the checker must pass.
+SubdividedPatch checkedCubePatch(const std::array<Vector3, 4>& corners, double mode)
+{
+    const SubdivisionTet tet = structuredTet(cubeRows, corners);
+    surface_check::FieldMesh field;
+    field.tets = {{0, 1, 2, 3}};
+    field.positions.assign(tet.points.begin(), tet.points.end());
+    field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
+    const SubdividedPatch patch = TetLevelFunction(tet, {TensorLevel::Mode, mode}).finest_needed_patch();
+    const surface_check::Report report =
+        surface_check::checkSurface(field, {surface_check::Condition::Mode, mode}, patchSurface(patch));
+    EXPECT_TRUE(report.passed()) << report.summary();
+    return patch;
+}
+
 } // namespace
 
 // Coefficients from {0, ±0.5, ±1} put lines and planes of lattice points exactly on the set: the
@@ -417,12 +439,10 @@ TEST(SubdividedTetSurface, LatticePointsOnTheSetGiveAManifold)
 // of either sign about the level. It is on the set for the lattice and the judge alike: else the
 // judge looks for the set beside a vertex the lattice took as below it, or for a crossing of a face
 // the surface only touches there, finds none on any steps, and names a right patch off. Cells of
-// the cube [−1, 1]³ cut into 4³ cells, about the vertex (−0.5, 0, 0), whose tensor has mode 0.5,
-// and along the edge from (0, 0, −1) to (0, 0.5, −0.5), where the mode is 0.
+// the cube about the vertex (−0.5, 0, 0), whose tensor has mode 0.5, and along the edge from
+// (0, 0, −1) to (0, 0.5, −0.5), where the mode is 0.
 TEST(SubdividedTetSurface, AVertexOrEdgeOnTheSetFollowsOnTheCoarsestSteps)
 {
-    const std::array<std::array<double, 5>, 4> rows = {
-        {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
     struct Case {
         const char* what;
         std::array<Vector3, 4> corners;
@@ -447,25 +467,17 @@ TEST(SubdividedTetSurface, AVertexOrEdgeOnTheSetFollowsOnTheCoarsestSteps)
          0.0,
          false},
     };
-    surface_check::FieldMesh field;
-    field.tets = {{0, 1, 2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SubdivisionTet tet = structuredTet(rows, c.corners);
-        field.positions.assign(tet.points.begin(), tet.points.end());
-        field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
-        const SubdividedPatch patch = TetLevelFunction(tet, {TensorLevel::Mode, c.mode}).finest_needed_patch();
+        const SubdividedPatch patch = checkedCubePatch(c.corners, c.mode);
         EXPECT_TRUE(patch.follows);
         EXPECT_EQ(patch.divisions, tetSubdivisions);
         EXPECT_EQ(patch.triangles.empty(), c.empty);
-        const surface_check::Report report =
-            surface_check::checkSurface(field, {surface_check::Condition::Mode, c.mode}, patchSurface(patch));
-        EXPECT_TRUE(report.passed()) << report.summary();
     }
 }
 
 // Beside an edge of the tetrahedron on the set the function may only touch the level. On the cube
-// and field above at mode 0, det T ≥ 0 in the middle tetrahedron below, vanishing on its edges from
+// at mode 0, det T ≥ 0 in the middle tetrahedron below, vanishing on its edges from
 // (0, 1, 0) to (0, 0.5, −0.5) and to (0.5, 1, 0); the sheets of the other two end on those edges,
 // each on its own part of the second. Each patch passes the checker (a root search on segments finds
 // it within a quarter per cent of the set), yet no sign showed the judge the set beside the edges,
@@ -473,8 +485,6 @@ TEST(SubdividedTetSurface, AVertexOrEdgeOnTheSetFollowsOnTheCoarsestSteps)
 // was named off even on 192 steps.
 TEST(SubdividedTetSurface, APatchBesideAnEdgeOnTheSetFollows)
 {
-    const std::array<std::array<double, 5>, 4> rows = {
-        {{0, 0, 0.5, -0.5, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0.5, 0}, {1, 0, -0.5, -0.5, 0}}};
     struct Case {
         const char* what;
         std::array<Vector3, 4> corners;
@@ -487,18 +497,9 @@ TEST(SubdividedTetSurface, APatchBesideAnEdgeOnTheSetFollows)
         {"a sheet from the far part of one edge",
          {Vector3(0, 0.5, 0), Vector3(0, 1, 0), Vector3(0.5, 1, 0), Vector3(0.5, 1, 0.5)}},
     };
-    surface_check::FieldMesh field;
-    field.tets = {{0, 1, 2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SubdivisionTet tet = structuredTet(rows, c.corners);
-        field.positions.assign(tet.points.begin(), tet.points.end());
-        field.tensors.assign(tet.coeffs.begin(), tet.coeffs.end());
-        const SubdividedPatch patch = TetLevelFunction(tet, {TensorLevel::Mode, 0.0}).finest_needed_patch();
-        EXPECT_TRUE(patch.follows);
-        const surface_check::Report report =
-            surface_check::checkSurface(field, {surface_check::Condition::Mode, 0.0}, patchSurface(patch));
-        EXPECT_TRUE(report.passed()) << report.summary();
+        EXPECT_TRUE(checkedCubePatch(c.corners, 0.0).follows);
     }
 }
 
