@@ -5,6 +5,7 @@
 #include "FileIO/TetMeshFormats.h"
 #include "math/WorkStatus.h"
 #include "support/ConsoleCapture.h"
+#include "support/HangGuard.h"
 #include "support/PathCases.h"
 #include "support/TempFolder.h"
 
@@ -184,6 +185,8 @@ TEST(WholeFileReads, AStopEndsTheWaitForASilentWriterWithoutALine)
         // As the progress dialog does: each stage waits until it was shown.
         status.showEveryStage();
         ConsoleCapture console;
+        // Declared before the read, so that it also bounds the wait of the read's end.
+        const HangGuard guard(std::string("the read of ") + reader.name + " after its stop");
         std::future<bool> read = std::async(std::launch::async, [&] { return reader.read(pipe.c_str(), status); });
         // The bound only ends a test that would otherwise hang.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -1,4 +1,5 @@
 #include "gui/RefusalText.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 // and the replacement went on finding it for ever.
 TEST(RefusalText, ABareNameAndAPathNameTheFileOnce)
 {
+    const HangGuard guard("the refusal's texts");
     EXPECT_EQ(refusalReason("ERROR: couldn't open flat.obj: No such file or directory", "flat.obj"),
               "Couldn't open flat.obj: No such file or directory");
     EXPECT_EQ(refusalReason("Cannot load the mesh flat.obj: the file holds no faces (3 vertices)", "flat.obj"),

@@ -7,6 +7,7 @@
 #include "neutral_tracer/ModeMeshFixture.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/PatchSeams.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,7 @@ TEST(PatchSimplification, TheRimOnASharedFaceIsThinnedAlikeFromBothSides)
 // has no size for the rounds to pass: thinning ends all the same.
 TEST(PatchSimplification, ThinningEndsWithoutADistanceOrASize)
 {
+    const HangGuard guard("thinning");
     const SubdividedPatch lattice =
         subdivided_tet_surface(subdivisionTetOf(randomTet(7u), 0), {TensorLevel::Mode, 0.3}, tetSubdivisions);
     ASSERT_FALSE(lattice.triangles.empty());

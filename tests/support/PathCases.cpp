@@ -1,19 +1,16 @@
 #include "support/PathCases.h"
 
 #include "support/ConsoleCapture.h"
+#include "support/HangGuard.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -23,35 +20,10 @@
 
 namespace {
 
-// Only ends a read that hangs: a refusal comes within a second.
-constexpr std::chrono::seconds watchdogBound(60);
 // How the slow writer writes: this many pieces, with a pause after each, well within the silence a
 // reader bears from a pipe.
 constexpr int slowPieces = 4;
 constexpr std::chrono::milliseconds slowPause(20);
-
-// The read, ended with the program if it hangs.
-ReadOutcome readUnderWatchdog(const PathCaseReader& reader, const std::string& path)
-{
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!ended.wait_for(lock, watchdogBound, [&] { return done; })) {
-            std::fprintf(stderr, "%s: the read of %s hangs\n", reader.label.c_str(), path.c_str());
-            std::abort();
-        }
-    });
-    const ReadOutcome outcome = reader.read(path);
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    ended.notify_all();
-    watchdog.join();
-    return outcome;
-}
 
 } // namespace
 
@@ -176,7 +148,11 @@ void expectPathCase(const PathCaseReader& reader, PathCase c)
     }
 
     ConsoleCapture console;
-    const ReadOutcome outcome = readUnderWatchdog(reader, readPath);
+    ReadOutcome outcome;
+    {
+        const HangGuard guard("the read of " + path);
+        outcome = reader.read(readPath);
+    }
     writer.reset();
     const std::vector<std::string> lines = console.lines();
     if (c == PathCase::byteOrderMark || c == PathCase::pipeWrittenSlowly) {
