@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,49 @@ namespace {
 // reader bears from a pipe.
 constexpr int slowPieces = 4;
 constexpr std::chrono::milliseconds slowPause(20);
+
+// The user a privileged test process reads as where a file's permission must count ("nobody").
+constexpr uid_t unprivilegedUid = 65534;
+
+// While it lives, the calling thread opens files as the unprivileged user: root, as CI runs the
+// tests, reads a file without read permission, so the reader's refusal would go unchecked. The
+// file-system uid is the thread's own, so the reader must open on this thread.
+class UnprivilegedFileAccess {
+public:
+    UnprivilegedFileAccess() : previous_(setfsuid(unprivilegedUid))
+    {
+        // Given an id it cannot take, setfsuid answers with the current one and changes nothing.
+        taken_ = setfsuid(static_cast<uid_t>(-1)) == static_cast<int>(unprivilegedUid);
+    }
+    ~UnprivilegedFileAccess() { setfsuid(static_cast<uid_t>(previous_)); }
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+
+    bool taken() const { return taken_; }
+
+private:
+    int previous_;
+    bool taken_ = false;
+};
+
+// Why the unprivileged user cannot be the one who meets the file's permission at its open, if it
+// cannot (none if it can): it must be taken, reach the file, and be refused the file.
+std::string whyNoUnprivilegedRead(const std::string& path)
+{
+    const UnprivilegedFileAccess access;
+    if (!access.taken())
+        return "this process reads a file without read permission (it runs as root) and cannot take uid " +
+               std::to_string(unprivilegedUid);
+    struct stat kind;
+    if (stat(path.c_str(), &kind) != 0)
+        return "uid " + std::to_string(unprivilegedUid) + " cannot reach " + path + ": " + std::strerror(errno);
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        close(file);
+        return "uid " + std::to_string(unprivilegedUid) + " reads a file without read permission";
+    }
+    return std::string();
+}
 
 } // namespace
 
@@ -108,6 +153,7 @@ void expectPathCase(const PathCaseReader& reader, PathCase c)
     // holds the well-formed file's content.
     std::string cause;
     std::unique_ptr<PipeWriter> writer;
+    bool unprivileged = false;
     const auto device = [&](const char* name) {
         std::filesystem::create_symlink(name, path);
         cause = "it is a device or socket, not a file";
@@ -140,9 +186,20 @@ void expectPathCase(const PathCaseReader& reader, PathCase c)
     case PathCase::noReadPermission:
         folder.write(reader.name, reader.text);
         ASSERT_EQ(chmod(path.c_str(), 0), 0);
-        if (access(path.c_str(), R_OK) == 0)
-            GTEST_SKIP() << "this process reads a file without read permission (it runs as root)";
         cause = std::strerror(EACCES);
+        if (access(path.c_str(), R_OK) != 0)
+            break;
+        // This process reads it all the same: the read is made as a user who may not, who must reach
+        // the folder and the companions.
+        std::filesystem::permissions(std::filesystem::path(path).parent_path(),
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        for (const auto& companion : reader.companions)
+            std::filesystem::permissions(folder.path(companion.first), std::filesystem::perms::others_read,
+                                         std::filesystem::perm_options::add);
+        if (const std::string why = whyNoUnprivilegedRead(path); !why.empty())
+            GTEST_SKIP() << why;
+        unprivileged = true;
         break;
     case PathCase::emptyFile: folder.write(reader.name, ""); break;
     }
@@ -151,6 +208,9 @@ void expectPathCase(const PathCaseReader& reader, PathCase c)
     ReadOutcome outcome;
     {
         const HangGuard guard("the read of " + path);
+        std::optional<UnprivilegedFileAccess> access;
+        if (unprivileged)
+            access.emplace();
         outcome = reader.read(readPath);
     }
     writer.reset();

@@ -69,8 +69,8 @@ struct PathCaseReader {
 // under a watchdog (a hung read ends the test program), and checks the outcome: the well-formed
 // file's content where the case still holds it (a leading mark, a slowly written pipe), one
 // console line naming the path and the cause where it does not, the file's content or one line for
-// an empty file. Skips, with the reason, a case this process cannot make (a file it may not read,
-// when it may read every file).
+// an empty file. A process that may read every file (root) reads the file without permission as an
+// unprivileged user; where it cannot take one, it skips that case, saying why.
 void expectPathCase(const PathCaseReader& reader, PathCase c);
 
 // A table test over readers and cases: a reader's place in its table, and the case.
