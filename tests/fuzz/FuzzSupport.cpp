@@ -69,6 +69,12 @@ std::vector<std::string> splitFuzzFiles(const uint8_t* data, size_t size, size_t
     return files;
 }
 
+std::string textAfterByteOrderMark(const std::string& bytes)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    return bytes.compare(0, mark.size(), mark) == 0 ? bytes.substr(mark.size()) : bytes;
+}
+
 bool mentionsSystemFiles(const std::string& text)
 {
     for (const char* folder : {"dev/", "proc/", "sys/"})

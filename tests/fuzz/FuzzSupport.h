@@ -21,6 +21,9 @@ std::string fuzzFilePath(const std::string& name);
 std::vector<std::string> splitFuzzFiles(const uint8_t* data, size_t size, size_t parts);
 constexpr const char* fuzzFileSeparator = "\n~~~~\n";
 
+// The text a reader reads of a file's bytes: what follows a leading UTF-8 byte-order mark.
+std::string textAfterByteOrderMark(const std::string& bytes);
+
 // True when the text names a device or kernel file ("/dev/", "/proc/", "/sys/"): inputs whose
 // readers open every file they name are skipped then, as such a file may block or never end.
 bool mentionsSystemFiles(const std::string& text);

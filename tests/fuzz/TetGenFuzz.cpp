@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(MeshSnapshot(mesh) == before);
         return 0;
     }
-    FUZZ_CHECK(static_cast<long>(mesh.vertices.size()) == announcedCount(files[0]));
-    FUZZ_CHECK(static_cast<long>(mesh.tets.size()) == announcedCount(files[1]));
+    FUZZ_CHECK(static_cast<long>(mesh.vertices.size()) == announcedCount(textAfterByteOrderMark(files[0])));
+    FUZZ_CHECK(static_cast<long>(mesh.tets.size()) == announcedCount(textAfterByteOrderMark(files[1])));
     mesh.build();
     const std::string written = fuzzFilePath("written.ele");
     FUZZ_CHECK(writeTetGenFiles(written.c_str(), mesh));

@@ -43,7 +43,7 @@ void checkDirectRead(const std::string& path, const std::string& text)
     FuzzConsole console;
     const bool read = readTetObjFile(path.c_str(), vertices, faces, tets);
     if (read) {
-        std::map<std::string, unsigned> records = recordCounts(text);
+        std::map<std::string, unsigned> records = recordCounts(textAfterByteOrderMark(text));
         FUZZ_CHECK(vertices.size() == 4 + records["v"]);
         FUZZ_CHECK(faces.size() == records["f"]);
         FUZZ_CHECK(tets.size() == 1 + records["t"]);
