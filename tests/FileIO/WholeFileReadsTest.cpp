@@ -21,7 +21,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -185,13 +184,13 @@ TEST(WholeFileReads, AStopEndsTheWaitForASilentWriterWithoutALine)
         // As the progress dialog does: each stage waits until it was shown.
         status.showEveryStage();
         ConsoleCapture console;
-        // Declared before the read, so that it also bounds the wait of the read's end.
-        const HangGuard guard(std::string("the read of ") + reader.name + " after its stop");
+        // Bounds the waits below, the read's end included (the future is destroyed first).
+        const HangGuard guard(std::string("the read of ") + reader.name);
         std::future<bool> read = std::async(std::launch::async, [&] { return reader.read(pipe.c_str(), status); });
-        // The bound only ends a test that would otherwise hang.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (status.stagesEntered() == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Until the reader waits as a stage of its own, or has ended without.
+        while (status.stagesEntered() == 0 &&
+               read.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        }
         const int entered = status.stagesEntered();
         const std::string stage = status.stage();
         status.requestStop();
