@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,10 +34,12 @@ public:
 
     // Gaps up to boundSeconds are not kept. A gap still open after stuckSeconds is reported once
     // through stuck (on the watchdog's thread, while the GUI thread is held: a backtrace can be
-    // taken); 0 never.
-    EventLoopWatchdog(double boundSeconds, double stuckSeconds = 0.0, std::function<void(const Gap&)> stuck = nullptr)
-        : state(std::make_shared<State>(boundSeconds)), stuckSeconds(stuckSeconds), stuck(std::move(stuck)),
-          thread([this] { watch(); })
+    // taken); 0 never. now tells the time of pings, answers and progress: a test's own clock
+    // makes every length follow from the order of events, not from how the threads ran.
+    EventLoopWatchdog(double boundSeconds, double stuckSeconds = 0.0, std::function<void(const Gap&)> stuck = nullptr,
+                      std::function<Clock::time_point()> now = Clock::now)
+        : state(std::make_shared<State>(boundSeconds, std::move(now))), stuckSeconds(stuckSeconds),
+          stuck(std::move(stuck)), thread([this] { watch(); })
     {
     }
 
@@ -64,7 +67,16 @@ public:
     void progressShown()
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
-        state->lastProgress = Clock::now();
+        state->lastProgress = state->now();
+    }
+
+    // The action noted by the ping the loop has not answered yet; none while no ping waits.
+    std::optional<std::string> pendingPingAction() const
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (!state->pending)
+            return std::nullopt;
+        return state->actionAtPing;
     }
 
     // The gaps over the bound that have ended.
@@ -84,9 +96,10 @@ public:
 private:
     // Shared with the queued pings, which may be handled after the watchdog is gone.
     struct State {
-        explicit State(double bound) : bound(bound) {}
+        State(double bound, std::function<Clock::time_point()> now) : bound(bound), now(std::move(now)) {}
 
         const double bound;
+        const std::function<Clock::time_point()> now;
         std::mutex mutex;
         std::string action = "(start)";
         bool pending = false;
@@ -107,8 +120,9 @@ private:
             if (!pending)
                 return;
             pending = false;
-            const Clock::time_point now = Clock::now();
-            const Gap gap{actionAtPing, action, seconds(now - pingSent), std::max(uncovered, uncoveredUntil(now))};
+            const Clock::time_point answered = now();
+            const Gap gap{actionAtPing, action, seconds(answered - pingSent),
+                          std::max(uncovered, uncoveredUntil(answered))};
             if (gap.seconds > longest.seconds)
                 longest = gap;
             if (gap.seconds > bound)
@@ -125,7 +139,7 @@ private:
         bool stuckReported = false;
         std::unique_lock<std::mutex> lock(state->mutex);
         while (!stopping) {
-            const Clock::time_point now = Clock::now();
+            const Clock::time_point now = state->now();
             if (!state->pending) {
                 state->pending = true;
                 state->pingSent = now;

@@ -3,6 +3,11 @@
 // and a covered one.
 #include "gui/RandomInputSession.h"
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
 namespace {
 
 // What a user takes for a hang even on a busy machine: the work this session runs without a
@@ -32,26 +37,33 @@ TEST_F(RandomInputSession, NoHandlerHoldsTheLoopWithoutProgress)
 }
 
 // A loop held well past the bound is one gap named by the action that held it; held as long with
-// a progress dialog moving, the same gap is covered.
+// a progress dialog moving, the same gap is covered. The watchdog reads a clock that only the test
+// moves, and the hold starts once a ping sent under the action waits for its answer: the gap and
+// its action follow from that order, however the threads are scheduled.
 TEST_F(ProgramTest, WatchdogSeesAHeldLoopAndItsProgress)
 {
     constexpr double bound = 0.5;
-    constexpr auto hold = std::chrono::milliseconds(1500);
+    constexpr int holdSteps = 15;
+    constexpr auto step = std::chrono::milliseconds(100);
     const struct {
         const char* action;
         bool progress;
     } cases[] = {{"held", false}, {"held with progress", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        EventLoopWatchdog watchdog(bound);
-        // Once a ping has been answered, the next is pending while the loop is held.
-        ASSERT_TRUE(pumpUntil([&] { return watchdog.longest().firstAction == "(start)"; }));
+        std::atomic<EventLoopWatchdog::Clock::rep> ticks{std::chrono::nanoseconds(std::chrono::hours(1)).count()};
+        const auto now = [&ticks] {
+            return EventLoopWatchdog::Clock::time_point(EventLoopWatchdog::Clock::duration(ticks));
+        };
+        EventLoopWatchdog watchdog(bound, 0.0, nullptr, now);
         watchdog.startAction(c.action);
-        const auto end = EventLoopWatchdog::Clock::now() + hold;
-        while (EventLoopWatchdog::Clock::now() < end) {
+        // Pings noted before the action are answered here; the loop is held from the first that
+        // noted it, before it is answered.
+        ASSERT_TRUE(pumpUntil([&] { return watchdog.pendingPingAction() == std::string(c.action); }));
+        for (int i = 0; i < holdSteps; ++i) {
+            ticks += EventLoopWatchdog::Clock::duration(step).count();
             if (c.progress)
                 watchdog.progressShown();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         watchdog.startAction("after");
         ASSERT_TRUE(pumpUntil([&] { return !watchdog.gaps().empty(); }));
@@ -59,10 +71,11 @@ TEST_F(ProgramTest, WatchdogSeesAHeldLoopAndItsProgress)
         ASSERT_EQ(gaps.size(), 1u);
         EXPECT_EQ(gaps[0].firstAction, c.action);
         EXPECT_EQ(gaps[0].lastAction, "after");
-        EXPECT_GT(gaps[0].seconds, bound);
+        const double held = std::chrono::duration<double>(holdSteps * step).count();
+        EXPECT_DOUBLE_EQ(gaps[0].seconds, held);
         if (c.progress)
             EXPECT_LT(gaps[0].uncoveredSeconds, bound);
         else
-            EXPECT_GT(gaps[0].uncoveredSeconds, bound);
+            EXPECT_DOUBLE_EQ(gaps[0].uncoveredSeconds, held);
     }
 }
