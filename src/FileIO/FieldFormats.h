@@ -29,7 +29,7 @@ using LinearFieldRows = std::array<TensorComponents5, 4>;
 // ".tetfield": four corners and the field's value at each.
 struct TetFieldRecord {
     std::array<QuonMath::Vector3, 4> corners;
-    std::array<TensorComponents5, 4> values;
+    std::array<TensorComponents5, 4> values = {};
 };
 
 // One record of ".tens3DVertConst": a vertex index of the root mesh and its tensor.

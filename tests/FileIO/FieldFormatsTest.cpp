@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,21 @@ TEST(FieldFormats, LinTens3dIsFourTabbedLinesReadAtSinglePrecision)
     for (int r = 0; r < 4; ++r)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(read[r][i], static_cast<double>(static_cast<float>(rows[r][i])));
+}
+
+// A record made without values holds zeros, whatever its memory held: a caller comparing the
+// record a failed read left as it was (the fuzz target's sentinel) must not meet a stale NaN,
+// which is unequal to itself.
+TEST(FieldFormats, ATetFieldRecordMadeWithoutValuesHoldsZeros)
+{
+    alignas(TetFieldRecord) unsigned char storage[sizeof(TetFieldRecord)];
+    // Every double of the bytes 0xff is a NaN.
+    std::memset(storage, 0xff, sizeof storage);
+    const TetFieldRecord* record = new (storage) TetFieldRecord;
+    for (const TensorComponents5& value : record->values)
+        for (double component : value)
+            EXPECT_EQ(component, 0.0);
+    record->~TetFieldRecord();
 }
 
 TEST(FieldFormats, TetFieldKeepsEveryDoubleAndAlignsEachBlock)
