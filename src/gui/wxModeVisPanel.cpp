@@ -642,8 +642,9 @@ void wxModeVisPanel::onSlider(wxScrollEvent& event)
         return;
     applyBinding(*binding, *this, model(), binding->scale.fromControl(event.GetPosition()));
     // No cached layer (tetrahedra, glyphs, design elements, curve tubes) depends on the mode or
-    // the angle: a step repaints the surfaces over the kept layers.
-    scene->canvas->refreshNow();
+    // the angle: a step repaints the surfaces over the kept layers, built first under the progress
+    // dialog where the analysis left them stale.
+    scene->redraw();
 }
 
 void wxModeVisPanel::onSpinDouble(wxSpinDoubleEvent& event)
@@ -677,5 +678,7 @@ void wxModeVisPanel::onCheckBox(wxCommandEvent& event)
     markLayers(*scene, binding->stale);
     refresh();
     markLayers(*scene, {glyphLayer, tubeLayer, arrowLayer});
-    scene->canvas->refreshNow();
+    // The shown surfaces an analysis row left stale are built under the progress dialog, not in
+    // the paint.
+    scene->redraw();
 }

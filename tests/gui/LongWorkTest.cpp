@@ -14,6 +14,7 @@
 #include "Fields/ElementFiles.h"
 #include "Fields/InvariantIsoSurfaces.h"
 #include "Fields/LinearFieldPipeline.h"
+#include "Fields/ModeSurfaceDrivers.h"
 #include "Fields/NeutralSurfaceState.h"
 #include "Fields/TensorField3D.h"
 #include "OpenGL/Scene.h"
@@ -833,6 +834,42 @@ TEST_F(LongWork, ASwitchedOnSurfaceIsBuiltUnderTheProgressDialogBeforeThePaint)
         progressUpdates.clear();
         settledFrame();
         EXPECT_TRUE(progressUpdates.empty());
+    }
+}
+
+// A mode-pane control that reruns the field's analysis (a switch, the mode slider) while the
+// curvature convolution shows the mode surface: the surface the analysis left stale is built
+// under the progress dialog before the control's paint, which then only draws ("Show Tangent"
+// held the window 10 s in that paint on a loaded machine).
+TEST_F(LongWork, AModePaneAnalysisRebuildsTheShownModeSurfaceUnderTheProgressDialog)
+{
+    ASSERT_TRUE(startProgram());
+    wxModeVisPanel& mode = *frame->modeVisPanel;
+    click(mode.checkBoxes.at(4042), true);
+    const auto built = [&] {
+        return !field().modeSurfaceMissing(modeSurfaceInput(field(), field(), field(), field().panelText), true);
+    };
+    ASSERT_TRUE(built());
+    wxSlider* slider = mode.modeSlider;
+    const int step = (slider->GetMax() - slider->GetMin()) / 10;
+    const int moved =
+        slider->GetValue() - step >= slider->GetMin() ? slider->GetValue() - step : slider->GetValue() + step;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } controls[] = {
+        {"Show Tangent", [&] { click(mode.checkBoxes.at(4029), true); }},
+        {"the mode slider", [&] { slide(slider, moved); }},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.what);
+        settledFrame();
+        progressUpdates.clear();
+        c.act();
+        EXPECT_TRUE(built());
+        EXPECT_TRUE(std::any_of(progressUpdates.begin(), progressUpdates.end(), [](const ProgressUpdate& update) {
+            return update.title == refreshTitle && update.message == "Building the shown surfaces...";
+        }));
     }
 }
 
