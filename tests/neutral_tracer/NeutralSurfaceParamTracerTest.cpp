@@ -1,5 +1,6 @@
 #include "neutral_tracer/NeutralSurfaceParamTracer.h"
 
+#include "math/Constants.h"
 #include "neutral_tracer/ModeSurfaceChecks.h"
 #include "neutral_tracer/NeutralMath.h"
 #include "neutral_tracer/NeutralSurfaceTracer.h"
@@ -557,15 +558,17 @@ TEST(NeutralSurfaceParamTracer, ASubdividedTetIsJoinedToItsTracedNeighbour)
 // ball) a region triangulated from its loops alone cuts across the surface. Where the directions
 // at the middles of the straying triangles make it follow, the traced part is kept (the part
 // without them fails the judge): seed 1, and seed 2, whose face curves came within the judge's
-// reach only with chords of half of it. Where it still strays (seed 5), the tetrahedron is redone
-// on a subdivision. Either way the surface passes the checker and nothing is named.
+// reach only with chords of half of it. Where it still strays (seed 283), the tetrahedron is
+// redone on a subdivision. Either way the surface passes the checker and nothing is named. Which
+// seed takes which way follows the last bits of the rounding: each one's does not change between
+// our gcc and clang builds (seed 5 strayed in one and was refined in the other).
 TEST(NeutralSurfaceParamTracer, AStrayingRegionIsRefinedOrElseRedone)
 {
     struct Case {
         unsigned seed;
         bool kept;
     };
-    for (const Case& c : {Case{1, true}, Case{2, true}, Case{5, false}}) {
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{283, false}}) {
         std::mt19937 random(c.seed);
         const ParamMesh mesh = randomTetMesh(random);
         ConsoleCapture console;
