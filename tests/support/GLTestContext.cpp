@@ -34,10 +34,9 @@ GLXContext createContext(Display* display, GLXFBConfig config)
     return glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
 }
 
-// Xvfb resets itself when its last client leaves, and refuses connections meanwhile; tests open
-// and close contexts one after another, so a refused connection is retried for a while: up to
-// half a minute, which only a server that never comes back uses up (a loaded machine slows its reset).
-Display* openDisplay()
+// The server may still be starting: a refused connection is retried for a while, up to half a
+// minute, which only a server that never comes up uses up.
+Display* connectToServer()
 {
     constexpr int attempts = 3000;
     const char* name = std::getenv("DISPLAY");
@@ -49,6 +48,16 @@ Display* openDisplay()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return nullptr;
+}
+
+// Xvfb resets itself when its last client leaves, and meanwhile refuses connections or drops one
+// in its handshake, which ended the test program with SIGPIPE. Tests open and close contexts one
+// after another: the first connection stays open for the program's life, so the server never
+// resets under them.
+Display* openDisplay()
+{
+    static Display* const kept = connectToServer();
+    return kept ? connectToServer() : nullptr;
 }
 
 } // namespace

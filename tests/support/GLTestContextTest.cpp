@@ -1,5 +1,8 @@
 #include "support/GLTestContext.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cstring>
 
 TEST_F(GLTest, ContextIsCompatibilityProfileWithShaders)
@@ -24,4 +27,34 @@ TEST_F(GLTest, ClearColourReadsBack)
         EXPECT_EQ(pixels[i + 3], 255);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Contexts are made and closed one after another without the server resetting between them
+// (Xvfb resets when its last client leaves, and dropped the next test's connection in its
+// handshake): what a connection leaves on the root window, the next context's finds.
+TEST(GLTestContextServer, ClosingAContextDoesNotResetTheServer)
+{
+    {
+        const GLTestContext first(8, 8);
+        if (!first.hasDisplay())
+            GTEST_SKIP() << first.reason();
+    }
+    const char* const probeName = "VELTRANE_RESET_PROBE";
+    Display* probe = XOpenDisplay(nullptr);
+    ASSERT_NE(probe, nullptr);
+    const Atom atom = XInternAtom(probe, probeName, False);
+    const unsigned char text[] = "kept";
+    XChangeProperty(probe, DefaultRootWindow(probe), atom, XA_STRING, 8, PropModeReplace, text, 4);
+    XCloseDisplay(probe);
+
+    const GLTestContext next(8, 8);
+    ASSERT_TRUE(next.isValid()) << next.reason();
+    Display* again = XOpenDisplay(nullptr);
+    ASSERT_NE(again, nullptr);
+    // Only an atom that still exists is given: a reset forgets every atom the clients made.
+    const Atom found = XInternAtom(again, probeName, True);
+    EXPECT_NE(found, static_cast<Atom>(None));
+    if (found != None)
+        XDeleteProperty(again, DefaultRootWindow(again), found);
+    XCloseDisplay(again);
 }
