@@ -168,13 +168,14 @@ void expectApartInRows(const ShownNumbers& numbers)
         }
 }
 
-// Every shown control below the window, static boxes aside (their sizers size them).
+// Every shown control below the window, static boxes aside (their sizers size them). dynamic_cast,
+// not wxDynamicCast: the macro casts down before it checks the type.
 void collectControls(wxWindow* window, std::vector<wxControl*>& controls)
 {
     for (wxWindow* child : window->GetChildren()) {
         if (!child->IsShown())
             continue;
-        if (auto* control = wxDynamicCast(child, wxControl); control && !wxDynamicCast(child, wxStaticBox))
+        if (auto* control = dynamic_cast<wxControl*>(child); control && !dynamic_cast<wxStaticBox*>(child))
             controls.push_back(control);
         collectControls(child, controls);
     }
