@@ -7,6 +7,7 @@
 
 #include "gui/CanvasInput.h"
 #include "gui/EventLoopWatchdog.h"
+#include "gui/OwnTimeClock.h"
 #include "gui/FrameCommands.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
@@ -112,8 +113,10 @@ protected:
         const auto elapsed = [&start] {
             return std::chrono::duration<double>(EventLoopWatchdog::Clock::now() - start).count();
         };
-        watchdog = std::make_unique<EventLoopWatchdog>(settings.gapBoundSeconds, settings.backtraceAfterSeconds,
-                                                       [](const EventLoopWatchdog::Gap& gap) { printBacktrace(gap); });
+        // Gaps in the GUI thread's own time: the load of other processes does not lengthen them.
+        watchdog = std::make_unique<EventLoopWatchdog>(
+            settings.gapBoundSeconds, settings.backtraceAfterSeconds,
+            [](const EventLoopWatchdog::Gap& gap) { printBacktrace(gap); }, OwnTimeClock());
         size_t gapsShown = 0;
         size_t assertionsShown = assertions().size();
         while ((settings.actions == 0 || report.actions < settings.actions) &&

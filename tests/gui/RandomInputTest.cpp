@@ -1,18 +1,23 @@
 // A short random-input session: whatever a user clicks, drags or types, the event loop is never
 // held past the bound without a progress dialog; and the watchdog that decides it sees a held loop
-// and a covered one.
+// and a covered one, on a clock that other processes' load does not move.
 #include "gui/RandomInputSession.h"
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// What a user takes for a hang even on a busy machine: the work this session runs without a
-// dialog (a handler, a frame) takes seconds at most under heavy load. Gaps over the session's 2 s
-// are printed as findings, not failures, since their length follows the machine's load.
+// What a user takes for a hang: the work this session runs without a dialog (a handler, a frame)
+// takes seconds at most of the GUI thread's own time, in a sanitized build too. Gaps over the
+// session's 2 s are printed as findings, not failures: their length follows the build's speed.
 constexpr double uncoveredBoundSeconds = 20.0;
 
 } // namespace
@@ -78,4 +83,56 @@ TEST_F(ProgramTest, WatchdogSeesAHeldLoopAndItsProgress)
         else
             EXPECT_DOUBLE_EQ(gaps[0].uncoveredSeconds, held);
     }
+}
+
+// Two threads spinning on one core take turns: each waits for the core while the other runs. The
+// time one of them waited is not in its own time, which therefore advances less than the steady
+// clock over the same stretch, however busy the rest of the machine is.
+TEST(OwnTimeClock, LeavesOutTheTimeAThreadWaitedForACore)
+{
+    if (!std::ifstream("/proc/thread-self/schedstat"))
+        GTEST_SKIP() << "this kernel does not tell a thread's run delay";
+    cpu_set_t ours;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof ours, &ours), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &ours))
+        ++core;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    std::atomic<bool> measured{false};
+    std::atomic<bool> rivalOnCore{false};
+    std::atomic<int> rivalPinned{-1};
+    std::thread rival([&] {
+        rivalPinned = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        rivalOnCore = true;
+        while (!measured)
+            ;
+    });
+    int spinnerPinned = -1;
+    std::chrono::nanoseconds ownElapsed{}, steadyElapsed{}, waited{};
+    std::thread spinner([&] {
+        spinnerPinned = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        while (!rivalOnCore)
+            ;
+        const OwnTimeClock own;
+        const std::chrono::nanoseconds delayBefore = own.runDelay();
+        const auto ownStart = own();
+        const auto steadyStart = OwnTimeClock::Clock::now();
+        // Spins until it has waited for the core, as it must while the rival runs; the minute is
+        // only there so a clock that never tells a wait fails below instead of hanging.
+        while (own.runDelay() == delayBefore && OwnTimeClock::Clock::now() - steadyStart < std::chrono::minutes(1))
+            ;
+        // The steady stretch lies within the own one: without the wait left out, it is the shorter.
+        steadyElapsed = OwnTimeClock::Clock::now() - steadyStart;
+        ownElapsed = own() - ownStart;
+        waited = own.runDelay() - delayBefore;
+        measured = true;
+    });
+    spinner.join();
+    rival.join();
+    ASSERT_EQ(rivalPinned, 0);
+    ASSERT_EQ(spinnerPinned, 0);
+    EXPECT_GT(waited.count(), 0);
+    EXPECT_LT(ownElapsed, steadyElapsed);
 }
