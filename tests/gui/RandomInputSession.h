@@ -7,8 +7,8 @@
 
 #include "gui/CanvasInput.h"
 #include "gui/EventLoopWatchdog.h"
-#include "gui/OwnTimeClock.h"
 #include "gui/FrameCommands.h"
+#include "gui/OwnTimeClock.h"
 #include "gui/PanelClicks.h"
 #include "gui/ProgramHarness.h"
 #include "gui/wxTetPanel.h"

@@ -102,7 +102,7 @@ TEST(OwnTimeClock, LeavesOutTheTimeAThreadWaitedForACore)
     CPU_SET(core, &one);
     std::atomic<bool> measured{false};
     std::atomic<bool> rivalOnCore{false};
-    std::atomic<int> rivalPinned{-1};
+    int rivalPinned = -1;
     std::thread rival([&] {
         rivalPinned = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
         rivalOnCore = true;
